@@ -1,0 +1,362 @@
+#include "app/TForm1.h"
+#include "app/Application.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "store/DatabaseFiles.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QString kMissingFile = QStringLiteral("文件缺失，请重新安装程序！");
+
+QString damagedFileMessage()
+{
+    return QStringLiteral("文件遭到破坏请与售后联系进行修复！QQ:") + QString::fromLatin1(vt::store::kSupportNumber);
+}
+
+QComboBox* numberBox(int count, const QString& initial)
+{
+    auto* box = new QComboBox;
+    box->setEditable(true);
+    for (int i = 0; i < count; ++i)
+        box->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    box->setCurrentText(initial);
+    return box;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* owner)
+    : QMainWindow(owner)
+{
+    setObjectName("Form1");
+    setWindowTitle(QStringLiteral("Vantrel"));
+    BuildControls();
+    BuildOrderPage();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::BuildControls()
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    const QStringList pages = {QStringLiteral("订单管理"), QStringLiteral("历史订单"), QStringLiteral("基础设置"),
+                               QStringLiteral("数据统计"), QStringLiteral("功能扩展"), QStringLiteral("帮助")};
+    QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5, &TabSheet6};
+    for (int i = 0; i < pages.size(); ++i) {
+        *sheets[i] = new QWidget;
+        (*sheets[i])->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        PageControl1->addTab(*sheets[i], pages[i]);
+    }
+    setCentralWidget(PageControl1);
+
+    // Order page: the filter bar, the tab rows and the grid.
+    OrderPageLayout = new QVBoxLayout(TabSheet1);
+    auto* bar = new QHBoxLayout;
+    DateTimePicker1 = new QDateEdit;
+    DateTimePicker2 = new QDateEdit;
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
+        d->setDisplayFormat("yyyy-MM-dd");
+        d->setCalendarPopup(true);
+    }
+    ComboBox1 = numberBox(24, "17");
+    ComboBox2 = numberBox(60, "00");
+    ComboBox3 = numberBox(24, "23");
+    ComboBox4 = numberBox(60, "59");
+    ComboBox5 = new QComboBox;
+    ComboBox5->addItems({QStringLiteral("等待发货"), QStringLiteral("已发货"), QStringLiteral("已成功"),
+                         QStringLiteral("货到付款"), QStringLiteral("待付款"), QStringLiteral("已关闭")});
+    ComboBox16 = new QComboBox;
+    ComboBox16->setEditable(true);
+    bar->addWidget(new QLabel(QStringLiteral("起始时间：")));
+    bar->addWidget(DateTimePicker1);
+    bar->addWidget(ComboBox1);
+    bar->addWidget(ComboBox2);
+    bar->addWidget(new QLabel(QStringLiteral("截止时间：")));
+    bar->addWidget(DateTimePicker2);
+    bar->addWidget(ComboBox3);
+    bar->addWidget(ComboBox4);
+    bar->addWidget(new QLabel(QStringLiteral("状态：")));
+    bar->addWidget(ComboBox5);
+    bar->addStretch(1);
+    bar->addWidget(ComboBox16);
+    OrderPageLayout->addLayout(bar);
+
+    auto* tabs = new QHBoxLayout;
+    TabControl2 = new QTabBar;
+    for (const char* t : {" 全部", "未打印", "已打印", "已打未发货", "取号未发货", "全部未发货", "已发货", "退款中"})
+        TabControl2->addTab(QString::fromUtf8(t));
+    TabControl2->setCurrentIndex(1);
+    TabControl5 = new QTabBar;
+    TabControl5->addTab(QStringLiteral("未打印"));
+    TabControl5->addTab(QStringLiteral("已打印"));
+    tabs->addWidget(new QLabel(QStringLiteral("快递单：")));
+    tabs->addWidget(TabControl2);
+    tabs->addSpacing(20);
+    tabs->addWidget(new QLabel(QStringLiteral("发货单：")));
+    tabs->addWidget(TabControl5);
+    tabs->addStretch(1);
+    OrderPageLayout->addLayout(tabs);
+
+    DBGridEh1 = new QTableView;
+    DBGridEh1->setObjectName("DBGridEh1");
+    DBGridEh1->verticalHeader()->hide();
+    OrderPageLayout->addWidget(DBGridEh1, 1);
+
+    // History page date pickers.
+    auto* historyLayout = new QHBoxLayout(TabSheet2);
+    DateTimePicker3 = new QDateEdit;
+    DateTimePicker4 = new QDateEdit;
+    for (QDateEdit* d : {DateTimePicker3, DateTimePicker4}) {
+        d->setDisplayFormat("yyyy-MM-dd");
+        historyLayout->addWidget(d);
+    }
+    historyLayout->addStretch(1);
+
+    // Basic-settings page: the boxes start-up reads.
+    SettingsPageLayout = new QVBoxLayout(TabSheet3);
+    auto* form = new QFormLayout;
+    Edit20 = new QLineEdit;
+    Edit20->setReadOnly(true);
+    Edit21 = new QLineEdit;
+    CheckBox47 = new QCheckBox(QStringLiteral("订单自动合并"));
+    CheckBox48 = new QCheckBox(QStringLiteral("打印后提示发货"));
+    Label61 = new QLabel(QStringLiteral("http://127.0.0.1/ordhub/"));
+    Label65 = new QLabel(QStringLiteral("http://127.0.0.1/ordhub/qx/"));
+    Label61->hide();
+    Label65->hide();
+    DBLookupComboBox1 = new QComboBox;
+    DBLookupComboBox2 = new QComboBox;
+    form->addRow(QStringLiteral("店铺："), DBLookupComboBox1);
+    form->addRow(QStringLiteral("订单保留天数："), Edit20);
+    form->addRow(QStringLiteral("服务器名称："), Edit21);
+    form->addRow(CheckBox47);
+    form->addRow(CheckBox48);
+    SettingsPageLayout->addLayout(form);
+    SettingsPageLayout->addWidget(Label61);
+    SettingsPageLayout->addWidget(Label65);
+    SettingsPageLayout->addStretch(1);
+
+    resize(1200, 760);
+}
+
+QString TForm1::ServerName() const { return Edit21 ? Edit21->text() : QString(); }
+
+void TForm1::FormCreate()
+{
+    MergeOnce = 1;
+    const int ppi = vt::app::screenPpi();
+    switch (ppi) {
+    case 96: DpiClass = 0; break;
+    case 120: DpiClass = 1; break;
+    case 144: DpiClass = 2; break;
+    case 168: DpiClass = 3; break;
+    default: DpiClass = ppi;
+    }
+    ShipTimesPending = 1;
+    ProgramFolder = vt::os::programFolder();
+
+    ReadStartupSettings();
+    CompactWorkingDatabase();
+
+    // Date pickers: the last seven days.
+    const QDate today = QDate::currentDate();
+    DateTimePicker1->setDate(today.addDays(-6));
+    DateTimePicker2->setDate(DateTimePicker1->date().addDays(6));
+    DateTimePicker3->setDate(DateTimePicker1->date());
+    DateTimePicker4->setDate(DateTimePicker2->date());
+
+    PageControl1->tabBar()->hide();
+    PageControl1->setCurrentIndex(0);
+    TabControl5->setCurrentIndex(-1);
+
+    // A database error here skips the rest of the start-up steps, but never the library binding:
+    // the library then at least releases the file at exit.
+    try {
+        OpenDatabases();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+    if (!vt::app::terminated())
+        BindPrintLibrary();
+}
+
+void TForm1::CompactWorkingDatabase()
+{
+    if (vt::store::compactWorkingDatabase(ProgramFolder) == vt::store::CompactResult::Missing) {
+        vt::ui::showMessage(kMissingFile);
+        vt::app::terminate();
+    }
+}
+
+void TForm1::OpenDatabases()
+{
+    // Working database, falling back to the local file without a message.
+    QString err;
+    bool ok = false;
+    if (!ServerName().isEmpty()) {
+        WorkingDatabasePath = vt::store::workingDatabasePath(ProgramFolder, ServerName());
+        ok = ADOConnection2.open(WorkingDatabasePath, &err);
+        if (!ok)
+            Edit21->clear();
+    }
+    if (!ok) {
+        WorkingDatabasePath = vt::store::workingDatabasePath(ProgramFolder, QString());
+        ok = ADOConnection2.open(WorkingDatabasePath, &err);
+    }
+    if (!ok) {
+        vt::ui::showMessage(damagedFileMessage());
+        vt::app::terminate();
+        return;
+    }
+    WorkingDatabaseUse.acquire(WorkingDatabasePath);
+    ADOTable1.setConnection(&ADOConnection2);
+    ADOQuery1.setConnection(&ADOConnection2);
+    ADOQuery3.setConnection(&ADOConnection2);
+    ADOQuery5.setConnection(&ADOConnection1);
+    ADOQuery4.setConnection(&ADOConnection1);
+
+    // Current shop: the first row of tuser in natural order.
+    ADOTable1.setTable("tuser");
+    ADOTable1.open();
+    WaybillApiKind = ADOTable1.asString("type") == "OT" ? 2 : 1;
+    if (ADOTable1.asInteger("ver") == 1)
+        Label61->setText(Label65->text());
+    ServerBaseUrl = Label61->text();
+    DBLookupComboBox1->clear();
+    DBLookupComboBox2->clear();
+    for (ADOTable1.first(); !ADOTable1.eof(); ADOTable1.next()) {
+        DBLookupComboBox1->addItem(ADOTable1.asString("用户名"));
+        DBLookupComboBox2->addItem(ADOTable1.asString("用户名"));
+    }
+    ADOTable1.first();
+    DBLookupComboBox1->setCurrentIndex(ADOTable1.isEmpty() ? -1 : 0);
+    DBLookupComboBox2->setCurrentIndex(ADOTable1.isEmpty() ? -1 : 0);
+
+    ADOConnection2.exec("update shou set gid=0 where gid=1");
+
+    // History database; no second attempt.
+    const QString historyPath = vt::store::historyDatabasePath(ProgramFolder, ServerName());
+    if (!ADOConnection1.open(historyPath, &err)) {
+        vt::ui::showMessage(QFile::exists(ProgramFolder + "backup.dba") ? damagedFileMessage() : kMissingFile);
+        vt::app::terminate();
+        return;
+    }
+
+    ArchiveOrders(1);
+    const int hours = Edit20->text().toInt() * 24;
+    ADOConnection2.exec(QStringLiteral("delete from shou where outb=2 and datediff('h',printime,Now())>%1").arg(hours));
+
+    OpenDefaultOrderList();
+
+    if (!ADOQuery1.hasField("sendname") || !ADOQuery1.hasField("name"))
+        vt::os::startProgram(ProgramFolder + "update", {"0326"}, ProgramFolder, true);
+
+    OpenGridTable();
+    ADOQuery4.setSql("select id,zid,品名,简称,modi,type,modified from jxc_citem where type<>1 and modi=1 order by type desc");
+    ADOQuery4.open();
+
+    DBLookupComboBox1CloseUp();
+}
+
+void TForm1::ArchiveOrders(int v)
+{
+    // The copy and the mark run in one transaction on one connection, so a row is never marked
+    // copied without being copied, nor copied twice.
+    const QString copy = QStringLiteral("insert into shou in %1 select * from shou where outb=%2")
+                             .arg(vt::db::quoted(vt::store::historyDatabasePath(ProgramFolder, ServerName())))
+                             .arg(v);
+    ADOConnection2.translate(copy); // attaches the history file, which must happen outside a transaction
+    vt::db::Transaction t(ADOConnection2);
+    ADOConnection2.exec(copy);
+    ADOConnection2.exec(QStringLiteral("update shou set outb=2 where outb=%1").arg(v));
+    t.commit();
+}
+
+void TForm1::DBLookupComboBox1CloseUp()
+{
+    if (!ADOTable1.active() || ADOTable1.isEmpty())
+        return;
+    ShopSession = ADOTable1.asString("sess");
+    WaybillApiKind = ADOTable1.asString("type") == "OT" ? 2 : 1;
+}
+
+void TForm1::BindPrintLibrary()
+{
+    QString err;
+    if (!PrintLibrary.load(ProgramFolder + "libprint.so", &err)) {
+        vt::ui::showMessage(kMissingFile);
+        return;
+    }
+    auto taskKeys = reinterpret_cast<TaskKeysFn>(PrintLibrary.resolve("TaskKeys"));
+    if (!taskKeys) {
+        PrintLibrary.unload();
+        return;
+    }
+    TaskKeys = taskKeys;
+    md5Basegw = reinterpret_cast<Md5BasegwFn>(PrintLibrary.resolve("md5Basegw"));
+    const QByteArray server = vt::text::toGbk(ServerName());
+    TaskKeys(20, 0, "0", server.constData(), 0, 0);
+}
+
+void TForm1::FormShow()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox16, DBGridEh1})
+        w->setFocus();
+}
+
+bool TForm1::FormCloseQuery()
+{
+    if (vt::ui::messageBox(QStringLiteral("确定要退出程序吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
+                           vt::ui::Icon::Question) != vt::ui::Yes)
+        return false;
+    if (TaskKeys)
+        TaskKeys(0, 0, "0", "", 0, 0);
+    WriteExitSettings();
+    ADOConnection1.close();
+    vt::app::terminate();
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* e)
+{
+    if (vt::app::terminated()) {
+        e->accept();
+        return;
+    }
+    if (FormCloseQuery())
+        e->accept();
+    else
+        e->ignore();
+}
+
+void TForm1::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}

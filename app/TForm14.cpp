@@ -1,0 +1,103 @@
+#include "app/TForm14.h"
+#include "app/Application.h"
+#include "app/TForm1.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+TForm14* Form14 = nullptr;
+
+namespace {
+QRect screenRect()
+{
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        return s->geometry();
+    return QRect(0, 0, 1024, 768);
+}
+} // namespace
+
+TForm14::TForm14(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName("Form14");
+    setWindowTitle(QStringLiteral("   订单处理中，请稍等..."));
+    resize(vt::app::scaled(280), vt::app::scaled(53));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(166, 202, 240));
+    setPalette(pal);
+
+    Label1 = new QLabel(QStringLiteral("正在生成内件信息..."), this);
+    Label1->setObjectName("Label1");
+    QFont f(QStringLiteral("宋体"));
+    f.setPixelSize(13);
+    Label1->setFont(f);
+    Label1->move(vt::app::scaled(60), vt::app::scaled(10));
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(vt::app::scaled(106), vt::app::scaled(30), vt::app::scaled(76), vt::app::scaled(22));
+    Button1->hide();
+    connect(Button1, &QPushButton::clicked, this, &TForm14::Button1Click);
+    FormCreate();
+}
+
+void TForm14::FormCreate()
+{
+    const QRect r = screenRect();
+    move((r.width() - width()) / 2, (r.height() - height()) / 2 - vt::app::scaled(100));
+    Label1->clear();
+}
+
+void TForm14::FormShow()
+{
+    resize(vt::app::scaled(290), height());
+    Label1->clear();
+    move((screenRect().width() - width()) / 2, y());
+    Button1->hide();
+    if (!windowTitle().contains(QStringLiteral("耐心")))
+        setWindowTitle(QStringLiteral("数据处理中，请稍等..."));
+}
+
+void TForm14::showEvent(QShowEvent* e)
+{
+    FormShow();
+    QDialog::showEvent(e);
+}
+
+void TForm14::Button1Click()
+{
+    if (Label1->text().contains(QStringLiteral("获取授权")) && Form1) {
+        if (auto* b = Form1->findChild<QAbstractButton*>(QStringLiteral("SpeedButton7")))
+            b->click();
+    }
+    close();
+}
+
+void TForm14::ShowProgress(const QString& caption)
+{
+    setWindowTitle(caption);
+    show();
+}
+
+void TForm14::SetLabel(const QString& text, int designLeft)
+{
+    Label1->setText(text);
+    Label1->adjustSize();
+    Label1->move(vt::app::scaled(designLeft), Label1->y());
+}
+
+void TForm14::ShowFinalMessage(const QString& text)
+{
+    if (!isVisible())
+        show();
+    setWindowTitle(QString());
+    SetLabel(text, 50);
+    resize(vt::app::scaled(100) + Label1->width(), height());
+    move((screenRect().width() - width()) / 2, y());
+    Button1->move(width() / 2 - vt::app::scaled(38), Button1->y());
+    Button1->show();
+}

@@ -1,0 +1,52 @@
+#include "app/TForm22.h"
+#include "app/Application.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTimer>
+
+TForm22* Form22 = nullptr;
+
+TForm22::TForm22(QWidget* owner)
+    : QWidget(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen)
+{
+    setObjectName("Form22");
+    setFixedSize(vt::app::scaled(486), vt::app::scaled(288));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(16, 121, 216));
+    setPalette(pal);
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(0, 0, width(), height());
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setText(QStringLiteral("<span style='color:white;font-size:28pt'>Vantrel</span>"
+                                   "<br><span style='color:white'>网店订单打印发货</span>"));
+
+    const int x = vt::app::scaled(273), y = vt::app::scaled(102), h = vt::app::scaled(16);
+    Image3 = new QFrame(this);
+    Image3->setGeometry(x, y, vt::app::scaled(139), h);
+    Image3->setStyleSheet("background: rgba(255,255,255,60);");
+    Image2 = new QFrame(this);
+    Image2->setGeometry(x, y, vt::app::scaled(6), h);
+    Image2->setStyleSheet("background: white;");
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(200);
+    connect(Timer1, &QTimer::timeout, this, &TForm22::Timer1Timer);
+}
+
+void TForm22::Timer1Timer()
+{
+    const int full = vt::app::scaled(139);
+    const int step = vt::app::scaled(20);
+    if (LoginShown == 1 && Image2->width() > full) {
+        Timer1->stop();
+        hide();
+        if (LoginHandOver)
+            LoginHandOver();
+        return;
+    }
+    if (Image2->width() < full)
+        Image2->resize(Image2->width() + step, Image2->height());
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Splash window: shown from process start until the login window takes over.
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QTimer;
+class QFrame;
+
+class TForm22 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm22(QWidget* owner = nullptr);
+
+    int LoginShown = 0;
+    QTimer* Timer1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QFrame* Image3 = nullptr;  // bar track
+    QFrame* Image2 = nullptr;  // growing bar
+    // Run once at the hand-over, after the splash has closed (positions and presets the login window).
+    std::function<void()> LoginHandOver;
+
+    void Timer1Timer();
+};
+
+extern TForm22* Form22;

@@ -1,0 +1,65 @@
+#include "app/TForm3.h"
+#include "app/Application.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+TForm3* Form3 = nullptr;
+
+namespace {
+void centre(QWidget* w)
+{
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect r = s->geometry();
+        w->move((r.width() - w->width()) / 2, (r.height() - w->height()) / 2);
+    }
+}
+} // namespace
+
+TForm3::TForm3(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName("Form3");
+    setWindowTitle(QStringLiteral("数据已更改，正在保存..."));
+    setFixedSize(vt::app::scaled(275), vt::app::scaled(39));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(191, 205, 227));
+    setPalette(pal);
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(vt::app::scaled(96), vt::app::scaled(8), vt::app::scaled(75), vt::app::scaled(25));
+    Button1->hide();
+    connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(300);
+    centre(this);
+}
+
+void TForm3::ShowBusy(const QString& caption)
+{
+    setWindowTitle(caption);
+    show();
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TForm3::ShowResult(const QString& caption)
+{
+    setWindowTitle(caption);
+    Button1->show();
+    show();
+}
+
+void TForm3::Button1Click()
+{
+    close();
+    Button1->hide();
+}

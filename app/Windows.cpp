@@ -1,0 +1,55 @@
+#include "app/Windows.h"
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "app/TForm3.h"
+#include "app/TForm30.h"
+#include "orderlist/TForm15.h"
+#include "orderlist/TForm16.h"
+
+#include <functional>
+#include <utility>
+
+namespace vt::app {
+
+void createWindows()
+{
+    // The one list of the windows, in creation order. Each entry creates its window and sets
+    // the window's global pointer; windows not listed are not part of this build yet.
+    const std::pair<const char*, std::function<void()>> windows[] = {
+        {"TForm1", [] { Form1 = new TForm1; Form1->FormCreate(); }},
+        {"TForm15", [] { Form15 = new TForm15; }},
+        // 3 TForm2 express-waybill template list
+        // 4 TForm17 notice viewer
+        {"TForm3", [] { Form3 = new TForm3; }},
+        // 6 TForm4 delivery-note template list
+        // 7 TForm5 print dialog
+        // 8 TForm6 platform authorisation
+        // 9 TFormqr shop QR picture
+        // 10 TForm7 order details
+        // 11 TForm8 courier-site browser
+        // 12 TForm9 two-browser window
+        // 13 TForm10 order entry
+        // 14 TForm11 ship dialog
+        // 15 TForm12 electronic waybill numbers
+        // 16 TForm13 picking list
+        {"TForm14", [] { Form14 = new TForm14; }},
+        {"TForm16", [] { Form16 = new TForm16; Form16->FormCreate(); }},
+        // 19 TForm18 order import
+        // 20 TForm19 browser download
+        // 21 TForm20 custom export
+        // 22 TForm21 import column mapping
+        // 23 TForm24 backup and restore
+        // 24 TForm27 several parcels
+        // 25 TForm28 parcel chooser
+        // 26 TForm29 ship-after-print prompt
+        {"TForm30", [] { Form30 = new TForm30; }},
+    };
+    for (const auto& w : windows) {
+        w.second();
+        if (terminated())
+            return;
+    }
+}
+
+} // namespace vt::app

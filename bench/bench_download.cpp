@@ -1,0 +1,259 @@
+// Trade conversion of saved relay pages (5,000 trades, 12,000 lines) into an order.dba that
+// already holds 100,000 rows, against a baseline of jsoncpp parsing plus prepared SQLite
+// inserts of the same rows in one transaction. Last line: ratio=<ours/baseline>.
+#include "download/Relay.h"
+#include "download/TradeConversion.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdio>
+#include <json/json.h>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+constexpr int kTrades = 5000;
+constexpr int kExistingRows = 100000;
+constexpr int kPageSize = 100;
+constexpr int kReps = 3;
+
+const char* const kNames[] = {"张三", "李四", "王五", "赵六", "陈小明", "刘芳"};
+const char* const kTitles[] = {"夏季新款连衣裙", "纯棉短袖T恤", "男士休闲裤", "儿童运动鞋", "保温杯500ml", "蓝牙耳机"};
+
+int linesOf(int i)
+{
+    // 1,000 trades of 1 line, 2,000 of 2, 1,000 of 3, 1,000 of 4: 12,000 lines.
+    if (i < 1000) return 1;
+    if (i < 3000) return 2;
+    if (i < 4000) return 3;
+    return 4;
+}
+
+QList<QByteArray> makePages()
+{
+    QRandomGenerator rng(20240301);
+    QList<QByteArray> pages;
+    QStringList trades;
+    for (int i = 0; i < kTrades; ++i) {
+        const QString tid = QString::number(3900000000000LL + i);
+        QStringList lines;
+        for (int k = 0; k < linesOf(i); ++k) {
+            lines << QStringLiteral("{\"oid\":\"%1%2\",\"title\":\"%3\",\"num\":%4,\"price\":\"%5\",\"num_iid\":%6,"
+                                    "\"outer_iid\":\"SKU%7\",\"outer_sku_id\":\"\",\"refund_status\":\"NO_REFUND\","
+                                    "\"seller_type\":\"B\",\"total_fee\":\"%5\",\"pic_path\":\"https://img.example/i/%7.jpg\","
+                                    "\"sku_properties_name\":\"颜色分类:黑色;尺码:XL\"}")
+                         .arg(tid)
+                         .arg(k)
+                         .arg(QString::fromUtf8(kTitles[rng.bounded(6)]))
+                         .arg(1 + rng.bounded(3))
+                         .arg(QString::number(10 + rng.bounded(200)) + ".00")
+                         .arg(520000000000LL + rng.bounded(100000))
+                         .arg(rng.bounded(1000));
+        }
+        trades << QStringLiteral("{\"tid\":\"%1\",\"buyer_nick\":\"买家%2\",\"created\":\"2024-03-01 10:%3:00\","
+                                 "\"pay_time\":\"2024-03-01 10:%3:30\",\"payment\":\"%4\",\"post_fee\":\"8.00\","
+                                 "\"receiver_name\":\"%5\",\"receiver_state\":\"浙江省\",\"receiver_city\":\"杭州市\","
+                                 "\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路%2号\","
+                                 "\"receiver_mobile\":\"138%6\",\"status\":\"WAIT_SELLER_SEND_GOODS\",\"type\":\"fixed\","
+                                 "\"seller_flag\":0,\"has_buyer_message\":false,\"trade_from\":\"WAP\","
+                                 "\"orders\":{\"order\":[%7]}}")
+                      .arg(tid)
+                      .arg(i)
+                      .arg(i % 60, 2, 10, QLatin1Char('0'))
+                      .arg(QString::number(20 + rng.bounded(500)) + ".00")
+                      .arg(QString::fromUtf8(kNames[rng.bounded(6)]))
+                      .arg(10000000 + rng.bounded(89999999))
+                      .arg(lines.join(','));
+        if (trades.size() == kPageSize || i == kTrades - 1) {
+            const QString page = QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":%1,\"total_results\":%2,"
+                                                "\"trades\":{\"trade\":[%3]}}}")
+                                     .arg(i == kTrades - 1 ? "false" : "true")
+                                     .arg(kTrades)
+                                     .arg(trades.join(','));
+            pages << vt::text::toGbk(page);
+            trades.clear();
+        }
+    }
+    return pages;
+}
+
+void fillExisting(const QString& path)
+{
+    vt::db::Connection c;
+    if (!c.open(path))
+        throw std::runtime_error("open");
+    sqlite3* db = c.handle();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO shou (tid,\"订单号\",oid,orderno,ordercount,statu,\"姓名\",name,\"地址\",\"手机\","
+                       "\"品名\",\"数量\",\"付款总额\",pay_time,\"内件信息\",\"店铺\") VALUES (?1,?1,?2,1,1,'等待发货',"
+                       "'老客户','老客户','浙江省杭州市西湖区','13900000000','旧商品',1,50,'2024-02-01 10:00:00','旧商品','小店')",
+                       -1, &st, nullptr);
+    for (int i = 0; i < kExistingRows; ++i) {
+        const QByteArray tid = QByteArray::number(3800000000000LL + i);
+        const QByteArray oid = tid + "0";
+        sqlite3_bind_text(st, 1, tid.constData(), int(tid.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, oid.constData(), int(oid.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+QString textOf(const Json::Value& v)
+{
+    if (v.isString())
+        return vt::text::fromGbk(QByteArray::fromStdString(v.asString()));
+    if (v.isIntegral())
+        return QString::number(v.asLargestInt());
+    return QString::fromStdString(v.asString());
+}
+
+// jsoncpp parse and one prepared insert per line, all in one transaction.
+int baseline(const QString& path, const QList<QByteArray>& pages)
+{
+    vt::db::Connection c;
+    c.open(path);
+    sqlite3* db = c.handle();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO shou (tid,\"订单号\",\"店铺\",\"昵称\",buyer_nick,creatime,pay_time,paytime,"
+                       "\"付款总额\",\"运费\",\"姓名\",name,\"省\",\"城市\",\"区\",\"详细地址\",\"地址\",\"手机\",\"电话\","
+                       "statu,type,\"旗帜\",message,trade_from,gid,orderno,ordercount,oid,\"品名\",\"内件信息\",\"数量\","
+                       "\"总数量\",\"单价\",num_iid,\"商家编码\",\"退款\",channel,pic,\"规格\",properties) VALUES "
+                       "(?1,?1,'小店',?2,?2,?3,?4,?4,?5,?6,?7,?7,?8,?9,?10,?11,?12,?13,?13,'等待发货',?14,0,0,?15,0,?16,1,"
+                       "?17,?18,'-',?19,?19,?20,?21,?22,'',?23,?24,?25,?25)",
+                       -1, &st, nullptr);
+    auto bindText = [st](int i, const QString& s) {
+        const QByteArray u = s.toUtf8();
+        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    };
+    int rows = 0;
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> reader(b.newCharReader());
+    for (const QByteArray& p : pages) {
+        Json::Value root;
+        std::string errs;
+        reader->parse(p.constData(), p.constData() + p.size(), &root, &errs);
+        const Json::Value& trades = root["trades_sold_get_response"]["trades"]["trade"];
+        for (const Json::Value& t : trades) {
+            const Json::Value& lines = t["orders"]["order"];
+            const QString state = textOf(t["receiver_state"]), city = textOf(t["receiver_city"]),
+                          district = textOf(t["receiver_district"]), street = textOf(t["receiver_address"]);
+            int k = 0;
+            for (const Json::Value& l : lines) {
+                ++k;
+                bindText(1, textOf(t["tid"]));
+                bindText(2, textOf(t["buyer_nick"]));
+                bindText(3, textOf(t["created"]));
+                bindText(4, textOf(t["pay_time"]));
+                sqlite3_bind_double(st, 5, k == 1 ? textOf(t["payment"]).toDouble() : 0.0);
+                sqlite3_bind_double(st, 6, k == 1 ? textOf(t["post_fee"]).toDouble() : 0.0);
+                bindText(7, textOf(t["receiver_name"]));
+                bindText(8, state);
+                bindText(9, city);
+                bindText(10, district);
+                bindText(11, street);
+                bindText(12, state + city + district + street);
+                bindText(13, textOf(t["receiver_mobile"]));
+                bindText(14, textOf(t["type"]));
+                bindText(15, textOf(t["trade_from"]));
+                sqlite3_bind_int(st, 16, k);
+                bindText(17, textOf(l["oid"]));
+                bindText(18, textOf(l["title"]));
+                sqlite3_bind_int(st, 19, l["num"].asInt());
+                sqlite3_bind_double(st, 20, textOf(l["price"]).toDouble());
+                bindText(21, textOf(l["num_iid"]));
+                bindText(22, textOf(l["outer_iid"]));
+                bindText(23, textOf(l["seller_type"]) == "C" ? "TB" : "TM");
+                bindText(24, textOf(l["pic_path"]));
+                bindText(25, textOf(l["sku_properties_name"]));
+                sqlite3_step(st);
+                sqlite3_reset(st);
+                ++rows;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return rows;
+}
+
+// What the download worker does with the pages: check the markers at the start of each reply,
+// keep the accepted pages, then parse and convert them in one transaction.
+int ours(const QString& path, const QList<QByteArray>& pages)
+{
+    vt::db::Connection c;
+    c.open(path);
+    vt::download::ConversionSettings s;
+    s.statusChoice = QStringLiteral("等待发货");
+    s.shopName = QStringLiteral("小店");
+    s.session = QStringLiteral("bench");
+    vt::download::TradeConverter conv(c, s);
+    conv.setHoldCommits(true);
+    for (const QByteArray& p : pages) {
+        const QString head = vt::text::fromGbk(p.left(240));
+        if (!head.left(13).contains(QLatin1String("trades_sold")))
+            throw std::runtime_error("page not accepted");
+        Json::Value root;
+        bool utf8 = false;
+        if (!vt::download::parsePage(p, root, &utf8))
+            throw std::runtime_error("page does not parse");
+        conv.storeTrades(root, utf8);
+    }
+    conv.commit();
+    return c.scalar("select count(*) from shou").toInt() - kExistingRows;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    vt::test::TempProgramFolder folder;
+    folder.createDatabases();
+    const QString seed = folder.file("order.dba");
+    fillExisting(seed);
+    const QList<QByteArray> pages = makePages();
+    qint64 bytes = 0;
+    for (const QByteArray& p : pages)
+        bytes += p.size();
+    std::printf("pages=%lld trades=%d existing_rows=%d page_bytes=%lld\n", static_cast<long long>(pages.size()), kTrades,
+                kExistingRows, static_cast<long long>(bytes));
+
+    std::vector<double> tOurs, tBase;
+    for (int rep = 0; rep < kReps; ++rep) {
+        for (int which = 0; which < 2; ++which) {
+            const QString path = folder.file(QStringLiteral("run%1_%2.dba").arg(rep).arg(which));
+            QFile::remove(path);
+            QFile::copy(seed, path);
+            QElapsedTimer t;
+            t.start();
+            const int rows = which == 0 ? ours(path, pages) : baseline(path, pages);
+            const double ms = t.nsecsElapsed() / 1e6;
+            (which == 0 ? tOurs : tBase).push_back(ms);
+            std::printf("rep %d %-8s rows=%d %.1f ms\n", rep + 1, which == 0 ? "ours" : "baseline", rows, ms);
+            QFile::remove(path);
+        }
+    }
+    const double o = median(tOurs), b = median(tBase);
+    std::printf("median ours=%.1f ms baseline=%.1f ms\n", o, b);
+    std::printf("ratio=%.2f\n", o / b);
+    return 0;
+}

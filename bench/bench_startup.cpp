@@ -1,0 +1,169 @@
+// Start-up database work on a large order book: compaction, archive pass, purge and the default
+// list, against the same SQLite work done by the sqlite3 command-line tool.
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Dialogs.h"
+#include "store/Schema.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void fill(const QString& path, int rows, int printed, bool history)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into shou (id,tid,订单号,orderno,ordercount,outb,statu,pay_time,creatime,paytime,"
+                       "姓名,name,省,城市,区,详细地址,地址,手机,电话,品名,规格,单价,数量,付款总额,内件信息,printime,店铺) "
+                       "values (?,?,?,?,?,?,?,?,?,?,?,?,'浙江省','杭州市','西湖区',?,?,?,?,?,?,?,?,?,?,?,'shop')",
+                       -1, &st, nullptr);
+    QRandomGenerator rng(42);
+    const QDateTime base = QDateTime::currentDateTime();
+    const double now = vt::db::toOleDate(base);
+    for (int i = 0; i < rows; ++i) {
+        const int order = i / 3;
+        const QByteArray tid = QByteArray::number(3000000000LL + order);
+        const QByteArray t = base.addSecs(-qint64(rng.bounded(10 * 86400))).toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+        const QByteArray name = QStringLiteral("收件人%1").arg(order % 5000).toUtf8();
+        const QByteArray addr = QStringLiteral("文三路%1号").arg(rng.bounded(999)).toUtf8();
+        const QByteArray phone = QByteArray("138") + QByteArray::number(10000000 + order % 9000000);
+        const QByteArray item = QStringLiteral("商品%1 宝贝标题文字").arg(i % 700).toUtf8();
+        int outb = 0;
+        if (!history && i < printed)
+            outb = 1;
+        else if (history || i % 10 == 0)
+            outb = 2;
+        int k = 1;
+        sqlite3_bind_int(st, k++, history ? (i % (rows / 5 + 1)) + 1 : i + 1);
+        sqlite3_bind_text(st, k++, tid.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, tid.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, k++, i % 3 + 1);
+        sqlite3_bind_int(st, k++, 1);
+        sqlite3_bind_int(st, k++, outb);
+        sqlite3_bind_text(st, k++, "等待发货", -1, SQLITE_STATIC);
+        for (int j = 0; j < 3; ++j)
+            sqlite3_bind_text(st, k++, t.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, name.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, name.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, addr.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, addr.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, phone.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, phone.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, item.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, k++, "颜色分类:红色;尺码:XL", -1, SQLITE_STATIC);
+        sqlite3_bind_double(st, k++, 19.9);
+        sqlite3_bind_int(st, k++, 1);
+        sqlite3_bind_double(st, k++, 19.9);
+        sqlite3_bind_text(st, k++, "-", -1, SQLITE_STATIC);
+        sqlite3_bind_double(st, k++, now - rng.bounded(72) / 24.0);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void copyFiles(const QString& from, const QString& to)
+{
+    for (const char* f : {"order.dba", "backup.dba"}) {
+        QFile::remove(to + f);
+        QFile::copy(from + f, to + f);
+    }
+    QFile::remove(to + "item.de");
+    QFile::remove(to + "vsxut.dba");
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double runOurs(const QString& folder)
+{
+    qputenv("VANTREL_HOME", folder.toUtf8());
+    vt::ui::Script script; // answers the missing-library message
+    vt::app::resetTerminated();
+    QElapsedTimer t;
+    t.start();
+    Form1 = new TForm1;
+    Form1->FormCreate();
+    const double ms = t.nsecsElapsed() / 1e6;
+    delete Form1;
+    Form1 = nullptr;
+    return ms;
+}
+
+double runRaw(const QString& folder, const QString& listSql)
+{
+    const QString order = folder + "order.dba";
+    const QString sql = QStringLiteral(
+        "ATTACH '%1backup.dba' AS h;"
+        "BEGIN; INSERT INTO h.shou SELECT * FROM shou WHERE outb=1; UPDATE shou SET outb=2 WHERE outb=1; COMMIT;"
+        "DELETE FROM shou WHERE outb=2 AND printime < julianday('now','localtime') - 2415018.5 - 1;"
+        "%2;").arg(folder, listSql);
+    QElapsedTimer t;
+    t.start();
+    QProcess::execute("sqlite3", {order, QStringLiteral("VACUUM INTO '%1item.de'").arg(folder)});
+    QFile::remove(order);
+    QFile::rename(folder + "item.de", order);
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start("sqlite3", {order, sql});
+    p.waitForFinished(-1);
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString seed = dir.path() + "/seed/";
+    const QString work = dir.path() + "/work/";
+    QDir().mkpath(seed);
+    QDir().mkpath(work);
+    vt::store::createOrderDatabase(seed + "order.dba");
+    vt::store::createBackupDatabase(seed + "backup.dba");
+    fill(seed + "order.dba", 100000, 2000, false);
+    fill(seed + "backup.dba", 500000, 0, true);
+
+    // The default list statement, as start-up builds it.
+    const QDate today = QDate::currentDate();
+    const QString listSql = "select * from shou where pay_time>='" + today.addDays(-6).toString("yyyy-MM-dd")
+        + " 17:00:00' and pay_time<='" + today.toString("yyyy-MM-dd")
+        + " 23:59:59' and statu='等待发货' and 快单打印=0 and ((ordercount<2 and (退款 is null or 退款='')) or "
+          "(ordercount>1 and refound<2)) order by pay_time DESC,tid,orderno";
+
+    std::vector<double> ours, raw;
+    for (int i = 0; i < 5; ++i) {
+        copyFiles(seed, work);
+        raw.push_back(runRaw(work, listSql));
+        copyFiles(seed, work);
+        ours.push_back(runOurs(work));
+    }
+    const double o = median(ours), r = median(raw);
+    std::printf("start-up database work, 100000 rows + 500000 history rows (median of 5)\n");
+    std::printf("ours_ms=%.1f\nsqlite3_cli_ms=%.1f\n", o, r);
+    std::printf("ratio=%.2f\n", o / r);
+    return 0;
+}

@@ -1,0 +1,136 @@
+// 下载 on the order page: the interface road starts the download worker, every other case
+// takes the browser road.
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "download/Relay.h"
+#include "download/TMyThreada.h"
+#include "download/TMyThreadb.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+// 获取授权 on the basic-settings page.
+void pressGrant()
+{
+    if (auto* b = Form1->findChild<QAbstractButton*>(QStringLiteral("SpeedButton7")))
+        b->click();
+}
+
+} // namespace
+
+void TForm1::BuildDownloadControls()
+{
+    QWidget* parent = TabSheet1 ? TabSheet1 : this;
+    SpeedButton10 = new QToolButton(parent);
+    SpeedButton10->setObjectName(QStringLiteral("SpeedButton10"));
+    SpeedButton10->setText(QStringLiteral("下载"));
+    SpeedButton10->setToolTip(QStringLiteral("订单同步下载"));
+    SpeedButton70 = new QToolButton(parent);
+    SpeedButton70->setObjectName(QStringLiteral("SpeedButton70"));
+    SpeedButton70->setArrowType(Qt::DownArrow);
+    PopupMenu5 = new QMenu(this);
+    PopupMenu5->setObjectName(QStringLiteral("PopupMenu5"));
+    MenuItem5 = PopupMenu5->addAction(QStringLiteral("全量下载"));
+    MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
+    N39 = PopupMenu5->addAction(QStringLiteral("增量下载"));
+    N39->setObjectName(QStringLiteral("N39"));
+    connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
+    connect(SpeedButton70, &QToolButton::clicked, this, [this] { SpeedButton70Click(); });
+    connect(MenuItem5, &QAction::triggered, this, [this] { MenuItem5Click(); });
+    connect(N39, &QAction::triggered, this, [this] { N39Click(); });
+}
+
+bool TForm1::DownloadRunning() const
+{
+    return DownloadThread && DownloadThread->isRunning();
+}
+
+void TForm1::SpeedButton10Click()
+{
+    // One download at a time: a press while the worker runs is ignored.
+    if (DownloadRunning())
+        return;
+    if (FilterChanged == 1) {
+        if (SpeedButton22)
+            SpeedButton22->click();
+        else
+            SpeedButton22Click();
+    }
+    const bool newer = Label61 && Label65 && Label61->text() == Label65->text();
+    if (DownloadMode == -1 || !newer) {
+        OpenBrowserDownload();
+        return;
+    }
+    if (!odedit())
+        return;
+    if (!ADOTable1.active() || ADOTable1.isEmpty() || ADOTable1.asString(QStringLiteral("sess")).isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("首次使用，请先获取授权！"));
+        pressGrant();
+        return;
+    }
+    if (Form14) {
+        Form14->ShowProgress(QStringLiteral("订单下载中，请耐心等待..."));
+        Form14->SetLabel(QString(), 50);
+    }
+    ProgressText = QStringLiteral("已下载及更新验证订单数量：");
+    if (DownloadThread && DownloadThread->isFinished()) {
+        delete DownloadThread;
+        DownloadThread = nullptr;
+    }
+    DownloadThread = new TMyThreada(true, ProgressText, Form14 ? Form14->Label1 : nullptr);
+    DownloadThread->Resume();
+}
+
+void TForm1::SpeedButton70Click()
+{
+    if (SpeedButton10 && PopupMenu5)
+        PopupMenu5->popup(SpeedButton10->mapToGlobal(QPoint(0, SpeedButton10->height())));
+}
+
+void TForm1::MenuItem5Click()
+{
+    ForceFullDownload = 1;
+    FullRequestPending = 1;
+    if (SpeedButton10)
+        SpeedButton10->click();
+    else
+        SpeedButton10Click();
+}
+
+void TForm1::N39Click()
+{
+    ForceFullDownload = 0;
+    FullRequestPending = 0;
+    if (SpeedButton10)
+        SpeedButton10->click();
+    else
+        SpeedButton10Click();
+}
+
+void TForm1::OpenBrowserDownload()
+{
+    // The browser download window (seller pages in the embedded browser) is not part of this
+    // build yet; this is where 下载 hands over to it.
+}
+
+void TForm1::StopDownloadWorkers()
+{
+    vt::download::relayHttp().abort();
+    for (QThread* t : {static_cast<QThread*>(DownloadThread), static_cast<QThread*>(MergeThread)}) {
+        if (!t)
+            continue;
+        t->requestInterruption();
+        // The workers hand steps to this thread, so it keeps serving them while it waits.
+        while (!t->wait(20))
+            QApplication::processEvents();
+    }
+    vt::download::relayHttp().reset();
+}

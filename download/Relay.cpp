@@ -1,0 +1,166 @@
+#include "download/Relay.h"
+
+#include "app/TForm1.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+
+#include <QLabel>
+#include <mutex>
+
+namespace vt::download {
+
+namespace {
+
+const char* const kShippedRelayHost = "http://relay.vantrel.cn";
+
+std::mutex replyMutex;
+QString replyText;
+
+bool isBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+} // namespace
+
+QString networkFailureText()
+{
+    return QStringLiteral("数据获取失败！请检查网络是否已连接？");
+}
+
+QString refusalText()
+{
+    return QStringLiteral("店铺首次使用或授权已失效，需在基础设置中获取授权！");
+}
+
+QString relayHost(const QString& programFolder)
+{
+    const vt::text::IniFile ini(programFolder + QStringLiteral("vsxut.dba"));
+    QString host = ini.readString(QStringLiteral("relay"), QStringLiteral("host")).trimmed();
+    if (host.isEmpty())
+        host = QString::fromLatin1(kShippedRelayHost);
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return host;
+}
+
+QString relayBase(const QString& host)
+{
+    return host + QStringLiteral("/ordhub/");
+}
+
+QString relayBaseNewer(const QString& host)
+{
+    return host + QStringLiteral("/ordhub/qx/");
+}
+
+vt::net::HttpClient& relayHttp()
+{
+    static vt::net::HttpClient client;
+    return client;
+}
+
+QString RelayPost(const QString& base, const QString& endpoint, const QString& body)
+{
+    const QByteArray reply = relayHttp().post(base + endpoint, vt::text::toGbk(body));
+    return vt::text::fromGbk(reply);
+}
+
+QString RelayPost(const QString& endpoint, const QString& body)
+{
+    QString base;
+    if (Form1)
+        base = Form1->ServerBaseUrl;
+    return RelayPost(base, endpoint, body);
+}
+
+bool RelayRefusal(const QString& reply)
+{
+    return reply.left(13).contains(QLatin1String("error_"));
+}
+
+QString ReplyText()
+{
+    std::lock_guard lock(replyMutex);
+    return replyText;
+}
+
+void setReplyText(const QString& text)
+{
+    std::lock_guard lock(replyMutex);
+    replyText = text;
+}
+
+QString trimLeft(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    return s.mid(i);
+}
+
+QString trimBoth(const QString& s)
+{
+    qsizetype i = 0;
+    qsizetype j = s.size();
+    while (i < j && isBlank(s[i]))
+        ++i;
+    while (j > i && isBlank(s[j - 1]))
+        --j;
+    return s.mid(i, j - i);
+}
+
+qint64 tokenAgeMinutes(const QString& retime, const QDateTime& now)
+{
+    const QDateTime t = vt::text::parseDateTimeText(retime);
+    if (!t.isValid())
+        return -1;
+    const qint64 ms = qAbs(t.msecsTo(now));
+    return ms / 60000;
+}
+
+bool tokenRefreshDue(const QString& retime, const QDateTime& now)
+{
+    const qint64 age = tokenAgeMinutes(retime, now);
+    return age < 0 || age > 4290;
+}
+
+RefreshOutcome refreshTokens(const QString& base, ShopTokens& t, const QDateTime& now)
+{
+    if (!tokenRefreshDue(t.retime, now))
+        return RefreshOutcome::NotDue;
+    QString reply;
+    try {
+        reply = RelayPost(base, QStringLiteral("token.jsp"), QStringLiteral("resess=") + t.resess);
+    } catch (const vt::net::HttpError&) {
+        return RefreshOutcome::NetworkFailure;
+    }
+    reply = trimLeft(reply);
+    setReplyText(reply);
+    if (!reply.contains(QLatin1String("r2_expires_in")))
+        return RefreshOutcome::Refused;
+    // Compact JSON: the value starts right behind the key, its quote, the colon and a quote.
+    const qsizetype a = reply.indexOf(QLatin1String("access_token"));
+    if (a < 0)
+        return RefreshOutcome::Refused;
+    const QString afterAccess = reply.mid(a + 15);
+    const qsizetype aEnd = afterAccess.indexOf(QLatin1Char('"'));
+    const qsizetype r = afterAccess.indexOf(QLatin1String("refresh_token"));
+    if (aEnd < 0 || r < 0)
+        return RefreshOutcome::Refused;
+    const QString afterRefresh = afterAccess.mid(r + 16);
+    const qsizetype rEnd = afterRefresh.indexOf(QLatin1Char('"'));
+    if (rEnd < 0)
+        return RefreshOutcome::Refused;
+    const QString access = afterAccess.left(aEnd);
+    const QString refresh = afterRefresh.left(rEnd);
+    if (access.isEmpty())
+        return RefreshOutcome::Refused;
+    t.sess = access;
+    t.resess = refresh;
+    t.retime = vt::text::dateTimeText(now);
+    return RefreshOutcome::Refreshed;
+}
+
+} // namespace vt::download

@@ -1,0 +1,485 @@
+#include "download/TMyThreada.h"
+
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "download/Relay.h"
+#include "download/TMyThreadb.h"
+#include "download/TradeConversion.h"
+#include "orderlist/OrderListClauses.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QToolButton>
+#include <json/json.h>
+
+using namespace vt::download;
+
+namespace {
+
+const QString kWait = QStringLiteral("等待发货");
+const QString kCountText = QStringLiteral("已下载及更新验证订单数量：");
+const QString kBadPage = QStringLiteral("结构错误或订单信息含有特殊字符需要处理！");
+
+QString windowText(const QDateEdit* date, const QComboBox* hour, const QComboBox* minute, const char* seconds)
+{
+    return vt::text::dateText(date ? date->date() : QDate()) + QLatin1Char(' ') + (hour ? hour->currentText() : QString())
+        + QLatin1Char(':') + (minute ? minute->currentText() : QString()) + QLatin1String(seconds);
+}
+
+// Taken on the GUI thread.
+DownloadSnapshot takeSnapshot()
+{
+    DownloadSnapshot s;
+    TForm1* f = Form1;
+    s.downloadMode = f->DownloadMode;
+    s.forceFull = f->ForceFullDownload;
+    s.fullPending = f->FullRequestPending;
+    s.status = f->ComboBox5 ? f->ComboBox5->currentText() : kWait;
+    s.windowStart = windowText(f->DateTimePicker1, f->ComboBox1, f->ComboBox2, ":00");
+    s.windowEnd = windowText(f->DateTimePicker2, f->ComboBox3, f->ComboBox4, ":59");
+    s.autoMerge = f->CheckBox47 && f->CheckBox47->isChecked();
+    s.base = f->Label61 ? f->Label61->text() : f->ServerBaseUrl;
+    s.databasePath = f->ADOConnection2.path();
+    if (f->ADOTable1.active() && !f->ADOTable1.isEmpty()) {
+        s.shopRecNo = f->ADOTable1.recNo();
+        s.shopNick = f->ADOTable1.asString(QStringLiteral("用户名"));
+        s.sess = f->ADOTable1.asString(QStringLiteral("sess"));
+        s.resess = f->ADOTable1.asString(QStringLiteral("resess"));
+        s.retime = f->ADOTable1.asString(QStringLiteral("retime"));
+        s.firsttime = f->ADOTable1.asString(QStringLiteral("firsttime"));
+        s.lasttime = f->ADOTable1.asString(QStringLiteral("lasttime"));
+    }
+    s.shopName = f->DBLookupComboBox2 && !f->DBLookupComboBox2->currentText().isEmpty()
+        ? f->DBLookupComboBox2->currentText()
+        : s.shopNick;
+    return s;
+}
+
+QString mergeText(bool autoMerge)
+{
+    return autoMerge ? QStringLiteral("正在检查相同地址电话订单，请耐心等待...")
+                     : QStringLiteral("正在生成内件信息，请耐心等待...");
+}
+
+// Blanks and control characters removed at both ends (the same bytes in GBK as in ASCII).
+QByteArray trimmedBytes(const QByteArray& b)
+{
+    qsizetype i = 0;
+    qsizetype j = b.size();
+    while (i < j && static_cast<unsigned char>(b[i]) <= 0x20)
+        ++i;
+    while (j > i && static_cast<unsigned char>(b[j - 1]) <= 0x20)
+        --j;
+    return b.mid(i, j - i);
+}
+
+} // namespace
+
+QString vt::download::nextLastTime(const QString& incrementalEnd)
+{
+    const QDateTime end = vt::text::parseDateTimeText(incrementalEnd);
+    const int minutes = incrementalEnd.mid(5, 5) == QLatin1String("11-11") ? 30 : 10;
+    return vt::text::dateTimeText(end.addSecs(-60 * minutes));
+}
+
+TMyThreada::TMyThreada(bool /*createSuspended*/, const QString& startText, QLabel* label)
+    : ProgressLabel(label), StartText(startText)
+{
+    // A QThread never runs before start(): every worker is created suspended.
+}
+
+TMyThreada::~TMyThreada()
+{
+    wait();
+}
+
+void TMyThreada::UpdateLabel()
+{
+    if (ProgressLabel)
+        ProgressLabel->setText(MessageText);
+}
+
+void TMyThreada::ShowFailure()
+{
+    if (Form14)
+        Form14->ShowFinalMessage(MessageText);
+    else if (ProgressLabel)
+        ProgressLabel->setText(MessageText);
+}
+
+void TMyThreada::showFailureText(const QString& text, Outcome o)
+{
+    outcome_ = o;
+    MessageText = text;
+    vt::ui::runOnGuiThread([this] { ShowFailure(); });
+}
+
+void TMyThreada::hideProgress()
+{
+    vt::ui::runOnGuiThread([] {
+        if (Form14)
+            Form14->hide();
+    });
+}
+
+// The count goes to the label without making the worker wait; updates that pile up are merged.
+void TMyThreada::postCount(int count)
+{
+    count_->latest = count;
+    if (count_->posted.exchange(true))
+        return;
+    QPointer<QLabel> label = ProgressLabel;
+    std::shared_ptr<CountState> state = count_;
+    vt::ui::postToGuiThread([label, state] {
+        state->posted = false;
+        if (label)
+            label->setText(kCountText + QString::number(state->latest.load()));
+    });
+}
+
+void TMyThreada::writeShopRow(const DownloadSnapshot& s, const QList<QPair<QString, QString>>& values, bool session)
+{
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1 || !Form1->ADOTable1.active())
+            return;
+        vt::db::Dataset& t = Form1->ADOTable1;
+        const int back = t.recNo();
+        bool found = t.moveTo(s.shopRecNo) && t.asString(QStringLiteral("用户名")) == s.shopNick;
+        if (!found)
+            found = t.locate(QStringLiteral("用户名"), s.shopNick);
+        if (found) {
+            t.edit();
+            for (const auto& v : values)
+                t.setValue(v.first, v.second);
+            t.post();
+            // The shop that is current now gets the new token for its later requests.
+            if (session && back == t.recNo())
+                Form1->ShopSession = t.asString(QStringLiteral("sess"));
+        }
+        t.moveTo(back);
+    });
+}
+
+void TMyThreada::startMergeWorker(bool autoMerge)
+{
+    vt::ui::runOnGuiThread([autoMerge] {
+        if (!Form1)
+            return;
+        Form1->ProgressText = mergeText(autoMerge);
+        Form1->NewOrdersPending = 1;
+        if (Form1->MergeThread && Form1->MergeThread->isFinished()) {
+            delete Form1->MergeThread;
+            Form1->MergeThread = nullptr;
+        }
+        auto* m = new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr);
+        Form1->MergeThread = m;
+        m->Resume();
+    });
+}
+
+void TMyThreada::run()
+{
+    try {
+        Execute();
+    } catch (const std::exception& e) {
+        // Nothing may leave the progress window without a way to close it.
+        showFailureText(kBadPage, Outcome::BadPage);
+        Q_UNUSED(e);
+    }
+}
+
+void TMyThreada::Execute()
+{
+    outcome_ = Outcome::NotRun;
+    pages_ = 0;
+    DownloadSnapshot s;
+    bool haveForm = false;
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1)
+            return;
+        haveForm = true;
+        s = takeSnapshot();
+        if (s.downloadMode >= 0 && Form1->SpeedButton10) {
+            Form1->SpeedButton10->setText(QStringLiteral("刷新"));
+            Form1->SpeedButton10->setToolTip(QStringLiteral("订单同步刷新"));
+        }
+    });
+    if (!haveForm)
+        return;
+
+    // The worker's own connection to the working database.
+    vt::db::Connection db;
+    QString dbError;
+    if (!db.open(s.databasePath, &dbError)) {
+        showFailureText(dbError, Outcome::BadPage);
+        return;
+    }
+
+    // Token refresh.
+    ShopTokens tokens{s.sess, s.resess, s.retime};
+    const QDateTime startedAt = QDateTime::currentDateTime();
+    switch (refreshTokens(s.base, tokens, startedAt)) {
+    case RefreshOutcome::NetworkFailure:
+        showFailureText(networkFailureText(), Outcome::NetworkFailure);
+        return;
+    case RefreshOutcome::Refused:
+        showFailureText(refusalText(), Outcome::Refused);
+        return;
+    case RefreshOutcome::Refreshed:
+        writeShopRow(s, {{QStringLiteral("sess"), tokens.sess}, {QStringLiteral("resess"), tokens.resess},
+                         {QStringLiteral("retime"), tokens.retime}},
+                     true);
+        s.sess = tokens.sess;
+        break;
+    case RefreshOutcome::NotDue:
+        break;
+    }
+
+    // The time window and what to ask for.
+    bool writeFirst = false;
+    bool writeLast = false;
+    QString incStart;
+    QString incEnd;
+    const bool waiting = s.status == kWait;
+    if (waiting) {
+        writeFirst = s.firsttime != s.windowStart;
+        const QDateTime last = vt::text::parseDateTimeText(s.lasttime);
+        const QDateTime end = vt::text::parseDateTimeText(s.windowEnd);
+        if (last.isValid() && end.isValid() && last >= end) {
+            if (s.downloadMode > 0 && s.forceFull == 0) {
+                outcome_ = Outcome::NothingToFetch;
+                vt::ui::runOnGuiThread([] {
+                    if (!Form1)
+                        return;
+                    if (Form1->ComboBox7)
+                        Form1->ComboBox7->setEditText(QStringLiteral("全部"));
+                    if (Form1->SpeedButton22)
+                        Form1->SpeedButton22->click();
+                    if (Form14)
+                        Form14->hide();
+                });
+                return;
+            }
+        } else {
+            // A shop without a readable lasttime starts its incremental window at the list window.
+            incStart = s.forceFull == 1 || !last.isValid() ? s.windowStart : s.lasttime;
+            writeLast = true;
+            incEnd = vt::text::dateTimeText(startedAt);
+        }
+    }
+
+    QString statusParam;
+    QString typeParam;
+    const QString status = s.status;
+    if (status == kWait)
+        statusParam = QStringLiteral("WAIT_SELLER_SEND_GOODS");
+    else if (status == QStringLiteral("已发货"))
+        statusParam = QStringLiteral("WAIT_BUYER_CONFIRM_GOODS");
+    else if (status == QStringLiteral("已成功"))
+        statusParam = QStringLiteral("TRADE_FINISHED");
+    else if (status == QStringLiteral("货到付款")) {
+        statusParam = QStringLiteral("WAIT_SELLER_SEND_GOODS");
+        typeParam = QStringLiteral("cod");
+    } else if (status == QStringLiteral("待付款"))
+        statusParam = QStringLiteral("ALL_WAIT_PAY");
+    else if (status == QStringLiteral("已关闭"))
+        statusParam = QStringLiteral("ALL_CLOSED");
+
+    // List state: the list shows the downloaded window once the merge worker reopens it.
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1)
+            return;
+        const QString column = vt::orderlist::timeColumnFor(status);
+        Form1->TimeClause = column + QStringLiteral(">='") + s.windowStart + QStringLiteral("' and ") + column
+            + QStringLiteral("<='") + s.windowEnd + QLatin1Char('\'');
+        Form1->StatusClause = vt::orderlist::statusClause(status);
+        Form1->SetTimeColumn(status);
+        Form1->ListHead = vt::orderlist::rowHead() + Form1->TimeClause + Form1->StatusClause;
+        Form1->FieldFilterClause.clear();
+        Form1->ListStatement = Form1->ListHead + Form1->TabClause;
+        if (Form1->ComboBox7)
+            Form1->ComboBox7->setEditText(QStringLiteral("全部"));
+        Form1->DownloadCount = 0;
+    });
+
+    ConversionSettings cs;
+    cs.statusChoice = status;
+    cs.shopName = s.shopName;
+    cs.autoMerge = s.autoMerge;
+    cs.session = s.sess;
+    cs.base = s.base;
+    TradeConverter converter(db, cs);
+    converter.setProgress([this](int n) { postCount(n); });
+
+    int pageNumber = 1;
+    int requestPhase = 0;
+    int retries = 0; // failed requests in a row, counted per download
+    int forceFull = s.forceFull;
+    int fullPending = s.fullPending;
+
+    // Accepted pages wait here and are stored together in one transaction (SQLite's commit
+    // costs a disk sync): when enough text piled up, and before the worker ends either way.
+    QList<QByteArray> pending;
+    qsizetype pendingBytes = 0;
+    constexpr qsizetype kBatchBytes = 16 * 1024 * 1024;
+    auto flush = [&]() -> bool {
+        converter.setHoldCommits(true);
+        QString failure;
+        Outcome failed = Outcome::NotRun;
+        for (const QByteArray& p : pending) {
+            Json::Value root;
+            bool utf8 = false;
+            if (!parsePage(p, root, &utf8)) {
+                failure = kBadPage;
+                failed = Outcome::BadPage;
+                break;
+            }
+            try {
+                if (converter.storeTrades(root, utf8) == TradeConverter::Result::DetailFailed) {
+                    // Orders of this page were left out: the download is not complete, so the
+                    // incremental window stays where it was and the next 下载 asks for them again.
+                    failure = networkFailureText();
+                    failed = Outcome::NetworkFailure;
+                    break;
+                }
+            } catch (const ConversionError&) {
+                failure = kBadPage;
+                failed = Outcome::BadPage;
+                break;
+            }
+            ++pages_;
+        }
+        try {
+            converter.commit();
+        } catch (const ConversionError&) {
+            failure = kBadPage;
+            failed = Outcome::BadPage;
+        }
+        pending.clear();
+        pendingBytes = 0;
+        vt::ui::runOnGuiThread([&] {
+            if (Form1)
+                Form1->DownloadCount = converter.count();
+        });
+        if (failed != Outcome::NotRun) {
+            showFailureText(failure, failed);
+            return false;
+        }
+        return true;
+    };
+
+    for (;;) {
+        if (isInterruptionRequested()) {
+            flush();
+            outcome_ = Outcome::Stopped;
+            return;
+        }
+        QString endpoint;
+        QString start = s.windowStart;
+        QString end = s.windowEnd;
+        QString st = statusParam;
+        QString page = QString::number(pageNumber);
+        int phaseAfter = -1;
+        if (waiting && (fullPending == 1 || forceFull == 1)) {
+            endpoint = QStringLiteral("order.jsp");
+            requestPhase = 0;
+            if (fullPending == 1) {
+                fullPending = 0;
+                vt::ui::runOnGuiThread([] {
+                    if (Form1)
+                        Form1->FullRequestPending = 0;
+                });
+            }
+        } else if (waiting && requestPhase == 2 && pageNumber == 1) {
+            endpoint = QStringLiteral("orderi.jsp");
+            st = QStringLiteral("ALL_CLOSED");
+            start = incStart;
+            end = incEnd;
+            page = QStringLiteral("0");
+            phaseAfter = 0;
+        } else if (waiting) {
+            endpoint = QStringLiteral("orderi.jsp");
+            start = incStart;
+            end = incEnd;
+            phaseAfter = 2;
+        } else {
+            endpoint = QStringLiteral("order.jsp");
+            requestPhase = 0;
+        }
+        const QString body = QStringLiteral("sess=") + s.sess + QStringLiteral("&type=") + typeParam
+            + QStringLiteral("&status=") + st + QStringLiteral("&start=") + start + QStringLiteral("&end=") + end
+            + QStringLiteral("&page=") + page;
+
+        QByteArray bytes;
+        try {
+            bytes = relayHttp().post(s.base + endpoint, vt::text::toGbk(body));
+        } catch (const vt::net::HttpError&) {
+            if (++retries > 3) {
+                if (flush())
+                    showFailureText(networkFailureText(), Outcome::NetworkFailure);
+                return;
+            }
+            continue;
+        }
+        retries = 0;
+        if (phaseAfter >= 0)
+            requestPhase = phaseAfter;
+
+        bytes = trimmedBytes(bytes);
+        // The markers sit at the start: only that much is decoded for the tests.
+        const QString head = vt::text::fromGbk(bytes.left(240));
+        if (!head.left(13).contains(QLatin1String("trades_sold"))) {
+            const QString reply = vt::text::fromGbk(bytes);
+            setReplyText(reply);
+            if (!flush())
+                return;
+            if (reply.contains(QStringLiteral("跨度不能超过一天"))) {
+                outcome_ = Outcome::SpanTooLong;
+                hideProgress();
+                vt::ui::runOnGuiThread([] {
+                    if (!Form1)
+                        return;
+                    Form1->ForceFullDownload = 1;
+                    Form1->FullRequestPending = 1;
+                });
+                startMergeWorker(s.autoMerge);
+            } else if (RelayRefusal(reply)) {
+                showFailureText(refusalText(), Outcome::Refused);
+            } else {
+                outcome_ = Outcome::Unaccepted;
+                hideProgress();
+            }
+            return;
+        }
+        pageNumber = head.left(60).contains(QLatin1String("\"has_next\":true")) ? pageNumber + 1 : 1;
+        pendingBytes += bytes.size();
+        pending.append(std::move(bytes));
+        if (pendingBytes >= kBatchBytes && !flush())
+            return;
+        if (requestPhase > 0 || pageNumber > 1)
+            continue;
+        break;
+    }
+    if (!flush())
+        return;
+
+    // Completion.
+    vt::ui::runOnGuiThread([] {
+        if (Form1)
+            Form1->ForceFullDownload = 0;
+    });
+    if (writeFirst)
+        writeShopRow(s, {{QStringLiteral("firsttime"), s.windowStart}}, false);
+    if (writeLast)
+        writeShopRow(s, {{QStringLiteral("lasttime"), nextLastTime(incEnd)}}, false);
+    MessageText = mergeText(s.autoMerge);
+    outcome_ = Outcome::Completed;
+    hideProgress();
+    startMergeWorker(s.autoMerge);
+}

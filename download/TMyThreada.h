@@ -1,0 +1,73 @@
+#pragma once
+// The download worker: refreshes the shop's token, pages through the relay's trade lists on
+// its own thread and database connection, stores the trades and starts the merge worker.
+#include <QPointer>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+class QLabel;
+
+// Values of the main window and the current shop taken on the GUI thread when a download starts.
+struct DownloadSnapshot {
+    int downloadMode = 1;
+    int forceFull = 1;
+    int fullPending = 0;
+    QString status;        // ComboBox5
+    QString windowStart;   // yyyy-MM-dd HH:mm:00
+    QString windowEnd;     // yyyy-MM-dd HH:mm:59
+    bool autoMerge = false;
+    QString shopName;      // text of the shop selector
+    QString base;          // Label61
+    QString databasePath;
+    int shopRecNo = 0;
+    QString shopNick;
+    QString sess, resess, retime, firsttime, lasttime;
+};
+
+namespace vt::download {
+// lasttime after a completed download: the incremental end less 10 minutes (30 on 11 November).
+QString nextLastTime(const QString& incrementalEnd);
+}
+
+class TMyThreada : public QThread {
+    Q_OBJECT
+public:
+    TMyThreada(bool createSuspended, const QString& startText, QLabel* label);
+    ~TMyThreada() override;
+
+    QPointer<QLabel> ProgressLabel;
+    QString MessageText;
+    QString StartText;
+
+    // How the last run ended.
+    enum class Outcome { NotRun, Completed, NothingToFetch, SpanTooLong, NetworkFailure, Refused,
+                         BadPage, Unaccepted, Stopped };
+    Outcome outcome() const { return outcome_; }
+    // Requests sent and pages accepted in the last run (for the progress and for tests).
+    int pagesStored() const { return pages_; }
+
+    void Resume() { start(); }
+    void UpdateLabel();  // GUI thread: label := MessageText
+    void ShowFailure();  // GUI thread: MessageText with the OK button
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+    void showFailureText(const QString& text, Outcome o);
+    void hideProgress();
+    void writeShopRow(const DownloadSnapshot& s, const QList<QPair<QString, QString>>& values, bool session);
+    void startMergeWorker(bool autoMerge);
+    void postCount(int count);
+
+    Outcome outcome_ = Outcome::NotRun;
+    int pages_ = 0;
+    struct CountState {
+        std::atomic<int> latest{0};
+        std::atomic<bool> posted{false};
+    };
+    std::shared_ptr<CountState> count_ = std::make_shared<CountState>();
+};

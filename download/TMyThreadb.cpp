@@ -1,0 +1,90 @@
+#include "download/TMyThreadb.h"
+
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "orderlist/OrderListClauses.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTabBar>
+#include <QToolButton>
+
+std::function<void(TMyThreadb*, const QString&)> TMyThreadb::MergeStep;
+std::function<void(TMyThreadb*)> TMyThreadb::ContentsStep;
+
+TMyThreadb::TMyThreadb(bool /*createSuspended*/, const QString& startText, QLabel* label)
+    : ProgressLabel(label), StartText(startText)
+{
+    // A QThread never runs before start(): every worker is created suspended.
+}
+
+TMyThreadb::~TMyThreadb()
+{
+    wait();
+}
+
+void TMyThreadb::UpdateLabel()
+{
+    if (ProgressLabel)
+        ProgressLabel->setText(StartText);
+}
+
+void TMyThreadb::RefreshGrid()
+{
+    if (Form1)
+        Form1->FillGridTable();
+}
+
+void TMyThreadb::run()
+{
+    QString status;
+    bool merge = false;
+    vt::ui::runOnGuiThread([&] {
+        UpdateLabel();
+        if (Form14)
+            Form14->show();
+        if (!Form1)
+            return;
+        status = Form1->ComboBox5 ? Form1->ComboBox5->currentText() : QString();
+        merge = Form1->NewOrdersPending == 1 && Form1->CheckBox47 && Form1->CheckBox47->isChecked()
+            && (status == QStringLiteral("等待发货") || status == QStringLiteral("货到付款"));
+    });
+    if (!Form1)
+        return;
+    try {
+        if (merge && MergeStep)
+            MergeStep(this, status);
+        if (ContentsStep)
+            ContentsStep(this);
+    } catch (...) {
+        // The download that started this worker has ended; the list refresh still runs.
+    }
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1)
+            return;
+        if (status != QStringLiteral("等待发货")) {
+            if (Form1->SpeedButton22)
+                Form1->SpeedButton22->click();
+        } else {
+            Form1->ListHead = vt::orderlist::rowHead() + Form1->TimeClause + Form1->StatusClause;
+            Form1->FieldFilterClause.clear();
+            Form1->ListStatement = Form1->ListHead + Form1->TabClause;
+            if (Form1->ComboBox7)
+                Form1->ComboBox7->setEditText(QStringLiteral("全部"));
+            Form1->RunOrderList(Form1->ListStatement + Form1->SortClause, false);
+            if (Form1->TabControl5 && Form1->TabControl5->currentIndex() > 0)
+                Form1->TabControl5Change();
+            else
+                RefreshGrid();
+        }
+        if (Form14)
+            Form14->close();
+        if (Form1->MergeOnce == 0) {
+            if (Form1->CheckBox47)
+                Form1->CheckBox47->setChecked(false);
+            Form1->MergeOnce = 1;
+        }
+    });
+}

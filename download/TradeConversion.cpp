@@ -1,0 +1,1016 @@
+#include "download/TradeConversion.h"
+
+#include "download/Relay.h"
+#include "platform/net/HttpClient.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+
+#include <QMap>
+#include <QVariant>
+#include <cmath>
+#include <json/json.h>
+#include <sqlite3.h>
+#include <string_view>
+#include <vector>
+
+namespace vt::download {
+
+namespace {
+
+const QString kWait = QStringLiteral("等待发货");
+const QString kCod = QStringLiteral("货到付款");
+
+// Column names, made once.
+#define VT_COL(var, text) const QString var = QStringLiteral(text)
+VT_COL(cTid, "tid");
+VT_COL(cOrderNo, "订单号");
+VT_COL(cOid, "oid");
+VT_COL(cOrderno, "orderno");
+VT_COL(cOrdercount, "ordercount");
+VT_COL(cGid, "gid");
+VT_COL(cOdlb, "odlb");
+VT_COL(cStatu, "statu");
+VT_COL(cRefund, "退款");
+VT_COL(cType, "type");
+VT_COL(cChannel, "channel");
+VT_COL(cTradeFrom, "trade_from");
+VT_COL(cCreatime, "creatime");
+VT_COL(cPaytime, "paytime");
+VT_COL(cPayTime, "pay_time");
+VT_COL(cPrintime, "printime");
+VT_COL(cNick, "昵称");
+VT_COL(cBuyerNick, "buyer_nick");
+VT_COL(cName, "姓名");
+VT_COL(cGroupName, "name");
+VT_COL(cProvince, "省");
+VT_COL(cCity, "城市");
+VT_COL(cDistrict, "区");
+VT_COL(cTown, "town");
+VT_COL(cStreet, "详细地址");
+VT_COL(cAddress, "地址");
+VT_COL(cMobile, "手机");
+VT_COL(cLandline, "固话");
+VT_COL(cPhone, "电话");
+VT_COL(cBuyerMessage, "买家留言");
+VT_COL(cSellerMemo, "卖家备注");
+VT_COL(cMessage, "message");
+VT_COL(cFlag, "旗帜");
+VT_COL(cShop, "店铺");
+VT_COL(cTitle, "品名");
+VT_COL(cSpec, "规格");
+VT_COL(cProperties, "properties");
+VT_COL(cItemCode, "商家编码");
+VT_COL(cNumIid, "num_iid");
+VT_COL(cPic, "pic");
+VT_COL(cPrice, "单价");
+VT_COL(cQty, "数量");
+VT_COL(cTotalQty, "总数量");
+VT_COL(cContents, "内件信息");
+VT_COL(cPaid, "付款总额");
+VT_COL(cPostage, "运费");
+VT_COL(cInsurance, "运费险");
+VT_COL(cOther, "其它");
+VT_COL(cCollect, "代收金额");
+VT_COL(cCodFlag, "cod");
+#undef VT_COL
+
+// Leading and trailing blanks and control characters removed.
+QString trimmed(const QString& s)
+{
+    return trimBoth(s);
+}
+
+bool isScalar(const Json::Value& v)
+{
+    switch (v.type()) {
+    case Json::stringValue:
+    case Json::intValue:
+    case Json::uintValue:
+    case Json::realValue:
+    case Json::booleanValue:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A row being written: the values to store and what the row holds now (for read-backs).
+struct Row {
+    qint64 id = 0; // 0 = new row
+    QMap<QString, QVariant> set;
+    QHash<QString, QVariant> cur;
+
+    void put(const QString& c, const QVariant& v)
+    {
+        set.insert(c, v);
+        cur.insert(c, v);
+    }
+    QString text(const QString& c) const
+    {
+        const auto it = cur.constFind(c);
+        return it == cur.constEnd() ? QString() : it->toString();
+    }
+    double number(const QString& c) const
+    {
+        const auto it = cur.constFind(c);
+        return it == cur.constEnd() ? 0.0 : it->toDouble();
+    }
+};
+
+struct StoredRow {
+    qint64 id = 0;
+    qint64 orderno = 0;
+    QString oid;
+    QHash<QString, QVariant> values;
+    bool used = false;
+};
+
+// Values held from member to member while one trade is converted.
+struct Work {
+    QString orderNo, nick, name, province, city, district, town, street, mobile, landline, phone,
+        whole, created, paid, type, status;
+};
+
+struct Details {
+    bool message = false;
+    QString messageText;
+    bool memo = false;
+    QString memoText;
+};
+
+struct DetailFailure {};
+
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql)
+    {
+        const QByteArray u = sql.toUtf8();
+        if (sqlite3_prepare_v3(db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK)
+            throw ConversionError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~Statement() { sqlite3_finalize(s_); }
+    sqlite3_stmt* get() const { return s_; }
+private:
+    sqlite3_stmt* s_ = nullptr;
+};
+
+void bindValue(sqlite3_stmt* s, int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(s, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        sqlite3_bind_int(s, i, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(s, i, v.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(s, i, v.toDouble());
+        break;
+    default: {
+        const QByteArray u = v.toString().toUtf8();
+        sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* s, int i)
+{
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(s, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, i));
+    case SQLITE_NULL: return QVariant();
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+    }
+}
+
+// True when a GBK character of the bytes has a backslash as its second byte.
+bool hasBackslashTrail(const QByteArray& b)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] < 0x81 || p[i] == 0xFF)
+            continue;
+        if (i + 1 >= n)
+            break;
+        if (p[i + 1] >= 0x30 && p[i + 1] <= 0x39) { // four-byte sequence
+            i += 3;
+            continue;
+        }
+        if (p[i + 1] == 0x5C)
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+bool parseBytes(const QByteArray& bytes, Json::Value& root)
+{
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    Json::Value v;
+    std::string errs;
+    if (!r->parse(bytes.constData(), bytes.constData() + bytes.size(), &v, &errs))
+        return false;
+    root.swap(v);
+    return true;
+}
+
+QString refundText(const QString& code, bool* known)
+{
+    *known = true;
+    if (code == QLatin1String("NO_REFUND") || code == QLatin1String("CLOSED"))
+        return QString();
+    if (code == QLatin1String("WAIT_SELLER_AGREE"))
+        return QStringLiteral("已申请");
+    if (code == QLatin1String("WAIT_BUYER_RETURN_GOODS"))
+        return QStringLiteral("已同意");
+    if (code == QLatin1String("WAIT_SELLER_CONFIRM_GOODS"))
+        return QStringLiteral("已退货");
+    if (code == QLatin1String("SELLER_REFUSE_BUYER"))
+        return QStringLiteral("已拒绝");
+    if (code == QLatin1String("SUCCESS"))
+        return QStringLiteral("已退款");
+    *known = false;
+    return QString();
+}
+
+} // namespace
+
+bool parsePage(const QByteArray& gbkBytes, Json::Value& root, bool* wasUtf8)
+{
+    if (!hasBackslashTrail(gbkBytes) && parseBytes(gbkBytes, root)) {
+        *wasUtf8 = false;
+        return true;
+    }
+    if (parseBytes(vt::text::fromGbk(gbkBytes).toUtf8(), root)) {
+        *wasUtf8 = true;
+        return true;
+    }
+    return false;
+}
+
+bool parsePage(const QString& replyText, Json::Value& root, bool* wasUtf8)
+{
+    return parsePage(vt::text::toGbk(replyText), root, wasUtf8);
+}
+
+QString detailValue(const QString& reply, const QString& key, bool* found)
+{
+    *found = false;
+    const qsizetype k = reply.indexOf(key);
+    const qsizetype end = reply.indexOf(QLatin1String("\"}"));
+    if (k < 0 || end < 0)
+        return QString();
+    const qsizetype start = k + key.size() + 3;
+    if (end < start)
+        return QString();
+    // Usual JSON escapes of the value are undone; the cut at the first "} stays.
+    const QString raw = reply.mid(start, end - start);
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c != QLatin1Char('\\') || i + 1 >= raw.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = raw[++i];
+        switch (e.unicode()) {
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'u': {
+            bool ok = false;
+            const ushort u = raw.mid(i + 1, 4).toUShort(&ok, 16);
+            if (ok && i + 4 < raw.size()) {
+                out += QChar(u);
+                i += 4;
+            } else {
+                out += QLatin1Char('\\');
+                out += e;
+            }
+            break;
+        }
+        default: out += e; // \" \\ \/
+        }
+    }
+    *found = true;
+    return out;
+}
+
+struct TradeConverter::Impl {
+    TradeConverter* q;
+    vt::db::Connection& conn;
+    sqlite3* db;
+    ConversionSettings s;
+    bool utf8 = false;
+    bool inBatch = false;
+    QHash<QString, Statement*> cache;
+    std::unique_ptr<Statement> findStmt;
+    std::unique_ptr<Statement> releaseStmt;
+    std::unique_ptr<Statement> deleteStmt;
+
+    Impl(TradeConverter* q_, vt::db::Connection& c, const ConversionSettings& st)
+        : q(q_), conn(c), db(c.handle()), s(st)
+    {
+    }
+    ~Impl()
+    {
+        qDeleteAll(cache);
+    }
+
+    // ---- database ----
+
+    void exec(const char* sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString m = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+            sqlite3_free(err);
+            throw ConversionError(m);
+        }
+    }
+    // A page runs under a savepoint, so that a page that fails leaves the pages before it.
+    bool pageOpen = false;
+    bool holdCommits = false;
+
+    void begin()
+    {
+        if (!inBatch) {
+            exec("BEGIN IMMEDIATE");
+            inBatch = true;
+            if (pageOpen)
+                exec("SAVEPOINT vt_page");
+        }
+    }
+    void commit()
+    {
+        if (inBatch) {
+            exec("COMMIT");
+            inBatch = false;
+        }
+    }
+    void startPage()
+    {
+        pageOpen = true;
+        if (inBatch)
+            exec("SAVEPOINT vt_page");
+    }
+    void endPage(bool keep)
+    {
+        if (inBatch) {
+            if (!keep)
+                sqlite3_exec(db, "ROLLBACK TO vt_page", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "RELEASE vt_page", nullptr, nullptr, nullptr);
+        }
+        pageOpen = false;
+        if (!holdCommits)
+            commit();
+    }
+
+    Statement* statement(const QString& key, const std::function<QString()>& sql)
+    {
+        auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return *it;
+        auto* st = new Statement(db, sql());
+        cache.insert(key, st);
+        return st;
+    }
+
+    void step(sqlite3_stmt* st)
+    {
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            throw ConversionError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+
+    void post(Row& r)
+    {
+        if (r.set.isEmpty() && r.id != 0)
+            return;
+        const QStringList cols = r.set.keys();
+        const QString key = (r.id == 0 ? QStringLiteral("I|") : QStringLiteral("U|")) + cols.join(QLatin1Char(','));
+        Statement* st = statement(key, [&] {
+            QStringList quoted;
+            for (const QString& c : cols)
+                quoted << QLatin1Char('"') + c + QLatin1Char('"');
+            if (r.id == 0) {
+                QStringList marks;
+                for (int i = 0; i < cols.size(); ++i)
+                    marks << QStringLiteral("?");
+                return cols.isEmpty() ? QStringLiteral("INSERT INTO shou DEFAULT VALUES")
+                                      : QStringLiteral("INSERT INTO shou (%1) VALUES (%2)").arg(quoted.join(','), marks.join(','));
+            }
+            QStringList sets;
+            for (const QString& c : quoted)
+                sets << c + QStringLiteral("=?");
+            return QStringLiteral("UPDATE shou SET %1 WHERE id=?").arg(sets.join(','));
+        });
+        sqlite3_stmt* h = st->get();
+        int i = 1;
+        for (auto it = r.set.constBegin(); it != r.set.constEnd(); ++it)
+            bindValue(h, i++, it.value());
+        if (r.id != 0)
+            sqlite3_bind_int64(h, i, r.id);
+        step(h);
+        sqlite3_clear_bindings(h);
+        if (r.id == 0)
+            r.id = sqlite3_last_insert_rowid(db);
+        r.set.clear();
+    }
+
+    // Rows whose 订单号 is exactly the order number, in stored order.
+    std::vector<StoredRow> stored(const QString& orderNo)
+    {
+        if (!findStmt)
+            findStmt = std::make_unique<Statement>(db, QStringLiteral(
+                "SELECT id,\"订单号\",orderno,oid,\"付款总额\",type,creatime,\"固话\",\"手机\",\"姓名\",\"城市\",\"区\","
+                "\"详细地址\",\"省\" FROM shou WHERE \"订单号\"=?1 ORDER BY id"));
+        static const QString readBack[] = {cPaid, cType, cCreatime, cLandline, cMobile, cName,
+                                           cCity, cDistrict, cStreet, cProvince};
+        sqlite3_stmt* h = findStmt->get();
+        const QByteArray u = orderNo.toUtf8();
+        sqlite3_bind_text(h, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        std::vector<StoredRow> out;
+        int rc;
+        while ((rc = sqlite3_step(h)) == SQLITE_ROW) {
+            if (columnValue(h, 1).toString() != orderNo) // the column compares ASCII case-blind
+                continue;
+            StoredRow r;
+            r.id = sqlite3_column_int64(h, 0);
+            r.orderno = sqlite3_column_int64(h, 2);
+            r.oid = columnValue(h, 3).toString();
+            for (int i = 0; i < 10; ++i)
+                r.values.insert(readBack[i], columnValue(h, 4 + i));
+            out.push_back(std::move(r));
+        }
+        sqlite3_reset(h);
+        sqlite3_clear_bindings(h);
+        if (rc != SQLITE_DONE)
+            throw ConversionError(QString::fromUtf8(sqlite3_errmsg(db)));
+        return out;
+    }
+
+    void removeRow(qint64 id)
+    {
+        if (!deleteStmt)
+            deleteStmt = std::make_unique<Statement>(db, QStringLiteral("DELETE FROM shou WHERE id=?1"));
+        sqlite3_bind_int64(deleteStmt->get(), 1, id);
+        step(deleteStmt->get());
+    }
+
+    // Orders an earlier merge put under this closed trade become single orders again.
+    void releaseMerge(const Row& head, const QString& orderNo)
+    {
+        if (!releaseStmt)
+            releaseStmt = std::make_unique<Statement>(db, QStringLiteral(
+                "UPDATE shou SET gid=0,orderno=1,ordercount=1,\"昵称\"=buyer_nick,tid=\"订单号\","
+                "\"姓名\"=?1,\"电话\"=?2,\"地址\"=?3 WHERE \"订单号\"<>tid AND tid=?4"));
+        QString province = head.text(cProvince);
+        const QString city = head.text(cCity);
+        if (!city.isEmpty()) {
+            const qsizetype at = province.indexOf(city);
+            if (at >= 0)
+                province.remove(at, city.size());
+        }
+        const QString phone = head.text(cLandline) + QLatin1Char(' ') + head.text(cMobile);
+        sqlite3_stmt* h = releaseStmt->get();
+        bindValue(h, 1, head.text(cName));
+        bindValue(h, 2, phone.trimmed());
+        bindValue(h, 3, province + city + head.text(cDistrict) + head.text(cStreet));
+        bindValue(h, 4, orderNo);
+        step(h);
+        sqlite3_clear_bindings(h);
+    }
+
+    // ---- values ----
+
+    QString str(const Json::Value& v) const
+    {
+        switch (v.type()) {
+        case Json::stringValue: {
+            const char* b = nullptr;
+            const char* e = nullptr;
+            v.getString(&b, &e);
+            const qsizetype n = e - b;
+            bool ascii = true;
+            for (const char* p = b; p != e; ++p)
+                if (static_cast<unsigned char>(*p) >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+            if (ascii)
+                return QString::fromLatin1(b, n);
+            return utf8 ? QString::fromUtf8(b, n) : vt::text::fromGbk(QByteArray::fromRawData(b, n));
+        }
+        case Json::intValue: return QString::number(v.asLargestInt());
+        case Json::uintValue: return QString::number(v.asLargestUInt());
+        case Json::realValue: return QString::number(v.asDouble(), 'g', 15);
+        case Json::booleanValue: return v.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+        default: return QString();
+        }
+    }
+
+    double number(const Json::Value& v, const char* member) const
+    {
+        switch (v.type()) {
+        case Json::intValue:
+        case Json::uintValue:
+        case Json::realValue: return v.asDouble();
+        case Json::stringValue: {
+            const QString t = str(v).trimmed();
+            if (t.isEmpty())
+                return 0.0;
+            bool ok = false;
+            const double d = t.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                throw ConversionError(QStringLiteral("%1 is not a number: %2").arg(QLatin1String(member), t));
+            return d;
+        }
+        default: return 0.0;
+        }
+    }
+
+    bool truth(const Json::Value& v) const
+    {
+        switch (v.type()) {
+        case Json::booleanValue: return v.asBool();
+        case Json::intValue:
+        case Json::uintValue:
+        case Json::realValue: return v.asDouble() != 0.0;
+        case Json::stringValue: return str(v).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        default: return false;
+        }
+    }
+
+    // ---- detail requests ----
+
+    QString fetchOnce(const QString& endpoint, const QString& orderNo)
+    {
+        const QString body = QStringLiteral("sess=") + s.session + QStringLiteral("&tid=") + orderNo;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                return q->fetch_(endpoint, body);
+            } catch (const vt::net::HttpError&) {
+            }
+        }
+        throw DetailFailure();
+    }
+
+    Details details(const Json::Value& trade, const QString& orderNo)
+    {
+        Details d;
+        const Json::Value* m = trade.find("has_buyer_message", "has_buyer_message" + 17);
+        if (m && isScalar(*m) && truth(*m)) {
+            const QString r = trimLeft(fetchOnce(QStringLiteral("orderfull.jsp"), orderNo));
+            setReplyText(r);
+            d.messageText = detailValue(r, QStringLiteral("buyer_message"), &d.message);
+        }
+        const Json::Value* f = trade.find("seller_flag", "seller_flag" + 11);
+        if (f && isScalar(*f) && number(*f, "seller_flag") >= 1) {
+            const QString r = trimLeft(fetchOnce(QStringLiteral("orderfu.jsp"), orderNo));
+            setReplyText(r);
+            d.memoText = detailValue(r, QStringLiteral("seller_memo"), &d.memo);
+        }
+        return d;
+    }
+
+    static bool needsDetails(const Json::Value& trade)
+    {
+        const Json::Value* m = trade.find("has_buyer_message", "has_buyer_message" + 17);
+        const Json::Value* f = trade.find("seller_flag", "seller_flag" + 11);
+        const bool msg = m && ((m->isBool() && m->asBool()) || (m->isString() && m->asString() == "true")
+                               || (m->isNumeric() && m->asDouble() != 0));
+        bool memo = false;
+        if (f) {
+            if (f->isNumeric())
+                memo = f->asDouble() >= 1;
+            else if (f->isString())
+                memo = QString::fromStdString(f->asString()).trimmed().toDouble() >= 1;
+        }
+        return msg || memo;
+    }
+
+    // ---- conversion ----
+
+    void progress()
+    {
+        ++q->count_;
+        if (q->progress_)
+            q->progress_(q->count_);
+    }
+
+    void rebuildPhone(Row& head, Work& w)
+    {
+        w.phone = trimmed(head.text(cLandline) + QLatin1Char(' ') + head.text(cMobile));
+        head.put(cPhone, w.phone);
+    }
+
+    void cleanStreet(Row& head, Work& w)
+    {
+        const int townBytes = vt::text::gbkLength(w.town);
+        const QByteArray prov = vt::text::toGbk(w.province).left(6);
+        const QByteArray after = vt::text::toGbk(w.street).mid(townBytes, 6);
+        if (prov != after)
+            return;
+        const QString repeated = w.province + w.city + w.district + w.town;
+        if (!repeated.isEmpty()) {
+            const qsizetype at = w.street.indexOf(repeated);
+            if (at >= 0)
+                w.street.remove(at, repeated.size());
+        }
+        head.put(cStreet, w.street);
+        w.whole = w.province + w.city + w.district + w.street;
+        head.put(cAddress, w.whole);
+    }
+
+    QString statuText(const Work& w) const
+    {
+        if (w.status == QLatin1String("TRADE_CLOSED"))
+            return QStringLiteral("已关闭");
+        return (s.statusChoice == kWait || s.statusChoice == kCod) ? kWait : s.statusChoice;
+    }
+
+    void applyLine(Row& r, const Json::Value& line, int k, const Work& w)
+    {
+        if (!line.isObject())
+            return;
+        QString pkg;
+        QString sku;
+        for (auto it = line.begin(); it != line.end(); ++it) {
+            const Json::Value& v = *it;
+            if (!isScalar(v))
+                continue;
+            const std::string name = it.name();
+            const std::string_view n(name);
+            if (n == "item_meal_name") {
+                pkg = str(v);
+                if (!sku.isEmpty())
+                    sku = QLatin1Char(' ') + sku;
+                r.put(cSpec, pkg + sku);
+                r.put(cProperties, pkg + sku);
+            } else if (n == "num") {
+                const qint64 num = qint64(std::llround(number(v, "num")));
+                r.put(cQty, num);
+                r.put(cTotalQty, num);
+            } else if (n == "num_iid") {
+                r.put(cNumIid, str(v));
+            } else if (n == "oid") {
+                r.put(cOid, str(v));
+            } else if (n == "outer_iid") {
+                r.put(cItemCode, str(v));
+            } else if (n == "outer_sku_id") {
+                const QString t = str(v);
+                if (!t.isEmpty())
+                    r.put(cItemCode, t);
+            } else if (n == "pic_path") {
+                r.put(cPic, str(v));
+            } else if (n == "price") {
+                r.put(cPrice, number(v, "price"));
+                if (k >= 2) {
+                    r.put(cPayTime, w.paid);
+                    r.put(cCreatime, w.created);
+                    r.put(cType, w.type);
+                }
+            } else if (n == "refund_status") {
+                bool known = false;
+                const QString t = refundText(str(v), &known);
+                if (known)
+                    r.put(cRefund, t);
+            } else if (n == "seller_type") {
+                r.put(cChannel, str(v) == QLatin1String("C") ? QStringLiteral("TB") : QStringLiteral("TM"));
+            } else if (n == "sku_properties_name") {
+                sku = str(v);
+                if (!pkg.isEmpty())
+                    pkg += QLatin1Char(' ');
+                r.put(cSpec, pkg + sku);
+                r.put(cProperties, pkg + sku);
+            } else if (n == "title") {
+                r.put(cTitle, str(v));
+                r.put(cContents, QStringLiteral("-"));
+                r.put(cStatu, statuText(w));
+            }
+        }
+    }
+
+    void writeTrade(const Json::Value& trade, const QString& orderNo, const Details& det)
+    {
+        std::vector<StoredRow> rows = stored(orderNo);
+        Row head;
+        StoredRow* headRow = nullptr;
+        for (StoredRow& r : rows)
+            if (r.orderno == 1) {
+                headRow = &r;
+                break;
+            }
+        if (!headRow && !rows.empty())
+            headRow = &rows.front();
+        if (headRow) {
+            headRow->used = true;
+            head.id = headRow->id;
+            head.cur = headRow->values;
+        }
+
+        Work w;
+        double fees = 0.0;
+        const Json::Value* lines = nullptr;
+        const bool waitChoice = s.statusChoice == kWait;
+        const bool printTime = !(waitChoice || s.statusChoice == kCod);
+
+        for (auto it = trade.begin(); it != trade.end(); ++it) {
+            const Json::Value& v = *it;
+            const std::string name = it.name();
+            const std::string_view n(name);
+            if (v.isObject()) {
+                // The value of its first member is the trade's line list.
+                if (v.size() > 0 && v.begin()->isArray())
+                    lines = &*v.begin();
+                continue;
+            }
+            if (!isScalar(v))
+                continue;
+            if (n == "buyer_nick") {
+                w.nick = str(v);
+                head.put(cNick, w.nick);
+                head.put(cBuyerNick, w.nick);
+            } else if (n == "cod_fee" || n == "order_tax_fee") {
+                // The fees of this download only: a re-download does not add them again.
+                fees += number(v, name.c_str());
+                head.put(cOther, fees);
+            } else if (n == "created") {
+                w.created = str(v);
+                head.put(cCreatime, w.created);
+                if (printTime) {
+                    const QDateTime t = vt::text::parseDateTimeText(w.created);
+                    if (t.isValid())
+                        head.put(cPrintime, vt::db::toOleDate(t));
+                }
+            } else if (n == "has_buyer_message") {
+                const bool b = truth(v);
+                head.put(cMessage, b);
+                if (b && det.message)
+                    head.put(cBuyerMessage, det.messageText);
+            } else if (n == "pay_time") {
+                w.paid = str(v);
+                head.put(cPayTime, w.paid);
+                head.put(cPaytime, w.paid);
+            } else if (n == "payment") {
+                head.put(cPaid, number(v, "payment"));
+            } else if (n == "post_fee") {
+                head.put(cPostage, number(v, "post_fee"));
+            } else if (n == "receiver_address") {
+                w.street = str(v);
+                head.put(cStreet, w.street);
+            } else if (n == "receiver_city") {
+                w.city = str(v);
+                head.put(cCity, w.city);
+            } else if (n == "receiver_district") {
+                w.district = str(v);
+                head.put(cDistrict, w.district);
+            } else if (n == "receiver_mobile") {
+                w.mobile = str(v);
+                head.put(cMobile, w.mobile);
+                rebuildPhone(head, w);
+            } else if (n == "receiver_name") {
+                w.name = str(v);
+                head.put(cName, w.name);
+                head.put(cGroupName, w.name);
+            } else if (n == "receiver_phone") {
+                w.landline = str(v);
+                head.put(cLandline, w.landline);
+                rebuildPhone(head, w);
+            } else if (n == "receiver_state") {
+                w.province = str(v);
+                head.put(cProvince, w.province);
+                w.whole = w.province + w.city + w.district + w.street;
+                head.put(cAddress, w.whole);
+            } else if (n == "receiver_town") {
+                w.town = str(v);
+                head.put(cTown, w.town);
+                cleanStreet(head, w);
+            } else if (n == "seller_flag") {
+                const int flag = int(std::llround(number(v, "seller_flag")));
+                head.put(cFlag, flag);
+                if (flag >= 1 && det.memo)
+                    head.put(cSellerMemo, det.memoText);
+            } else if (n == "status") {
+                w.status = str(v);
+                if (w.status == QLatin1String("TRADE_CLOSED") && waitChoice)
+                    releaseMerge(head, orderNo);
+            } else if (n == "tid") {
+                w.orderNo = str(v);
+                head.put(cTid, w.orderNo);
+                head.put(cOrderNo, w.orderNo);
+                head.put(cShop, s.shopName);
+            } else if (n == "trade_from") {
+                head.put(cTradeFrom, str(v));
+            } else if (n == "type") {
+                w.type = str(v);
+                head.put(cType, w.type);
+                if (head.text(cType) == QLatin1String("cod")) {
+                    head.put(cCodFlag, true);
+                    head.put(cCollect, head.number(cPaid));
+                    w.paid = head.text(cCreatime);
+                    head.put(cPayTime, w.paid);
+                    head.put(cPaytime, w.paid);
+                }
+            } else if (n == "yfx_fee") {
+                head.put(cInsurance, number(v, "yfx_fee"));
+            }
+        }
+
+        const int count = lines ? int(lines->size()) : 0;
+        double refundTotal = 0.0;
+        if (count >= 2) {
+            for (int i = 0; i < count; ++i) {
+                const Json::Value& line = (*lines)[i];
+                if (!line.isObject())
+                    continue;
+                const Json::Value* rs = line.find("refund_status", "refund_status" + 13);
+                const QString code = rs && isScalar(*rs) ? str(*rs) : QString();
+                if (code.isEmpty() || code == QLatin1String("NO_REFUND") || code == QLatin1String("CLOSED"))
+                    continue;
+                const Json::Value* tf = line.find("total_fee", "total_fee" + 9);
+                if (tf && isScalar(*tf))
+                    refundTotal += number(*tf, "total_fee");
+            }
+        }
+        const int odlb = refundTotal > 0 ? 2 : (s.autoMerge ? 1 : 2);
+
+        head.put(cGid, 0);
+        head.put(cOrderno, 1);
+        head.put(cOrdercount, 1);
+        if (refundTotal > 0) {
+            const double paid = head.number(cPaid) - refundTotal;
+            head.put(cPaid, paid);
+            if (head.text(cType) == QLatin1String("cod")) {
+                head.put(cCodFlag, true);
+                head.put(cCollect, paid);
+            }
+        }
+
+        Row further;
+        Row* current = &head;
+        for (int k = 1; k <= count; ++k) {
+            const Json::Value& line = (*lines)[k - 1];
+            if (k >= 2) {
+                if (k == 2) {
+                    head.put(cOrderNo, orderNo);
+                    head.put(cShop, s.shopName);
+                    head.put(cOdlb, odlb);
+                }
+                post(*current);
+                progress();
+                further = Row();
+                further.id = matchRow(rows, line, k);
+                further.put(cOrderno, k);
+                further.put(cOrdercount, 1);
+                further.put(cTid, orderNo);
+                further.put(cMobile, w.mobile);
+                further.put(cStreet, w.street);
+                further.put(cProvince, w.province);
+                further.put(cBuyerNick, w.nick);
+                further.put(cPaytime, w.paid);
+                further.put(cName, w.name);
+                further.put(cGroupName, w.name);
+                further.put(cLandline, w.landline);
+                further.put(cPhone, w.phone);
+                further.put(cNick, w.nick);
+                further.put(cAddress, w.whole);
+                further.put(cOrderNo, orderNo);
+                further.put(cShop, s.shopName);
+                further.put(cCity, w.city);
+                further.put(cDistrict, w.district);
+                further.put(cTown, w.town);
+                further.put(cGid, 0);
+                further.put(cOdlb, odlb);
+                current = &further;
+            }
+            applyLine(*current, line, k, w);
+        }
+        post(*current);
+        // Stored lines the trade no longer has.
+        if (count >= 1)
+            for (const StoredRow& r : rows)
+                if (!r.used)
+                    removeRow(r.id);
+    }
+
+    // The stored row of line k: same oid, else same position; 0 when the line is new.
+    static qint64 matchRow(std::vector<StoredRow>& rows, const Json::Value& line, int k)
+    {
+        QString oid;
+        if (line.isObject()) {
+            const Json::Value* o = line.find("oid", "oid" + 3);
+            if (o && o->isString())
+                oid = QString::fromUtf8(o->asCString());
+            else if (o && o->isIntegral())
+                oid = QString::number(o->asLargestUInt());
+        }
+        if (!oid.isEmpty())
+            for (StoredRow& r : rows)
+                if (!r.used && r.oid == oid) {
+                    r.used = true;
+                    return r.id;
+                }
+        for (StoredRow& r : rows)
+            if (!r.used && r.orderno == k) {
+                r.used = true;
+                return r.id;
+            }
+        return 0;
+    }
+
+    TradeConverter::Result convertList(const Json::Value& list)
+    {
+        for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+            const Json::Value& trade = list[i];
+            if (!trade.isObject())
+                continue;
+            const Json::Value* tid = trade.find("tid", "tid" + 3);
+            if (!tid || !isScalar(*tid))
+                continue;
+            const QString orderNo = str(*tid);
+            if (orderNo.isEmpty())
+                continue;
+            Details det;
+            if (needsDetails(trade)) {
+                // No write lock is held while the relay is asked.
+                commit();
+                try {
+                    det = details(trade, orderNo);
+                } catch (const DetailFailure&) {
+                    return TradeConverter::Result::DetailFailed;
+                }
+            }
+            begin();
+            progress();
+            writeTrade(trade, orderNo, det);
+        }
+        return TradeConverter::Result::Done;
+    }
+
+    TradeConverter::Result walk(const Json::Value& v)
+    {
+        if (v.isObject() || v.isNull()) {
+            for (auto it = v.begin(); it != v.end(); ++it)
+                if (walk(*it) == TradeConverter::Result::DetailFailed)
+                    return TradeConverter::Result::DetailFailed;
+            return TradeConverter::Result::Done;
+        }
+        if (v.isArray())
+            return convertList(v);
+        return TradeConverter::Result::Done;
+    }
+};
+
+TradeConverter::TradeConverter(vt::db::Connection& db, const ConversionSettings& settings)
+    : d_(std::make_unique<Impl>(this, db, settings))
+{
+    const QString base = settings.base;
+    fetch_ = [base](const QString& endpoint, const QString& body) -> QString {
+        return RelayPost(base, endpoint, body);
+    };
+}
+
+TradeConverter::~TradeConverter() = default;
+
+TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool pageWasUtf8)
+{
+    d_->utf8 = pageWasUtf8;
+    d_->startPage();
+    try {
+        const Result r = d_->walk(root);
+        d_->endPage(true);
+        return r;
+    } catch (const ConversionError&) {
+        d_->endPage(false);
+        throw;
+    } catch (const vt::db::DbError& e) {
+        d_->endPage(false);
+        throw ConversionError(e.message());
+    }
+}
+
+void TradeConverter::setHoldCommits(bool hold)
+{
+    d_->holdCommits = hold;
+}
+
+void TradeConverter::commit()
+{
+    d_->commit();
+}
+
+} // namespace vt::download

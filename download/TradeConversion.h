@@ -1,0 +1,80 @@
+#pragma once
+// Trade conversion: one parsed relay page of trades into shou rows, one row per order line.
+// Works on its own database connection with prepared statements; a stored trade is found by
+// 订单号 and its rows by oid and orderno, a new one is appended.
+#include "platform/db/Database.h"
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace Json { class Value; }
+
+namespace vt::download {
+
+// Values of the main window taken when the download starts.
+struct ConversionSettings {
+    QString statusChoice;   // ComboBox5: 等待发货 已发货 已成功 货到付款 待付款 已关闭
+    QString shopName;       // the shop selector's text (tuser.用户名)
+    bool autoMerge = false; // 订单自动合并
+    QString session;        // ShopSession, sent with the memo and message requests
+    QString base;           // relay base for the memo and message requests
+};
+
+// A value the conversion cannot use (a fee that is no number, a database refusal).
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const QString& msg) : std::runtime_error(msg.toStdString()), msg_(msg) {}
+    QString message() const { return msg_; }
+private:
+    QString msg_;
+};
+
+// Parses a trimmed page reply: its GBK bytes first, the UTF-8 form when that fails or when a
+// GBK character of the page carries a backslash as its second byte (jsoncpp would read it as
+// an escape). Returns false when neither parses.
+bool parsePage(const QString& replyText, Json::Value& root, bool* wasUtf8);
+// Same, on the reply's GBK bytes as they came.
+bool parsePage(const QByteArray& gbkBytes, Json::Value& root, bool* wasUtf8);
+
+class TradeConverter {
+public:
+    // Detail request: endpoint and body -> reply text; throws vt::net::HttpError on failure.
+    using DetailFetch = std::function<QString(const QString& endpoint, const QString& body)>;
+    // Called with DownloadCount after every row begun.
+    using Progress = std::function<void(int count)>;
+
+    TradeConverter(vt::db::Connection& db, const ConversionSettings& settings);
+    ~TradeConverter();
+
+    void setDetailFetch(DetailFetch f) { fetch_ = std::move(f); }
+    void setProgress(Progress p) { progress_ = std::move(p); }
+
+    enum class Result { Done, DetailFailed };
+    // storeTrades for one page. Trades before a failed detail request are stored, that trade
+    // and the rest of the page are not. Throws ConversionError (that page's rows undone).
+    Result storeTrades(const Json::Value& root, bool pageWasUtf8);
+    // While held, pages stay in one transaction until commit() (no lock is kept while the relay
+    // is asked for memos and messages: those requests commit first).
+    void setHoldCommits(bool hold);
+    void commit();
+
+    int count() const { return count_; }  // DownloadCount, over all pages of a download
+    void resetCount() { count_ = 0; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    DetailFetch fetch_;
+    Progress progress_;
+    int count_ = 0;
+    friend struct Impl;
+};
+
+// The value of a memo or message reply: from key + 3 characters to the first "}.
+// Empty (and *found false) when the reply lacks the key or the end mark.
+QString detailValue(const QString& reply, const QString& key, bool* found);
+
+} // namespace vt::download

@@ -1,0 +1,137 @@
+// Start-up and exit work of the order list: the settings file and the default list.
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderListClauses.h"
+#include "orderlist/OrderPageWidgets.h"
+#include "orderlist/Settings.h"
+#include "platform/text/IniFile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTableView>
+
+using namespace vt::orderlist;
+
+namespace {
+QWidget* topLevel(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+} // namespace
+
+void TForm1::ReadStartupSettings()
+{
+    const StartupSettings s = readStartupSettings(settingsPath(ProgramFolder), vt::app::screenPpi(),
+                                                  MemTableEh1 ? MemTableEh1->columnCount() : 24);
+    icsv = s.icsv;
+    f10rd = s.f10rd;
+    f10ck2 = s.f10ck2;
+    f10ck3 = s.f10ck3;
+    f10m1 = s.f10m1;
+    f20rd = s.f20rd;
+    f2ck2 = s.f2ck2;
+    f29ck1 = s.f29ck1;
+    ShipPromptLinked = 0;
+    CheckBox48->setChecked(s.f1ck48 == 1);
+    tmod = s.tmod;
+    GridRowHeight = s.rowHeight;
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    if (auto* history = findChild<QTableView*>(QStringLiteral("DBGridEh3")))
+        history->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    Edit20->setText(QString::number(s.keepDays));
+    CheckBox47->setChecked(s.jid == 1);
+    for (int i = 0; i < s.columnWidths.size(); ++i)
+        if (s.columnWidths[i] > 0)
+            DBGridEh1->setColumnWidth(i, s.columnWidths[i]);
+    Edit21->setText(s.serverName);
+}
+
+void TForm1::WriteExitSettings()
+{
+    ExitSettings e;
+    if (QObject* radio = findChild<QObject*>(QStringLiteral("RadioGroup1"))) {
+        if (auto* c = qobject_cast<QComboBox*>(radio))
+            e.radiog = c->currentIndex() + 1;
+        else if (radio->property("ItemIndex").isValid())
+            e.radiog = radio->property("ItemIndex").toInt() + 1;
+    }
+    if (findChild<QObject*>(QStringLiteral("TabControl1")))
+        e.courierTabs = CourierCaptions();
+    auto items = [this](const QString& name) -> std::optional<QStringList> {
+        auto* c = findChild<QComboBox*>(name);
+        if (!c)
+            return std::nullopt;
+        QStringList l;
+        for (int i = 0; i < c->count(); ++i)
+            l << c->itemText(i);
+        return l;
+    };
+    e.provinceLists = items(QStringLiteral("ComboBox10"));
+    e.areaLists = items(QStringLiteral("ComboBox22"));
+    e.keepDays = Edit20->text().toInt();
+    if (QWidget* form2 = topLevel(QStringLiteral("Form2")))
+        if (auto* upd = form2->findChild<QSpinBox*>(QStringLiteral("UpDown1")))
+            e.upd = upd->value();
+    e.icsv = icsv;
+    if (QWidget* form18 = topLevel(QStringLiteral("Form18"))) {
+        auto* encrypted = form18->findChild<QAbstractButton*>(QStringLiteral("RadioButton3"));
+        auto* platform = form18->findChild<QAbstractButton*>(QStringLiteral("RadioButton1"));
+        if (encrypted && encrypted->isChecked())
+            e.icsv = 3;
+        else if (platform && platform->isChecked())
+            e.icsv = 0;
+    }
+    e.f10rd = f10rd;
+    e.f10ck2 = f10ck2;
+    e.f10ck3 = f10ck3;
+    e.f10m1 = f10m1;
+    e.f2ck2 = f2ck2;
+    e.tmod = tmod;
+    e.f20rd = f20rd;
+    e.rowHeight = DBGridEh1->verticalHeader()->defaultSectionSize();
+    e.columnWidths = GridColumnWidths();
+    e.jid = CheckBox47->isChecked() ? 1 : 0;
+    vt::text::IniFile ini(settingsPath(ProgramFolder));
+    writeExitSettings(ini, e);
+    if (ExitSettingsTail)
+        ExitSettingsTail();
+}
+
+void TForm1::OpenDefaultOrderList()
+{
+    SortClause = sortClause(tmod != 0 ? Sort::TimeAsc : Sort::TimeDesc);
+    DBGridEh1->setProperty("TimeMarker", tmod != 0 ? 1 : 2);
+    DBGridEh1->horizontalHeader()->setSortIndicatorShown(true);
+    DBGridEh1->horizontalHeader()->setSortIndicator(3, tmod != 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    {
+        const QSignalBlocker block(ComboBox5);
+        ComboBox5->setCurrentIndex(0);
+    }
+    SetTimeColumn(ComboBox5->currentText());
+    StatusClause = statusClause(QStringLiteral("等待发货"));
+    TimeClause = BuildTimeClause(QStringLiteral("pay_time"));
+    ListHead = rowHead() + TimeClause + StatusClause;
+    FieldFilterClause.clear();
+    TabClause = statusTabClause(1);
+    ListStatement = ListHead + FieldFilterClause + TabClause;
+    TabControl2->setCurrentIndex(1);
+    setTabNone(TabControl5);
+    // Start-up set the pickers; that is no change of the user's filter.
+    FilterChanged = 0;
+    FullRequestPending = 0;
+    ADOQuery1.close();
+    ADOQuery1.setSql(ListStatement + SortClause);
+    ADOQuery1.open();
+    OrderListJustOpened = true;
+}

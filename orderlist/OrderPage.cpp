@@ -1,0 +1,1086 @@
+// The order page of the main window: filter bar, status and delivery-note tabs, the grid bar,
+// the grid and the commands that build and run the list statement.
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderListClauses.h"
+#include "orderlist/OrderPageWidgets.h"
+#include "orderlist/PictureCache.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace vt::orderlist;
+
+namespace {
+
+const QString kAll = QStringLiteral("全部");
+
+QToolButton* toolButton(const QString& text, const QString& name, const QString& tip = QString())
+{
+    auto* b = new QToolButton;
+    b->setText(text);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setAutoRaise(false);
+    return b;
+}
+
+// Draws the item picture stretched over its cell.
+class PictureDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
+    {
+        const auto* m = qobject_cast<const OrderGridModel*>(index.model());
+        if (m && m->columns().value(index.column()).field == QStringLiteral("pic")) {
+            QStyledItemDelegate::paint(p, opt, index);
+            const QImage img = index.data(Qt::UserRole + 1).value<QImage>();
+            if (!img.isNull())
+                p->drawImage(opt.rect, img);
+            return;
+        }
+        QStyledItemDelegate::paint(p, opt, index);
+    }
+};
+
+// Mouse position and release over the grid.
+class GridMouseFilter : public QObject {
+public:
+    GridMouseFilter(TForm1* f, QObject* parent) : QObject(parent), f_(f) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove)
+            f_->GridMousePos = static_cast<QMouseEvent*>(e)->position().toPoint();
+        else if (e->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            f_->DBGridEh1MouseUp(me->position().toPoint(), me->button() == Qt::RightButton);
+        }
+        return QObject::eventFilter(o, e);
+    }
+private:
+    TForm1* f_;
+};
+
+// Takes a layout apart, keeping the listed widgets and deleting everything else in it.
+void clearLayout(QLayout* layout, const QSet<QWidget*>& keep)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            if (!keep.contains(w))
+                delete w;
+        } else if (QLayout* l = item->layout()) {
+            clearLayout(l, keep);
+        }
+        delete item;
+    }
+}
+
+QComboBox* numberBox(int count, const QString& initial)
+{
+    auto* box = new QComboBox;
+    box->setEditable(true);
+    for (int i = 0; i < count; ++i)
+        box->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    box->setCurrentText(initial);
+    return box;
+}
+
+QWidget* namedWidget(QWidget* root, const QString& name)
+{
+    return root ? root->findChild<QWidget*>(name) : nullptr;
+}
+
+} // namespace
+
+void TForm1::BuildOrderPage()
+{
+    // Controls the frame may have made already are reused; the rest are made here.
+    if (!DateTimePicker1)
+        DateTimePicker1 = new QDateEdit;
+    if (!DateTimePicker2)
+        DateTimePicker2 = new QDateEdit;
+    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
+        d->setDisplayFormat("yyyy-MM-dd");
+        d->setCalendarPopup(true);
+    }
+    if (!ComboBox1) ComboBox1 = numberBox(24, "17");
+    if (!ComboBox2) ComboBox2 = numberBox(60, "00");
+    if (!ComboBox3) ComboBox3 = numberBox(24, "23");
+    if (!ComboBox4) ComboBox4 = numberBox(60, "59");
+    if (!ComboBox5) {
+        ComboBox5 = new QComboBox;
+        ComboBox5->addItems({QStringLiteral("等待发货"), QStringLiteral("已发货"), QStringLiteral("已成功"),
+                             QStringLiteral("货到付款"), QStringLiteral("待付款"), QStringLiteral("已关闭")});
+    }
+    ComboBox5->setEditable(false);
+    if (!ComboBox16)
+        ComboBox16 = new QComboBox;
+    ComboBox16->setEditable(true);
+    ComboBox16->clear();
+    ComboBox16->addItems({"20", "50", "100", "200", "500", kAll});
+    ComboBox16->setCurrentText(kAll);
+    if (!TabControl2) {
+        TabControl2 = new QTabBar;
+        for (const QString& c : statusTabCaptions())
+            TabControl2->addTab(c);
+    }
+    if (!TabControl5) {
+        TabControl5 = new QTabBar;
+        for (const QString& c : deliveryTabCaptions())
+            TabControl5->addTab(c);
+    }
+    TabControl2->setObjectName("TabControl2");
+    TabControl5->setObjectName("TabControl5");
+    for (QTabBar* t : {TabControl2, TabControl5}) {
+        t->setDrawBase(false);
+        t->setExpanding(false);
+        addNoneTab(t);
+    }
+    TabControl2->setCurrentIndex(1);
+    setTabNone(TabControl5);
+    if (!DBGridEh1)
+        DBGridEh1 = new QTableView;
+    DBGridEh1->setObjectName("DBGridEh1");
+    for (auto [w, n] : {std::pair<QWidget*, const char*>{DateTimePicker1, "DateTimePicker1"}, {DateTimePicker2, "DateTimePicker2"},
+                        {ComboBox1, "ComboBox1"}, {ComboBox2, "ComboBox2"}, {ComboBox3, "ComboBox3"},
+                        {ComboBox4, "ComboBox4"}, {ComboBox5, "ComboBox5"}, {ComboBox16, "ComboBox16"}})
+        w->setObjectName(n);
+
+    clearLayout(OrderPageLayout, {DateTimePicker1, DateTimePicker2, ComboBox1, ComboBox2, ComboBox3, ComboBox4,
+                                  ComboBox5, ComboBox16, TabControl2, TabControl5, DBGridEh1});
+
+    // Field filter and search.
+    ComboBox6 = new QComboBox;
+    ComboBox6->setObjectName("ComboBox6");
+    ComboBox6->addItems(filterFields());
+    ComboBox6->setCurrentText(QStringLiteral("到达省份"));
+    auto* valueBox = new DropDownComboBox;
+    valueBox->setObjectName("ComboBox7");
+    valueBox->setEditable(true);
+    valueBox->addItem(kAll);
+    valueBox->setMinimumWidth(vt::app::scaled(110));
+    ComboBox7 = valueBox;
+    SpeedButton22 = toolButton(QStringLiteral("查询"), "SpeedButton22", QStringLiteral("查找筛选"));
+    Edit22 = new QLineEdit;
+    Edit22->setObjectName("Edit22");
+    Edit22->setMinimumWidth(vt::app::scaled(140));
+    SpeedButton67 = toolButton(QStringLiteral("搜索"), "SpeedButton67", QStringLiteral("综合搜索买家ID、收件人、电话、快递单号、品名"));
+    SpeedButton33 = toolButton(QStringLiteral("排序方式"), "SpeedButton33");
+    PopupMenu4 = new QMenu(this);
+    PopupMenu4->setObjectName("PopupMenu4");
+    MenuItem1 = PopupMenu4->addAction(QStringLiteral("品名规格"));
+    MenuItem1->setObjectName("MenuItem1");
+    MenuItem4 = PopupMenu4->addAction(QStringLiteral("时间正序"));
+    MenuItem4->setObjectName("MenuItem4");
+    MenuItem2 = PopupMenu4->addAction(QStringLiteral("时间倒序"));
+    MenuItem2->setObjectName("MenuItem2");
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(4);
+    bar->addWidget(new QLabel(QStringLiteral("起始时间：")));
+    bar->addWidget(DateTimePicker1);
+    bar->addWidget(ComboBox1);
+    bar->addWidget(ComboBox2);
+    bar->addWidget(new QLabel(QStringLiteral("截止时间：")));
+    bar->addWidget(DateTimePicker2);
+    bar->addWidget(ComboBox3);
+    bar->addWidget(ComboBox4);
+    bar->addWidget(new QLabel(QStringLiteral("状态：")));
+    bar->addWidget(ComboBox5);
+    bar->addSpacing(8);
+    bar->addWidget(ComboBox6);
+    bar->addWidget(ComboBox7);
+    bar->addWidget(SpeedButton22);
+    bar->addSpacing(8);
+    bar->addWidget(new QLabel(QStringLiteral("综合查询：")));
+    bar->addWidget(Edit22);
+    bar->addWidget(SpeedButton67);
+    bar->addWidget(SpeedButton33);
+    bar->addStretch(1);
+    OrderPageLayout->addLayout(bar);
+
+    auto* tabs = new QHBoxLayout;
+    tabs->addWidget(new QLabel(QStringLiteral("快递单：")));
+    tabs->addWidget(TabControl2);
+    tabs->addSpacing(16);
+    tabs->addWidget(new QLabel(QStringLiteral("发货单：")));
+    tabs->addWidget(TabControl5);
+    tabs->addStretch(1);
+    OrderPageLayout->addLayout(tabs);
+
+    // Grid bar.
+    CheckBox1 = new QCheckBox(DBGridEh1);
+    CheckBox1->setObjectName("CheckBox1");
+    CheckBox1->setToolTip(QStringLiteral("选择/取消"));
+    CheckBox2 = new QCheckBox(QStringLiteral("斑马纹"));
+    CheckBox2->setObjectName("CheckBox2");
+    CheckBox4 = new QCheckBox(QStringLiteral("图片"));
+    CheckBox4->setObjectName("CheckBox4");
+    SpeedButton74 = toolButton(QStringLiteral("首行"), "SpeedButton74");
+    SpeedButton75 = toolButton(QStringLiteral("末行"), "SpeedButton75");
+    SpeedButton61 = toolButton(QStringLiteral("自适应行高"), "SpeedButton61");
+    SpeedButton29 = toolButton(QStringLiteral("更多"), "SpeedButton29");
+    auto* gridBar = new QHBoxLayout;
+    gridBar->addWidget(new QLabel(QStringLiteral("选择/取消 每页：")));
+    gridBar->addWidget(ComboBox16);
+    gridBar->addWidget(CheckBox2);
+    gridBar->addWidget(CheckBox4);
+    gridBar->addWidget(SpeedButton74);
+    gridBar->addWidget(SpeedButton75);
+    SpeedButton74->hide(); // the pair acts as one button; 末行 lies on top
+    gridBar->addWidget(SpeedButton61);
+    gridBar->addWidget(SpeedButton29);
+    gridBar->addStretch(1);
+    OrderPageLayout->addLayout(gridBar);
+    OrderPageLayout->addWidget(DBGridEh1, 1);
+
+    // Hidden panels of the field filter.
+    Panel17 = new QFrame(TabSheet1);
+    Panel17->setObjectName("Panel17");
+    static_cast<QFrame*>(Panel17)->setFrameShape(QFrame::StyledPanel);
+    Panel17->setAutoFillBackground(true);
+    ComboBox8 = new QComboBox;
+    ComboBox8->setObjectName("ComboBox8");
+    ComboBox9 = new QComboBox;
+    ComboBox9->setObjectName("ComboBox9");
+    for (QComboBox* c : {ComboBox8, ComboBox9})
+        c->addItems({">", "=", "<", ">=", "<="});
+    Edit13 = new QLineEdit;
+    Edit13->setObjectName("Edit13");
+    Edit14 = new QLineEdit;
+    Edit14->setObjectName("Edit14");
+    CheckBox39 = new QCheckBox;
+    CheckBox39->setObjectName("CheckBox39");
+    Button4 = new QPushButton(QStringLiteral("确定"));
+    Button4->setObjectName("Button4");
+    SpeedButton25 = toolButton(QStringLiteral("×"), "SpeedButton25");
+    auto* p17 = new QHBoxLayout(Panel17);
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox8, Edit13, CheckBox39, ComboBox9, Edit14, Button4, SpeedButton25})
+        p17->addWidget(w);
+    Panel17->adjustSize();
+    Panel17->hide();
+    ComboBox9->setEnabled(false);
+    Edit14->setEnabled(false);
+
+    Panel20 = new QFrame(TabSheet1);
+    Panel20->setObjectName("Panel20");
+    static_cast<QFrame*>(Panel20)->setFrameShape(QFrame::StyledPanel);
+    Panel20->setAutoFillBackground(true);
+    ListBox1 = new QListWidget;
+    ListBox1->setObjectName("ListBox1");
+    SpeedButton41 = toolButton(QStringLiteral("×"), "SpeedButton41");
+    auto* p20 = new QVBoxLayout(Panel20);
+    p20->addWidget(SpeedButton41, 0, Qt::AlignRight);
+    p20->addWidget(ListBox1);
+    Panel20->resize(vt::app::scaled(160), vt::app::scaled(200));
+    Panel20->hide();
+
+    // Order menu; the commands of later subsystems connect to its actions by name.
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName("PopupMenu2");
+    const QList<QList<std::pair<const char*, const char*>>> groups = {
+        {{"N13", "判断快递是否可达"}},
+        {{"N3", "获取电子面单号"}, {"N10", "取消电子面单号"}, {"N12", "更新电子面单信息"}},
+        {{"N11", "添加自由订单"}, {"MenuItem3", "修改订单"}, {"N40", "批量备注"}, {"N42", "批量设置总重量"}, {"N9", "删除订单"}},
+        {{"N27", "自动合并订单"}},
+        {{"N30", "一单多包"}, {"N22", "拆分订单"}},
+        {{"N7", "订单导出--简化"}, {"N25", "订单导出--定制"}, {"N36", "订单导出--加密"}},
+        {{"N18", "录入快递单号"}, {"N19", "单号向下递增"}, {"N20", "单号向下递减"}, {"N28", "获取大头笔"}, {"N21", "禁止修改"}},
+        {{"N38", "快递追踪"}, {"N41", "快递详情-三方凭证"}},
+        {{"N29", "设为已发货"}},
+    };
+    for (int g = 0; g < groups.size(); ++g) {
+        if (g > 0)
+            PopupMenu2->addSeparator();
+        for (const auto& [name, text] : groups[g])
+            PopupMenu2->addAction(QString::fromUtf8(text))->setObjectName(QString::fromUtf8(name));
+    }
+
+    // Grid.
+    MemTableEh1 = new OrderGridTable(this);
+    MemTableEh1->setObjectName("MemTableEh1");
+    DBGridEh1->setModel(MemTableEh1);
+    DBGridEh1->setItemDelegate(new PictureDelegate(DBGridEh1));
+    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                               | QAbstractItemView::AnyKeyPressed);
+    DBGridEh1->setWordWrap(true);
+    DBGridEh1->setAlternatingRowColors(true);
+    DBGridEh1->verticalHeader()->show();
+    DBGridEh1->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGridEh1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    DBGridEh1->horizontalHeader()->setSectionsClickable(true);
+    DBGridEh1->horizontalHeader()->setHighlightSections(false);
+    DBGridEh1->setContextMenuPolicy(Qt::NoContextMenu);
+    DBGridEh1->viewport()->setMouseTracking(true);
+    DBGridEh1->viewport()->installEventFilter(new GridMouseFilter(this, DBGridEh1));
+    QFont gridFont(QStringLiteral("宋体"));
+    gridFont.setPointSize(9);
+    DBGridEh1->setFont(gridFont);
+    QPalette pal = DBGridEh1->palette();
+    pal.setColor(QPalette::Base, QColor(249, 249, 251));
+    pal.setColor(QPalette::AlternateBase, QColor(249, 249, 251));
+    DBGridEh1->palette();
+    DBGridEh1->setPalette(pal);
+    DBGridEh1->horizontalHeader()->setStyleSheet("QHeaderView::section { background: rgb(238,235,164); }");
+    DBGridEh1->verticalHeader()->setStyleSheet("QHeaderView::section { background: rgb(238,235,164); }");
+    GridRowHeight = vt::app::scaled(39);
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    for (int i = 0; i < MemTableEh1->columns().size(); ++i)
+        DBGridEh1->setColumnWidth(i, vt::app::scaled(MemTableEh1->columns()[i].width));
+    SetGridReadOnly(true);
+    MemTableEh1->afterEdit = [this](int row, const QString& field) {
+        if (field == QStringLiteral("快递单号"))
+            WaybillNumberTyped = 1;
+        MemTableEh1AfterPost(row);
+    };
+
+    // Wiring.
+    connect(SpeedButton22, &QToolButton::clicked, this, [this] { SpeedButton22Click(); });
+    connect(SpeedButton67, &QToolButton::clicked, this, [this] { SpeedButton67Click(); });
+    connect(Edit22, &QLineEdit::returnPressed, SpeedButton67, &QToolButton::click);
+    connect(valueBox, &DropDownComboBox::dropDown, this, [this] { ComboBox7DropDown(); });
+    connect(valueBox, &DropDownComboBox::closeUp, this, [this] { ComboBox7CloseUp(); });
+    connect(valueBox, &DropDownComboBox::enterPressed, SpeedButton22, &QToolButton::click);
+    connect(TabControl2, &QTabBar::tabBarClicked, this, [this](int i) {
+        if (i < 0)
+            return;
+        TabControl2->setCurrentIndex(i);
+        TabControl2Change();
+    });
+    connect(TabControl5, &QTabBar::tabBarClicked, this, [this](int i) {
+        if (i < 0)
+            return;
+        TabControl5->setCurrentIndex(i);
+        TabControl5Change();
+    });
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+    connect(SpeedButton41, &QToolButton::clicked, this, [this] { SpeedButton41Click(); });
+    connect(CheckBox39, &QCheckBox::clicked, this, [this] { CheckBox39Click(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(SpeedButton25, &QToolButton::clicked, this, [this] { SpeedButton25Click(); });
+    connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { DBGridEh1TitleClick(c); });
+    connect(SpeedButton33, &QToolButton::clicked, this, [this] { SpeedButton33Click(); });
+    connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
+    connect(MenuItem4, &QAction::triggered, this, [this] { MenuItem4Click(); });
+    connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
+    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { DateTimePicker1Change(); });
+    connect(DateTimePicker2, &QDateEdit::dateChanged, this, [this] { DateTimePicker2Change(); });
+    // Changes made by the user (a pick or typing); values set from code run nothing.
+    auto onUserChange = [this](QComboBox* box, void (TForm1::*handler)()) {
+        connect(box, &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
+        if (box->lineEdit())
+            connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, handler] { (this->*handler)(); });
+    };
+    onUserChange(ComboBox1, &TForm1::ComboBox1Change);
+    onUserChange(ComboBox16, &TForm1::ComboBox1Change);
+    onUserChange(ComboBox2, &TForm1::ComboBox2Change);
+    onUserChange(ComboBox3, &TForm1::ComboBox3Change);
+    onUserChange(ComboBox4, &TForm1::ComboBox4Change);
+    onUserChange(ComboBox5, &TForm1::ComboBox5Change);
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { MemTableEh1AfterScroll(); });
+    connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
+    connect(CheckBox4, &QCheckBox::clicked, this, [this] { CheckBox4Click(); });
+    connect(SpeedButton61, &QToolButton::clicked, this, [this] { SpeedButton61Click(); });
+    connect(SpeedButton74, &QToolButton::clicked, this, [this] { SpeedButton74Click(); });
+    connect(SpeedButton75, &QToolButton::clicked, this, [this] { SpeedButton75Click(); });
+    connect(SpeedButton29, &QToolButton::clicked, this, [this] { SpeedButton29Click(); });
+}
+
+// ---- list statement ----
+
+QString TForm1::OrderListCondition() const
+{
+    return TimeClause + StatusClause + FieldFilterClause + TabClause;
+}
+
+QString TForm1::BuildTimeClause(const QString& column) const
+{
+    return timeClause(column, DateTimePicker1->date(), ComboBox1->currentText(), ComboBox2->currentText(),
+                      DateTimePicker2->date(), ComboBox3->currentText(), ComboBox4->currentText());
+}
+
+void TForm1::SetTimeColumn(const QString& status)
+{
+    if (!MemTableEh1)
+        return;
+    if (status == QStringLiteral("等待发货"))
+        MemTableEh1->setColumnField(3, QStringLiteral("paytime"), QStringLiteral("时间"));
+    else
+        MemTableEh1->setColumnField(3, QStringLiteral("creatime"), QStringLiteral("创建时间"));
+}
+
+void TForm1::RunOrderList(const QString& statement, bool reportErrors)
+{
+    OrderListJustOpened = false;
+    ADOQuery1.close();
+    ADOQuery1.setSql(statement);
+    try {
+        ADOQuery1.open();
+    } catch (const vt::db::DbError& e) {
+        // The grid keeps the rows it had.
+        if (reportErrors)
+            vt::ui::showError(e.message());
+        return;
+    }
+    FillGridTable();
+}
+
+void TForm1::OpenGridTable()
+{
+    if (OrderListJustOpened && ADOQuery1.active()) {
+        OrderListJustOpened = false;
+    } else if (!ADOQuery1.sql().isEmpty()) {
+        if (ADOQuery1.active())
+            ADOQuery1.requery();
+        else
+            ADOQuery1.open();
+    }
+    FillGridTable();
+}
+
+void TForm1::FillGridTable()
+{
+    if (!MemTableEh1)
+        return;
+    MemTableEh1->Pictures->setFolder(ProgramFolder);
+    MemTableEh1->open(ADOQuery1);
+    // The select-all box sits right of the record-number column, which widens with its digits.
+    const int digits = QString::number(MemTableEh1->recordCount()).size();
+    DBGridEh1->verticalHeader()->setFixedWidth(vt::app::scaled(digits * 5 + 16));
+    CheckBox1->move(vt::app::scaled(digits * 5 + 20), qMax(0, (DBGridEh1->horizontalHeader()->height() - CheckBox1->sizeHint().height()) / 2));
+    CheckBox1->resize(CheckBox1->sizeHint());
+    CheckBox1->raise();
+    LastClickRow = 0;
+    if (MemTableEh1->recordCount() > 0) {
+        const int col = qMax(0, DBGridEh1->currentIndex().column());
+        DBGridEh1->setCurrentIndex(MemTableEh1->index(0, col));
+    }
+}
+
+int TForm1::GridRecNo() const
+{
+    if (!MemTableEh1 || MemTableEh1->recordCount() == 0)
+        return 0;
+    const QModelIndex i = DBGridEh1->currentIndex();
+    return i.isValid() ? i.row() + 1 : 1;
+}
+
+void TForm1::PostGridEdit()
+{
+    // An open editor is a focus widget inside the grid's viewport.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == DBGridEh1->viewport() || !DBGridEh1->viewport()->isAncestorOf(focus))
+        return;
+    // Moving the current cell commits the open editor.
+    const QModelIndex cur = DBGridEh1->currentIndex();
+    DBGridEh1->setCurrentIndex(QModelIndex());
+    DBGridEh1->setCurrentIndex(cur);
+}
+
+void TForm1::SpeedButton22Click()
+{
+    FilterChanged = 0;
+    const QString value = ComboBox7->currentText().trimmed();
+    ComboBox7->setEditText(value);
+    const QString field = ComboBox6->currentText();
+    if (SearchText.isEmpty() && value != kAll && isNumberField(field) && !numberValueValid(value)) {
+        vt::ui::showMessage(QStringLiteral("此项必须输入有效的数字！"));
+        return;
+    }
+    PostGridEdit();
+    const QString status = ComboBox5->currentText();
+    SetTimeColumn(status);
+    StatusClause = statusClause(status);
+    TimeClause = BuildTimeClause(timeColumnFor(status));
+
+    QString statement;
+    ADOQuery1.close();
+    if (value != kAll && SearchText.isEmpty()) {
+        int flag = ComboBox7->findText(value);
+        if (flag < 0)
+            flag = ComboBox7->currentIndex();
+        const FieldFilter f = fieldFilter(field, value, flag);
+        FieldFilterClause = QStringLiteral(" and ") + f.condition;
+        ListHead = (f.wholeOrder ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
+        ListStatement = listStatement(ListHead, FieldFilterClause, TabClause);
+        statement = ListStatement + SortClause;
+    } else {
+        if (!SearchText.isEmpty()) {
+            try {
+                ADOConnection2.exec(QStringLiteral("update shou set gid=0 where gid<2 and ") + TimeClause + StatusClause);
+            } catch (const vt::db::DbError& e) {
+                vt::ui::showError(e.message());
+                return;
+            }
+            ComboBox7->setEditText(kAll);
+            statement = wholeOrderHead() + TimeClause + StatusClause + QStringLiteral(" and ")
+                + searchCondition(SearchText) + ')' + SortClause;
+            TabControl2->setCurrentIndex(0);
+            TabClause.clear();
+        }
+        FieldFilterClause.clear();
+        ListHead = rowHead() + TimeClause + StatusClause;
+        ListStatement = ListHead + TabClause;
+        if (SearchText.isEmpty())
+            statement = ListStatement + SortClause;
+        SearchText.clear();
+    }
+    RunOrderList(statement, true);
+}
+
+void TForm1::SpeedButton67Click()
+{
+    SearchText = Edit22->text();
+    SpeedButton22->click();
+}
+
+void TForm1::TabControl2Change()
+{
+    const int index = selectedTab(TabControl2);
+    if (index < 0)
+        return;
+    setTabNone(TabControl5);
+    TabClause = statusTabClause(index);
+    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
+    ListStatement = listStatement(ListHead, FieldFilterClause, TabClause);
+    RunOrderList(ListStatement + SortClause, false);
+}
+
+void TForm1::TabControl5Change()
+{
+    const int index = selectedTab(TabControl5);
+    if (index < 0)
+        return;
+    setTabNone(TabControl2);
+    TabClause = deliveryTabClause(index);
+    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
+    ListStatement = listStatement(ListHead, FieldFilterClause, TabClause);
+    RunOrderList(ListStatement + SortClause, false);
+}
+
+// ---- value list of the field filter ----
+
+QStringList TForm1::CourierCaptions() const
+{
+    QStringList captions;
+    if (auto* bar = findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isTabVisible(i))
+                captions << bar->tabText(i);
+    } else if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("TabControl1"))) {
+        for (int i = 0; i < tabs->count(); ++i)
+            captions << tabs->tabText(i);
+    }
+    return captions;
+}
+
+QString TForm1::SelectedCourierCaption() const
+{
+    if (auto* bar = findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
+        const int i = bar->currentIndex();
+        return i >= 0 && bar->isTabVisible(i) ? bar->tabText(i) : QString();
+    }
+    if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("TabControl1")))
+        return tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : QString();
+    return QString();
+}
+
+void TForm1::ComboBox7DropDown()
+{
+    const QString field = ComboBox6->currentText();
+    QStringList items{kAll};
+    auto comboItems = [this](const QString& name) {
+        QStringList l;
+        if (auto* c = findChild<QComboBox*>(name))
+            for (int i = 0; i < c->count(); ++i)
+                l << c->itemText(i);
+        return l;
+    };
+    if (field.contains(QStringLiteral("快递单号"))) {
+        items << QStringLiteral("空") << QStringLiteral("非空");
+    } else if (field.contains(QStringLiteral("店铺"))) {
+        if (ADOTable1.active()) {
+            const int rec = ADOTable1.recNo();
+            for (ADOTable1.first(); !ADOTable1.eof(); ADOTable1.next())
+                items << ADOTable1.asString(QStringLiteral("用户名"));
+            ADOTable1.moveTo(rec);
+        }
+    } else if (field.contains(QStringLiteral("快递类别"))) {
+        const QStringList captions = CourierCaptions();
+        for (int i = 0; i < captions.size(); ++i) {
+            const QString& c = captions[i];
+            if (!c.contains(QStringLiteral("快运")) && !c.contains(QStringLiteral("包裹"))) {
+                QString gname;
+                try {
+                    gname = ADOConnection2.scalar(QStringLiteral("select gname from report where name=:n"), {{":n", c}}).toString();
+                } catch (const vt::db::DbError&) {
+                }
+                if (!gname.isEmpty() && !items.contains(gname))
+                    items << gname;
+            } else {
+                items << c;
+                // A freight service stays apart from the express carrier of the same name.
+                for (int j = 0; j < i; ++j) {
+                    if (vt::text::gbkLeft(captions[j], 4) != vt::text::gbkLeft(c, 4))
+                        continue;
+                    for (QString& e : items)
+                        if (e != kAll && captions[j].contains(e))
+                            e = captions[j];
+                }
+            }
+        }
+    } else if (field.contains(QStringLiteral("到达省份"))) {
+        items << comboItems(QStringLiteral("ComboBox10")) << QStringLiteral("自定义");
+    } else if (field.contains(QStringLiteral("抵达区域"))) {
+        items << comboItems(QStringLiteral("ComboBox22")) << QStringLiteral("自定义");
+    } else if (field == QStringLiteral("旗帜")) {
+        items << QStringLiteral("红旗") << QStringLiteral("黄旗") << QStringLiteral("绿旗") << QStringLiteral("蓝旗")
+              << QStringLiteral("紫旗");
+    } else if (isNumberField(field)) {
+        items << QStringLiteral("自定义");
+    } else if (field == QStringLiteral("买家留言")) {
+        items << QStringLiteral("非空") << QStringLiteral("指定快递");
+    }
+    const QString text = ComboBox7->currentText();
+    const QSignalBlocker block(ComboBox7);
+    ComboBox7->clear();
+    ComboBox7->addItems(items);
+    const int at = items.indexOf(text);
+    ComboBox7->setCurrentIndex(at);
+    ComboBox7->setEditText(text);
+}
+
+void TForm1::ComboBox7CloseUp()
+{
+    const QString field = ComboBox6->currentText();
+    const int index = ComboBox7->currentIndex();
+    if ((field.contains(QStringLiteral("到达省份")) || field.contains(QStringLiteral("抵达区域")))
+        && index == ComboBox7->count() - 1 && index > 0) {
+        if (QWidget* panel = namedWidget(this, QStringLiteral("Panel16"))) {
+            const bool area = field.contains(QStringLiteral("抵达区域"));
+            for (const char* n : {"CheckBox50", "Edit24", "ComboBox22"})
+                if (QWidget* w = namedWidget(panel, QString::fromUtf8(n)))
+                    w->setVisible(area);
+            for (QCheckBox* box : panel->findChildren<QCheckBox*>())
+                if (box->objectName() != QStringLiteral("CheckBox50"))
+                    box->setChecked(false);
+            for (const char* n : {"ComboBox10", "ComboBox22"})
+                if (auto* c = findChild<QComboBox*>(QString::fromUtf8(n)); c && c->count() > 0)
+                    c->setCurrentIndex(0);
+            panel->move(DBGridEh1->mapTo(panel->parentWidget() ? panel->parentWidget() : this, QPoint(0, 0)));
+            panel->raise();
+            panel->show();
+        }
+    } else if (isNumberField(field) && index == 1) {
+        CheckBox39->setChecked(false);
+        CheckBox39Click();
+        Panel17->move(DBGridEh1->mapTo(TabSheet1, QPoint(0, 0)).x(), 0);
+        Panel17->raise();
+        Panel17->show();
+    } else if (field == QStringLiteral("买家留言") && index == 2) {
+        ListBox1->clear();
+        try {
+            ADOQuery3.close();
+            ADOQuery3.setSql(QStringLiteral("select gname from report where [index]>-1"));
+            ADOQuery3.open();
+            for (ADOQuery3.first(); !ADOQuery3.eof(); ADOQuery3.next()) {
+                const QString g = ADOQuery3.asString(QStringLiteral("gname"));
+                QString entry = QStringLiteral("含") + g;
+                if (g == QStringLiteral("EMS"))
+                    entry += QStringLiteral("/ems/特快专递");
+                else if (g == QStringLiteral("邮政"))
+                    entry += QStringLiteral("邮局");
+                ListBox1->addItem(entry);
+            }
+            ADOQuery3.close();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+        Panel20->move(DBGridEh1->mapTo(TabSheet1, QPoint(0, 0)).x(), vt::app::scaled(5));
+        Panel20->raise();
+        Panel20->show();
+    }
+}
+
+void TForm1::ListBox1Click()
+{
+    Panel20->hide();
+    if (QListWidgetItem* item = ListBox1->currentItem())
+        ComboBox7->setEditText(item->text().mid(1));
+}
+
+void TForm1::SpeedButton41Click()
+{
+    Panel20->hide();
+}
+
+void TForm1::CheckBox39Click()
+{
+    const bool on = CheckBox39->isChecked();
+    if (!on) {
+        ComboBox9->setCurrentIndex(-1);
+        Edit14->clear();
+    } else if (ComboBox9->currentIndex() < 0) {
+        ComboBox9->setCurrentIndex(0);
+    }
+    ComboBox9->setEnabled(on);
+    Edit14->setEnabled(on);
+}
+
+void TForm1::Button4Click()
+{
+    const QString badNumber = QStringLiteral("输入内容必须是数字！");
+    const QString v1 = Edit13->text();
+    if (!isWholeNumber(v1))
+        vt::ui::showMessage(badNumber);
+    const bool second = CheckBox39->isChecked();
+    if (second && !isWholeNumber(Edit14->text()))
+        vt::ui::showMessage(badNumber);
+    ComboBox7->setEditText(numberPanelValue(ComboBox8->currentText(), v1, second, ComboBox9->currentText(),
+                                            Edit14->text(), ComboBox7->currentText()));
+    Panel17->hide();
+}
+
+void TForm1::SpeedButton25Click()
+{
+    ComboBox7->setEditText(kAll);
+    ListHead = rowHead() + TimeClause + StatusClause;
+    FieldFilterClause.clear();
+    ListStatement = ListHead + TabClause;
+    Panel17->hide();
+}
+
+void TForm1::SpeedButton24Click()
+{
+    ComboBox7->setEditText(kAll);
+    ListHead = rowHead() + TimeClause + StatusClause;
+    FieldFilterClause.clear();
+    ListStatement = ListHead + TabClause;
+    if (QWidget* panel = namedWidget(this, QStringLiteral("Panel16")))
+        panel->hide();
+}
+
+// ---- sort ----
+
+namespace {
+enum Marker { None = 0, Ascending = 1, Descending = 2 };
+int marker(QWidget* grid, const char* name) { return grid->property(name).toInt(); }
+void setMarker(QWidget* grid, const char* name, int m) { grid->setProperty(name, m); }
+
+void showMarker(QTableView* grid, int column, int m)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    if (m == None) {
+        h->setSortIndicatorShown(false);
+        return;
+    }
+    h->setSortIndicatorShown(true);
+    h->setSortIndicator(column, m == Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+} // namespace
+
+void TForm1::DBGridEh1TitleClick(int column)
+{
+    const QString field = MemTableEh1->columns().value(column).field;
+    Sort s;
+    if (column == 3 && field == QStringLiteral("paytime")) {
+        if (marker(DBGridEh1, "TimeMarker") == Descending) {
+            setMarker(DBGridEh1, "TimeMarker", Ascending);
+            s = Sort::TimeAsc;
+            tmod = 1;
+        } else {
+            setMarker(DBGridEh1, "TimeMarker", Descending);
+            s = Sort::TimeDesc;
+            tmod = 0;
+        }
+        showMarker(DBGridEh1, column, marker(DBGridEh1, "TimeMarker"));
+    } else if (field == QStringLiteral("品名")) {
+        if (marker(DBGridEh1, "NameMarker") == Ascending) {
+            setMarker(DBGridEh1, "NameMarker", Descending);
+            s = Sort::ContentsDesc;
+        } else {
+            setMarker(DBGridEh1, "NameMarker", Ascending);
+            s = Sort::ContentsAsc;
+        }
+        showMarker(DBGridEh1, column, marker(DBGridEh1, "NameMarker"));
+    } else {
+        return;
+    }
+    SortClause = sortClause(s);
+    RunOrderList(ListStatement + SortClause, true);
+}
+
+void TForm1::SpeedButton33Click()
+{
+    PopupMenu4->popup(SpeedButton33->mapToGlobal(QPoint(0, SpeedButton33->height())));
+}
+
+void TForm1::MenuItem1Click()
+{
+    setMarker(DBGridEh1, "NameMarker", Ascending);
+    showMarker(DBGridEh1, MemTableEh1->columnOf(QStringLiteral("品名")), Ascending);
+    SortClause = sortClause(Sort::ContentsAsc);
+    RunOrderList(ListStatement + SortClause, true);
+}
+
+void TForm1::MenuItem4Click()
+{
+    setMarker(DBGridEh1, "TimeMarker", Ascending);
+    setMarker(DBGridEh1, "NameMarker", None);
+    showMarker(DBGridEh1, 3, Ascending);
+    SortClause = sortClause(Sort::TimeAsc);
+    tmod = 1;
+    RunOrderList(ListStatement + SortClause, true);
+}
+
+void TForm1::MenuItem2Click()
+{
+    setMarker(DBGridEh1, "TimeMarker", Descending);
+    showMarker(DBGridEh1, 3, Descending);
+    SortClause = sortClause(Sort::TimeDesc);
+    tmod = 0;
+    RunOrderList(ListStatement + SortClause, true);
+}
+
+// ---- change flags ----
+
+namespace {
+void markChanged(TForm1* f)
+{
+    f->ForceFullDownload = 1;
+    f->FullRequestPending = 1;
+    f->FilterChanged = 1;
+}
+} // namespace
+
+void TForm1::DateTimePicker1Change() { markChanged(this); }
+void TForm1::ComboBox1Change() { markChanged(this); }
+void TForm1::ComboBox2Change() { markChanged(this); }
+void TForm1::DateTimePicker2Change() { markChanged(this); }
+void TForm1::ComboBox3Change() { markChanged(this); }
+void TForm1::ComboBox4Change() { markChanged(this); }
+void TForm1::ComboBox5Change() { markChanged(this); }
+
+// ---- ticks ----
+
+void TForm1::CheckBox1Click()
+{
+    PostGridEdit();
+    const int rec = GridRecNo();
+    const int v = CheckBox1->isChecked() ? 1 : 0;
+    const QString n = ComboBox16->currentText().trimmed();
+    QString sql;
+    if (n != kAll) {
+        bool ok = false;
+        const int count = n.toInt(&ok);
+        if (!ok || count < 0) {
+            vt::ui::showError(QStringLiteral("“%1”不是有效的整数值。").arg(n));
+            return;
+        }
+        sql = QStringLiteral("update shou set gid=%1 where id in (select top %2 id from shou where gid<2 and ")
+                  .arg(v)
+                  .arg(count)
+            + OrderListCondition() + SortClause + ')';
+    } else {
+        sql = QStringLiteral("update shou set gid=%1 where gid<2 and ").arg(v) + OrderListCondition();
+    }
+    try {
+        ADOConnection2.exec(sql);
+        OpenGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    if (rec > 0 && rec <= MemTableEh1->recordCount())
+        DBGridEh1->setCurrentIndex(MemTableEh1->index(rec - 1, qMax(0, DBGridEh1->currentIndex().column())));
+}
+
+// Writes a grid value of one row to shou, by the row's id.
+static void writeRow(TForm1* f, qint64 id, const QList<QPair<QString, QVariant>>& values)
+{
+    if (f->ADOQuery1.active() && f->ADOQuery1.locate(QStringLiteral("id"), QVariant(id))) {
+        f->ADOQuery1.edit();
+        for (const auto& [field, v] : values)
+            f->ADOQuery1.setValue(field, v);
+        f->ADOQuery1.post();
+        return;
+    }
+    QStringList sets;
+    vt::db::Params params{{QStringLiteral(":id"), id}};
+    for (int i = 0; i < values.size(); ++i) {
+        sets << values[i].first + QStringLiteral("=:v%1").arg(i);
+        params.append({QStringLiteral(":v%1").arg(i), values[i].second});
+    }
+    f->ADOConnection2.exec(QStringLiteral("update shou set ") + sets.join(',') + QStringLiteral(" where id=:id"), params);
+}
+
+void TForm1::DBGridEh1CellClick(const QModelIndex& index)
+{
+    if (!MemTableEh1 || MemTableEh1->recordCount() == 0 || !index.isValid())
+        return;
+    const int row = index.row();
+    const qint64 gid = MemTableEh1->value(row, QStringLiteral("gid")).toLongLong();
+    if (MemTableEh1->columns().value(index.column()).field == QStringLiteral("gid") && gid < 2) {
+        const int next = gid == 0 ? 1 : 0;
+        MemTableEh1->setValue(row, QStringLiteral("gid"), next);
+        try {
+            writeRow(this, MemTableEh1->rowId(row), {{QStringLiteral("gid"), next}});
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+        return;
+    }
+    if (row + 1 == LastClickRow)
+        return;
+    LastClickRow = row + 1;
+    if (OrderDetailsRefresh)
+        OrderDetailsRefresh();
+}
+
+// ---- typed waybill numbers ----
+
+void TForm1::MemTableEh1AfterPost(int row)
+{
+    if (WaybillNumberTyped != 1)
+        return;
+    WaybillNumberTyped = 0;
+    if (MemTableEh1->value(row, QStringLiteral("gid")).toLongLong() > 1)
+        return;
+    // Without a selected courier tab the number is still stored and the carrier stays as it was.
+    QList<QPair<QString, QVariant>> values{{QStringLiteral("快递单号"), MemTableEh1->value(row, QStringLiteral("快递单号"))}};
+    const QString courier = SelectedCourierCaption();
+    if (!courier.isEmpty()) {
+        MemTableEh1->setValue(row, QStringLiteral("快递"), courier);
+        values.append({QStringLiteral("快递"), courier});
+    }
+    try {
+        writeRow(this, MemTableEh1->rowId(row), values);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+}
+
+void TForm1::MemTableEh1AfterScroll()
+{
+    const int rec = GridRecNo();
+    if (rec == 0)
+        return;
+    const qint64 g = MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong();
+    if (g >= 2 || ManualNumberEntry == 1)
+        SetGridReadOnly(g >= 2);
+}
+
+void TForm1::SetGridReadOnly(bool ro)
+{
+    MemTableEh1->setReadOnly(ro);
+}
+
+void TForm1::SetGridColumnReadOnly(int column, bool ro)
+{
+    MemTableEh1->setColumnReadOnly(column, ro);
+}
+
+// ---- grid look ----
+
+void TForm1::CheckBox2Click()
+{
+    QPalette pal = DBGridEh1->palette();
+    pal.setColor(QPalette::AlternateBase, CheckBox2->isChecked() ? QColor(233, 234, 191) : QColor(249, 249, 251));
+    DBGridEh1->setPalette(pal);
+}
+
+void TForm1::CheckBox4Click()
+{
+    QHeaderView* rows = DBGridEh1->verticalHeader();
+    if (CheckBox4->isChecked()) {
+        DBGridEh1->setProperty("Tag", rows->defaultSectionSize());
+        GridRowHeight = vt::app::scaled(80);
+        rows->setDefaultSectionSize(GridRowHeight);
+        MemTableEh1->Pictures->clear();
+        MemTableEh1->insertPictureColumn(vt::app::scaled(80));
+        DBGridEh1->setColumnWidth(MemTableEh1->columnOf(QStringLiteral("pic")), vt::app::scaled(80));
+    } else {
+        GridRowHeight = DBGridEh1->property("Tag").toInt() > 0 ? DBGridEh1->property("Tag").toInt() : GridRowHeight;
+        rows->setDefaultSectionSize(GridRowHeight);
+        MemTableEh1->removePictureColumn();
+    }
+    DBGridEh1->viewport()->update();
+}
+
+void TForm1::SpeedButton61Click()
+{
+    OpenGridTable();
+    DBGridEh1->resizeRowsToContents();
+}
+
+void TForm1::SpeedButton75Click()
+{
+    if (MemTableEh1->recordCount() > 0) {
+        DBGridEh1->setCurrentIndex(MemTableEh1->index(MemTableEh1->recordCount() - 1, qMax(0, DBGridEh1->currentIndex().column())));
+        DBGridEh1->scrollToBottom();
+    }
+    SpeedButton75->hide();
+    SpeedButton74->show();
+}
+
+void TForm1::SpeedButton74Click()
+{
+    if (MemTableEh1->recordCount() > 0) {
+        DBGridEh1->setCurrentIndex(MemTableEh1->index(0, qMax(0, DBGridEh1->currentIndex().column())));
+        DBGridEh1->scrollToTop();
+    }
+    SpeedButton74->hide();
+    SpeedButton75->show();
+}
+
+QList<int> TForm1::GridColumnWidths() const
+{
+    QList<int> widths;
+    for (int i = 0; i < MemTableEh1->columnCount(); ++i)
+        widths << DBGridEh1->columnWidth(i);
+    return widths;
+}
+
+// ---- order menu ----
+
+QAction* TForm1::OrderMenuAction(const QString& name) const
+{
+    return PopupMenu2 ? PopupMenu2->findChild<QAction*>(name) : nullptr;
+}
+
+void TForm1::DBGridEh1MouseUp(const QPoint& pos, bool rightButton)
+{
+    GridMousePos = pos;
+    if (rightButton)
+        PopupMenu2->popup(DBGridEh1->viewport()->mapToGlobal(pos));
+}
+
+void TForm1::SpeedButton29Click()
+{
+    PopupMenu2->popup(SpeedButton29->mapToGlobal(QPoint(0, SpeedButton29->height())));
+}

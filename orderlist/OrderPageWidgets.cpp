@@ -1,0 +1,58 @@
+#include "orderlist/OrderPageWidgets.h"
+
+#include <QKeyEvent>
+#include <QTabBar>
+
+namespace vt::orderlist {
+
+void DropDownComboBox::showPopup()
+{
+    emit dropDown();
+    QComboBox::showPopup();
+}
+
+void DropDownComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    emit closeUp();
+}
+
+void DropDownComboBox::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        emit enterPressed();
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+namespace {
+const char* const kNoneTab = "noneTab";
+}
+
+void addNoneTab(QTabBar* bar)
+{
+    if (bar->property(kNoneTab).isValid())
+        return;
+    const int i = bar->addTab(QString());
+    bar->setTabVisible(i, false);
+    bar->setTabEnabled(i, false);
+    bar->setProperty(kNoneTab, i);
+}
+
+void setTabNone(QTabBar* bar)
+{
+    addNoneTab(bar);
+    bar->setCurrentIndex(bar->property(kNoneTab).toInt());
+}
+
+int selectedTab(const QTabBar* bar)
+{
+    const int i = bar->currentIndex();
+    const QVariant none = bar->property(kNoneTab);
+    if (none.isValid() && i == none.toInt())
+        return -1;
+    return i;
+}
+
+} // namespace vt::orderlist

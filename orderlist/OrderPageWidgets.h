@@ -1,0 +1,32 @@
+#pragma once
+// Small widget helpers of the order page.
+#include <QComboBox>
+
+class QTabBar;
+
+namespace vt::orderlist {
+
+// A combo box that reports the opening and closing of its list and the Enter key.
+class DropDownComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+    void hidePopup() override;
+
+signals:
+    void dropDown();
+    void closeUp();
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// Tab rows that can have no tab selected: a hidden last tab stands for "none".
+void addNoneTab(QTabBar* bar);
+void setTabNone(QTabBar* bar);
+// The selected tab, or -1 when none is selected.
+int selectedTab(const QTabBar* bar);
+
+} // namespace vt::orderlist

@@ -1,0 +1,107 @@
+#include "orderlist/Settings.h"
+#include "platform/text/IniFile.h"
+
+namespace vt::orderlist {
+
+QString settingsPath(const QString& programFolder)
+{
+    return programFolder + QStringLiteral("vsxut.dba");
+}
+
+QString noticePath(const QString& programFolder)
+{
+    return programFolder + QStringLiteral("notice.ini");
+}
+
+QString shareTestPath(const QString& serverName)
+{
+    return QStringLiteral("//") + serverName + QStringLiteral("/Vantrel/temp.ini");
+}
+
+QStringList readList(const vt::text::IniFile& ini, const QString& section)
+{
+    QStringList items;
+    const int count = ini.readInteger(section, QStringLiteral("count"), 0);
+    for (int i = 0; i < count; ++i)
+        items << ini.readString(section, QStringLiteral("item") + QString::number(i), QString());
+    return items;
+}
+
+void writeList(vt::text::IniFile& ini, const QString& section, const QStringList& items)
+{
+    for (int i = 0; i < items.size(); ++i)
+        ini.writeString(section, QStringLiteral("item") + QString::number(i), items[i]);
+    ini.writeInteger(section, QStringLiteral("count"), int(items.size()));
+}
+
+int defaultRowHeight(int ppi)
+{
+    return 39 * ppi / 96;
+}
+
+StartupSettings readStartupSettings(const QString& path, int ppi, int columnCount)
+{
+    const vt::text::IniFile ini(path);
+    StartupSettings s;
+    const QString pacid = QStringLiteral("pacid");
+    s.icsv = ini.readInteger(pacid, "icsv", 0);
+    s.f10rd = ini.readInteger(pacid, "f10rd", 1);
+    s.f10ck2 = ini.readInteger(pacid, "f10ck2", 0);
+    s.f10ck3 = ini.readInteger(pacid, "f10ck3", 1);
+    s.f10m1 = ini.readInteger(pacid, "f10m1", 0);
+    s.f20rd = ini.readInteger(pacid, "f20rd", 0);
+    s.f2ck2 = ini.readInteger(pacid, "f2ck2", 0);
+    s.f29ck1 = ini.readInteger(pacid, "f29ck1", 0);
+    s.f1ck48 = ini.readInteger(pacid, "f1ck48", 0);
+    s.tmod = ini.readInteger(pacid, "tmod", 0);
+    s.rowHeight = ini.readInteger("grid", "rowheight", defaultRowHeight(ppi));
+    s.keepDays = ini.readInteger("secm", "days", 1);
+    s.jid = ini.readInteger(pacid, "jid", 1);
+    for (int i = 0; i < columnCount; ++i)
+        s.columnWidths << ini.readInteger("grid", QStringLiteral("col") + QString::number(i), 0);
+    s.serverName = ini.readString("rname", "id", QString());
+    return s;
+}
+
+void writeExitSettings(vt::text::IniFile& ini, const ExitSettings& s)
+{
+    const QString pacid = QStringLiteral("pacid");
+    if (s.radiog)
+        ini.writeInteger("secna", "radiog", *s.radiog);
+    if (s.courierTabs)
+        writeList(ini, "sec", *s.courierTabs);
+    if (s.provinceLists)
+        writeList(ini, "secm", *s.provinceLists);
+    if (s.areaLists)
+        writeList(ini, "secms", *s.areaLists);
+    if (s.keepDays)
+        ini.writeInteger("secm", "days", *s.keepDays);
+    if (s.upd)
+        ini.writeInteger(pacid, "upd", *s.upd);
+    ini.writeInteger(pacid, "icsv", s.icsv);
+    ini.writeInteger(pacid, "f10rd", s.f10rd);
+    ini.writeInteger(pacid, "f10ck2", s.f10ck2);
+    ini.writeInteger(pacid, "f10ck3", s.f10ck3);
+    ini.writeInteger(pacid, "f10m1", s.f10m1);
+    ini.writeInteger(pacid, "f2ck2", s.f2ck2);
+    ini.writeInteger(pacid, "tmod", s.tmod);
+    if (s.f20rd)
+        ini.writeInteger(pacid, "f20rd", *s.f20rd);
+    ini.writeInteger("grid", "rowheight", s.rowHeight);
+    for (int i = 0; i < s.columnWidths.size(); ++i)
+        ini.writeInteger("grid", QStringLiteral("col") + QString::number(i), s.columnWidths[i]);
+    ini.writeInteger(pacid, "jid", s.jid);
+}
+
+int readLastNotice(const QString& programFolder)
+{
+    return vt::text::IniFile(noticePath(programFolder)).readInteger("news", "item", 0);
+}
+
+void writeLastNotice(const QString& programFolder, const QString& number)
+{
+    vt::text::IniFile ini(noticePath(programFolder));
+    ini.writeString("news", "item", number);
+}
+
+} // namespace vt::orderlist

@@ -1,0 +1,565 @@
+#include "orderlist/TForm15.h"
+#include "orderlist/Password.h"
+#include "orderlist/TForm16.h"
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "app/TForm22.h"
+#include "platform/db/Database.h"
+#include "platform/os/Os.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "app/TForm3.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QToolButton>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <functional>
+
+TForm15* Form15 = nullptr;
+QString TForm15::CheckNumber;
+int TForm15::RecoveryCount = 0;
+
+namespace {
+
+using vt::app::scaled;
+
+// The password box's upper-case mode: typed and pasted letters become capitals.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// What the password box shows for a remembered credential: never the credential itself.
+const QString kRememberedFiller = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022");
+
+QString iniPath(const QString& name)
+{
+    const QString folder = Form1 && !Form1->ProgramFolder.isEmpty() ? Form1->ProgramFolder : vt::os::programFolder();
+    return folder + name;
+}
+
+QString shopNick()
+{
+    if (!Form1 || !Form1->ADOTable1.active() || Form1->ADOTable1.isEmpty())
+        return QString();
+    return Form1->ADOTable1.asString(QStringLiteral("用户名"));
+}
+
+// A failing database or hash call ends the command with the error's text.
+void guarded(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    } catch (const std::exception& e) {
+        vt::ui::showError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+void ClickLabel::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton)
+        emit clicked();
+    QLabel::mousePressEvent(e);
+}
+
+TForm15::TForm15(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("Form15"));
+    setWindowTitle(QStringLiteral("登录"));
+    BuildControls();
+    // Invisible while it waits modally behind the splash; the hand-over gives the width back.
+    LoginWidth = width();
+    setMinimumWidth(0);
+    resize(0, height());
+    RememberedPassword.clear();
+}
+
+void TForm15::BuildControls()
+{
+    const int w = scaled(401), h = scaled(233);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* title = new QWidget(this);
+    title->setFixedHeight(scaled(27));
+    title->setAutoFillBackground(true);
+    QPalette tp = title->palette();
+    tp.setColor(QPalette::Window, QColor(16, 121, 216));
+    title->setPalette(tp);
+    auto* tl = new QHBoxLayout(title);
+    tl->setContentsMargins(scaled(8), 0, scaled(4), 0);
+    TitleLabel = new QLabel(QStringLiteral("登录"), title);
+    TitleLabel->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    tl->addWidget(TitleLabel);
+    tl->addStretch();
+    SpeedButton4 = new QToolButton(title);
+    SpeedButton4->setText(QStringLiteral("×"));
+    SpeedButton4->setAutoRaise(true);
+    SpeedButton4->setStyleSheet(QStringLiteral("color: white;"));
+    tl->addWidget(SpeedButton4);
+    title->installEventFilter(this);
+    TitleLabel->installEventFilter(this);
+    root->addWidget(title);
+
+    auto* body = new QWidget(this);
+    auto* g = new QGridLayout(body);
+    g->setContentsMargins(scaled(60), scaled(14), scaled(30), scaled(10));
+    g->setVerticalSpacing(scaled(6));
+    g->addWidget(new QLabel(QStringLiteral("账号："), body), 0, 0);
+    ComboBox1 = new QComboBox(body);
+    ComboBox1->setEditable(false);
+    g->addWidget(ComboBox1, 0, 1, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("密码："), body), 1, 0);
+    Edit2 = new QLineEdit(body);
+    Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setValidator(new UpperCaseValidator(Edit2));
+    g->addWidget(Edit2, 1, 1, 1, 3);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("记住密码"), body);
+    CheckBox2 = new QCheckBox(QStringLiteral("自动登录"), body);
+    Label10 = new ClickLabel(QStringLiteral("找回密码"), body);
+    Label10->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    Label10->setCursor(Qt::PointingHandCursor);
+    Label10->setVisible(false);
+    g->addWidget(CheckBox1, 2, 1);
+    g->addWidget(CheckBox2, 2, 2);
+    g->addWidget(Label10, 2, 3);
+
+    Label4 = new QLabel(QStringLiteral("验证码："), body);
+    Edit1 = new QLineEdit(body);
+    Edit1->setMaxLength(4);
+    Edit1->setFixedWidth(scaled(60));
+    Label9 = new ClickLabel(QStringLiteral("换一张"), body);
+    Label9->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    Label9->setCursor(Qt::PointingHandCursor);
+    g->addWidget(Label4, 3, 0);
+    g->addWidget(Edit1, 3, 1);
+    g->addItem(new QSpacerItem(scaled(90), scaled(30), QSizePolicy::Fixed, QSizePolicy::Fixed), 3, 2);
+    g->addWidget(Label9, 3, 3);
+
+    auto* buttons = new QHBoxLayout;
+    SpeedButton1 = new QToolButton(body);
+    SpeedButton1->setText(QStringLiteral("确定"));
+    SpeedButton5 = new QToolButton(body);
+    SpeedButton5->setText(QStringLiteral("取消"));
+    for (QToolButton* b : {SpeedButton1, SpeedButton5})
+        b->setMinimumSize(scaled(80), scaled(28));
+    buttons->addStretch();
+    buttons->addWidget(SpeedButton1);
+    buttons->addSpacing(scaled(20));
+    buttons->addWidget(SpeedButton5);
+    buttons->addStretch();
+    g->addLayout(buttons, 4, 0, 1, 4);
+    root->addWidget(body);
+
+    // Check-number picture with its four digits at uneven heights over it.
+    Image4 = new ClickLabel(this);
+    Image4->setGeometry(scaled(257), scaled(112), scaled(78), scaled(30));
+    QPixmap noise(Image4->size());
+    noise.fill(QColor(250, 240, 245));
+    {
+        QPainter p(&noise);
+        QRandomGenerator rnd(7);
+        for (int i = 0; i < 120; ++i) {
+            p.setPen(QColor(rnd.bounded(256), rnd.bounded(256), rnd.bounded(256)));
+            p.drawPoint(rnd.bounded(noise.width()), rnd.bounded(noise.height()));
+        }
+    }
+    Image4->setPixmap(noise);
+    const int lefts[4] = {259, 277, 298, 317};
+    QLabel** digits[4] = {&Label5, &Label6, &Label7, &Label8};
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(scaled(28));
+    for (int i = 0; i < 4; ++i) {
+        QLabel* l = new QLabel(this);
+        l->setFont(f);
+        l->setStyleSheet(QStringLiteral("color: rgb(243, 202, 219); background: transparent;"));
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setGeometry(scaled(lefts[i]), scaled(109), scaled(18), scaled(34));
+        *digits[i] = l;
+    }
+    for (QWidget* wdg : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Image4),
+                         static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7),
+                         static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9)})
+        wdg->setVisible(false);
+
+    setFixedHeight(h);
+    resize(w, h);
+
+    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int) { guarded([this] { ComboBox1CloseUp(); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool) { CheckBox1Click(); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool) { CheckBox2Click(); });
+    connect(Edit2, &QLineEdit::textChanged, this, [this](const QString&) {
+        if (!settingPassword_)
+            fromMemory_ = false;
+    });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+    connect(SpeedButton5, &QToolButton::clicked, this, &TForm15::SpeedButton5Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TForm15::SpeedButton4Click);
+    connect(Label10, &ClickLabel::clicked, this, [this] { guarded([this] { Label10Click(); }); });
+    connect(Label9, &ClickLabel::clicked, this, &TForm15::Label9Click);
+    connect(Image4, &ClickLabel::clicked, this, &TForm15::Image4Click);
+}
+
+bool TForm15::eventFilter(QObject* o, QEvent* e)
+{
+    // The title picture drags the window.
+    if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        if (QWindow* wh = windowHandle())
+            wh->startSystemMove();
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TForm15::closeEvent(QCloseEvent* e)
+{
+    if (result() != QDialog::Accepted && !vt::app::terminated()) {
+        e->ignore();
+        SpeedButton5Click();
+        return;
+    }
+    QDialog::closeEvent(e);
+}
+
+void TForm15::keyPressEvent(QKeyEvent* e)
+{
+    // Escape must not close the login behind the program's back: only 取消 ends it.
+    if (e->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(e);
+}
+
+void TForm15::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    guarded([this] { FormShow(); });
+}
+
+void TForm15::FormShow()
+{
+    if (!Form16)
+        return;
+    AccountQuery& q = Form16->ADOQuery1;
+    if (!q.active())
+        q.open();
+    if (q.isEmpty()) {
+        // First start: the master account.
+        AccountRow m;
+        m.user = shopNick();
+        if (m.user.isEmpty())
+            m.user = QStringLiteral("admin");
+        m.pass = vt::login::hashPassword(vt::login::defaultPassword());
+        m.odedit = m.mbedit = m.sysedit = m.useredit = 1;
+        m.sess = QStringLiteral("1");
+        m.bz = 1;
+        m.index = 1;
+        q.insert(m);
+        q.open();
+        Form16->MemTableEh1.open();
+        ComboBox1->addItem(m.user);
+        ComboBox1->setCurrentIndex(ComboBox1->count() - 1);
+    }
+    if (Form22)
+        Form22->LoginShown = 1;
+
+    const vt::text::IniFile ini(iniPath(QStringLiteral("vsxut.dba")));
+    const QString last = ini.readString(QStringLiteral("login"), QStringLiteral("item"));
+    if (!q.locate(last))
+        q.first();
+    ComboBox1->setCurrentIndex(q.recNo() - 1);
+    // Automatic login belongs to master accounts only.
+    if (const AccountRow* r = q.current())
+        CheckBox2->setEnabled(r->isMaster());
+}
+
+void TForm15::SplashHandOver()
+{
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1024, 768);
+    resize(LoginWidth, height());
+    move((screen.width() - LoginWidth) / 2, (screen.height() - height()) / 2);
+    ApplyAccountChoice(true);
+}
+
+void TForm15::ApplyAccountChoice(bool fromHandOver)
+{
+    const AccountRow* r = Form16 ? Form16->ADOQuery1.current() : nullptr;
+    if (!r)
+        return;
+    const QString remembered = r->pass.isEmpty() ? vt::login::defaultPassword() : r->pass;
+    if (fromHandOver) {
+        if (r->resess == QLatin1String("1")) {
+            RememberedPassword = remembered;
+            CheckBox1->setChecked(true);
+            CheckBox2->setChecked(true);
+            FillPasswordFromMemory();
+            SpeedButton1->click();
+        } else if (r->sess == QLatin1String("1")) {
+            RememberedPassword = remembered;
+            CheckBox1->setChecked(true);
+            FillPasswordFromMemory();
+            CheckBox1->setFocus();
+        } else {
+            RememberedPassword.clear();
+            CheckBox1->setChecked(false);
+        }
+        return;
+    }
+    if (r->sess == QLatin1String("1")) {
+        RememberedPassword = remembered;
+        CheckBox1->setChecked(true);
+        FillPasswordFromMemory();
+    } else {
+        RememberedPassword.clear();
+        CheckBox1->setChecked(false);
+    }
+    CheckBox2->setChecked(r->resess == QLatin1String("1"));
+    CheckBox2->setEnabled(r->isMaster());
+}
+
+void TForm15::FillPasswordFromMemory()
+{
+    const AccountRow* r = Form16 ? Form16->ADOQuery1.current() : nullptr;
+    settingPassword_ = true;
+    if (r && !r->pass.isEmpty() && RememberedPassword == r->pass) {
+        Edit2->setText(kRememberedFiller);
+        fromMemory_ = true;
+    } else {
+        Edit2->setText(RememberedPassword);
+        fromMemory_ = false;
+    }
+    settingPassword_ = false;
+}
+
+void TForm15::ComboBox1CloseUp()
+{
+    if (!Form16)
+        return;
+    Form16->ADOQuery1.setFilter(ComboBox1->currentText());
+    ApplyAccountChoice(false);
+}
+
+void TForm15::CheckBox1Click()
+{
+    if (!CheckBox1->isChecked()) {
+        Edit2->clear();
+        return;
+    }
+    const AccountRow* r = Form16 ? Form16->ADOQuery1.current() : nullptr;
+    if (!RememberedPassword.isEmpty())
+        FillPasswordFromMemory();
+    else if (r && r->pass.isEmpty())
+        Edit2->setText(vt::login::defaultPassword());
+}
+
+void TForm15::CheckBox2Click()
+{
+    if (!CheckBox2->isChecked())
+        return;
+    if (!CheckBox1->isChecked())
+        CheckBox1->setChecked(true);
+    vt::ui::showMessage(QStringLiteral("已设置为自动登录，将不再显示登录界面，可在基础设置-权限设置中取消自动登录！"));
+}
+
+void TForm15::DrawCheckNumber()
+{
+    CheckNumber = QStringLiteral("1") + vt::login::randomDigits(4);
+    QLabel* digits[4] = {Label5, Label6, Label7, Label8};
+    for (int i = 0; i < 4; ++i) {
+        const QChar c = CheckNumber.at(i + 1);
+        digits[i]->setText(c);
+        digits[i]->move(digits[i]->x(), scaled(109 + c.digitValue()));
+    }
+}
+
+void TForm15::SpeedButton1Click()
+{
+    if (!Form16)
+        return;
+    AccountQuery& q = Form16->ADOQuery1;
+    q.setFilter(ComboBox1->currentText());
+    const AccountRow* cur = q.current();
+    if (!cur)
+        return;
+    if (!Edit1->isHidden() && Edit1->text() != CheckNumber.mid(1, 4)) {
+        vt::ui::showMessage(QStringLiteral("   验证码错误！  "));
+        return;
+    }
+    AccountRow row = *cur;
+    bool ok;
+    if (row.pass.isEmpty()) {
+        const QString expected = CheckBox1->isChecked() ? vt::login::defaultPassword() : QString();
+        ok = Edit2->text() == expected;
+    } else {
+        ok = (fromMemory_ && RememberedPassword == row.pass) || vt::login::passwordMatches(row.pass, Edit2->text());
+    }
+
+    if (!ok) {
+        if (row.pass.isEmpty()) {
+            vt::ui::showMessage(QStringLiteral("  初始密码为空，无需输入密码！  "));
+        } else if (vt::login::passwordMatches(row.pass, vt::login::defaultPassword())) {
+            vt::ui::showMessage(QStringLiteral("  初始密码为%1  ").arg(vt::login::defaultPassword()));
+        } else {
+            DrawCheckNumber();
+            vt::ui::showMessage(QStringLiteral("      密码错误！    "));
+            for (QWidget* wdg : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Edit1),
+                                 static_cast<QWidget*>(Image4), static_cast<QWidget*>(Label5),
+                                 static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7),
+                                 static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9)})
+                wdg->setVisible(true);
+            Image4->lower();
+            AccountTable& t = Form16->MemTableEh1;
+            if (t.recordCount() > 0 && t.rows().first().isMaster())
+                Label10->setVisible(true);
+        }
+        return;
+    }
+
+    // Logged in.
+    row.sess = CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    row.resess = CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (!row.pass.isEmpty() && !vt::login::isPasswordHash(row.pass))
+        row.pass = vt::login::hashPassword(row.pass);   // old clear-text password
+    q.post(row);
+    RememberedPassword.clear();
+    fromMemory_ = false;
+
+    vt::text::IniFile(iniPath(QStringLiteral("vsxut.dba")))
+        .writeString(QStringLiteral("login"), QStringLiteral("item"), row.user);
+
+    Form16->LoggedInRowId = row.rowid;
+    Form16->MemTableEh1.close();
+    Form16->MemTableEh1.open();
+    accept();
+    NoticeStep();
+}
+
+void TForm15::NoticeStep()
+{
+    const vt::text::IniFile notice(iniPath(QStringLiteral("notice.ini")));
+    const int seen = notice.readInteger(QStringLiteral("news"), QStringLiteral("item"), 0);
+    QString newest, own;
+    if (Form3) {
+        newest = Form3->NewestVersion;
+        own = Form3->ProgramVersion;
+    }
+    bool isNumber = false;
+    const int newestNo = newest.toInt(&isNumber);
+    // Without a known newest version there is nothing to announce.
+    if (!isNumber)
+        return;
+    if (seen < newestNo) {
+        if (newest != own) {
+            if (isVisible())
+                hide();
+            vt::ui::showMessage(QStringLiteral("有新的重要公告发布，请注意查看,查看后将不再提示！"));
+        }
+    } else if (Form1) {
+        QMetaObject::invokeMethod(Form1, "RemoveNoticeDot");
+    }
+}
+
+void TForm15::SpeedButton5Click()
+{
+    if (Form1) {
+        if (Form1->TaskKeys)
+            Form1->TaskKeys(0, 0, "0", "", 0, 0);
+        // The main window must not show while the application ends.
+        Form1->setWindowFlag(Qt::FramelessWindowHint, true);
+        Form1->setWindowState(Qt::WindowNoState);
+        Form1->resize(0, Form1->height());
+        Form1->EndRequested = true;
+    }
+    vt::app::terminate();
+    reject();
+}
+
+void TForm15::SpeedButton4Click()
+{
+    SpeedButton5Click();
+}
+
+void TForm15::Label9Click()
+{
+    DrawCheckNumber();
+}
+
+void TForm15::Image4Click()
+{
+    DrawCheckNumber();
+}
+
+void TForm15::Label10Click()
+{
+    ++RecoveryCount;
+    if (RecoveryCount > 5) {
+        vt::ui::showMessage(QStringLiteral("已超过今天最大找回次数！"));
+        return;
+    }
+    if (Edit1->text() != CheckNumber.mid(1, 4)) {
+        vt::ui::showMessage(Edit1->text().isEmpty() ? QStringLiteral("   请输入验证码！  ")
+                                                    : QStringLiteral("   验证码错误！  "));
+        return;
+    }
+    if (!Form16)
+        return;
+    AccountQuery& q = Form16->ADOQuery1;
+    q.setFilter(ComboBox1->currentText());
+    const AccountRow* cur = q.current();
+    if (!cur || cur->email.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("未输入电子邮箱，无法找回密码！"));
+        return;
+    }
+    AccountRow row = *cur;
+
+    if (Form3)
+        Form3->ShowBusy(QStringLiteral("正在提交..."));
+    // A password of its own, from the secure source; the check number shown stays as it is.
+    const QString fresh = vt::login::randomDigits(4);
+    // The e-mail travels raw like every form value; only the characters that would split the
+    // body into other keys are escaped.
+    QString mail = row.email;
+    mail.replace(QLatin1Char('%'), QLatin1String("%25")).replace(QLatin1Char('&'), QLatin1String("%26"))
+        .replace(QLatin1Char('='), QLatin1String("%3D")).replace(QLatin1Char('+'), QLatin1String("%2B"));
+    const QByteArray body = vt::text::toGbk(QStringLiteral("val=6&username=") + mail
+                                            + QStringLiteral("&textarea=您的随机密码是：") + fresh
+                                            + QStringLiteral(",登录后请尽快修改密码。"));
+    QByteArray reply;
+    if (!TForm16::HttpPost(TForm16::MakerHost() + QStringLiteral("notebsv.php"), body, &reply)) {
+        if (Form3)
+            Form3->hide();
+        vt::ui::showMessage(QStringLiteral("网络连接失败！"));
+        return;
+    }
+    if (Form3)
+        Form3->ShowResult(QStringLiteral("密码已发送至您的电子邮箱") + row.email + QStringLiteral("！"));
+    row.pass = vt::login::hashPassword(fresh);
+    q.post(row);
+}

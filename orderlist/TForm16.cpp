@@ -1,0 +1,872 @@
+#include "orderlist/TForm16.h"
+#include "orderlist/Password.h"
+#include "orderlist/Rights.h"
+#include "orderlist/TForm15.h"
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "app/TForm22.h"
+#include "platform/db/Database.h"
+#include "platform/net/HttpClient.h"
+#include "platform/os/Os.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <sqlite3.h>
+
+TForm16* Form16 = nullptr;
+
+namespace {
+
+using vt::app::scaled;
+
+const char* const kRightColumns[4] = {"odedit", "mbedit", "sysedit", "useredit"};
+
+QString programFolder()
+{
+    return Form1 && !Form1->ProgramFolder.isEmpty() ? Form1->ProgramFolder : vt::os::programFolder();
+}
+
+QString columnText(sqlite3_stmt* st, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, i)) : QString();
+}
+
+// A right that reads as empty refuses, like 0.
+qint64 columnRight(sqlite3_stmt* st, int i)
+{
+    return sqlite3_column_type(st, i) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, i);
+}
+
+vt::db::Params rowParams(const AccountRow& r)
+{
+    return {{":user", r.user}, {":pass", r.pass}, {":odedit", r.odedit}, {":mbedit", r.mbedit},
+            {":sysedit", r.sysedit}, {":useredit", r.useredit}, {":bz", r.bz}, {":idx", r.index},
+            {":email", r.email}, {":sess", r.sess}, {":resess", r.resess}};
+}
+
+const QString kUpdateRow = QStringLiteral(
+    "update userid set \"user\"=:user, pass=:pass, odedit=:odedit, mbedit=:mbedit, sysedit=:sysedit, "
+    "useredit=:useredit, bz=:bz, \"index\"=:idx, email=:email, sess=:sess, resess=:resess where rowid=:rowid");
+const QString kInsertRow = QStringLiteral(
+    "insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess) "
+    "values (:user,:pass,:odedit,:mbedit,:sysedit,:useredit,:bz,:idx,:email,:sess,:resess)");
+
+qint64 insertAccount(vt::db::Connection& c, const AccountRow& r)
+{
+    c.execNative(kInsertRow, rowParams(r));
+    return sqlite3_last_insert_rowid(c.handle());
+}
+
+void updateAccount(vt::db::Connection& c, const AccountRow& r)
+{
+    vt::db::Params p = rowParams(r);
+    p.append({":rowid", r.rowid});
+    c.execNative(kUpdateRow, p);
+}
+
+// The grid of accounts; lets 确定 commit a name that is still being typed.
+class AccountGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    void commitOpenEditor()
+    {
+        if (state() != QAbstractItemView::EditingState)
+            return;
+        QWidget* fw = QApplication::focusWidget();
+        if (fw && viewport()->isAncestorOf(fw)) {
+            commitData(fw);
+            closeEditor(fw, QAbstractItemDelegate::NoHint);
+        }
+    }
+};
+
+// Caption bar that drags its window.
+class DragBar : public QLabel {
+public:
+    using QLabel::QLabel;
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && window()->windowHandle())
+            window()->windowHandle()->startSystemMove();
+    }
+};
+
+} // namespace
+
+// ---- accounts ----
+
+qint64 AccountRow::right(const QString& column) const
+{
+    if (column == QLatin1String("odedit")) return odedit;
+    if (column == QLatin1String("mbedit")) return mbedit;
+    if (column == QLatin1String("sysedit")) return sysedit;
+    if (column == QLatin1String("useredit")) return useredit;
+    return 0;
+}
+
+void AccountRow::setRight(const QString& column, qint64 v)
+{
+    if (column == QLatin1String("odedit")) odedit = v;
+    else if (column == QLatin1String("mbedit")) mbedit = v;
+    else if (column == QLatin1String("sysedit")) sysedit = v;
+    else if (column == QLatin1String("useredit")) useredit = v;
+}
+
+void AccountQuery::open()
+{
+    if (!conn_ || !conn_->isOpen())
+        throw vt::db::DbError(QStringLiteral("order.dba is not open"));
+    rows_.clear();
+    cur_ = 0;
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "select rowid,\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess "
+                      "from userid order by \"index\", rowid";
+    if (sqlite3_prepare_v2(conn_->handle(), sql, -1, &st, nullptr) != SQLITE_OK)
+        throw vt::db::DbError(QString::fromUtf8(sqlite3_errmsg(conn_->handle())));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        AccountRow r;
+        r.rowid = sqlite3_column_int64(st, 0);
+        r.user = columnText(st, 1);
+        r.pass = columnText(st, 2);
+        r.odedit = columnRight(st, 3);
+        r.mbedit = columnRight(st, 4);
+        r.sysedit = columnRight(st, 5);
+        r.useredit = columnRight(st, 6);
+        r.bz = sqlite3_column_int64(st, 7);
+        r.index = sqlite3_column_int64(st, 8);
+        r.email = columnText(st, 9);
+        r.sess = columnText(st, 10);
+        r.resess = columnText(st, 11);
+        if (!filtered_ || r.user == filter_)
+            rows_.append(r);
+    }
+    const QString err = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(conn_->handle()));
+    sqlite3_finalize(st);
+    if (!err.isEmpty())
+        throw vt::db::DbError(err);
+    active_ = true;
+}
+
+void AccountQuery::setFilter(const QString& user)
+{
+    filtered_ = true;
+    filter_ = user;
+    open();
+}
+
+void AccountQuery::clearFilter()
+{
+    filtered_ = false;
+    filter_.clear();
+    open();
+}
+
+bool AccountQuery::locate(const QString& user)
+{
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].user == user) { cur_ = i; return true; }
+    return false;
+}
+
+bool AccountQuery::locateRowid(qint64 rowid)
+{
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].rowid == rowid) { cur_ = i; return true; }
+    return false;
+}
+
+bool AccountQuery::locateFirstMaster()
+{
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].isMaster()) { cur_ = i; return true; }
+    return false;
+}
+
+void AccountQuery::post(const AccountRow& row)
+{
+    updateAccount(*conn_, row);
+    for (AccountRow& r : rows_)
+        if (r.rowid == row.rowid)
+            r = row;
+}
+
+qint64 AccountQuery::insert(const AccountRow& row)
+{
+    return insertAccount(*conn_, row);
+}
+
+void AccountTable::open()
+{
+    if (!source_->active())
+        source_->open();
+    rows_ = source_->rows();
+    removed_.clear();
+    cur_ = 0;
+}
+
+bool AccountTable::moveTo(int recNo)
+{
+    if (recNo < 1 || recNo > rows_.size())
+        return false;
+    cur_ = recNo - 1;
+    return true;
+}
+
+AccountRow* AccountTable::find(qint64 rowid)
+{
+    if (rowid == 0)
+        return nullptr;
+    for (AccountRow& r : rows_)
+        if (r.rowid == rowid)
+            return &r;
+    return nullptr;
+}
+
+bool AccountTable::locate(const QString& user)
+{
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].user == user) { cur_ = i; return true; }
+    return false;
+}
+
+bool AccountTable::locateRowid(qint64 rowid)
+{
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rowid != 0 && rows_[i].rowid == rowid) { cur_ = i; return true; }
+    return false;
+}
+
+bool AccountTable::locateFirstMaster()
+{
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].isMaster()) { cur_ = i; return true; }
+    return false;
+}
+
+bool AccountTable::contains(const QString& user) const
+{
+    for (const AccountRow& r : rows_)
+        if (r.user == user)
+            return true;
+    return false;
+}
+
+void AccountTable::append(const AccountRow& r)
+{
+    rows_.append(r);
+    cur_ = rows_.size() - 1;
+}
+
+void AccountTable::insertBefore(int pos, const AccountRow& r)
+{
+    pos = qBound(0, pos, int(rows_.size()));
+    rows_.insert(pos, r);
+    cur_ = pos;
+}
+
+void AccountTable::removeAt(int pos)
+{
+    if (pos < 0 || pos >= rows_.size())
+        return;
+    if (rows_[pos].rowid != 0)
+        removed_.append(rows_[pos].rowid);
+    rows_.removeAt(pos);
+    cur_ = qBound(0, cur_, qMax(0, int(rows_.size()) - 1));
+}
+
+void AccountTable::applyUpdates()
+{
+    vt::db::Connection& c = *source_->connection();
+    QVector<AccountRow> written = rows_;
+    vt::db::Transaction t(c);
+    for (qint64 id : removed_)
+        c.execNative(QStringLiteral("delete from userid where rowid=:rowid"), {{":rowid", id}});
+    for (AccountRow& r : written) {
+        if (r.rowid == 0)
+            r.rowid = insertAccount(c, r);
+        else
+            updateAccount(c, r);
+    }
+    t.commit();
+    rows_ = written;
+    removed_.clear();
+}
+
+// ---- window ----
+
+TForm16::TForm16(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("Form16"));
+    setWindowTitle(QStringLiteral("权限设置"));
+    BuildControls();
+}
+
+void TForm16::BuildControls()
+{
+    resize(scaled(715), scaled(482));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* title = new QWidget(this);
+    title->setFixedHeight(scaled(28));
+    title->setAutoFillBackground(true);
+    QPalette tp = title->palette();
+    tp.setColor(QPalette::Window, QColor(16, 121, 216));
+    title->setPalette(tp);
+    auto* tl = new QHBoxLayout(title);
+    tl->setContentsMargins(scaled(8), 0, scaled(4), 0);
+    TitleLabel = new DragBar(QStringLiteral("权限设置"), title);
+    TitleLabel->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    tl->addWidget(TitleLabel, 1);
+    SpeedButton11 = new QToolButton(title);
+    SpeedButton11->setText(QStringLiteral("×"));
+    SpeedButton11->setAutoRaise(true);
+    SpeedButton11->setStyleSheet(QStringLiteral("color: white;"));
+    tl->addWidget(SpeedButton11);
+    root->addWidget(title);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(scaled(10), scaled(10), scaled(10), scaled(10));
+    auto* grid = new AccountGrid(0, 5, this);
+    DBGridEh2 = grid;
+    DBGridEh2->setHorizontalHeaderLabels({QStringLiteral("用户名"), QStringLiteral("订单处理"), QStringLiteral("模板修改"),
+                                         QStringLiteral("基础设置"), QStringLiteral("权限设置")});
+    const int widths[5] = {152, 51, 54, 52, 52};
+    for (int i = 0; i < 5; ++i)
+        DBGridEh2->setColumnWidth(i, scaled(widths[i]));
+    DBGridEh2->verticalHeader()->setVisible(false);
+    DBGridEh2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh2->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                               | QAbstractItemView::AnyKeyPressed);
+    body->addWidget(DBGridEh2, 1);
+
+    auto* side = new QVBoxLayout;
+    auto button = [this](const QString& text) {
+        auto* b = new QToolButton(this);
+        b->setText(text);
+        b->setMinimumSize(scaled(96), scaled(28));
+        return b;
+    };
+    SpeedButton9 = button(QStringLiteral("帮 助"));
+    SpeedButton10 = button(QStringLiteral("取消自动登录"));
+    SpeedButton6 = button(QStringLiteral("密码修改"));
+    SpeedButton1 = button(QStringLiteral("添加"));
+    SpeedButton2 = button(QStringLiteral("插入"));
+    SpeedButton3 = button(QStringLiteral("删除"));
+    for (QToolButton* b : {SpeedButton9, SpeedButton10, SpeedButton6, SpeedButton1, SpeedButton2, SpeedButton3})
+        side->addWidget(b);
+    side->addStretch();
+    SpeedButton4 = button(QStringLiteral("确定"));
+    SpeedButton5 = button(QStringLiteral("取消"));
+    side->addWidget(SpeedButton4);
+    side->addWidget(SpeedButton5);
+    body->addLayout(side);
+    root->addLayout(body, 1);
+
+    // Password panel.
+    PasswordPanel = new QFrame(this);
+    PasswordPanel->setFrameShape(QFrame::Box);
+    PasswordPanel->setAutoFillBackground(true);
+    auto* pg = new QGridLayout(PasswordPanel);
+    Label1 = new QLabel(QStringLiteral("原密码："), PasswordPanel);
+    Edit1 = new QLineEdit(PasswordPanel);
+    Edit1->setEchoMode(QLineEdit::Password);
+    Edit2 = new QLineEdit(PasswordPanel);
+    Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setMaxLength(50);
+    Edit3 = new QLineEdit(PasswordPanel);
+    Edit3->setEchoMode(QLineEdit::Password);
+    Edit3->setMaxLength(50);
+    Label4 = new QLabel(QStringLiteral("电子邮箱（用于找回密码）："), PasswordPanel);
+    Edit4 = new QLineEdit(PasswordPanel);
+    pg->addWidget(Label1, 0, 0);
+    pg->addWidget(Edit1, 0, 1);
+    pg->addWidget(new QLabel(QStringLiteral("新密码："), PasswordPanel), 1, 0);
+    pg->addWidget(Edit2, 1, 1);
+    pg->addWidget(new QLabel(QStringLiteral("确认密码："), PasswordPanel), 2, 0);
+    pg->addWidget(Edit3, 2, 1);
+    pg->addWidget(Label4, 3, 0);
+    pg->addWidget(Edit4, 3, 1);
+    Button1 = new QPushButton(QStringLiteral("确定"), PasswordPanel);
+    Button2 = new QPushButton(QStringLiteral("取消"), PasswordPanel);
+    auto* pb = new QHBoxLayout;
+    pb->addStretch();
+    pb->addWidget(Button1);
+    pb->addWidget(Button2);
+    pg->addLayout(pb, 4, 0, 1, 2);
+    PasswordPanel->setGeometry(scaled(152), scaled(88), scaled(400), scaled(200));
+    PasswordPanel->setVisible(false);
+
+    // Help panel.
+    HelpPanel = new QFrame(this);
+    HelpPanel->setFrameShape(QFrame::Box);
+    HelpPanel->setAutoFillBackground(true);
+    auto* hl = new QVBoxLayout(HelpPanel);
+    Memo1 = new QPlainTextEdit(HelpPanel);
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(QStringLiteral("\n        添加用户时，可以使用店铺主账号和子账号，可\n\n自设密码，不必与原账号密码相同。设置密码时请\n\n留有效的电子邮箱，以便用于找回密码。"));
+    Button3 = new QPushButton(QStringLiteral("关闭"), HelpPanel);
+    hl->addWidget(Memo1);
+    hl->addWidget(Button3, 0, Qt::AlignRight);
+    HelpPanel->resize(scaled(400), scaled(220));
+    HelpPanel->setVisible(false);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, &TForm16::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &TForm16::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &TForm16::SpeedButton3Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &TForm16::SpeedButton4Click);
+    connect(SpeedButton5, &QToolButton::clicked, this, &TForm16::SpeedButton5Click);
+    connect(SpeedButton6, &QToolButton::clicked, this, &TForm16::SpeedButton6Click);
+    connect(SpeedButton9, &QToolButton::clicked, this, &TForm16::SpeedButton9Click);
+    connect(SpeedButton10, &QToolButton::clicked, this, &TForm16::SpeedButton10Click);
+    connect(SpeedButton11, &QToolButton::clicked, this, &TForm16::SpeedButton11Click);
+    connect(Button1, &QPushButton::clicked, this, &TForm16::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm16::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm16::Button3Click);
+    connect(DBGridEh2, &QTableWidget::cellClicked, this, &TForm16::DBGridEh2CellClick);
+    connect(DBGridEh2, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (!gridLoading_ && row >= 0)
+            MemTableEh1.moveTo(row + 1);
+    });
+    connect(DBGridEh2, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (gridLoading_ || item->column() != 0)
+            return;
+        if (item->row() < MemTableEh1.recordCount())
+            MemTableEh1.rows()[item->row()].user = item->text();
+    });
+}
+
+void TForm16::LoadGrid()
+{
+    gridLoading_ = true;
+    const QVector<AccountRow>& rows = MemTableEh1.rows();
+    DBGridEh2->setRowCount(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* name = new QTableWidgetItem(rows[i].user);
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (OpenedByMaster)
+            f |= Qt::ItemIsEditable;
+        name->setFlags(f);
+        DBGridEh2->setItem(i, 0, name);
+        for (int c = 0; c < 4; ++c) {
+            auto* cell = new QTableWidgetItem;
+            cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            cell->setData(Qt::CheckStateRole, rows[i].right(QLatin1String(kRightColumns[c])) != 0 ? Qt::Checked : Qt::Unchecked);
+            DBGridEh2->setItem(i, c + 1, cell);
+        }
+    }
+    if (MemTableEh1.recNo() > 0)
+        DBGridEh2->setCurrentCell(MemTableEh1.recNo() - 1, 0);
+    gridLoading_ = false;
+}
+
+void TForm16::CommitGridEdit()
+{
+    static_cast<AccountGrid*>(DBGridEh2)->commitOpenEditor();
+}
+
+int TForm16::SelectedRow() const
+{
+    return MemTableEh1.recNo() - 1;
+}
+
+AccountRow* TForm16::LoggedInRow()
+{
+    return MemTableEh1.find(LoggedInRowId);
+}
+
+bool TForm16::LoggedInRight(const QString& column)
+{
+    const AccountRow* r = LoggedInRow();
+    return r && r->right(column) != 0;
+}
+
+bool TForm16::MayChangeAccounts()
+{
+    const AccountRow* me = LoggedInRow();
+    if (me && (me->isMaster() || me->useredit != 0))
+        return true;
+    vt::ui::showMessage(vt::orderlist::noRightText());
+    return false;
+}
+
+void TForm16::PlaceOnLoggedIn()
+{
+    if (!ADOQuery1.locateRowid(LoggedInRowId) && OpenedByMaster)
+        ADOQuery1.locateFirstMaster();
+}
+
+void TForm16::FormCreate()
+{
+    if (Form1)
+        Form1->setWindowState(Qt::WindowMaximized);
+    if (!ADOQuery1.connection() && Form1)
+        ADOQuery1.setConnection(&Form1->ADOConnection2);
+    // An end asked for during start-up: the login returns at once as cancelled.
+    if (vt::app::terminated() || (Form1 && Form1->EndRequested))
+        return;
+    try {
+        ADOQuery1.clearFilter();
+        MemTableEh1.open();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        if (Form1)
+            Form1->EndRequested = true;
+        vt::app::terminate();
+        return;
+    }
+    if (!Form15)
+        return;
+    Form15->ComboBox1->clear();
+    for (const AccountRow& r : ADOQuery1.rows())
+        Form15->ComboBox1->addItem(r.user);
+    Form15->ComboBox1->setCurrentIndex(Form15->ComboBox1->count() > 0 ? 0 : -1);
+    if (Form22)
+        Form22->LoginHandOver = [] { if (Form15) Form15->SplashHandOver(); };
+    else
+        QTimer::singleShot(0, Form15, [] { Form15->SplashHandOver(); });
+    vt::ui::execModal(Form15);
+    // The program never runs without a logged-in account: a login window closed any other
+    // way than by 确定 ends it like 取消.
+    if (LoggedInRowId == 0 && !vt::app::terminated())
+        Form15->SpeedButton5Click();
+}
+
+void TForm16::OpenAccounts()
+{
+    AccountRow* me = LoggedInRow();
+    if (!me)
+        return;
+    CommitGridEdit();
+    OpenedByMaster = me->isMaster();
+    const bool lift = me->useredit != 0;
+    const QString myName = me->user;
+    try {
+        if (lift)
+            ADOQuery1.clearFilter();
+        else
+            ADOQuery1.setFilter(myName);
+        if (!ADOQuery1.locateRowid(LoggedInRowId))
+            ADOQuery1.locate(myName);
+        if (OpenedByMaster)
+            ADOQuery1.locateFirstMaster();
+        const int pos = ADOQuery1.recNo();
+        MemTableEh1.close();
+        MemTableEh1.open();
+        MemTableEh1.moveTo(pos);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    PasswordPanel->hide();
+    HelpPanel->hide();
+    LoadGrid();
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move((s->geometry().width() - width()) / 2, (s->geometry().height() - height()) / 2);
+    show();
+    raise();
+}
+
+void TForm16::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    const QVector<AccountRow>& rows = MemTableEh1.rows();
+    const bool initial = !rows.isEmpty() && vt::login::passwordMatches(rows.first().pass, vt::login::defaultPassword());
+    Label1->setText(initial ? QStringLiteral("原密码：（初始密码%1）").arg(vt::login::defaultPassword())
+                            : QStringLiteral("原密码："));
+}
+
+void TForm16::DBGridEh2CellClick(int row, int column)
+{
+    if (column < 1 || column > 4 || row < 0 || row >= MemTableEh1.recordCount())
+        return;
+    MemTableEh1.moveTo(row + 1);
+    AccountRow& target = MemTableEh1.rows()[row];
+    if (target.isMaster()) {
+        vt::ui::showMessage(QStringLiteral("主账号默认拥有全部权限，无法设置！"));
+        return;
+    }
+    const AccountRow* me = LoggedInRow();
+    if (!me || me->useredit == 0) {
+        vt::ui::showMessage(vt::orderlist::noRightText());
+        return;
+    }
+    const QString col = QLatin1String(kRightColumns[column - 1]);
+    target.setRight(col, target.right(col) != 0 ? 0 : 1);
+    if (QTableWidgetItem* cell = DBGridEh2->item(row, column)) {
+        gridLoading_ = true;
+        cell->setData(Qt::CheckStateRole, target.right(col) != 0 ? Qt::Checked : Qt::Unchecked);
+        gridLoading_ = false;
+    }
+}
+
+void TForm16::SpeedButton1Click()
+{
+    if (!MayChangeAccounts())
+        return;
+    CommitGridEdit();
+    QString nick, sess;
+    if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()) {
+        nick = Form1->ADOTable1.asString(QStringLiteral("用户名"));
+        sess = Form1->ADOTable1.asString(QStringLiteral("sess"));
+    }
+    QString reply;
+    if (!sess.isEmpty() && Form1) {
+        QByteArray bytes;
+        if (HttpPost(Form1->ServerBaseUrl + QStringLiteral("read.jsp"),
+                     vt::text::toGbk(QStringLiteral("user=") + nick + QStringLiteral("&sess=") + sess), &bytes))
+            reply = vt::text::fromGbk(bytes);
+    }
+    int lead = 0;
+    while (lead < reply.size() && reply.at(lead) == QLatin1Char(' '))
+        ++lead;
+    reply = reply.mid(lead);
+
+    bool added = false;
+    const QString key = QStringLiteral("\"nick\"");
+    int hit = reply.indexOf(key);
+    while (hit >= 0) {
+        const int start = hit + 8;
+        const int end = reply.indexOf(QLatin1Char('"'), start);
+        if (start > reply.size() || end < 0)
+            break;
+        const QString name = reply.mid(start, end - start);
+        if (!MemTableEh1.contains(name)) {
+            AccountRow r;
+            r.index = MemTableEh1.recordCount() + 1;
+            r.user = name;
+            MemTableEh1.append(r);
+            added = true;
+        }
+        hit = reply.indexOf(key, start + 1);
+    }
+    if (!added) {
+        AccountRow r;
+        r.index = MemTableEh1.recordCount() + 1;
+        MemTableEh1.append(r);
+    }
+    PlaceOnLoggedIn();
+    LoadGrid();
+}
+
+void TForm16::SpeedButton2Click()
+{
+    if (!MayChangeAccounts())
+        return;
+    CommitGridEdit();
+    AccountRow r;
+    r.index = MemTableEh1.recordCount() + 1;
+    MemTableEh1.insertBefore(qMax(0, SelectedRow()), r);
+    PlaceOnLoggedIn();
+    LoadGrid();
+}
+
+void TForm16::SpeedButton3Click()
+{
+    if (!MayChangeAccounts())
+        return;
+    CommitGridEdit();
+    const int pos = SelectedRow();
+    if (pos < 0)
+        return;
+    const AccountRow& r = MemTableEh1.rows()[pos];
+    if (r.isMaster()) {
+        vt::ui::showMessage(QStringLiteral("主账号不可删除！"));
+        return;
+    }
+    const AccountRow* me = LoggedInRow();
+    if ((me && r.user == me->user) || (r.rowid != 0 && r.rowid == LoggedInRowId)) {
+        vt::ui::showMessage(QStringLiteral("不能删除自己，请用主账号登录后删除！"));
+        return;
+    }
+    MemTableEh1.removeAt(pos);
+    LoadGrid();
+}
+
+void TForm16::SpeedButton4Click()
+{
+    hide();
+    CommitGridEdit();
+    QVector<AccountRow>& rows = MemTableEh1.rows();
+    if (rows.size() > 1)
+        for (int i = 0; i < rows.size(); ++i)
+            rows[i].index = i + 1;
+    try {
+        MemTableEh1.applyUpdates();
+        ADOQuery1.open();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+    if (!MemTableEh1.locateRowid(LoggedInRowId) && OpenedByMaster)
+        MemTableEh1.locateFirstMaster();
+    PlaceOnLoggedIn();
+}
+
+void TForm16::SpeedButton5Click()
+{
+    PlaceOnLoggedIn();
+    MemTableEh1.locateRowid(LoggedInRowId);
+    PasswordPanel->hide();
+    hide();
+}
+
+void TForm16::SpeedButton11Click()
+{
+    SpeedButton5Click();
+}
+
+void TForm16::SpeedButton6Click()
+{
+    const int pos = SelectedRow();
+    if (pos < 0)
+        return;
+    const AccountRow& target = MemTableEh1.rows()[pos];
+    const AccountRow* me = LoggedInRow();
+    // Another account's password needs the master's right.
+    const bool self = me && target.rowid != 0 && target.rowid == me->rowid;
+    if (!self && !(me && (me->isMaster() || me->useredit != 0))) {
+        vt::ui::showMessage(vt::orderlist::noRightText());
+        return;
+    }
+    passwordRow_ = pos;
+    Edit1->clear();
+    Edit4->setText(target.email);
+    const bool master = target.isMaster();
+    Label1->setVisible(master);
+    Edit1->setVisible(master);
+    Label4->setVisible(master);
+    Edit4->setVisible(master);
+    Edit2->clear();
+    Edit3->clear();
+    PasswordPanel->show();
+    PasswordPanel->raise();
+}
+
+void TForm16::Button1Click()
+{
+    if (passwordRow_ < 0 || passwordRow_ >= MemTableEh1.recordCount())
+        return;
+    AccountRow& target = MemTableEh1.rows()[passwordRow_];
+    if (Edit4->text().isEmpty() && target.isMaster()) {
+        vt::ui::showMessage(QStringLiteral("为便于找回密码，邮箱必须输入！"));
+        return;
+    }
+    const bool oldOk = !target.isMaster() || vt::login::passwordMatches(target.pass, Edit1->text());
+    if (!oldOk) {
+        // The message speaks of the account whose password is being changed.
+        if (target.pass.isEmpty())
+            vt::ui::showMessage(QStringLiteral("  原密码初始密码为空，无需输入密码！  "));
+        else if (vt::login::passwordMatches(target.pass, vt::login::defaultPassword()))
+            vt::ui::showMessage(QStringLiteral("  原密码初始密码为%1  ").arg(vt::login::defaultPassword()));
+        else
+            vt::ui::showMessage(QStringLiteral("    原密码错误！    "));
+        return;
+    }
+    if (Edit2->text() != Edit3->text()) {
+        vt::ui::showMessage(QStringLiteral("两次输入的新密码不一致！"));
+        return;
+    }
+    PasswordPanel->hide();
+    target.pass = Edit2->text().isEmpty() ? QString() : vt::login::hashPassword(Edit2->text());
+    target.email = Edit4->text();
+    Edit1->clear();
+    Edit2->clear();
+    Edit3->clear();
+    if (target.rowid != 0) {
+        try {
+            ADOQuery1.connection()->execNative(QStringLiteral("update userid set pass=:pass, email=:email where rowid=:rowid"),
+                                               {{":pass", target.pass}, {":email", target.email}, {":rowid", target.rowid}});
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+    }
+}
+
+void TForm16::Button2Click()
+{
+    PasswordPanel->hide();
+}
+
+void TForm16::SpeedButton10Click()
+{
+    MemTableEh1.locateRowid(LoggedInRowId);
+    AccountRow* me = LoggedInRow();
+    if (!me || !me->isMaster()) {
+        vt::ui::showMessage(QStringLiteral("只有主账号才能取消！"));
+        return;
+    }
+    SpeedButton10->setEnabled(false);
+    me->resess = QStringLiteral("0");
+    try {
+        ADOQuery1.connection()->execNative(QStringLiteral("update userid set resess='0' where rowid=:rowid"),
+                                           {{":rowid", me->rowid}});
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+}
+
+void TForm16::SpeedButton9Click()
+{
+    HelpPanel->move(scaled(152), scaled(88));
+    HelpPanel->show();
+    HelpPanel->raise();
+}
+
+void TForm16::Button3Click()
+{
+    HelpPanel->hide();
+}
+
+QString TForm16::MakerHost()
+{
+    const vt::text::IniFile ini(programFolder() + QStringLiteral("vsxut.dba"));
+    QString host = ini.readString(QStringLiteral("login"), QStringLiteral("host"), QStringLiteral("http://www.vantrel.com/"));
+    if (!host.endsWith(QLatin1Char('/')))
+        host += QLatin1Char('/');
+    return host;
+}
+
+bool TForm16::HttpPost(const QString& url, const QByteArray& body, QByteArray* reply)
+{
+    // The accounts window's own client, with the relay client's fixed settings.
+    static vt::net::HttpClient client;
+    try {
+        const QByteArray out = client.post(url, body);
+        if (reply)
+            *reply = out;
+        return true;
+    } catch (const vt::net::HttpError&) {
+        return false;
+    }
+}
+
+void TForm1::SpeedButton55Click()
+{
+    if (Form16)
+        Form16->OpenAccounts();
+}

@@ -1,0 +1,595 @@
+#include "platform/db/Database.h"
+#include "platform/db/DbInternal.h"
+#include "platform/db/JetSql.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <cmath>
+
+namespace vt::db {
+
+using namespace detail;
+
+namespace {
+
+constexpr qint64 kDayMs = 86400000;
+const QDate kEpoch(1899, 12, 30);
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+quint32 be32(const uchar* p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+
+// --- SQL functions -----------------------------------------------------------------------------
+
+bool valueToMs(sqlite3_value* v, qint64* ms)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        *ms = oleToMs(sqlite3_value_double(v));
+        return true;
+    case SQLITE_TEXT: {
+        const QString t = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                            sqlite3_value_bytes(v)).trimmed();
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (ok) {
+            *ms = oleToMs(d);
+            return true;
+        }
+        static const char* forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd H:mm:ss",
+                                      "yyyy-M-d H:mm:ss", "yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d H:mm:ss", "yyyy/M/d"};
+        for (const char* f : forms) {
+            const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+            if (dt.isValid()) {
+                *ms = oleToMs(toOleDate(dt));
+                return true;
+            }
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_double(ctx, toOleDate(QDateTime::currentDateTime()));
+}
+
+void fnDate(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_double(ctx, double(kEpoch.daysTo(QDate::currentDate())));
+}
+
+// Jet DateDiff: the number of unit boundaries between a and b.
+void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    qint64 a = 0, b = 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || !valueToMs(argv[1], &a) || !valueToMs(argv[2], &b)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString unit = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed().toLower();
+    auto per = [&](qint64 size) { return floorDiv(b, size) - floorDiv(a, size); };
+    const qint64 da = floorDiv(a, kDayMs), db = floorDiv(b, kDayMs);
+    qint64 r = 0;
+    if (unit == QLatin1String("s")) {
+        r = per(1000);
+    } else if (unit == QLatin1String("n")) {
+        r = per(60000);
+    } else if (unit == QLatin1String("h")) {
+        r = per(3600000);
+    } else if (unit == QLatin1String("d") || unit == QLatin1String("y")) {
+        r = db - da;
+    } else if (unit == QLatin1String("w")) {
+        r = (db - da) / 7;
+    } else if (unit == QLatin1String("ww")) {
+        // 1899-12-30 was a Saturday; weeks start on Sunday.
+        r = floorDiv(db + 6, 7) - floorDiv(da + 6, 7);
+    } else if (unit == QLatin1String("m") || unit == QLatin1String("q") || unit == QLatin1String("yyyy")) {
+        const QDate x = kEpoch.addDays(da), y = kEpoch.addDays(db);
+        if (unit == QLatin1String("yyyy"))
+            r = y.year() - x.year();
+        else if (unit == QLatin1String("m"))
+            r = (y.year() * 12 + y.month()) - (x.year() * 12 + x.month());
+        else
+            r = (y.year() * 4 + (y.month() - 1) / 3) - (x.year() * 4 + (x.month() - 1) / 3);
+    } else {
+        sqlite3_result_error(ctx, "Invalid procedure call (datediff interval)", -1);
+        return;
+    }
+    sqlite3_result_int64(ctx, r);
+}
+
+bool textNumber(sqlite3_value* v, double* d)
+{
+    bool ok = false;
+    *d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v))).trimmed().toDouble(&ok);
+    return ok;
+}
+
+// Jet "+": texts are joined, numbers added; NULL on either side gives NULL.
+void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    if (ta == SQLITE_NULL || tb == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto join = [&] {
+        QByteArray s(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        s.append(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+        sqlite3_result_text(ctx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    };
+    const bool textA = ta == SQLITE_TEXT || ta == SQLITE_BLOB, textB = tb == SQLITE_TEXT || tb == SQLITE_BLOB;
+    if (textA && textB) {
+        join();
+        return;
+    }
+    double x = 0, y = 0;
+    if (textA || textB) {
+        // A number and a text: added when the text reads as a number, else joined.
+        if ((textA && !textNumber(argv[0], &x)) || (textB && !textNumber(argv[1], &y))) {
+            join();
+            return;
+        }
+        if (!textA)
+            x = sqlite3_value_double(argv[0]);
+        if (!textB)
+            y = sqlite3_value_double(argv[1]);
+        sqlite3_result_double(ctx, x + y);
+        return;
+    }
+    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+        const qint64 i = sqlite3_value_int64(argv[0]), j = sqlite3_value_int64(argv[1]);
+        qint64 s = 0;
+        if (!__builtin_add_overflow(i, j, &s)) {
+            sqlite3_result_int64(ctx, s);
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) + sqlite3_value_double(argv[1]));
+}
+
+void registerFunctions(sqlite3* db)
+{
+    const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "jet_now", 0, SQLITE_UTF8, nullptr, fnNow, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_date", 0, SQLITE_UTF8, nullptr, fnDate, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_datediff", 3, det, nullptr, fnDateDiff, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_add", 2, det, nullptr, fnAdd, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+// --- helpers -------------------------------------------------------------------------------------
+
+namespace detail {
+
+void fail(sqlite3* db, const QString& context)
+{
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
+    if (!context.isEmpty())
+        msg = context + QStringLiteral(": ") + msg;
+    throw DbError(msg);
+}
+
+void Stmt::prepare(sqlite3* db, const QByteArray& sql)
+{
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+        fail(db);
+    if (!st)
+        throw DbError(QStringLiteral("empty statement"));
+}
+
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        sqlite3_bind_null(st, i);
+        return;
+    case QMetaType::Bool:
+        sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+        return;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        return;
+    case QMetaType::Double: case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        return;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.isValid())
+            sqlite3_bind_double(st, i, toOleDate(dt));
+        else
+            sqlite3_bind_null(st, i);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (d.isValid())
+            sqlite3_bind_double(st, i, double(kEpoch.daysTo(d)));
+        else
+            sqlite3_bind_null(st, i);
+        return;
+    }
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        if (t.isValid())
+            sqlite3_bind_double(st, i, t.msecsSinceStartOfDay() / double(kDayMs));
+        else
+            sqlite3_bind_null(st, i);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        if (b.isEmpty())
+            sqlite3_bind_zeroblob(st, i, 0);
+        else
+            sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        if (v.isNull()) {
+            sqlite3_bind_null(st, i);
+            return;
+        }
+        const QByteArray u = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+void bindParams(sqlite3_stmt* st, const Params& params)
+{
+    if (params.isEmpty() || sqlite3_bind_parameter_count(st) == 0)
+        return;
+    for (const auto& p : params) {
+        QString name = p.first;
+        if (!name.startsWith(u':') && !name.startsWith(u'@') && !name.startsWith(u'$'))
+            name.prepend(u':');
+        const int i = sqlite3_bind_parameter_index(st, name.toUtf8().constData());
+        if (i > 0)
+            bindValue(st, i, p.second);
+    }
+}
+
+qint64 oleToMs(double d)
+{
+    if (!std::isfinite(d))
+        return 0;
+    // Below zero the whole part counts days back and the fraction is still the time of day.
+    const double whole = std::trunc(d);
+    const double frac = std::fabs(d - whole);
+    return qint64(whole) * kDayMs + std::llround(frac * double(kDayMs));
+}
+
+double msToOle(qint64 ms)
+{
+    const qint64 days = floorDiv(ms, kDayMs);
+    const qint64 rest = ms - days * kDayMs;
+    const double frac = double(rest) / double(kDayMs);
+    return days >= 0 ? double(days) + frac : double(days) - frac;
+}
+
+} // namespace detail
+
+QString quoted(const QString& text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("'"), QStringLiteral("''"));
+    return u'\'' + s + u'\'';
+}
+
+double toOleDate(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return 0;
+    const QDateTime l = dt.toLocalTime();
+    return msToOle(kEpoch.daysTo(l.date()) * kDayMs + l.time().msecsSinceStartOfDay());
+}
+
+QDateTime fromOleDate(double d)
+{
+    if (!std::isfinite(d))
+        return {};
+    const qint64 ms = oleToMs(d);
+    const qint64 days = floorDiv(ms, kDayMs);
+    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms - days * kDayMs)));
+}
+
+// --- Connection ------------------------------------------------------------------------------------
+
+Connection::Connection() = default;
+
+Connection::~Connection() { close(); }
+
+bool Connection::checkDatabaseFile(const QString& path, QString* error)
+{
+    auto bad = [&](const QString& why) {
+        if (error)
+            *error = why + QStringLiteral(": ") + path;
+        return false;
+    };
+    QFileInfo fi(path);
+    if (!fi.exists() || !fi.isFile())
+        return bad(QStringLiteral("Database file not found"));
+    const qint64 size = fi.size();
+    if (size == 0)
+        return bad(QStringLiteral("Database file is empty"));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return bad(QStringLiteral("Database file cannot be read"));
+    const QByteArray h = f.read(100);
+    f.close();
+    if (h.size() < 100 || !h.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return bad(QStringLiteral("Not a database file"));
+    const uchar* p = reinterpret_cast<const uchar*>(h.constData());
+    qint64 pageSize = (p[16] << 8) | p[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return bad(QStringLiteral("Not a database file"));
+    const bool wal = p[18] == 2;
+    // A hot journal or a log may still complete the file; SQLite sorts that out on open.
+    const QFileInfo journal(path + QStringLiteral("-journal")), log(path + QStringLiteral("-wal"));
+    if (wal || (journal.exists() && journal.size() > 0) || (log.exists() && log.size() > 0))
+        return true;
+    if (size % pageSize != 0)
+        return bad(QStringLiteral("Database file is truncated"));
+    const quint32 pages = be32(p + 28);
+    if (pages > 0 && be32(p + 24) == be32(p + 92) && qint64(pages) * pageSize > size)
+        return bad(QStringLiteral("Database file is truncated"));
+    return true;
+}
+
+bool Connection::openWith(const QString& path, int flags, bool validate, QString* error)
+{
+    std::lock_guard lock(mutex_);
+    close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   flags | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+    auto failed = [&](const QString& msg) {
+        if (error)
+            *error = msg;
+        sqlite3_close_v2(db);
+        return false;
+    };
+    if (rc != SQLITE_OK)
+        return failed(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    if (validate) {
+        // Reading the schema touches page 1 and the schema pages: a damaged file fails here.
+        sqlite3_stmt* st = nullptr;
+        int r = sqlite3_prepare_v2(db, "select count(*) from sqlite_master", -1, &st, nullptr);
+        if (r == SQLITE_OK)
+            r = sqlite3_step(st);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        if (r != SQLITE_ROW)
+            return failed(msg + QStringLiteral(": ") + path);
+        QString why;
+        if (!checkDatabaseFile(path, &why))
+            return failed(why);
+    }
+    // A larger page cache lets the order list sort in memory instead of in temporary files.
+    sqlite3_exec(db, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+    registerFunctions(db);
+    db_ = db;
+    path_ = path;
+    return true;
+}
+
+bool Connection::open(const QString& path, QString* error)
+{
+    close();
+    QString why;
+    if (!checkDatabaseFile(path, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    return openWith(path, SQLITE_OPEN_READWRITE, true, error);
+}
+
+bool Connection::create(const QString& path, QString* error)
+{
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false, error);
+}
+
+void Connection::close()
+{
+    std::lock_guard lock(mutex_);
+    clearCache();
+    aliases_.clear();
+    attached_.clear();
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    path_.clear();
+}
+
+bool Connection::isOpen() const { return db_ != nullptr; }
+
+QString Connection::path() const { return path_; }
+
+void Connection::clearCache() { cache_.clear(); }
+
+int Connection::exec(const QString& jetSql, const Params& params)
+{
+    std::lock_guard lock(mutex_);
+    return execNative(translate(jetSql), params);
+}
+
+int Connection::execNative(const QString& sql, const Params& params)
+{
+    std::lock_guard lock(mutex_);
+    if (!db_)
+        throw DbError(QStringLiteral("database not open"));
+    const QByteArray utf = sql.toUtf8();
+    const char* tail = utf.constData();
+    const char* end = tail + utf.size();
+    const qint64 before = sqlite3_total_changes64(db_);
+    while (tail < end) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, int(end - tail), &st, &tail) != SQLITE_OK)
+            fail(db_);
+        if (!st)
+            continue;   // blanks or a lone ';'
+        bindParams(st, params);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_finalize(st);
+            throw DbError(msg);
+        }
+        sqlite3_finalize(st);
+    }
+    return int(sqlite3_total_changes64(db_) - before);
+}
+
+QVariant Connection::scalar(const QString& jetSql, const Params& params)
+{
+    std::lock_guard lock(mutex_);
+    if (!db_)
+        throw DbError(QStringLiteral("database not open"));
+    Stmt s;
+    s.prepare(db_, translate(jetSql).toUtf8());
+    bindParams(s.st, params);
+    const int rc = sqlite3_step(s.st);
+    if (rc == SQLITE_DONE)
+        return {};
+    if (rc != SQLITE_ROW)
+        fail(db_);
+    switch (sqlite3_column_type(s.st, 0)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(s.st, 0)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(s.st, 0));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)),
+                                          sqlite3_column_bytes(s.st, 0)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(s.st, 0)),
+                                   sqlite3_column_bytes(s.st, 0)));
+    default:
+        return {};
+    }
+}
+
+void Connection::begin() { execNative(QStringLiteral("BEGIN IMMEDIATE")); }
+
+void Connection::commit() { execNative(QStringLiteral("COMMIT")); }
+
+void Connection::rollback()
+{
+    if (inTransaction())
+        execNative(QStringLiteral("ROLLBACK"));
+}
+
+bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+QString Connection::translate(const QString& jetSql)
+{
+    std::lock_guard lock(mutex_);
+    auto it = cache_.constFind(jetSql);
+    if (it != cache_.constEnd())
+        return it.value();
+    const QString sql = jet::translate(jetSql, [this](const QString& p) { return attachAlias(p); });
+    if (cache_.size() >= 512)
+        cache_.clear();
+    cache_.insert(jetSql, sql);
+    return sql;
+}
+
+QString Connection::attachAlias(const QString& path)
+{
+    if (!db_)
+        throw DbError(QStringLiteral("database not open"));
+    const QFileInfo fi(path);
+    const QString key = fi.exists() ? fi.canonicalFilePath() : fi.absoluteFilePath();
+    if (key == QFileInfo(path_).canonicalFilePath())
+        return QStringLiteral("main");
+    auto it = aliases_.constFind(key);
+    if (it != aliases_.constEnd())
+        return it.value();
+    QString why;
+    if (!checkDatabaseFile(key, &why))
+        throw DbError(why);
+    if (inTransaction())
+        throw DbError(QStringLiteral("Cannot attach a database inside a transaction: ") + path);
+    const QString alias = QStringLiteral("ext%1").arg(aliases_.size() + 1);
+    // mode=rw: a missing file is an error, never a new empty database.
+    const QString uri = QStringLiteral("file:") + QString::fromUtf8(QUrl::toPercentEncoding(key, "/"))
+        + QStringLiteral("?mode=rw");
+    execNative(QStringLiteral("ATTACH DATABASE :uri AS ") + alias, {{QStringLiteral(":uri"), uri}});
+    aliases_.insert(key, alias);
+    attached_ << key;
+    return alias;
+}
+
+void Connection::detachAll()
+{
+    std::lock_guard lock(mutex_);
+    clearCache();
+    for (const QString& alias : aliases_)
+        if (db_)
+            sqlite3_exec(db_, ("DETACH DATABASE " + alias.toUtf8()).constData(), nullptr, nullptr, nullptr);
+    aliases_.clear();
+    attached_.clear();
+}
+
+bool Connection::tableExists(const QString& table)
+{
+    const int dot = table.indexOf(u'.');
+    const QString schema = dot > 0 ? table.left(dot) : QStringLiteral("main");
+    const QString name = dot > 0 ? table.mid(dot + 1) : table;
+    const QVariant n = scalar(QStringLiteral("select count(*) from ") + jet::quoteIdentifier(schema)
+                                  + QStringLiteral(".sqlite_master where type in ('table','view') and name=:n collate nocase"),
+                              {{QStringLiteral(":n"), name}});
+    return n.toLongLong() > 0;
+}
+
+QStringList Connection::columns(const QString& table)
+{
+    std::lock_guard lock(mutex_);
+    if (!db_)
+        throw DbError(QStringLiteral("database not open"));
+    const int dot = table.indexOf(u'.');
+    const QString schema = dot > 0 ? table.left(dot) : QStringLiteral("main");
+    const QString name = dot > 0 ? table.mid(dot + 1) : table;
+    Stmt s;
+    s.prepare(db_, "select name from pragma_table_info(?1, ?2)");
+    sqlite3_bind_text(s.st, 1, name.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s.st, 2, schema.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    QStringList out;
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
+    if (rc != SQLITE_DONE)
+        fail(db_);
+    return out;
+}
+
+qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+} // namespace vt::db

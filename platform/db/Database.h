@@ -1,0 +1,119 @@
+#pragma once
+// SQLite connection speaking the Jet SQL dialect the order store's statements are written in.
+#include <QString>
+#include <QVariant>
+#include <QList>
+#include <QPair>
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <mutex>
+#include <stdexcept>
+
+struct sqlite3;
+
+namespace vt::db {
+
+// Raised by every failing database call; what() is the UTF-8 message, message() the same text.
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString& msg) : std::runtime_error(msg.toStdString()), msg_(msg) {}
+    QString message() const { return msg_; }
+private:
+    QString msg_;
+};
+
+// Named parameters: {":name", value} (the leading ':' may be left out).
+using Params = QList<QPair<QString, QVariant>>;
+
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens an existing database file. Fails (returns false, error text in *error) when the file
+    // is missing, empty, truncated or not a database; never creates or changes the file then.
+    bool open(const QString& path, QString* error = nullptr);
+    // Creates (or opens) the file, for building new databases.
+    bool create(const QString& path, QString* error = nullptr);
+    void close();
+    bool isOpen() const;
+    QString path() const;
+
+    // Runs one or more statements written in Jet dialect; returns the rows changed. Throws DbError.
+    int exec(const QString& jetSql, const Params& params = {});
+    // Runs plain SQLite SQL, untranslated. Throws DbError.
+    int execNative(const QString& sql, const Params& params = {});
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& jetSql, const Params& params = {});
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Jet dialect -> SQLite: attaches databases named by "in '<path>'" on this connection as needed
+    // (never inside a transaction: a first use there raises DbError). What is rewritten:
+    //   true/false -> 1/0, and "x=true" / "x<>true" -> "x IN (1,-1)" / "x NOT IN (1,-1)" (Jet's -1);
+    //   Now() -> jet_now(), Date() -> jet_date(), DateDiff(..) -> jet_datediff(..) (boundaries
+    //   counted as Jet does), Len/UCase/LCase/Mid -> length/upper/lower/substr;
+    //   group, order, index used as names -> "group", "order", "index";
+    //   a + b -> jet_add(a,b) (joins texts, adds numbers; NULL stays NULL), 'lit' + x -> 'lit' || x, & -> ||;
+    //   select [distinct] top N ... -> select ... LIMIT N (also in sub-selects);
+    //   T in '<path>' after from/into/join/update -> extN.T (file attached once per path);
+    //   autoincrement(1,1) [primary key] -> INTEGER PRIMARY KEY AUTOINCREMENT; text column types in
+    //   create/alter table get COLLATE NOCASE.
+    // Literals, quoted names and comments are never touched. Results are cached per connection.
+    QString translate(const QString& jetSql);
+
+    bool tableExists(const QString& table);
+    QStringList columns(const QString& table);
+
+    // Row id of the last row inserted on this connection.
+    qint64 lastInsertId() const;
+    // Detaches every file attached for "in '<path>'" (before that file is replaced or removed).
+    void detachAll();
+    // Cheap check that a file is a whole database: header, page size, length.
+    static bool checkDatabaseFile(const QString& path, QString* error = nullptr);
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    friend class Dataset;
+    bool openWith(const QString& path, int flags, bool validate, QString* error);
+    QString attachAlias(const QString& path);
+    void clearCache();
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    QStringList attached_;
+    QHash<QString, QString> aliases_;   // canonical path -> schema name
+    QHash<QString, QString> cache_;     // Jet text -> SQLite text
+    std::recursive_mutex mutex_;
+};
+
+// SQL functions on every connection: jet_now() and jet_date() (date-time numbers, local time),
+// jet_datediff(unit, a, b) with units yyyy q m y d w ww h n s (a and b numbers or date texts),
+// jet_add(a, b).
+
+// Commits on commit(), rolls back on destruction otherwise.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : c_(c) { c_.begin(); }
+    ~Transaction() { if (!done_) { try { c_.rollback(); } catch (...) {} } }
+    void commit() { c_.commit(); done_ = true; }
+private:
+    Connection& c_;
+    bool done_ = false;
+};
+
+// Quotes a text as an SQL literal ('O''Brien'); the one helper for values that cannot be bound.
+QString quoted(const QString& text);
+
+// Date-time columns hold days since 1899-12-30 as a REAL, local time.
+double toOleDate(const QDateTime& dt);
+QDateTime fromOleDate(double d);
+
+} // namespace vt::db

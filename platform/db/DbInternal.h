@@ -1,0 +1,26 @@
+#pragma once
+// Helpers shared by the connection and the datasets.
+#include "platform/db/Database.h"
+#include <sqlite3.h>
+
+namespace vt::db::detail {
+
+[[noreturn]] void fail(sqlite3* db, const QString& context = {});
+void bindValue(sqlite3_stmt* st, int index, const QVariant& v);
+void bindParams(sqlite3_stmt* st, const Params& params);
+
+// Statement handle that finalizes itself.
+struct Stmt {
+    sqlite3_stmt* st = nullptr;
+    Stmt() = default;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt() { if (st) sqlite3_finalize(st); }
+    void prepare(sqlite3* db, const QByteArray& sql);
+};
+
+// Milliseconds since 1899-12-30 00:00 on a straight line, from a date-time number and back.
+qint64 oleToMs(double d);
+double msToOle(qint64 ms);
+
+} // namespace vt::db::detail

@@ -1,0 +1,178 @@
+#include "platform/net/HttpClient.h"
+
+#include <QFile>
+#include <algorithm>
+#include <QSaveFile>
+#include <curl/curl.h>
+
+namespace vt::net {
+
+namespace {
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Transfer {
+    QByteArray body;
+    const std::atomic<bool>* aborted = nullptr;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    t->body.append(data, static_cast<qsizetype>(size * count));
+    return size * count;
+}
+
+int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* t = static_cast<Transfer*>(user);
+    return t->aborted && t->aborted->load() ? 1 : 0;
+}
+
+struct Easy {
+    CURL* h = curl_easy_init();
+    curl_slist* headers = nullptr;
+    ~Easy()
+    {
+        if (headers)
+            curl_slist_free_all(headers);
+        if (h)
+            curl_easy_cleanup(h);
+    }
+};
+
+} // namespace
+
+HttpClient::HttpClient()
+{
+    globalInit();
+}
+
+HttpClient::HttpClient(const HttpSettings& s) : s_(s)
+{
+    globalInit();
+}
+
+HttpSettings HttpClient::settings() const
+{
+    std::lock_guard lock(m_);
+    return s_;
+}
+
+void HttpClient::setSettings(const HttpSettings& s)
+{
+    std::lock_guard lock(m_);
+    s_ = s;
+}
+
+void HttpClient::setTimeouts(int connectMs, int totalMs)
+{
+    std::lock_guard lock(m_);
+    s_.connectTimeoutMs = connectMs;
+    s_.timeoutMs = totalMs;
+}
+
+void HttpClient::abort()
+{
+    aborted_ = true;
+}
+
+void HttpClient::reset()
+{
+    aborted_ = false;
+}
+
+QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, bool stallOnly) const
+{
+    if (aborted_)
+        throw HttpError(QStringLiteral("request cancelled"));
+    const HttpSettings s = settings();
+    Easy e;
+    if (!e.h)
+        throw HttpError(QStringLiteral("cannot create an HTTP request"));
+    Transfer t;
+    t.aborted = &aborted_;
+    const QByteArray u = url.toUtf8();
+    curl_easy_setopt(e.h, CURLOPT_URL, u.constData());
+    curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e.h, CURLOPT_PROXY, "");          // no proxy, also not from the environment
+    curl_easy_setopt(e.h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e.h, CURLOPT_FORBID_REUSE, 1L);   // every request on its own connection
+    curl_easy_setopt(e.h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e.h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e.h, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(e.h, CURLOPT_XFERINFODATA, &t);
+    if (s.connectTimeoutMs > 0)
+        curl_easy_setopt(e.h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connectTimeoutMs));
+    if (stallOnly) {
+        if (s.stallTimeoutMs > 0) {
+            curl_easy_setopt(e.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e.h, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(s.stallTimeoutMs / 1000)));
+        }
+    } else if (s.timeoutMs > 0) {
+        curl_easy_setopt(e.h, CURLOPT_TIMEOUT_MS, static_cast<long>(s.timeoutMs));
+    }
+    if (!s.userAgent.isEmpty())
+        curl_easy_setopt(e.h, CURLOPT_USERAGENT, s.userAgent.constData());
+
+    QList<QByteArray> lines;
+    lines << "Accept: " + s.accept;
+    if (postBody) {
+        lines << "Content-Type: " + s.contentType;
+        lines << "Expect:";
+    }
+    for (const auto& h : s.extraHeaders)
+        lines << h.first + ": " + h.second;
+    for (const QByteArray& l : lines)
+        e.headers = curl_slist_append(e.headers, l.constData());
+    curl_easy_setopt(e.h, CURLOPT_HTTPHEADER, e.headers);
+
+    if (postBody) {
+        curl_easy_setopt(e.h, CURLOPT_POST, 1L);
+        curl_easy_setopt(e.h, CURLOPT_POSTFIELDS, postBody->constData());
+        curl_easy_setopt(e.h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+        if (s.postAsHttp10)
+            curl_easy_setopt(e.h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+    } else {
+        curl_easy_setopt(e.h, CURLOPT_HTTPGET, 1L);
+    }
+
+    char err[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, err);
+    const CURLcode rc = curl_easy_perform(e.h);
+    if (rc != CURLE_OK) {
+        const QString text = QString::fromUtf8(err[0] ? err : curl_easy_strerror(rc));
+        throw HttpError(text, 0, rc == CURLE_OPERATION_TIMEDOUT);
+    }
+    long status = 0;
+    curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300)
+        throw HttpError(QStringLiteral("HTTP %1").arg(status), static_cast<int>(status));
+    return t.body;
+}
+
+QByteArray HttpClient::post(const QString& url, const QByteArray& body) const
+{
+    return perform(url, &body, false);
+}
+
+QByteArray HttpClient::get(const QString& url) const
+{
+    return perform(url, nullptr, false);
+}
+
+void HttpClient::download(const QString& url, const QString& filePath) const
+{
+    const QByteArray data = perform(url, nullptr, true);
+    QSaveFile f(filePath);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+        throw HttpError(QStringLiteral("cannot write %1").arg(filePath));
+}
+
+} // namespace vt::net

@@ -1,0 +1,94 @@
+#include "platform/os/PrinterQueue.h"
+#include <cups/cups.h>
+
+namespace vt::os {
+
+QStringList CupsPrinterQueue::printers()
+{
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    QStringList out;
+    for (int i = 0; i < n; ++i)
+        if (!dests[i].instance)
+            out << QString::fromUtf8(dests[i].name);
+    cupsFreeDests(n, dests);
+    return out;
+}
+
+QString CupsPrinterQueue::defaultPrinter()
+{
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    QString name;
+    if (cups_dest_t* d = cupsGetDest(nullptr, nullptr, n, dests))
+        name = QString::fromUtf8(d->name);
+    cupsFreeDests(n, dests);
+    return name;
+}
+
+QList<QueueJob> CupsPrinterQueue::jobs(const QString& printer)
+{
+    QList<QueueJob> out;
+    if (printer.isEmpty())
+        return out;
+    const QByteArray name = printer.toUtf8();
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", name.constData());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "not-completed");
+    static const char* const attrs[] = {"job-id", "job-impressions", "job-media-sheets", "job-state", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr, attrs);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (!response)
+        return out;
+    QueueJob job;
+    bool inJob = false;
+    auto flush = [&] {
+        if (inJob && job.id > 0) {
+            if (job.pages <= 0 && !job.spooling)
+                job.pages = 1; // a queued job without a count still holds at least one page
+            out << job;
+        }
+        job = QueueJob();
+        inJob = false;
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (!ippGetName(a)) { flush(); continue; }
+        if (ippGetGroupTag(a) != IPP_TAG_JOB)
+            continue;
+        inJob = true;
+        const QByteArray n = ippGetName(a);
+        if (n == "job-id") job.id = ippGetInteger(a, 0);
+        else if (n == "job-impressions" || n == "job-media-sheets") job.pages = std::max(job.pages, ippGetInteger(a, 0));
+        else if (n == "job-state-reasons") {
+            for (int i = 0; i < ippGetCount(a); ++i)
+                if (QByteArray(ippGetString(a, i, nullptr)) == "job-incoming")
+                    job.spooling = true;
+        }
+    }
+    flush();
+    ippDelete(response);
+    return out;
+}
+
+int CupsPrinterQueue::submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, QString* error)
+{
+    (void)pages;
+    cups_option_t* options = nullptr;
+    int n = 0;
+    n = cupsAddOption("fit-to-page", "false", n, &options);
+    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), pdfPath.toUtf8().constData(),
+                                  title.toUtf8().constData(), n, options);
+    cupsFreeOptions(n, options);
+    if (id <= 0 && error)
+        *error = QString::fromUtf8(cupsLastErrorString());
+    return id > 0 ? id : 0;
+}
+
+bool CupsPrinterQueue::cancel(const QString& printer, int jobId)
+{
+    return cupsCancelJob2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), jobId, 0) == IPP_STATUS_OK;
+}
+
+} // namespace vt::os

@@ -1,0 +1,14 @@
+#pragma once
+// Turns a template and its data into a display list: page objects on every page, bands in flow
+// with page overflow, [expressions] expanded, barcodes encoded, pictures loaded.
+#include "platform/report/DisplayList.h"
+#include "platform/report/ReportData.h"
+#include "platform/report/ReportTemplate.h"
+
+namespace vt::report {
+
+// Data bands walk every row of their data set, except the report-level data set, of which only the
+// current row is printed: the caller positions that row for each document.
+RenderedDocument render(const ReportTemplate& tpl, ReportContext& ctx);
+
+} // namespace vt::report

@@ -1,0 +1,376 @@
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
+#include <exception>
+
+namespace vt::ui {
+
+namespace {
+
+QString& titleRef()
+{
+    static QString t = QStringLiteral("Vantrel");
+    return t;
+}
+
+Script* g_current = nullptr;
+
+// Guards the installed scripts: workers may show messages while a test runs.
+QRecursiveMutex& scriptLock()
+{
+    static QRecursiveMutex m;
+    return m;
+}
+
+bool onGuiThread()
+{
+    return !qApp || QThread::currentThread() == qApp->thread();
+}
+
+QWidget* activeParent()
+{
+    return qobject_cast<QApplication*>(qApp) ? QApplication::activeWindow() : nullptr;
+}
+
+int toAnswer(int button, Buttons buttons)
+{
+    switch (button) {
+    case QMessageBox::Ok: return Ok;
+    case QMessageBox::Cancel: return Cancel;
+    case QMessageBox::Yes: return Yes;
+    case QMessageBox::No: return No;
+    default: break;
+    }
+    switch (buttons) {
+    case Buttons::Ok: return Ok;
+    case Buttons::YesNo: return No;
+    default: return Cancel;
+    }
+}
+
+int showBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
+{
+    int result = 0;
+    runOnGuiThread([&] {
+        QMessageBox box(activeParent());
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (icon) {
+        case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case Icon::Information: box.setIcon(QMessageBox::Information); break;
+        case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case Icon::Error: box.setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        QMessageBox::StandardButtons set;
+        QMessageBox::StandardButton def = QMessageBox::Ok;
+        switch (buttons) {
+        case Buttons::Ok: set = QMessageBox::Ok; break;
+        case Buttons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case Buttons::YesNo: set = QMessageBox::Yes | QMessageBox::No; def = QMessageBox::Yes; break;
+        case Buttons::YesNoCancel:
+            set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            def = QMessageBox::Yes;
+            break;
+        }
+        box.setStandardButtons(set);
+        box.setDefaultButton(def);
+        const std::pair<QMessageBox::StandardButton, const char*> labels[] = {
+            {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"},
+            {QMessageBox::Yes, "是(&Y)"}, {QMessageBox::No, "否(&N)"}};
+        for (const auto& [b, label] : labels)
+            if (QAbstractButton* w = box.button(b))
+                w->setText(QString::fromUtf8(label));
+        result = toAnswer(box.exec(), buttons);
+    });
+    return result;
+}
+
+} // namespace
+
+void setApplicationTitle(const QString& title)
+{
+    titleRef() = title;
+}
+
+QString applicationTitle()
+{
+    return titleRef();
+}
+
+void showMessage(const QString& text)
+{
+    {
+        QMutexLocker lock(&scriptLock());
+        if (Script* s = Script::current()) {
+            s->record({Shown::Message, text, applicationTitle(), Ok});
+            return;
+        }
+    }
+    showBox(text, applicationTitle(), Buttons::Ok, Icon::None);
+}
+
+int messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
+{
+    {
+        QMutexLocker lock(&scriptLock());
+        if (Script* s = Script::current()) {
+            int a = Ok;
+            if (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel)
+                a = s->nextAnswer(Yes);
+            else if (buttons == Buttons::OkCancel)
+                a = s->nextAnswer(Ok);
+            s->record({buttons == Buttons::Ok ? Shown::Message : Shown::Question, text, caption, a});
+            return a;
+        }
+    }
+    return showBox(text, caption, buttons, icon);
+}
+
+void showError(const QString& text)
+{
+    {
+        QMutexLocker lock(&scriptLock());
+        if (Script* s = Script::current()) {
+            s->record({Shown::Error, text, applicationTitle(), Ok});
+            return;
+        }
+    }
+    showBox(text, applicationTitle(), Buttons::Ok, Icon::Error);
+}
+
+int execModal(QDialog* dialog)
+{
+    if (!dialog)
+        return QDialog::Rejected;
+    Script* s = nullptr;
+    {
+        QMutexLocker lock(&scriptLock());
+        s = Script::current();
+    }
+    if (!s)
+        return dialog->exec();
+
+    // Scripted: show the window so its show handlers run, let the handler drive it, close it.
+    const QString name = QString::fromLatin1(dialog->metaObject()->className());
+    const QString title = dialog->windowTitle();
+    QPointer<QDialog> guard(dialog);
+    dialog->show();
+    int result = QDialog::Rejected;
+    if (!s->takeModal(dialog, &result)) {
+        QMutexLocker lock(&scriptLock());
+        s->record({Shown::Modal, name, title, result});
+    }
+    if (guard && guard->isVisible())
+        guard->done(result);
+    if (guard && guard->testAttribute(Qt::WA_DeleteOnClose))
+        delete guard.data();
+    return result;
+}
+
+static QString scriptedFile(const QString& caption, bool* scripted)
+{
+    QMutexLocker lock(&scriptLock());
+    Script* s = Script::current();
+    *scripted = s != nullptr;
+    if (!s)
+        return QString();
+    const QString f = s->nextFileName();
+    s->record({Shown::FileDialog, caption, caption, f.isEmpty() ? Cancel : Ok});
+    return f;
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    bool scripted = false;
+    const QString f = scriptedFile(caption, &scripted);
+    if (scripted)
+        return f;
+    QString r;
+    runOnGuiThread([&] { r = QFileDialog::getOpenFileName(parent, caption, dir, filter); });
+    return r;
+}
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    bool scripted = false;
+    const QString f = scriptedFile(caption, &scripted);
+    if (scripted)
+        return f;
+    QString r;
+    runOnGuiThread([&] { r = QFileDialog::getSaveFileName(parent, caption, dir, filter); });
+    return r;
+}
+
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    bool scripted = false;
+    const QString f = scriptedFile(caption, &scripted);
+    if (scripted)
+        return f;
+    QString r;
+    runOnGuiThread([&] { r = QFileDialog::getExistingDirectory(parent, caption, dir); });
+    return r;
+}
+
+void runOnGuiThread(const std::function<void()>& f)
+{
+    if (onGuiThread()) {
+        f();
+        return;
+    }
+    // An error raised on the GUI thread is handed back to the caller.
+    std::exception_ptr error;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            try {
+                f();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void postToGuiThread(const std::function<void()>& f)
+{
+    if (!qApp) {
+        f();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [f] {
+            try {
+                f();
+            } catch (const std::exception& e) {
+                showError(QString::fromUtf8(e.what()));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// --- Script ---
+
+Script::Script()
+{
+    QMutexLocker lock(&scriptLock());
+    previous_ = g_current;
+    g_current = this;
+}
+
+Script::~Script()
+{
+    QMutexLocker lock(&scriptLock());
+    if (g_current == this) {
+        g_current = previous_;
+        return;
+    }
+    // Not the newest: unlink from the stack.
+    for (Script* s = g_current; s; s = s->previous_) {
+        if (s->previous_ == this) {
+            s->previous_ = previous_;
+            break;
+        }
+    }
+}
+
+Script* Script::current()
+{
+    QMutexLocker lock(&scriptLock());
+    return g_current;
+}
+
+void Script::answer(int a)
+{
+    QMutexLocker lock(&scriptLock());
+    answers_.append(a);
+}
+
+void Script::onModal(const QString& className, std::function<int(QDialog*)> handler)
+{
+    QMutexLocker lock(&scriptLock());
+    modal_.append({className, std::move(handler)});
+}
+
+void Script::fileName(const QString& path)
+{
+    QMutexLocker lock(&scriptLock());
+    files_.append(path);
+}
+
+QStringList Script::texts() const
+{
+    QMutexLocker lock(&scriptLock());
+    QStringList out;
+    for (const Shown& s : shown_)
+        out.append(s.text);
+    return out;
+}
+
+bool Script::wasShown(const QString& text) const
+{
+    QMutexLocker lock(&scriptLock());
+    for (const Shown& s : shown_)
+        if (s.text == text)
+            return true;
+    return false;
+}
+
+int Script::nextAnswer(int def)
+{
+    QMutexLocker lock(&scriptLock());
+    return answers_.isEmpty() ? def : answers_.takeFirst();
+}
+
+bool Script::takeModal(QDialog* d, int* result)
+{
+    std::function<int(QDialog*)> handler;
+    qsizetype index = 0;
+    {
+        QMutexLocker lock(&scriptLock());
+        const QString cls = QString::fromLatin1(d->metaObject()->className());
+        const QString obj = d->objectName();
+        int found = -1;
+        for (int i = 0; i < modal_.size(); ++i) {
+            const QString& want = modal_[i].first;
+            if (want == cls || (!obj.isEmpty() && want == obj)) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0)
+            return false;
+        handler = modal_.takeAt(found).second;
+        index = shown_.size();
+        shown_.append({Shown::Modal, cls, d->windowTitle(), 0});
+    }
+    // The handler runs unlocked: it may show further messages and windows.
+    const int r = handler ? handler(d) : int(QDialog::Rejected);
+    {
+        QMutexLocker lock(&scriptLock());
+        if (index < shown_.size() && shown_[index].kind == Shown::Modal)
+            shown_[index].answer = r;
+    }
+    if (result)
+        *result = r;
+    return true;
+}
+
+QString Script::nextFileName()
+{
+    QMutexLocker lock(&scriptLock());
+    return files_.isEmpty() ? QString() : files_.takeFirst();
+}
+
+} // namespace vt::ui

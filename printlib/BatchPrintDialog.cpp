@@ -1,0 +1,395 @@
+#include "printlib/BatchPrintDialog.h"
+#include "printlib/PrintSettings.h"
+#include "printlib/ReportModule.h"
+#include "platform/os/PrinterQueue.h"
+#include "platform/ui/Dialogs.h"
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vt::printlib {
+
+namespace {
+
+QWidget* buttonPanel(QPushButton* b)
+{
+    auto* panel = new QWidget;
+    panel->setAutoFillBackground(true);
+    panel->setStyleSheet(QStringLiteral("background: rgb(115,170,232);"));
+    b->setFlat(true);
+    b->setStyleSheet(QStringLiteral("color: white; border: none; padding: 6px 18px;"));
+    auto* l = new QHBoxLayout(panel);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(b);
+    return panel;
+}
+
+} // namespace
+
+BatchPrintDialog::BatchPrintDialog(ReportModule* module) : m_(module)
+{
+    setObjectName(QStringLiteral("BatchPrintDialog"));
+    setWindowTitle(QStringLiteral("打印"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    resize(396, 203);
+    setStyleSheet(QStringLiteral("QDialog { background: rgb(239,239,239); }"));
+
+    auto* strip = new QWidget;
+    strip->setFixedHeight(25);
+    strip->setAutoFillBackground(true);
+    strip->setStyleSheet(QStringLiteral("background: rgb(60,120,200);"));
+    Label2 = new QLabel(QStringLiteral("打印"));
+    Label2->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    Label6 = new QLabel;
+    Label6->setStyleSheet(QStringLiteral("color: white;"));
+    SpeedButton2 = new QToolButton;
+    SpeedButton2->setText(QStringLiteral("×"));
+    SpeedButton2->setAutoRaise(true);
+    auto* sl = new QHBoxLayout(strip);
+    sl->setContentsMargins(8, 0, 4, 0);
+    sl->addWidget(Label2);
+    sl->addSpacing(12);
+    sl->addWidget(Label6);
+    sl->addStretch();
+    sl->addWidget(SpeedButton2);
+
+    ComboBox1 = new QComboBox;
+    ComboBox1->setEditable(true);
+    auto* printerRow = new QHBoxLayout;
+    printerRow->addWidget(new QLabel(QStringLiteral("打印机名称：")));
+    printerRow->addWidget(ComboBox1, 1);
+
+    auto* GroupBox1 = new QGroupBox(QStringLiteral("打印偏移"));
+    Edit1 = new QLineEdit(QStringLiteral("0.00"));
+    Edit2 = new QLineEdit(QStringLiteral("0.00"));
+    UpDown1Up = new QToolButton; UpDown1Up->setArrowType(Qt::UpArrow);
+    UpDown1Down = new QToolButton; UpDown1Down->setArrowType(Qt::DownArrow);
+    UpDown2Left = new QToolButton; UpDown2Left->setArrowType(Qt::LeftArrow);
+    UpDown2Right = new QToolButton; UpDown2Right->setArrowType(Qt::RightArrow);
+    auto* g = new QGridLayout(GroupBox1);
+    g->addWidget(new QLabel(QStringLiteral("上下偏移（厘米）：")), 0, 0);
+    g->addWidget(Edit1, 0, 1);
+    g->addWidget(UpDown1Up, 0, 2);
+    g->addWidget(UpDown1Down, 0, 3);
+    g->addWidget(new QLabel(QStringLiteral("左右偏移（厘米）：")), 1, 0);
+    g->addWidget(Edit2, 1, 1);
+    g->addWidget(UpDown2Left, 1, 2);
+    g->addWidget(UpDown2Right, 1, 3);
+
+    BitBtn1 = new QPushButton(QStringLiteral("单张"));
+    BitBtn2 = new QPushButton(QStringLiteral("全部"));
+    BitBtn3 = new QPushButton(QStringLiteral("取消"));
+    Panel3 = buttonPanel(BitBtn1);
+    panel86 = buttonPanel(BitBtn2);
+    Panel2 = buttonPanel(BitBtn3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Panel3);
+    buttons->addWidget(panel86);
+    buttons->addWidget(Panel2);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 8);
+    root->addWidget(strip);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 4, 10, 0);
+    body->addLayout(printerRow);
+    body->addWidget(GroupBox1);
+    body->addLayout(buttons);
+    root->addLayout(body);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(110);
+    Timer1->setSingleShot(true);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &BatchPrintDialog::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &BatchPrintDialog::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &BatchPrintDialog::BitBtn3Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &BatchPrintDialog::SpeedButton2Click);
+    connect(Timer1, &QTimer::timeout, this, &BatchPrintDialog::Timer1Timer);
+    connect(UpDown1Up, &QToolButton::clicked, this, [this] { stepOffset(Edit1, -0.1); });
+    connect(UpDown1Down, &QToolButton::clicked, this, [this] { stepOffset(Edit1, 0.1); });
+    connect(UpDown2Right, &QToolButton::clicked, this, [this] { stepOffset(Edit2, 0.1); });
+    connect(UpDown2Left, &QToolButton::clicked, this, [this] { stepOffset(Edit2, -0.1); });
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { offsetsChanged = true; });
+    connect(Edit2, &QLineEdit::textEdited, this, [this] { offsetsChanged = true; });
+    connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] {
+        if (!filling_) printerChanged = true;
+    });
+}
+
+void BatchPrintDialog::stepOffset(QLineEdit* edit, double delta)
+{
+    const int stored = offsetTextToStored(edit->text()) + int(delta * 10000 + (delta > 0 ? 0.5 : -0.5));
+    edit->setText(storedOffsetToText(stored));
+    offsetsChanged = true;
+}
+
+QString BatchPrintDialog::queuePrinter() const { return m_->resolvePrinter(ComboBox1->currentText()); }
+
+void BatchPrintDialog::start(int kind)
+{
+    Label6->clear();
+    Panel3->setVisible(kind == 23);
+    if (kind == 26) {
+        noteCounter = 0;
+        noteTotal = m_->ADOQuery1.recordCount();
+    }
+    BitBtn1->setText(QStringLiteral("单张"));
+    BitBtn2->setText(QStringLiteral("全部"));
+    BitBtn3->setText(QStringLiteral("取消"));
+    panel86->setVisible(true);
+    FormShow();
+    active_ = true;
+    vt::ui::execModal(this);
+    active_ = false;
+    Timer1->stop();
+}
+
+void BatchPrintDialog::FormShow()
+{
+    totalCount = m_->ADOQuery1.recordCount();
+    Label6->setText(QStringLiteral("1 / %1").arg(totalCount));
+    BitBtn3->setEnabled(true);
+    SpeedButton2->setEnabled(true);
+    finished = false;
+    settingsApplied_ = false;
+    pausedCancelled_ = false;
+    ourJobs_.clear();
+    sentCount = 0;
+    queuedPages = 0;
+    offsetsChanged = false;
+    filling_ = true;
+    ComboBox1->clear();
+    ComboBox1->addItems(printerList());
+    const QString use = vt::printlib::systemDefaultPrinter(QString::fromUtf8(kDefaultPrinterName));
+    const TemplateSettings s = readTemplateSettings(m_->templateSection, use);
+    QString name = s.printerName;
+    printerChanged = false;
+    if (name == QString::fromUtf8(kDefaultPrinterName)) {
+        name = vt::printlib::systemDefaultPrinter(QString());
+        printerChanged = true;
+    }
+    ComboBox1->setEditText(name);
+    Edit1->setText(storedOffsetToText(s.offsetTop));
+    Edit2->setText(storedOffsetToText(s.offsetLeft));
+    filling_ = false;
+}
+
+void BatchPrintDialog::applySettings()
+{
+    const QString box = ComboBox1->currentText();
+    if (offsetsChanged || printerChanged) {
+        writePrinterAndOffsets(m_->templateSection, box, offsetTextToStored(Edit1->text()), offsetTextToStored(Edit2->text()));
+        offsetsChanged = false;
+    }
+    if (printerChanged) {
+        systemDefaultPrinter = vt::printlib::systemDefaultPrinter(box);
+        if (box != systemDefaultPrinter && box != QString::fromUtf8(kDefaultPrinterName))
+            m_->enginePrinter = m_->resolvePrinter(box);
+    }
+}
+
+bool BatchPrintDialog::printAndMark(bool untick)
+{
+    // print first: an order whose print failed is never left marked printed
+    if (!m_->printOrder())
+        return false;
+    ourJobs_.insert(m_->lastJobId);
+    m_->markPrinted(untick);
+    return true;
+}
+
+void BatchPrintDialog::endRun()
+{
+    Timer1->stop();
+    panel86->setVisible(false);
+    BitBtn3->setEnabled(false);
+    auto done = [this] {
+        BitBtn3->setText(QStringLiteral("完成"));
+        BitBtn3->setEnabled(true);
+        finished = true;
+    };
+    if (finishDelayMs <= 0) done();
+    else QTimer::singleShot(finishDelayMs, this, done);
+}
+
+void BatchPrintDialog::closeLater(int ms)
+{
+    auto close = [this] { done(QDialog::Accepted); active_ = false; };
+    if (ms <= 0) close();
+    else QTimer::singleShot(ms, this, close);
+}
+
+void BatchPrintDialog::BitBtn1Click()
+{
+    if (!settingsApplied_) { applySettings(); settingsApplied_ = true; }
+    else applySettings();
+    vt::db::Dataset& q = m_->ADOQuery1;
+    if (q.eof() || q.recordCount() == 0) {
+        closeLater(0);
+        return;
+    }
+    Label6->setText(QStringLiteral("%1 / %2").arg(q.recNo()).arg(q.recordCount()));
+    if (m_->templateGroup == QStringLiteral("热敏") && q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
+        const int r = m_->FetchWaybillNumber();
+        if (r == 0) return;
+        if (r == 6) {
+            BitBtn1->setText(QStringLiteral("下一张"));
+            vt::ui::messageBox(QStringLiteral("退款中订单无法打印，如强制打印可单独选定后再次打印！"), QStringLiteral("提示信息"));
+            q.next();
+            return;
+        }
+    }
+    if (!printAndMark(true))
+        return;
+    ++sentCount;
+    q.next();
+    if (q.eof()) {
+        Panel3->setVisible(false);
+        endRun();
+    } else {
+        BitBtn1->setText(QStringLiteral("下一张"));
+    }
+}
+
+void BatchPrintDialog::BitBtn2Click()
+{
+    const QString caption = BitBtn2->text();
+    if (caption == QStringLiteral("全部")) {
+        Panel3->setVisible(false);
+        BitBtn2->setText(QStringLiteral("暂停"));
+        BitBtn3->setEnabled(false);
+        queuedPages = 0;
+        sentCount = 1;
+        applySettings();
+        settingsApplied_ = true;
+        Timer1->start();
+    } else if (caption == QStringLiteral("暂停")) {
+        BitBtn2->setText(QStringLiteral("继续"));
+        BitBtn3->setEnabled(true);
+        pausedCancelled_ = false;
+        Timer1->start(); // keeps watching the queue while paused
+    } else if (caption == QStringLiteral("继续")) {
+        BitBtn2->setText(QStringLiteral("暂停"));
+        BitBtn3->setEnabled(false);
+        if (m_->taskKind == 26) {
+            if (pausedCancelled_ && noteCounter > 0)
+                --noteCounter; // the cancelled note is printed again
+        } else {
+            m_->ADOQuery1.moveTo(shownPosition);
+            --sentCount;
+        }
+        pausedCancelled_ = false;
+        Timer1->start();
+    }
+}
+
+void BatchPrintDialog::Timer1Timer()
+{
+    Timer1->stop();
+    const QString printer = queuePrinter();
+    const QList<vt::os::QueueJob> jobs = ReportModule::printerQueue().jobs(printer);
+    queuedPages = 0;
+    int ourPages = 0;
+    const vt::os::QueueJob* ourQueued = nullptr;
+    for (const vt::os::QueueJob& j : jobs) {
+        queuedPages += j.pages;
+        if (ourJobs_.contains(j.id)) {
+            ourPages += std::max(j.pages, 1);
+            ourQueued = &j;
+        }
+    }
+    // the order the printer works on: of ours, sent minus still queued
+    shownPosition = std::min(sentCount - ourPages, totalCount);
+    Label6->setText(QStringLiteral("%1 / %2").arg(shownPosition).arg(totalCount));
+
+    if (BitBtn2->text() == QStringLiteral("继续")) {
+        if (ourPages == 1 && ourQueued) {
+            // only our own page in progress is withdrawn; other programs' jobs stay
+            ReportModule::printerQueue().cancel(printer, ourQueued->id);
+            pausedCancelled_ = true;
+        } else {
+            Timer1->start();
+        }
+        return;
+    }
+    if (queuedPages > 1 || jobs.size() > queuedPages) {
+        Timer1->start();
+        return;
+    }
+    vt::db::Dataset& q = m_->ADOQuery1;
+    if (m_->taskKind == 26 && BitBtn2->text() == QStringLiteral("暂停") && noteCounter < noteTotal) {
+        ++noteCounter;
+        q.moveTo(noteCounter);
+    }
+    const bool atEnd = q.eof() || q.recordCount() == 0 || (m_->taskKind == 26 && noteCounter >= noteTotal && noteTotal == 0);
+    if (atEnd || !active_) {
+        if (jobs.isEmpty()) endRun();
+        else Timer1->start();
+        return;
+    }
+    if (BitBtn2->text() != QStringLiteral("暂停"))
+        return;
+    ++sentCount;
+    m_->fillPending = true;
+    if (m_->taskKind == 26) {
+        if (!printAndMark(false))
+            return; // stopped: the failed note stays unmarked
+        Timer1->start();
+        if (noteCounter >= noteTotal) {
+            Timer1->stop();
+            endRun();
+        }
+        return;
+    }
+    if (m_->templateGroup == QStringLiteral("热敏") && q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
+        const int r = m_->FetchWaybillNumber();
+        if (r == 0) return;
+        if (r == 6) {
+            q.next();
+            Timer1->start();
+            return;
+        }
+    }
+    if (!printAndMark(false))
+        return;
+    q.next();
+    Timer1->start();
+}
+
+void BatchPrintDialog::BitBtn3Click()
+{
+    Timer1->stop();
+    if (m_->taskResult == 1 && BitBtn3->text() == QStringLiteral("取消")) {
+        m_->taskResult = 2;
+        BitBtn3->setEnabled(false);
+        SpeedButton2->setEnabled(false);
+        closeLater(cancelDelayMs);
+        return;
+    }
+    closeLater(0);
+}
+
+void BatchPrintDialog::SpeedButton2Click()
+{
+    if (m_->taskResult == 1 && BitBtn3->text() == QStringLiteral("取消")) {
+        Timer1->stop();
+        m_->taskResult = 2;
+        BitBtn3->setEnabled(false);
+        SpeedButton2->setEnabled(false);
+        closeLater(cancelDelayMs);
+        return;
+    }
+    closeLater(0);
+}
+
+} // namespace vt::printlib

@@ -1,0 +1,86 @@
+#pragma once
+// The batch print dialog: prints the ticked orders one at a time, paced by the printer queue
+// (the next order goes out only when at most one page is queued), with single step, all,
+// pause, resume and cancel, and the template's printer and offsets.
+#include <QDialog>
+#include <QSet>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace vt::printlib {
+
+class ReportModule;
+
+class BatchPrintDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BatchPrintDialog(ReportModule* module);
+
+    // Shows the dialog modally for a batch of kind 23 or 26 (the order query is open).
+    void start(int kind);
+
+    QLabel* Label2;
+    QLabel* Label6;
+    QToolButton* SpeedButton2;
+    QComboBox* ComboBox1;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QToolButton* UpDown1Up;
+    QToolButton* UpDown1Down;
+    QToolButton* UpDown2Left;
+    QToolButton* UpDown2Right;
+    QWidget* Panel3;
+    QPushButton* BitBtn1;
+    QWidget* panel86;
+    QPushButton* BitBtn2;
+    QWidget* Panel2;
+    QPushButton* BitBtn3;
+    QTimer* Timer1;
+
+    bool offsetsChanged = false;
+    bool printerChanged = false;
+    int sentCount = 0;
+    int totalCount = 0;
+    int queuedPages = 0;
+    int shownPosition = 0;
+    int noteCounter = 0;
+    int noteTotal = 0;
+    QString systemDefaultPrinter;
+    bool finished = false;       // the run has ended ("完成")
+
+    // Waits before "完成" and before closing after a cancel; tests set them to 0.
+    int finishDelayMs = 3000;
+    int cancelDelayMs = 2000;
+
+public slots:
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void SpeedButton2Click();
+    void Timer1Timer();
+
+private:
+    void FormShow();
+    void applySettings();
+    void endRun();
+    void closeLater(int ms);
+    void stepOffset(QLineEdit* edit, double delta);
+    QString queuePrinter() const;
+    bool printAndMark(bool untick);
+
+    ReportModule* m_;
+    bool settingsApplied_ = false;
+    bool pausedCancelled_ = false;
+    bool active_ = false;
+    bool filling_ = false;
+    QSet<int> ourJobs_;
+};
+
+} // namespace vt::printlib

@@ -1,0 +1,20 @@
+#pragma once
+// MD5 (RFC 1321) and the logistics-gateway digest built on it.
+#include <QByteArray>
+
+namespace vt::printlib {
+
+// 16 raw digest bytes of data.
+QByteArray md5Raw(const QByteArray& data);
+// 32 lower-case hexadecimal digits.
+QByteArray md5Hex(const QByteArray& data);
+// Hex digits back to bytes: each pair read upper-cased; a pair with a character outside 0-9/A-F gives 0.
+QByteArray hexDigestToBase64(const QByteArray& hex);
+// Standard Base64 with "=" padding.
+QByteArray base64Text(const QByteArray& bytes);
+// Letters, digits and * @ . _ - $ ! ' ( ) stay; blank -> "+"; everything else "%xx" (lower-case hex).
+QByteArray urlEncode(const QByteArray& text);
+// URL-encoded Base64 of the MD5 of text + secret.
+QByteArray gatewayDigest(const QByteArray& text, const QByteArray& secret);
+
+} // namespace vt::printlib

@@ -1,0 +1,827 @@
+#include "printlib/ReportModule.h"
+#include "printlib/BatchPrintDialog.h"
+#include "printlib/Md5.h"
+#include "printlib/PrintSettings.h"
+#include "platform/os/Os.h"
+#include "platform/os/PrinterQueue.h"
+#include "platform/report/Expression.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace vt::printlib {
+
+using vt::report::ObjectType;
+using vt::report::ReportObject;
+
+namespace {
+
+// Lives until the next kind 20 replaces it. It is never destroyed at process exit: its windows
+// must not outlive the host's QApplication, which is gone by the time statics are destroyed.
+ReportModule* g_module = nullptr;
+ReportModule::PrintSink g_sink;
+std::shared_ptr<vt::os::PrinterQueue> g_queue;
+std::function<int(ReportModule&)> g_fetcher;
+std::function<void(ReportModule&)> g_preview;
+std::function<void(ReportModule&)> g_design;
+
+const QString kCaption = QStringLiteral("提示信息");
+// Printed in the number views and barcodes of a thermal label that has no number yet.
+const QString kPlaceholderNumber = QStringLiteral("000000000000");
+
+// Shop columns read by position by the filling (positions 0 to 13).
+const QStringList kShopColumns = {"姓名", "地址", "电话", "签名", "单位名称", "始发地", "自定义1", "自定义2",
+                                  "固话", "手机", "网点", "网址", "备注", "用户名"};
+
+bool defaultSink(const QString& printer, const vt::report::RenderedDocument& doc, const vt::report::PaintOptions& opts,
+                 int* jobId, QString* error)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        if (error) *error = QStringLiteral("临时文件无法创建");
+        return false;
+    }
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    vt::report::PaintOptions o = opts;
+    o.printing = true;
+    if (!vt::report::exportPdf(doc, pdf, o, error))
+        return false;
+    const int id = ReportModule::printerQueue().submit(printer, pdf, QStringLiteral("Vantrel"), int(doc.pages.size()), error);
+    if (jobId) *jobId = id;
+    return id > 0;
+}
+
+int bytesOf(const QString& s) { return vt::text::gbkLength(s); }
+
+ReportObject& required(vt::report::ReportTemplate& t, const QString& name)
+{
+    ReportObject* o = t.find(name);
+    if (!o)
+        throw FillError{QStringLiteral("模板缺少对象：%1").arg(name)};
+    return *o;
+}
+
+void setText(vt::report::ReportTemplate& t, const QString& name, const QString& text)
+{
+    if (ReportObject* o = t.find(name)) o->text = text;
+}
+
+// True when a screen pixel (1/96 inch) fits into the width.
+bool visibleWidth(const ReportObject* o) { return o && o->w >= 25.4 / 96.0 - 1e-9; }
+
+} // namespace
+
+ReportModule* currentModule() { return g_module; }
+
+void ReportModule::setPrintSink(PrintSink sink) { g_sink = std::move(sink); }
+void ReportModule::setPrinterQueue(std::shared_ptr<vt::os::PrinterQueue> q) { g_queue = std::move(q); }
+vt::os::PrinterQueue& ReportModule::printerQueue()
+{
+    if (!g_queue)
+        g_queue = std::make_shared<vt::os::CupsPrinterQueue>();
+    return *g_queue;
+}
+void ReportModule::setWaybillFetcher(std::function<int(ReportModule&)> f) { g_fetcher = std::move(f); }
+void ReportModule::setPreviewHandler(std::function<void(ReportModule&)> h) { g_preview = std::move(h); }
+void ReportModule::setDesignHandler(std::function<void(ReportModule&)> h) { g_design = std::move(h); }
+
+ReportModule::ReportModule(const QString& serverName, QObject* parent)
+    : QObject(parent),
+      ADOQuery1(&ADOConnection1), ADOQuery2(&ADOConnection1), ADOQuery3(&ADOConnection1), ADOQuery4(&ADOConnection1),
+      ADOQuery5(&ADOConnection1), ADOQuery6(&ADOConnection1), dbPath_(databasePath(serverName))
+{
+    ADOQuery1.setSql(QStringLiteral("select * from shou"));
+    ADOQuery2.setSql(QStringLiteral("select name,id,[group],numbo,typtext1,typtext2,typtext3,code from report "
+                                    "where ([group]='多打' or [group]='热敏') and visible>-2 order by sort"));
+    ADOQuery3.setTable(QStringLiteral("tuser"));
+    ADOQuery4.setSql(QStringLiteral("select name,id from report where ([group]='发货单') order by sort"));
+    ADOQuery5.setSql(QStringLiteral("select tid,品名,规格,商家编码,数量,单价 from shou"));
+    ADOQuery6.setSql(QStringLiteral("select 品名,商家编码,规格,数量 from shou"));
+    context.reportDataSet = QStringLiteral("收方");
+    ensureConnected();
+    dialog_ = std::make_unique<BatchPrintDialog>(this);
+}
+
+ReportModule::~ReportModule() = default;
+
+QString ReportModule::databasePath(const QString& serverName)
+{
+    if (serverName.trimmed().isEmpty())
+        return vt::os::programFolder() + QStringLiteral("order.dba");
+    return QStringLiteral("//") + serverName.trimmed() + QStringLiteral("/Vantrel/order.dba");
+}
+
+bool ReportModule::ensureConnected()
+{
+    if (ADOConnection1.isOpen())
+        return true;
+    return ADOConnection1.open(dbPath_);
+}
+
+void ReportModule::closeConnection()
+{
+    for (vt::db::Dataset* d : {&ADOQuery1, &ADOQuery2, &ADOQuery3, &ADOQuery4, &ADOQuery5, &ADOQuery6})
+        d->close();
+    ADOConnection1.close();
+}
+
+bool ReportModule::connected() const { return ADOConnection1.isOpen(); }
+
+QString ReportModule::resolvePrinter(const QString& name) const
+{
+    vt::os::PrinterQueue& q = printerQueue();
+    if (name.isEmpty() || name == QString::fromUtf8(kDefaultPrinterName) || !q.printers().contains(name))
+        return q.defaultPrinter();
+    return name;
+}
+
+int ReportModule::run(int kind, int tpos, const QString& t1, const QString& t2, int spos, int dpi)
+{
+    templatePos = tpos;
+    text1 = t1;
+    text2 = t2;
+    shopPos = spos;
+    DpiClass = dpi;
+    taskResult = 0;
+    if (kind == 0) {
+        closeConnection();
+        return 0;
+    }
+    if (kind < 21)
+        return 0;
+    try {
+        if (!ensureConnected())
+            throw vt::db::DbError(QStringLiteral("数据库无法打开：%1").arg(dbPath_));
+        watermarkStyle = 0;
+        fillPending = true;
+        ADOQuery2.close();
+        ADOQuery5.close();
+        ADOQuery3.close();
+        ADOQuery3.open();
+        ADOQuery3.moveTo(shopPos);
+        relayWaybillUrl = ADOQuery3.recNo() == shopPos && ADOQuery3.asInteger(QStringLiteral("ver")) == 1
+                              ? QStringLiteral("/ordhub/qx/waybgeta1.jsp")
+                              : QStringLiteral("/ordhub/waybgeta1.jsp");
+        taskKind = kind;
+        if (kind == 21 || kind == 24) Button1Click();
+        else if (kind == 22 || kind == 25) Button2Click();
+        else if (kind == 23 || kind == 26) Button3Click();
+        else Button4Click();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    } catch (const FillError& e) {
+        vt::ui::showError(e.message);
+    }
+    return taskResult;
+}
+
+// ---- template loading -------------------------------------------------------------------
+
+bool ReportModule::loadTemplateFile(const QString& path)
+{
+    QString error;
+    vt::report::ReportTemplate t;
+    templateLoaded = false;
+    templatePath = path;
+    if (!t.load(path, &error)) {
+        // never print with the layout of an earlier template
+        RMReport1 = vt::report::ReportTemplate();
+        vt::ui::messageBox(error, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return false;
+    }
+    RMReport1 = std::move(t);
+    templateLoaded = true;
+    applyTemplateSection();
+    return true;
+}
+
+void ReportModule::applyTemplateSection()
+{
+    const QString section = QFileInfo(templatePath).fileName();
+    const TemplateSettings s = readTemplateSettings(section, QString::fromUtf8(kDefaultPrinterName));
+    enginePrinter = resolvePrinter(s.printerName);
+    printOptions = vt::report::PaintOptions();
+    printOptions.offsetTop = s.offsetTop / 1000.0;
+    printOptions.offsetLeft = s.offsetLeft / 1000.0;
+}
+
+bool ReportModule::loadWaybillTemplate()
+{
+    ADOQuery2.close();
+    ADOQuery2.open();
+    if (!ADOQuery2.moveTo(templatePos)) {
+        vt::ui::messageBox(QStringLiteral("模板不存在！"), kCaption);
+        return false;
+    }
+    templateId = ADOQuery2.asString(QStringLiteral("id"));
+    templateGroup = ADOQuery2.asString(QStringLiteral("group"));
+    templateCode = ADOQuery2.asString(QStringLiteral("code"));
+    if (!loadTemplateFile(vt::os::programFolder() + QStringLiteral("rept/") + templateId + QStringLiteral(".rmf")))
+        return false;
+    // the shared dictionary: variables the waybill templates expect, merged under the filled ones
+    context.clearVariables();
+    QFile dict(vt::os::programFolder() + QStringLiteral("rept/dict.rmd"));
+    if (dict.size() < 1024 * 1024 && dict.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& raw : dict.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            const int eq = line.indexOf(u'=');
+            if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'[') || eq <= 0)
+                continue;
+            context.setVariable(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        }
+    }
+    return true;
+}
+
+bool ReportModule::loadNoteTemplate()
+{
+    ADOQuery4.close();
+    ADOQuery4.open();
+    if (!ADOQuery4.moveTo(templatePos)) {
+        vt::ui::messageBox(QStringLiteral("模板不存在！"), kCaption);
+        return false;
+    }
+    templateId = ADOQuery4.asString(QStringLiteral("id"));
+    templateGroup = QStringLiteral("发货单");
+    templateCode.clear();
+    context.clearVariables();
+    return loadTemplateFile(vt::os::programFolder() + QStringLiteral("rept/") + templateId + QStringLiteral(".rmf"));
+}
+
+// ---- data ---------------------------------------------------------------------------------
+
+void ReportModule::openOrders(const QString& jetSql, const vt::db::Params& params)
+{
+    ADOQuery1.close();
+    ADOQuery1.setSql(jetSql);
+    ADOQuery1.clearParams();
+    for (const auto& p : params)
+        ADOQuery1.setParam(p.first, p.second);
+    ADOQuery1.open();
+}
+
+void ReportModule::bindOrderRow()
+{
+    auto ds = std::make_shared<vt::report::DataSet>(ADOQuery1.active() ? ADOQuery1.fieldNames() : QStringList());
+    if (ADOQuery1.active() && !ADOQuery1.eof() && ADOQuery1.recordCount() > 0) {
+        QVector<QVariant> row;
+        for (const QString& f : ds->fields())
+            row << ADOQuery1.value(f);
+        ds->addRow(row);
+    }
+    context.setDataSet(QStringLiteral("收方"), ds);
+}
+
+void ReportModule::bindItems()
+{
+    ADOQuery5.close();
+    ADOQuery5.setSql(QStringLiteral("select tid,品名,规格,商家编码,数量,单价 from shou where tid=:tid order by orderno"));
+    ADOQuery5.clearParams();
+    ADOQuery5.setParam(QStringLiteral(":tid"), ADOQuery1.asString(QStringLiteral("tid")));
+    ADOQuery5.open();
+    auto ds = std::make_shared<vt::report::DataSet>(ADOQuery5.fieldNames());
+    for (ADOQuery5.first(); !ADOQuery5.eof(); ADOQuery5.next()) {
+        QVector<QVariant> row;
+        for (const QString& f : ds->fields())
+            row << ADOQuery5.value(f);
+        ds->addRow(row);
+    }
+    context.setDataSet(QStringLiteral("发货明细"), ds);
+}
+
+QString ReportModule::shopValue(const QString& field) const
+{
+    if (!ADOQuery3.active() || ADOQuery3.recNo() != shopPos || shopPos < 1 || !ADOQuery3.hasField(field))
+        return QString();
+    return ADOQuery3.asString(field);
+}
+
+QString ReportModule::shopField(int position) const { return shopValue(kShopColumns.value(position)); }
+
+// ---- handlers ------------------------------------------------------------------------------
+
+void ReportModule::Button1Click()
+{
+    if (taskKind == 21) {
+        if (!loadWaybillTemplate()) return;
+        openOrders(QStringLiteral("select * from shou"));
+        ADOQuery1.locate(QStringLiteral("id"), text1.toLongLong());
+    } else {
+        if (!loadNoteTemplate()) return;
+        openOrders(QStringLiteral("select * from shou where id=:id"), {{QStringLiteral(":id"), text1.toLongLong()}});
+    }
+    templateSection = templateId + QStringLiteral(".rmf");
+    bindOrderRow();
+    if (g_design)
+        g_design(*this);
+}
+
+void ReportModule::Button2Click()
+{
+    if (taskKind == 22) {
+        if (!loadWaybillTemplate()) return;
+        templateSection = templateId + QStringLiteral(".rmf");
+        bfpr();
+    } else {
+        if (!loadNoteTemplate()) return;
+        templateSection = templateId + QStringLiteral(".rmf");
+    }
+    openOrders(QStringLiteral("select * from shou where id=:id"), {{QStringLiteral(":id"), text1.toLongLong()}});
+    if (ADOQuery1.asInteger(QStringLiteral("重量")) < 2)
+        currentNumber.clear();
+    else
+        currentNumber = ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().section(u' ', 0, 0);
+    parcelCounter = 0;
+    bindOrderRow();
+    if (g_preview)
+        g_preview(*this);
+}
+
+void ReportModule::Button3Click()
+{
+    if (taskKind == 23) {
+        if (!loadWaybillTemplate()) return;
+        bfpr();
+    } else if (!loadNoteTemplate()) {
+        return;
+    }
+    templateSection = templateId + QStringLiteral(".rmf");
+    if (text1 != QLatin1String("0")) {
+        openOrders(QStringLiteral("select * from shou where id=:id"), {{QStringLiteral(":id"), text1.toLongLong()}});
+        if (ADOQuery1.recordCount() == 0)
+            return;
+        if (taskKind == 23 && templateGroup == QStringLiteral("热敏")
+            && ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
+            const int r = FetchWaybillNumber();
+            if (r == 0) return;
+            if (r == 6) {
+                vt::ui::messageBox(QStringLiteral("已申请退款订单！"), kCaption);
+                return;
+            }
+        }
+        vt::text::IniFile ini(rmDbaPath());
+        enginePrinter = resolvePrinter(ini.readString(templateSection, QStringLiteral("PrinterName"),
+                                                      QString::fromUtf8(kDefaultPrinterName)));
+        fillPending = true;
+        parcelCounter = 0;
+        const QString numbers = !text1.isEmpty() && !text2.isEmpty() && text2 != QLatin1String("nall")
+                                    ? text2
+                                    : ADOQuery1.asString(QStringLiteral("快递单号")).trimmed();
+        if (ADOQuery1.asInteger(QStringLiteral("重量")) < 2) {
+            currentNumber.clear();
+            printOnce();
+        } else {
+            for (const QString& n : numbers.split(u' ', Qt::SkipEmptyParts)) {
+                currentNumber = n;
+                fillPending = true;
+                if (!printOnce()) break;
+            }
+        }
+        return;
+    }
+    // batch of the ticked rows
+    if (!isPlainCondition(text2)) {
+        vt::ui::messageBox(QStringLiteral("打印条件无效！"), kCaption);
+        return;
+    }
+    openOrders(QStringLiteral("select * from shou where gid=1 and ") + text2);
+    dialog_->start(taskKind);
+}
+
+void ReportModule::Button4Click()
+{
+    if (!isPlainCondition(text1)) {
+        vt::ui::messageBox(QStringLiteral("打印条件无效！"), kCaption);
+        return;
+    }
+    ADOQuery6.close();
+    ADOQuery6.setSql(QStringLiteral("select 品名,商家编码,规格,sum(数量) as 数量 from shou where ") + text1
+                     + QStringLiteral(" group by 品名,商家编码,规格"));
+    ADOQuery6.open();
+    auto ds = std::make_shared<vt::report::DataSet>(ADOQuery6.fieldNames());
+    for (ADOQuery6.first(); !ADOQuery6.eof(); ADOQuery6.next()) {
+        QVector<QVariant> row;
+        for (const QString& f : ds->fields())
+            row << ADOQuery6.value(f);
+        ds->addRow(row);
+    }
+    context.setDataSet(QStringLiteral("备货单"), ds);
+    templateSection = QStringLiteral("A4b.rmf");
+    templateId = QStringLiteral("A4b");
+    templateGroup.clear();
+    templateCode.clear();
+    if (!loadTemplateFile(vt::os::programFolder() + QStringLiteral("rept/A4b.rmf")))
+        return;
+    if (taskKind == 27) {
+        if (g_design) g_design(*this);
+    } else if (taskKind == 28) {
+        if (g_preview) g_preview(*this);
+    } else {
+        vt::text::IniFile ini(rmDbaPath());
+        enginePrinter = resolvePrinter(ini.readString(templateSection, QStringLiteral("PrinterName"),
+                                                      QString::fromUtf8(kDefaultPrinterName)));
+        fillPending = true;
+        printOnce();
+    }
+}
+
+int ReportModule::FetchWaybillNumber()
+{
+    // an order under refund without contents is never given a number
+    if (ADOQuery1.asString(QStringLiteral("退款")).startsWith(QStringLiteral("已"))
+        && ADOQuery1.asString(QStringLiteral("内件信息")).trimmed().isEmpty())
+        return 6;
+    if (!g_fetcher)
+        return 0;
+    return g_fetcher(*this);
+}
+
+// ---- printing ------------------------------------------------------------------------------
+
+vt::report::RenderedDocument ReportModule::prepareDocument()
+{
+    if (fillPending && taskKind <= 26)
+        RMReport1BeforePrint();
+    else
+        bindOrderRow();
+    return vt::report::render(RMReport1, context);
+}
+
+bool ReportModule::printOnce()
+{
+    if (!templateLoaded)
+        return false;
+    vt::report::RenderedDocument doc;
+    try {
+        doc = prepareDocument();
+    } catch (const FillError& e) {
+        vt::ui::showError(e.message);
+        return false;
+    }
+    QString error;
+    int job = 0;
+    const bool ok = g_sink ? g_sink(enginePrinter, doc, printOptions, &job, &error)
+                           : defaultSink(enginePrinter, doc, printOptions, &job, &error);
+    if (!ok) {
+        vt::ui::messageBox(QStringLiteral("打印失败：%1").arg(error), kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return false;
+    }
+    lastJobId = job;
+    return true;
+}
+
+bool ReportModule::printOrder()
+{
+    fillPending = true;
+    parcelCounter = 0;
+    if (ADOQuery1.asInteger(QStringLiteral("重量")) < 2) {
+        currentNumber.clear();
+        return printOnce();
+    }
+    const QStringList numbers = ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().split(u' ', Qt::SkipEmptyParts);
+    for (const QString& n : numbers) {
+        currentNumber = n;
+        fillPending = true;
+        if (!printOnce())
+            return false;
+    }
+    return true;
+}
+
+void ReportModule::markPrinted(bool untick)
+{
+    const QString tid = ADOQuery1.asString(QStringLiteral("tid"));
+    const bool several = ADOQuery1.asInteger(QStringLiteral("ordercount")) > 1;
+    ADOQuery1.edit();
+    if (taskKind == 26) {
+        ADOQuery1.setValue(QStringLiteral("货单打印"), true);
+    } else {
+        ADOQuery1.setValue(QStringLiteral("快单打印"), true);
+        if (ADOQuery1.asInteger(QStringLiteral("outb")) == 0)
+            ADOQuery1.setValue(QStringLiteral("outb"), 1);
+        ADOQuery1.setValue(QStringLiteral("printime"), vt::db::toOleDate(QDateTime::currentDateTime()));
+    }
+    if (untick)
+        ADOQuery1.setValue(QStringLiteral("gid"), 0);
+    ADOQuery1.post();
+    taskResult = 1;
+    if (several) {
+        if (taskKind == 26)
+            ADOConnection1.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
+        else
+            ADOConnection1.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
+                                {{QStringLiteral(":tid"), tid}});
+    }
+}
+
+// ---- template preparation and filling ------------------------------------------------------
+
+namespace {
+
+struct FontRow {
+    const char* name;
+    double size, scale;
+    int spacing[4]; // classes 1..4; 0 keeps the template's value
+    bool optional;
+};
+
+const FontRow kFontTable[] = {
+    {"memo35", 11, 7, {0, 0, 0, 0}, false},    {"memo36", 11, 7, {0, 0, 0, 0}, false},
+    {"memo32", 9, 6, {0, 0, 0, 0}, false},     {"memo22", 15, 10, {-5, -8, -15, -20}, false},
+    {"memo3", 15, 10, {-5, -8, -15, -20}, false}, {"memo54", 36, 24, {0, 0, 0, 0}, false},
+    {"memo2", 16, 11, {0, 0, 0, 0}, false},    {"memo28", 16, 11, {0, 0, 0, 0}, false},
+    {"memo19", 12, 8, {0, 0, 0, 0}, false},    {"memo17", 12, 8, {-3, -3, -3, -3}, false},
+    {"memo7", 18, 12, {0, 0, 0, 0}, false},    {"memo10", 9, 6, {0, 0, 0, 0}, false},
+    {"memo121", 9, 6, {-3, -3, -3, -3}, false}, {"memo24", 12, 8, {0, 0, 0, 0}, false},
+    {"memo13", 10, 7, {0, 0, 0, 0}, false},    {"memo14", 11, 7, {0, 0, 0, 0}, false},
+    {"memo18", 15, 10, {0, 0, 0, 0}, false},   {"memo4", 8, 5, {0, 0, 0, 0}, false},
+    {"memo53", 7, 5, {-3, -5, -5, -5}, false}, {"memo60", 9, 6, {0, 0, 0, 0}, false},
+    {"memo30", 11, 7, {0, 0, 0, 0}, false},    {"memo47", 9, 6, {0, 0, 0, 0}, false},
+    {"memo45", 9, 6, {-3, -3, -3, -3}, false}, {"memo16", 18, 12, {0, 0, 0, 0}, false},
+    {"memo37", 8, 5, {0, 0, 0, 0}, false},     {"memo39", 8, 5, {-3, -3, -3, -3}, false},
+    {"memo51", 11, 7, {-3, -3, -3, -3}, true}, {"memo21", 10, 7, {-3, -3, -3, -3}, true},
+    {"memo63", 10, 7, {0, 0, 0, 0}, true},     {"memo42", 9, 6, {0, 0, 0, 0}, false},
+};
+
+int watermarkPointSize(int dpiClass)
+{
+    static const int sizes[] = {72, 58, 48, 41, 36};
+    return sizes[std::clamp(dpiClass, 0, 4)];
+}
+
+} // namespace
+
+QColor watermarkGrey(int depth)
+{
+    if (depth < 1 || depth > 9)
+        return QColor();
+    const int v = 250 - 25 * depth;
+    return QColor(v, v, v);
+}
+
+QImage watermarkPicture(const QString& text, int pointSize, const QColor& color)
+{
+    const int bytes = vt::text::gbkLength(text);
+    QImage img(bytes > 0 ? 50 * bytes : 150, 90, QImage::Format_RGB16);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    QFont f(QStringLiteral("黑体"));
+    f.setFamilies({QStringLiteral("黑体"), QStringLiteral("WenQuanYi Micro Hei")});
+    f.setBold(true);
+    f.setPixelSize(pointSize * 96 / 72); // screen points, as the picture is made at 96 dpi
+    p.setFont(f);
+    p.setPen(color.isValid() ? color : QColor(Qt::black));
+    p.drawText(QPointF(0, QFontMetricsF(f).ascent()), text);
+    p.end();
+    return img;
+}
+
+QString maskPhone(const QString& phone)
+{
+    if (phone.isEmpty())
+        return QString();
+    const QByteArray b = vt::text::toGbk(phone);
+    const int n = int(b.size());
+    return vt::text::fromGbk(b.left(std::max(0, n - 8))) + QStringLiteral("****") + vt::text::fromGbk(b.right(std::min(4, n)));
+}
+
+QString watermarkTextFor(const QString& sortCode, const QString& code, const QString& hub)
+{
+    if (code == QLatin1String("POSTB")) {
+        QByteArray b = vt::text::toGbk(hub);
+        b = b.right(8);
+        for (int i = 0; i < 8 && !b.isEmpty() && !(b[0] >= '0' && b[0] <= '9'); ++i)
+            b.remove(0, 1);
+        return vt::text::fromGbk(b);
+    }
+    QString s = sortCode;
+    auto cut = [](const QString& t) {
+        int i = 0;
+        while (i < t.size() && t[i] != u' ' && t[i] != u'-') ++i;
+        return i;
+    };
+    if (code == QLatin1String("YTO")) {
+        const int i = cut(s);
+        if (i < s.size()) s = s.mid(i + 1);
+    }
+    return s.left(cut(s));
+}
+
+QString destinationText(const QString& destination, const QString& routeCode, const QString& code)
+{
+    if (bytesOf(routeCode) < 2)
+        return destination;
+    if (code == QLatin1String("YTO"))
+        return routeCode;
+    return destination + u' ' + routeCode;
+}
+
+bool isPlainCondition(const QString& condition)
+{
+    QChar quote;
+    for (int i = 0; i < condition.size(); ++i) {
+        const QChar c = condition[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') { quote = c; continue; }
+        if (c == u';') return false;
+        if (c == u'-' && i + 1 < condition.size() && condition[i + 1] == u'-') return false;
+        if (c == u'/' && i + 1 < condition.size() && condition[i + 1] == u'*') return false;
+    }
+    return quote.isNull() && !condition.trimmed().isEmpty();
+}
+
+void ReportModule::bfpr()
+{
+    if (templateId.contains(u'0')) {
+        vt::text::IniFile ini(rmDbaPath());
+        const QString section = templateId + QStringLiteral(".rmf");
+        watermarkDepth = ini.readInteger(section, QStringLiteral("clrno"), 3);
+        watermarkStyle = ini.readInteger(section, QStringLiteral("clrbz"), 0);
+        if (watermarkStyle == -1) {
+            watermarkStyle = visibleWidth(RMReport1.find(QStringLiteral("Picture9"))) ? 1 : 0;
+            ini.writeInteger(section, QStringLiteral("clrbz"), watermarkStyle);
+        }
+        bool fontsOk = true;
+        if (watermarkStyle > 0) {
+            ReportObject* memo12 = RMReport1.find(QStringLiteral("memo12"));
+            if (!memo12) {
+                fontsOk = false;
+            } else if (watermarkDepth == 0) {
+                memo12->fill = QColor();
+            } else if (watermarkDepth >= 1 && watermarkDepth <= 9 && watermarkStyle == 2) {
+                memo12->fill = watermarkGrey(watermarkDepth);
+            }
+        }
+        if (DpiClass > 0 && fontsOk) {
+            const int cls = std::clamp(DpiClass, 1, 4);
+            for (const FontRow& row : kFontTable) {
+                ReportObject* o = RMReport1.find(QLatin1String(row.name));
+                if (!o) {
+                    if (row.optional) continue;
+                    break;
+                }
+                o->font.size = row.size;
+                o->font.scaleWidth = row.scale;
+                if (row.spacing[cls - 1] != 0)
+                    o->lineSpacing = row.spacing[cls - 1];
+            }
+        }
+        if (templateId == QLatin1String("sf0")) {
+            const struct { const char* name; double size, scale; int spacing; } list[] = {
+                {"memo40", 9, 6, 0}, {"memo52", 9, 6, -3}, {"memo34", 9, 6, 0},
+                {"memo60", 9, 6, 0}, {"memo123", 11, 7, 0}, {"memo11", 11, 7, 0}};
+            for (const auto& r : list) {
+                ReportObject& o = required(RMReport1, QLatin1String(r.name));
+                o.font.size = r.size;
+                o.font.scaleWidth = r.scale;
+                if (r.spacing) o.lineSpacing = r.spacing;
+            }
+        }
+    }
+    if (ReportObject* pic = RMReport1.find(QStringLiteral("Picture1")))
+        if (shopField(11).isEmpty() && pic->text.contains(QStringLiteral("网店二维码")))
+            pic->text.clear();
+}
+
+void ReportModule::setVariables()
+{
+    auto order = [&](const char* f) { return ADOQuery1.asString(QString::fromUtf8(f)); };
+    auto orElse = [](const QString& a, const QString& b) { return a.isEmpty() ? b : a; };
+    const QDate today = QDate::currentDate();
+    context.setVariable(QStringLiteral("寄方.姓名"), orElse(order("sendname"), shopField(0)));
+    context.setVariable(QStringLiteral("寄方.地址"), order("收件网点编码").isEmpty() ? shopField(1) : order("saddr"));
+    context.setVariable(QStringLiteral("寄方.电话"), orElse(order("sendphone"), shopField(2)));
+    context.setVariable(QStringLiteral("寄方.签名"), shopField(3));
+    context.setVariable(QStringLiteral("寄方.店名"), shopField(4));
+    context.setVariable(QStringLiteral("始发地"), shopField(5));
+    context.setVariable(QStringLiteral("自定义1"), shopField(6));
+    context.setVariable(QStringLiteral("自定义2"), shopField(7));
+    context.setVariable(QStringLiteral("寄方.固话"), shopField(8));
+    context.setVariable(QStringLiteral("寄方.手机"), shopField(9));
+    context.setVariable(QStringLiteral("发件网点"), orElse(order("收件网点"), shopField(10)));
+    context.setVariable(QStringLiteral("网址"), shopField(11));
+    context.setVariable(QStringLiteral("网店二维码"), vt::os::programFolder() + QStringLiteral("qr.bmp"));
+    context.setVariable(QStringLiteral("自定义"), shopField(12));
+    context.setVariable(QStringLiteral("卖家旺旺"), shopField(13));
+    context.setVariable(QStringLiteral("年"), QString::number(today.year()));
+    context.setVariable(QStringLiteral("月"), QString::number(today.month()));
+    context.setVariable(QStringLiteral("日"), QString::number(today.day()));
+    context.setVariable(QStringLiteral("日期"), today.toString(QStringLiteral("yyyy/MM/dd")));
+}
+
+void ReportModule::RMReport1BeforePrint()
+{
+    if (!fillPending || taskKind > 26)
+        return;
+    if (taskKind != 21 && taskKind != 24)
+        fillPending = false;
+    bindOrderRow();
+    if (taskKind >= 24) {
+        bindItems();
+        setVariables();
+        return;
+    }
+    setVariables();
+    fillWaybill();
+}
+
+void ReportModule::fillWaybill()
+{
+    auto order = [&](const char* f) { return ADOQuery1.asString(QString::fromUtf8(f)); };
+    const bool watermarkTemplate = templateId.contains(u'0');
+    sortCodeText = order("目的地编码");
+    context.setVariable(QStringLiteral("目的地"), destinationText(order("目的地"), sortCodeText, templateCode));
+    if (watermarkTemplate) {
+        ReportObject& memo47 = required(RMReport1, QStringLiteral("memo47"));
+        QString line = order("姓名") + QStringLiteral("  ") + maskPhone(order("固话"));
+        if (!order("手机").isEmpty())
+            line += u' ' + maskPhone(order("手机"));
+        memo47.text = line;
+        QString mark = sortCodeText;
+        if (watermarkStyle > 0 && bytesOf(sortCodeText) >= 2)
+            mark = watermarkTextFor(sortCodeText, templateCode, order("集包地"));
+        if (watermarkStyle == 1 && taskKind != 21) {
+            ReportObject& pic = required(RMReport1, QStringLiteral("Picture9"));
+            pic.image = watermarkPicture(mark, watermarkPointSize(DpiClass), watermarkGrey(watermarkDepth));
+        } else if (watermarkStyle == 2) {
+            required(RMReport1, QStringLiteral("memo12")).text = mark;
+        }
+    }
+    context.setVariable(QStringLiteral("寄件日期"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    printedNumber = currentNumber.isEmpty() ? order("快递单号") : currentNumber;
+    if (templateGroup != QStringLiteral("热敏"))
+        return;
+    const bool ztd = templateId == QLatin1String("ztd");
+    const bool cod = order("type") == QLatin1String("cod");
+    if (!cod) {
+        if (ztd) {
+            required(RMReport1, QStringLiteral("memo3")).w = 0;
+            for (const char* n : {"memo55", "memo56", "memo22"})
+                required(RMReport1, QLatin1String(n)).text.clear();
+        }
+        if (watermarkTemplate)
+            if (ReportObject* m3 = RMReport1.find(QStringLiteral("memo3"))) m3->w = 0;
+        for (const char* n : {"memo3", "memo35", "memo36"})
+            setText(RMReport1, QLatin1String(n), QString());
+        QString pay = order("type") == QLatin1String("d2") ? QStringLiteral("付款方式：到付") : QStringLiteral("付款方式：寄付");
+        const double freight = ADOQuery1.asFloat(QStringLiteral("运费"));
+        if (freight > 0)
+            pay += QString::number(freight, 'g', 15) + QStringLiteral("元");
+        setText(RMReport1, watermarkTemplate ? QStringLiteral("memo11") : QStringLiteral("memo55"), pay);
+    } else {
+        if (ztd) {
+            required(RMReport1, QStringLiteral("memo3")).w = 12.965;
+            required(RMReport1, QStringLiteral("memo55")).text = QStringLiteral("代收金额：");
+            required(RMReport1, QStringLiteral("memo22")).text = QStringLiteral("可拆包验货");
+        }
+        if (watermarkTemplate)
+            if (ReportObject* m3 = RMReport1.find(QStringLiteral("memo3"))) m3->w = 12.965;
+        setText(RMReport1, QStringLiteral("memo3"), QStringLiteral("代收货款"));
+        setText(RMReport1, QStringLiteral("memo35"), QStringLiteral("代收金额："));
+        setText(RMReport1, QStringLiteral("memo36"), QStringLiteral("[代收金额]元"));
+    }
+    if (currentNumber.isEmpty()) {
+        parcelCounter = 0;
+    } else if (watermarkTemplate) {
+        ++parcelCounter;
+        required(RMReport1, QStringLiteral("memo18")).text =
+            QString::number(parcelCounter) + u'/' + QString::number(ADOQuery1.asInteger(QStringLiteral("重量")));
+    }
+    if (printedNumber.trimmed().isEmpty())
+        printedNumber = kPlaceholderNumber;
+    for (const char* n : {"memo24", "memo30", "bar1", "bar29"})
+        setText(RMReport1, QLatin1String(n), printedNumber);
+}
+
+// ---- exports -------------------------------------------------------------------------------
+
+int taskKeys(int kind, int tpos, const QString& t1, const QString& t2, int spos, int dpi)
+{
+    if (kind == 20) {
+        // a later kind 20 replaces the module, connected as that call says
+        delete g_module;
+        g_module = nullptr;
+        g_module = new ReportModule(t2);
+        g_module->templatePos = tpos;
+        g_module->text1 = t1;
+        g_module->text2 = t2;
+        g_module->shopPos = spos;
+        g_module->DpiClass = dpi;
+        return 0;
+    }
+    if (!g_module)
+        return 0;
+    return g_module->run(kind, tpos, t1, t2, spos, dpi);
+}
+
+QByteArray md5Basegw(const QByteArray& text) { return gatewayDigest(text, gatewayAppSecret()); }
+
+} // namespace vt::printlib

@@ -1,0 +1,143 @@
+#pragma once
+// The library's hidden module: its own connection to order.dba, the order, shop and template
+// queries, the loaded report, and one handler per task family that TaskKeys dispatches to.
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/report/Painter.h"
+#include "platform/report/Renderer.h"
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace vt::os { class PrinterQueue; }
+
+namespace vt::printlib {
+
+class BatchPrintDialog;
+
+// Raised by the filling when a template lacks a view that a step requires.
+struct FillError {
+    QString message;
+};
+
+class ReportModule : public QObject {
+    Q_OBJECT
+public:
+    // serverName empty: ProgramFolder "order.dba"; else "//" + server + "/Vantrel/order.dba".
+    explicit ReportModule(const QString& serverName, QObject* parent = nullptr);
+    ~ReportModule() override;
+
+    static QString databasePath(const QString& serverName);
+    QString connectionPath() const { return dbPath_; }
+    bool ensureConnected();      // opens the connection when closed; false when it cannot
+    void closeConnection();
+    bool connected() const;
+    vt::db::Connection& connection() { return ADOConnection1; }
+
+    int run(int kind, int templatePos, const QString& text1, const QString& text2, int shopPos, int dpiClass);
+
+    // Task handlers.
+    void Button1Click(); // design
+    void Button2Click(); // preview
+    void Button3Click(); // print
+    void Button4Click(); // picking list
+    void bfpr();         // prepares a loaded waybill template
+    void RMReport1BeforePrint(); // the filling, once per print while fillPending
+
+    // Prints the current order row once per parcel number; true when every print was sent.
+    bool printOrder();
+    // Fills (when pending), renders and sends the current row's document to enginePrinter.
+    bool printOnce();
+    // Renders the current row's document (filling first when pending).
+    vt::report::RenderedDocument prepareDocument();
+    // Marks the current order row printed (waybill or delivery note, by taskKind).
+    void markPrinted(bool untick);
+    // Obtains a waybill number for the current row: 0 failed, 1 obtained, 6 refunded order.
+    int FetchWaybillNumber();
+
+    // Module state kept between calls.
+    int taskKind = 0;
+    int templatePos = 0;
+    QString text1, text2;
+    int shopPos = 0;
+    int DpiClass = 0;
+    int taskResult = 0;
+    bool fillPending = false;
+    int watermarkStyle = 0, watermarkDepth = 3;
+    QString currentNumber, printedNumber, sortCodeText;
+    int parcelCounter = 0;
+    QString templateSection;
+    QString relayWaybillUrl;
+
+    // Template list row of the loaded template.
+    QString templateId, templateGroup, templateCode;
+    QString templatePath;
+    bool templateLoaded = false;
+    QString enginePrinter;       // printer the engine prints to (a queue name)
+    vt::report::PaintOptions printOptions; // offsets of the loaded template
+
+    vt::db::Connection ADOConnection1;
+    vt::db::Dataset ADOQuery1;   // order rows (收方)
+    vt::db::Dataset ADOQuery2;   // waybill template list
+    vt::db::Dataset ADOQuery3;   // shop rows
+    vt::db::Dataset ADOQuery4;   // delivery-note template list
+    vt::db::Dataset ADOQuery5;   // item rows (发货明细)
+    vt::db::Dataset ADOQuery6;   // picking list (备货单)
+    vt::report::ReportTemplate RMReport1;
+    vt::report::ReportContext context;
+    BatchPrintDialog* batchDialog() const { return dialog_.get(); }
+
+    // Where printed documents go; the default renders a PDF and sends it to the printer queue.
+    using PrintSink = std::function<bool(const QString& printer, const vt::report::RenderedDocument&,
+                                         const vt::report::PaintOptions&, int* jobId, QString* error)>;
+    static void setPrintSink(PrintSink sink);
+    static void setPrinterQueue(std::shared_ptr<vt::os::PrinterQueue> queue);
+    static vt::os::PrinterQueue& printerQueue();
+    // Obtains numbers for thermal rows (installed by the waybill fetch); returns 0, 1 or 6.
+    static void setWaybillFetcher(std::function<int(ReportModule&)> fetch);
+    // Shows a preview or designer; installed by the window code, replaced by tests.
+    static void setPreviewHandler(std::function<void(ReportModule&)> h);
+    static void setDesignHandler(std::function<void(ReportModule&)> h);
+
+    QString resolvePrinter(const QString& name) const;
+    int lastJobId = 0;
+
+    // Copies of the rows for the report data sets.
+    void bindOrderRow();
+    void bindItems();
+    QString shopField(int position) const;
+    QString shopValue(const QString& field) const;
+    bool waybillKind() const { return taskKind < 24; }
+
+private:
+    bool loadTemplateFile(const QString& path);
+    bool loadWaybillTemplate();
+    bool loadNoteTemplate();
+    void applyTemplateSection();
+    void openOrders(const QString& jetSql, const vt::db::Params& params = {});
+    void setVariables();
+    void fillWaybill();
+    QString dbPath_;
+    std::unique_ptr<BatchPrintDialog> dialog_;
+};
+
+// The current module (null before the first kind 20).
+ReportModule* currentModule();
+
+// The dispatcher behind the exported TaskKeys.
+int taskKeys(int kind, int templatePos, const QString& text1, const QString& text2, int shopPos, int dpiClass);
+// The gateway digest behind the exported md5Basegw (GBK bytes in and out).
+QByteArray md5Basegw(const QByteArray& text);
+
+// Fill helpers, shared with the designer.
+QString maskPhone(const QString& phone);
+QString watermarkTextFor(const QString& sortCode, const QString& templateCode, const QString& hubPlace);
+QString destinationText(const QString& destination, const QString& routeCode, const QString& templateCode);
+// A row condition from the main program: one boolean expression, no statement separators or comments.
+bool isPlainCondition(const QString& condition);
+// Grey of a watermark depth 1..9 (250 - 25 x depth); invalid colour for 0 or out of range.
+QColor watermarkGrey(int depth);
+QImage watermarkPicture(const QString& text, int pointSize, const QColor& color);
+
+} // namespace vt::printlib

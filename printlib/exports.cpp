@@ -1,0 +1,45 @@
+// The two exports of the print library. Texts cross the boundary as NUL-terminated GBK.
+#include "printlib/ReportModule.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/text/Gbk.h"
+#include <QByteArray>
+#include <exception>
+
+#define VT_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+QString argText(const char* s) { return s ? vt::text::fromGbk(QByteArray(s)) : QString(); }
+QByteArray g_digest; // owned by the library until the next md5Basegw call
+
+// The windows a loaded library shows for previews.
+void installWindows()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    vt::printlib::ReportModule::setPreviewHandler([](vt::printlib::ReportModule& m) {
+        vt::report::PreviewWindow w(m.prepareDocument(), m.enginePrinter, m.printOptions);
+        vt::ui::execModal(&w);
+    });
+}
+}
+
+VT_EXPORT int TaskKeys(int kind, int templatePos, const char* text1, const char* text2, int shopPos, int dpiType)
+{
+    try {
+        installWindows();
+        return vt::printlib::taskKeys(kind, templatePos, argText(text1), argText(text2), shopPos, dpiType);
+    } catch (const std::exception&) {
+        return 0; // nothing may escape across the C boundary
+    }
+}
+
+VT_EXPORT const char* md5Basegw(const char* a, const char* b, const char* c)
+{
+    (void)a;
+    (void)c;
+    g_digest = vt::printlib::md5Basegw(b ? QByteArray(b) : QByteArray());
+    return g_digest.constData();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Where the two databases live, and the file-level work done on them at start-up.
+#include <QString>
+
+namespace vt::store {
+
+// Support number shown at the end of the damaged-file message.
+extern const char* const kSupportNumber;
+
+// "<folder>order.dba" on a single machine, the share's file in network mode.
+QString workingDatabasePath(const QString& programFolder, const QString& serverName);
+QString historyDatabasePath(const QString& programFolder, const QString& serverName);
+// The folder of the shared databases on a server: "//" + server + "/Vantrel/".
+QString serverFolder(const QString& serverName);
+
+// Password of the history file, a setting (vsxut.dba [history] password, default "7342").
+// SQLite files carry no password; the value is kept for the connection string only.
+QString historyPassword(const QString& programFolder);
+
+// Result of the start-up compaction.
+enum class CompactResult { Compacted, Skipped, Failed, Missing };
+
+// Compacts folder/order.dba into folder/item.de and puts the copy in its place.
+// Never deletes item.de while order.dba is missing (it becomes order.dba again), and never
+// swaps the file while another process has it open. Returns Missing when order.dba does not
+// exist afterwards.
+CompactResult compactWorkingDatabase(const QString& programFolder);
+
+// Marks a database file as in use by this process for as long as the object lives
+// (a shared lock on the file, released by the kernel when the process ends).
+class DatabaseUse {
+public:
+    DatabaseUse() = default;
+    explicit DatabaseUse(const QString& path) { acquire(path); }
+    ~DatabaseUse() { release(); }
+    DatabaseUse(const DatabaseUse&) = delete;
+    DatabaseUse& operator=(const DatabaseUse&) = delete;
+    void acquire(const QString& path);
+    void release();
+private:
+    int fd_ = -1;
+};
+
+// True when some process (this one included) marks the file as in use.
+bool databaseInUse(const QString& path);
+
+} // namespace vt::store

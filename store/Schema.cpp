@@ -1,0 +1,253 @@
+#include "store/Schema.h"
+#include "platform/db/Database.h"
+
+#include <QFile>
+
+namespace vt::store {
+namespace {
+
+enum class T { Key, Id, Text, Text64, Text32, Long, Double, Bool, DateTime, Memo };
+
+struct Col {
+    const char* name;
+    T type;
+};
+
+// Column types: text is case-insensitive for ASCII like Jet; numbers and yes/no default to 0.
+QString columnSql(const Col& c)
+{
+    const QString n = QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.name));
+    switch (c.type) {
+    case T::Key: return n + " INTEGER PRIMARY KEY AUTOINCREMENT";
+    case T::Id: return n + " INTEGER";
+    case T::Text:
+    case T::Text64:
+    case T::Text32:
+    case T::Memo: return n + " TEXT COLLATE NOCASE";
+    case T::Long: return n + " INTEGER DEFAULT 0";
+    case T::Bool: return n + " BIT DEFAULT 0";
+    case T::Double: return n + " REAL DEFAULT 0";
+    // Days since 1899-12-30; no default, so a row never printed has no print time.
+    case T::DateTime: return n + " DATETIME";
+    }
+    return n;
+}
+
+const Col kShou[] = {
+    {"id", T::Key}, {"tid", T::Text}, {"订单号", T::Text}, {"oid", T::Text}, {"orderno", T::Long},
+    {"ordercount", T::Long}, {"gid", T::Long}, {"odlb", T::Long}, {"refound", T::Long}, {"outb", T::Long},
+    {"statu", T::Text}, {"退款", T::Text}, {"type", T::Text}, {"channel", T::Text}, {"trade_from", T::Text},
+    {"creatime", T::Text}, {"paytime", T::Text}, {"pay_time", T::Text}, {"printime", T::DateTime},
+    {"sendtime", T::DateTime}, {"快单打印", T::Bool}, {"货单打印", T::Bool}, {"已发货", T::Bool},
+    {"到达", T::Text}, {"昵称", T::Text}, {"buyer_nick", T::Text}, {"姓名", T::Text}, {"name", T::Text},
+    {"省", T::Text}, {"城市", T::Text}, {"区", T::Text}, {"town", T::Text}, {"国家", T::Text},
+    {"详细地址", T::Text}, {"地址", T::Text}, {"手机", T::Text}, {"固话", T::Text}, {"电话", T::Text},
+    {"邮编", T::Text}, {"买家留言", T::Text}, {"卖家备注", T::Text}, {"message", T::Bool}, {"旗帜", T::Long},
+    {"店铺", T::Text}, {"invoice_name", T::Text}, {"品名", T::Text}, {"规格", T::Text},
+    {"properties", T::Text}, {"商家编码", T::Text}, {"num_iid", T::Text}, {"pic", T::Text},
+    {"单价", T::Double}, {"数量", T::Long}, {"总数量", T::Long}, {"内件信息", T::Text},
+    {"付款总额", T::Double}, {"运费", T::Double}, {"运费险", T::Double}, {"其它", T::Double},
+    {"代收金额", T::Double}, {"保价金额", T::Double}, {"付款方式", T::Long}, {"cod", T::Bool},
+    {"快递", T::Text}, {"快递单号", T::Text}, {"重量", T::Long}, {"总重", T::Long}, {"目的地", T::Text},
+    {"目的地编码", T::Text}, {"集包地", T::Text}, {"集包地编码", T::Text}, {"收件网点", T::Text},
+    {"收件网点编码", T::Text}, {"sendname", T::Text}, {"sendphone", T::Text}, {"saddr", T::Text},
+};
+
+const Col kTuser[] = {
+    {"用户名", T::Text}, {"type", T::Text}, {"ver", T::Long}, {"sess", T::Text}, {"resess", T::Text},
+    {"retime", T::Text}, {"firsttime", T::Text}, {"lasttime", T::Text}, {"sesst", T::Text},
+    {"seller_id", T::Text}, {"密码", T::Text}, {"姓名", T::Text}, {"单位名称", T::Text}, {"地址", T::Text},
+    {"固话", T::Text}, {"手机", T::Text}, {"电话", T::Text}, {"邮编", T::Text}, {"签名", T::Text},
+    {"网址", T::Text}, {"自定义1", T::Text}, {"自定义2", T::Text}, {"始发地", T::Text}, {"备注", T::Text},
+    {"省", T::Text}, {"城市", T::Text}, {"区县", T::Text}, {"街道", T::Text}, {"详址", T::Text},
+    {"快递", T::Text}, {"网点", T::Text},
+};
+
+const Col kReport[] = {
+    {"name", T::Text}, {"group", T::Text}, {"id", T::Text}, {"index", T::Long}, {"sort", T::Long},
+    {"code", T::Text}, {"gname", T::Text}, {"numbo", T::Text}, {"logo", T::Text}, {"typ", T::Text},
+    {"typtext1", T::Text}, {"typtext2", T::Text}, {"typtext3", T::Text64}, {"cid", T::Text},
+    {"did", T::Text32}, {"visible", T::Long}, {"默认", T::Bool},
+};
+
+const Col kCode[] = {
+    {"省份", T::Text}, {"城市", T::Text}, {"地区", T::Text}, {"邮编", T::Text}, {"代码", T::Text},
+};
+
+const Col kUserid[] = {
+    {"user", T::Text}, {"pass", T::Text}, {"odedit", T::Bool}, {"mbedit", T::Bool}, {"sysedit", T::Bool},
+    {"useredit", T::Bool}, {"bz", T::Long}, {"index", T::Long}, {"email", T::Text}, {"sess", T::Text},
+    {"resess", T::Text},
+};
+
+const Col kCngra[] = {{"id", T::Text}, {"gram", T::Memo}};
+
+const Col kJxcCitem[] = {
+    {"id", T::Key}, {"zid", T::Text}, {"品名", T::Text}, {"简称", T::Text}, {"modi", T::Long},
+    {"type", T::Long}, {"modified", T::DateTime},
+};
+
+const Col kSheng[] = {{"省", T::Text}};
+
+template <size_t N>
+void createTable(db::Connection& c, const char* table, const Col (&cols)[N])
+{
+    QStringList defs;
+    for (const Col& col : cols)
+        defs << columnSql(col);
+    c.execNative(QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(QString::fromUtf8(table), defs.join(",")));
+}
+
+// History rows keep the working file's ids, so the history's id is a plain column.
+QList<Col> historyShou()
+{
+    QList<Col> cols;
+    for (const Col& c : kShou)
+        cols << (c.type == T::Key ? Col{c.name, T::Id} : c);
+    return cols;
+}
+
+const char* const kProvinces[] = {
+    "北京", "天津", "河北省", "山西省", "内蒙古自治区", "辽宁省", "吉林省", "黑龙江省", "上海", "江苏省",
+    "浙江省", "安徽省", "福建省", "江西省", "山东省", "河南省", "湖北省", "湖南省", "广东省",
+    "广西壮族自治区", "海南省", "重庆", "四川省", "贵州省", "云南省", "西藏自治区", "陕西省", "甘肃省",
+    "青海省", "宁夏回族自治区", "新疆维吾尔自治区", "台湾", "香港特别行政区", "澳门特别行政区",
+};
+
+void createFresh(const QString& path, db::Connection& c)
+{
+    if (QFile::exists(path))
+        throw db::DbError(QStringLiteral("file exists: %1").arg(path));
+    QString err;
+    if (!c.create(path, &err))
+        throw db::DbError(err);
+}
+
+} // namespace
+
+QStringList shouColumns()
+{
+    QStringList names;
+    for (const Col& c : kShou)
+        names << QString::fromUtf8(c.name);
+    return names;
+}
+
+void createOrderDatabase(const QString& path)
+{
+    db::Connection c;
+    createFresh(path, c);
+    c.begin();
+    createTable(c, "shou", kShou);
+    createTable(c, "tuser", kTuser);
+    createTable(c, "report", kReport);
+    createTable(c, "code", kCode);
+    createTable(c, "userid", kUserid);
+    createTable(c, "cngra", kCngra);
+    // The shop row that the first authorisation takes over.
+    c.exec(QStringLiteral("insert into tuser (用户名,type,ver,密码) values ('admin','TB',0,'0')"));
+    // The template catalogue; its files are shipped in rept/.
+    struct R { const char* name; const char* group; const char* id; int index; int sort; const char* gname; const char* code; bool def; };
+    const R rows[] = {
+        {"圆通快递", "多打", "1", 0, 1, "圆通快递", "YTO", false},
+        {"电子面单", "热敏", "2", 1, 2, "中通快递", "ZTO", false},
+        {"发货单", "发货单", "3", -1, 3, "发货单", "", true},
+    };
+    for (const R& r : rows) {
+        c.exec(QStringLiteral("insert into report (name,[group],id,[index],sort,gname,code,numbo,visible,默认) "
+                              "values (:name,:group,:id,:index,:sort,:gname,:code,'',-1,:def)"),
+               {{":name", QString::fromUtf8(r.name)}, {":group", QString::fromUtf8(r.group)},
+                {":id", QString::fromUtf8(r.id)}, {":index", r.index}, {":sort", r.sort},
+                {":gname", QString::fromUtf8(r.gname)}, {":code", QString::fromUtf8(r.code)}, {":def", r.def}});
+    }
+    c.commit();
+    upgradeOrderDatabase(c);
+    c.close();
+}
+
+void createBackupDatabase(const QString& path)
+{
+    db::Connection c;
+    createFresh(path, c);
+    c.begin();
+    QStringList defs;
+    for (const Col& col : historyShou())
+        defs << columnSql(col);
+    c.execNative(QStringLiteral("CREATE TABLE shou (%1)").arg(defs.join(",")));
+    createTable(c, "jxc_citem", kJxcCitem);
+    createTable(c, "sheng", kSheng);
+    for (const char* p : kProvinces)
+        c.execNative(QStringLiteral("insert into sheng (省) values (:p)"), {{":p", QString::fromUtf8(p)}});
+    c.commit();
+    upgradeBackupDatabase(c);
+    c.close();
+}
+
+namespace {
+
+// Adds the shou columns a file made by an older version lacks, in table order.
+QStringList addMissingShouColumns(db::Connection& c, bool history)
+{
+    QStringList added;
+    if (!c.tableExists("shou"))
+        return added;
+    const QStringList have = c.columns("shou");
+    QStringList haveLower;
+    for (const QString& h : have)
+        haveLower << h.toLower();
+    for (const Col& col : kShou) {
+        const QString n = QString::fromUtf8(col.name);
+        if (haveLower.contains(n.toLower()))
+            continue;
+        Col add = col;
+        if (add.type == T::Key)
+            add.type = T::Id;
+        Q_UNUSED(history);
+        c.execNative(QStringLiteral("ALTER TABLE shou ADD COLUMN %1").arg(columnSql(add)));
+        added << n;
+    }
+    return added;
+}
+
+void createIndexes(db::Connection& c, const QStringList& stmts)
+{
+    for (const QString& s : stmts)
+        c.execNative(s);
+}
+
+// Indexes of the order list: the time window on creatime (statuses other than 等待发货)
+// and the ticked rows that the print and waybill commands select.
+void createOrderListIndexes(db::Connection& c)
+{
+    createIndexes(c, {
+        "CREATE INDEX IF NOT EXISTS shou_creatime ON shou (creatime)",
+        "CREATE INDEX IF NOT EXISTS shou_gid ON shou (gid)",
+    });
+}
+
+} // namespace
+
+QStringList upgradeOrderDatabase(db::Connection& c)
+{
+    const QStringList added = addMissingShouColumns(c, false);
+    if (c.tableExists("shou"))
+        createIndexes(c, {
+            "CREATE INDEX IF NOT EXISTS shou_tid ON shou (tid)",
+            "CREATE INDEX IF NOT EXISTS shou_orderid ON shou (\"订单号\")",
+            "CREATE INDEX IF NOT EXISTS shou_outb ON shou (outb)",
+            "CREATE INDEX IF NOT EXISTS shou_pay_time ON shou (pay_time)",
+        });
+    if (c.tableExists("shou"))
+        createOrderListIndexes(c);
+    return added;
+}
+
+QStringList upgradeBackupDatabase(db::Connection& c)
+{
+    const QStringList added = addMissingShouColumns(c, true);
+    if (c.tableExists("shou"))
+        createIndexes(c, {"CREATE INDEX IF NOT EXISTS shou_tid ON shou (tid)"});
+    return added;
+}
+
+} // namespace vt::store

@@ -1,0 +1,24 @@
+#pragma once
+// The two order databases: their tables, created empty with the delivered rows.
+#include <QString>
+#include <QStringList>
+
+namespace vt::db { class Connection; }
+
+namespace vt::store {
+
+// Creates a new working database file (order.dba) with every table and the delivered rows.
+// Throws vt::db::DbError.
+void createOrderDatabase(const QString& path);
+// Creates a new history database file (backup.dba).
+void createBackupDatabase(const QString& path);
+
+// Adds what later versions of the program expect of an existing file (indexes, columns);
+// safe to run again. Returns the columns added to shou.
+QStringList upgradeOrderDatabase(vt::db::Connection& c);
+QStringList upgradeBackupDatabase(vt::db::Connection& c);
+
+// Column list of shou, in table order (the same in both files).
+QStringList shouColumns();
+
+} // namespace vt::store

@@ -1,0 +1,308 @@
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "platform/db/Database.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "ProgramFolder.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using vt::db::Connection;
+
+namespace {
+
+const QString kMissing = QStringLiteral("文件缺失，请重新安装程序！");
+const QString kDamagedPrefix = QStringLiteral("文件遭到破坏请与售后联系进行修复！QQ:");
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { vt::app::resetTerminated(); }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        vt::app::resetTerminated();
+    }
+
+    void linkProgramFiles(bool withLibrary = true)
+    {
+        const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
+        if (withLibrary)
+            QFile::link(bin + "libprint.so", pf.file("libprint.so"));
+        QFile::link(bin + "update", pf.file("update"));
+    }
+
+    void start()
+    {
+        Form1 = new TForm1;
+        Form1->FormCreate();
+    }
+
+    bool shownStartingWith(const QString& prefix) const
+    {
+        for (const QString& t : script.texts())
+            if (t.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+};
+
+double hoursAgo(double h)
+{
+    return vt::db::toOleDate(QDateTime::currentDateTime()) - h / 24.0;
+}
+
+} // namespace
+
+TEST_F(StartupTest, ArchivesPrintedOrdersPurgesOldOnesAndClearsTicks)
+{
+    pf.createDatabases();
+    linkProgramFiles();
+    {
+        Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("insert into shou (tid,订单号,outb,gid,姓名,快单打印,printime) values ('P1','P1',1,1,'张三',true,:t)",
+               {{":t", hoursAgo(1)}});
+        c.exec("insert into shou (tid,outb,printime) values ('OLD',2,:t)", {{":t", hoursAgo(26)}});
+        c.exec("insert into shou (tid,outb,printime) values ('NEW',2,:t)", {{":t", hoursAgo(10)}});
+        c.exec("insert into shou (tid,outb,gid) values ('CUR',0,1)");
+        c.exec("insert into shou (tid,outb,gid) values ('MERGED',0,3)");
+    }
+    start();
+    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join("|").toStdString();
+
+    Connection c, h;
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+    ASSERT_TRUE(h.open(pf.file("backup.dba")));
+    EXPECT_EQ(h.scalar("select count(*) from shou").toInt(), 1);
+    EXPECT_EQ(h.scalar("select 姓名 from shou where tid='P1'").toString(), QStringLiteral("张三"));
+    EXPECT_EQ(h.scalar("select outb from shou where tid='P1'").toInt(), 1);
+    EXPECT_EQ(c.scalar("select outb from shou where tid='P1'").toInt(), 2);
+    EXPECT_EQ(c.scalar("select count(*) from shou where tid='OLD'").toInt(), 0);
+    EXPECT_EQ(c.scalar("select count(*) from shou where tid='NEW'").toInt(), 1);
+    EXPECT_EQ(c.scalar("select count(*) from shou where gid=1").toInt(), 0);
+    EXPECT_EQ(c.scalar("select gid from shou where tid='MERGED'").toInt(), 3);
+    // The library is bound and the main window shows the order page.
+    EXPECT_NE(Form1->TaskKeys, nullptr);
+    EXPECT_NE(Form1->md5Basegw, nullptr);
+    EXPECT_EQ(Form1->PageControl1->currentIndex(), 0);
+    EXPECT_TRUE(Form1->ADOQuery1.active());
+}
+
+TEST_F(StartupTest, PurgeCountsHourBoundariesFromTheKeepDays)
+{
+    pf.createDatabases();
+    linkProgramFiles();
+    vt::text::IniFile(pf.file("vsxut.dba")).writeInteger("secm", "days", 1);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime hourStart(now.date(), QTime(now.time().hour(), 0));
+    {
+        Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        // 25 boundaries back goes, 24 stays (both inside their hour, away from its edges).
+        c.exec("insert into shou (tid,outb,printime) values ('H25',2,:t)",
+               {{":t", vt::db::toOleDate(hourStart.addSecs(-25 * 3600 + 1))}});
+        c.exec("insert into shou (tid,outb,printime) values ('H24',2,:t)",
+               {{":t", vt::db::toOleDate(hourStart.addSecs(-24 * 3600 + 1))}});
+        c.exec("insert into shou (tid,outb,printime) values ('KEEP0',0,:t)", {{":t", hoursAgo(500)}});
+    }
+    start();
+    Connection c;
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+    EXPECT_EQ(c.scalar("select count(*) from shou where tid='H25'").toInt(), 0);
+    EXPECT_EQ(c.scalar("select count(*) from shou where tid='H24'").toInt(), 1);
+    EXPECT_EQ(c.scalar("select count(*) from shou where tid='KEEP0'").toInt(), 1);
+}
+
+TEST_F(StartupTest, DefaultListIsTheUnprintedWaitingOrdersOfTheLastWeek)
+{
+    pf.createDatabases();
+    linkProgramFiles();
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString first = QDate::currentDate().addDays(-6).toString("yyyy-MM-dd");
+    {
+        Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        const auto add = [&](const QString& tid, const QString& payTime, const QString& refund, bool printed) {
+            c.exec("insert into shou (tid,订单号,statu,pay_time,退款,快单打印,ordercount) "
+                   "values (:t,:t,'等待发货',:p,:r,:pr,1)",
+                   {{":t", tid}, {":p", payTime}, {":r", refund.isNull() ? QVariant() : QVariant(refund)}, {":pr", printed}});
+        };
+        add("IN1", today + " 10:00:00", QString(), false);
+        add("IN2", today + " 11:00:00", QString(""), false);
+        add("EARLY", first + " 16:59:59", QString(), false);
+        add("EDGE", first + " 17:00:00", QString(), false);
+        add("REFUND", today + " 09:00:00", QStringLiteral("已申请"), false);
+        add("PRINTED", today + " 09:00:00", QString(), true);
+    }
+    start();
+    EXPECT_EQ(Form1->ListStatement + Form1->SortClause,
+              "select * from shou where pay_time>='" + first + " 17:00:00' and pay_time<='" + today
+                  + " 23:59:59' and statu='等待发货' and 快单打印=false and ((ordercount<2 and (退款 is null or 退款='')) "
+                    "or (ordercount>1 and refound<2)) order by pay_time DESC,tid,orderno");
+    QStringList tids;
+    for (Form1->ADOQuery1.first(); !Form1->ADOQuery1.eof(); Form1->ADOQuery1.next())
+        tids << Form1->ADOQuery1.asString("tid");
+    EXPECT_EQ(tids, (QStringList{"IN2", "IN1", "EDGE"}));
+}
+
+TEST_F(StartupTest, MissingColumnStartsTheUpdaterAndTheProgramStillOpens)
+{
+    pf.createDatabases();
+    linkProgramFiles();
+    for (const char* f : {"order.dba", "backup.dba"}) {
+        Connection c;
+        ASSERT_TRUE(c.open(pf.file(f)));
+        c.execNative("ALTER TABLE shou DROP COLUMN saddr");
+        c.execNative("ALTER TABLE shou DROP COLUMN sendphone");
+        c.execNative("ALTER TABLE shou DROP COLUMN sendname");
+    }
+    start();
+    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_FALSE(Form1->ADOQuery1.hasField("sendname"));
+    // The updater runs on its own; wait for it to bring both files up to date.
+    bool done = false;
+    for (int i = 0; i < 100 && !done; ++i) {
+        QThread::msleep(100);
+        Connection o, h;
+        done = o.open(pf.file("order.dba")) && h.open(pf.file("backup.dba")) && o.columns("shou").contains("saddr")
+            && h.columns("shou").contains("saddr");
+    }
+    EXPECT_TRUE(done);
+}
+
+TEST_F(StartupTest, MissingPrintLibraryIsReportedOnceAndExitSkipsIt)
+{
+    pf.createDatabases();
+    linkProgramFiles(false);
+    start();
+    EXPECT_EQ(script.texts(), QStringList{kMissing});
+    EXPECT_EQ(Form1->TaskKeys, nullptr);
+    EXPECT_FALSE(vt::app::terminated());
+    script.clear();
+    script.answer(vt::ui::Yes);
+    EXPECT_TRUE(Form1->FormCloseQuery());
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("确定要退出程序吗？")});
+}
+
+TEST_F(StartupTest, LibraryWithoutTaskKeysIsTreatedAsMissingWithoutMessage)
+{
+    pf.createDatabases();
+    linkProgramFiles(false);
+    // Any loadable library that lacks the export.
+    QFile::link(QStringLiteral("/usr/lib/x86_64-linux-gnu/libsqlite3.so.0"), pf.file("libprint.so"));
+    start();
+    EXPECT_TRUE(script.texts().isEmpty());
+    EXPECT_EQ(Form1->TaskKeys, nullptr);
+    EXPECT_EQ(Form1->md5Basegw, nullptr);
+}
+
+TEST_F(StartupTest, ExitAnsweredNoKeepsRunningAndLeavesSettingsAlone)
+{
+    pf.createDatabases();
+    linkProgramFiles();
+    start();
+    const bool existed = QFile::exists(pf.file("vsxut.dba"));
+    Form1->Edit20->setText("9");
+    script.answer(vt::ui::No);
+    EXPECT_FALSE(Form1->FormCloseQuery());
+    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_EQ(QFile::exists(pf.file("vsxut.dba")), existed);
+    script.answer(vt::ui::Yes);
+    EXPECT_TRUE(Form1->FormCloseQuery());
+    EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readInteger("secm", "days", 0), 9);
+    EXPECT_TRUE(vt::app::terminated());
+}
+
+TEST_F(StartupTest, NetworkServerUnreachableFallsBackToLocalFilesSilently)
+{
+    pf.createDatabases();
+    linkProgramFiles();
+    vt::text::IniFile(pf.file("vsxut.dba")).writeString("rname", "id", "nosuchserver");
+    start();
+    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join("|").toStdString();
+    EXPECT_TRUE(Form1->Edit21->text().isEmpty());
+    EXPECT_EQ(Form1->WorkingDatabasePath, pf.file("order.dba"));
+    EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readString("rname", "id"), "nosuchserver");
+}
+
+// Bad database files: the message, a clean end, and the file left as it was.
+TEST_F(StartupTest, BadWorkingDatabaseEndsCleanlyAndKeepsTheFile)
+{
+    const QByteArray truncated = [] {
+        vt::test::TempProgramFolder t;
+        t.createDatabases();
+        QFile f(t.file("order.dba"));
+        f.open(QIODevice::ReadOnly);
+        return f.read(3000);
+    }();
+    const struct { const char* name; bool exists; QByteArray bytes; QStringList expected; } cases[] = {
+        {"missing", false, {}, {kMissing, kDamagedPrefix}},
+        {"empty", true, QByteArray(), {kDamagedPrefix}},
+        {"text", true, QByteArray("just some text\n"), {kDamagedPrefix}},
+        {"truncated", true, truncated, {kDamagedPrefix}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::TempProgramFolder folder;
+        folder.createDatabases();
+        QFile::remove(folder.file("order.dba"));
+        if (c.exists)
+            folder.writeFile("order.dba", c.bytes);
+        vt::ui::Script s;
+        vt::app::resetTerminated();
+        TForm1* w = new TForm1;
+        Form1 = w;
+        w->FormCreate();
+        EXPECT_TRUE(vt::app::terminated());
+        const QStringList texts = s.texts();
+        ASSERT_GE(texts.size(), c.expected.size());
+        for (int i = 0; i < c.expected.size(); ++i)
+            EXPECT_TRUE(texts[i].startsWith(c.expected[i])) << texts[i].toStdString();
+        EXPECT_EQ(QFile::exists(folder.file("order.dba")), c.exists);
+        if (c.exists) {
+            QFile f(folder.file("order.dba"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.bytes);
+        }
+        delete w;
+        Form1 = nullptr;
+    }
+}
+
+TEST_F(StartupTest, BadHistoryDatabaseEndsCleanly)
+{
+    const struct { const char* name; bool exists; QByteArray bytes; QString expected; } cases[] = {
+        {"missing", false, {}, kMissing},
+        {"damaged", true, QByteArray("garbage garbage garbage"), kDamagedPrefix},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::TempProgramFolder folder;
+        folder.createDatabases();
+        QFile::remove(folder.file("backup.dba"));
+        if (c.exists)
+            folder.writeFile("backup.dba", c.bytes);
+        vt::ui::Script s;
+        vt::app::resetTerminated();
+        TForm1* w = new TForm1;
+        Form1 = w;
+        w->FormCreate();
+        EXPECT_TRUE(vt::app::terminated());
+        ASSERT_FALSE(s.texts().isEmpty());
+        EXPECT_TRUE(s.texts().first().startsWith(c.expected)) << s.texts().first().toStdString();
+        EXPECT_EQ(QFile::exists(folder.file("backup.dba")), c.exists);
+        delete w;
+        Form1 = nullptr;
+    }
+}

@@ -1,0 +1,356 @@
+// Accounts window and the rights in force: who may change what.
+#include "login_fixture.h"
+#include "orderlist/Rights.h"
+#include "tests/support/FakeHttpServer.h"
+#include "platform/text/Gbk.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+using namespace logintest;
+using vt::orderlist::Right;
+
+namespace {
+
+const QString kNoRight = QStringLiteral("无此权限，请用主账号登录！");
+
+class AccountsTest : public LoginFixture {
+protected:
+    void SetUp() override
+    {
+        LoginFixture::SetUp();
+        addStandardAccounts();
+    }
+    void open(const QString& user, const QString& password)
+    {
+        loginAs(user, password);
+        script.clear();
+        Form1->SpeedButton55Click();
+    }
+    // Selects an account in the grid by name; returns its grid row.
+    int select(const QString& user)
+    {
+        const auto& rows = Form16->MemTableEh1.rows();
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].user == user) {
+                Form16->DBGridEh2->setCurrentCell(i, 0);
+                return i;
+            }
+        ADD_FAILURE() << "no row " << user.toStdString();
+        return -1;
+    }
+    QStringList gridNames() const
+    {
+        QStringList n;
+        for (int i = 0; i < Form16->DBGridEh2->rowCount(); ++i)
+            n << Form16->DBGridEh2->item(i, 0)->text();
+        return n;
+    }
+    const AccountRow* row(const QString& user)
+    {
+        for (const AccountRow& r : Form16->MemTableEh1.rows())
+            if (r.user == user)
+                return &r;
+        return nullptr;
+    }
+};
+
+// ---- who may do what ----
+
+enum class Act { Add, Insert, DeleteOther, DeleteSelf, DeleteMaster, FlipOwn, FlipOther, FlipMaster, PasswordOfOther };
+
+struct RightsCase {
+    const char* name;
+    QString user, password;
+    Act act;
+    QStringList messages;
+    bool changed;  // the rights table changed
+};
+
+class RightsCases : public AccountsTest, public ::testing::WithParamInterface<RightsCase> {};
+
+TEST_P(RightsCases, Outcome)
+{
+    const RightsCase& c = GetParam();
+    open(c.user, c.password);
+    const QString other = c.user == "clerk" ? "clerk" : "clerk";  // the sub-account without useredit
+    const int before = Form16->MemTableEh1.recordCount();
+    QString beforeRights;
+    auto snapshot = [&] {
+        QString s;
+        for (const AccountRow& r : Form16->MemTableEh1.rows())
+            s += QString("%1:%2%3%4%5;").arg(r.user).arg(r.odedit).arg(r.mbedit).arg(r.sysedit).arg(r.useredit);
+        return s + QString::number(Form16->MemTableEh1.recordCount());
+    };
+    beforeRights = snapshot();
+    switch (c.act) {
+    case Act::Add: Form16->SpeedButton1->click(); break;
+    case Act::Insert: Form16->SpeedButton2->click(); break;
+    case Act::DeleteOther: select(other); Form16->SpeedButton3->click(); break;
+    case Act::DeleteSelf: select(c.user); Form16->SpeedButton3->click(); break;
+    case Act::DeleteMaster: select("boss"); Form16->SpeedButton3->click(); break;
+    case Act::FlipOwn: Form16->DBGridEh2CellClick(select(c.user), 1); break;
+    case Act::FlipOther: Form16->DBGridEh2CellClick(select(other), 1); break;
+    case Act::FlipMaster: Form16->DBGridEh2CellClick(select("boss"), 1); break;
+    case Act::PasswordOfOther:
+        select(other);
+        Form16->SpeedButton6->click();
+        if (!Form16->PasswordPanel->isHidden()) {
+            Form16->Edit2->setText("NEWPW");
+            Form16->Edit3->setText("NEWPW");
+            Form16->Button1->click();
+        }
+        break;
+    }
+    EXPECT_EQ(messages(script), c.messages);
+    EXPECT_EQ(snapshot() != beforeRights, c.changed) << snapshot().toStdString();
+    (void)before;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, RightsCases,
+    ::testing::Values(
+        RightsCase{"SubWithoutUsereditAdd", "clerk", "CLERK", Act::Add, {kNoRight}, false},
+        RightsCase{"SubWithoutUsereditInsert", "clerk", "CLERK", Act::Insert, {kNoRight}, false},
+        RightsCase{"SubWithoutUsereditDelete", "clerk", "CLERK", Act::DeleteSelf, {kNoRight}, false},
+        RightsCase{"SubWithoutUsereditRaisesOwnRight", "clerk", "CLERK", Act::FlipOwn, {kNoRight}, false},
+        RightsCase{"SubWithUsereditFlipsOther", "lead", "LEAD", Act::FlipOther, {}, true},
+        RightsCase{"SubWithUsereditFlipsOwn", "lead", "LEAD", Act::FlipOwn, {}, true},
+        RightsCase{"SubWithUsereditFlipsMaster", "lead", "LEAD", Act::FlipMaster,
+                   {QStringLiteral("主账号默认拥有全部权限，无法设置！")}, false},
+        RightsCase{"SubWithUsereditDeletesMaster", "lead", "LEAD", Act::DeleteMaster, {QStringLiteral("主账号不可删除！")}, false},
+        RightsCase{"SubWithUsereditDeletesSelf", "lead", "LEAD", Act::DeleteSelf,
+                   {QStringLiteral("不能删除自己，请用主账号登录后删除！")}, false},
+        RightsCase{"SubWithUsereditDeletesOther", "lead", "LEAD", Act::DeleteOther, {}, true},
+        RightsCase{"SubWithUsereditInserts", "lead", "LEAD", Act::Insert, {}, true},
+        RightsCase{"MasterFlipsOther", "boss", "BOSS1", Act::FlipOther, {}, true},
+        RightsCase{"MasterFlipsOwn", "boss", "BOSS1", Act::FlipOwn, {QStringLiteral("主账号默认拥有全部权限，无法设置！")}, false},
+        RightsCase{"MasterDeletesOther", "boss", "BOSS1", Act::DeleteOther, {}, true},
+        RightsCase{"MasterDeletesSelf", "boss", "BOSS1", Act::DeleteMaster, {QStringLiteral("主账号不可删除！")}, false},
+        RightsCase{"MasterSetsOthersPassword", "boss", "BOSS1", Act::PasswordOfOther, {}, false},
+        RightsCase{"SubWithUsereditSetsOthersPassword", "lead", "LEAD", Act::PasswordOfOther, {}, false}),
+    [](const ::testing::TestParamInfo<RightsCase>& i) { return std::string(i.param.name); });
+
+TEST_F(AccountsTest, WhatEachAccountSees)
+{
+    struct Case { QString user, password; QStringList names; bool renaming; };
+    const Case cases[] = {
+        {"clerk", "CLERK", {"clerk"}, false},
+        {"lead", "LEAD", {"boss", "clerk", "lead"}, false},
+        {"boss", "BOSS1", {"boss", "clerk", "lead"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        delete Form16;
+        Form16 = new TForm16;
+        delete Form15;
+        Form15 = new TForm15;
+        open(c.user, c.password);
+        EXPECT_EQ(gridNames(), c.names);
+        EXPECT_EQ(bool(Form16->DBGridEh2->item(0, 0)->flags() & Qt::ItemIsEditable), c.renaming);
+        EXPECT_TRUE(Form16->isVisible());
+    }
+}
+
+TEST_F(AccountsTest, RightsInForceFollowTheLoggedInRow)
+{
+    db().execNative("update userid set mbedit=0 where \"user\"='clerk'");
+    loginAs("clerk", "CLERK");
+    script.clear();
+    EXPECT_TRUE(vt::orderlist::checkRight(Right::odedit));
+    EXPECT_FALSE(vt::orderlist::checkRight(Right::mbedit));
+    EXPECT_TRUE(vt::orderlist::checkRight(Right::sysedit));
+    EXPECT_FALSE(vt::orderlist::checkRight(Right::useredit));
+    EXPECT_EQ(messages(script), (QStringList{kNoRight, kNoRight}));
+}
+
+TEST_F(AccountsTest, UnsavedRightChangesCountUntilTheWindowIsOpenedAgain)
+{
+    open("lead", "LEAD");
+    Form16->DBGridEh2CellClick(select("lead"), 1);  // own odedit off
+    Form16->SpeedButton5->click();                  // 取消
+    EXPECT_FALSE(Form1->odedit());
+    EXPECT_EQ(messages(script), QStringList{kNoRight});
+    EXPECT_EQ(stored("lead", "odedit").toInt(), 1);
+    Form1->SpeedButton55Click();                     // reloads from the table
+    EXPECT_TRUE(Form1->odedit());
+}
+
+TEST_F(AccountsTest, OkWritesChangesAndNumbersTheRows)
+{
+    open("boss", "BOSS1");
+    select("clerk");
+    Form16->SpeedButton2->click();                   // blank account before clerk
+    Form16->DBGridEh2->item(1, 0)->setText("new1");
+    Form16->DBGridEh2CellClick(select("lead"), 3);   // lead loses sysedit
+    Form16->DBGridEh2->item(0, 0)->setText("chief"); // the master renames itself
+    Form16->SpeedButton4->click();
+    EXPECT_TRUE(Form16->isHidden());
+    EXPECT_EQ(db().scalar("select group_concat([user],',') from (select [user] from userid order by [index])").toString(),
+              "chief,new1,clerk,lead");
+    EXPECT_EQ(stored("lead", "sysedit").toInt(), 0);
+    EXPECT_EQ(stored("new1", "odedit").toInt(), 1);
+    // Still the same account in force after the rename.
+    ASSERT_NE(Form16->LoggedInRow(), nullptr);
+    EXPECT_EQ(Form16->LoggedInRow()->user, "chief");
+    EXPECT_TRUE(Form1->odedit());
+}
+
+TEST_F(AccountsTest, CancelDropsPendingChangesAtTheNextOpening)
+{
+    open("boss", "BOSS1");
+    select("clerk");
+    Form16->SpeedButton3->click();
+    Form16->SpeedButton5->click();
+    EXPECT_EQ(db().scalar("select count(*) from userid").toInt(), 3);
+    Form1->SpeedButton55Click();
+    EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead"}));
+}
+
+// ---- passwords ----
+
+TEST_F(AccountsTest, SubAccountChangesItsOwnPasswordAtOnce)
+{
+    open("clerk", "CLERK");
+    select("clerk");
+    Form16->SpeedButton6->click();
+    EXPECT_TRUE(Form16->Edit1->isHidden());
+    EXPECT_TRUE(Form16->Edit4->isHidden());
+    EXPECT_TRUE(Form16->Edit1->text().isEmpty());  // the stored password is never put in a box
+    Form16->Edit2->setText("NEW1");
+    Form16->Edit3->setText("NEW1");
+    Form16->Button1->click();
+    EXPECT_TRUE(Form16->PasswordPanel->isHidden());
+    EXPECT_TRUE(messages(script).isEmpty());
+    // Written before the window's 确定, and only as a hash; the e-mail is the clerk's own.
+    EXPECT_TRUE(vt::login::passwordMatches(stored("clerk", "pass"), "NEW1"));
+    EXPECT_EQ(stored("clerk", "email"), "clerk@shop.cn");
+}
+
+TEST_F(AccountsTest, PasswordPanelRefusals)
+{
+    db().execNative("update userid set pass=:p where \"user\"='boss'", {{":p", hashed("580274")}});
+    struct Case { const char* name; QString old, fresh, confirm, email; QString message; };
+    const Case cases[] = {
+        {"new and confirmation differ", "580274", "A1", "A2", "boss@shop.cn", "两次输入的新密码不一致！"},
+        {"master without e-mail", "580274", "A1", "A1", "", "为便于找回密码，邮箱必须输入！"},
+        // The message speaks of the master's password, not of the logged-in lead's.
+        {"wrong old password of an initial-password master", "LEAD", "A1", "A1", "boss@shop.cn",
+         "  原密码初始密码为580274  "},
+    };
+    open("lead", "LEAD");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        select("boss");
+        Form16->SpeedButton6->click();
+        EXPECT_FALSE(Form16->Edit1->isHidden());
+        EXPECT_EQ(Form16->Edit4->text(), "boss@shop.cn");  // the master's own address
+        Form16->Edit1->setText(c.old);
+        Form16->Edit2->setText(c.fresh);
+        Form16->Edit3->setText(c.confirm);
+        Form16->Edit4->setText(c.email);
+        Form16->Button1->click();
+        EXPECT_EQ(messages(script), QStringList{c.message});
+        EXPECT_TRUE(vt::login::passwordMatches(stored("boss", "pass"), "580274"));
+        Form16->Button2->click();
+    }
+    // The right old password changes it.
+    select("boss");
+    Form16->SpeedButton6->click();
+    Form16->Edit1->setText("580274");
+    Form16->Edit2->setText("B2");
+    Form16->Edit3->setText("B2");
+    Form16->Button1->click();
+    EXPECT_TRUE(vt::login::passwordMatches(stored("boss", "pass"), "B2"));
+}
+
+TEST_F(AccountsTest, OldPasswordLabelNamesTheInitialPassword)
+{
+    db().execNative("update userid set pass=:p where \"user\"='boss'", {{":p", hashed("580274")}});
+    open("lead", "LEAD");
+    EXPECT_EQ(Form16->Label1->text(), "原密码：（初始密码580274）");
+}
+
+TEST_F(AccountsTest, PasswordOfAnotherAccountNeedsTheMastersRight)
+{
+    open("lead", "LEAD");
+    Form16->DBGridEh2CellClick(select("lead"), 4);  // lead gives up useredit (pending, in force)
+    select("clerk");
+    Form16->SpeedButton6->click();
+    EXPECT_TRUE(Form16->PasswordPanel->isHidden());
+    EXPECT_EQ(messages(script), QStringList{kNoRight});
+}
+
+TEST_F(AccountsTest, SwitchingOffAutomaticLogin)
+{
+    db().execNative("update userid set resess='1', sess='1' where \"user\"='boss'");
+    open("lead", "LEAD");
+    Form16->SpeedButton10->click();
+    EXPECT_EQ(messages(script), QStringList{"只有主账号才能取消！"});
+    EXPECT_EQ(stored("boss", "resess"), "1");
+}
+
+TEST_F(AccountsTest, MasterSwitchesOffAutomaticLogin)
+{
+    db().execNative("update userid set resess='1', sess='1' where \"user\"='boss'");
+    setLastUser("boss");
+    runLogin();   // logs in by itself
+    ASSERT_NE(Form16->LoggedInRowId, 0);
+    Form1->SpeedButton55Click();
+    Form16->SpeedButton10->click();
+    EXPECT_EQ(stored("boss", "resess"), "0");
+    EXPECT_FALSE(Form16->SpeedButton10->isEnabled());
+}
+
+// ---- 添加 with the relay's sub-accounts ----
+
+TEST_F(AccountsTest, AddTakesSubAccountsFromTheRelay)
+{
+    vt::test::FakeHttpServer relay;
+    ASSERT_TRUE(relay.start());
+    Form1->ServerBaseUrl = relay.baseUrl() + "/ordhub/";
+    db().exec("update tuser set 用户名='小店', sess='TOKEN1'");
+    Form1->ADOTable1.requery();
+    const QByteArray reply = vt::text::toGbk(QStringLiteral("  {\"subs\":[{\"nick\":\"小店:仓库\"},{\"nick\":\"clerk\"},{\"nick\":\"小店:客服\"}]}"));
+    relay.queue("/ordhub/read.jsp", vt::test::HttpReply::bytes(reply));
+    relay.queue("/ordhub/read.jsp", vt::test::HttpReply::bytes(reply));
+    open("boss", "BOSS1");
+
+    Form16->SpeedButton1->click();
+    EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", "小店:仓库", "小店:客服"}));
+    ASSERT_EQ(relay.requests("/ordhub/read.jsp").size(), 1);
+    EXPECT_EQ(relay.requests("/ordhub/read.jsp").first().body, vt::text::toGbk("user=小店&sess=TOKEN1"));
+    const AccountRow* added = row("小店:仓库");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->index, 4);
+    EXPECT_EQ(added->odedit * added->mbedit * added->sysedit * added->useredit, 1);
+
+    // The same names again: one blank account instead.
+    Form16->SpeedButton1->click();
+    EXPECT_EQ(gridNames().size(), 6);
+    EXPECT_EQ(gridNames().last(), "");
+
+    // A failing relay is silent and also gives one blank account.
+    relay.stop();
+    Form16->SpeedButton1->click();
+    EXPECT_EQ(gridNames().size(), 7);
+    EXPECT_TRUE(messages(script).isEmpty());
+
+    Form16->SpeedButton4->click();
+    EXPECT_EQ(db().scalar("select count(*) from userid").toInt(), 7);
+    EXPECT_EQ(db().scalar("select max([index]) from userid").toInt(), 7);
+}
+
+TEST_F(AccountsTest, AddWithoutAccessTokenAddsOneBlankAccount)
+{
+    vt::test::FakeHttpServer relay;
+    ASSERT_TRUE(relay.start());
+    Form1->ServerBaseUrl = relay.baseUrl() + "/ordhub/";
+    open("boss", "BOSS1");
+    Form16->SpeedButton1->click();
+    EXPECT_EQ(relay.requestCount(), 0);
+    EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", ""}));
+}
+
+} // namespace

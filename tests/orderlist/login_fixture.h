@@ -1,0 +1,173 @@
+#pragma once
+// A program folder with fresh databases, a main window connected to it, the login and accounts
+// windows, and helpers to put accounts into `userid` and to run the start-up login.
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "app/TForm22.h"
+#include "app/TForm3.h"
+#include "orderlist/Password.h"
+#include "orderlist/TForm15.h"
+#include "orderlist/TForm16.h"
+#include "platform/db/Database.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <functional>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace logintest {
+
+// Texts of the messages shown (modal windows left out).
+inline QStringList messages(const vt::ui::Script& script)
+{
+    QStringList out;
+    for (const vt::ui::Shown& s : script.shown())
+        if (s.kind != vt::ui::Shown::Modal)
+            out << s.text;
+    return out;
+}
+
+struct Account {
+    QString user;
+    QString pass;          // as stored: use hashed() for a hash
+    int bz = 0;
+    int useredit = 1;
+    QString email;
+    QString sess;
+    QString resess;
+    int odedit = 1;
+};
+
+inline QString hashed(const QString& plain) { return vt::login::hashPassword(plain); }
+
+// Types text into a line edit key by key, as a user would.
+inline void typeInto(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(e, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(e, &release);
+    }
+}
+
+class LoginFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vt::app::resetTerminated();
+        vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        pf.createDatabases();
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOTable1.setTable("tuser");
+        Form1->ADOTable1.open();
+        Form3 = new TForm3;
+        Form22 = new TForm22;
+        Form15 = new TForm15;
+        Form16 = new TForm16;
+        TForm15::CheckNumber.clear();
+        TForm15::RecoveryCount = 0;
+    }
+
+    void TearDown() override
+    {
+        delete Form16;
+        Form16 = nullptr;
+        delete Form15;
+        Form15 = nullptr;
+        delete Form22;
+        Form22 = nullptr;
+        delete Form3;
+        Form3 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+        vt::app::resetTerminated();
+        vt::login::resetHashCost();
+    }
+
+    vt::db::Connection& db() { return Form1->ADOConnection2; }
+
+    void addAccounts(const QList<Account>& accounts)
+    {
+        int index = 1;
+        for (const Account& a : accounts)
+            db().execNative("insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess) "
+                            "values (:u,:p,:o,1,1,:ue,:bz,:i,:e,:s,:r)",
+                            {{":u", a.user}, {":p", a.pass}, {":o", a.odedit}, {":ue", a.useredit}, {":bz", a.bz},
+                             {":i", index++}, {":e", a.email}, {":s", a.sess}, {":r", a.resess}});
+    }
+
+    // The three accounts of most scenarios: a master and two sub-accounts, with and without useredit.
+    void addStandardAccounts()
+    {
+        addAccounts({{"boss", hashed("BOSS1"), 1, 1, "boss@shop.cn"},
+                     {"clerk", hashed("CLERK"), 0, 0, "clerk@shop.cn"},
+                     {"lead", hashed("LEAD"), 0, 1}});
+    }
+
+    void setLastUser(const QString& user)
+    {
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "item", user);
+    }
+
+    QString stored(const QString& user, const QString& column)
+    {
+        return db().scalar(QStringLiteral("select %1 from userid where [user]=:u").arg(column), {{":u", user}}).toString();
+    }
+
+    // Start-up's login: the accounts window's creation shows the login window; the splash
+    // timer ticks until it hands over; then `drive` works the window. Returns the modal result.
+    int runLogin(const std::function<void(TForm15*)>& drive = {})
+    {
+        script.onModal("TForm15", [&](QDialog* d) {
+            int ticks = 0;
+            while (Form22->Timer1->isActive() && ticks < 20) {
+                Form22->Timer1Timer();
+                ++ticks;
+            }
+            handOverTicks = ticks;
+            if (drive && d->isVisible())
+                drive(Form15);
+            return d->result();
+        });
+        Form22->show();
+        Form22->Timer1->start();
+        Form16->FormCreate();
+        return Form15->result();
+    }
+
+    // Runs the start-up login as `user` with the typed password.
+    void loginAs(const QString& user, const QString& typed)
+    {
+        setLastUser(user);
+        runLogin([&](TForm15* f) {
+            f->Edit2->clear();
+            typeInto(f->Edit2, typed);
+            f->SpeedButton1->click();
+        });
+        ASSERT_EQ(Form16->LoggedInRowId != 0, true) << "login as " << user.toStdString() << " failed";
+    }
+
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+    int handOverTicks = 0;
+};
+
+} // namespace logintest

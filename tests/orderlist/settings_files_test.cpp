@@ -1,0 +1,103 @@
+// vsxut.dba and notice.ini: defaults, lists, exit keys.
+#include "orderlist/Settings.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace vt::orderlist;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+TEST(SettingsFiles, MissingFileGivesTheDefaults)
+{
+    vt::test::TempProgramFolder folder;
+    for (int ppi : {96, 120, 192}) {
+        const StartupSettings s = readStartupSettings(settingsPath(folder.path()), ppi, 3);
+        EXPECT_EQ(s.rowHeight, 39 * ppi / 96);
+        EXPECT_EQ(s.keepDays, 1);
+        EXPECT_EQ(s.jid, 1);
+        EXPECT_EQ(s.f10rd, 1);
+        EXPECT_EQ(s.f10ck3, 1);
+        EXPECT_EQ(s.tmod, 0);
+        EXPECT_EQ(s.columnWidths, (QList<int>{0, 0, 0}));
+        EXPECT_TRUE(s.serverName.isEmpty());
+    }
+    EXPECT_EQ(readLastNotice(folder.path()), 0);
+}
+
+TEST(SettingsFiles, NonNumbersReadAsDefaults)
+{
+    vt::test::TempProgramFolder folder;
+    folder.writeFile("vsxut.dba", vt::text::toGbk("[pacid]\njid=abc\ntmod=1\n[grid]\nrowheight=x\ncol1=55\n"
+                                                  "[rname]\nid=服务器\n"));
+    const StartupSettings s = readStartupSettings(settingsPath(folder.path()), 96, 2);
+    EXPECT_EQ(s.jid, 1);
+    EXPECT_EQ(s.tmod, 1);
+    EXPECT_EQ(s.rowHeight, 39);
+    EXPECT_EQ(s.columnWidths, (QList<int>{0, 55}));
+    EXPECT_EQ(s.serverName, QStringLiteral("服务器"));
+}
+
+TEST(SettingsFiles, ListsStopAtCountAndLeaveLeftovers)
+{
+    vt::test::TempProgramFolder folder;
+    folder.writeFile("vsxut.dba",
+                     vt::text::toGbk("[sec]\ncount=2\nitem0=中通\nitem1=圆通\nitem2=韵达\nitem3=申通\nitem4=EMS\n"));
+    vt::text::IniFile ini(settingsPath(folder.path()));
+    EXPECT_EQ(readList(ini, "sec"), (QStringList{"中通", "圆通"}));
+
+    ExitSettings e;
+    e.courierTabs = QStringList{"中通", "顺丰"};
+    writeExitSettings(ini, e);
+    EXPECT_EQ(readList(ini, "sec"), (QStringList{"中通", "顺丰"}));
+    EXPECT_EQ(ini.readString("sec", "item4"), QStringLiteral("EMS"));
+    // GBK on disk.
+    EXPECT_TRUE(fileBytes(settingsPath(folder.path())).contains(vt::text::toGbk("顺丰")));
+}
+
+TEST(SettingsFiles, ExitKeysRoundTrip)
+{
+    vt::test::TempProgramFolder folder;
+    ExitSettings e;
+    e.keepDays = 3;
+    e.tmod = 1;
+    e.jid = 0;
+    e.rowHeight = 80;
+    e.columnWidths = {20, 61, 90};
+    e.f10rd = 4;
+    {
+        vt::text::IniFile ini(settingsPath(folder.path()));
+        writeExitSettings(ini, e);
+    }
+    const StartupSettings s = readStartupSettings(settingsPath(folder.path()), 96, 4);
+    EXPECT_EQ(s.keepDays, 3);
+    EXPECT_EQ(s.tmod, 1);
+    EXPECT_EQ(s.jid, 0);
+    EXPECT_EQ(s.rowHeight, 80);
+    EXPECT_EQ(s.columnWidths, (QList<int>{20, 61, 90, 0}));
+    EXPECT_EQ(s.f10rd, 4);
+    // Keys of windows that do not exist are not written.
+    vt::text::IniFile ini(settingsPath(folder.path()));
+    EXPECT_FALSE(ini.valueExists("secna", "radiog"));
+    EXPECT_FALSE(ini.valueExists("secm", "count"));
+    EXPECT_FALSE(ini.valueExists("pacid", "upd"));
+}
+
+TEST(SettingsFiles, LastNotice)
+{
+    vt::test::TempProgramFolder folder;
+    writeLastNotice(folder.path(), "17");
+    EXPECT_EQ(readLastNotice(folder.path()), 17);
+}
+
+} // namespace

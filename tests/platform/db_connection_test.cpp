@@ -1,0 +1,265 @@
+#include "platform/db/Database.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vt::db;
+
+namespace {
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "missing";
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A database of several pages.
+QByteArray validDatabaseBytes(const QString& path)
+{
+    Connection c;
+    EXPECT_TRUE(c.create(path));
+    c.execNative("create table t (id integer primary key, s text)");
+    Transaction tx(c);
+    for (int i = 0; i < 2000; ++i)
+        c.execNative("insert into t (s) values (:s)", {{":s", QString(40, QChar(u'a' + i % 26))}});
+    tx.commit();
+    c.close();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QDateTime at(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+} // namespace
+
+class DbConnection : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString file(const QString& name) const { return dir.filePath(name); }
+};
+
+TEST_F(DbConnection, OpenRefusesFilesThatAreNoWholeDatabase)
+{
+    const QByteArray good = validDatabaseBytes(file("good.dba"));
+    ASSERT_GT(good.size(), 8192);
+    struct Bad {
+        const char* name;
+        QByteArray bytes;
+        bool create;
+    };
+    const Bad cases[] = {
+        {"missing.dba", {}, false},
+        {"empty.dba", {}, true},
+        {"truncated.dba", good.left(good.size() / 2), true},
+        {"cut-in-page.dba", good.left(good.size() - 100), true},
+        {"header-only.dba", good.left(60), true},
+        {"text.dba", QByteArray("this is no database, just text\r\n").repeated(300), true},
+    };
+    for (const Bad& b : cases) {
+        const QString path = file(b.name);
+        if (b.create)
+            writeBytes(path, b.bytes);
+        const QByteArray before = digest(path);
+        Connection c;
+        QString error;
+        EXPECT_FALSE(c.open(path, &error)) << b.name;
+        EXPECT_FALSE(error.isEmpty()) << b.name;
+        EXPECT_FALSE(c.isOpen()) << b.name;
+        EXPECT_EQ(digest(path), before) << b.name;
+        EXPECT_EQ(QFileInfo::exists(path), b.create) << b.name;
+    }
+    Connection c;
+    EXPECT_TRUE(c.open(file("good.dba")));
+    EXPECT_EQ(c.scalar("select count(*) from t").toInt(), 2000);
+}
+
+TEST_F(DbConnection, ParametersKeepTheirTypes)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("p.dba")));
+    c.execNative("create table v (x)");
+    const QDateTime dt = at(2024, 1, 1, 12, 0);
+    const QList<QPair<QVariant, QString>> cases = {
+        {QVariant(), "null"},
+        {QVariant(true), "integer"},
+        {QVariant(42), "integer"},
+        {QVariant(qlonglong(1) << 40), "integer"},
+        {QVariant(2.5), "real"},
+        {QVariant(dt), "real"},
+        {QVariant(QStringLiteral("文本")), "text"},
+        {QVariant(QByteArray("\x01\x02", 2)), "blob"},
+    };
+    for (const auto& cs : cases) {
+        c.execNative("delete from v");
+        c.exec("insert into v (x) values (:x)", {{"x", cs.first}});
+        EXPECT_EQ(c.scalar("select typeof(x) from v").toString(), cs.second) << cs.second.toStdString();
+    }
+    c.execNative("delete from v");
+    c.exec("insert into v (x) values (:x)", {{":x", dt}});
+    EXPECT_DOUBLE_EQ(c.scalar("select x from v").toDouble(), 45292.5);
+    EXPECT_FALSE(c.scalar("select x from v where x=-99").isValid());
+}
+
+TEST_F(DbConnection, OleDateRoundTripsToTheMillisecond)
+{
+    EXPECT_DOUBLE_EQ(toOleDate(at(1899, 12, 30, 0, 0)), 0.0);
+    EXPECT_DOUBLE_EQ(toOleDate(at(1899, 12, 29, 6, 0)), -1.25);
+    EXPECT_DOUBLE_EQ(toOleDate(at(2024, 1, 1, 18, 0)), 45292.75);
+    for (const QDateTime& dt : {at(2024, 2, 29, 23, 59, 59, 999), at(2000, 1, 1, 0, 0, 0, 1), at(1899, 12, 29, 6, 0, 0, 7),
+                                at(2031, 7, 15, 10, 0, 0, 0)})
+        EXPECT_EQ(fromOleDate(toOleDate(dt)), dt) << dt.toString(Qt::ISODateWithMs).toStdString();
+}
+
+TEST_F(DbConnection, DateDiffCountsBoundaries)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("d.dba")));
+    struct D {
+        const char* unit;
+        QDateTime a, b;
+        int expected;
+    };
+    const D cases[] = {
+        {"h", at(2024, 5, 1, 9, 59, 59), at(2024, 5, 1, 10, 0, 0), 1},
+        {"h", at(2024, 5, 1, 10, 0, 0), at(2024, 5, 1, 10, 59, 59), 0},
+        {"h", at(2024, 5, 1, 23, 30), at(2024, 5, 2, 0, 10), 1},
+        {"h", at(2024, 5, 1, 10, 0), at(2024, 5, 2, 10, 0), 24},
+        {"h", at(2024, 5, 2, 10, 0), at(2024, 5, 1, 9, 59), -25},
+        {"d", at(2024, 5, 1, 23, 59), at(2024, 5, 2, 0, 1), 1},
+        {"n", at(2024, 5, 1, 10, 0, 59), at(2024, 5, 1, 10, 1, 0), 1},
+        {"s", at(2024, 5, 1, 10, 0, 0, 900), at(2024, 5, 1, 10, 0, 1, 0), 1},
+        {"m", at(2024, 1, 31, 12, 0), at(2024, 2, 1, 0, 0), 1},
+        {"yyyy", at(2023, 12, 31, 23, 59), at(2024, 1, 1, 0, 0), 1},
+    };
+    for (const D& d : cases) {
+        const QVariant v = c.scalar(QStringLiteral("select datediff('%1',:a,:b)").arg(d.unit), {{"a", d.a}, {"b", d.b}});
+        EXPECT_EQ(v.toInt(), d.expected) << d.unit << " " << d.a.toString().toStdString() << " -> " << d.b.toString().toStdString();
+    }
+    // Text times count as well; NULL gives NULL.
+    EXPECT_EQ(c.scalar("select datediff('h','2024-05-01 09:59:00','2024-05-01 11:00:00')").toInt(), 2);
+    EXPECT_FALSE(c.scalar("select datediff('h',null,Now())").isValid());
+}
+
+TEST_F(DbConnection, PurgeStatementKeepsRowsWithinTheHours)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("purge.dba")));
+    c.execNative("create table shou (id integer primary key autoincrement, outb int default 0, printime datetime default 0)");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+    c.exec("insert into shou (outb,printime) values (2,:t)", {{"t", hour.addSecs(-25 * 3600)}});          // 25 boundaries
+    c.exec("insert into shou (outb,printime) values (2,:t)", {{"t", hour.addSecs(-24 * 3600 + 60)}});     // 24
+    c.exec("insert into shou (outb,printime) values (1,:t)", {{"t", hour.addSecs(-100 * 3600)}});         // not archived
+    EXPECT_EQ(c.exec("delete from shou where outb=2 and datediff('h',printime,Now())>24"), 1);
+    EXPECT_EQ(c.scalar("select group_concat(id) from shou").toString(), QStringLiteral("2,3"));
+}
+
+TEST_F(DbConnection, CopiesRowsBetweenFilesThroughInClause)
+{
+    const QString working = file("order.dba"), history = file("backup.dba");
+    const char* schema = "create table shou (id integer, tid text collate nocase, outb int default 0, gid int default 0, 总重 int)";
+    {
+        Connection w;
+        ASSERT_TRUE(w.create(working));
+        w.execNative(schema);
+        w.exec("insert into shou (id,tid,outb) values (1,'a',1),(2,'a',1),(3,'b',0),(4,'c',1)");
+        Connection h;
+        ASSERT_TRUE(h.create(history));
+        h.execNative(schema);
+    }
+    Connection w, h;
+    ASSERT_TRUE(w.open(working));
+    ASSERT_TRUE(h.open(history));
+
+    EXPECT_EQ(h.exec("insert into shou select * from shou in '" + working + "' where outb=1"), 3);
+    EXPECT_EQ(w.exec("update shou set outb=2 where outb=1"), 3);
+    EXPECT_EQ(h.scalar("select group_concat(id) from shou").toString(), QStringLiteral("1,2,4"));
+    // Ids may repeat in the history.
+    EXPECT_EQ(h.exec("insert into shou select * from shou in '" + working + "' where tid='A'"), 2);
+    EXPECT_EQ(h.scalar("select count(*) from shou where id=1").toInt(), 2);
+
+    // Batch edit of history copies of ticked working rows.
+    w.exec("update shou set gid=1 where tid='c'");
+    EXPECT_EQ(h.exec("update shou set 总重=7 where tid in (select tid from shou in '" + working + "' where outb=2 and gid=1)"), 1);
+
+    // And back into the working file.
+    w.exec("delete from shou where tid='c'");
+    EXPECT_EQ(h.exec("insert into shou in '" + working + "' select * from shou where tid='c'"), 1);
+    EXPECT_EQ(w.scalar("select 总重 from shou where tid='c'").toInt(), 7);
+
+    // A missing file is an error and is not created.
+    const QString missing = file("nowhere.dba");
+    EXPECT_THROW(h.exec("insert into shou select * from shou in '" + missing + "' where outb=1"), DbError);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A file is attached outside transactions only.
+    const QString third = file("third.dba");
+    {
+        Connection t;
+        ASSERT_TRUE(t.create(third));
+        t.execNative(schema);
+    }
+    h.begin();
+    EXPECT_THROW(h.exec("insert into shou select * from shou in '" + third + "'"), DbError);
+    h.rollback();
+    EXPECT_EQ(h.exec("insert into shou select * from shou in '" + third + "'"), 0);
+}
+
+TEST_F(DbConnection, TransactionRollsBackUnlessCommitted)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("tx.dba")));
+    c.execNative("create table t (a int)");
+    {
+        Transaction tx(c);
+        EXPECT_TRUE(c.inTransaction());
+        c.exec("insert into t values (1)");
+    }
+    EXPECT_FALSE(c.inTransaction());
+    EXPECT_EQ(c.scalar("select count(*) from t").toInt(), 0);
+    {
+        Transaction tx(c);
+        c.exec("insert into t values (1)");
+        tx.commit();
+    }
+    EXPECT_EQ(c.scalar("select count(*) from t").toInt(), 1);
+    EXPECT_THROW(c.exec("insert into nosuch values (1)"), DbError);
+}
+
+TEST_F(DbConnection, SchemaProbes)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("s.dba")));
+    c.exec("CREATE TABLE sendn (id autoincrement(1,1) primary key,sendname varchar(50),sendphone varchar(50))");
+    c.exec("CREATE UNIQUE INDEX index_sendn ON sendn (sendphone)");
+    c.exec("create table report (name text, group text, index int, visible int)");
+    EXPECT_TRUE(c.tableExists("sendn"));
+    EXPECT_TRUE(c.tableExists("SENDN"));
+    EXPECT_FALSE(c.tableExists("itemp"));
+    EXPECT_EQ(c.columns("sendn"), QStringList({"id", "sendname", "sendphone"}));
+    EXPECT_EQ(c.columns("report"), QStringList({"name", "group", "index", "visible"}));
+    // Created text columns compare without case; the counter numbers rows.
+    c.exec("insert into sendn (sendname,sendphone) values ('Li','a1')");
+    EXPECT_EQ(c.scalar("select id from sendn where sendname='LI'").toInt(), 1);
+    EXPECT_THROW(c.exec("insert into sendn (sendname,sendphone) values ('x','A1')"), DbError);
+    // Template rows written by Jet with true = -1 still count as true.
+    c.exec("insert into report values ('a','热敏',1,-1),('b','热敏',2,1),('c','多打',-1,0),('d','热敏',3,-2)");
+    EXPECT_EQ(c.scalar("select group_concat(name) from report where visible=true and index>-1").toString(), QStringLiteral("a,b"));
+    EXPECT_EQ(c.scalar("select count(*) from report where (group='热敏') and visible>-2").toInt(), 2);
+}

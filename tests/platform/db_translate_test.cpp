@@ -1,0 +1,137 @@
+#include "platform/db/Database.h"
+#include "platform/db/JetSql.h"
+
+#include <gtest/gtest.h>
+
+using namespace vt::db;
+
+namespace {
+
+struct Case {
+    const char* jet;
+    const char* sqlite;
+};
+
+QString attachAsExt1(const QString& path)
+{
+    EXPECT_EQ(path, QStringLiteral("/data/order.dba"));
+    return QStringLiteral("ext1");
+}
+
+} // namespace
+
+TEST(DbTranslate, JetStatementsBecomeSqlite)
+{
+    const Case cases[] = {
+        // Untouched.
+        {"update shou set gid=0 where gid=1", "update shou set gid=0 where gid=1"},
+        {"CREATE UNIQUE INDEX index_sendn ON sendn (sendphone)", "CREATE UNIQUE INDEX index_sendn ON sendn (sendphone)"},
+        {"select [group], \"index\" from report", "select [group], \"index\" from report"},
+        {"select * from shou where 买家留言='true or false, group by index' and 卖家备注 like '%it''s true%'",
+         "select * from shou where 买家留言='true or false, group by index' and 卖家备注 like '%it''s true%'"},
+        {"select 总重+1, a*b+c, a-b+c from shou", "select 总重+1, a*b+c, a-b+c from shou"},
+        {"select * from shou where x=1 -- true group\n", "select * from shou where x=1 -- true group\n"},
+        {"select user,pass,bz from userid", "select user,pass,bz from userid"},
+        // true / false: values are 1 and 0; a comparison with true takes Jet's -1 as well.
+        {"select * from shou where 货单打印=true", "select * from shou where 货单打印 IN (1,-1)"},
+        {"select * from shou where 货单打印=false and ((ordercount<2))", "select * from shou where 货单打印=0 and ((ordercount<2))"},
+        {"select * from t where a<>true", "select * from t where a NOT IN (1,-1)"},
+        {"update shou set 快单打印=true,outb=1,printime=Now() where tid='a'",
+         "update shou set 快单打印=1,outb=1,printime=jet_now() where tid='a'"},
+        {"update shou set 已发货=true,sendtime=:sendt where 订单号=:tid", "update shou set 已发货=1,sendtime=:sendt where 订单号=:tid"},
+        {"update t set a=(select b from u where c=true) where d=true",
+         "update t set a=(select b from u where c IN (1,-1)) where d IN (1,-1)"},
+        {"insert into t (a,b) values (true,false)", "insert into t (a,b) values (1,0)"},
+        // Reserved words used as column names.
+        {"update report set 默认=false where (group='发货单')", "update report set 默认=0 where (\"group\"='发货单')"},
+        {"select cid from  report where visible=true and index>-1 group by cid",
+         "select cid from  report where visible IN (1,-1) and \"index\">-1 group by cid"},
+        {"select user,pass,odedit,index from userid order by index",
+         "select user,pass,odedit,\"index\" from userid order by \"index\""},
+        {"select name,group,id from report where (group='多打' or group='热敏') and visible>-2  order by sort",
+         "select name,\"group\",id from report where (\"group\"='多打' or \"group\"='热敏') and visible>-2  order by sort"},
+        {"update report set index=-1 where r.index=2", "update report set \"index\"=-1 where r.\"index\"=2"},
+        // Functions.
+        {"delete from shou where outb=2 and datediff('h',printime,Now())>24",
+         "delete from shou where outb=2 and jet_datediff('h',printime,jet_now())>24"},
+        {"select Date(), date(x) from t", "select jet_date(), date(x) from t"},
+        // "+" joins texts.
+        {"select * from shou where 手机+固话 like '%138%'", "select * from shou where jet_add(手机,固话) like '%138%'"},
+        {"select cid from report where visible=true and index=-1 and 'a,b,' not like '%'+cid+'%' group by cid",
+         "select cid from report where visible IN (1,-1) and \"index\"=-1 and 'a,b,' not like '%'||cid||'%' group by cid"},
+        {"select a+b+c from t", "select jet_add(jet_add(a,b),c) from t"},
+        {"select a & b from t", "select a || b from t"},
+        // TOP n.
+        {"select top 5 * from shou order by id", "select * from shou order by id LIMIT 5"},
+        {"update shou set gid=1 where id in (select top 100 id from shou where gid<2 and x='a' order by pay_time DESC,tid,orderno)",
+         "update shou set gid=1 where id in (select id from shou where gid<2 and x='a' order by pay_time DESC,tid,orderno LIMIT 100)"},
+        // Table definitions: counters, and text columns compare without case as in Jet.
+        {"CREATE TABLE sendn (id autoincrement(1,1) primary key,sendname varchar(50),sendphone varchar(50))",
+         "CREATE TABLE sendn (id INTEGER PRIMARY KEY AUTOINCREMENT,sendname varchar(50) COLLATE NOCASE,sendphone varchar(50) COLLATE NOCASE)"},
+        {"CREATE TABLE itemp (编号 autoincrement(1,1) primary key,gid TinyInt default 0,单价 float default 0,数量 int default 1)",
+         "CREATE TABLE itemp (编号 INTEGER PRIMARY KEY AUTOINCREMENT,gid TinyInt default 0,单价 float default 0,数量 int default 1)"},
+        {"alter table report add column typtext3 varchar(64)", "alter table report add column typtext3 varchar(64) COLLATE NOCASE"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jet::translate(QString::fromUtf8(c.jet)), QString::fromUtf8(c.sqlite)) << c.jet;
+}
+
+TEST(DbTranslate, ExternalDatabaseClause)
+{
+    const Case cases[] = {
+        {"insert into shou select * from shou in '/data/order.dba' where outb=1",
+         "insert into shou select * from ext1.shou where outb=1"},
+        {"insert into shou in '/data/order.dba' select * from shou where tid='a'",
+         "insert into ext1.shou select * from shou where tid='a'"},
+        {"update shou set 总重=3 where tid in (select tid from shou in '/data/order.dba' where outb=2 and gid=1)",
+         "update shou set 总重=3 where tid in (select tid from ext1.shou where outb=2 and gid=1)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jet::translate(QString::fromUtf8(c.jet), attachAsExt1), QString::fromUtf8(c.sqlite)) << c.jet;
+
+    // Only a table followed by "in '<path>'" names another file.
+    const QString literal = QStringLiteral("select * from shou where 买家留言='from shou in ''/data/order.dba'''");
+    EXPECT_EQ(jet::translate(literal), literal);
+    EXPECT_THROW(jet::translate(QStringLiteral("select * from shou in '/data/order.dba'")), DbError);
+}
+
+TEST(DbTranslate, EditableSelectAddsRowKey)
+{
+    struct E {
+        const char* sql;
+        bool editable;
+        const char* table;
+        const char* keyed;
+    };
+    const E cases[] = {
+        {"select * from shou where id=1", true, "shou", "select shou.rowid AS __rk, * from shou where id=1"},
+        {"select * from shou WHERE tid in (select tid from shou where a=1 group by tid) order by pay_time DESC",
+         true, "shou", "select shou.rowid AS __rk, * from shou WHERE tid in (select tid from shou where a=1 group by tid) order by pay_time DESC"},
+        {"select name,\"group\" from report r where x=1", true, "report", "select r.rowid AS __rk, name,\"group\" from report r where x=1"},
+        {"select * from ext1.shou", true, "ext1.shou", "select ext1.shou.rowid AS __rk, * from ext1.shou"},
+        {"select count(*) from shou", false, "", ""},
+        {"select 品名,sum(数量) from shou group by 品名", false, "", ""},
+        {"select tid from shou group by tid", false, "", ""},
+        {"select distinct tid from shou", false, "", ""},
+        {"select * from a, b", false, "", ""},
+        {"select * from a join b on a.x=b.x", false, "", ""},
+        {"select * from (select * from shou)", false, "", ""},
+        {"select 1", false, "", ""},
+        {"update shou set gid=0", false, "", ""},
+    };
+    for (const E& c : cases) {
+        const jet::EditableSelect e = jet::editableSelect(QString::fromUtf8(c.sql));
+        EXPECT_EQ(e.editable, c.editable) << c.sql;
+        if (c.editable) {
+            EXPECT_EQ(e.table, QString::fromUtf8(c.table)) << c.sql;
+            EXPECT_EQ(e.keyedSql, QString::fromUtf8(c.keyed)) << c.sql;
+        }
+    }
+}
+
+TEST(DbTranslate, QuotedDoublesApostrophes)
+{
+    EXPECT_EQ(quoted(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+    EXPECT_EQ(quoted(QString()), QStringLiteral("''"));
+    EXPECT_EQ(quoted(QStringLiteral("''")), QStringLiteral("''''''"));
+}

@@ -1,0 +1,176 @@
+#include "platform/ui/Dialogs.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+#include <atomic>
+#include <thread>
+
+using namespace vt::ui;
+
+namespace {
+
+// A small window as the application builds them: a box and an OK button that accepts.
+class TForm99 : public QDialog {
+public:
+    TForm99()
+    {
+        setWindowTitle(QStringLiteral("测试窗口"));
+        auto* l = new QVBoxLayout(this);
+        CheckBox1 = new QCheckBox(this);
+        Button1 = new QPushButton(QStringLiteral("确定"), this);
+        l->addWidget(CheckBox1);
+        l->addWidget(Button1);
+        connect(Button1, &QPushButton::clicked, this, [this] {
+            if (messageBox(QStringLiteral("保存吗？"), QStringLiteral("提示信息"), Buttons::YesNo) == Yes)
+                accept();
+        });
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        ++shownCount;
+        QDialog::showEvent(e);
+    }
+    QCheckBox* CheckBox1;
+    QPushButton* Button1;
+    int shownCount = 0;
+};
+
+} // namespace
+
+TEST(UiScript, AnswersInOrderWithDefaultsAndRecordsEverything)
+{
+    Script script;
+    script.answer(No);
+    script.answer(Cancel);
+
+    showMessage(QStringLiteral("软件已经启动，不能重复打开！"));
+    EXPECT_EQ(messageBox(QStringLiteral("确定要退出程序吗？"), QStringLiteral("提示信息"), Buttons::YesNo), No);
+    EXPECT_EQ(messageBox(QStringLiteral("info"), QStringLiteral("c"), Buttons::Ok, Icon::Information), Ok)
+        << "an OK box takes no queued answer";
+    EXPECT_EQ(messageBox(QStringLiteral("q2"), QStringLiteral("c"), Buttons::YesNoCancel), Cancel);
+    EXPECT_EQ(messageBox(QStringLiteral("q3"), QStringLiteral("c"), Buttons::YesNo), Yes);
+    EXPECT_EQ(messageBox(QStringLiteral("q4"), QStringLiteral("c"), Buttons::OkCancel), Ok);
+    showError(QStringLiteral("boom"));
+
+    const QList<Shown>& s = script.shown();
+    ASSERT_EQ(s.size(), 7);
+    EXPECT_EQ(s[0].kind, Shown::Message);
+    EXPECT_EQ(s[0].caption, applicationTitle());
+    EXPECT_EQ(s[1].kind, Shown::Question);
+    EXPECT_EQ(s[1].caption, QStringLiteral("提示信息"));
+    EXPECT_EQ(s[1].answer, No);
+    EXPECT_EQ(s[6].kind, Shown::Error);
+    EXPECT_EQ(script.texts(), (QStringList{QStringLiteral("软件已经启动，不能重复打开！"), QStringLiteral("确定要退出程序吗？"),
+                                           QStringLiteral("info"), QStringLiteral("q2"), QStringLiteral("q3"),
+                                           QStringLiteral("q4"), QStringLiteral("boom")}));
+    EXPECT_TRUE(script.wasShown(QStringLiteral("boom")));
+    EXPECT_FALSE(script.wasShown(QStringLiteral("bo")));
+}
+
+TEST(UiScript, NestedScriptAnswersUntilItEnds)
+{
+    Script outer;
+    outer.answer(No);
+    {
+        Script inner;
+        EXPECT_EQ(Script::current(), &inner);
+        EXPECT_EQ(messageBox(QStringLiteral("inner"), QString(), Buttons::YesNo), Yes);
+        EXPECT_EQ(inner.shown().size(), 1);
+    }
+    EXPECT_EQ(Script::current(), &outer);
+    EXPECT_EQ(messageBox(QStringLiteral("outer"), QString(), Buttons::YesNo), No);
+    EXPECT_EQ(outer.texts(), QStringList{QStringLiteral("outer")});
+}
+
+TEST(UiScript, ModalHandlerDrivesTheWindow)
+{
+    Script script;
+    TForm99 form;
+    form.setObjectName(QStringLiteral("Form99"));
+    script.onModal(QStringLiteral("Other"), [](QDialog*) { return int(QDialog::Accepted); });
+    script.onModal(QStringLiteral("Form99"), [](QDialog* d) {
+        auto* f = static_cast<TForm99*>(d);
+        EXPECT_TRUE(f->isVisible());
+        f->CheckBox1->setChecked(true);
+        f->Button1->click();
+        return f->result();
+    });
+    script.answer(Yes);
+
+    EXPECT_EQ(execModal(&form), QDialog::Accepted);
+    EXPECT_TRUE(form.CheckBox1->isChecked());
+    EXPECT_EQ(form.shownCount, 1);
+    EXPECT_FALSE(form.isVisible());
+
+    // The handler was used up; the next time nobody answers and the window is rejected.
+    EXPECT_EQ(execModal(&form), QDialog::Rejected);
+    EXPECT_FALSE(form.isVisible());
+
+    ASSERT_EQ(script.shown().size(), 3);
+    EXPECT_EQ(script.shown()[0].kind, Shown::Modal);
+    EXPECT_EQ(script.shown()[0].caption, QStringLiteral("测试窗口"));
+    EXPECT_EQ(script.shown()[0].answer, QDialog::Accepted);
+    EXPECT_EQ(script.shown()[1].text, QStringLiteral("保存吗？"));
+    EXPECT_EQ(script.shown()[2].kind, Shown::Modal);
+    EXPECT_EQ(script.shown()[2].answer, QDialog::Rejected);
+}
+
+TEST(UiScript, ModalMatchesByClassName)
+{
+    Script script;
+    QDialog d;
+    bool ran = false;
+    script.onModal(QStringLiteral("QDialog"), [&](QDialog*) { ran = true; return 5; });
+    EXPECT_EQ(execModal(&d), 5);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(script.shown().value(0).text, QStringLiteral("QDialog"));
+}
+
+TEST(UiScript, FileDialogsTakeQueuedNames)
+{
+    Script script;
+    script.fileName(QStringLiteral("/tmp/a.xls"));
+    EXPECT_EQ(getSaveFileName(nullptr, QStringLiteral("保存"), QString(), QString()), QStringLiteral("/tmp/a.xls"));
+    EXPECT_EQ(getOpenFileName(nullptr, QStringLiteral("打开"), QString(), QString()), QString()) << "cancelled";
+    ASSERT_EQ(script.shown().size(), 2);
+    EXPECT_EQ(script.shown()[0].kind, Shown::FileDialog);
+    EXPECT_EQ(script.shown()[1].answer, Cancel);
+}
+
+TEST(UiThread, RunOnGuiThreadFromAWorkerWaitsAndCarriesErrors)
+{
+    QThread* gui = QThread::currentThread();
+    std::atomic<bool> done{false};
+    QThread* ranOn = nullptr;
+    bool threw = false;
+    std::atomic<int> posted{0};
+    std::thread worker([&] {
+        runOnGuiThread([&] { ranOn = QThread::currentThread(); });
+        try {
+            runOnGuiThread([] { throw std::runtime_error("x"); });
+        } catch (const std::runtime_error&) {
+            threw = true;
+        }
+        postToGuiThread([&] { ++posted; });
+        done = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while ((!done || posted == 0) && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(ranOn, gui);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(posted, 1);
+
+    // On the GUI thread the call runs at once.
+    bool direct = false;
+    runOnGuiThread([&] { direct = true; });
+    EXPECT_TRUE(direct);
+}

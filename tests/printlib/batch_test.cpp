@@ -1,0 +1,226 @@
+// Batch printing paced by the (fake) printer queue: normal run, pause, cancel, failures.
+#include "Fixture.h"
+#include "printlib/PrintSettings.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include "platform/text/IniFile.h"
+#include <gtest/gtest.h>
+
+using vt::printlib::BatchPrintDialog;
+using vt::test::PrintFixture;
+
+namespace {
+
+struct BatchFixture : PrintFixture {
+    BatchFixture()
+    {
+        sendToQueue = true;
+        vt::printlib::writePrinterAndOffsets("1.rmf", "Thermal 1", 0, 0);
+    }
+    QList<qint64> tickedOrders(int n, int parcels = 1)
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < n; ++i)
+            ids << addOrder({{"gid", 1}, {"快递单号", QString("Y%1").arg(i + 1)}, {"重量", parcels}});
+        return ids;
+    }
+    // Runs a batch of kind 23 on template 1; the driver works the open dialog.
+    int runBatch(const std::function<void(BatchPrintDialog*)>& driver, int kind = 23, int pos = 1)
+    {
+        vt::ui::Script script;
+        script.onModal("BatchPrintDialog", [&](QDialog* d) {
+            driver(static_cast<BatchPrintDialog*>(d));
+            return int(QDialog::Accepted);
+        });
+        return call(kind, pos, "0", "gid<2");
+    }
+    bool marked(qint64 id) { return field(id, "快单打印").toBool(); }
+};
+
+TEST(Batch, AllPacedByTheQueue)
+{
+    BatchFixture f;
+    const auto ids = f.tickedOrders(3);
+    int maxQueuedAtSend = 0;
+    const int result = f.runBatch([&](BatchPrintDialog* d) {
+        EXPECT_EQ(d->Label6->text(), "1 / 3");
+        d->BitBtn2->click();
+        EXPECT_EQ(d->BitBtn2->text(), "暂停");
+        for (int tick = 0; tick < 40 && !d->finished; ++tick) {
+            const int before = int(f.queue->sent.size());
+            const int queuedPages = int(f.queue->queued.size());
+            d->Timer1Timer();
+            if (f.queue->sent.size() > before)
+                maxQueuedAtSend = std::max(maxQueuedAtSend, queuedPages);
+            if (tick % 3 == 2) f.queue->finishOne(); // the printer is slower than the ticks
+        }
+        EXPECT_TRUE(d->finished);
+        EXPECT_EQ(d->BitBtn3->text(), "完成");
+        d->BitBtn3->click();
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(f.queue->sent.size(), 3);
+    EXPECT_LE(maxQueuedAtSend, 1);
+    for (qint64 id : ids) {
+        EXPECT_TRUE(f.marked(id));
+        EXPECT_EQ(f.field(id, "outb").toInt(), 1);
+        EXPECT_EQ(f.field(id, "gid").toInt(), 1); // the run keeps the ticks; single step clears them
+    }
+    QStringList numbers;
+    for (const auto& p : f.printed) numbers << p.text("memo24");
+    EXPECT_EQ(numbers, QStringList({"Y1", "Y2", "Y3"}));
+}
+
+TEST(Batch, PauseWithOnePageQueuedWithdrawsOnlyOurJobAndReprintsIt)
+{
+    BatchFixture f;
+    f.tickedOrders(3);
+    f.runBatch([&](BatchPrintDialog* d) {
+        d->BitBtn2->click();
+        d->Timer1Timer(); // sends order 1
+        f.queue->finishOne();
+        d->Timer1Timer(); // sends order 2
+        ASSERT_EQ(f.queue->queued.size(), 1);
+        const int ourJob = f.queue->queued[0].id;
+        d->BitBtn2->click(); // 暂停
+        EXPECT_EQ(d->BitBtn2->text(), "继续");
+        EXPECT_TRUE(d->BitBtn3->isEnabled());
+        d->Timer1Timer();
+        EXPECT_EQ(f.queue->cancelled, QList<int>({ourJob}));
+        EXPECT_EQ(d->Label6->text(), "2 / 3");
+        d->BitBtn2->click(); // 继续
+        d->Timer1Timer();   // order 2 again
+        f.queue->finishOne();
+        d->Timer1Timer();   // order 3
+        f.queue->finishOne();
+        d->Timer1Timer();
+        EXPECT_TRUE(d->finished);
+        d->BitBtn3->click();
+    });
+    QStringList numbers;
+    for (const auto& p : f.printed) numbers << p.text("memo24");
+    EXPECT_EQ(numbers, QStringList({"Y1", "Y2", "Y2", "Y3"}));
+}
+
+TEST(Batch, PauseNeverCancelsOtherProgramsJobs)
+{
+    BatchFixture f;
+    f.tickedOrders(2);
+    f.queue->addForeignJob("Thermal 1", 1);
+    f.runBatch([&](BatchPrintDialog* d) {
+        d->BitBtn2->click();
+        d->Timer1Timer(); // one foreign page queued: at most one page, so order 1 goes out
+        EXPECT_EQ(f.queue->sent.size(), 1);
+        d->Timer1Timer(); // two pages queued now: waits
+        EXPECT_EQ(f.queue->sent.size(), 1);
+        f.queue->finishOne(); // the foreign job is done
+        d->BitBtn2->click(); // pause with our one page queued
+        d->Timer1Timer();
+        EXPECT_EQ(f.queue->cancelled.size(), 1);
+        EXPECT_EQ(f.queue->cancelled[0], f.queue->sent[0].id);
+        d->BitBtn3->click();
+    });
+    // the other program's job was never touched; only ours was withdrawn
+    for (int id : f.queue->cancelled) {
+        bool ours = false;
+        for (const auto& j : f.queue->sent) ours |= j.id == id;
+        EXPECT_TRUE(ours);
+    }
+}
+
+TEST(Batch, Results)
+{
+    const struct { const char* what; int expect; } cases[] = {
+        {"cancel before any print", 0}, {"cancel after one print", 2}, {"close after done", 1}, {"no rows", 0},
+    };
+    for (const auto& c : cases) {
+        BatchFixture f;
+        const QString what = c.what;
+        if (what != "no rows") f.tickedOrders(2);
+        const int result = f.runBatch([&](BatchPrintDialog* d) {
+            if (what == "cancel before any print") { d->BitBtn3->click(); return; }
+            if (what == "no rows") { EXPECT_EQ(d->Label6->text(), "1 / 0"); d->SpeedButton2->click(); return; }
+            d->BitBtn2->click();
+            d->Timer1Timer();
+            if (what == "cancel after one print") {
+                d->BitBtn2->click(); // pause enables 取消
+                d->BitBtn3->click();
+                return;
+            }
+            for (int i = 0; i < 10 && !d->finished; ++i) { f.queue->finishOne(); d->Timer1Timer(); }
+            d->BitBtn3->click();
+        });
+        EXPECT_EQ(result, c.expect) << c.what;
+    }
+}
+
+TEST(Batch, SingleStepUnticksAndAFailedPrintStaysUnmarked)
+{
+    BatchFixture f;
+    const auto ids = f.tickedOrders(2);
+    f.runBatch([&](BatchPrintDialog* d) {
+        EXPECT_TRUE(d->Panel3->isVisibleTo(d));
+        d->BitBtn1->click();
+        EXPECT_EQ(d->BitBtn1->text(), "下一张");
+        f.queue->failSubmit = true;
+        d->BitBtn1->click();
+        d->BitBtn3->click();
+    });
+    EXPECT_TRUE(f.marked(ids[0]));
+    EXPECT_EQ(f.field(ids[0], "gid").toInt(), 0);
+    EXPECT_FALSE(f.marked(ids[1]));
+    EXPECT_EQ(f.field(ids[1], "gid").toInt(), 1);
+}
+
+TEST(Batch, MergedOrderMarksAllItsRowsAndParcelsCountPerOrder)
+{
+    BatchFixture f;
+    const int pos = f.addWaybillTemplate("zt0", "热敏", "ZTO", 4);
+    vt::printlib::writePrinterAndOffsets("zt0.rmf", "Thermal 1", 0, 0);
+    f.addOrder({{"tid", "M"}, {"gid", 1}, {"ordercount", 3}, {"重量", 3}, {"快递单号", "A1 A2 A3"}});
+    const qint64 r2 = f.addOrder({{"tid", "M"}, {"gid", 3}, {"orderno", 2}, {"ordercount", 3}});
+    const qint64 r3 = f.addOrder({{"tid", "M"}, {"gid", 3}, {"orderno", 3}, {"ordercount", 3}});
+    f.addOrder({{"tid", "N"}, {"gid", 1}, {"重量", 2}, {"快递单号", "B1 B2"}});
+    f.queue->autoFinish = true;
+    f.runBatch([&](BatchPrintDialog* d) {
+        d->BitBtn2->click();
+        for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
+        d->BitBtn3->click();
+    }, 23, pos);
+    QStringList counters;
+    for (const auto& p : f.printed) counters << p.text("memo18");
+    EXPECT_EQ(counters, QStringList({"1/3", "2/3", "3/3", "1/2", "2/2"}));
+    EXPECT_TRUE(f.marked(r2));
+    EXPECT_TRUE(f.marked(r3));
+    EXPECT_EQ(f.field(r3, "outb").toInt(), 1);
+}
+
+TEST(Batch, DialogShowsAndSavesPrinterAndOffsets)
+{
+    BatchFixture f;
+    f.tickedOrders(1);
+    vt::text::IniFile ini(f.folder.file("rm.dba"));
+    ini.writeString("printer", "item", "Thermal 1,Office A4");
+    ini.writeString("printer", "use", "Office A4");
+    vt::printlib::writePrinterAndOffsets("1.rmf", "Thermal 1", 3500, -2500);
+    f.runBatch([&](BatchPrintDialog* d) {
+        EXPECT_EQ(d->ComboBox1->currentText(), "Thermal 1");
+        EXPECT_EQ(d->ComboBox1->count(), 2);
+        EXPECT_EQ(d->Edit1->text(), "0.35");
+        EXPECT_EQ(d->Edit2->text(), "-0.25");
+        d->UpDown1Down->click(); // down arrow raises the vertical offset
+        EXPECT_EQ(d->Edit1->text(), "0.45");
+        d->Edit2->setText("0.57");
+        d->offsetsChanged = true;
+        d->BitBtn1->click();
+        d->BitBtn3->click();
+    });
+    const auto s = vt::printlib::readTemplateSettings("1.rmf");
+    EXPECT_EQ(s.offsetTop, 4500);
+    EXPECT_EQ(s.offsetLeft, 5700);
+}
+
+} // namespace

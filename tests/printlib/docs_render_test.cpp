@@ -1,0 +1,40 @@
+// Renders the shipped thermal waybill and delivery note for a fixture order. With VT_WRITE_DOCS
+// set, the pictures are written to docs/render_*.png of the source tree.
+#include "Fixture.h"
+#include "platform/report/Painter.h"
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShippedTemplates, RenderForAFixtureOrder)
+{
+    vt::test::PrintFixture f;
+    f.setShop({{"姓名", "小马"}, {"电话", "0571-88886666"}, {"地址", "浙江省杭州市余杭区五常街道文一西路998号"},
+               {"单位名称", "小马家居旗舰店"}, {"备注", "感谢惠顾，七天无理由退换"}});
+    const qint64 head = f.addOrder({{"tid", "3012345678901"}, {"订单号", "3012345678901"}, {"ordercount", 2},
+                                    {"姓名", "王小明"}, {"手机", "13812345678"}, {"电话", "13812345678"},
+                                    {"地址", "上海市浦东新区张江镇科苑路88号3幢501室"}, {"快递单号", "75312345678901"},
+                                    {"目的地", "沪东"}, {"目的地编码", "200-12"}, {"内件信息", "棉袜x2 帽子x1"},
+                                    {"type", "cod"}, {"代收金额", 59.9}, {"品名", "纯棉中筒袜"}, {"规格", "白色 均码"},
+                                    {"商家编码", "WZ-001"}, {"数量", 2}, {"单价", 9.9}, {"昵称", "xiaoming88"},
+                                    {"买家留言", "请尽快发货"}});
+    f.addOrder({{"tid", "3012345678901"}, {"orderno", 2}, {"ordercount", 2}, {"姓名", "已合并"}, {"品名", "针织帽"},
+                {"规格", "灰色"}, {"商家编码", "MZ-002"}, {"数量", 1}, {"单价", 40}});
+    f.call(23, 2, QString::number(head));
+    f.call(26, 1, QString::number(head));
+    ASSERT_EQ(f.printed.size(), 2);
+    EXPECT_EQ(f.printed[0].text("memo24"), "75312345678901");
+    EXPECT_EQ(f.printed[0].text("memo3"), "代收货款");
+    EXPECT_EQ(f.printed[0].text("memo36"), "59.9元");
+    const QImage label = vt::report::renderImage(f.printed[0].doc.pages[0], 203);
+    const QImage note = vt::report::renderImage(f.printed[1].doc.pages[0], 150);
+    EXPECT_EQ(label.width(), qRound(100 * 203 / 25.4));
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(label.save(VT_SOURCE_DIR "/docs/render_thermal_waybill.png"));
+        EXPECT_TRUE(note.save(VT_SOURCE_DIR "/docs/render_delivery_note.png"));
+    }
+}
+
+} // namespace

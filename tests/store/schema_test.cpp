@@ -1,0 +1,186 @@
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "store/DatabaseFiles.h"
+#include "store/Schema.h"
+#include "ProgramFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using vt::db::Connection;
+using vt::db::Dataset;
+
+namespace {
+
+QStringList open(Connection& c, const QString& path)
+{
+    QString err;
+    EXPECT_TRUE(c.open(path, &err)) << err.toStdString();
+    return c.columns("shou");
+}
+
+} // namespace
+
+TEST(Schema, BothShouTablesHaveTheSameColumnsInOrder)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    Connection order, history;
+    const QStringList a = open(order, pf.file("order.dba"));
+    const QStringList b = open(history, pf.file("backup.dba"));
+    EXPECT_EQ(a, vt::store::shouColumns());
+    EXPECT_EQ(a, b);
+    for (const char* t : {"shou", "tuser", "report", "code", "userid", "cngra"})
+        EXPECT_TRUE(order.tableExists(t)) << t;
+    for (const char* t : {"shou", "jxc_citem", "sheng"})
+        EXPECT_TRUE(history.tableExists(t)) << t;
+}
+
+TEST(Schema, DeliveredRowsAndDefaults)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    Connection c;
+    open(c, pf.file("order.dba"));
+    EXPECT_EQ(c.scalar("select count(*) from tuser").toInt(), 1);
+    EXPECT_EQ(c.scalar("select 用户名 from tuser").toString(), QStringLiteral("admin"));
+    EXPECT_EQ(c.scalar("select count(*) from userid").toInt(), 0);
+    EXPECT_EQ(c.scalar("select count(*) from report where visible>-2").toInt(), 3);
+    EXPECT_EQ(c.scalar("select name from report where 默认=true").toString(), QStringLiteral("发货单"));
+
+    // A new row relies on the defaults: numbers 0, marks false, refund NULL.
+    c.exec("insert into shou (tid,订单号,statu) values ('T1','T1','等待发货')");
+    Dataset d(&c);
+    d.setSql("select * from shou where tid='T1'");
+    d.open();
+    ASSERT_EQ(d.recordCount(), 1);
+    for (const char* f : {"outb", "gid", "refound", "付款方式", "总重", "ordercount"})
+        EXPECT_EQ(d.asInteger(f), 0) << f;
+    for (const char* f : {"快单打印", "货单打印", "已发货", "cod"})
+        EXPECT_FALSE(d.asBoolean(f)) << f;
+    EXPECT_TRUE(d.isNull("退款"));
+    // Both the statistics pass and the unprinted tab see it; text compares ignore ASCII case.
+    EXPECT_EQ(c.scalar("select count(*) from shou where outb=0 and refound<2 and 快单打印=false").toInt(), 1);
+    EXPECT_EQ(c.scalar("select count(*) from shou where tid='t1'").toInt(), 1);
+
+    Connection h;
+    open(h, pf.file("backup.dba"));
+    EXPECT_GT(h.scalar("select count(*) from sheng").toInt(), 30);
+}
+
+TEST(Schema, HistoryAcceptsIdsItAlreadyHolds)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    Connection c;
+    open(c, pf.file("order.dba"));
+    c.exec("insert into shou (tid,outb) values ('A',1)");
+    const QString ext = QStringLiteral("insert into shou in '%1' select * from shou where outb=1").arg(pf.file("backup.dba"));
+    c.exec(ext);
+    c.exec(ext);
+    Connection h;
+    open(h, pf.file("backup.dba"));
+    EXPECT_EQ(h.scalar("select count(*) from shou where id=1").toInt(), 2);
+}
+
+TEST(Schema, UpgradeAddsMissingColumnsToBothFiles)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    for (const char* f : {"order.dba", "backup.dba"}) {
+        Connection c;
+        open(c, pf.file(f));
+        // An older file: shou without the sender columns at its end.
+        c.execNative("ALTER TABLE shou DROP COLUMN saddr");
+        c.execNative("ALTER TABLE shou DROP COLUMN sendphone");
+        c.execNative("ALTER TABLE shou DROP COLUMN sendname");
+        c.execNative("DROP INDEX IF EXISTS shou_tid");
+    }
+    Connection o, h;
+    open(o, pf.file("order.dba"));
+    open(h, pf.file("backup.dba"));
+    EXPECT_EQ(vt::store::upgradeOrderDatabase(o), (QStringList{"sendname", "sendphone", "saddr"}));
+    EXPECT_EQ(vt::store::upgradeBackupDatabase(h), (QStringList{"sendname", "sendphone", "saddr"}));
+    EXPECT_EQ(o.columns("shou"), h.columns("shou"));
+    EXPECT_TRUE(vt::store::upgradeOrderDatabase(o).isEmpty());
+}
+
+// ---- compaction ----
+
+TEST(Compaction, ReplacesTheFileWithACompactedCopy)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    {
+        Connection c;
+        open(c, pf.file("order.dba"));
+        c.exec("insert into shou (tid,品名) values ('A','x')");
+        c.execNative("create table filler (b blob)");
+        c.execNative("insert into filler values (zeroblob(2000000))");
+        c.execNative("drop table filler");
+    }
+    const qint64 before = QFileInfo(pf.file("order.dba")).size();
+    EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Compacted);
+    EXPECT_LT(QFileInfo(pf.file("order.dba")).size(), before);
+    EXPECT_FALSE(QFile::exists(pf.file("item.de")));
+    Connection c;
+    open(c, pf.file("order.dba"));
+    EXPECT_EQ(c.scalar("select 品名 from shou where tid='A'").toString(), "x");
+}
+
+TEST(Compaction, BringsBackACopyLeftWithoutTheDatabase)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    {
+        Connection c;
+        open(c, pf.file("order.dba"));
+        c.exec("insert into shou (tid) values ('kept')");
+    }
+    ASSERT_TRUE(QFile::rename(pf.file("order.dba"), pf.file("item.de")));
+    EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Compacted);
+    Connection c;
+    open(c, pf.file("order.dba"));
+    EXPECT_EQ(c.scalar("select count(*) from shou where tid='kept'").toInt(), 1);
+}
+
+TEST(Compaction, MissingDatabaseAndDamagedCopyAreLeftAlone)
+{
+    vt::test::TempProgramFolder pf;
+    pf.writeFile("item.de", "not a database");
+    EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Missing);
+    EXPECT_TRUE(QFile::exists(pf.file("item.de")));
+}
+
+TEST(Compaction, BadFilesAreNeverReplacedOrDeleted)
+{
+    const QByteArray truncated = [] {
+        vt::test::TempProgramFolder t;
+        t.createDatabases();
+        QFile f(t.file("order.dba"));
+        f.open(QIODevice::ReadOnly);
+        return f.read(1500);
+    }();
+    const QByteArray contents[] = {QByteArray(), QByteArray("hello, this is text\n"), truncated};
+    for (const QByteArray& bytes : contents) {
+        vt::test::TempProgramFolder pf;
+        pf.writeFile("order.dba", bytes);
+        EXPECT_NE(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Compacted);
+        QFile f(pf.file("order.dba"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+        EXPECT_FALSE(QFile::exists(pf.file("item.de")));
+    }
+}
+
+TEST(Compaction, SkippedWhileAnotherUserHasTheFileOpen)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    vt::store::DatabaseUse use(pf.file("order.dba"));
+    EXPECT_TRUE(vt::store::databaseInUse(pf.file("order.dba")));
+    EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Skipped);
+    use.release();
+    EXPECT_FALSE(vt::store::databaseInUse(pf.file("order.dba")));
+    EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Compacted);
+}
