@@ -1,5 +1,7 @@
 #include "app/TForm1.h"
 #include "app/Application.h"
+#include "download/Relay.h"
+#include "orderlist/OrderPageWidgets.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -143,8 +145,8 @@ void TForm1::BuildControls()
     Edit21 = new QLineEdit;
     CheckBox47 = new QCheckBox(QStringLiteral("订单自动合并"));
     CheckBox48 = new QCheckBox(QStringLiteral("打印后提示发货"));
-    Label61 = new QLabel(QStringLiteral("http://127.0.0.1/ordhub/"));
-    Label65 = new QLabel(QStringLiteral("http://127.0.0.1/ordhub/qx/"));
+    Label61 = new QLabel;
+    Label65 = new QLabel;
     Label61->hide();
     Label65->hide();
     DBLookupComboBox1 = new QComboBox;
@@ -179,6 +181,11 @@ void TForm1::FormCreate()
     ProgramFolder = vt::os::programFolder();
 
     ReadStartupSettings();
+    // The relay's two bases, from the relay host setting.
+    const QString relay = vt::download::relayHost(ProgramFolder);
+    Label61->setText(vt::download::relayBase(relay));
+    Label65->setText(vt::download::relayBaseNewer(relay));
+    ServerBaseUrl = Label61->text();
     CompactWorkingDatabase();
 
     // Date pickers: the last seven days.
@@ -190,7 +197,7 @@ void TForm1::FormCreate()
 
     PageControl1->tabBar()->hide();
     PageControl1->setCurrentIndex(0);
-    TabControl5->setCurrentIndex(-1);
+    vt::orderlist::setTabNone(TabControl5);
 
     // A database error here skips the rest of the start-up steps, but never the library binding:
     // the library then at least releases the file at exit.
@@ -231,7 +238,6 @@ void TForm1::OpenDatabases()
         vt::app::terminate();
         return;
     }
-    WorkingDatabaseUse.acquire(WorkingDatabasePath);
     ADOTable1.setConnection(&ADOConnection2);
     ADOQuery1.setConnection(&ADOConnection2);
     ADOQuery3.setConnection(&ADOConnection2);
@@ -332,6 +338,7 @@ bool TForm1::FormCloseQuery()
     if (vt::ui::messageBox(QStringLiteral("确定要退出程序吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
                            vt::ui::Icon::Question) != vt::ui::Yes)
         return false;
+    StopDownloadWorkers();
     if (TaskKeys)
         TaskKeys(0, 0, "0", "", 0, 0);
     WriteExitSettings();

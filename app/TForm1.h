@@ -58,7 +58,6 @@ public:
     vt::db::Dataset ADOQuery5;           // statements on backup.dba
     vt::db::Dataset ADOQuery4;           // goods list
     QString WorkingDatabasePath;
-    vt::store::DatabaseUse WorkingDatabaseUse;
     QString ServerBaseUrl;               // caption of Label61
     int WaybillApiKind = 1;
 

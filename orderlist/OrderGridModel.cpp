@@ -48,32 +48,72 @@ void OrderGridModel::open(vt::db::Dataset& list)
 {
     beginResetModel();
     rows_.clear();
+    ids_.clear();
     idRow_.clear();
+    source_ = &list;
+    sourceSql_ = list.sql();
     const QStringList have = list.active() ? list.fieldNames() : QStringList();
-    QVector<int> present;
+    present_.clear();
     for (const QString& f : fields_)
-        present << (have.contains(f) ? 1 : 0);
+        present_ << (have.contains(f) ? 1 : 0);
     if (list.active()) {
-        rows_.reserve(list.recordCount());
+        const int n = list.recordCount();
+        ids_.reserve(n);
+        idRow_.reserve(n);
         for (list.first(); !list.eof(); list.next()) {
-            QVector<QVariant> r(fields_.size());
-            for (int i = 0; i < fields_.size(); ++i)
-                if (present[i])
-                    r[i] = list.value(fields_[i]);
-            idRow_.insert(r[0].toLongLong(), int(rows_.size()));
-            rows_.append(std::move(r));
+            const qint64 id = list.value(QStringLiteral("id")).toLongLong();
+            idRow_.insert(id, int(ids_.size()));
+            ids_.append(id);
         }
+        rows_.resize(ids_.size());
         list.first();
     }
     active_ = true;
     endResetModel();
 }
 
+void OrderGridModel::ensureRow(int row) const
+{
+    if (!rows_[row].isEmpty())
+        return;
+    QVector<QVariant> r(fields_.size());
+    bool done = false;
+    vt::db::Dataset* q = source_;
+    if (q && q->active() && !q->editing() && q->sql() == sourceSql_) {
+        const int saved = q->recNo();
+        if (q->moveTo(row + 1) && q->value(QStringLiteral("id")).toLongLong() == ids_[row]) {
+            for (int i = 0; i < fields_.size(); ++i)
+                if (present_[i])
+                    r[i] = q->value(fields_[i]);
+            done = true;
+        }
+        if (saved > 0)
+            q->moveTo(saved);
+    }
+    if (!done && q && q->connection()) {
+        try {
+            vt::db::Dataset one(q->connection());
+            one.setSql(QStringLiteral("select * from shou where id=:id"));
+            one.setParam(QStringLiteral(":id"), ids_[row]);
+            one.open();
+            if (!one.isEmpty())
+                for (int i = 0; i < fields_.size(); ++i)
+                    if (one.hasField(fields_[i]))
+                        r[i] = one.value(fields_[i]);
+        } catch (const vt::db::DbError&) {
+        }
+    }
+    r[0] = ids_[row];
+    rows_[row] = std::move(r);
+}
+
 void OrderGridModel::close()
 {
     beginResetModel();
     rows_.clear();
+    ids_.clear();
     idRow_.clear();
+    source_ = nullptr;
     active_ = false;
     endResetModel();
 }
@@ -122,6 +162,9 @@ QVariant OrderGridModel::value(int row, const QString& field) const
     const auto it = fieldIndex_.constFind(field);
     if (row < 0 || row >= rows_.size() || it == fieldIndex_.constEnd())
         return QVariant();
+    if (*it == 0)
+        return ids_[row];
+    ensureRow(row);
     return rows_[row][*it];
 }
 
@@ -130,6 +173,7 @@ void OrderGridModel::setValue(int row, const QString& field, const QVariant& v)
     const auto it = fieldIndex_.constFind(field);
     if (row < 0 || row >= rows_.size() || it == fieldIndex_.constEnd())
         return;
+    ensureRow(row);
     rows_[row][*it] = v;
     const int col = columnOf(field);
     if (col >= 0)
@@ -138,7 +182,7 @@ void OrderGridModel::setValue(int row, const QString& field, const QVariant& v)
 
 qint64 OrderGridModel::rowId(int row) const
 {
-    return value(row, QStringLiteral("id")).toLongLong();
+    return row >= 0 && row < ids_.size() ? ids_[row] : 0;
 }
 
 int OrderGridModel::rowOfId(qint64 id) const

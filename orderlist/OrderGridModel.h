@@ -65,12 +65,19 @@ public:
 
 private:
     void pictureReady(const QString& url);
+    // Rows are read from the list when first needed: from the query while it still holds the
+    // same statement and the same id at that position, else by id from shou.
+    void ensureRow(int row) const;
 
     QList<GridColumn> columns_;
     QStringList fields_;                // the fields kept per row
     QHash<QString, int> fieldIndex_;
-    QVector<QVector<QVariant>> rows_;
+    mutable QVector<QVector<QVariant>> rows_; // empty until read
+    QVector<qint64> ids_;
     QHash<qint64, int> idRow_;
+    vt::db::Dataset* source_ = nullptr;
+    QString sourceSql_;
+    QVector<char> present_;
     QSet<QString> readOnlyFields_;
     bool readOnly_ = true;
     bool active_ = false;

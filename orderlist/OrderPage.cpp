@@ -218,6 +218,10 @@ void TForm1::BuildOrderPage()
     bar->addWidget(SpeedButton67);
     bar->addWidget(SpeedButton33);
     bar->addStretch(1);
+    // Order download: the button and its full/incremental menu.
+    BuildDownloadControls();
+    bar->addWidget(SpeedButton10);
+    bar->addWidget(SpeedButton70);
     OrderPageLayout->addLayout(bar);
 
     auto* tabs = new QHBoxLayout;

@@ -1,5 +1,6 @@
 // The two exports of the print library. Texts cross the boundary as NUL-terminated GBK.
 #include "printlib/ReportModule.h"
+#include "printlib/TRMDesignerForm.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/text/Gbk.h"
@@ -12,7 +13,7 @@ namespace {
 QString argText(const char* s) { return s ? vt::text::fromGbk(QByteArray(s)) : QString(); }
 QByteArray g_digest; // owned by the library until the next md5Basegw call
 
-// The windows a loaded library shows for previews.
+// The windows a loaded library shows for previews and designing.
 void installWindows()
 {
     static bool done = false;
@@ -23,6 +24,7 @@ void installWindows()
         vt::report::PreviewWindow w(m.prepareDocument(), m.enginePrinter, m.printOptions);
         vt::ui::execModal(&w);
     });
+    vt::printlib::ReportModule::setDesignHandler(&vt::printlib::designTemplate);
 }
 }
 

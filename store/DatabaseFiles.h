@@ -26,22 +26,4 @@ enum class CompactResult { Compacted, Skipped, Failed, Missing };
 // exist afterwards.
 CompactResult compactWorkingDatabase(const QString& programFolder);
 
-// Marks a database file as in use by this process for as long as the object lives
-// (a shared lock on the file, released by the kernel when the process ends).
-class DatabaseUse {
-public:
-    DatabaseUse() = default;
-    explicit DatabaseUse(const QString& path) { acquire(path); }
-    ~DatabaseUse() { release(); }
-    DatabaseUse(const DatabaseUse&) = delete;
-    DatabaseUse& operator=(const DatabaseUse&) = delete;
-    void acquire(const QString& path);
-    void release();
-private:
-    int fd_ = -1;
-};
-
-// True when some process (this one included) marks the file as in use.
-bool databaseInUse(const QString& path);
-
 } // namespace vt::store

@@ -360,7 +360,7 @@ bool Connection::checkDatabaseFile(const QString& path, QString* error)
 bool Connection::openWith(const QString& path, int flags, bool validate, QString* error)
 {
     std::lock_guard lock(mutex_);
-    close();
+    closeHandle();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                    flags | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -405,7 +405,13 @@ bool Connection::open(const QString& path, QString* error)
             *error = why;
         return false;
     }
-    return openWith(path, SQLITE_OPEN_READWRITE, true, error);
+    if (markUse_)
+        use_.acquire(path);
+    if (!openWith(path, SQLITE_OPEN_READWRITE, true, error)) {
+        use_.release();
+        return false;
+    }
+    return true;
 }
 
 bool Connection::create(const QString& path, QString* error)
@@ -414,6 +420,13 @@ bool Connection::create(const QString& path, QString* error)
 }
 
 void Connection::close()
+{
+    std::lock_guard lock(mutex_);
+    closeHandle();
+    use_.release();
+}
+
+void Connection::closeHandle()
 {
     std::lock_guard lock(mutex_);
     clearCache();

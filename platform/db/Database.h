@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <mutex>
 #include <stdexcept>
+#include "platform/db/FileUse.h"
 
 struct sqlite3;
 
@@ -40,6 +41,9 @@ public:
     bool create(const QString& path, QString* error = nullptr);
     void close();
     bool isOpen() const;
+    // Whether open() marks the file as in use (see FileUse); off only for the code that
+    // replaces the file itself.
+    void setMarkUse(bool on) { markUse_ = on; }
     QString path() const;
 
     // Runs one or more statements written in Jet dialect; returns the rows changed. Throws DbError.
@@ -83,6 +87,9 @@ public:
 private:
     friend class Dataset;
     bool openWith(const QString& path, int flags, bool validate, QString* error);
+    void closeHandle();
+    bool markUse_ = true;
+    FileUse use_;
     QString attachAlias(const QString& path);
     void clearCache();
 

@@ -67,6 +67,10 @@ struct RightsCase {
     bool changed;  // the rights table changed
 };
 
+// Shows the case name in test listings instead of raw bytes.
+void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.name; }
+
+
 class RightsCases : public AccountsTest, public ::testing::WithParamInterface<RightsCase> {};
 
 TEST_P(RightsCases, Outcome)

@@ -28,6 +28,10 @@ struct LoginCase {
     QString expectUser;            // account that ends up logged in
 };
 
+// Shows the case name in test listings instead of raw bytes.
+void PrintTo(const LoginCase& c, std::ostream* os) { *os << c.name; }
+
+
 class LoginCases : public LoginFixture, public ::testing::WithParamInterface<LoginCase> {};
 
 TEST_P(LoginCases, Outcome)

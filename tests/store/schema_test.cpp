@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 
 #include <QFile>
+#include <memory>
 #include <gtest/gtest.h>
 
 using vt::db::Connection;
@@ -177,10 +178,11 @@ TEST(Compaction, SkippedWhileAnotherUserHasTheFileOpen)
 {
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
-    vt::store::DatabaseUse use(pf.file("order.dba"));
-    EXPECT_TRUE(vt::store::databaseInUse(pf.file("order.dba")));
+    auto other = std::make_unique<Connection>();
+    ASSERT_TRUE(other->open(pf.file("order.dba")));
+    EXPECT_TRUE(vt::db::fileInUse(pf.file("order.dba")));
     EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Skipped);
-    use.release();
-    EXPECT_FALSE(vt::store::databaseInUse(pf.file("order.dba")));
+    other.reset();
+    EXPECT_FALSE(vt::db::fileInUse(pf.file("order.dba")));
     EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Compacted);
 }

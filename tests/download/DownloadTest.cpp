@@ -1,0 +1,435 @@
+// 下载, the download worker and the token refresh against the fake relay.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "download/Relay.h"
+#include "download/TMyThreada.h"
+#include "download/TMyThreadb.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/FakeRelay.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vt::download;
+
+namespace {
+
+const QString kToken = QStringLiteral("TOKEN-6100a");
+
+QString tradesPage(const QStringList& tids, bool hasNext = false, const QString& extra = QString())
+{
+    QStringList trades;
+    for (const QString& t : tids)
+        trades << QStringLiteral("{\"tid\":\"%1\",\"buyer_nick\":\"买家\",\"created\":\"2024-03-01 10:00:00\","
+                                 "\"pay_time\":\"2024-03-01 10:01:00\",\"payment\":\"10.00\",\"receiver_name\":\"张三\","
+                                 "\"receiver_state\":\"浙江省\",\"receiver_city\":\"杭州市\",\"receiver_district\":\"西湖区\","
+                                 "\"receiver_address\":\"文三路1号\",\"status\":\"WAIT_SELLER_SEND_GOODS\",\"type\":\"fixed\"%2,"
+                                 "\"orders\":{\"order\":[{\"oid\":\"o%1\",\"title\":\"商品\",\"num\":1,\"price\":\"10.00\"}]}}")
+                      .arg(t, extra);
+    return QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":%1,\"trades\":{\"trade\":[%2]}}}")
+        .arg(hasNext ? "true" : "false", trades.join(','));
+}
+
+QString now(int minutesAgo = 0)
+{
+    return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    std::unique_ptr<vt::test::FakeRelay> relay;
+    vt::ui::Script script;
+    vt::db::Connection db;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        relay = std::make_unique<vt::test::FakeRelay>();
+        relayHttp().reset();
+        relayHttp().setTimeouts(1000, 1500);
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        db.exec("update tuser set 用户名='小店',ver=1,sess=:s,resess='RT-1',retime=:r,firsttime='',lasttime=''",
+                {{":s", kToken}, {":r", now()}});
+
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOTable1.setTable("tuser");
+        Form1->ADOTable1.open();
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        Form1->ShopSession = kToken;
+        Form1->Label61->setText(relay->base());
+        Form1->Label65->setText(relay->base());
+        Form1->ServerBaseUrl = relay->base();
+        Form1->BuildDownloadControls();
+        Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
+        Form1->ComboBox1->setCurrentText("00");
+        Form1->ComboBox2->setCurrentText("00");
+        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+        Form1->ComboBox3->setCurrentText("23");
+        Form1->ComboBox4->setCurrentText("59");
+        Form1->ComboBox5->setCurrentIndex(0);
+        Form1->FilterChanged = 0;
+        Form1->ForceFullDownload = 1;
+        Form1->FullRequestPending = 0;
+        Form14 = new TForm14;
+    }
+
+    void TearDown() override
+    {
+        if (Form1) {
+            Form1->StopDownloadWorkers();
+            delete Form1->DownloadThread;
+            delete Form1->MergeThread;
+        }
+        delete Form14;
+        Form14 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+        relayHttp().reset();
+    }
+
+    QString windowStart() const { return "2024-03-01 00:00:00"; }
+    QString windowEnd() const { return vt::text::dateText(QDate::currentDate().addDays(1)) + " 23:59:59"; }
+
+    void waitFor(QThread* t)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (t && !t->isFinished() && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+    }
+
+    // Presses 下载 and waits for the download and the merge worker it starts.
+    TMyThreada::Outcome download()
+    {
+        TMyThreadb* before = Form1->MergeThread;
+        Form1->SpeedButton10->click();
+        waitFor(Form1->DownloadThread);
+        if (Form1->MergeThread != before)
+            waitFor(Form1->MergeThread);
+        return Form1->DownloadThread ? Form1->DownloadThread->outcome() : TMyThreada::Outcome::NotRun;
+    }
+
+    QString shop(const char* column) { return db.scalar(QStringLiteral("select %1 from tuser").arg(column)).toString(); }
+    int orders() { return db.scalar("select count(*) from shou").toInt(); }
+    QString body(const QString& a, const QString& status, const QString& start, const QString& end, const QString& page,
+                 const QString& type = QString())
+    {
+        Q_UNUSED(a);
+        return "sess=" + kToken + "&type=" + type + "&status=" + status + "&start=" + start + "&end=" + end + "&page=" + page;
+    }
+    bool failureShown(const QString& text) { return Form14->Label1->text() == text && Form14->Button1->isVisible(); }
+};
+
+TEST_F(DownloadTest, FirstDownloadIsFullThenIncrementalWithAClosingPass)
+{
+    relay->reply("order.jsp", tradesPage({"1001", "1002"}));
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    ASSERT_EQ(relay->endpoints(), QStringList({"order.jsp"}));
+    const QByteArray expected = vt::text::toGbk(body("", "WAIT_SELLER_SEND_GOODS", windowStart(), windowEnd(), "1"));
+    EXPECT_EQ(relay->bodies("order.jsp").value(0), expected);
+    EXPECT_EQ(orders(), 2);
+    EXPECT_EQ(Form1->ForceFullDownload, 0);
+    EXPECT_EQ(Form1->NewOrdersPending, 1);
+    EXPECT_EQ(shop("firsttime"), windowStart());
+    const QDateTime last = vt::text::parseDateTimeText(shop("lasttime"));
+    EXPECT_NEAR(last.secsTo(QDateTime::currentDateTime()), 600, 30);
+    EXPECT_FALSE(Form14->isVisible());
+    EXPECT_EQ(Form1->SpeedButton10->text(), "刷新");
+
+    relay->clear();
+    const QString lastText = shop("lasttime");
+    relay->reply("orderi.jsp", tradesPage({"1003"}));
+    relay->reply("orderi.jsp", tradesPage({}));
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    ASSERT_EQ(relay->endpoints(), QStringList({"orderi.jsp", "orderi.jsp"}));
+    const QStringList bodies = relay->bodyTexts("orderi.jsp");
+    EXPECT_TRUE(bodies[0].startsWith("sess=" + kToken + "&type=&status=WAIT_SELLER_SEND_GOODS&start=" + lastText + "&end="));
+    EXPECT_TRUE(bodies[0].endsWith("&page=1"));
+    EXPECT_TRUE(bodies[1].contains("&status=ALL_CLOSED&start=" + lastText + "&end="));
+    EXPECT_TRUE(bodies[1].endsWith("&page=0"));
+    EXPECT_EQ(orders(), 3);
+}
+
+TEST_F(DownloadTest, PagesFollowHasNextOnlyNearTheStart)
+{
+    relay->reply("order.jsp", tradesPage({"2001"}, true));
+    // The marker beyond the 60th character is not looked at.
+    relay->reply("order.jsp", "{\"trades_sold_get_response\":{\"trades\":{\"trade\":[]},\"padding\":\"xxxxxxxxxx\",\"has_next\":true}}");
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    const QStringList b = relay->bodyTexts("order.jsp");
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_TRUE(b[0].endsWith("&page=1"));
+    EXPECT_TRUE(b[1].endsWith("&page=2"));
+}
+
+TEST_F(DownloadTest, StatusesSendTheirValuesAndLeaveTheIncrementalWindowAlone)
+{
+    struct Case {
+        int index;
+        QString status;
+        QString type;
+    };
+    const Case cases[] = {{1, "WAIT_BUYER_CONFIRM_GOODS", ""}, {3, "WAIT_SELLER_SEND_GOODS", "cod"}, {5, "ALL_CLOSED", ""}};
+    for (const Case& c : cases) {
+        relay->clear();
+        Form1->ComboBox5->setCurrentIndex(c.index);
+        Form1->FilterChanged = 0;
+        Form1->ForceFullDownload = 0;
+        relay->reply("order.jsp", tradesPage({}));
+        EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+        ASSERT_EQ(relay->endpoints(), QStringList({"order.jsp"}));
+        EXPECT_EQ(relay->bodyTexts("order.jsp")[0].section('&', 1, 2), "type=" + c.type + "&status=" + c.status);
+        EXPECT_EQ(shop("lasttime"), "");
+        EXPECT_EQ(shop("firsttime"), "");
+    }
+}
+
+TEST_F(DownloadTest, RefusalShowsTheAuthorisationMessageWithoutTheToken)
+{
+    relay->reply("order.jsp", "{\"error_response\":{\"code\":27,\"msg\":\"Invalid session\"}}");
+    EXPECT_EQ(download(), TMyThreada::Outcome::Refused);
+    EXPECT_TRUE(failureShown(refusalText()));
+    EXPECT_TRUE(refusalText().contains("获取授权"));
+    EXPECT_FALSE(Form14->Label1->text().contains(kToken));
+    EXPECT_EQ(Form1->ForceFullDownload, 1);
+    EXPECT_EQ(Form1->MergeThread, nullptr);
+    EXPECT_EQ(shop("lasttime"), "");
+}
+
+TEST_F(DownloadTest, SpanTooLongMakesTheNextDownloadFullAndStillMerges)
+{
+    Form1->ForceFullDownload = 0;
+    db.exec("update tuser set lasttime=:l", {{":l", now(60 * 48)}});
+    Form1->ADOTable1.requery();
+    relay->reply("orderi.jsp", "{\"error\":\"时间跨度不能超过一天\"}");
+    EXPECT_EQ(download(), TMyThreada::Outcome::SpanTooLong);
+    EXPECT_EQ(Form1->ForceFullDownload, 1);
+    EXPECT_EQ(Form1->FullRequestPending, 1);
+    EXPECT_NE(Form1->MergeThread, nullptr);
+    EXPECT_TRUE(script.texts().isEmpty());
+
+    relay->clear();
+    relay->reply("order.jsp", tradesPage({}));
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    EXPECT_EQ(relay->endpoints(), QStringList({"order.jsp"}));
+    EXPECT_EQ(Form1->FullRequestPending, 0);
+}
+
+TEST_F(DownloadTest, FourFailedRequestsEndTheDownloadAndTheCountStartsAgainNextTime)
+{
+    for (int i = 0; i < 4; ++i)
+        relay->replyStatus("order.jsp", 500);
+    EXPECT_EQ(download(), TMyThreada::Outcome::NetworkFailure);
+    EXPECT_EQ(relay->endpoints().size(), 4);
+    EXPECT_TRUE(failureShown(networkFailureText()));
+    EXPECT_EQ(shop("lasttime"), "");
+
+    // A fresh download gets its own retries.
+    relay->clear();
+    relay->replyStatus("order.jsp", 500);
+    relay->reply("order.jsp", tradesPage({"3001"}));
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    EXPECT_EQ(relay->endpoints().size(), 2);
+    EXPECT_EQ(orders(), 1);
+}
+
+TEST_F(DownloadTest, APeerThatNeverAnswersCountsAsAFailedRequest)
+{
+    relay->hang("order.jsp");
+    relay->reply("order.jsp", tradesPage({"3101"}));
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    EXPECT_EQ(orders(), 1);
+}
+
+TEST_F(DownloadTest, FailedDetailRequestDoesNotMoveTheIncrementalWindow)
+{
+    relay->reply("order.jsp", tradesPage({"4001"}));
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    const QString last = shop("lasttime");
+    const QString first = shop("firsttime");
+
+    relay->clear();
+    relay->replyStatus("orderfu.jsp", 500);
+    relay->replyStatus("orderfu.jsp", 500);
+    relay->reply("orderi.jsp", tradesPage({"4002"}) .replace("\"tid\":\"4002\"", "\"tid\":\"4002\",\"seller_flag\":2"));
+    EXPECT_EQ(download(), TMyThreada::Outcome::NetworkFailure);
+    EXPECT_TRUE(failureShown(networkFailureText()));
+    EXPECT_EQ(relay->bodyTexts("orderfu.jsp"), QStringList({"sess=" + kToken + "&tid=4002", "sess=" + kToken + "&tid=4002"}));
+    EXPECT_EQ(shop("lasttime"), last);
+    EXPECT_EQ(shop("firsttime"), first);
+    EXPECT_EQ(orders(), 1);
+}
+
+TEST_F(DownloadTest, BrokenPageKeepsThePagesBeforeIt)
+{
+    relay->reply("order.jsp", tradesPage({"4101"}, true));
+    relay->reply("order.jsp", "{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[{\"tid\":");
+    EXPECT_EQ(download(), TMyThreada::Outcome::BadPage);
+    EXPECT_TRUE(failureShown("结构错误或订单信息含有特殊字符需要处理！"));
+    EXPECT_EQ(orders(), 1);
+    EXPECT_EQ(Form1->ForceFullDownload, 1);
+    EXPECT_EQ(shop("lasttime"), "");
+}
+
+TEST_F(DownloadTest, SecondPressWhileRunningIsIgnored)
+{
+    relayHttp().setTimeouts(1000, 30000);
+    relay->hang("order.jsp");
+    Form1->SpeedButton10->click();
+    QElapsedTimer timer;
+    timer.start();
+    while (relay->server().requestCount() < 1 && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(relay->server().requestCount(), 1);
+    TMyThreada* running = Form1->DownloadThread;
+    Form1->SpeedButton10->click();
+    EXPECT_EQ(Form1->DownloadThread, running);
+    QApplication::processEvents();
+    EXPECT_EQ(relay->server().requestCount(), 1);
+    Form1->StopDownloadWorkers();
+}
+
+TEST_F(DownloadTest, ShopWithoutTokenIsSentToTheAuthorisation)
+{
+    db.exec("update tuser set sess=''");
+    Form1->ADOTable1.requery();
+    Form1->SpeedButton10->click();
+    EXPECT_EQ(script.texts(), QStringList({"首次使用，请先获取授权！"}));
+    EXPECT_EQ(Form1->DownloadThread, nullptr);
+}
+
+TEST_F(DownloadTest, BrowserRoadWhenTheOlderInterfaceOrPageReadingIsChosen)
+{
+    Form1->DownloadMode = -1;
+    Form1->SpeedButton10->click();
+    Form1->DownloadMode = 1;
+    Form1->Label61->setText(relay->oldBase());
+    Form1->SpeedButton10->click();
+    EXPECT_EQ(Form1->DownloadThread, nullptr);
+    EXPECT_EQ(relay->server().requestCount(), 0);
+}
+
+TEST_F(DownloadTest, NothingToFetchWhenLasttimeIsAtTheWindowEnd)
+{
+    Form1->ForceFullDownload = 0;
+    db.exec("update tuser set lasttime=:l", {{":l", windowEnd()}});
+    Form1->ADOTable1.requery();
+    EXPECT_EQ(download(), TMyThreada::Outcome::NothingToFetch);
+    EXPECT_EQ(relay->server().requestCount(), 0);
+    EXPECT_EQ(Form1->ComboBox7->currentText(), "全部");
+}
+
+TEST_F(DownloadTest, TokenRefreshAtTheAgeBoundary)
+{
+    struct Case {
+        int minutes;
+        bool refresh;
+    };
+    for (const Case c : {Case{4290, false}, Case{4291, true}}) {
+        relay->clear();
+        db.exec("update tuser set sess=:s,resess='RT-1',retime=:r", {{":s", kToken}, {":r", now(c.minutes)}});
+        Form1->ADOTable1.requery();
+        Form1->ShopSession = kToken;
+        Form1->ForceFullDownload = 1;
+        if (c.refresh)
+            relay->reply("token.jsp", "\r\n {\"access_token\":\"NEW-A\",\"refresh_token\":\"NEW-R\",\"r2_expires_in\":259200}");
+        relay->reply("order.jsp", tradesPage({}));
+        EXPECT_EQ(download(), TMyThreada::Outcome::Completed) << c.minutes;
+        if (!c.refresh) {
+            EXPECT_EQ(relay->endpoints(), QStringList({"order.jsp"}));
+            continue;
+        }
+        EXPECT_EQ(relay->endpoints(), QStringList({"token.jsp", "order.jsp"}));
+        EXPECT_EQ(relay->bodies("token.jsp").value(0), QByteArray("resess=RT-1"));
+        EXPECT_EQ(shop("sess"), "NEW-A");
+        EXPECT_EQ(shop("resess"), "NEW-R");
+        EXPECT_LE(qAbs(vt::text::parseDateTimeText(shop("retime")).secsTo(QDateTime::currentDateTime())), 5);
+        EXPECT_EQ(Form1->ShopSession, "NEW-A");
+        EXPECT_TRUE(relay->bodyTexts("order.jsp")[0].startsWith("sess=NEW-A&"));
+    }
+}
+
+TEST_F(DownloadTest, RefusedRefreshKeepsTheShopRowAndAsksNoPage)
+{
+    const QString old = now(5000);
+    db.exec("update tuser set retime=:r", {{":r", old}});
+    Form1->ADOTable1.requery();
+    relay->reply("token.jsp", "{\"error_response\":\"invalid refresh token\"}");
+    EXPECT_EQ(download(), TMyThreada::Outcome::Refused);
+    EXPECT_EQ(relay->endpoints(), QStringList({"token.jsp"}));
+    EXPECT_EQ(shop("sess"), kToken);
+    EXPECT_EQ(shop("retime"), old);
+    EXPECT_TRUE(failureShown(refusalText()));
+}
+
+// ---- relay rules without the window ----
+
+TEST(Relay, RefusalMarkerMustStartWithinTheFirstEightPositions)
+{
+    EXPECT_TRUE(RelayRefusal("1234567error_x"));
+    EXPECT_FALSE(RelayRefusal("12345678error_x"));
+    EXPECT_TRUE(RelayRefusal("{\"error_response\":1}"));
+    EXPECT_FALSE(RelayRefusal(""));
+}
+
+TEST(Relay, TokenAgeIsAbsoluteAndUnreadableTimesAreDue)
+{
+    const QDateTime t(QDate(2024, 3, 10), QTime(12, 0, 30));
+    EXPECT_FALSE(tokenRefreshDue(vt::text::dateTimeText(t.addSecs(-4290 * 60)), t));
+    EXPECT_TRUE(tokenRefreshDue(vt::text::dateTimeText(t.addSecs(-4291 * 60)), t));
+    EXPECT_TRUE(tokenRefreshDue(vt::text::dateTimeText(t.addSecs(4291 * 60)), t));
+    EXPECT_TRUE(tokenRefreshDue("", t));
+    EXPECT_TRUE(tokenRefreshDue("not a time", t));
+}
+
+TEST(Relay, RefreshBodiesAndReplies)
+{
+    vt::test::FakeRelay relay;
+    relayHttp().reset();
+    const QDateTime t(QDate(2024, 3, 10), QTime(12, 0, 0));
+    ShopTokens tok{"A", "", ""};
+    relay.reply("token.jsp", "{\"r2_expires_in\":1,\"access_token\":\"X\"}"); // no refresh token
+    EXPECT_EQ(refreshTokens(relay.base(), tok, t), RefreshOutcome::Refused);
+    EXPECT_EQ(relay.bodies("token.jsp").value(0), QByteArray("resess="));
+    EXPECT_EQ(tok.sess, "A");
+
+    relay.replyStatus("token.jsp", 502);
+    EXPECT_EQ(refreshTokens(relay.base(), tok, t), RefreshOutcome::NetworkFailure);
+}
+
+TEST(Relay, FormBodyTravelsAsRawGbkWithoutEncoding)
+{
+    vt::test::FakeRelay relay;
+    relayHttp().reset();
+    relay.reply("x.jsp", "好");
+    const QString body = "sess=a b&start=2015-12-16 17:00:00&name=张三&v=";
+    EXPECT_EQ(RelayPost(relay.base(), "x.jsp", body), "好");
+    const auto r = relay.requests().value(0);
+    EXPECT_EQ(r.body, vt::text::toGbk(body));
+    EXPECT_EQ(r.version, "HTTP/1.0");
+    EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded;charset=gbk");
+}
+
+TEST(Relay, LasttimeStepsBackTenMinutesOrThirtyOnElevenEleven)
+{
+    EXPECT_EQ(nextLastTime("2015-11-11 20:15:03"), "2015-11-11 19:45:03");
+    EXPECT_EQ(nextLastTime("2015-11-12 20:15:03"), "2015-11-12 20:05:03");
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The HTTP client against a loopback peer: bytes on the wire, failures, time-outs.
+#include "platform/net/HttpClient.h"
+#include "platform/text/Gbk.h"
+#include "tests/support/FakeHttpServer.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <thread>
+
+using vt::net::HttpClient;
+using vt::net::HttpError;
+using vt::test::FakeHttpServer;
+using vt::test::HttpReply;
+
+namespace {
+
+struct HttpClientTest : ::testing::Test {
+    FakeHttpServer server;
+    HttpClient client;
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        client.setTimeouts(2000, 2000);
+    }
+    QString url(const char* path) const { return server.baseUrl() + QString::fromLatin1(path); }
+};
+
+TEST_F(HttpClientTest, PostSendsTheBodyByteForByteAsHttp10WithTheRelayHeaders)
+{
+    server.queue("/ordhub/qx/order.jsp", HttpReply::bytes(vt::text::toGbk(QStringLiteral("{\"ok\":\"收到\"}"))));
+    const QByteArray body = vt::text::toGbk(QStringLiteral("sess=ab c&start=2015-12-16 17:00:00&name=张三&x=a+b%20"));
+    const QByteArray reply = client.post(url("/ordhub/qx/order.jsp"), body);
+
+    EXPECT_EQ(vt::text::fromGbk(reply), QStringLiteral("{\"ok\":\"收到\"}"));
+    const auto r = server.lastRequest();
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.version, "HTTP/1.0");
+    EXPECT_EQ(r.body, body);
+    EXPECT_EQ(r.header("Accept"), "text/html, */*");
+    EXPECT_EQ(r.header("Content-Type"), "application/x-www-form-urlencoded;charset=gbk");
+    EXPECT_EQ(r.header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
+    EXPECT_TRUE(r.header("Expect").isEmpty());
+}
+
+TEST_F(HttpClientTest, EmptyBodyIsStillAPost)
+{
+    server.queue("/p", HttpReply::bytes("x"));
+    EXPECT_EQ(client.post(url("/p"), QByteArray()), "x");
+    EXPECT_EQ(server.lastRequest().method, "POST");
+    EXPECT_TRUE(server.lastRequest().body.isEmpty());
+}
+
+TEST_F(HttpClientTest, FailingAnswersRaiseWithTheirStatus)
+{
+    for (int status : {404, 500, 302}) {
+        server.queue("/f", HttpReply::bytes("no", "text/plain", status));
+        try {
+            client.post(url("/f"), "a=1");
+            ADD_FAILURE() << "no error for " << status;
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.status(), status);
+        }
+    }
+}
+
+TEST_F(HttpClientTest, APeerThatNeverAnswersEndsWithinTheTimeout)
+{
+    client.setTimeouts(1000, 400);
+    server.queue("/hang", HttpReply::hang());
+    QElapsedTimer t;
+    t.start();
+    try {
+        client.post(url("/hang"), "a=1");
+        FAIL() << "no time-out";
+    } catch (const HttpError& e) {
+        EXPECT_TRUE(e.timedOut());
+    }
+    EXPECT_LT(t.elapsed(), 3000);
+    server.stop();
+}
+
+TEST_F(HttpClientTest, GetUsesTheConfiguredTimeoutToo)
+{
+    client.setTimeouts(1000, 300);
+    server.queue("/g", HttpReply::hang());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(client.get(url("/g")), HttpError);
+    EXPECT_LT(t.elapsed(), 3000);
+    server.stop();
+}
+
+TEST_F(HttpClientTest, NoListenerFailsAtOnce)
+{
+    const QString dead = server.baseUrl() + "/x";
+    server.stop();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(client.post(dead, "a"), HttpError);
+    EXPECT_LT(t.elapsed(), 3000);
+}
+
+TEST_F(HttpClientTest, AbortEndsARequestInFlightAndRefusesNewOnesUntilReset)
+{
+    client.setTimeouts(1000, 30000);
+    server.queue("/hang", HttpReply::hang());
+    std::thread stopper([&] {
+        server.waitForRequests(1, 5000);
+        client.abort();
+    });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(client.post(url("/hang"), "a"), HttpError);
+    EXPECT_LT(t.elapsed(), 5000);
+    stopper.join();
+    EXPECT_THROW(client.get(url("/any")), HttpError);
+    client.reset();
+    server.queue("/ok", HttpReply::bytes("fine"));
+    EXPECT_EQ(client.get(url("/ok")), "fine");
+    server.stop();
+}
+
+TEST_F(HttpClientTest, GetAndDownload)
+{
+    QByteArray blob(70000, '\0');
+    for (int i = 0; i < blob.size(); ++i)
+        blob[i] = char(i * 7);
+    server.queue("/rept/5.zip", HttpReply::bytes(blob, "application/zip"));
+    server.queue("/page", HttpReply::bytes("<html>页</html>"));
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/5.rmf";
+    client.download(url("/rept/5.zip"), file);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), blob);
+    EXPECT_EQ(client.get(url("/page")), QByteArray("<html>页</html>"));
+    EXPECT_EQ(server.lastRequest().method, "GET");
+
+    server.queue("/missing.zip", HttpReply::bytes("no", "text/plain", 404));
+    const QString other = dir.path() + "/6.rmf";
+    EXPECT_THROW(client.download(url("/missing.zip"), other), HttpError);
+    EXPECT_FALSE(QFile::exists(other));
+}
+
+} // namespace
