@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -157,6 +158,13 @@ void TForm1::BuildControls()
     form->addRow(CheckBox47);
     form->addRow(CheckBox48);
     SettingsPageLayout->addLayout(form);
+    auto* accounts = new QPushButton(QStringLiteral("权限设置"));
+    accounts->setObjectName("SpeedButton55");
+    connect(accounts, &QPushButton::clicked, this, [this] { SpeedButton55Click(); });
+    auto* accountsRow = new QHBoxLayout;
+    accountsRow->addWidget(accounts);
+    accountsRow->addStretch(1);
+    SettingsPageLayout->addLayout(accountsRow);
     SettingsPageLayout->addWidget(Label61);
     SettingsPageLayout->addWidget(Label65);
     SettingsPageLayout->addStretch(1);

@@ -548,13 +548,13 @@ const FontRow kFontTable[] = {
     {"memo63", 10, 7, {0, 0, 0, 0}, true},     {"memo42", 9, 6, {0, 0, 0, 0}, false},
 };
 
+} // namespace
+
 int watermarkPointSize(int dpiClass)
 {
     static const int sizes[] = {72, 58, 48, 41, 36};
     return sizes[std::clamp(dpiClass, 0, 4)];
 }
-
-} // namespace
 
 QColor watermarkGrey(int depth)
 {
@@ -823,5 +823,16 @@ int taskKeys(int kind, int tpos, const QString& t1, const QString& t2, int spos,
 }
 
 QByteArray md5Basegw(const QByteArray& text) { return gatewayDigest(text, gatewayAppSecret()); }
+
+void ReportModule::showPreview()
+{
+    if (!g_preview)
+        return;
+    try {
+        g_preview(*this);
+    } catch (const FillError& e) {
+        vt::ui::showError(e.message);
+    }
+}
 
 } // namespace vt::printlib

@@ -99,6 +99,8 @@ public:
     // Shows a preview or designer; installed by the window code, replaced by tests.
     static void setPreviewHandler(std::function<void(ReportModule&)> h);
     static void setDesignHandler(std::function<void(ReportModule&)> h);
+    // Shows the preview of RMReport1 through the installed handler (the designer's preview button).
+    void showPreview();
 
     QString resolvePrinter(const QString& name) const;
     int lastJobId = 0;
@@ -139,5 +141,7 @@ bool isPlainCondition(const QString& condition);
 // Grey of a watermark depth 1..9 (250 - 25 x depth); invalid colour for 0 or out of range.
 QColor watermarkGrey(int depth);
 QImage watermarkPicture(const QString& text, int pointSize, const QColor& color);
+// Font size of the watermark picture for a screen density class 0..4.
+int watermarkPointSize(int dpiClass);
 
 } // namespace vt::printlib
