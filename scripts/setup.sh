@@ -6,7 +6,8 @@ PKGS=(build-essential cmake ninja-build pkg-config git
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libjsoncpp-dev libzint-dev libcups2-dev
   libsodium-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei xvfb xauth)
+  fonts-wqy-microhei xvfb xauth
+  cups printer-driver-cups-pdf)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

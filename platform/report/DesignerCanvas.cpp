@@ -177,7 +177,7 @@ int DesignerCanvas::bandEdgeAt(const QPointF& px) const
 void DesignerCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(150, 150, 150));
+    p.fillRect(rect(), palette().color(QPalette::Dark));
     const ReportTemplate& t = w_->model();
     const double s = pixelsPerMm();
     const QPointF origin = toPixel(QPointF(0, 0));
@@ -243,7 +243,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*)
             return;
         const QRectF r = w_->objectRect(ref);
         const QRectF rp = QRectF(toPixel(r.topLeft()), QSizeF(r.width() * s, r.height() * s)).normalized();
-        if (o->frameSides != FrameAll || o->type == ObjectType::Rect) {
+        if (o->frameSides != FrameAll) {
             p.setPen(QPen(o->printable ? QColor(180, 180, 180) : QColor(230, 120, 120), 0, Qt::DotLine));
             p.drawRect(rp);
         }

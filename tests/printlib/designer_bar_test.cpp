@@ -1,0 +1,178 @@
+// Designing a template through TaskKeys: the designer opens on the loaded template and the order
+// row, and its top bar saves, previews and edits the watermark settings in rm.dba.
+#include "Fixture.h"
+#include "printlib/PrintSettings.h"
+#include "printlib/TRMDesignerForm.h"
+#include "platform/report/DesignerProperties.h"
+#include "platform/text/IniFile.h"
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using vt::printlib::TRMDesignerForm;
+using vt::report::ReportObject;
+
+constexpr double kPixel = 25.4 / 96.0;
+
+// Runs a design call; drive gets the designer once it is shown.
+void design(vt::test::PrintFixture& f, vt::ui::Script& script, int kind, int pos, qint64 order,
+            const std::function<void(TRMDesignerForm&)>& drive)
+{
+    vt::printlib::ReportModule::setDesignHandler(&vt::printlib::designTemplate);
+    bool ran = false;
+    script.onModal(QStringLiteral("TRMDesignerForm"), [&](QDialog* d) {
+        ran = true;
+        drive(*static_cast<TRMDesignerForm*>(d));
+        return int(QDialog::Accepted);
+    });
+    f.call(kind, pos, QString::number(order));
+    EXPECT_TRUE(ran) << "the designer was not opened";
+}
+
+// Messages shown, without the modal windows.
+QStringList messages(const vt::ui::Script& s)
+{
+    QStringList out;
+    for (const vt::ui::Shown& x : s.shown())
+        if (x.kind != vt::ui::Shown::Modal) out << x.text;
+    return out;
+}
+
+const ReportObject& obj(const TRMDesignerForm& d, const char* name)
+{
+    const ReportObject* o = d.model().find(QLatin1String(name));
+    EXPECT_NE(o, nullptr) << name;
+    static ReportObject none;
+    return o ? *o : none;
+}
+
+TEST(DesignerBar, WatermarkControlsShowAndSaveTheSettings)
+{
+    vt::test::PrintFixture f;
+    const int pos = f.addWaybillTemplate("zt0", "热敏", "YTO", 10);
+    vt::text::IniFile(f.folder.file("rm.dba")).writeInteger("zt0.rmf", "clrbz", -1);
+    vt::text::IniFile(f.folder.file("rm.dba")).writeInteger("zt0.rmf", "clrno", 4);
+    const qint64 order = f.addOrder({{"目的地编码", "021 123-4"}, {"目的地", "上海"}});
+    vt::ui::Script script;
+    design(f, script, 21, pos, order, [&](TRMDesignerForm& d) {
+        // undecided style: Picture9 is visible, so 普通, written back at once
+        EXPECT_EQ(d.radioIndex(), 1);
+        EXPECT_EQ(d.Edit3->text(), "4");
+        EXPECT_EQ(vt::printlib::readTemplateSettings("zt0.rmf").watermarkStyle, 1);
+        EXPECT_EQ(obj(d, "memo12").text, "123"); // the YTO sorting code's second group
+        EXPECT_NEAR(obj(d, "Picture9").w, obj(d, "memo12").w - 20 * kPixel, 1e-9);
+        EXPECT_FALSE(obj(d, "Picture9").image.isNull());
+        EXPECT_FALSE(d.isModified());
+
+        d.RadioGroup1Items->button(0)->click(); // 无
+        EXPECT_EQ(obj(d, "Picture9").w, 0);
+        EXPECT_FALSE(obj(d, "memo12").fill.isValid());
+        EXPECT_TRUE(d.isModified());
+        d.RadioGroup1Items->button(2)->click(); // 反白
+        EXPECT_EQ(obj(d, "memo12").fill, QColor(150, 150, 150));
+        d.UpDown1->up->click();
+        EXPECT_EQ(d.Edit3->text(), "5");
+        EXPECT_EQ(obj(d, "memo12").fill, QColor(125, 125, 125));
+        EXPECT_EQ(f.module()->context.variable("目的地"), "021 123-4"); // YTO: the code alone
+        for (int i = 0; i < 6; ++i) d.UpDown1->up->click();
+        EXPECT_EQ(d.Edit3->text(), "9");
+
+        d.SpeedButton2->click(); // 保存
+        EXPECT_FALSE(d.isModified());
+    });
+    const vt::printlib::TemplateSettings s = vt::printlib::readTemplateSettings("zt0.rmf");
+    EXPECT_EQ(s.watermarkDepth, 9);
+    EXPECT_EQ(s.watermarkStyle, 2);
+    vt::report::ReportTemplate saved;
+    ASSERT_TRUE(saved.load(f.folder.file("rept/zt0.rmf"), nullptr));
+    EXPECT_EQ(saved.find("memo12")->fill, QColor(25, 25, 25));
+    EXPECT_EQ(saved.find("Picture9")->w, 0);
+    EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join('|').toStdString();
+}
+
+TEST(DesignerBar, SortingCodeSampleFollowsTheOrder)
+{
+    const struct { const char* code; const char* sortCode; const char* hub; const char* shown; } cases[] = {
+        {"ZTO", "", "", "003"},                       // no sorting code: a sample
+        {"ZTO", "200-12", "", "200"},
+        {"POSTB", "571", "杭州123456", "123456"},
+    };
+    for (const auto& c : cases) {
+        vt::test::PrintFixture f;
+        const int pos = f.addWaybillTemplate("t0", "热敏", c.code, 10);
+        vt::printlib::writeWatermark("t0.rmf", 3, 2);
+        const qint64 order = f.addOrder({{"目的地编码", c.sortCode}, {"集包地", c.hub}});
+        vt::ui::Script script;
+        design(f, script, 21, pos, order, [&](TRMDesignerForm& d) {
+            EXPECT_EQ(obj(d, "memo12").text, QString::fromUtf8(c.shown)) << c.code << " " << c.sortCode;
+            EXPECT_EQ(obj(d, "memo12").fill, QColor(175, 175, 175));
+        });
+    }
+}
+
+TEST(DesignerBar, FailingSaveIsReported)
+{
+    vt::test::PrintFixture f;
+    const qint64 order = f.addOrder({});
+    vt::ui::Script script;
+    design(f, script, 21, 2, order, [&](TRMDesignerForm& d) {
+        d.UpDown1->up->click();
+        ASSERT_TRUE(QDir(f.folder.file("rept")).removeRecursively());
+        d.SpeedButton2->click();
+        EXPECT_TRUE(d.isModified());
+    });
+    ASSERT_EQ(messages(script).size(), 1);
+    EXPECT_TRUE(messages(script)[0].startsWith("模板文件无法保存")) << messages(script)[0].toStdString();
+}
+
+TEST(DesignerBar, PreviewShowsTheDesignedTemplateOnTheOrder)
+{
+    vt::test::PrintFixture f;
+    QStringList previews;
+    vt::printlib::ReportModule::setPreviewHandler([&](vt::printlib::ReportModule& m) {
+        const vt::report::RenderedDocument doc = m.prepareDocument();
+        const vt::report::DisplayItem* it = doc.pages.isEmpty() ? nullptr : doc.pages[0].find("title");
+        previews << (it ? it->text : QStringLiteral("<none>"));
+    });
+    const qint64 single = f.addOrder({{"tid", "A1"}, {"ordercount", 1}, {"姓名", "李四"}});
+    const qint64 merged = f.addOrder({{"tid", "B1"}, {"ordercount", 2}});
+    vt::ui::Script script;
+    auto retitle = [&](TRMDesignerForm& d) {
+        const vt::report::ObjectRef ref = d.findObject("title");
+        ASSERT_TRUE(ref.valid());
+        d.select(ref);
+        d.properties()->textEdit->setPlainText("收货人：[姓名]");
+        d.SpeedButton4->click(); // 预览
+    };
+    design(f, script, 24, 1, merged, retitle); // a merged order is not previewed while designing
+    EXPECT_TRUE(previews.isEmpty());
+    design(f, script, 24, 1, single, retitle);
+    EXPECT_EQ(previews, QStringList{"收货人：李四"});
+}
+
+TEST(DesignerBar, ScreenshotOfTheThermalTemplate)
+{
+    vt::test::PrintFixture f;
+    const qint64 order = f.addOrder({{"目的地编码", "200-12"}, {"快递单号", "75312345678901"}});
+    vt::ui::Script script;
+    design(f, script, 21, 2, order, [&](TRMDesignerForm& d) {
+        d.resize(1400, 900);
+        d.select(d.findObject("memo47"));
+        QCoreApplication::sendPostedEvents(); // let the panels lay out as the event loop would
+        const QImage shot = d.grab().toImage();
+        EXPECT_EQ(shot.width(), 1400);
+        if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+            QDir().mkpath(VT_SOURCE_DIR "/docs");
+            EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/designer.png"));
+        }
+    });
+}
+
+} // namespace
