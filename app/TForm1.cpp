@@ -34,16 +34,6 @@ QString damagedFileMessage()
     return QStringLiteral("文件遭到破坏请与售后联系进行修复！QQ:") + QString::fromLatin1(vt::store::kSupportNumber);
 }
 
-QComboBox* numberBox(int count, const QString& initial)
-{
-    auto* box = new QComboBox;
-    box->setEditable(true);
-    for (int i = 0; i < count; ++i)
-        box->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
-    box->setCurrentText(initial);
-    return box;
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* owner)
@@ -75,58 +65,8 @@ void TForm1::BuildControls()
     }
     setCentralWidget(PageControl1);
 
-    // Order page: the filter bar, the tab rows and the grid.
+    // Order page: the order list builds its filter bar, tab rows and grid into this layout.
     OrderPageLayout = new QVBoxLayout(TabSheet1);
-    auto* bar = new QHBoxLayout;
-    DateTimePicker1 = new QDateEdit;
-    DateTimePicker2 = new QDateEdit;
-    for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
-        d->setDisplayFormat("yyyy-MM-dd");
-        d->setCalendarPopup(true);
-    }
-    ComboBox1 = numberBox(24, "17");
-    ComboBox2 = numberBox(60, "00");
-    ComboBox3 = numberBox(24, "23");
-    ComboBox4 = numberBox(60, "59");
-    ComboBox5 = new QComboBox;
-    ComboBox5->addItems({QStringLiteral("等待发货"), QStringLiteral("已发货"), QStringLiteral("已成功"),
-                         QStringLiteral("货到付款"), QStringLiteral("待付款"), QStringLiteral("已关闭")});
-    ComboBox16 = new QComboBox;
-    ComboBox16->setEditable(true);
-    bar->addWidget(new QLabel(QStringLiteral("起始时间：")));
-    bar->addWidget(DateTimePicker1);
-    bar->addWidget(ComboBox1);
-    bar->addWidget(ComboBox2);
-    bar->addWidget(new QLabel(QStringLiteral("截止时间：")));
-    bar->addWidget(DateTimePicker2);
-    bar->addWidget(ComboBox3);
-    bar->addWidget(ComboBox4);
-    bar->addWidget(new QLabel(QStringLiteral("状态：")));
-    bar->addWidget(ComboBox5);
-    bar->addStretch(1);
-    bar->addWidget(ComboBox16);
-    OrderPageLayout->addLayout(bar);
-
-    auto* tabs = new QHBoxLayout;
-    TabControl2 = new QTabBar;
-    for (const char* t : {" 全部", "未打印", "已打印", "已打未发货", "取号未发货", "全部未发货", "已发货", "退款中"})
-        TabControl2->addTab(QString::fromUtf8(t));
-    TabControl2->setCurrentIndex(1);
-    TabControl5 = new QTabBar;
-    TabControl5->addTab(QStringLiteral("未打印"));
-    TabControl5->addTab(QStringLiteral("已打印"));
-    tabs->addWidget(new QLabel(QStringLiteral("快递单：")));
-    tabs->addWidget(TabControl2);
-    tabs->addSpacing(20);
-    tabs->addWidget(new QLabel(QStringLiteral("发货单：")));
-    tabs->addWidget(TabControl5);
-    tabs->addStretch(1);
-    OrderPageLayout->addLayout(tabs);
-
-    DBGridEh1 = new QTableView;
-    DBGridEh1->setObjectName("DBGridEh1");
-    DBGridEh1->verticalHeader()->hide();
-    OrderPageLayout->addWidget(DBGridEh1, 1);
 
     // History page date pickers.
     auto* historyLayout = new QHBoxLayout(TabSheet2);

@@ -1,9 +1,8 @@
 #include "app/Startup.h"
-
-#include <QApplication>
+#include "app/VantrelApplication.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    VantrelApplication app(argc, argv);
     return vt::app::runCorvane(QApplication::arguments());
 }

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/Startup.h"
 #include "app/TForm1.h"
+#include "app/VantrelApplication.h"
 #include "platform/os/Os.h"
 #include "platform/ui/Dialogs.h"
 #include "ProgramFolder.h"
@@ -45,4 +46,12 @@ TEST(SingleInstance, SecondCopyWithArgumentStarts)
     EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
     EXPECT_FALSE(script.wasShown(QStringLiteral("软件已经启动，不能重复打开！")));
     EXPECT_TRUE(started || vt::app::terminated());
+}
+
+TEST(Application, ErrorEscapingAnEventHandlerIsReportedAndTheProgramGoesOn)
+{
+    vt::ui::Script script;
+    EXPECT_FALSE(vt::app::deliverReportingErrors([]() -> bool { throw std::runtime_error("数据库错误"); }));
+    EXPECT_TRUE(vt::app::deliverReportingErrors([] { return true; }));
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("数据库错误")});
 }
