@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ReportTemplate t;
     QString err;
-    if (!t.load(QStringLiteral(VT_SOURCE_DIR "/data/rept/2.rmf"), &err)) {
+    if (!t.load(QStringLiteral(VT_SOURCE_DIR "/data/rept/20.rmf"), &err)) {
         std::fprintf(stderr, "%s\n", qPrintable(err));
         return 1;
     }

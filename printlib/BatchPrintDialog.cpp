@@ -341,9 +341,13 @@ void BatchPrintDialog::Timer1Timer()
         return;
     ++sentCount;
     m_->fillPending = true;
+    // a stop below leaves this order unsent: pause and resume start again from it
     if (m_->taskKind == 26) {
-        if (!printAndMark(false))
+        if (!printAndMark(false)) {
+            --sentCount;
+            --noteCounter;
             return; // stopped: the failed note stays unmarked
+        }
         Timer1->start();
         if (noteCounter >= noteTotal) {
             Timer1->stop();
@@ -353,15 +357,20 @@ void BatchPrintDialog::Timer1Timer()
     }
     if (m_->templateGroup == QStringLiteral("热敏") && q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
         const int r = m_->FetchWaybillNumber();
-        if (r == 0) return;
+        if (r == 0) {
+            --sentCount;
+            return;
+        }
         if (r == 6) {
             q.next();
             Timer1->start();
             return;
         }
     }
-    if (!printAndMark(false))
+    if (!printAndMark(false)) {
+        --sentCount;
         return;
+    }
     q.next();
     Timer1->start();
 }

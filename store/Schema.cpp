@@ -150,7 +150,7 @@ void createOrderDatabase(const QString& path)
     struct R { const char* name; const char* group; const char* id; int index; int sort; const char* gname; const char* code; bool def; };
     const R rows[] = {
         {"圆通快递", "多打", "1", 0, 1, "圆通快递", "YTO", false},
-        {"电子面单", "热敏", "2", 1, 2, "中通快递", "ZTO", false},
+        {"电子面单", "热敏", "20", 1, 2, "中通快递", "ZTO", false},
         {"发货单", "发货单", "3", -1, 3, "发货单", "", true},
     };
     for (const R& r : rows) {

@@ -49,8 +49,8 @@ DesignerPageSetup::DesignerPageSetup(const PageSetup& page, QWidget* parent) : Q
     paperCombo = new QComboBox;
     for (const Paper& p : kPapers)
         paperCombo->addItem(QString::fromUtf8(p.name));
-    widthSpin = spin(1, 5000);
-    heightSpin = spin(1, 5000);
+    widthSpin = spin(1, 1000);
+    heightSpin = spin(1, 1000);
     portraitRadio = new QRadioButton(QStringLiteral("纵向"));
     landscapeRadio = new QRadioButton(QStringLiteral("横向"));
     leftSpin = spin(0, 500);

@@ -2,6 +2,7 @@
 #include "platform/report/ReportData.h"
 #include <QHash>
 #include <QMutex>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -18,7 +19,12 @@ struct Node {
     QVariant literal;
     QString name;      // Name, Call (upper-cased), Unary/Binary operator
     std::vector<NodePtr> args;
+    int height = 1;    // levels of the tree below and including this node
 };
+
+// Deeper expressions are refused as syntax errors, so that a hostile template cannot exhaust
+// the stack while parsing, evaluating or freeing them.
+constexpr int kMaxExpressionDepth = 200;
 
 struct SyntaxError {};
 
@@ -89,11 +95,24 @@ private:
         auto n = std::make_shared<Node>();
         n->kind = k;
         n->name = name;
+        for (const NodePtr& a : args)
+            n->height = std::max(n->height, a->height + 1);
+        if (n->height > kMaxExpressionDepth)
+            throw SyntaxError{};
         n->args = std::move(args);
         return n;
     }
+    struct Nesting {
+        explicit Nesting(int& d) : d_(d)
+        {
+            if (++d_ > kMaxExpressionDepth) { --d_; throw SyntaxError{}; }
+        }
+        ~Nesting() { --d_; }
+        int& d_;
+    };
     NodePtr parseOr()
     {
+        Nesting guard(depth_);
         NodePtr l = parseAnd();
         while (peekWord("or")) { p_ += 2; l = make(Node::Binary, "or", {l, parseAnd()}); }
         return l;
@@ -132,6 +151,7 @@ private:
     }
     NodePtr parseUnary()
     {
+        Nesting guard(depth_);
         if (take("-")) return make(Node::Unary, "-", {parseUnary()});
         if (peekWord("not")) { p_ += 3; return make(Node::Unary, "not", {parseUnary()}); }
         return parsePrimary();
@@ -199,6 +219,7 @@ private:
 
     const QString& s_;
     int p_ = 0;
+    int depth_ = 0;
 };
 
 QString formatFloat(const QString& fmt, double v)

@@ -18,6 +18,7 @@ constexpr int kMaxObjects = 5000;
 constexpr int kMaxBands = 100;
 constexpr int kMaxText = 64 * 1024;
 constexpr double kMaxLength = 5000; // mm
+constexpr double kMaxPageLength = 1000; // mm; larger pages cannot be painted at printer resolution
 constexpr int kMaxImagePixels = 40 * 1000 * 1000;
 const char kFormatName[] = "vantrel-report";
 
@@ -333,8 +334,8 @@ bool ReportTemplate::loadFromData(const QByteArray& data, QString* error)
             fail(QStringLiteral("page setup missing"));
         const QJsonObject p = pv.toObject();
         const QString pg = QStringLiteral("page");
-        t.page.width = number(p, "width", 210, 1, kMaxLength, pg);
-        t.page.height = number(p, "height", 297, 1, kMaxLength, pg);
+        t.page.width = number(p, "width", 210, 1, kMaxPageLength, pg);
+        t.page.height = number(p, "height", 297, 1, kMaxPageLength, pg);
         t.page.landscape = boolean(p, "landscape", false, pg);
         t.page.marginLeft = number(p, "marginLeft", 0, 0, kMaxLength, pg);
         t.page.marginTop = number(p, "marginTop", 0, 0, kMaxLength, pg);

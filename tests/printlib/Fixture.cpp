@@ -50,7 +50,7 @@ PrintFixture::~PrintFixture()
 
 int PrintFixture::addWaybillTemplate(const QString& id, const QString& group, const QString& code, int sort)
 {
-    QFile::copy(folder.file("rept/2.rmf"), folder.file("rept/" + id + ".rmf"));
+    QFile::copy(folder.file("rept/20.rmf"), folder.file("rept/" + id + ".rmf"));
     db.exec("insert into report (name,[group],id,[index],sort,gname,code,numbo,visible) "
             "values (:name,:group,:id,-1,:sort,:name,:code,'',-1)",
             {{":name", "t_" + id}, {":group", group}, {":id", id}, {":sort", sort}, {":code", code}});

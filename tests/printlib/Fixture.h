@@ -32,7 +32,7 @@ public:
     QList<Printed> printed;
     bool sendToQueue = false; // also put each print into the fake queue
 
-    // Adds a waybill template row (copy of shipped 2.rmf unless a file is given); returns its list position.
+    // Adds a waybill template row (copy of shipped 20.rmf unless a file is given); returns its list position.
     int addWaybillTemplate(const QString& id, const QString& group, const QString& code, int sort);
     // Adds one order row; fields by column name. Returns its id.
     qint64 addOrder(const QMap<QString, QVariant>& fields);

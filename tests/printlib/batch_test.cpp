@@ -11,6 +11,7 @@
 
 using vt::printlib::BatchPrintDialog;
 using vt::test::PrintFixture;
+using vt::printlib::writePrinterAndOffsets;
 
 namespace {
 
@@ -129,6 +130,91 @@ TEST(Batch, PauseNeverCancelsOtherProgramsJobs)
         for (const auto& j : f.queue->sent) ours |= j.id == id;
         EXPECT_TRUE(ours);
     }
+}
+
+TEST(Batch, AFailedPrintInTheRunIsRetriedOnResume)
+{
+    const struct { const char* what; bool failFetch; } cases[] = {{"print fails", false}, {"number fetch fails", true}};
+    for (const auto& c : cases) {
+        BatchFixture f;
+        f.queue->autoFinish = true;
+        int pos = 1;
+        QList<qint64> ids;
+        if (c.failFetch) {
+            pos = 2; // the thermal label: a row without a number is given one first
+            writePrinterAndOffsets("20.rmf", "Thermal 1", 0, 0);
+            for (int i = 0; i < 4; ++i)
+                ids << f.addOrder({{"gid", 1}, {"内件信息", "x"}, {"快递单号", i == 1 ? QString() : QString("Y%1").arg(i + 1)}});
+        } else {
+            ids = f.tickedOrders(4);
+        }
+        bool fail = true;
+        vt::printlib::ReportModule::setWaybillFetcher([&](vt::printlib::ReportModule& m) {
+            if (fail) return 0;
+            m.ADOQuery1.edit();
+            m.ADOQuery1.setValue("快递单号", "Y2");
+            m.ADOQuery1.post();
+            return 1;
+        });
+        vt::ui::Script script;
+        f.runBatch([&](BatchPrintDialog* d) {
+            d->BitBtn2->click();
+            d->Timer1Timer(); // order 1
+            if (!c.failFetch) f.queue->failSubmit = true;
+            d->Timer1Timer(); // order 2 fails: the run stops
+            f.queue->failSubmit = false;
+            fail = false;
+            d->BitBtn2->click(); // 暂停
+            d->Timer1Timer();
+            EXPECT_EQ(d->Label6->text(), "2 / 4") << c.what;
+            d->BitBtn2->click(); // 继续 from the shown order
+            for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
+            EXPECT_TRUE(d->finished) << c.what;
+            d->BitBtn3->click();
+        }, 23, pos);
+        QStringList numbers;
+        for (const auto& j : f.queue->sent) numbers << QString::number(j.id);
+        EXPECT_EQ(f.queue->sent.size(), 4) << c.what;
+        for (qint64 id : ids) EXPECT_TRUE(f.marked(id)) << c.what;
+        vt::printlib::ReportModule::setWaybillFetcher(nullptr);
+    }
+}
+
+TEST(Batch, DeliveryNotesOneOrderAtATime)
+{
+    BatchFixture f;
+    f.queue->autoFinish = true;
+    const qint64 a = f.addOrder({{"tid", "A"}, {"gid", 1}, {"ordercount", 2}, {"品名", "袜子"}, {"数量", 2}});
+    const qint64 a2 = f.addOrder({{"tid", "A"}, {"gid", 3}, {"orderno", 2}, {"ordercount", 2}, {"品名", "帽子"}, {"数量", 1}});
+    const qint64 b = f.addOrder({{"tid", "B"}, {"gid", 1}, {"品名", "围巾"}, {"数量", 1}});
+    const qint64 c = f.addOrder({{"tid", "C"}, {"gid", 1}, {"品名", "手套"}, {"数量", 3}});
+    vt::ui::Script script;
+    const int result = f.runBatch([&](BatchPrintDialog* d) {
+        EXPECT_FALSE(d->Panel3->isVisibleTo(d)); // no single step for notes
+        EXPECT_EQ(d->noteTotal, 3);
+        d->BitBtn2->click();
+        d->Timer1Timer(); // A
+        f.queue->failSubmit = true;
+        d->Timer1Timer(); // B fails: the run stops
+        f.queue->failSubmit = false;
+        d->BitBtn2->click(); // 暂停
+        d->BitBtn2->click(); // 继续
+        for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
+        EXPECT_TRUE(d->finished);
+        d->BitBtn3->click();
+    }, 26, 1);
+    EXPECT_EQ(result, 1);
+    // each note lists its own order's items; the failed note B is printed again after resuming
+    QStringList notes;
+    for (const auto& p : f.printed) {
+        QStringList items;
+        for (const auto* it : p.doc.pages.value(0).findAll("item0")) items << it->text;
+        notes << items.join('|');
+    }
+    EXPECT_EQ(notes, QStringList({"袜子|帽子", "围巾", "围巾", "手套"}));
+    EXPECT_EQ(f.queue->sent.size(), 3);
+    for (qint64 id : {a, a2, b, c}) EXPECT_TRUE(f.field(id, "货单打印").toBool()) << id;
+    EXPECT_FALSE(f.field(a, "快单打印").toBool());
 }
 
 TEST(Batch, Results)

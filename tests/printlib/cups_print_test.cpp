@@ -131,7 +131,7 @@ TEST(CupsQueue, PrintsAWaybillToAPdfPrinter)
     // the shipped thermal waybill, filled for one order
     vt::report::ReportTemplate tpl;
     QString error;
-    ASSERT_TRUE(tpl.load(QStringLiteral(VT_SOURCE_DIR "/data/rept/2.rmf"), &error)) << error.toStdString();
+    ASSERT_TRUE(tpl.load(QStringLiteral(VT_SOURCE_DIR "/data/rept/20.rmf"), &error)) << error.toStdString();
     vt::report::ReportContext ctx;
     auto order = std::make_shared<vt::report::DataSet>(QStringList{"姓名", "手机", "地址", "快递单号", "目的地"});
     order->addRow({"王小明", "138****5678", "上海市浦东新区科苑路88号", "75312345678901", "沪东"});

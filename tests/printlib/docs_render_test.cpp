@@ -1,6 +1,7 @@
 // Renders the shipped thermal waybill and delivery note for a fixture order. With VT_WRITE_DOCS
 // set, the pictures are written to docs/render_*.png of the source tree.
 #include "Fixture.h"
+#include "printlib/PrintSettings.h"
 #include "platform/report/Painter.h"
 #include <QDir>
 #include <gtest/gtest.h>
@@ -21,12 +22,25 @@ TEST(ShippedTemplates, RenderForAFixtureOrder)
                                     {"买家留言", "请尽快发货"}});
     f.addOrder({{"tid", "3012345678901"}, {"orderno", 2}, {"ordercount", 2}, {"姓名", "已合并"}, {"品名", "针织帽"},
                 {"规格", "灰色"}, {"商家编码", "MZ-002"}, {"数量", 1}, {"单价", 40}});
-    f.call(23, 2, QString::number(head));
+    // the shipped thermal label (second in the list; its id holds a "0") with the normal watermark on
+    const int label0 = 2;
+    vt::printlib::writeWatermark("20.rmf", 5, 1);
+    f.call(23, label0, QString::number(head));
     f.call(26, 1, QString::number(head));
     ASSERT_EQ(f.printed.size(), 2);
     EXPECT_EQ(f.printed[0].text("memo24"), "75312345678901");
     EXPECT_EQ(f.printed[0].text("memo3"), "代收货款");
     EXPECT_EQ(f.printed[0].text("memo36"), "59.9元");
+    EXPECT_EQ(f.printed[0].text("memo47"), "王小明   138****5678");
+    // the watermark picture holds the sorting code in the depth's grey
+    const auto* mark = f.printed[0].item("Picture9");
+    ASSERT_NE(mark, nullptr);
+    ASSERT_EQ(mark->image.width(), 150);
+    bool grey = false;
+    for (int x = 0; x < mark->image.width() && !grey; ++x)
+        for (int y = 0; y < mark->image.height() && !grey; ++y)
+            grey = qGray(mark->image.pixel(x, y)) < 160;
+    EXPECT_TRUE(grey);
     const QImage label = vt::report::renderImage(f.printed[0].doc.pages[0], 203);
     const QImage note = vt::report::renderImage(f.printed[1].doc.pages[0], 150);
     EXPECT_EQ(label.width(), qRound(100 * 203 / 25.4));

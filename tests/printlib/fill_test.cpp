@@ -86,7 +86,8 @@ TEST(Fill, PaymentLineAndCodViews)
         {"ztd", "fixed", 0, {{"memo3", "<none>"}, {"memo56", ""}, {"memo22", ""}, {"memo55", "付款方式：寄付"}}},
     };
     PrintFixture f;
-    QMap<QString, int> pos{{"2", 2}};
+    QMap<QString, int> pos;
+    pos["2"] = f.addWaybillTemplate("2", "热敏", "ZTO", 3); // no watermark: its id has no 0
     pos["zt0"] = f.addWaybillTemplate("zt0", "热敏", "ZTO", 4);
     pos["ztd"] = f.addWaybillTemplate("ztd", "热敏", "ZTO", 5);
     vt::report::ReportTemplate t;
@@ -189,21 +190,21 @@ TEST(Templates, MissingOrDamagedFileIsReportedNeverReplaced)
     const qint64 id = f.addOrder({{"快递单号", "Y1"}});
     f.call(23, 1, QString::number(id)); // loads 1.rmf and prints
     ASSERT_EQ(f.printed.size(), 1);
-    QFile::remove(f.folder.file("rept/2.rmf"));
+    QFile::remove(f.folder.file("rept/20.rmf"));
     f.folder.writeFile("rept/3.rmf", "{\"format\":\"vantrel-report\",\"version\":1,\"page\":{\"width\":\"x\"}}");
     vt::ui::Script script;
     f.call(23, 2, QString::number(id));
     f.call(26, 1, QString::number(id));
     EXPECT_EQ(f.printed.size(), 1); // nothing printed with the earlier layout
     ASSERT_EQ(script.texts().size(), 2);
-    EXPECT_TRUE(script.texts()[0].contains("2.rmf"));
+    EXPECT_TRUE(script.texts()[0].contains("20.rmf"));
     EXPECT_TRUE(script.texts()[1].contains("3.rmf"));
 }
 
 TEST(Templates, ShippedTemplatesLoad)
 {
     PrintFixture f;
-    for (const char* name : {"1.rmf", "2.rmf", "3.rmf", "A4b.rmf", "1.rmo", "2.rmo", "3.rmo"}) {
+    for (const char* name : {"1.rmf", "20.rmf", "3.rmf", "A4b.rmf", "1.rmo", "20.rmo", "3.rmo"}) {
         vt::report::ReportTemplate t;
         QString err;
         EXPECT_TRUE(t.load(f.folder.file(QString("rept/") + name), &err)) << name << err.toStdString();
@@ -254,7 +255,7 @@ TEST(Dispatch, KindsReachTheirHandlers)
     vt::printlib::ReportModule::setPreviewHandler([&](vt::printlib::ReportModule& m) { seen << QString("preview %1 %2").arg(m.taskKind).arg(m.templateSection); });
     vt::printlib::ReportModule::setDesignHandler([&](vt::printlib::ReportModule& m) { seen << QString("design %1 %2").arg(m.taskKind).arg(m.templateSection); });
     const struct { int kind; int pos; const char* text1; const char* expect; } cases[] = {
-        {21, 1, "ID", "design 21 1.rmf"}, {22, 2, "ID", "preview 22 2.rmf"}, {23, 1, "ID", "print"},
+        {21, 1, "ID", "design 21 1.rmf"}, {22, 2, "ID", "preview 22 20.rmf"}, {23, 1, "ID", "print"},
         {24, 1, "ID", "design 24 3.rmf"}, {25, 1, "ID", "preview 25 3.rmf"}, {26, 1, "ID", "print"},
         {27, 1, "gid<2", "design 27 A4b.rmf"}, {28, 1, "gid<2", "preview 28 A4b.rmf"}, {29, 1, "gid<2", "print"},
         {35, 1, "gid<2", "print"}, {5, 1, "ID", ""},
@@ -271,7 +272,7 @@ TEST(Dispatch, KindsReachTheirHandlers)
     f.call(0, 0, "");
     seen.clear();
     f.call(22, 2, QString::number(id));
-    EXPECT_EQ(seen, QStringList({"preview 22 2.rmf"}));
+    EXPECT_EQ(seen, QStringList({"preview 22 20.rmf"}));
 }
 
 TEST(PrintSettings, RmDbaRoundTrip)

@@ -111,6 +111,44 @@ TEST(TemplateFile, DamagedOrHostileFilesAreRefusedWithAReason)
     EXPECT_TRUE(err.contains("9.rmf"));
 }
 
+TEST(TemplateFile, HostileTextsAndSizesRenderWithoutCrashing)
+{
+    // texts that parse into very deep expressions, and pages too large to paint
+    const QString deep = QString("(").repeated(30000) + "1" + QString(")").repeated(30000);
+    const struct { const char* what; QString text; } cases[] = {
+        {"nested parentheses", "[" + deep + "]"},
+        {"unary chain", "[" + QString("-").repeated(60000) + "1]"},
+        {"not chain", "[" + QString("not ").repeated(15000) + "1]"},
+        {"long sum", "[1" + QString("+1").repeated(30000) + "]"},
+        {"nested calls", "[" + QString("TRIM(").repeated(6000) + "'a'" + QString(")").repeated(6000) + "]"},
+    };
+    for (const auto& c : cases) {
+        ReportTemplate t;
+        t.page.width = 100;
+        t.page.height = 50;
+        t.objects << text("memo1", 1, 1, 90, 10, c.text);
+        ReportTemplate loaded;
+        QString err;
+        ASSERT_TRUE(loaded.loadFromData(t.toData(), &err)) << c.what << err.toStdString();
+        ReportContext ctx;
+        const RenderedDocument doc = render(loaded, ctx);
+        ASSERT_EQ(doc.pages.size(), 1) << c.what;
+        EXPECT_EQ(doc.pages[0].find("memo1")->text, c.text) << c.what; // kept as written
+    }
+    // a moderately nested expression still works
+    ReportContext ctx;
+    EXPECT_EQ(evaluate(QString("(").repeated(40) + "2*3" + QString(")").repeated(40), ctx).toInt(), 6);
+    EXPECT_EQ(evaluate("1" + QString("+1").repeated(99), ctx).toInt(), 100);
+
+    const QByteArray head = R"({"format":"vantrel-report","version":1,"page":)";
+    for (const char* page : {R"({"width":5000,"height":5000}})", R"({"width":100,"height":4000}})"}) {
+        ReportTemplate t;
+        QString err;
+        EXPECT_FALSE(t.loadFromData(head + page, &err)) << page;
+        EXPECT_FALSE(err.isEmpty());
+    }
+}
+
 TEST(Expressions, TextExpansion)
 {
     ReportContext ctx;
