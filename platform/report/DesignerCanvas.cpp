@@ -1,4 +1,5 @@
 #include "platform/report/DesignerCanvas.h"
+#include "platform/report/Renderer.h"
 #include "platform/report/DesignerProperties.h"
 #include "platform/report/Painter.h"
 #include <QMouseEvent>
@@ -16,38 +17,18 @@ const QString kSampleNumber = QStringLiteral("123456789012");
 // data is an expression.
 DisplayItem designItem(const ReportObject& o, double ox, double oy)
 {
-    DisplayItem it;
-    it.name = o.name;
-    it.rect = QRectF(ox + o.x, oy + o.y, o.w, o.h);
-    it.font = o.font;
-    it.align = o.align;
-    it.valign = o.valign;
-    it.wrap = o.wrap;
-    it.lineSpacing = o.lineSpacing;
-    it.rotation = o.rotation;
-    it.fill = o.fill;
-    it.frameSides = o.frameSides;
-    it.frameWidth = o.frameWidth;
-    it.frameColor = o.frameColor;
-    it.keepAspect = o.keepAspect;
-    it.showText = o.showText;
+    DisplayItem it = itemFrame(o, ox, oy);
     switch (o.type) {
     case ObjectType::Text:
-        it.kind = DisplayItem::Text;
         it.text = o.text;
         break;
     case ObjectType::Rect:
-        it.kind = DisplayItem::Rect;
-        break;
     case ObjectType::Line:
-        it.kind = DisplayItem::Line;
         break;
     case ObjectType::Picture:
-        it.kind = DisplayItem::Picture;
         it.image = o.image;
         break;
     case ObjectType::Barcode: {
-        it.kind = DisplayItem::Barcode;
         const QString data = o.text.trimmed();
         it.text = data.isEmpty() || data.contains(u'[') ? kSampleNumber : data;
         it.barcode = encodeBarcode(o.symbology, it.text);

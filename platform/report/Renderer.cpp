@@ -57,42 +57,22 @@ bool hidden(const ReportObject& o)
 
 DisplayItem makeItem(const ReportObject& o, const ReportContext& ctx, double ox, double oy)
 {
-    DisplayItem it;
-    it.name = o.name;
-    it.rect = QRectF(ox + o.x, oy + o.y, o.w, o.h);
-    it.font = o.font;
-    it.align = o.align;
-    it.valign = o.valign;
-    it.wrap = o.wrap;
-    it.lineSpacing = o.lineSpacing;
-    it.rotation = o.rotation;
-    it.fill = o.fill;
-    it.frameSides = o.frameSides;
-    it.frameWidth = o.frameWidth;
-    it.frameColor = o.frameColor;
-    it.keepAspect = o.keepAspect;
-    it.showText = o.showText;
+    DisplayItem it = itemFrame(o, ox, oy);
     it.printable = o.printable;
     switch (o.type) {
     case ObjectType::Text:
-        it.kind = DisplayItem::Text;
         it.text = expandText(o.text, ctx);
         break;
     case ObjectType::Rect:
-        it.kind = DisplayItem::Rect;
-        break;
     case ObjectType::Line:
-        it.kind = DisplayItem::Line;
         break;
     case ObjectType::Picture:
-        it.kind = DisplayItem::Picture;
         if (!o.image.isNull())
             it.image = o.image;
         else if (!o.text.trimmed().isEmpty())
             it.image = loadPictureFile(expandText(o.text, ctx).trimmed());
         break;
     case ObjectType::Barcode:
-        it.kind = DisplayItem::Barcode;
         it.text = expandText(o.text, ctx).trimmed();
         it.barcode = encodeBarcode(o.symbology, it.text);
         break;
@@ -261,6 +241,33 @@ private:
 };
 
 } // namespace
+
+DisplayItem itemFrame(const ReportObject& o, double ox, double oy)
+{
+    DisplayItem it;
+    it.name = o.name;
+    it.rect = QRectF(ox + o.x, oy + o.y, o.w, o.h);
+    it.font = o.font;
+    it.align = o.align;
+    it.valign = o.valign;
+    it.wrap = o.wrap;
+    it.lineSpacing = o.lineSpacing;
+    it.rotation = o.rotation;
+    it.fill = o.fill;
+    it.frameSides = o.frameSides;
+    it.frameWidth = o.frameWidth;
+    it.frameColor = o.frameColor;
+    it.keepAspect = o.keepAspect;
+    it.showText = o.showText;
+    switch (o.type) {
+    case ObjectType::Text: it.kind = DisplayItem::Text; break;
+    case ObjectType::Rect: it.kind = DisplayItem::Rect; break;
+    case ObjectType::Line: it.kind = DisplayItem::Line; break;
+    case ObjectType::Picture: it.kind = DisplayItem::Picture; break;
+    case ObjectType::Barcode: it.kind = DisplayItem::Barcode; break;
+    }
+    return it;
+}
 
 RenderedDocument render(const ReportTemplate& tpl, ReportContext& ctx)
 {

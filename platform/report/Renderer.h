@@ -11,4 +11,8 @@ namespace vt::report {
 // current row is printed: the caller positions that row for each document.
 RenderedDocument render(const ReportTemplate& tpl, ReportContext& ctx);
 
+// The display item of an object placed at (ox, oy): its frame, font, layout and kind, without
+// its content (text, picture, barcode), which the caller fills.
+DisplayItem itemFrame(const ReportObject& o, double ox, double oy);
+
 } // namespace vt::report
