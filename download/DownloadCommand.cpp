@@ -46,11 +46,15 @@ void TForm1::BuildDownloadControls()
     connect(SpeedButton70, &QToolButton::clicked, this, [this] { SpeedButton70Click(); });
     connect(MenuItem5, &QAction::triggered, this, [this] { MenuItem5Click(); });
     connect(N39, &QAction::triggered, this, [this] { N39Click(); });
+    // However the program ends, no worker outlives the event loop.
+    if (qApp)
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopDownloadWorkers(); });
 }
 
 bool TForm1::DownloadRunning() const
 {
-    return DownloadThread && DownloadThread->isRunning();
+    // The merge worker a download started belongs to it: 下载 waits for both.
+    return (DownloadThread && DownloadThread->isRunning()) || (MergeThread && MergeThread->isRunning());
 }
 
 void TForm1::SpeedButton10Click()
@@ -124,13 +128,18 @@ void TForm1::OpenBrowserDownload()
 void TForm1::StopDownloadWorkers()
 {
     vt::download::relayHttp().abort();
-    for (QThread* t : {static_cast<QThread*>(DownloadThread), static_cast<QThread*>(MergeThread)}) {
+    if (MergeThread)
+        MergeThread->requestInterruption();
+    // The download first: until it has ended it may still start a merge worker. The workers hand
+    // steps to this thread, so it keeps serving them while it waits.
+    auto join = [](QThread* t) {
         if (!t)
-            continue;
+            return;
         t->requestInterruption();
-        // The workers hand steps to this thread, so it keeps serving them while it waits.
         while (!t->wait(20))
             QApplication::processEvents();
-    }
+    };
+    join(DownloadThread);
+    join(MergeThread);
     vt::download::relayHttp().reset();
 }

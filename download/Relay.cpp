@@ -6,6 +6,7 @@
 #include "platform/text/IniFile.h"
 
 #include <QLabel>
+#include <QThread>
 #include <mutex>
 
 namespace vt::download {
@@ -69,9 +70,13 @@ QString RelayPost(const QString& base, const QString& endpoint, const QString& b
 
 QString RelayPost(const QString& endpoint, const QString& body)
 {
+    // ServerBaseUrl is the caption of Label61 as it stands now (the authorisation may change it).
     QString base;
-    if (Form1)
+    if (Form1) {
         base = Form1->ServerBaseUrl;
+        if (Form1->Label61 && QThread::currentThread() == Form1->thread())
+            base = Form1->Label61->text();
+    }
     return RelayPost(base, endpoint, body);
 }
 

@@ -1,5 +1,6 @@
 #include "download/TMyThreada.h"
 
+#include "app/Application.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "download/Relay.h"
@@ -168,8 +169,11 @@ void TMyThreada::writeShopRow(const DownloadSnapshot& s, const QList<QPair<QStri
 
 void TMyThreada::startMergeWorker(bool autoMerge)
 {
+    // The program is closing: no new worker.
+    if (isInterruptionRequested())
+        return;
     vt::ui::runOnGuiThread([autoMerge] {
-        if (!Form1)
+        if (!Form1 || vt::app::terminated())
             return;
         Form1->ProgressText = mergeText(autoMerge);
         Form1->NewOrdersPending = 1;

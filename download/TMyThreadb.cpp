@@ -54,13 +54,29 @@ void TMyThreadb::run()
     if (!Form1)
         return;
     try {
-        if (merge && MergeStep)
+        // At program exit only the window is released.
+        if (isInterruptionRequested())
+            merge = false;
+        else if (merge && MergeStep)
             MergeStep(this, status);
-        if (ContentsStep)
+        if (ContentsStep && !isInterruptionRequested())
             ContentsStep(this);
     } catch (...) {
         // The download that started this worker has ended; the list refresh still runs.
     }
+    try {
+        finish(status);
+    } catch (...) {
+        // A list that cannot be reopened must not take the program down; the window is released.
+        vt::ui::runOnGuiThread([] {
+            if (Form14)
+                Form14->close();
+        });
+    }
+}
+
+void TMyThreadb::finish(const QString& status)
+{
     vt::ui::runOnGuiThread([&] {
         if (!Form1)
             return;

@@ -29,4 +29,7 @@ public:
 
 protected:
     void run() override;
+
+private:
+    void finish(const QString& status); // GUI thread: list refresh, window closed
 };

@@ -6,6 +6,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QMap>
+#include <QSet>
 #include <QVariant>
 #include <cmath>
 #include <json/json.h>
@@ -900,24 +901,39 @@ struct TradeConverter::Impl {
             applyLine(*current, line, k, w);
         }
         post(*current);
-        // Stored lines the trade no longer has.
-        if (count >= 1)
+        // Stored lines the trade no longer has (their oid is gone from it). Rows without an oid
+        // and rows that share a current line's oid (a line split by quantity) are kept.
+        if (count >= 1) {
+            QSet<QString> current;
+            for (int k = 0; k < count; ++k)
+                current.insert(lineOid((*lines)[k]));
             for (const StoredRow& r : rows)
-                if (!r.used)
+                if (!r.used && !r.oid.isEmpty() && !current.contains(r.oid))
                     removeRow(r.id);
+        }
+    }
+
+    static QString lineOid(const Json::Value& line)
+    {
+        if (!line.isObject())
+            return QString();
+        const Json::Value* o = line.find("oid", "oid" + 3);
+        if (!o)
+            return QString();
+        // As the oid column receives it.
+        switch (o->type()) {
+        case Json::stringValue: return QString::fromUtf8(o->asCString());
+        case Json::intValue: return QString::number(o->asLargestInt());
+        case Json::uintValue: return QString::number(o->asLargestUInt());
+        case Json::realValue: return QString::number(o->asDouble(), 'g', 15);
+        default: return QString();
+        }
     }
 
     // The stored row of line k: same oid, else same position; 0 when the line is new.
     static qint64 matchRow(std::vector<StoredRow>& rows, const Json::Value& line, int k)
     {
-        QString oid;
-        if (line.isObject()) {
-            const Json::Value* o = line.find("oid", "oid" + 3);
-            if (o && o->isString())
-                oid = QString::fromUtf8(o->asCString());
-            else if (o && o->isIntegral())
-                oid = QString::number(o->asLargestUInt());
-        }
+        const QString oid = lineOid(line);
         if (!oid.isEmpty())
             for (StoredRow& r : rows)
                 if (!r.used && r.oid == oid) {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <atomic>
 
 using namespace vt::download;
 
@@ -117,11 +118,10 @@ protected:
     // Presses 下载 and waits for the download and the merge worker it starts.
     TMyThreada::Outcome download()
     {
-        TMyThreadb* before = Form1->MergeThread;
         Form1->SpeedButton10->click();
         waitFor(Form1->DownloadThread);
-        if (Form1->MergeThread != before)
-            waitFor(Form1->MergeThread);
+        // A new merge worker may sit at the address of the one it replaced: always wait.
+        waitFor(Form1->MergeThread);
         return Form1->DownloadThread ? Form1->DownloadThread->outcome() : TMyThreada::Outcome::NotRun;
     }
 
@@ -303,6 +303,86 @@ TEST_F(DownloadTest, SecondPressWhileRunningIsIgnored)
     QApplication::processEvents();
     EXPECT_EQ(relay->server().requestCount(), 1);
     Form1->StopDownloadWorkers();
+}
+
+TEST_F(DownloadTest, ExitWhileAPageIsAwaitedKeepsTheStoredPagesAndMovesNoWindow)
+{
+    relayHttp().setTimeouts(1000, 30000);
+    relay->reply("order.jsp", tradesPage({"5001", "5002"}, true));
+    relay->hang("order.jsp");
+    Form1->SpeedButton10->click();
+    QElapsedTimer timer;
+    timer.start();
+    while (relay->server().requestCount() < 2 && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(relay->server().requestCount(), 2);
+
+    timer.restart();
+    Form1->StopDownloadWorkers();
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_TRUE(Form1->DownloadThread->isFinished());
+    EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Stopped);
+    EXPECT_EQ(Form1->MergeThread, nullptr);
+    EXPECT_EQ(orders(), 2);
+    EXPECT_EQ(db.scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(shop("lasttime"), "");
+    EXPECT_EQ(Form1->ForceFullDownload, 1);
+}
+
+TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
+{
+    // A contents step that runs until the program closes.
+    std::atomic<bool> sawStop{false};
+    std::atomic<bool> entered{false};
+    // Declared after the flags the hook uses, so the workers end before they go.
+    struct Unhook {
+        ~Unhook()
+        {
+            Form1->StopDownloadWorkers();
+            TMyThreadb::ContentsStep = nullptr;
+        }
+    } unhook;
+    TMyThreadb::ContentsStep = [&](TMyThreadb* w) {
+        entered = true;
+        QElapsedTimer t;
+        t.start();
+        while (!w->isInterruptionRequested() && t.elapsed() < 10000)
+            QThread::msleep(10);
+        sawStop = w->isInterruptionRequested();
+    };
+    relay->reply("order.jsp", tradesPage({"5101"}));
+    Form1->SpeedButton10->click();
+    waitFor(Form1->DownloadThread);
+    ASSERT_NE(Form1->MergeThread, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    while (!entered && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(entered);
+    EXPECT_TRUE(Form14->isVisible());
+
+    // 下载 again while the merge worker still runs: ignored.
+    TMyThreada* first = Form1->DownloadThread;
+    relay->clear();
+    Form1->SpeedButton10->click();
+    EXPECT_EQ(Form1->DownloadThread, first);
+    EXPECT_EQ(relay->server().requestCount(), 0);
+
+    Form1->StopDownloadWorkers();
+    EXPECT_TRUE(sawStop);
+    EXPECT_TRUE(Form1->MergeThread->isFinished());
+    EXPECT_FALSE(Form14->isVisible());
+    EXPECT_EQ(orders(), 1);
+}
+
+TEST_F(DownloadTest, AnUnknownReplyEndsQuietly)
+{
+    relay->reply("order.jsp", "<html>maintenance</html>");
+    EXPECT_EQ(download(), TMyThreada::Outcome::Unaccepted);
+    EXPECT_FALSE(Form14->isVisible());
+    EXPECT_TRUE(script.texts().isEmpty());
+    EXPECT_EQ(Form1->MergeThread, nullptr);
+    EXPECT_EQ(Form1->ForceFullDownload, 1);
 }
 
 TEST_F(DownloadTest, ShopWithoutTokenIsSentToTheAuthorisation)

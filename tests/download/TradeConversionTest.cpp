@@ -262,6 +262,24 @@ TEST_F(TradeConversionTest, ChangedLineCountNeverTouchesAnotherOrdersRows)
     EXPECT_EQ(order("4002"), other);
 }
 
+TEST_F(TradeConversionTest, RedownloadKeepsRowsThatAreNotLinesOfTheTrade)
+{
+    // A line split by quantity: two rows with the platform's order number and the same oid.
+    store(page({trade("4101", "", {line("s1", "毛巾", 4)})}));
+    db.exec("update shou set tid='41010',数量=2 where 订单号='4101'");
+    db.exec("insert into shou (tid,订单号,oid,orderno,ordercount,数量,品名) values ('41011','4101','s1',1,1,2,'毛巾')");
+    // A row of this order number without an oid (entered by hand or read from the seller pages).
+    db.exec("insert into shou (tid,订单号,oid,orderno,ordercount,品名) values ('4101','4101','',2,1,'赠品')");
+    store(page({trade("4101", R"("receiver_name":"新名")", {line("s1", "毛巾", 4)})}));
+    const auto r = order("4101");
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0]["姓名"], "新名");
+    EXPECT_EQ(r[0]["tid"], "4101");
+    EXPECT_EQ(r[1]["tid"], "41011");
+    EXPECT_EQ(r[1]["数量"].toInt(), 2);
+    EXPECT_EQ(r[2]["品名"], "赠品");
+}
+
 TEST_F(TradeConversionTest, CashOnDeliveryTakesTheCreationTimeAsPayTime)
 {
     // type comes before payment in the text; the members still apply in name order.
