@@ -93,7 +93,9 @@ TForm15::TForm15(QWidget* owner)
     setWindowTitle(QStringLiteral("登录"));
     BuildControls();
     // Invisible while it waits modally behind the splash; the hand-over gives the width back.
+    // The layout must not widen it again while it waits.
     LoginWidth = width();
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumWidth(0);
     resize(0, height());
     RememberedPassword.clear();
@@ -128,9 +130,14 @@ void TForm15::BuildControls()
     root->addWidget(title);
 
     auto* body = new QWidget(this);
-    auto* g = new QGridLayout(body);
-    g->setContentsMargins(scaled(60), scaled(14), scaled(30), scaled(10));
-    g->setVerticalSpacing(scaled(6));
+    // The rows keep even gaps and stand centred in the window's fixed height.
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(scaled(60), scaled(8), scaled(30), scaled(8));
+    auto* g = new QGridLayout;
+    g->setVerticalSpacing(scaled(10));
+    column->addStretch(1);
+    column->addLayout(g);
+    column->addStretch(1);
     g->addWidget(new QLabel(QStringLiteral("账号："), body), 0, 0);
     ComboBox1 = new QComboBox(body);
     ComboBox1->setEditable(false);
@@ -141,27 +148,61 @@ void TForm15::BuildControls()
     Edit2->setValidator(new UpperCaseValidator(Edit2));
     g->addWidget(Edit2, 1, 1, 1, 3);
 
+    // Check-number row (shown after a wrong password): entry, noise picture with the four
+    // digits at uneven heights over it, 换一张.
+    Label4 = new QLabel(QStringLiteral("验证码："), body);
+    Edit1 = new QLineEdit(body);
+    Edit1->setMaxLength(4);
+    Edit1->setFixedWidth(scaled(60));
+    Image4 = new ClickLabel(body);
+    Image4->setFixedSize(scaled(78), scaled(30));
+    QPixmap noise(Image4->size());
+    noise.fill(QColor(250, 240, 245));
+    {
+        QPainter p(&noise);
+        QRandomGenerator rnd(7);
+        for (int i = 0; i < 120; ++i) {
+            p.setPen(QColor(rnd.bounded(256), rnd.bounded(256), rnd.bounded(256)));
+            p.drawPoint(rnd.bounded(noise.width()), rnd.bounded(noise.height()));
+        }
+    }
+    Image4->setPixmap(noise);
+    Label9 = new ClickLabel(QStringLiteral("换一张"), body);
+    Label9->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    Label9->setCursor(Qt::PointingHandCursor);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->setSpacing(scaled(8));
+    checkRow->addWidget(Edit1);
+    checkRow->addWidget(Image4);
+    checkRow->addWidget(Label9);
+    checkRow->addStretch();
+    g->addWidget(Label4, 2, 0);
+    g->addLayout(checkRow, 2, 1, 1, 3);
+    // The digits stand in the picture as they stand in the window's design: lefts 259, 277,
+    // 298, 317 and top 109 + digit over a picture at 257, 112.
+    const int lefts[4] = {259, 277, 298, 317};
+    QLabel** digits[4] = {&Label5, &Label6, &Label7, &Label8};
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(scaled(28));
+    for (int i = 0; i < 4; ++i) {
+        QLabel* l = new QLabel(Image4);
+        l->setFont(f);
+        l->setStyleSheet(QStringLiteral("color: rgb(243, 202, 219); background: transparent;"));
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setGeometry(scaled(lefts[i]) - scaled(257), scaled(109) - scaled(112), scaled(18), scaled(34));
+        *digits[i] = l;
+    }
+
     CheckBox1 = new QCheckBox(QStringLiteral("记住密码"), body);
     CheckBox2 = new QCheckBox(QStringLiteral("自动登录"), body);
     Label10 = new ClickLabel(QStringLiteral("找回密码"), body);
     Label10->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     Label10->setCursor(Qt::PointingHandCursor);
     Label10->setVisible(false);
-    g->addWidget(CheckBox1, 2, 1);
-    g->addWidget(CheckBox2, 2, 2);
-    g->addWidget(Label10, 2, 3);
-
-    Label4 = new QLabel(QStringLiteral("验证码："), body);
-    Edit1 = new QLineEdit(body);
-    Edit1->setMaxLength(4);
-    Edit1->setFixedWidth(scaled(60));
-    Label9 = new ClickLabel(QStringLiteral("换一张"), body);
-    Label9->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    Label9->setCursor(Qt::PointingHandCursor);
-    g->addWidget(Label4, 3, 0);
-    g->addWidget(Edit1, 3, 1);
-    g->addItem(new QSpacerItem(scaled(90), scaled(30), QSizePolicy::Fixed, QSizePolicy::Fixed), 3, 2);
-    g->addWidget(Label9, 3, 3);
+    g->addWidget(CheckBox1, 3, 1);
+    g->addWidget(CheckBox2, 3, 2);
+    g->addWidget(Label10, 3, 3);
 
     auto* buttons = new QHBoxLayout;
     SpeedButton1 = new QToolButton(body);
@@ -176,38 +217,12 @@ void TForm15::BuildControls()
     buttons->addWidget(SpeedButton5);
     buttons->addStretch();
     g->addLayout(buttons, 4, 0, 1, 4);
+    g->setRowMinimumHeight(4, scaled(40));
+    g->setAlignment(buttons, Qt::AlignBottom);
     root->addWidget(body);
 
-    // Check-number picture with its four digits at uneven heights over it.
-    Image4 = new ClickLabel(this);
-    Image4->setGeometry(scaled(257), scaled(112), scaled(78), scaled(30));
-    QPixmap noise(Image4->size());
-    noise.fill(QColor(250, 240, 245));
-    {
-        QPainter p(&noise);
-        QRandomGenerator rnd(7);
-        for (int i = 0; i < 120; ++i) {
-            p.setPen(QColor(rnd.bounded(256), rnd.bounded(256), rnd.bounded(256)));
-            p.drawPoint(rnd.bounded(noise.width()), rnd.bounded(noise.height()));
-        }
-    }
-    Image4->setPixmap(noise);
-    const int lefts[4] = {259, 277, 298, 317};
-    QLabel** digits[4] = {&Label5, &Label6, &Label7, &Label8};
-    QFont f = font();
-    f.setBold(true);
-    f.setPixelSize(scaled(28));
-    for (int i = 0; i < 4; ++i) {
-        QLabel* l = new QLabel(this);
-        l->setFont(f);
-        l->setStyleSheet(QStringLiteral("color: rgb(243, 202, 219); background: transparent;"));
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->setGeometry(scaled(lefts[i]), scaled(109), scaled(18), scaled(34));
-        *digits[i] = l;
-    }
     for (QWidget* wdg : {static_cast<QWidget*>(Label4), static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Image4),
-                         static_cast<QWidget*>(Label5), static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7),
-                         static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9)})
+                         static_cast<QWidget*>(Label9)})
         wdg->setVisible(false);
 
     setFixedHeight(h);
@@ -395,7 +410,7 @@ void TForm15::DrawCheckNumber()
     for (int i = 0; i < 4; ++i) {
         const QChar c = CheckNumber.at(i + 1);
         digits[i]->setText(c);
-        digits[i]->move(digits[i]->x(), scaled(109 + c.digitValue()));
+        digits[i]->move(digits[i]->x(), scaled(109 + c.digitValue()) - scaled(112));
     }
 }
 
@@ -434,7 +449,6 @@ void TForm15::SpeedButton1Click()
                                  static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label7),
                                  static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9)})
                 wdg->setVisible(true);
-            Image4->lower();
             AccountTable& t = Form16->MemTableEh1;
             if (t.recordCount() > 0 && t.rows().first().isMaster())
                 Label10->setVisible(true);

@@ -583,7 +583,7 @@ void TForm16::OpenAccounts()
         vt::ui::showError(e.message());
         return;
     }
-    PasswordPanel->hide();
+    ClosePasswordPanel();
     HelpPanel->hide();
     LoadGrid();
     if (const QScreen* s = QGuiApplication::primaryScreen())
@@ -630,6 +630,7 @@ void TForm16::SpeedButton1Click()
     if (!MayChangeAccounts())
         return;
     CommitGridEdit();
+    ClosePasswordPanel();
     QString nick, sess;
     if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()) {
         nick = Form1->ADOTable1.asString(QStringLiteral("用户名"));
@@ -679,6 +680,7 @@ void TForm16::SpeedButton2Click()
     if (!MayChangeAccounts())
         return;
     CommitGridEdit();
+    ClosePasswordPanel();
     AccountRow r;
     r.index = MemTableEh1.recordCount() + 1;
     MemTableEh1.insertBefore(qMax(0, SelectedRow()), r);
@@ -691,6 +693,7 @@ void TForm16::SpeedButton3Click()
     if (!MayChangeAccounts())
         return;
     CommitGridEdit();
+    ClosePasswordPanel();
     const int pos = SelectedRow();
     if (pos < 0)
         return;
@@ -731,7 +734,7 @@ void TForm16::SpeedButton5Click()
 {
     PlaceOnLoggedIn();
     MemTableEh1.locateRowid(LoggedInRowId);
-    PasswordPanel->hide();
+    ClosePasswordPanel();
     hide();
 }
 
@@ -809,7 +812,17 @@ void TForm16::Button1Click()
 
 void TForm16::Button2Click()
 {
+    ClosePasswordPanel();
+}
+
+void TForm16::ClosePasswordPanel()
+{
+    // The panel works on a row position: once rows move it would meet another account.
     PasswordPanel->hide();
+    passwordRow_ = -1;
+    Edit1->clear();
+    Edit2->clear();
+    Edit3->clear();
 }
 
 void TForm16::SpeedButton10Click()

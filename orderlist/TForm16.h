@@ -186,6 +186,7 @@ private:
     void CommitGridEdit();
     void PlaceOnLoggedIn();
     bool MayChangeAccounts();
+    void ClosePasswordPanel();
     int SelectedRow() const;
     int passwordRow_ = -1;     // rights-table row the password panel works on
     bool gridLoading_ = false;

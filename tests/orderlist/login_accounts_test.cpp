@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QTableWidget>
+#include <functional>
 
 using namespace logintest;
 using vt::orderlist::Right;
@@ -284,6 +285,38 @@ TEST_F(AccountsTest, PasswordOfAnotherAccountNeedsTheMastersRight)
     Form16->SpeedButton6->click();
     EXPECT_TRUE(Form16->PasswordPanel->isHidden());
     EXPECT_EQ(messages(script), QStringList{kNoRight});
+}
+
+TEST_F(AccountsTest, PasswordPanelNeverMovesToAnotherAccount)
+{
+    // The panel is open for lead; rows added or removed above lead must not hand it clerk's row.
+    const QString clerkBefore = stored("clerk", "pass");
+    const QString leadBefore = stored("lead", "pass");
+    struct Case { const char* name; std::function<void()> change; };
+    const Case cases[] = {
+        {"insert above", [&] { select("boss"); Form16->SpeedButton2->click(); }},
+        {"add", [&] { Form16->SpeedButton1->click(); }},
+        {"delete above", [&] { select("clerk"); Form16->SpeedButton3->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open("boss", "BOSS1");
+        select("lead");
+        Form16->SpeedButton6->click();
+        ASSERT_FALSE(Form16->PasswordPanel->isHidden());
+        Form16->Edit2->setText("HIJACK");
+        Form16->Edit3->setText("HIJACK");
+        c.change();
+        EXPECT_TRUE(Form16->PasswordPanel->isHidden());
+        Form16->Button1->click();
+        EXPECT_EQ(stored("clerk", "pass"), clerkBefore);
+        EXPECT_EQ(stored("lead", "pass"), leadBefore);
+        Form16->SpeedButton5->click();
+        delete Form16;
+        Form16 = new TForm16;
+        delete Form15;
+        Form15 = new TForm15;
+    }
 }
 
 TEST_F(AccountsTest, SwitchingOffAutomaticLogin)

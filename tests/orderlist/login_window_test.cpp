@@ -2,9 +2,13 @@
 // recovery by mail, cancel.
 #include "login_fixture.h"
 #include "app/Startup.h"
+#include "app/TForm14.h"
+#include "app/TForm30.h"
 #include "tests/support/FakeHttpServer.h"
 #include "platform/text/Gbk.h"
 
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -148,11 +152,27 @@ TEST_F(LoginFixture, SplashHandsOverOnceTheBarIsFull)
         if (w > vt::app::scaled(139)) { ++expected; break; }
         if (w < vt::app::scaled(139)) w += vt::app::scaled(20);
     }
-    EXPECT_EQ(Form15->width(), 0 + Form15->minimumWidth());
+    EXPECT_EQ(Form15->width(), 0);
+    script.onModal("TForm15", [&](QDialog* d) {
+        // Shown modally but without width until the splash hands over: its layout must not
+        // widen it behind the splash.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->width(), 0);
+        return QDialog::Rejected;
+    });
+    Form16->FormCreate();
+    delete Form15;
+    Form15 = new TForm15;
+    delete Form16;
+    Form16 = new TForm16;
+    vt::app::resetTerminated();
+    Form1->EndRequested = false;
     runLogin([&](TForm15* f) {
         EXPECT_EQ(f->width(), f->LoginWidth);
         const QRect s = QGuiApplication::primaryScreen()->geometry();
         EXPECT_EQ(f->x(), (s.width() - f->LoginWidth) / 2);
+        EXPECT_EQ(f->y(), (s.height() - f->height()) / 2);
         EXPECT_TRUE(Form22->isHidden());
     });
     EXPECT_EQ(handOverTicks, expected);
@@ -174,7 +194,9 @@ TEST_F(LoginFixture, CheckNumberGuardsFurtherAttempts)
         const QLabel* labels[4] = {f->Label5, f->Label6, f->Label7, f->Label8};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(labels[i]->text(), digits.mid(i, 1));
-            EXPECT_EQ(labels[i]->y(), vt::app::scaled(109 + digits.at(i).digitValue()));
+            // Top 109 + digit in the design, where the picture's top is 112.
+            EXPECT_EQ(labels[i]->parentWidget(), f->Image4);
+            EXPECT_EQ(labels[i]->y(), vt::app::scaled(109 + digits.at(i).digitValue()) - vt::app::scaled(112));
         }
         // Right password, wrong check number: refused before the password is compared.
         f->Edit2->clear();
@@ -337,7 +359,8 @@ TEST(LoginStartup, CancelledLoginEndsTheProgramCleanly)
         Form15->SpeedButton5->click();
         return Form15->result();
     });
-    const int code = vt::app::runCorvane({"Corvane"});
+    // "-h" lets this copy start while another test process holds the single-instance marker.
+    const int code = vt::app::runCorvane({"Corvane", "-h"});
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(loginShown);
     EXPECT_TRUE(vt::app::terminated());
@@ -357,6 +380,125 @@ TEST(LoginStartup, CancelledLoginEndsTheProgramCleanly)
     Form1 = nullptr;
     vt::app::resetTerminated();
     vt::login::resetHashCost();
+}
+
+// Windows the start-up created, released between start-up tests.
+void releaseStartupWindows()
+{
+    if (Form1)
+        Form1->hide();
+    delete Form16;
+    Form16 = nullptr;
+    delete Form15;
+    Form15 = nullptr;
+    delete Form22;
+    Form22 = nullptr;
+    delete Form30;
+    Form30 = nullptr;
+    delete Form14;
+    Form14 = nullptr;
+    delete Form3;
+    Form3 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    vt::app::resetTerminated();
+    vt::login::resetHashCost();
+}
+
+TEST(LoginStartup, AutomaticLoginByTheSplashTimer)
+{
+    vt::app::resetTerminated();
+    // An end asked for by an earlier start-up of this process stands until a main loop has
+    // run; one pass clears it, as a new process would start clean.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.execNative("insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess) "
+                     "values ('boss',:p,1,1,1,1,1,1,'boss@shop.cn','1','1')",
+                     {{":p", vt::login::hashPassword("BOSS1")}});
+        c.execNative("insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess) "
+                     "values ('clerk',:p,1,1,1,0,0,2,'','0','0')",
+                     {{":p", vt::login::hashPassword("CLERK")}});
+    }
+    vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "item", "boss");
+
+    vt::ui::Script script;
+    bool waitedForTheSplash = false;
+    script.onModal("TForm15", [&](QDialog* d) {
+        // The real modal wait: only the splash timer may press 确定.
+        waitedForTheSplash = Form22 && Form22->Timer1->isActive() && d->width() == 0;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!d->isVisible() || vt::app::terminated())
+                loop.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        // Let the main loop end once start-up has shown the main window.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        return d->result();
+    });
+    // "-h" lets this copy start while another test process holds the single-instance marker.
+    EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
+
+    EXPECT_TRUE(waitedForTheSplash) << script.texts().join("|").toStdString();
+    EXPECT_FALSE(vt::app::terminated());
+    ASSERT_NE(Form16, nullptr);
+    ASSERT_NE(Form16->LoggedInRow(), nullptr);
+    EXPECT_EQ(Form16->LoggedInRow()->user, "boss");
+    EXPECT_EQ(Form15->result(), QDialog::Accepted);
+    EXPECT_FALSE(Form22->Timer1->isActive());
+    EXPECT_TRUE(Form22->isHidden());
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(script.wasShown(kAutoMsg));
+    // The windows after the accounts window exist: start-up went on after the login.
+    EXPECT_NE(Form30, nullptr);
+    // Still automatic next time; the password stays a hash.
+    EXPECT_EQ(Form1->ADOConnection2.scalar("select resess from userid where [user]='boss'").toString(), "1");
+    EXPECT_TRUE(vt::login::isPasswordHash(
+        Form1->ADOConnection2.scalar("select pass from userid where [user]='boss'").toString()));
+    EXPECT_TRUE(Form1->odedit());
+    releaseStartupWindows();
+}
+
+TEST_F(LoginFixture, PictureOfTheLoginWindow)
+{
+    addStandardAccounts();
+    setLastUser("boss");
+    QImage shot;
+    runLogin([&](TForm15* f) {
+        // After a wrong password: every control of the window is on show.
+        typeInto(f->Edit2, "X");
+        f->SpeedButton1->click();
+        typeInto(f->Edit2, "BOSS1");
+        QCoreApplication::processEvents();
+        shot = f->grab().toImage();
+        // The check number stands in its picture, right of the entry box, inside the window.
+        const QRect picture(f->Image4->mapTo(f, QPoint(0, 0)), f->Image4->size());
+        EXPECT_TRUE(f->rect().contains(picture));
+        // Nothing else of the window lies under the picture.
+        for (QWidget* w : {static_cast<QWidget*>(f->CheckBox1), static_cast<QWidget*>(f->CheckBox2),
+                           static_cast<QWidget*>(f->Label10), static_cast<QWidget*>(f->Edit2),
+                           static_cast<QWidget*>(f->SpeedButton1)})
+            EXPECT_FALSE(QRect(w->mapTo(f, QPoint(0, 0)), w->size()).intersects(picture)) << w->metaObject()->className();
+        EXPECT_LE(f->Edit1->mapTo(f, QPoint(f->Edit1->width(), 0)).x(), picture.left());
+        EXPECT_GE(f->Label9->mapTo(f, QPoint(0, 0)).x(), picture.right());
+        EXPECT_TRUE(f->SpeedButton1->geometry().isValid());
+    });
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), vt::app::scaled(401));
+    EXPECT_EQ(shot.height(), vt::app::scaled(233));
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/login.png"));
+    }
 }
 
 } // namespace
