@@ -289,7 +289,12 @@ bool TForm1::FormCloseQuery()
     StopDownloadWorkers();
     if (TaskKeys)
         TaskKeys(0, 0, "0", "", 0, 0);
+    ExitSettingsFailed = false;
     WriteExitSettings();
+    // A refused settings write was shown; stay open so nothing of the run is lost silently
+    // (the library reconnects on its next task).
+    if (ExitSettingsFailed)
+        return false;
     ADOConnection1.close();
     vt::app::terminate();
     return true;

@@ -174,6 +174,9 @@ public:
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
     // Runs after the exit keys are written (the contents-text options' save when they changed).
     std::function<void()> ExitSettingsTail;
+    // Set by WriteExitSettings when the settings file refused a write (the error was shown);
+    // the close handler then keeps the window open.
+    bool ExitSettingsFailed = false;
     // Refreshes the order-details window for the current row (set by the details window).
     std::function<void()> OrderDetailsRefresh;
 
@@ -197,6 +200,8 @@ public:
     void SpeedButton67Click();
     void TabControl2Change();
     void TabControl5Change();
+    // Selects the delivery-note tab 未打印 and runs its change (the merge run refreshes the list so).
+    void TabControlc5();
     void ComboBox7DropDown();
     void ComboBox7CloseUp();
     void ListBox1Click();

@@ -6,6 +6,7 @@
 #include "orderlist/OrderPageWidgets.h"
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -79,7 +80,11 @@ void TForm1::WriteExitSettings()
     };
     e.provinceLists = items(QStringLiteral("ComboBox10"));
     e.areaLists = items(QStringLiteral("ComboBox22"));
-    e.keepDays = Edit20->text().toInt();
+    // Keep days that are not a number leave the stored value alone (0 would purge every archived order).
+    bool daysOk = false;
+    const int days = Edit20->text().trimmed().toInt(&daysOk);
+    if (daysOk)
+        e.keepDays = days;
     if (QWidget* form2 = topLevel(QStringLiteral("Form2")))
         if (auto* upd = form2->findChild<QSpinBox*>(QStringLiteral("UpDown1")))
             e.upd = upd->value();
@@ -102,10 +107,18 @@ void TForm1::WriteExitSettings()
     e.rowHeight = DBGridEh1->verticalHeader()->defaultSectionSize();
     e.columnWidths = GridColumnWidths();
     e.jid = CheckBox47->isChecked() ? 1 : 0;
-    vt::text::IniFile ini(settingsPath(ProgramFolder));
-    writeExitSettings(ini, e);
-    if (ExitSettingsTail)
-        ExitSettingsTail();
+    // A refused write ends the writing at the failing key and is shown; it never escapes the
+    // close handler.
+    ExitSettingsFailed = false;
+    try {
+        vt::text::IniFile ini(settingsPath(ProgramFolder));
+        writeExitSettings(ini, e);
+        if (ExitSettingsTail)
+            ExitSettingsTail();
+    } catch (const vt::text::IniFileError& err) {
+        ExitSettingsFailed = true;
+        vt::ui::showError(err.message());
+    }
 }
 
 void TForm1::OpenDefaultOrderList()

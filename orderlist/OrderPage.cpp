@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,6 +36,13 @@ using namespace vt::orderlist;
 namespace {
 
 const QString kAll = QStringLiteral("全部");
+
+const QStringList& flagNames()
+{
+    static const QStringList names{QStringLiteral("红旗"), QStringLiteral("黄旗"), QStringLiteral("绿旗"),
+                                   QStringLiteral("蓝旗"), QStringLiteral("紫旗")};
+    return names;
+}
 
 QToolButton* toolButton(const QString& text, const QString& name, const QString& tip = QString())
 {
@@ -80,6 +88,19 @@ public:
     }
 private:
     TForm1* f_;
+};
+
+// The status and delivery-note tabs change only by a click, which runs their command; a wheel
+// turn would move the selection without re-running the list.
+class NoWheelFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Wheel)
+            return true;
+        return QObject::eventFilter(o, e);
+    }
 };
 
 // Takes a layout apart, keeping the listed widgets and deleting everything else in it.
@@ -155,6 +176,8 @@ void TForm1::BuildOrderPage()
     for (QTabBar* t : {TabControl2, TabControl5}) {
         t->setDrawBase(false);
         t->setExpanding(false);
+        t->setFocusPolicy(Qt::NoFocus);
+        t->installEventFilter(new NoWheelFilter(t));
         addNoneTab(t);
     }
     TabControl2->setCurrentIndex(1);
@@ -354,6 +377,11 @@ void TForm1::BuildOrderPage()
     DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
     for (int i = 0; i < MemTableEh1->columns().size(); ++i)
         DBGridEh1->setColumnWidth(i, vt::app::scaled(MemTableEh1->columns()[i].width));
+    // The time column shows a whole date in the grid's font, whose digits may be wider than the
+    // design font's (a saved width still wins).
+    const int dateWidth = QFontMetrics(gridFont).horizontalAdvance(QStringLiteral("0000-00-00")) + vt::app::scaled(12);
+    if (DBGridEh1->columnWidth(3) < dateWidth)
+        DBGridEh1->setColumnWidth(3, dateWidth);
     SetGridReadOnly(true);
     MemTableEh1->afterEdit = [this](int row, const QString& field) {
         if (field == QStringLiteral("快递单号"))
@@ -525,9 +553,11 @@ void TForm1::SpeedButton22Click()
     QString statement;
     ADOQuery1.close();
     if (value != kAll && SearchText.isEmpty()) {
-        int flag = ComboBox7->findText(value);
-        if (flag < 0)
-            flag = ComboBox7->currentIndex();
+        // The flag's number is its place in the value list (红旗 1 ... 紫旗 5), also when the
+        // name was typed without opening the list.
+        int flag = flagNames().indexOf(value) + 1;
+        if (flag == 0)
+            flag = ComboBox7->findText(value);
         const FieldFilter f = fieldFilter(field, value, flag);
         FieldFilterClause = QStringLiteral(" and ") + f.condition;
         ListHead = (f.wholeOrder ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
@@ -585,6 +615,12 @@ void TForm1::TabControl5Change()
     ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
     ListStatement = listStatement(ListHead, FieldFilterClause, TabClause);
     RunOrderList(ListStatement + SortClause, false);
+}
+
+void TForm1::TabControlc5()
+{
+    TabControl5->setCurrentIndex(0);
+    TabControl5Change();
 }
 
 // ---- value list of the field filter ----
@@ -663,8 +699,7 @@ void TForm1::ComboBox7DropDown()
     } else if (field.contains(QStringLiteral("抵达区域"))) {
         items << comboItems(QStringLiteral("ComboBox22")) << QStringLiteral("自定义");
     } else if (field == QStringLiteral("旗帜")) {
-        items << QStringLiteral("红旗") << QStringLiteral("黄旗") << QStringLiteral("绿旗") << QStringLiteral("蓝旗")
-              << QStringLiteral("紫旗");
+        items << flagNames();
     } else if (isNumberField(field)) {
         items << QStringLiteral("自定义");
     } else if (field == QStringLiteral("买家留言")) {

@@ -10,9 +10,15 @@
 namespace vt::orderlist {
 
 namespace {
+// Item thumbnails are small; a reply beyond this ends the transfer.
+constexpr qsizetype kMaxPictureBytes = 8 * 1024 * 1024;
+
 size_t appendBody(char* data, size_t size, size_t n, void* user)
 {
-    static_cast<QByteArray*>(user)->append(data, qsizetype(size * n));
+    auto* body = static_cast<QByteArray*>(user);
+    if (body->size() + qsizetype(size * n) > kMaxPictureBytes)
+        return 0;
+    body->append(data, qsizetype(size * n));
     return size * n;
 }
 } // namespace
@@ -29,6 +35,10 @@ QByteArray httpGet(const QString& url, bool* ok)
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    // Picture addresses come from the platform: only web addresses are fetched.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);

@@ -306,3 +306,17 @@ TEST_F(StartupTest, BadHistoryDatabaseEndsCleanly)
         Form1 = nullptr;
     }
 }
+
+TEST_F(StartupTest, ExitStaysOpenWhenTheSettingsCannotBeWritten)
+{
+    pf.createDatabases();
+    linkProgramFiles();
+    start();
+    Form1->ProgramFolder = pf.path() + "gone/"; // a folder that does not exist: every write fails
+    script.clear();
+    script.answer(vt::ui::Yes);
+    EXPECT_FALSE(Form1->FormCloseQuery());
+    EXPECT_FALSE(vt::app::terminated());
+    ASSERT_GE(script.texts().size(), 2);
+    EXPECT_EQ(script.texts().first(), QStringLiteral("确定要退出程序吗？"));
+}

@@ -56,13 +56,15 @@ inline void insertFixture(vt::db::Connection& c)
         const QString phone = (r.landline.toString() + " " + r.mobile.toString()).trimmed();
         c.exec(QStringLiteral(
                    "insert into shou (tid,订单号,orderno,ordercount,gid,statu,退款,refound,pay_time,paytime,creatime,"
-                   "手机,固话,电话,姓名,name,昵称,省,快单打印,快递单号,内件信息,pic) values (:tid,:tid,:no,:cnt,:gid,:st,:rf,"
-                   ":rfd,:pt,:pt,:pt,:mob,:land,:phone,:name,:name,:nick,:prov,:pr,:wb,:ct,'')"),
+                   "手机,固话,电话,姓名,name,昵称,省,地址,快单打印,快递单号,内件信息,品名,pic) values (:tid,:tid,:no,:cnt,:gid,"
+                   ":st,:rf,:rfd,:pt,:pt,:pt,:mob,:land,:phone,:name,:name,:nick,:prov,:addr,:pr,:wb,:ct,:ct,'')"),
                {{":tid", QString::fromUtf8(r.tid)}, {":no", r.orderno}, {":cnt", r.ordercount}, {":gid", r.gid},
                 {":st", QString::fromUtf8(r.statu)}, {":rf", r.refund}, {":rfd", r.refound},
                 {":pt", QString::fromUtf8(r.payTime)}, {":mob", r.mobile}, {":land", r.landline},
                 {":phone", phone}, {":name", QString::fromUtf8(r.name)}, {":nick", QString::fromUtf8(r.nick)},
-                {":prov", QString::fromUtf8(r.province)}, {":pr", r.printed}, {":wb", QString::fromUtf8(r.waybill)},
+                {":prov", QString::fromUtf8(r.province)},
+                {":addr", QString::fromUtf8(r.province) + QStringLiteral(" 人民路%1号").arg(r.orderno * 10 + r.ordercount)},
+                {":pr", r.printed}, {":wb", QString::fromUtf8(r.waybill)},
                 {":ct", QString::fromUtf8(r.contents)}});
     }
 }

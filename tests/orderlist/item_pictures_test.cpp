@@ -97,4 +97,23 @@ TEST(ItemPictures, FailureIsNotRetriedOnEveryPaint)
     EXPECT_EQ(server.requestCount(), 2);
 }
 
+TEST(ItemPictures, OnlyWebAddressesAreFetched)
+{
+    // A picture address is peer data: one naming a local file must not read that file.
+    vt::test::TempProgramFolder folder;
+    QDir().mkpath(folder.file("pic"));
+    QDir().mkpath(folder.file("secret"));
+    {
+        QFile f(folder.file("secret/local.png_sum.jpg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(png());
+    }
+    PictureCache cache;
+    cache.setFolder(folder.path());
+    const QString url = "file://" + folder.file("secret/local.png");
+    EXPECT_TRUE(settle(cache, url).isNull());
+    EXPECT_TRUE(cache.failed(url));
+    EXPECT_FALSE(QFile::exists(folder.file("pic/local.png")));
+}
+
 } // namespace

@@ -5,12 +5,17 @@
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderPageWidgets.h"
+#include "orderlist/PictureCache.h"
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <atomic>
 #include <QCoreApplication>
 #include <QImage>
 #include <QComboBox>
@@ -21,6 +26,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -219,6 +225,11 @@ TEST_F(OrderPage, DeliveryTabsAndStatusTabsExcludeEachOther)
     form->TabControl2Change();
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl5), -1);
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2", "A1/1"}));
+    // The merge run's refresh: delivery-note tab 未打印.
+    form->TabControlc5();
+    EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl5), 0);
+    EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl2), -1);
+    EXPECT_TRUE(form->TabClause.startsWith(" and 货单打印=false"));
 }
 
 TEST_F(OrderPage, SortAndStatusSwitchTheTimeColumn)
@@ -256,6 +267,79 @@ TEST_F(OrderPage, ColumnWidthsAndRowHeightPersist)
     EXPECT_EQ(second.DBGridEh1->verticalHeader()->defaultSectionSize(), vt::app::scaled(80));
 }
 
+TEST_F(OrderPage, RefusedSettingsWriteAtExitIsShownNotThrown)
+{
+    form->ProgramFolder = folder.file("missing/folder/");
+    EXPECT_NO_THROW(form->WriteExitSettings());
+    EXPECT_TRUE(form->ExitSettingsFailed);
+    ASSERT_FALSE(script.shown().isEmpty());
+    EXPECT_EQ(script.shown().last().kind, vt::ui::Shown::Error);
+
+    form->ProgramFolder = folder.path();
+    form->Edit20->setText("3");
+    form->WriteExitSettings();
+    EXPECT_FALSE(form->ExitSettingsFailed);
+    // Keep days that are not a number leave the stored value as it was.
+    form->Edit20->setText("三天");
+    form->WriteExitSettings();
+    EXPECT_EQ(vt::text::IniFile(vt::orderlist::settingsPath(folder.path())).readInteger("secm", "days", -1), 3);
+}
+
+TEST_F(OrderPage, PicturesLoadOnlyForPaintedRows)
+{
+    QDir().mkpath(folder.file("pic"));
+    const int rows = 300;
+    form->ADOConnection2.exec("begin");
+    for (int i = 0; i < rows; ++i)
+        form->ADOConnection2.exec(
+            "insert into shou (tid,orderno,ordercount,gid,statu,pay_time,paytime,快单打印,内件信息,pic) values "
+            "(:t,1,1,0,'等待发货','2024-03-05 11:00:00','2024-03-05 11:00:00',false,'x',:p)",
+            {{":t", QString("P%1").arg(i)}, {":p", QString("http://127.0.0.1:9/p/i%1.jpg").arg(i)}});
+    form->ADOConnection2.exec("commit");
+    std::atomic<int> fetched{0};
+    form->MemTableEh1->Pictures->setFetcher([&](const QString&, bool* ok) {
+        ++fetched;
+        QImage img(4, 4, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        *ok = true;
+        return bytes;
+    });
+    form->SpeedButton22->click();
+    ASSERT_GT(form->MemTableEh1->recordCount(), rows);
+    form->resize(1000, 600);
+    form->show();
+    form->CheckBox4->click();
+    auto paint = [&] {
+        QCoreApplication::processEvents();
+        form->grab();
+        form->MemTableEh1->Pictures->waitForIdle();
+        QCoreApplication::processEvents();
+        form->grab();
+    };
+    paint();
+    const int first = fetched;
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 20);
+    // The painted picture is drawn from memory; rows never shown fetch nothing.
+    form->DBGridEh1->scrollToBottom();
+    paint();
+    EXPECT_LT(fetched.load(), 40);
+    auto cached = [&](int row) {
+        const QString url = form->MemTableEh1->value(row, "pic").toString();
+        return QFile::exists(folder.file("pic/" + vt::orderlist::PictureCache::fileName(url)));
+    };
+    int last = form->MemTableEh1->recordCount() - 1;
+    while (last > 0 && form->MemTableEh1->value(last, "pic").toString().isEmpty())
+        --last;
+    EXPECT_TRUE(cached(last));
+    EXPECT_FALSE(cached(form->MemTableEh1->recordCount() / 2));
+    form->hide();
+}
+
 TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
 {
     form->ComboBox6->setCurrentText("总重");
@@ -282,6 +366,54 @@ TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
     EXPECT_EQ(gridRows(), rows);
 }
 
+TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
+{
+    form->ADOConnection2.exec("update shou set 旗帜=2 where tid='A1'");
+    // The flag name typed without opening the value list.
+    form->ComboBox6->setCurrentText("旗帜");
+    form->ComboBox7->clear();
+    form->ComboBox7->addItem("全部");
+    form->ComboBox7->setEditText("黄旗");
+    form->SpeedButton22->click();
+    EXPECT_EQ(gridRows(), QStringList{"A1/1"});
+    EXPECT_EQ(form->FieldFilterClause, " and 旗帜=2");
+
+    // A number condition typed without the blanks around 并且 is refused by the database: the
+    // error is shown and the grid keeps the rows it had.
+    form->ComboBox6->setCurrentText("总重");
+    form->ComboBox7->setEditText(">5并且<10");
+    script.clear();
+    form->SpeedButton22->click();
+    ASSERT_FALSE(script.shown().isEmpty());
+    EXPECT_EQ(script.shown().last().kind, vt::ui::Shown::Error);
+    EXPECT_EQ(gridRows(), QStringList{"A1/1"});
+    // A tick still reaches the row by its id although the query is closed.
+    clickTick(rowOf("A1"));
+    EXPECT_EQ(shou("gid", "A1").toInt(), 1);
+}
+
+TEST_F(OrderPage, TabsChangeOnlyByAClick)
+{
+    ASSERT_EQ(vt::orderlist::selectedTab(form->TabControl2), 1);
+    const QString tab = form->TabClause;
+    const QPointF at(form->TabControl2->tabRect(1).center());
+    QWheelEvent wheel(at, form->TabControl2->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form->TabControl2, &wheel);
+    EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl2), 1);
+    EXPECT_EQ(form->TabClause, tab);
+}
+
+TEST_F(OrderPage, NumberTypedOnAMergedRowStaysInTheGrid)
+{
+    form->SetGridReadOnly(false);
+    const int col = form->MemTableEh1->columnOf("快递单号");
+    form->MemTableEh1->setData(form->MemTableEh1->index(rowOf("M1", 2), col), "X9");
+    EXPECT_EQ(shou("快递单号", "M1", 2).toString(), "");
+    EXPECT_EQ(shou("快递单号", "M1", 1).toString(), "YT100");
+    EXPECT_EQ(form->WaybillNumberTyped, 0);
+}
+
 } // namespace
 
 namespace {
@@ -297,9 +429,14 @@ TEST_F(OrderPage, MainWindowPicture)
     form->CheckBox2->click();
     form->DBGridEh1CellClick(form->MemTableEh1->index(rowOf("A1"), 0));
     form->PageControl1->tabBar()->hide();
-    form->resize(1280, 720);
+    // The whole window at a common laptop screen size; the filter bar, with 下载, fits in it.
+    form->resize(1366, 768);
     form->show();
     QCoreApplication::processEvents();
+    EXPECT_EQ(form->width(), 1366);
+    ASSERT_NE(form->SpeedButton10, nullptr);
+    EXPECT_TRUE(form->SpeedButton10->isVisible());
+    EXPECT_TRUE(form->rect().contains(form->SpeedButton10->mapTo(form, form->SpeedButton10->rect().bottomRight())));
     const QImage img = form->grab().toImage();
     EXPECT_FALSE(img.isNull());
     const QByteArray out = qgetenv("VT_SCREENSHOT");
