@@ -15,6 +15,9 @@ struct FilterCase {
     const char* condition;
 };
 
+// Shows the field and value in test listings instead of raw bytes.
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.field << " " << c.value; }
+
 class FieldFilterTable : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FieldFilterTable, BuildsTheRowCondition)
