@@ -1,15 +1,12 @@
 #include "platform/report/DesignerPageSetup.h"
 #include "platform/ui/Dialogs.h"
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -114,15 +111,9 @@ DesignerPageSetup::DesignerPageSetup(const PageSetup& page, QWidget* parent) : Q
         const QString path = vt::ui::getOpenFileName(this, QStringLiteral("载入背景图"), QString(),
                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
         if (path.isEmpty()) return;
-        QFile f(path);
         QByteArray data;
-        if (f.size() <= 16 * 1024 * 1024 && f.open(QIODevice::ReadOnly)) data = f.readAll();
-        QBuffer buf(&data);
-        buf.open(QIODevice::ReadOnly);
-        QImageReader reader(&buf);
-        const QSize sz = reader.size();
-        const QImage img = sz.isValid() && qint64(sz.width()) * sz.height() <= 40LL * 1000 * 1000 ? reader.read() : QImage();
-        if (img.isNull()) {
+        QImage img;
+        if (!readPictureFile(path, 16 * 1024 * 1024, &data, &img)) {
             vt::ui::messageBox(QStringLiteral("图片无法读取：%1").arg(path), QStringLiteral("提示信息"));
             return;
         }

@@ -1,16 +1,13 @@
 #include "platform/report/DesignerProperties.h"
 #include "platform/ui/Dialogs.h"
-#include <QBuffer>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -268,15 +265,9 @@ DesignerProperties::DesignerProperties(DesignerWindow* window) : QWidget(window)
         const QString path = vt::ui::getOpenFileName(this, QStringLiteral("载入图片"), QString(),
                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
         if (path.isEmpty()) return;
-        QFile f(path);
         QByteArray data;
-        if (f.size() <= 8 * 1024 * 1024 && f.open(QIODevice::ReadOnly)) data = f.readAll();
-        QBuffer buf(&data);
-        buf.open(QIODevice::ReadOnly);
-        QImageReader reader(&buf);
-        const QSize sz = reader.size();
-        const QImage img = sz.isValid() && qint64(sz.width()) * sz.height() <= 40LL * 1000 * 1000 ? reader.read() : QImage();
-        if (img.isNull()) {
+        QImage img;
+        if (!readPictureFile(path, 8 * 1024 * 1024, &data, &img)) {
             vt::ui::messageBox(QStringLiteral("图片无法读取：%1").arg(path), QStringLiteral("提示信息"));
             return;
         }

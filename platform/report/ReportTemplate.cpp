@@ -422,4 +422,25 @@ bool ReportTemplate::save(const QString& path, QString* error) const
     return true;
 }
 
+bool readPictureFile(const QString& path, qint64 maxBytes, QByteArray* data, QImage* image)
+{
+    QFile f(path);
+    if (f.size() > maxBytes || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    const QSize sz = reader.size();
+    if (!sz.isValid() || qint64(sz.width()) * sz.height() > kMaxImagePixels)
+        return false;
+    const QImage img = reader.read();
+    if (img.isNull())
+        return false;
+    *data = bytes;
+    *image = img;
+    return true;
+}
+
 } // namespace vt::report

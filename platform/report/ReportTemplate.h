@@ -94,4 +94,8 @@ public:
     QByteArray toData() const;
 };
 
+// Reads a picture file for a template: at most maxBytes and the pixel limit templates allow.
+// Gives false (and leaves the outputs alone) when the file is missing, too large or unreadable.
+bool readPictureFile(const QString& path, qint64 maxBytes, QByteArray* data, QImage* image);
+
 } // namespace vt::report
