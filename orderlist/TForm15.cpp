@@ -1,4 +1,5 @@
 #include "orderlist/TForm15.h"
+#include "orderlist/TitleBar.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm16.h"
 #include "app/Application.h"
@@ -108,23 +109,9 @@ void TForm15::BuildControls()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* title = new QWidget(this);
-    title->setFixedHeight(scaled(27));
-    title->setAutoFillBackground(true);
-    QPalette tp = title->palette();
-    tp.setColor(QPalette::Window, QColor(16, 121, 216));
-    title->setPalette(tp);
-    auto* tl = new QHBoxLayout(title);
-    tl->setContentsMargins(scaled(8), 0, scaled(4), 0);
-    TitleLabel = new QLabel(QStringLiteral("登录"), title);
-    TitleLabel->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    tl->addWidget(TitleLabel);
-    tl->addStretch();
-    SpeedButton4 = new QToolButton(title);
-    SpeedButton4->setText(QStringLiteral("×"));
-    SpeedButton4->setAutoRaise(true);
-    SpeedButton4->setStyleSheet(QStringLiteral("color: white;"));
-    tl->addWidget(SpeedButton4);
+    TitleLabel = new QLabel(QStringLiteral("登录"));
+    const auto [title, close] = vt::orderlist::makeTitleBar(this, scaled(27), TitleLabel);
+    SpeedButton4 = close;
     title->installEventFilter(this);
     TitleLabel->installEventFilter(this);
     root->addWidget(title);

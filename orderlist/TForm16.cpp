@@ -1,4 +1,5 @@
 #include "orderlist/TForm16.h"
+#include "orderlist/TitleBar.h"
 #include "orderlist/Password.h"
 #include "orderlist/Rights.h"
 #include "orderlist/TForm15.h"
@@ -331,22 +332,9 @@ void TForm16::BuildControls()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* title = new QWidget(this);
-    title->setFixedHeight(scaled(28));
-    title->setAutoFillBackground(true);
-    QPalette tp = title->palette();
-    tp.setColor(QPalette::Window, QColor(16, 121, 216));
-    title->setPalette(tp);
-    auto* tl = new QHBoxLayout(title);
-    tl->setContentsMargins(scaled(8), 0, scaled(4), 0);
-    TitleLabel = new DragBar(QStringLiteral("权限设置"), title);
-    TitleLabel->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-    tl->addWidget(TitleLabel, 1);
-    SpeedButton11 = new QToolButton(title);
-    SpeedButton11->setText(QStringLiteral("×"));
-    SpeedButton11->setAutoRaise(true);
-    SpeedButton11->setStyleSheet(QStringLiteral("color: white;"));
-    tl->addWidget(SpeedButton11);
+    TitleLabel = new DragBar(QStringLiteral("权限设置"), nullptr);
+    const auto [title, close] = vt::orderlist::makeTitleBar(this, scaled(28), TitleLabel);
+    SpeedButton11 = close;
     root->addWidget(title);
 
     auto* body = new QHBoxLayout;

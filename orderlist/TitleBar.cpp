@@ -1,0 +1,31 @@
+#include "orderlist/TitleBar.h"
+#include "app/Application.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace vt::orderlist {
+
+TitleBar makeTitleBar(QWidget* parent, int height, QLabel* caption)
+{
+    auto* bar = new QWidget(parent);
+    bar->setFixedHeight(height);
+    bar->setAutoFillBackground(true);
+    QPalette p = bar->palette();
+    p.setColor(QPalette::Window, QColor(16, 121, 216));
+    bar->setPalette(p);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(vt::app::scaled(8), 0, vt::app::scaled(4), 0);
+    caption->setParent(bar);
+    caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    row->addWidget(caption, 1);
+    auto* close = new QToolButton(bar);
+    close->setText(QStringLiteral("×"));
+    close->setAutoRaise(true);
+    close->setStyleSheet(QStringLiteral("color: white;"));
+    row->addWidget(close);
+    return {bar, close};
+}
+
+} // namespace vt::orderlist
