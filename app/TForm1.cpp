@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/db/JetSql.h"
 #include "store/DatabaseFiles.h"
 
 #include <QCheckBox>
@@ -153,6 +154,8 @@ void TForm1::FormCreate()
         OpenDatabases();
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
+    } catch (const std::exception& e) {
+        vt::ui::showError(QString::fromUtf8(e.what()));
     }
     if (!vt::app::terminated())
         BindPrintLibrary();
@@ -238,10 +241,15 @@ void TForm1::OpenDatabases()
 void TForm1::ArchiveOrders(int v)
 {
     // The copy and the mark run in one transaction on one connection, so a row is never marked
-    // copied without being copied, nor copied twice.
-    const QString copy = QStringLiteral("insert into shou in %1 select * from shou where outb=%2")
-                             .arg(vt::db::quoted(vt::store::historyDatabasePath(ProgramFolder, ServerName())))
-                             .arg(v);
+    // copied without being copied, nor copied twice. Columns go by name: a file whose columns were
+    // added in another order gets every value in its own column, and one lacking a column fails.
+    QStringList cols;
+    for (const QString& c : ADOConnection2.columns("shou"))
+        cols << vt::db::jet::quoteIdentifier(c);
+    const QString list = cols.join(u',');
+    const QString copy = QStringLiteral("insert into shou in ")
+        + vt::db::quoted(vt::store::historyDatabasePath(ProgramFolder, ServerName())) + QStringLiteral(" (") + list
+        + QStringLiteral(") select ") + list + QStringLiteral(" from shou where outb=") + QString::number(v);
     ADOConnection2.translate(copy); // attaches the history file, which must happen outside a transaction
     vt::db::Transaction t(ADOConnection2);
     ADOConnection2.exec(copy);

@@ -6,7 +6,23 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
+namespace {
+
+// Forces a file (or a folder's entries) to the disk; VACUUM INTO leaves its output unsynced.
+bool syncPath(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
 
 namespace vt::store {
 
@@ -67,11 +83,15 @@ CompactResult compactWorkingDatabase(const QString& programFolder)
                 check.setMarkUse(false);
                 if (check.open(copyPath)) {
                     check.close();
-                    // rename() replaces the old file in one step: there is never a moment
-                    // without an order.dba.
-                    if (std::rename(QFile::encodeName(copyPath).constData(),
-                                    QFile::encodeName(orderPath).constData()) == 0)
+                    // The copy is on the disk before it takes the name, so a power cut never leaves
+                    // an order.dba with nothing in it. rename() replaces the old file in one step:
+                    // there is never a moment without an order.dba.
+                    if (syncPath(copyPath, false)
+                        && std::rename(QFile::encodeName(copyPath).constData(),
+                                       QFile::encodeName(orderPath).constData()) == 0) {
+                        syncPath(QFileInfo(orderPath).absolutePath(), true);
                         result = CompactResult::Compacted;
+                    }
                 }
             } catch (const db::DbError&) {
             }

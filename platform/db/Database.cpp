@@ -161,6 +161,26 @@ void fnAdd(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) + sqlite3_value_double(argv[1]));
 }
 
+// Jet Left(text, n) / Right(text, n): the first or last n characters; NULL stays NULL.
+void leftRight(sqlite3_context* ctx, sqlite3_value** argv, bool fromLeft)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) {
+        sqlite3_result_error(ctx, "Invalid procedure call (negative length)", -1);
+        return;
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                        sqlite3_value_bytes(argv[0]));
+    const QByteArray r = (fromLeft ? s.left(n) : s.right(n)).toUtf8();
+    sqlite3_result_text(ctx, r.constData(), int(r.size()), SQLITE_TRANSIENT);
+}
+void fnLeft(sqlite3_context* ctx, int, sqlite3_value** argv) { leftRight(ctx, argv, true); }
+void fnRight(sqlite3_context* ctx, int, sqlite3_value** argv) { leftRight(ctx, argv, false); }
+
 void registerFunctions(sqlite3* db)
 {
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -168,6 +188,8 @@ void registerFunctions(sqlite3* db)
     sqlite3_create_function_v2(db, "jet_date", 0, SQLITE_UTF8, nullptr, fnDate, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "jet_datediff", 3, det, nullptr, fnDateDiff, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "jet_add", 2, det, nullptr, fnAdd, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_left", 2, det, nullptr, fnLeft, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_right", 2, det, nullptr, fnRight, nullptr, nullptr, nullptr);
 }
 
 } // namespace

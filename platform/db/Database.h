@@ -62,7 +62,7 @@ public:
     // (never inside a transaction: a first use there raises DbError). What is rewritten:
     //   true/false -> 1/0, and "x=true" / "x<>true" -> "x IN (1,-1)" / "x NOT IN (1,-1)" (Jet's -1);
     //   Now() -> jet_now(), Date() -> jet_date(), DateDiff(..) -> jet_datediff(..) (boundaries
-    //   counted as Jet does), Len/UCase/LCase/Mid -> length/upper/lower/substr;
+    //   counted as Jet does), Left/Right -> jet_left/jet_right, Len/UCase/LCase/Mid -> length/upper/lower/substr;
     //   group, order, index used as names -> "group", "order", "index";
     //   a + b -> jet_add(a,b) (joins texts, adds numbers; NULL stays NULL), 'lit' + x -> 'lit' || x, & -> ||;
     //   select [distinct] top N ... -> select ... LIMIT N (also in sub-selects);
@@ -103,7 +103,7 @@ private:
 
 // SQL functions on every connection: jet_now() and jet_date() (date-time numbers, local time),
 // jet_datediff(unit, a, b) with units yyyy q m y d w ww h n s (a and b numbers or date texts),
-// jet_add(a, b).
+// jet_add(a, b), jet_left(text, n), jet_right(text, n).
 
 // Commits on commit(), rolls back on destruction otherwise.
 class Transaction {

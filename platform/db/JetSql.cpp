@@ -260,6 +260,16 @@ QString translate(const QString& jetSql, const AttachFn& attach)
     Sig q(tokens);
     const int m = q.size();
 
+    // Left()/Right() first: "left" is also a join word, and "+" needs to see a function call.
+    for (int k = 0; k < m; ++k) {
+        if (q.is(k + 1, Tok::LParen) && !q.is(k - 1, Tok::Dot)) {
+            if (q.word(k, "left"))
+                q.at(k)->text = QStringLiteral("jet_left");
+            else if (q.word(k, "right"))
+                q.at(k)->text = QStringLiteral("jet_right");
+        }
+    }
+
     struct Level {
         bool update = false;
         bool inSet = false;

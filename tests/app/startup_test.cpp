@@ -6,6 +6,7 @@
 #include "ProgramFolder.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
@@ -282,9 +283,18 @@ TEST_F(StartupTest, BadWorkingDatabaseEndsCleanlyAndKeepsTheFile)
 
 TEST_F(StartupTest, BadHistoryDatabaseEndsCleanly)
 {
+    const QByteArray truncated = [] {
+        vt::test::TempProgramFolder t;
+        t.createDatabases();
+        QFile f(t.file("backup.dba"));
+        f.open(QIODevice::ReadOnly);
+        return f.read(5000);
+    }();
     const struct { const char* name; bool exists; QByteArray bytes; QString expected; } cases[] = {
         {"missing", false, {}, kMissing},
         {"damaged", true, QByteArray("garbage garbage garbage"), kDamagedPrefix},
+        {"empty", true, QByteArray(), kDamagedPrefix},
+        {"truncated", true, truncated, kDamagedPrefix},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +312,11 @@ TEST_F(StartupTest, BadHistoryDatabaseEndsCleanly)
         ASSERT_FALSE(s.texts().isEmpty());
         EXPECT_TRUE(s.texts().first().startsWith(c.expected)) << s.texts().first().toStdString();
         EXPECT_EQ(QFile::exists(folder.file("backup.dba")), c.exists);
+        if (c.exists) {
+            QFile f(folder.file("backup.dba"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.bytes);
+        }
         delete w;
         Form1 = nullptr;
     }
@@ -319,4 +334,68 @@ TEST_F(StartupTest, ExitStaysOpenWhenTheSettingsCannotBeWritten)
     EXPECT_FALSE(vt::app::terminated());
     ASSERT_GE(script.texts().size(), 2);
     EXPECT_EQ(script.texts().first(), QStringLiteral("确定要退出程序吗？"));
+}
+
+// The archive copy goes column by column by name, and a copy that fails marks nothing.
+TEST_F(StartupTest, ArchiveCopiesByColumnNameAndAFailedCopyMarksNothing)
+{
+    const struct { const char* name; const char* historyChange; bool copies; } cases[] = {
+        // 姓名 moved to the end of the history's table, as an updater adding it late would leave it.
+        {"other column order", "ALTER TABLE shou DROP COLUMN 姓名; ALTER TABLE shou ADD COLUMN 姓名 TEXT", true},
+        {"history lacks a column", "ALTER TABLE shou DROP COLUMN 保价金额", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        vt::test::TempProgramFolder folder;
+        folder.createDatabases();
+        for (const char* lib : {"libprint.so", "update"})
+            QFile::link(QStringLiteral(VT_BIN_DIR) + "/" + lib, folder.file(lib));
+        {
+            Connection c, h;
+            ASSERT_TRUE(c.open(folder.file("order.dba")));
+            ASSERT_TRUE(h.open(folder.file("backup.dba")));
+            h.execNative(QString::fromUtf8(k.historyChange));
+            c.exec("insert into shou (tid,outb,姓名,电话,printime) values ('P1',1,'张三','138',:t)", {{":t", hoursAgo(1)}});
+        }
+        vt::ui::Script s;
+        vt::app::resetTerminated();
+        TForm1* w = new TForm1;
+        Form1 = w;
+        w->FormCreate();
+        Connection c, h;
+        ASSERT_TRUE(c.open(folder.file("order.dba")));
+        ASSERT_TRUE(h.open(folder.file("backup.dba")));
+        if (k.copies) {
+            EXPECT_TRUE(s.texts().isEmpty()) << s.texts().join("|").toStdString();
+            EXPECT_EQ(h.scalar("select 姓名 from shou where tid='P1'").toString(), QStringLiteral("张三"));
+            EXPECT_EQ(h.scalar("select 电话 from shou where tid='P1'").toString(), "138");
+            EXPECT_EQ(c.scalar("select outb from shou where tid='P1'").toInt(), 2);
+        } else {
+            // Reported; the row stays unarchived for the next start, and printing is still bound.
+            ASSERT_EQ(s.shown().size(), 1);
+            EXPECT_EQ(s.shown().first().kind, vt::ui::Shown::Error);
+            EXPECT_EQ(h.scalar("select count(*) from shou").toInt(), 0);
+            EXPECT_EQ(c.scalar("select outb from shou where tid='P1'").toInt(), 1);
+            EXPECT_NE(w->TaskKeys, nullptr);
+        }
+        EXPECT_FALSE(vt::app::terminated());
+        delete w;
+        Form1 = nullptr;
+    }
+}
+
+TEST_F(StartupTest, FirstShopRowDecidesTheWaybillInterface)
+{
+    pf.createDatabases();
+    linkProgramFiles();
+    {
+        Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update tuser set type='OT',sess='S1'");
+        c.exec("insert into tuser (用户名,type,sess) values ('second','TB','S2')");
+    }
+    start();
+    EXPECT_EQ(Form1->WaybillApiKind, 2);
+    EXPECT_EQ(Form1->ShopSession, "S1");
+    EXPECT_EQ(Form1->DBLookupComboBox1->currentText(), "admin");
 }

@@ -135,3 +135,23 @@ TEST(DbTranslate, QuotedDoublesApostrophes)
     EXPECT_EQ(quoted(QString()), QStringLiteral("''"));
     EXPECT_EQ(quoted(QStringLiteral("''")), QStringLiteral("''''''"));
 }
+
+// Broken or cut-off statements (a user's filter text can end anywhere) translate without
+// crashing; SQLite then reports what is wrong.
+TEST(DbTranslate, MalformedStatementsDoNotCrash)
+{
+    const char* cases[] = {
+        "", " ", "(", ")", "))((", "select top", "select top 5", "+", "a+", "+b", "'a'+", "select * from shou where a+",
+        "select left(", "select left(省,", "left", "x in", "insert into shou in", "insert into shou in '",
+        "update set true", "= true", "select 'unterminated", "select [open", "select \"open", "/* open",
+        "select autoincrement(", "create table t (a autoincrement(1,1", "select a from t where (b=true",
+        "select * from shou where '浙江' like '%'+left(省,2)+", "select (select top 3 (x) from t",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        try {
+            vt::db::jet::translate(QString::fromUtf8(c), [](const QString&) { return QStringLiteral("ext1"); });
+        } catch (const vt::db::DbError&) {
+        }
+    }
+}
