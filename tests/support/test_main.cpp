@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    // Each test process gets its own runtime folder, so the single-instance marker of one test
+    // never meets that of another test running in parallel. Child processes inherit it.
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("VT_TEST_RUNTIME_SHARED") && runtime.isValid()) {
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        qputenv("VT_TEST_RUNTIME_SHARED", "1");
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
