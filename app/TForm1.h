@@ -171,6 +171,7 @@ public:
     QPoint GridMousePos;
     int LastClickRow = 0;
     int GridRowHeight = 39;
+    bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
     // Runs after the exit keys are written (the contents-text options' save when they changed).
     std::function<void()> ExitSettingsTail;
@@ -233,6 +234,7 @@ public:
     void SpeedButton75Click();
     void SpeedButton29Click();
     void DBGridEh1MouseUp(const QPoint& pos, bool rightButton);
+    void FormResize();
     // ==== end order list ====
 
     // ==== login, accounts and rights (orderlist/ login owns this section) ====

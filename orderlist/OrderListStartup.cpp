@@ -29,6 +29,17 @@ QWidget* topLevel(const QString& name)
             return w;
     return nullptr;
 }
+// The item index of a radio group: a combo box, or a widget with an ItemIndex property.
+std::optional<int> radioIndex(QObject* radio)
+{
+    if (!radio)
+        return std::nullopt;
+    if (auto* c = qobject_cast<QComboBox*>(radio))
+        return c->currentIndex();
+    if (radio->property("ItemIndex").isValid())
+        return radio->property("ItemIndex").toInt();
+    return std::nullopt;
+}
 } // namespace
 
 void TForm1::ReadStartupSettings()
@@ -61,11 +72,15 @@ void TForm1::ReadStartupSettings()
 void TForm1::WriteExitSettings()
 {
     ExitSettings e;
-    if (QObject* radio = findChild<QObject*>(QStringLiteral("RadioGroup1"))) {
-        if (auto* c = qobject_cast<QComboBox*>(radio))
-            e.radiog = c->currentIndex() + 1;
-        else if (radio->property("ItemIndex").isValid())
-            e.radiog = radio->property("ItemIndex").toInt() + 1;
+    // The main window's own RadioGroup1 (a dialog parented to it may have one too).
+    for (QObject* radio : findChildren<QObject*>(QStringLiteral("RadioGroup1"))) {
+        auto* w = qobject_cast<QWidget*>(radio);
+        if (w && w->window() != this)
+            continue;
+        if (const auto index = radioIndex(radio)) {
+            e.radiog = *index + 1;
+            break;
+        }
     }
     if (findChild<QObject*>(QStringLiteral("TabControl1")))
         e.courierTabs = CourierCaptions();
@@ -103,7 +118,11 @@ void TForm1::WriteExitSettings()
     e.f10m1 = f10m1;
     e.f2ck2 = f2ck2;
     e.tmod = tmod;
+    // The save format comes from the custom-export window when it exists, else from the mirror.
     e.f20rd = f20rd;
+    if (QWidget* form20 = topLevel(QStringLiteral("Form20")))
+        if (const auto index = radioIndex(form20->findChild<QObject*>(QStringLiteral("RadioGroup1"))))
+            e.f20rd = *index;
     e.rowHeight = DBGridEh1->verticalHeader()->defaultSectionSize();
     e.columnWidths = GridColumnWidths();
     e.jid = CheckBox47->isChecked() ? 1 : 0;

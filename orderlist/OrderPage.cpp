@@ -90,6 +90,20 @@ private:
     TForm1* f_;
 };
 
+// Runs the window's resize handler.
+class ResizeFilter : public QObject {
+public:
+    ResizeFilter(TForm1* f, QObject* parent) : QObject(parent), f_(f) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == f_ && e->type() == QEvent::Resize)
+            f_->FormResize();
+        return QObject::eventFilter(o, e);
+    }
+private:
+    TForm1* f_;
+};
+
 // The status and delivery-note tabs change only by a click, which runs their command; a wheel
 // turn would move the selection without re-running the list.
 class NoWheelFilter : public QObject {
@@ -366,6 +380,9 @@ void TForm1::BuildOrderPage()
     QFont gridFont(QStringLiteral("宋体"));
     gridFont.setPointSize(9);
     DBGridEh1->setFont(gridFont);
+    QFont titleFont(QStringLiteral("MS Sans Serif"));
+    titleFont.setPixelSize(vt::app::scaled(12));
+    DBGridEh1->horizontalHeader()->setFont(titleFont);
     QPalette pal = DBGridEh1->palette();
     pal.setColor(QPalette::Base, QColor(249, 249, 251));
     pal.setColor(QPalette::AlternateBase, QColor(249, 249, 251));
@@ -383,6 +400,15 @@ void TForm1::BuildOrderPage()
     if (DBGridEh1->columnWidth(3) < dateWidth)
         DBGridEh1->setColumnWidth(3, dateWidth);
     SetGridReadOnly(true);
+    // A row dragged to a new height gives every row that height (the stored row height).
+    connect(DBGridEh1->verticalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int size) {
+        QHeaderView* rows = DBGridEh1->verticalHeader();
+        if (FittingRowHeights || size == rows->defaultSectionSize())
+            return;
+        GridRowHeight = size;
+        rows->setDefaultSectionSize(size);
+    });
+    installEventFilter(new ResizeFilter(this, this));
     MemTableEh1->afterEdit = [this](int row, const QString& field) {
         if (field == QStringLiteral("快递单号"))
             WaybillNumberTyped = 1;
@@ -1074,7 +1100,19 @@ void TForm1::CheckBox4Click()
 void TForm1::SpeedButton61Click()
 {
     OpenGridTable();
+    FittingRowHeights = true;
     DBGridEh1->resizeRowsToContents();
+    FittingRowHeights = false;
+}
+
+void TForm1::FormResize()
+{
+    // The search box and the sort button explain themselves only while the window is narrow.
+    const bool narrow = width() < vt::app::scaled(1033);
+    if (Edit22)
+        Edit22->setToolTip(narrow ? QStringLiteral("综合搜索买家ID、收件人、电话、快递单号、品名") : QString());
+    if (SpeedButton33)
+        SpeedButton33->setToolTip(narrow ? SpeedButton33->text() : QString());
 }
 
 void TForm1::SpeedButton75Click()

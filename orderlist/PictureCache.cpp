@@ -93,7 +93,8 @@ QImage PictureCache::picture(const QString& url)
     if (pending_.contains(url) || failed_.contains(url))
         return QImage();
     const QString name = fileName(url);
-    if (name.isEmpty() || folder_.isEmpty()) {
+    // The last part of the address names the cached file; "." and ".." would name a folder.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || folder_.isEmpty()) {
         failed_.insert(url);
         return QImage();
     }

@@ -4,6 +4,8 @@
 #include "platform/os/PrinterQueue.h"
 #include "platform/ui/Dialogs.h"
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -126,6 +128,40 @@ BatchPrintDialog::BatchPrintDialog(ReportModule* module) : m_(module)
     });
 }
 
+void BatchPrintDialog::reject()
+{
+    // Escape does not close the dialog: 取消 and the close button record how the batch ended
+}
+
+void BatchPrintDialog::mousePressEvent(QMouseEvent* e)
+{
+    // the top-left strip acts as the caption of this borderless window
+    const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && p.x() < 360 && p.y() < 29) {
+        dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+        dragging_ = true;
+        e->accept();
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+void BatchPrintDialog::mouseMoveEvent(QMouseEvent* e)
+{
+    if (dragging_ && (e->buttons() & Qt::LeftButton)) {
+        move(e->globalPosition().toPoint() - dragOffset_);
+        e->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(e);
+}
+
+void BatchPrintDialog::mouseReleaseEvent(QMouseEvent* e)
+{
+    dragging_ = false;
+    QDialog::mouseReleaseEvent(e);
+}
+
 void BatchPrintDialog::stepOffset(QLineEdit* edit, double delta)
 {
     const int stored = offsetTextToStored(edit->text()) + int(delta * 10000 + (delta > 0 ? 0.5 : -0.5));
@@ -148,6 +184,11 @@ void BatchPrintDialog::start(int kind)
     BitBtn3->setText(QStringLiteral("取消"));
     panel86->setVisible(true);
     FormShow();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
     active_ = true;
     vt::ui::execModal(this);
     active_ = false;
@@ -164,6 +205,7 @@ void BatchPrintDialog::FormShow()
     settingsApplied_ = false;
     pausedCancelled_ = false;
     ourJobs_.clear();
+    marksBefore_.clear();
     sentCount = 0;
     queuedPages = 0;
     offsetsChanged = false;
@@ -204,7 +246,9 @@ bool BatchPrintDialog::printAndMark(bool untick)
     if (!m_->printOrder())
         return false;
     ourJobs_.insert(m_->lastJobId);
-    m_->markPrinted(untick);
+    ReportModule::MarkBackup before;
+    m_->markPrinted(untick, &before);
+    marksBefore_.insert(m_->lastJobId, before);
     return true;
 }
 
@@ -286,8 +330,11 @@ void BatchPrintDialog::BitBtn2Click()
                 --noteCounter; // the cancelled note is printed again
         } else {
             m_->ADOQuery1.moveTo(shownPosition);
-            --sentCount;
         }
+        // the next order sent is the shown one: a withdrawn page is sent again, and a pause
+        // with nothing queued does not set the count back (a later pause would reprint an
+        // order that has already come out)
+        sentCount = shownPosition;
         pausedCancelled_ = false;
         Timer1->start();
     }
@@ -314,8 +361,11 @@ void BatchPrintDialog::Timer1Timer()
 
     if (BitBtn2->text() == QStringLiteral("继续")) {
         if (ourPages == 1 && ourQueued) {
-            // only our own page in progress is withdrawn; other programs' jobs stay
-            ReportModule::printerQueue().cancel(printer, ourQueued->id);
+            // only our own page in progress is withdrawn; other programs' jobs stay. Its order
+            // goes back to unprinted: 继续 prints and marks it again, 取消 leaves it unprinted.
+            const int job = ourQueued->id;
+            if (ReportModule::printerQueue().cancel(printer, job))
+                m_->restoreMarks(marksBefore_.take(job));
             pausedCancelled_ = true;
         } else {
             Timer1->start();

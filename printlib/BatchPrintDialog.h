@@ -2,7 +2,10 @@
 // The batch print dialog: prints the ticked orders one at a time, paced by the printer queue
 // (the next order goes out only when at most one page is queued), with single step, all,
 // pause, resume and cancel, and the template's printer and offsets.
+#include "printlib/ReportModule.h"
 #include <QDialog>
+#include <QHash>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 
@@ -15,8 +18,6 @@ class QToolButton;
 class QWidget;
 
 namespace vt::printlib {
-
-class ReportModule;
 
 class BatchPrintDialog : public QDialog {
     Q_OBJECT
@@ -65,6 +66,12 @@ public slots:
     void BitBtn3Click();
     void SpeedButton2Click();
     void Timer1Timer();
+    void reject() override;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     void FormShow();
@@ -81,6 +88,9 @@ private:
     bool active_ = false;
     bool filling_ = false;
     QSet<int> ourJobs_;
+    QHash<int, ReportModule::MarkBackup> marksBefore_; // by job id: values before the order was marked
+    bool dragging_ = false;
+    QPoint dragOffset_;
 };
 
 } // namespace vt::printlib

@@ -493,10 +493,34 @@ bool ReportModule::printOrder()
     return true;
 }
 
-void ReportModule::markPrinted(bool untick)
+void ReportModule::markPrinted(bool untick, MarkBackup* before)
 {
     const QString tid = ADOQuery1.asString(QStringLiteral("tid"));
     const bool several = ADOQuery1.asInteger(QStringLiteral("ordercount")) > 1;
+    if (before) {
+        *before = MarkBackup();
+        before->columns = taskKind == 26 ? QStringList{QStringLiteral("货单打印")}
+                                         : QStringList{QStringLiteral("快单打印"), QStringLiteral("outb"), QStringLiteral("printime")};
+        if (untick)
+            before->columns << QStringLiteral("gid");
+        vt::db::Dataset rows(&ADOConnection1);
+        rows.setSql(QStringLiteral("select id,") + before->columns.join(u',')
+                    + (several ? QStringLiteral(" from shou where id=:id or tid=:tid") : QStringLiteral(" from shou where id=:id")));
+        rows.setParam(QStringLiteral(":id"), ADOQuery1.value(QStringLiteral("id")));
+        if (several)
+            rows.setParam(QStringLiteral(":tid"), tid);
+        try {
+            rows.open();
+            for (rows.first(); !rows.eof(); rows.next()) {
+                QVariantList values;
+                for (const QString& c : before->columns)
+                    values << rows.value(c);
+                before->rows.append({rows.asInteger(QStringLiteral("id")), values});
+            }
+        } catch (const vt::db::DbError&) {
+            before->rows.clear(); // nothing to put back: the marking itself still goes ahead
+        }
+    }
     ADOQuery1.edit();
     if (taskKind == 26) {
         ADOQuery1.setValue(QStringLiteral("货单打印"), true);
@@ -517,6 +541,30 @@ void ReportModule::markPrinted(bool untick)
             ADOConnection1.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
                                 {{QStringLiteral(":tid"), tid}});
     }
+}
+
+bool ReportModule::restoreMarks(const MarkBackup& before)
+{
+    if (before.isEmpty())
+        return true;
+    QStringList sets;
+    for (int i = 0; i < before.columns.size(); ++i)
+        sets << QStringLiteral("%1=:v%2").arg(before.columns[i]).arg(i);
+    const QString sql = QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id");
+    try {
+        vt::db::Transaction t(ADOConnection1);
+        for (const auto& row : before.rows) {
+            vt::db::Params params;
+            for (int i = 0; i < before.columns.size(); ++i)
+                params.append({QStringLiteral(":v%1").arg(i), row.second.value(i)});
+            params.append({QStringLiteral(":id"), row.first});
+            ADOConnection1.exec(sql, params);
+        }
+        t.commit();
+    } catch (const vt::db::DbError&) {
+        return false;
+    }
+    return true;
 }
 
 // ---- template preparation and filling ------------------------------------------------------

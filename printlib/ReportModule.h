@@ -6,7 +6,11 @@
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
 #include <QObject>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -51,8 +55,17 @@ public:
     bool printOnce();
     // Renders the current row's document (filling first when pending).
     vt::report::RenderedDocument prepareDocument();
-    // Marks the current order row printed (waybill or delivery note, by taskKind).
-    void markPrinted(bool untick);
+    // Values of the marked columns of the rows a marking touched, by row id, as they were before.
+    struct MarkBackup {
+        QStringList columns;
+        QList<QPair<qint64, QVariantList>> rows;
+        bool isEmpty() const { return rows.isEmpty(); }
+    };
+    // Marks the current order row printed (waybill or delivery note, by taskKind); with before
+    // set, the previous values of every row it marks (all rows of a merged order) go there first.
+    void markPrinted(bool untick, MarkBackup* before = nullptr);
+    // Puts back the values a marking replaced (in one transaction); false when the write failed.
+    bool restoreMarks(const MarkBackup& before);
     // Obtains a waybill number for the current row: 0 failed, 1 obtained, 6 refunded order.
     int FetchWaybillNumber();
 

@@ -40,6 +40,20 @@ TEST(ItemPictures, AddressNaming)
     EXPECT_EQ(PictureCache::fetchUrl("https://img.x.com/bao/abc.jpg"), "http://img.x.com/bao/abc.jpg_sum.jpg");
 }
 
+TEST(ItemPictures, AddressesThatNameAFolderAreNeverFetched)
+{
+    vt::test::TempProgramFolder folder;
+    QDir().mkpath(folder.file("pic"));
+    vt::test::FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    PictureCache cache;
+    cache.setFolder(folder.path());
+    for (const char* tail : {"/bao/", "/bao/..", "/bao/."})
+        EXPECT_TRUE(settle(cache, server.baseUrl() + tail).isNull()) << tail;
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_TRUE(QDir(folder.file("pic")).isEmpty());
+}
+
 TEST(ItemPictures, FetchedOnceThenReadFromTheCache)
 {
     vt::test::TempProgramFolder folder;

@@ -414,6 +414,170 @@ TEST_F(OrderPage, NumberTypedOnAMergedRowStaysInTheGrid)
     EXPECT_EQ(form->WaybillNumberTyped, 0);
 }
 
+TEST_F(OrderPage, RowHeightDraggedByTheUserIsStored)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    QHeaderView* rows = form->DBGridEh1->verticalHeader();
+    rows->resizeSection(1, 55); // as a drag of one row's edge
+    EXPECT_EQ(rows->defaultSectionSize(), 55);
+    for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+        EXPECT_EQ(rows->sectionSize(r), 55) << r;
+
+    // Fitting the rows to their text is no new stored height.
+    form->SpeedButton61->click();
+    EXPECT_EQ(rows->defaultSectionSize(), 55);
+    // The picture column's height is given back when it goes.
+    form->CheckBox4->click();
+    EXPECT_EQ(rows->defaultSectionSize(), vt::app::scaled(80));
+    form->CheckBox4->click();
+    EXPECT_EQ(rows->defaultSectionSize(), 55);
+    EXPECT_EQ(form->MemTableEh1->columnOf("pic"), -1);
+
+    form->WriteExitSettings();
+    EXPECT_EQ(vt::text::IniFile(vt::orderlist::settingsPath(folder.path())).readInteger("grid", "rowheight"), 55);
+    TForm1 second;
+    second.ProgramFolder = folder.path();
+    second.ReadStartupSettings();
+    EXPECT_EQ(second.DBGridEh1->verticalHeader()->defaultSectionSize(), 55);
+}
+
+TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    int refreshed = 0;
+    form->OrderDetailsRefresh = [&] { ++refreshed; };
+    const int m2 = rowOf("M1", 2);
+    struct Case {
+        const char* what;
+        int cachedGid; // 3 as listed, 2 after a double click on its tick cell
+    };
+    for (const Case& c : {Case{"listed", 3}, Case{"double-clicked", 2}}) {
+        SCOPED_TRACE(c.what);
+        form->LastClickRow = 0;
+        refreshed = 0;
+        form->MemTableEh1->setValue(m2, "gid", c.cachedGid);
+        EXPECT_FALSE(form->MemTableEh1->data(form->MemTableEh1->index(m2, 0), Qt::CheckStateRole).isValid());
+        clickTick(m2);
+        EXPECT_EQ(form->MemTableEh1->value(m2, "gid").toInt(), c.cachedGid);
+        EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
+        EXPECT_EQ(refreshed, 1); // the row changed
+        clickTick(m2);
+        form->DBGridEh1CellClick(form->MemTableEh1->index(m2, 2));
+        EXPECT_EQ(refreshed, 1); // same row again
+    }
+    // A tick of an order row refreshes nothing; another row's name cell does.
+    clickTick(rowOf("B1"));
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(shou("gid", "B1").toInt(), 1);
+    form->DBGridEh1CellClick(form->MemTableEh1->index(rowOf("B1"), 2));
+    EXPECT_EQ(refreshed, 2);
+}
+
+TEST_F(OrderPage, MovingToARowSwitchesTheGridReadOnly)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    const int m2 = rowOf("M1", 2);
+    const int b1 = rowOf("B1");
+    struct Case {
+        int manual;
+        bool startReadOnly;
+        int row;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {0, true, b1, true},   // no manual entry: an order row leaves the state alone
+        {0, false, b1, false},
+        {0, false, m2, true},  // a further row of a merged order always locks
+        {1, true, b1, false},  // manual entry: order rows can be edited
+        {1, false, m2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "manual " << c.manual << " row " << c.row);
+        form->ManualNumberEntry = c.manual;
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(c.row == 0 ? 1 : 0, 1));
+        form->SetGridReadOnly(c.startReadOnly);
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(c.row, 1));
+        EXPECT_EQ(form->MemTableEh1->readOnly(), c.readOnly);
+        const bool editable = form->MemTableEh1->flags(form->MemTableEh1->index(c.row, form->MemTableEh1->columnOf("快递单号")))
+            & Qt::ItemIsEditable;
+        EXPECT_EQ(editable, !c.readOnly);
+    }
+}
+
+TEST_F(OrderPage, SelectAllKeepsTheCurrentRowAndSitsRightOfTheRowNumbers)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    EXPECT_EQ(form->CheckBox1->x(), vt::app::scaled(25)); // 5 rows: one digit
+    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(3, 1));
+    form->CheckBox1->click();
+    EXPECT_EQ(form->GridRecNo(), 4);
+    EXPECT_EQ(form->MemTableEh1->value(0, "gid").toInt(), 1);
+}
+
+TEST_F(OrderPage, GridBarButtons)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    const int last = form->MemTableEh1->recordCount();
+    form->SpeedButton75->click();
+    EXPECT_EQ(form->GridRecNo(), last);
+    EXPECT_TRUE(form->SpeedButton75->isHidden());
+    EXPECT_FALSE(form->SpeedButton74->isHidden());
+    form->SpeedButton74->click();
+    EXPECT_EQ(form->GridRecNo(), 1);
+    EXPECT_FALSE(form->SpeedButton75->isHidden());
+    EXPECT_TRUE(form->SpeedButton74->isHidden());
+
+    form->CheckBox2->click();
+    EXPECT_EQ(form->DBGridEh1->palette().color(QPalette::AlternateBase), QColor(233, 234, 191));
+    form->CheckBox2->click();
+    EXPECT_EQ(form->DBGridEh1->palette().color(QPalette::AlternateBase), QColor(249, 249, 251));
+
+    // Hints of the search box and the sort button only in a narrow window.
+    form->resize(vt::app::scaled(1000), 600);
+    form->FormResize();
+    EXPECT_FALSE(form->Edit22->toolTip().isEmpty());
+    EXPECT_FALSE(form->SpeedButton33->toolTip().isEmpty());
+    form->resize(vt::app::scaled(1033), 600);
+    form->FormResize();
+    EXPECT_TRUE(form->Edit22->toolTip().isEmpty());
+    EXPECT_TRUE(form->SpeedButton33->toolTip().isEmpty());
+}
+
+TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
+{
+    form->f20rd = 1;
+    form->WriteExitSettings();
+    {
+        vt::text::IniFile ini(vt::orderlist::settingsPath(folder.path()));
+        EXPECT_EQ(ini.readInteger("pacid", "f20rd", -1), 1); // no export window: the mirror
+        EXPECT_FALSE(ini.valueExists("secna", "radiog"));
+    }
+    auto* form20 = new QWidget(form, Qt::Window);
+    form20->setObjectName("Form20");
+    auto* format = new QComboBox(form20);
+    format->setObjectName("RadioGroup1");
+    format->addItems({"标准xls", "独立xls", "csv"});
+    format->setCurrentIndex(2);
+    form->WriteExitSettings();
+    {
+        vt::text::IniFile ini(vt::orderlist::settingsPath(folder.path()));
+        EXPECT_EQ(ini.readInteger("pacid", "f20rd", -1), 2);
+        // The export window's radio group is not the main window's download mode.
+        EXPECT_FALSE(ini.valueExists("secna", "radiog"));
+    }
+    auto* mode = new QComboBox(form->Edit20->parentWidget());
+    mode->setObjectName("RadioGroup1");
+    mode->addItems({"普通抓取", "普通接口", "极速接口"});
+    mode->setCurrentIndex(1);
+    form->WriteExitSettings();
+    EXPECT_EQ(vt::text::IniFile(vt::orderlist::settingsPath(folder.path())).readInteger("secna", "radiog", -1), 2);
+}
+
 } // namespace
 
 namespace {

@@ -1,7 +1,11 @@
 // Batch printing paced by the (fake) printer queue: normal run, pause, cancel, failures.
 #include "Fixture.h"
 #include "printlib/PrintSettings.h"
+#include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -307,6 +311,155 @@ TEST(Batch, DialogShowsAndSavesPrinterAndOffsets)
     const auto s = vt::printlib::readTemplateSettings("1.rmf");
     EXPECT_EQ(s.offsetTop, 4500);
     EXPECT_EQ(s.offsetLeft, 5700);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Batch, PauseWithNothingQueuedThenWithOnePageNeverReprintsAnEarlierOrder)
+{
+    BatchFixture f;
+    f.tickedOrders(3);
+    f.runBatch([&](BatchPrintDialog* d) {
+        d->BitBtn2->click();
+        d->Timer1Timer(); // order 1
+        f.queue->finishOne();
+        d->BitBtn2->click(); // 暂停 with an empty queue
+        d->Timer1Timer();
+        EXPECT_EQ(d->Label6->text(), "2 / 3");
+        d->BitBtn2->click(); // 继续: the next order
+        d->Timer1Timer();    // order 2
+        EXPECT_EQ(d->Label6->text(), "2 / 3");
+        d->BitBtn2->click(); // 暂停 with order 2's page queued: it is withdrawn
+        d->Timer1Timer();
+        EXPECT_EQ(f.queue->cancelled.size(), 1);
+        EXPECT_EQ(d->Label6->text(), "2 / 3");
+        d->BitBtn2->click(); // 继续 from order 2
+        for (int i = 0; i < 10 && !d->finished; ++i) {
+            d->Timer1Timer();
+            f.queue->finishOne();
+        }
+        EXPECT_TRUE(d->finished);
+        d->BitBtn3->click();
+    });
+    QStringList numbers;
+    for (const auto& p : f.printed) numbers << p.text("memo24");
+    EXPECT_EQ(numbers, QStringList({"Y1", "Y2", "Y2", "Y3"}));
+}
+
+TEST(Batch, EscapeDoesNotAbandonARunningBatch)
+{
+    BatchFixture f;
+    f.tickedOrders(2);
+    const int result = f.runBatch([&](BatchPrintDialog* d) {
+        d->BitBtn2->click();
+        d->Timer1Timer(); // order 1
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d, &esc);
+        EXPECT_TRUE(d->isVisible());
+        d->BitBtn2->click(); // 暂停
+        d->BitBtn3->click(); // 取消 records the cancellation
+    });
+    EXPECT_EQ(result, 2);
+}
+
+TEST(Batch, DraggedByTheTitleStripOnly)
+{
+    BatchFixture f;
+    f.tickedOrders(1);
+    f.runBatch([&](BatchPrintDialog* d) {
+        d->move(100, 100);
+        const QPoint start = d->pos();
+        auto drag = [&](QPoint local, QPoint by) {
+            const QPoint g = d->mapToGlobal(local);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), QPointF(g), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(d, &press);
+            QMouseEvent move(QEvent::MouseMove, QPointF(local + by), QPointF(g + by), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(d, &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local + by), QPointF(g + by), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(d, &release);
+        };
+        drag(QPoint(5, 40), QPoint(30, 20)); // below the strip's 360 x 29 caption: stays
+        EXPECT_EQ(d->pos(), start);
+        drag(QPoint(40, 10), QPoint(30, 20));
+        EXPECT_EQ(d->pos(), start + QPoint(30, 20));
+        d->BitBtn3->click();
+    });
+}
+
+} // namespace
+
+namespace {
+
+// A page withdrawn by 暂停 never printed: its order goes back to how it was before the run
+// (all rows of a merged order), so 取消 leaves it unprinted and 继续 prints and marks it again.
+TEST(Batch, WithdrawnPageLeavesItsOrderUnprintedOnCancel)
+{
+    const struct { const char* what; int kind; bool merged; bool resume; } cases[] = {
+        {"waybill, single order, cancel", 23, false, false},
+        {"waybill, merged order, cancel", 23, true, false},
+        {"note, single order, cancel", 26, false, false},
+        {"note, merged order, cancel", 26, true, false},
+        {"waybill, merged order, resume", 23, true, true},
+        {"note, merged order, resume", 26, true, true},
+    };
+    const char* mark[] = {"快单打印", "outb", "printime", "货单打印", "gid"};
+    for (const auto& c : cases) {
+        BatchFixture f;
+        const qint64 first = f.addOrder({{"tid", "S1"}, {"gid", 1}, {"快递单号", "Y1"}, {"品名", "袜子"}});
+        QList<qint64> withdrawn;
+        if (c.merged) {
+            withdrawn << f.addOrder({{"tid", "M"}, {"gid", 1}, {"ordercount", 3}, {"快递单号", "Y2"}, {"品名", "帽子"}});
+            // rows printed once before keep their earlier values
+            withdrawn << f.addOrder({{"tid", "M"}, {"gid", 3}, {"orderno", 2}, {"ordercount", 3}, {"快单打印", true},
+                                     {"outb", 2}, {"printime", QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30))},
+                                     {"货单打印", true}, {"品名", "围巾"}});
+            withdrawn << f.addOrder({{"tid", "M"}, {"gid", 3}, {"orderno", 3}, {"ordercount", 3}, {"品名", "手套"}});
+        } else {
+            withdrawn << f.addOrder({{"tid", "S2"}, {"gid", 1}, {"快递单号", "Y2"}, {"品名", "帽子"}});
+        }
+        const qint64 last = f.addOrder({{"tid", "S3"}, {"gid", 1}, {"快递单号", "Y3"}, {"品名", "鞋"}});
+        QMap<qint64, QVariantList> before;
+        for (qint64 id : withdrawn)
+            for (const char* col : mark) before[id] << f.field(id, col);
+
+        const int result = f.runBatch([&](BatchPrintDialog* d) {
+            d->BitBtn2->click();
+            d->Timer1Timer(); // first order
+            f.queue->finishOne();
+            d->Timer1Timer(); // the second order's page waits in the queue
+            ASSERT_EQ(f.queue->queued.size(), 1) << c.what;
+            d->BitBtn2->click(); // 暂停
+            d->Timer1Timer();    // withdraws that page
+            EXPECT_EQ(f.queue->cancelled.size(), 1) << c.what;
+            if (c.resume) {
+                d->BitBtn2->click(); // 继续
+                for (int i = 0; i < 10 && !d->finished; ++i) {
+                    d->Timer1Timer();
+                    f.queue->finishOne();
+                }
+                EXPECT_TRUE(d->finished) << c.what;
+            }
+            d->BitBtn3->click(); // 取消, or 完成 after resuming
+        }, c.kind, 1);
+
+        const char* printedFlag = c.kind == 26 ? "货单打印" : "快单打印";
+        EXPECT_EQ(result, c.resume ? 1 : 2) << c.what;
+        EXPECT_TRUE(f.field(first, printedFlag).toBool()) << c.what;
+        EXPECT_EQ(f.field(last, printedFlag).toBool(), c.resume) << c.what;
+        for (qint64 id : withdrawn) {
+            if (c.resume) {
+                EXPECT_TRUE(f.field(id, printedFlag).toBool()) << c.what << " row " << id;
+                continue;
+            }
+            QVariantList now;
+            for (const char* col : mark) now << f.field(id, col);
+            EXPECT_EQ(now, before[id]) << c.what << " row " << id;
+        }
+        if (!c.resume)
+            EXPECT_FALSE(f.field(withdrawn[0], printedFlag).toBool()) << c.what;
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "printlib/PrintSettings.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/text/IniFile.h"
+#include <QComboBox>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using vt::test::PrintFixture;
@@ -310,6 +312,87 @@ TEST(PrintSettings, OffsetsOfTheTemplateApplyToPrints)
     vt::printlib::writePrinterAndOffsets("1.rmf", "默认打印机", 0, 0);
     f.call(23, 1, QString::number(id));
     EXPECT_EQ(f.printed[1].printer, "Office A4"); // the system default printer
+}
+
+} // namespace
+
+namespace {
+
+// Fonts of a watermark template on dense screens: the table stops at the first missing view
+// (the shipped label has no memo2); density 0 keeps the template's fonts.
+TEST(Fill, FontTableForDenseScreens)
+{
+    const struct { int dpi; double size35, scale35, spacing22, size54; } cases[] = {
+        {0, -1, -1, -1, -1}, {1, 11, 7, -5, 36}, {2, 11, 7, -8, 36}, {4, 11, 7, -20, 36},
+    };
+    PrintFixture f;
+    const int pos = f.addWaybillTemplate("d0", "热敏", "ZTO", 4);
+    vt::report::ReportTemplate file;
+    ASSERT_TRUE(file.load(f.folder.file("rept/d0.rmf"), nullptr));
+    const qint64 id = f.addOrder({{"快递单号", "D1"}});
+    for (const auto& c : cases) {
+        f.call(23, pos, QString::number(id), QString(), c.dpi);
+        auto& t = f.module()->RMReport1;
+        const auto* m35 = t.find("memo35");
+        const auto* m22 = t.find("memo22");
+        const auto* m54 = t.find("memo54");
+        const auto* m28 = t.find("memo28"); // after the missing memo2: untouched
+        ASSERT_TRUE(m35 && m22 && m54 && m28);
+        if (c.dpi == 0) {
+            EXPECT_EQ(m35->font.size, file.find("memo35")->font.size);
+            EXPECT_EQ(m22->lineSpacing, file.find("memo22")->lineSpacing);
+        } else {
+            EXPECT_EQ(m35->font.size, c.size35) << c.dpi;
+            EXPECT_EQ(m35->font.scaleWidth, c.scale35) << c.dpi;
+            EXPECT_EQ(m22->lineSpacing, c.spacing22) << c.dpi;
+            EXPECT_EQ(m54->font.size, c.size54) << c.dpi;
+        }
+        EXPECT_EQ(m28->font.size, file.find("memo28")->font.size) << c.dpi;
+    }
+}
+
+TEST(Fill, OwnFontListTemplateNeedsItsViews)
+{
+    PrintFixture f;
+    const int pos = f.addWaybillTemplate("sf0", "热敏", "SF", 4); // the shipped label lacks memo40
+    const qint64 id = f.addOrder({{"快递单号", "S1"}});
+    vt::ui::Script script;
+    f.call(23, pos, QString::number(id));
+    EXPECT_TRUE(f.printed.isEmpty());
+    EXPECT_TRUE(script.texts().join("|").contains("memo40")) << script.texts().join("|").toStdString();
+}
+
+// The batch dialog switches the engine's printer only to a printer other than the system default.
+TEST(PrintSettings, BatchDialogSwitchesThePrinterOnlyAwayFromTheSystemDefault)
+{
+    const struct { const char* section; const char* use; const char* chosen; const char* printedOn; } cases[] = {
+        // box left at the system default (filled from "默认打印机"): the engine keeps its printer
+        {"默认打印机", "Thermal 1", nullptr, "Office A4"},
+        // another printer chosen in the box: the engine prints there
+        {"默认打印机", "Office A4", "Thermal 1", "Thermal 1"},
+    };
+    for (const auto& c : cases) {
+        PrintFixture f;
+        vt::text::IniFile ini(f.folder.file("rm.dba"));
+        ini.writeString("printer", "item", "Thermal 1,Office A4");
+        ini.writeString("printer", "use", S(c.use));
+        vt::printlib::writePrinterAndOffsets("1.rmf", S(c.section), 0, 0);
+        f.addOrder({{"gid", 1}, {"快递单号", "P1"}});
+        vt::ui::Script script;
+        script.onModal("BatchPrintDialog", [&](QDialog* d) {
+            auto* b = static_cast<vt::printlib::BatchPrintDialog*>(d);
+            EXPECT_EQ(b->ComboBox1->currentText(), S(c.use));
+            EXPECT_TRUE(b->printerChanged);
+            if (c.chosen) b->ComboBox1->setEditText(S(c.chosen));
+            b->BitBtn1->click();
+            b->BitBtn3->click();
+            return int(QDialog::Accepted);
+        });
+        f.call(23, 1, "0", "gid<2");
+        ASSERT_EQ(f.printed.size(), 1) << c.use;
+        EXPECT_EQ(f.printed[0].printer, S(c.printedOn)) << c.use;
+        EXPECT_EQ(vt::printlib::readTemplateSettings("1.rmf").printerName, S(c.chosen ? c.chosen : c.use));
+    }
 }
 
 } // namespace
