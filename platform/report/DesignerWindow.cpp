@@ -322,18 +322,18 @@ void DesignerWindow::select(ObjectRef ref)
         return;
     selection_ = ref;
     selectedBand_ = ref.valid() ? ref.band : -1;
-    ++mergeEpoch;
-    props_->load();
-    rebuildStructure();
-    canvas_->update();
-    updateStatus();
-    emit selectionChanged();
+    selectionMoved();
 }
 
 void DesignerWindow::selectBand(int band)
 {
     selection_ = {};
     selectedBand_ = band >= 0 && band < model_.bands.size() ? band : -1;
+    selectionMoved();
+}
+
+void DesignerWindow::selectionMoved()
+{
     ++mergeEpoch;
     props_->load();
     rebuildStructure();

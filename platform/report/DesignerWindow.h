@@ -132,6 +132,8 @@ protected:
 private:
     void refresh();
     void rebuildStructure();
+    // Shows a new selection in the properties, the structure tree, the canvas and the status.
+    void selectionMoved();
     void rebuildNames();
     void updateStatus();
     ReportTemplate model_;
