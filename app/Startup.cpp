@@ -1,5 +1,5 @@
 #include "app/Startup.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm22.h"
 #include "app/Windows.h"
@@ -39,7 +39,7 @@ int runCorvane(const QStringList& args)
         Form22->Timer1->start();
 
         createWindows();
-        if (terminated() || !Form1)
+        if (vt::ui::terminated() || !Form1)
             return 0;
 
         Form1->showMaximized();

@@ -1,5 +1,5 @@
 #include "app/TForm1.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "download/Relay.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/text/Gbk.h"
@@ -40,10 +40,12 @@ QString damagedFileMessage()
 TForm1::TForm1(QWidget* owner)
     : QMainWindow(owner)
 {
+    MainWindow = this;
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Vantrel"));
     BuildControls();
     BuildOrderPage();
+    BuildDownloadControls();
 }
 
 TForm1::~TForm1()
@@ -113,12 +115,10 @@ void TForm1::BuildControls()
     resize(1200, 760);
 }
 
-QString TForm1::ServerName() const { return Edit21 ? Edit21->text() : QString(); }
-
 void TForm1::FormCreate()
 {
     MergeOnce = 1;
-    const int ppi = vt::app::screenPpi();
+    const int ppi = vt::ui::screenPpi();
     switch (ppi) {
     case 96: DpiClass = 0; break;
     case 120: DpiClass = 1; break;
@@ -157,7 +157,7 @@ void TForm1::FormCreate()
     } catch (const std::exception& e) {
         vt::ui::showError(QString::fromUtf8(e.what()));
     }
-    if (!vt::app::terminated())
+    if (!vt::ui::terminated())
         BindPrintLibrary();
 }
 
@@ -165,7 +165,7 @@ void TForm1::CompactWorkingDatabase()
 {
     if (vt::store::compactWorkingDatabase(ProgramFolder) == vt::store::CompactResult::Missing) {
         vt::ui::showMessage(kMissingFile);
-        vt::app::terminate();
+        vt::ui::terminate();
     }
 }
 
@@ -186,7 +186,7 @@ void TForm1::OpenDatabases()
     }
     if (!ok) {
         vt::ui::showMessage(damagedFileMessage());
-        vt::app::terminate();
+        vt::ui::terminate();
         return;
     }
     ADOTable1.setConnection(&ADOConnection2);
@@ -218,7 +218,7 @@ void TForm1::OpenDatabases()
     const QString historyPath = vt::store::historyDatabasePath(ProgramFolder, ServerName());
     if (!ADOConnection1.open(historyPath, &err)) {
         vt::ui::showMessage(QFile::exists(ProgramFolder + "backup.dba") ? damagedFileMessage() : kMissingFile);
-        vt::app::terminate();
+        vt::ui::terminate();
         return;
     }
 
@@ -255,14 +255,6 @@ void TForm1::ArchiveOrders(int v)
     ADOConnection2.exec(copy);
     ADOConnection2.exec(QStringLiteral("update shou set outb=2 where outb=%1").arg(v));
     t.commit();
-}
-
-void TForm1::DBLookupComboBox1CloseUp()
-{
-    if (!ADOTable1.active() || ADOTable1.isEmpty())
-        return;
-    ShopSession = ADOTable1.asString("sess");
-    WaybillApiKind = ADOTable1.asString("type") == "OT" ? 2 : 1;
 }
 
 void TForm1::BindPrintLibrary()
@@ -304,13 +296,13 @@ bool TForm1::FormCloseQuery()
     if (ExitSettingsFailed)
         return false;
     ADOConnection1.close();
-    vt::app::terminate();
+    vt::ui::terminate();
     return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* e)
 {
-    if (vt::app::terminated()) {
+    if (vt::ui::terminated()) {
         e->accept();
         return;
     }

@@ -1,5 +1,5 @@
 #include "app/TForm14.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 
 #include <QAbstractButton>
@@ -24,7 +24,7 @@ TForm14::TForm14(QWidget* owner)
 {
     setObjectName("Form14");
     setWindowTitle(QStringLiteral("   订单处理中，请稍等..."));
-    resize(vt::app::scaled(280), vt::app::scaled(53));
+    resize(vt::ui::scaled(280), vt::ui::scaled(53));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(166, 202, 240));
@@ -35,11 +35,11 @@ TForm14::TForm14(QWidget* owner)
     QFont f(QStringLiteral("宋体"));
     f.setPixelSize(13);
     Label1->setFont(f);
-    Label1->move(vt::app::scaled(60), vt::app::scaled(10));
+    Label1->move(vt::ui::scaled(60), vt::ui::scaled(10));
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(vt::app::scaled(106), vt::app::scaled(30), vt::app::scaled(76), vt::app::scaled(22));
+    Button1->setGeometry(vt::ui::scaled(106), vt::ui::scaled(30), vt::ui::scaled(76), vt::ui::scaled(22));
     Button1->hide();
     connect(Button1, &QPushButton::clicked, this, &TForm14::Button1Click);
     FormCreate();
@@ -48,13 +48,13 @@ TForm14::TForm14(QWidget* owner)
 void TForm14::FormCreate()
 {
     const QRect r = screenRect();
-    move((r.width() - width()) / 2, (r.height() - height()) / 2 - vt::app::scaled(100));
+    move((r.width() - width()) / 2, (r.height() - height()) / 2 - vt::ui::scaled(100));
     Label1->clear();
 }
 
 void TForm14::FormShow()
 {
-    resize(vt::app::scaled(290), height());
+    resize(vt::ui::scaled(290), height());
     Label1->clear();
     move((screenRect().width() - width()) / 2, y());
     Button1->hide();
@@ -87,7 +87,7 @@ void TForm14::SetLabel(const QString& text, int designLeft)
 {
     Label1->setText(text);
     Label1->adjustSize();
-    Label1->move(vt::app::scaled(designLeft), Label1->y());
+    Label1->move(vt::ui::scaled(designLeft), Label1->y());
 }
 
 void TForm14::ShowFinalMessage(const QString& text)
@@ -96,8 +96,8 @@ void TForm14::ShowFinalMessage(const QString& text)
         show();
     setWindowTitle(QString());
     SetLabel(text, 50);
-    resize(vt::app::scaled(100) + Label1->width(), height());
+    resize(vt::ui::scaled(100) + Label1->width(), height());
     move((screenRect().width() - width()) / 2, y());
-    Button1->move(width() / 2 - vt::app::scaled(38), Button1->y());
+    Button1->move(width() / 2 - vt::ui::scaled(38), Button1->y());
     Button1->show();
 }

@@ -1,5 +1,5 @@
 #include "app/TForm22.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -11,7 +11,7 @@ TForm22::TForm22(QWidget* owner)
     : QWidget(owner, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen)
 {
     setObjectName("Form22");
-    setFixedSize(vt::app::scaled(486), vt::app::scaled(288));
+    setFixedSize(vt::ui::scaled(486), vt::ui::scaled(288));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(16, 121, 216));
@@ -23,12 +23,12 @@ TForm22::TForm22(QWidget* owner)
     Image1->setText(QStringLiteral("<span style='color:white;font-size:28pt'>Vantrel</span>"
                                    "<br><span style='color:white'>网店订单打印发货</span>"));
 
-    const int x = vt::app::scaled(273), y = vt::app::scaled(102), h = vt::app::scaled(16);
+    const int x = vt::ui::scaled(273), y = vt::ui::scaled(102), h = vt::ui::scaled(16);
     Image3 = new QFrame(this);
-    Image3->setGeometry(x, y, vt::app::scaled(139), h);
+    Image3->setGeometry(x, y, vt::ui::scaled(139), h);
     Image3->setStyleSheet("background: rgba(255,255,255,60);");
     Image2 = new QFrame(this);
-    Image2->setGeometry(x, y, vt::app::scaled(6), h);
+    Image2->setGeometry(x, y, vt::ui::scaled(6), h);
     Image2->setStyleSheet("background: white;");
 
     Timer1 = new QTimer(this);
@@ -38,8 +38,8 @@ TForm22::TForm22(QWidget* owner)
 
 void TForm22::Timer1Timer()
 {
-    const int full = vt::app::scaled(139);
-    const int step = vt::app::scaled(20);
+    const int full = vt::ui::scaled(139);
+    const int step = vt::ui::scaled(20);
     if (LoginShown == 1 && Image2->width() > full) {
         Timer1->stop();
         hide();

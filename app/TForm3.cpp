@@ -1,5 +1,5 @@
 #include "app/TForm3.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -24,7 +24,7 @@ TForm3::TForm3(QWidget* owner)
 {
     setObjectName("Form3");
     setWindowTitle(QStringLiteral("数据已更改，正在保存..."));
-    setFixedSize(vt::app::scaled(275), vt::app::scaled(39));
+    setFixedSize(vt::ui::scaled(275), vt::ui::scaled(39));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(191, 205, 227));
@@ -32,7 +32,7 @@ TForm3::TForm3(QWidget* owner)
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(vt::app::scaled(96), vt::app::scaled(8), vt::app::scaled(75), vt::app::scaled(25));
+    Button1->setGeometry(vt::ui::scaled(96), vt::ui::scaled(8), vt::ui::scaled(75), vt::ui::scaled(25));
     Button1->hide();
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 

@@ -1,5 +1,5 @@
 #include "app/TForm30.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,7 +12,7 @@ TForm30::TForm30(QWidget* owner)
 {
     setObjectName("Form30");
     setWindowTitle(QStringLiteral("正在处理，请稍等..."));
-    resize(vt::app::scaled(271), vt::app::scaled(20));
+    resize(vt::ui::scaled(271), vt::ui::scaled(20));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(191, 205, 227));

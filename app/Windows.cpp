@@ -1,5 +1,5 @@
 #include "app/Windows.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "app/TForm3.h"
@@ -47,7 +47,7 @@ void createWindows()
     };
     for (const auto& w : windows) {
         w.second();
-        if (terminated())
+        if (vt::ui::terminated())
             return;
     }
 }

@@ -1,6 +1,6 @@
 // Start-up database work on a large order book: compaction, archive pass, purge and the default
 // list, against the same SQLite work done by the sqlite3 command-line tool.
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
@@ -100,7 +100,7 @@ double runOurs(const QString& folder)
 {
     qputenv("VANTREL_HOME", folder.toUtf8());
     vt::ui::Script script; // answers the missing-library message
-    vt::app::resetTerminated();
+    vt::ui::resetTerminated();
     QElapsedTimer t;
     t.start();
     Form1 = new TForm1;

@@ -1,6 +1,6 @@
 // 下载 on the order page: the interface road starts the download worker, every other case
 // takes the browser road.
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "download/Relay.h"
@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -26,9 +27,9 @@ void pressGrant()
 
 } // namespace
 
-void TForm1::BuildDownloadControls()
+void DownloadSlice::BuildDownloadControls()
 {
-    QWidget* parent = TabSheet1 ? TabSheet1 : this;
+    QWidget* parent = OrderPageLayout && OrderPageLayout->parentWidget() ? OrderPageLayout->parentWidget() : MainWindow;
     SpeedButton10 = new QToolButton(parent);
     SpeedButton10->setObjectName(QStringLiteral("SpeedButton10"));
     SpeedButton10->setText(QStringLiteral("下载"));
@@ -36,28 +37,32 @@ void TForm1::BuildDownloadControls()
     SpeedButton70 = new QToolButton(parent);
     SpeedButton70->setObjectName(QStringLiteral("SpeedButton70"));
     SpeedButton70->setArrowType(Qt::DownArrow);
-    PopupMenu5 = new QMenu(this);
+    PopupMenu5 = new QMenu(MainWindow);
     PopupMenu5->setObjectName(QStringLiteral("PopupMenu5"));
     MenuItem5 = PopupMenu5->addAction(QStringLiteral("全量下载"));
     MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
     N39 = PopupMenu5->addAction(QStringLiteral("增量下载"));
     N39->setObjectName(QStringLiteral("N39"));
-    connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
-    connect(SpeedButton70, &QToolButton::clicked, this, [this] { SpeedButton70Click(); });
-    connect(MenuItem5, &QAction::triggered, this, [this] { MenuItem5Click(); });
-    connect(N39, &QAction::triggered, this, [this] { N39Click(); });
+    QObject::connect(SpeedButton10, &QToolButton::clicked, MainWindow, [this] { SpeedButton10Click(); });
+    QObject::connect(SpeedButton70, &QToolButton::clicked, MainWindow, [this] { SpeedButton70Click(); });
+    QObject::connect(MenuItem5, &QAction::triggered, MainWindow, [this] { MenuItem5Click(); });
+    QObject::connect(N39, &QAction::triggered, MainWindow, [this] { N39Click(); });
     // However the program ends, no worker outlives the event loop.
     if (qApp)
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopDownloadWorkers(); });
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, MainWindow, [this] { StopDownloadWorkers(); });
+    if (FilterBar) {
+        FilterBar->addWidget(SpeedButton10);
+        FilterBar->addWidget(SpeedButton70);
+    }
 }
 
-bool TForm1::DownloadRunning() const
+bool DownloadSlice::DownloadRunning() const
 {
     // The merge worker a download started belongs to it: 下载 waits for both.
     return (DownloadThread && DownloadThread->isRunning()) || (MergeThread && MergeThread->isRunning());
 }
 
-void TForm1::SpeedButton10Click()
+void DownloadSlice::SpeedButton10Click()
 {
     // One download at a time: a press while the worker runs is ignored.
     if (DownloadRunning())
@@ -93,13 +98,13 @@ void TForm1::SpeedButton10Click()
     DownloadThread->Resume();
 }
 
-void TForm1::SpeedButton70Click()
+void DownloadSlice::SpeedButton70Click()
 {
     if (SpeedButton10 && PopupMenu5)
         PopupMenu5->popup(SpeedButton10->mapToGlobal(QPoint(0, SpeedButton10->height())));
 }
 
-void TForm1::MenuItem5Click()
+void DownloadSlice::MenuItem5Click()
 {
     ForceFullDownload = 1;
     FullRequestPending = 1;
@@ -109,7 +114,7 @@ void TForm1::MenuItem5Click()
         SpeedButton10Click();
 }
 
-void TForm1::N39Click()
+void DownloadSlice::N39Click()
 {
     ForceFullDownload = 0;
     FullRequestPending = 0;
@@ -119,13 +124,13 @@ void TForm1::N39Click()
         SpeedButton10Click();
 }
 
-void TForm1::OpenBrowserDownload()
+void DownloadSlice::OpenBrowserDownload()
 {
     // The browser download window (seller pages in the embedded browser) is not part of this
     // build yet; this is where 下载 hands over to it.
 }
 
-void TForm1::StopDownloadWorkers()
+void DownloadSlice::StopDownloadWorkers()
 {
     vt::download::relayHttp().abort();
     if (MergeThread)
@@ -142,4 +147,12 @@ void TForm1::StopDownloadWorkers()
     join(DownloadThread);
     join(MergeThread);
     vt::download::relayHttp().reset();
+}
+
+void DownloadSlice::DBLookupComboBox1CloseUp()
+{
+    if (!ADOTable1.active() || ADOTable1.isEmpty())
+        return;
+    ShopSession = ADOTable1.asString("sess");
+    WaybillApiKind = ADOTable1.asString("type") == "OT" ? 2 : 1;
 }

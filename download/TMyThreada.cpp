@@ -1,6 +1,6 @@
 #include "download/TMyThreada.h"
 
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "download/Relay.h"
@@ -173,7 +173,7 @@ void TMyThreada::startMergeWorker(bool autoMerge)
     if (isInterruptionRequested())
         return;
     vt::ui::runOnGuiThread([autoMerge] {
-        if (!Form1 || vt::app::terminated())
+        if (!Form1 || vt::ui::terminated())
             return;
         Form1->ProgressText = mergeText(autoMerge);
         Form1->NewOrdersPending = 1;

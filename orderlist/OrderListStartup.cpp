@@ -1,5 +1,5 @@
 // Start-up and exit work of the order list: the settings file and the default list.
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListClauses.h"
@@ -42,9 +42,11 @@ std::optional<int> radioIndex(QObject* radio)
 }
 } // namespace
 
-void TForm1::ReadStartupSettings()
+QString SettingsSlice::ServerName() const { return Edit21 ? Edit21->text() : QString(); }
+
+void SettingsSlice::ReadStartupSettings()
 {
-    const StartupSettings s = readStartupSettings(settingsPath(ProgramFolder), vt::app::screenPpi(),
+    const StartupSettings s = readStartupSettings(settingsPath(ProgramFolder), vt::ui::screenPpi(),
                                                   MemTableEh1 ? MemTableEh1->columnCount() : 24);
     icsv = s.icsv;
     f10rd = s.f10rd;
@@ -59,7 +61,7 @@ void TForm1::ReadStartupSettings()
     tmod = s.tmod;
     GridRowHeight = s.rowHeight;
     DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
-    if (auto* history = findChild<QTableView*>(QStringLiteral("DBGridEh3")))
+    if (auto* history = MainWindow->findChild<QTableView*>(QStringLiteral("DBGridEh3")))
         history->verticalHeader()->setDefaultSectionSize(GridRowHeight);
     Edit20->setText(QString::number(s.keepDays));
     CheckBox47->setChecked(s.jid == 1);
@@ -69,23 +71,23 @@ void TForm1::ReadStartupSettings()
     Edit21->setText(s.serverName);
 }
 
-void TForm1::WriteExitSettings()
+void SettingsSlice::WriteExitSettings()
 {
     ExitSettings e;
     // The main window's own RadioGroup1 (a dialog parented to it may have one too).
-    for (QObject* radio : findChildren<QObject*>(QStringLiteral("RadioGroup1"))) {
+    for (QObject* radio : MainWindow->findChildren<QObject*>(QStringLiteral("RadioGroup1"))) {
         auto* w = qobject_cast<QWidget*>(radio);
-        if (w && w->window() != this)
+        if (w && w->window() != MainWindow)
             continue;
         if (const auto index = radioIndex(radio)) {
             e.radiog = *index + 1;
             break;
         }
     }
-    if (findChild<QObject*>(QStringLiteral("TabControl1")))
+    if (MainWindow->findChild<QObject*>(QStringLiteral("TabControl1")))
         e.courierTabs = CourierCaptions();
     auto items = [this](const QString& name) -> std::optional<QStringList> {
-        auto* c = findChild<QComboBox*>(name);
+        auto* c = MainWindow->findChild<QComboBox*>(name);
         if (!c)
             return std::nullopt;
         QStringList l;
@@ -140,7 +142,7 @@ void TForm1::WriteExitSettings()
     }
 }
 
-void TForm1::OpenDefaultOrderList()
+void OrderListSlice::OpenDefaultOrderList()
 {
     SortClause = sortClause(tmod != 0 ? Sort::TimeAsc : Sort::TimeDesc);
     DBGridEh1->setProperty("TimeMarker", tmod != 0 ? 1 : 2);

@@ -1,6 +1,6 @@
 // The order page of the main window: filter bar, status and delivery-note tabs, the grid bar,
 // the grid and the commands that build and run the list statement.
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListClauses.h"
@@ -75,7 +75,7 @@ public:
 // Mouse position and release over the grid.
 class GridMouseFilter : public QObject {
 public:
-    GridMouseFilter(TForm1* f, QObject* parent) : QObject(parent), f_(f) {}
+    GridMouseFilter(OrderListSlice* f, QObject* parent) : QObject(parent), f_(f) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::MouseMove)
@@ -87,21 +87,21 @@ public:
         return QObject::eventFilter(o, e);
     }
 private:
-    TForm1* f_;
+    OrderListSlice* f_;
 };
 
 // Runs the window's resize handler.
 class ResizeFilter : public QObject {
 public:
-    ResizeFilter(TForm1* f, QObject* parent) : QObject(parent), f_(f) {}
+    ResizeFilter(OrderListSlice* f, QObject* parent) : QObject(parent), f_(f) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o == f_ && e->type() == QEvent::Resize)
+        if (o == f_->MainWindow && e->type() == QEvent::Resize)
             f_->FormResize();
         return QObject::eventFilter(o, e);
     }
 private:
-    TForm1* f_;
+    OrderListSlice* f_;
 };
 
 // The status and delivery-note tabs change only by a click, which runs their command; a wheel
@@ -148,7 +148,7 @@ QWidget* namedWidget(QWidget* root, const QString& name)
 
 } // namespace
 
-void TForm1::BuildOrderPage()
+void OrderListSlice::BuildOrderPage()
 {
     // Controls the frame may have made already are reused; the rest are made here.
     if (!DateTimePicker1)
@@ -216,15 +216,15 @@ void TForm1::BuildOrderPage()
     valueBox->setObjectName("ComboBox7");
     valueBox->setEditable(true);
     valueBox->addItem(kAll);
-    valueBox->setMinimumWidth(vt::app::scaled(110));
+    valueBox->setMinimumWidth(vt::ui::scaled(110));
     ComboBox7 = valueBox;
     SpeedButton22 = toolButton(QStringLiteral("查询"), "SpeedButton22", QStringLiteral("查找筛选"));
     Edit22 = new QLineEdit;
     Edit22->setObjectName("Edit22");
-    Edit22->setMinimumWidth(vt::app::scaled(140));
+    Edit22->setMinimumWidth(vt::ui::scaled(140));
     SpeedButton67 = toolButton(QStringLiteral("搜索"), "SpeedButton67", QStringLiteral("综合搜索买家ID、收件人、电话、快递单号、品名"));
     SpeedButton33 = toolButton(QStringLiteral("排序方式"), "SpeedButton33");
-    PopupMenu4 = new QMenu(this);
+    PopupMenu4 = new QMenu(MainWindow);
     PopupMenu4->setObjectName("PopupMenu4");
     MenuItem1 = PopupMenu4->addAction(QStringLiteral("品名规格"));
     MenuItem1->setObjectName("MenuItem1");
@@ -255,10 +255,7 @@ void TForm1::BuildOrderPage()
     bar->addWidget(SpeedButton67);
     bar->addWidget(SpeedButton33);
     bar->addStretch(1);
-    // Order download: the button and its full/incremental menu.
-    BuildDownloadControls();
-    bar->addWidget(SpeedButton10);
-    bar->addWidget(SpeedButton70);
+    FilterBar = bar; // the download adds 下载 at its end
     OrderPageLayout->addLayout(bar);
 
     auto* tabs = new QHBoxLayout;
@@ -297,7 +294,7 @@ void TForm1::BuildOrderPage()
     OrderPageLayout->addWidget(DBGridEh1, 1);
 
     // Hidden panels of the field filter.
-    Panel17 = new QFrame(TabSheet1);
+    Panel17 = new QFrame(OrderPageLayout->parentWidget());
     Panel17->setObjectName("Panel17");
     static_cast<QFrame*>(Panel17)->setFrameShape(QFrame::StyledPanel);
     Panel17->setAutoFillBackground(true);
@@ -324,7 +321,7 @@ void TForm1::BuildOrderPage()
     ComboBox9->setEnabled(false);
     Edit14->setEnabled(false);
 
-    Panel20 = new QFrame(TabSheet1);
+    Panel20 = new QFrame(OrderPageLayout->parentWidget());
     Panel20->setObjectName("Panel20");
     static_cast<QFrame*>(Panel20)->setFrameShape(QFrame::StyledPanel);
     Panel20->setAutoFillBackground(true);
@@ -334,11 +331,11 @@ void TForm1::BuildOrderPage()
     auto* p20 = new QVBoxLayout(Panel20);
     p20->addWidget(SpeedButton41, 0, Qt::AlignRight);
     p20->addWidget(ListBox1);
-    Panel20->resize(vt::app::scaled(160), vt::app::scaled(200));
+    Panel20->resize(vt::ui::scaled(160), vt::ui::scaled(200));
     Panel20->hide();
 
     // Order menu; the commands of later subsystems connect to its actions by name.
-    PopupMenu2 = new QMenu(this);
+    PopupMenu2 = new QMenu(MainWindow);
     PopupMenu2->setObjectName("PopupMenu2");
     const QList<QList<std::pair<const char*, const char*>>> groups = {
         {{"N13", "判断快递是否可达"}},
@@ -359,7 +356,7 @@ void TForm1::BuildOrderPage()
     }
 
     // Grid.
-    MemTableEh1 = new OrderGridTable(this);
+    MemTableEh1 = new OrderGridTable(MainWindow);
     MemTableEh1->setObjectName("MemTableEh1");
     DBGridEh1->setModel(MemTableEh1);
     DBGridEh1->setItemDelegate(new PictureDelegate(DBGridEh1));
@@ -381,7 +378,7 @@ void TForm1::BuildOrderPage()
     gridFont.setPointSize(9);
     DBGridEh1->setFont(gridFont);
     QFont titleFont(QStringLiteral("MS Sans Serif"));
-    titleFont.setPixelSize(vt::app::scaled(12));
+    titleFont.setPixelSize(vt::ui::scaled(12));
     DBGridEh1->horizontalHeader()->setFont(titleFont);
     QPalette pal = DBGridEh1->palette();
     pal.setColor(QPalette::Base, QColor(249, 249, 251));
@@ -390,25 +387,25 @@ void TForm1::BuildOrderPage()
     DBGridEh1->setPalette(pal);
     DBGridEh1->horizontalHeader()->setStyleSheet("QHeaderView::section { background: rgb(238,235,164); }");
     DBGridEh1->verticalHeader()->setStyleSheet("QHeaderView::section { background: rgb(238,235,164); }");
-    GridRowHeight = vt::app::scaled(39);
+    GridRowHeight = vt::ui::scaled(39);
     DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
     for (int i = 0; i < MemTableEh1->columns().size(); ++i)
-        DBGridEh1->setColumnWidth(i, vt::app::scaled(MemTableEh1->columns()[i].width));
+        DBGridEh1->setColumnWidth(i, vt::ui::scaled(MemTableEh1->columns()[i].width));
     // The time column shows a whole date in the grid's font, whose digits may be wider than the
     // design font's (a saved width still wins).
-    const int dateWidth = QFontMetrics(gridFont).horizontalAdvance(QStringLiteral("0000-00-00")) + vt::app::scaled(12);
+    const int dateWidth = QFontMetrics(gridFont).horizontalAdvance(QStringLiteral("0000-00-00")) + vt::ui::scaled(12);
     if (DBGridEh1->columnWidth(3) < dateWidth)
         DBGridEh1->setColumnWidth(3, dateWidth);
     SetGridReadOnly(true);
     // A row dragged to a new height gives every row that height (the stored row height).
-    connect(DBGridEh1->verticalHeader(), &QHeaderView::sectionResized, this, [this](int, int, int size) {
+    QObject::connect(DBGridEh1->verticalHeader(), &QHeaderView::sectionResized, MainWindow, [this](int, int, int size) {
         QHeaderView* rows = DBGridEh1->verticalHeader();
         if (FittingRowHeights || size == rows->defaultSectionSize())
             return;
         GridRowHeight = size;
         rows->setDefaultSectionSize(size);
     });
-    installEventFilter(new ResizeFilter(this, this));
+    MainWindow->installEventFilter(new ResizeFilter(this, MainWindow));
     MemTableEh1->afterEdit = [this](int row, const QString& field) {
         if (field == QStringLiteral("快递单号"))
             WaybillNumberTyped = 1;
@@ -416,73 +413,73 @@ void TForm1::BuildOrderPage()
     };
 
     // Wiring.
-    connect(SpeedButton22, &QToolButton::clicked, this, [this] { SpeedButton22Click(); });
-    connect(SpeedButton67, &QToolButton::clicked, this, [this] { SpeedButton67Click(); });
-    connect(Edit22, &QLineEdit::returnPressed, SpeedButton67, &QToolButton::click);
-    connect(valueBox, &DropDownComboBox::dropDown, this, [this] { ComboBox7DropDown(); });
-    connect(valueBox, &DropDownComboBox::closeUp, this, [this] { ComboBox7CloseUp(); });
-    connect(valueBox, &DropDownComboBox::enterPressed, SpeedButton22, &QToolButton::click);
-    connect(TabControl2, &QTabBar::tabBarClicked, this, [this](int i) {
+    QObject::connect(SpeedButton22, &QToolButton::clicked, MainWindow, [this] { SpeedButton22Click(); });
+    QObject::connect(SpeedButton67, &QToolButton::clicked, MainWindow, [this] { SpeedButton67Click(); });
+    QObject::connect(Edit22, &QLineEdit::returnPressed, SpeedButton67, &QToolButton::click);
+    QObject::connect(valueBox, &DropDownComboBox::dropDown, MainWindow, [this] { ComboBox7DropDown(); });
+    QObject::connect(valueBox, &DropDownComboBox::closeUp, MainWindow, [this] { ComboBox7CloseUp(); });
+    QObject::connect(valueBox, &DropDownComboBox::enterPressed, SpeedButton22, &QToolButton::click);
+    QObject::connect(TabControl2, &QTabBar::tabBarClicked, MainWindow, [this](int i) {
         if (i < 0)
             return;
         TabControl2->setCurrentIndex(i);
         TabControl2Change();
     });
-    connect(TabControl5, &QTabBar::tabBarClicked, this, [this](int i) {
+    QObject::connect(TabControl5, &QTabBar::tabBarClicked, MainWindow, [this](int i) {
         if (i < 0)
             return;
         TabControl5->setCurrentIndex(i);
         TabControl5Change();
     });
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
-    connect(SpeedButton41, &QToolButton::clicked, this, [this] { SpeedButton41Click(); });
-    connect(CheckBox39, &QCheckBox::clicked, this, [this] { CheckBox39Click(); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
-    connect(SpeedButton25, &QToolButton::clicked, this, [this] { SpeedButton25Click(); });
-    connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { DBGridEh1TitleClick(c); });
-    connect(SpeedButton33, &QToolButton::clicked, this, [this] { SpeedButton33Click(); });
-    connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
-    connect(MenuItem4, &QAction::triggered, this, [this] { MenuItem4Click(); });
-    connect(MenuItem2, &QAction::triggered, this, [this] { MenuItem2Click(); });
-    connect(DateTimePicker1, &QDateEdit::dateChanged, this, [this] { DateTimePicker1Change(); });
-    connect(DateTimePicker2, &QDateEdit::dateChanged, this, [this] { DateTimePicker2Change(); });
+    QObject::connect(ListBox1, &QListWidget::itemClicked, MainWindow, [this] { ListBox1Click(); });
+    QObject::connect(SpeedButton41, &QToolButton::clicked, MainWindow, [this] { SpeedButton41Click(); });
+    QObject::connect(CheckBox39, &QCheckBox::clicked, MainWindow, [this] { CheckBox39Click(); });
+    QObject::connect(Button4, &QPushButton::clicked, MainWindow, [this] { Button4Click(); });
+    QObject::connect(SpeedButton25, &QToolButton::clicked, MainWindow, [this] { SpeedButton25Click(); });
+    QObject::connect(DBGridEh1->horizontalHeader(), &QHeaderView::sectionClicked, MainWindow, [this](int c) { DBGridEh1TitleClick(c); });
+    QObject::connect(SpeedButton33, &QToolButton::clicked, MainWindow, [this] { SpeedButton33Click(); });
+    QObject::connect(MenuItem1, &QAction::triggered, MainWindow, [this] { MenuItem1Click(); });
+    QObject::connect(MenuItem4, &QAction::triggered, MainWindow, [this] { MenuItem4Click(); });
+    QObject::connect(MenuItem2, &QAction::triggered, MainWindow, [this] { MenuItem2Click(); });
+    QObject::connect(DateTimePicker1, &QDateEdit::dateChanged, MainWindow, [this] { DateTimePicker1Change(); });
+    QObject::connect(DateTimePicker2, &QDateEdit::dateChanged, MainWindow, [this] { DateTimePicker2Change(); });
     // Changes made by the user (a pick or typing); values set from code run nothing.
-    auto onUserChange = [this](QComboBox* box, void (TForm1::*handler)()) {
-        connect(box, &QComboBox::activated, this, [this, handler] { (this->*handler)(); });
+    auto onUserChange = [this](QComboBox* box, void (OrderListSlice::*handler)()) {
+        QObject::connect(box, &QComboBox::activated, MainWindow, [this, handler] { (this->*handler)(); });
         if (box->lineEdit())
-            connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, handler] { (this->*handler)(); });
+            QObject::connect(box->lineEdit(), &QLineEdit::textEdited, MainWindow, [this, handler] { (this->*handler)(); });
     };
-    onUserChange(ComboBox1, &TForm1::ComboBox1Change);
-    onUserChange(ComboBox16, &TForm1::ComboBox1Change);
-    onUserChange(ComboBox2, &TForm1::ComboBox2Change);
-    onUserChange(ComboBox3, &TForm1::ComboBox3Change);
-    onUserChange(ComboBox4, &TForm1::ComboBox4Change);
-    onUserChange(ComboBox5, &TForm1::ComboBox5Change);
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
-    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { MemTableEh1AfterScroll(); });
-    connect(CheckBox2, &QCheckBox::clicked, this, [this] { CheckBox2Click(); });
-    connect(CheckBox4, &QCheckBox::clicked, this, [this] { CheckBox4Click(); });
-    connect(SpeedButton61, &QToolButton::clicked, this, [this] { SpeedButton61Click(); });
-    connect(SpeedButton74, &QToolButton::clicked, this, [this] { SpeedButton74Click(); });
-    connect(SpeedButton75, &QToolButton::clicked, this, [this] { SpeedButton75Click(); });
-    connect(SpeedButton29, &QToolButton::clicked, this, [this] { SpeedButton29Click(); });
+    onUserChange(ComboBox1, &OrderListSlice::ComboBox1Change);
+    onUserChange(ComboBox16, &OrderListSlice::ComboBox1Change);
+    onUserChange(ComboBox2, &OrderListSlice::ComboBox2Change);
+    onUserChange(ComboBox3, &OrderListSlice::ComboBox3Change);
+    onUserChange(ComboBox4, &OrderListSlice::ComboBox4Change);
+    onUserChange(ComboBox5, &OrderListSlice::ComboBox5Change);
+    QObject::connect(CheckBox1, &QCheckBox::clicked, MainWindow, [this] { CheckBox1Click(); });
+    QObject::connect(DBGridEh1, &QTableView::clicked, MainWindow, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
+    QObject::connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, MainWindow, [this] { MemTableEh1AfterScroll(); });
+    QObject::connect(CheckBox2, &QCheckBox::clicked, MainWindow, [this] { CheckBox2Click(); });
+    QObject::connect(CheckBox4, &QCheckBox::clicked, MainWindow, [this] { CheckBox4Click(); });
+    QObject::connect(SpeedButton61, &QToolButton::clicked, MainWindow, [this] { SpeedButton61Click(); });
+    QObject::connect(SpeedButton74, &QToolButton::clicked, MainWindow, [this] { SpeedButton74Click(); });
+    QObject::connect(SpeedButton75, &QToolButton::clicked, MainWindow, [this] { SpeedButton75Click(); });
+    QObject::connect(SpeedButton29, &QToolButton::clicked, MainWindow, [this] { SpeedButton29Click(); });
 }
 
 // ---- list statement ----
 
-QString TForm1::OrderListCondition() const
+QString OrderListSlice::OrderListCondition() const
 {
     return TimeClause + StatusClause + FieldFilterClause + TabClause;
 }
 
-QString TForm1::BuildTimeClause(const QString& column) const
+QString OrderListSlice::BuildTimeClause(const QString& column) const
 {
     return timeClause(column, DateTimePicker1->date(), ComboBox1->currentText(), ComboBox2->currentText(),
                       DateTimePicker2->date(), ComboBox3->currentText(), ComboBox4->currentText());
 }
 
-void TForm1::SetTimeColumn(const QString& status)
+void OrderListSlice::SetTimeColumn(const QString& status)
 {
     if (!MemTableEh1)
         return;
@@ -492,7 +489,7 @@ void TForm1::SetTimeColumn(const QString& status)
         MemTableEh1->setColumnField(3, QStringLiteral("creatime"), QStringLiteral("创建时间"));
 }
 
-void TForm1::RunOrderList(const QString& statement, bool reportErrors)
+void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors)
 {
     OrderListJustOpened = false;
     ADOQuery1.close();
@@ -508,7 +505,7 @@ void TForm1::RunOrderList(const QString& statement, bool reportErrors)
     FillGridTable();
 }
 
-void TForm1::OpenGridTable()
+void OrderListSlice::OpenGridTable()
 {
     if (OrderListJustOpened && ADOQuery1.active()) {
         OrderListJustOpened = false;
@@ -521,7 +518,7 @@ void TForm1::OpenGridTable()
     FillGridTable();
 }
 
-void TForm1::FillGridTable()
+void OrderListSlice::FillGridTable()
 {
     if (!MemTableEh1)
         return;
@@ -529,8 +526,8 @@ void TForm1::FillGridTable()
     MemTableEh1->open(ADOQuery1);
     // The select-all box sits right of the record-number column, which widens with its digits.
     const int digits = QString::number(MemTableEh1->recordCount()).size();
-    DBGridEh1->verticalHeader()->setFixedWidth(vt::app::scaled(digits * 5 + 16));
-    CheckBox1->move(vt::app::scaled(digits * 5 + 20), qMax(0, (DBGridEh1->horizontalHeader()->height() - CheckBox1->sizeHint().height()) / 2));
+    DBGridEh1->verticalHeader()->setFixedWidth(vt::ui::scaled(digits * 5 + 16));
+    CheckBox1->move(vt::ui::scaled(digits * 5 + 20), qMax(0, (DBGridEh1->horizontalHeader()->height() - CheckBox1->sizeHint().height()) / 2));
     CheckBox1->resize(CheckBox1->sizeHint());
     CheckBox1->raise();
     LastClickRow = 0;
@@ -540,7 +537,7 @@ void TForm1::FillGridTable()
     }
 }
 
-int TForm1::GridRecNo() const
+int OrderListSlice::GridRecNo() const
 {
     if (!MemTableEh1 || MemTableEh1->recordCount() == 0)
         return 0;
@@ -548,7 +545,7 @@ int TForm1::GridRecNo() const
     return i.isValid() ? i.row() + 1 : 1;
 }
 
-void TForm1::PostGridEdit()
+void OrderListSlice::PostGridEdit()
 {
     // An open editor is a focus widget inside the grid's viewport.
     QWidget* focus = QApplication::focusWidget();
@@ -560,7 +557,7 @@ void TForm1::PostGridEdit()
     DBGridEh1->setCurrentIndex(cur);
 }
 
-void TForm1::SpeedButton22Click()
+void OrderListSlice::SpeedButton22Click()
 {
     FilterChanged = 0;
     const QString value = ComboBox7->currentText().trimmed();
@@ -613,13 +610,13 @@ void TForm1::SpeedButton22Click()
     RunOrderList(statement, true);
 }
 
-void TForm1::SpeedButton67Click()
+void OrderListSlice::SpeedButton67Click()
 {
     SearchText = Edit22->text();
     SpeedButton22->click();
 }
 
-void TForm1::TabControl2Change()
+void OrderListSlice::TabControl2Change()
 {
     const int index = selectedTab(TabControl2);
     if (index < 0)
@@ -631,7 +628,7 @@ void TForm1::TabControl2Change()
     RunOrderList(ListStatement + SortClause, false);
 }
 
-void TForm1::TabControl5Change()
+void OrderListSlice::TabControl5Change()
 {
     const int index = selectedTab(TabControl5);
     if (index < 0)
@@ -643,7 +640,7 @@ void TForm1::TabControl5Change()
     RunOrderList(ListStatement + SortClause, false);
 }
 
-void TForm1::TabControlc5()
+void OrderListSlice::TabControlc5()
 {
     TabControl5->setCurrentIndex(0);
     TabControl5Change();
@@ -651,38 +648,38 @@ void TForm1::TabControlc5()
 
 // ---- value list of the field filter ----
 
-QStringList TForm1::CourierCaptions() const
+QStringList OrderListSlice::CourierCaptions() const
 {
     QStringList captions;
-    if (auto* bar = findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
+    if (auto* bar = MainWindow->findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
         for (int i = 0; i < bar->count(); ++i)
             if (bar->isTabVisible(i))
                 captions << bar->tabText(i);
-    } else if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("TabControl1"))) {
+    } else if (auto* tabs = MainWindow->findChild<QTabWidget*>(QStringLiteral("TabControl1"))) {
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
     }
     return captions;
 }
 
-QString TForm1::SelectedCourierCaption() const
+QString OrderListSlice::SelectedCourierCaption() const
 {
-    if (auto* bar = findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
+    if (auto* bar = MainWindow->findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
         const int i = bar->currentIndex();
         return i >= 0 && bar->isTabVisible(i) ? bar->tabText(i) : QString();
     }
-    if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("TabControl1")))
+    if (auto* tabs = MainWindow->findChild<QTabWidget*>(QStringLiteral("TabControl1")))
         return tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : QString();
     return QString();
 }
 
-void TForm1::ComboBox7DropDown()
+void OrderListSlice::ComboBox7DropDown()
 {
     const QString field = ComboBox6->currentText();
     QStringList items{kAll};
     auto comboItems = [this](const QString& name) {
         QStringList l;
-        if (auto* c = findChild<QComboBox*>(name))
+        if (auto* c = MainWindow->findChild<QComboBox*>(name))
             for (int i = 0; i < c->count(); ++i)
                 l << c->itemText(i);
         return l;
@@ -740,13 +737,13 @@ void TForm1::ComboBox7DropDown()
     ComboBox7->setEditText(text);
 }
 
-void TForm1::ComboBox7CloseUp()
+void OrderListSlice::ComboBox7CloseUp()
 {
     const QString field = ComboBox6->currentText();
     const int index = ComboBox7->currentIndex();
     if ((field.contains(QStringLiteral("到达省份")) || field.contains(QStringLiteral("抵达区域")))
         && index == ComboBox7->count() - 1 && index > 0) {
-        if (QWidget* panel = namedWidget(this, QStringLiteral("Panel16"))) {
+        if (QWidget* panel = namedWidget(MainWindow, QStringLiteral("Panel16"))) {
             const bool area = field.contains(QStringLiteral("抵达区域"));
             for (const char* n : {"CheckBox50", "Edit24", "ComboBox22"})
                 if (QWidget* w = namedWidget(panel, QString::fromUtf8(n)))
@@ -755,16 +752,16 @@ void TForm1::ComboBox7CloseUp()
                 if (box->objectName() != QStringLiteral("CheckBox50"))
                     box->setChecked(false);
             for (const char* n : {"ComboBox10", "ComboBox22"})
-                if (auto* c = findChild<QComboBox*>(QString::fromUtf8(n)); c && c->count() > 0)
+                if (auto* c = MainWindow->findChild<QComboBox*>(QString::fromUtf8(n)); c && c->count() > 0)
                     c->setCurrentIndex(0);
-            panel->move(DBGridEh1->mapTo(panel->parentWidget() ? panel->parentWidget() : this, QPoint(0, 0)));
+            panel->move(DBGridEh1->mapTo(panel->parentWidget() ? panel->parentWidget() : MainWindow, QPoint(0, 0)));
             panel->raise();
             panel->show();
         }
     } else if (isNumberField(field) && index == 1) {
         CheckBox39->setChecked(false);
         CheckBox39Click();
-        Panel17->move(DBGridEh1->mapTo(TabSheet1, QPoint(0, 0)).x(), 0);
+        Panel17->move(DBGridEh1->mapTo(OrderPageLayout->parentWidget(), QPoint(0, 0)).x(), 0);
         Panel17->raise();
         Panel17->show();
     } else if (field == QStringLiteral("买家留言") && index == 2) {
@@ -786,25 +783,25 @@ void TForm1::ComboBox7CloseUp()
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());
         }
-        Panel20->move(DBGridEh1->mapTo(TabSheet1, QPoint(0, 0)).x(), vt::app::scaled(5));
+        Panel20->move(DBGridEh1->mapTo(OrderPageLayout->parentWidget(), QPoint(0, 0)).x(), vt::ui::scaled(5));
         Panel20->raise();
         Panel20->show();
     }
 }
 
-void TForm1::ListBox1Click()
+void OrderListSlice::ListBox1Click()
 {
     Panel20->hide();
     if (QListWidgetItem* item = ListBox1->currentItem())
         ComboBox7->setEditText(item->text().mid(1));
 }
 
-void TForm1::SpeedButton41Click()
+void OrderListSlice::SpeedButton41Click()
 {
     Panel20->hide();
 }
 
-void TForm1::CheckBox39Click()
+void OrderListSlice::CheckBox39Click()
 {
     const bool on = CheckBox39->isChecked();
     if (!on) {
@@ -817,7 +814,7 @@ void TForm1::CheckBox39Click()
     Edit14->setEnabled(on);
 }
 
-void TForm1::Button4Click()
+void OrderListSlice::Button4Click()
 {
     const QString badNumber = QStringLiteral("输入内容必须是数字！");
     const QString v1 = Edit13->text();
@@ -831,7 +828,7 @@ void TForm1::Button4Click()
     Panel17->hide();
 }
 
-void TForm1::SpeedButton25Click()
+void OrderListSlice::SpeedButton25Click()
 {
     ComboBox7->setEditText(kAll);
     ListHead = rowHead() + TimeClause + StatusClause;
@@ -840,13 +837,13 @@ void TForm1::SpeedButton25Click()
     Panel17->hide();
 }
 
-void TForm1::SpeedButton24Click()
+void OrderListSlice::SpeedButton24Click()
 {
     ComboBox7->setEditText(kAll);
     ListHead = rowHead() + TimeClause + StatusClause;
     FieldFilterClause.clear();
     ListStatement = ListHead + TabClause;
-    if (QWidget* panel = namedWidget(this, QStringLiteral("Panel16")))
+    if (QWidget* panel = namedWidget(MainWindow, QStringLiteral("Panel16")))
         panel->hide();
 }
 
@@ -869,7 +866,7 @@ void showMarker(QTableView* grid, int column, int m)
 }
 } // namespace
 
-void TForm1::DBGridEh1TitleClick(int column)
+void OrderListSlice::DBGridEh1TitleClick(int column)
 {
     const QString field = MemTableEh1->columns().value(column).field;
     Sort s;
@@ -900,12 +897,12 @@ void TForm1::DBGridEh1TitleClick(int column)
     RunOrderList(ListStatement + SortClause, true);
 }
 
-void TForm1::SpeedButton33Click()
+void OrderListSlice::SpeedButton33Click()
 {
     PopupMenu4->popup(SpeedButton33->mapToGlobal(QPoint(0, SpeedButton33->height())));
 }
 
-void TForm1::MenuItem1Click()
+void OrderListSlice::MenuItem1Click()
 {
     setMarker(DBGridEh1, "NameMarker", Ascending);
     showMarker(DBGridEh1, MemTableEh1->columnOf(QStringLiteral("品名")), Ascending);
@@ -913,7 +910,7 @@ void TForm1::MenuItem1Click()
     RunOrderList(ListStatement + SortClause, true);
 }
 
-void TForm1::MenuItem4Click()
+void OrderListSlice::MenuItem4Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Ascending);
     setMarker(DBGridEh1, "NameMarker", None);
@@ -923,7 +920,7 @@ void TForm1::MenuItem4Click()
     RunOrderList(ListStatement + SortClause, true);
 }
 
-void TForm1::MenuItem2Click()
+void OrderListSlice::MenuItem2Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Descending);
     showMarker(DBGridEh1, 3, Descending);
@@ -935,7 +932,7 @@ void TForm1::MenuItem2Click()
 // ---- change flags ----
 
 namespace {
-void markChanged(TForm1* f)
+void markChanged(OrderListSlice* f)
 {
     f->ForceFullDownload = 1;
     f->FullRequestPending = 1;
@@ -943,17 +940,17 @@ void markChanged(TForm1* f)
 }
 } // namespace
 
-void TForm1::DateTimePicker1Change() { markChanged(this); }
-void TForm1::ComboBox1Change() { markChanged(this); }
-void TForm1::ComboBox2Change() { markChanged(this); }
-void TForm1::DateTimePicker2Change() { markChanged(this); }
-void TForm1::ComboBox3Change() { markChanged(this); }
-void TForm1::ComboBox4Change() { markChanged(this); }
-void TForm1::ComboBox5Change() { markChanged(this); }
+void OrderListSlice::DateTimePicker1Change() { markChanged(this); }
+void OrderListSlice::ComboBox1Change() { markChanged(this); }
+void OrderListSlice::ComboBox2Change() { markChanged(this); }
+void OrderListSlice::DateTimePicker2Change() { markChanged(this); }
+void OrderListSlice::ComboBox3Change() { markChanged(this); }
+void OrderListSlice::ComboBox4Change() { markChanged(this); }
+void OrderListSlice::ComboBox5Change() { markChanged(this); }
 
 // ---- ticks ----
 
-void TForm1::CheckBox1Click()
+void OrderListSlice::CheckBox1Click()
 {
     PostGridEdit();
     const int rec = GridRecNo();
@@ -986,7 +983,7 @@ void TForm1::CheckBox1Click()
 }
 
 // Writes a grid value of one row to shou, by the row's id.
-static void writeRow(TForm1* f, qint64 id, const QList<QPair<QString, QVariant>>& values)
+static void writeRow(OrderListSlice* f, qint64 id, const QList<QPair<QString, QVariant>>& values)
 {
     if (f->ADOQuery1.active() && f->ADOQuery1.locate(QStringLiteral("id"), QVariant(id))) {
         f->ADOQuery1.edit();
@@ -1004,7 +1001,7 @@ static void writeRow(TForm1* f, qint64 id, const QList<QPair<QString, QVariant>>
     f->ADOConnection2.exec(QStringLiteral("update shou set ") + sets.join(',') + QStringLiteral(" where id=:id"), params);
 }
 
-void TForm1::DBGridEh1CellClick(const QModelIndex& index)
+void OrderListSlice::DBGridEh1CellClick(const QModelIndex& index)
 {
     if (!MemTableEh1 || MemTableEh1->recordCount() == 0 || !index.isValid())
         return;
@@ -1029,7 +1026,7 @@ void TForm1::DBGridEh1CellClick(const QModelIndex& index)
 
 // ---- typed waybill numbers ----
 
-void TForm1::MemTableEh1AfterPost(int row)
+void OrderListSlice::MemTableEh1AfterPost(int row)
 {
     if (WaybillNumberTyped != 1)
         return;
@@ -1050,7 +1047,7 @@ void TForm1::MemTableEh1AfterPost(int row)
     }
 }
 
-void TForm1::MemTableEh1AfterScroll()
+void OrderListSlice::MemTableEh1AfterScroll()
 {
     const int rec = GridRecNo();
     if (rec == 0)
@@ -1060,35 +1057,35 @@ void TForm1::MemTableEh1AfterScroll()
         SetGridReadOnly(g >= 2);
 }
 
-void TForm1::SetGridReadOnly(bool ro)
+void OrderListSlice::SetGridReadOnly(bool ro)
 {
     MemTableEh1->setReadOnly(ro);
 }
 
-void TForm1::SetGridColumnReadOnly(int column, bool ro)
+void OrderListSlice::SetGridColumnReadOnly(int column, bool ro)
 {
     MemTableEh1->setColumnReadOnly(column, ro);
 }
 
 // ---- grid look ----
 
-void TForm1::CheckBox2Click()
+void OrderListSlice::CheckBox2Click()
 {
     QPalette pal = DBGridEh1->palette();
     pal.setColor(QPalette::AlternateBase, CheckBox2->isChecked() ? QColor(233, 234, 191) : QColor(249, 249, 251));
     DBGridEh1->setPalette(pal);
 }
 
-void TForm1::CheckBox4Click()
+void OrderListSlice::CheckBox4Click()
 {
     QHeaderView* rows = DBGridEh1->verticalHeader();
     if (CheckBox4->isChecked()) {
         DBGridEh1->setProperty("Tag", rows->defaultSectionSize());
-        GridRowHeight = vt::app::scaled(80);
+        GridRowHeight = vt::ui::scaled(80);
         rows->setDefaultSectionSize(GridRowHeight);
         MemTableEh1->Pictures->clear();
-        MemTableEh1->insertPictureColumn(vt::app::scaled(80));
-        DBGridEh1->setColumnWidth(MemTableEh1->columnOf(QStringLiteral("pic")), vt::app::scaled(80));
+        MemTableEh1->insertPictureColumn(vt::ui::scaled(80));
+        DBGridEh1->setColumnWidth(MemTableEh1->columnOf(QStringLiteral("pic")), vt::ui::scaled(80));
     } else {
         GridRowHeight = DBGridEh1->property("Tag").toInt() > 0 ? DBGridEh1->property("Tag").toInt() : GridRowHeight;
         rows->setDefaultSectionSize(GridRowHeight);
@@ -1097,7 +1094,7 @@ void TForm1::CheckBox4Click()
     DBGridEh1->viewport()->update();
 }
 
-void TForm1::SpeedButton61Click()
+void OrderListSlice::SpeedButton61Click()
 {
     OpenGridTable();
     FittingRowHeights = true;
@@ -1105,17 +1102,17 @@ void TForm1::SpeedButton61Click()
     FittingRowHeights = false;
 }
 
-void TForm1::FormResize()
+void OrderListSlice::FormResize()
 {
     // The search box and the sort button explain themselves only while the window is narrow.
-    const bool narrow = width() < vt::app::scaled(1033);
+    const bool narrow = MainWindow->width() < vt::ui::scaled(1033);
     if (Edit22)
         Edit22->setToolTip(narrow ? QStringLiteral("综合搜索买家ID、收件人、电话、快递单号、品名") : QString());
     if (SpeedButton33)
         SpeedButton33->setToolTip(narrow ? SpeedButton33->text() : QString());
 }
 
-void TForm1::SpeedButton75Click()
+void OrderListSlice::SpeedButton75Click()
 {
     if (MemTableEh1->recordCount() > 0) {
         DBGridEh1->setCurrentIndex(MemTableEh1->index(MemTableEh1->recordCount() - 1, qMax(0, DBGridEh1->currentIndex().column())));
@@ -1125,7 +1122,7 @@ void TForm1::SpeedButton75Click()
     SpeedButton74->show();
 }
 
-void TForm1::SpeedButton74Click()
+void OrderListSlice::SpeedButton74Click()
 {
     if (MemTableEh1->recordCount() > 0) {
         DBGridEh1->setCurrentIndex(MemTableEh1->index(0, qMax(0, DBGridEh1->currentIndex().column())));
@@ -1135,7 +1132,7 @@ void TForm1::SpeedButton74Click()
     SpeedButton75->show();
 }
 
-QList<int> TForm1::GridColumnWidths() const
+QList<int> OrderListSlice::GridColumnWidths() const
 {
     QList<int> widths;
     for (int i = 0; i < MemTableEh1->columnCount(); ++i)
@@ -1145,19 +1142,19 @@ QList<int> TForm1::GridColumnWidths() const
 
 // ---- order menu ----
 
-QAction* TForm1::OrderMenuAction(const QString& name) const
+QAction* OrderListSlice::OrderMenuAction(const QString& name) const
 {
     return PopupMenu2 ? PopupMenu2->findChild<QAction*>(name) : nullptr;
 }
 
-void TForm1::DBGridEh1MouseUp(const QPoint& pos, bool rightButton)
+void OrderListSlice::DBGridEh1MouseUp(const QPoint& pos, bool rightButton)
 {
     GridMousePos = pos;
     if (rightButton)
         PopupMenu2->popup(DBGridEh1->viewport()->mapToGlobal(pos));
 }
 
-void TForm1::SpeedButton29Click()
+void OrderListSlice::SpeedButton29Click()
 {
     PopupMenu2->popup(SpeedButton29->mapToGlobal(QPoint(0, SpeedButton29->height())));
 }

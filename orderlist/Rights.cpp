@@ -35,7 +35,7 @@ bool checkRight(Right r)
 
 } // namespace vt::orderlist
 
-bool TForm1::odedit()
+bool LoginSlice::odedit()
 {
     return vt::orderlist::checkRight(vt::orderlist::Right::odedit);
 }

@@ -2,7 +2,7 @@
 #include "orderlist/TitleBar.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm16.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm22.h"
 #include "platform/db/Database.h"
@@ -37,7 +37,7 @@ int TForm15::RecoveryCount = 0;
 
 namespace {
 
-using vt::app::scaled;
+using vt::ui::scaled;
 
 // The password box's upper-case mode: typed and pasted letters become capitals.
 class UpperCaseValidator : public QValidator {
@@ -243,7 +243,7 @@ bool TForm15::eventFilter(QObject* o, QEvent* e)
 
 void TForm15::closeEvent(QCloseEvent* e)
 {
-    if (result() != QDialog::Accepted && !vt::app::terminated()) {
+    if (result() != QDialog::Accepted && !vt::ui::terminated()) {
         e->ignore();
         SpeedButton5Click();
         return;
@@ -498,7 +498,7 @@ void TForm15::SpeedButton5Click()
         Form1->resize(0, Form1->height());
         Form1->EndRequested = true;
     }
-    vt::app::terminate();
+    vt::ui::terminate();
     reject();
 }
 

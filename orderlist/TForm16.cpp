@@ -3,7 +3,7 @@
 #include "orderlist/Password.h"
 #include "orderlist/Rights.h"
 #include "orderlist/TForm15.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm22.h"
 #include "platform/db/Database.h"
@@ -37,7 +37,7 @@ TForm16* Form16 = nullptr;
 
 namespace {
 
-using vt::app::scaled;
+using vt::ui::scaled;
 
 const char* const kRightColumns[4] = {"odedit", "mbedit", "sysedit", "useredit"};
 
@@ -516,7 +516,7 @@ void TForm16::FormCreate()
     if (!ADOQuery1.connection() && Form1)
         ADOQuery1.setConnection(&Form1->ADOConnection2);
     // An end asked for during start-up: the login returns at once as cancelled.
-    if (vt::app::terminated() || (Form1 && Form1->EndRequested))
+    if (vt::ui::terminated() || (Form1 && Form1->EndRequested))
         return;
     try {
         ADOQuery1.clearFilter();
@@ -525,7 +525,7 @@ void TForm16::FormCreate()
         vt::ui::showError(e.message());
         if (Form1)
             Form1->EndRequested = true;
-        vt::app::terminate();
+        vt::ui::terminate();
         return;
     }
     if (!Form15)
@@ -541,7 +541,7 @@ void TForm16::FormCreate()
     vt::ui::execModal(Form15);
     // The program never runs without a logged-in account: a login window closed any other
     // way than by 确定 ends it like 取消.
-    if (LoggedInRowId == 0 && !vt::app::terminated())
+    if (LoggedInRowId == 0 && !vt::ui::terminated())
         Form15->SpeedButton5Click();
 }
 
@@ -866,7 +866,7 @@ bool TForm16::HttpPost(const QString& url, const QByteArray& body, QByteArray* r
     }
 }
 
-void TForm1::SpeedButton55Click()
+void LoginSlice::SpeedButton55Click()
 {
     if (Form16)
         Form16->OpenAccounts();

@@ -1,5 +1,5 @@
 #include "orderlist/TitleBar.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +16,7 @@ TitleBar makeTitleBar(QWidget* parent, int height, QLabel* caption)
     p.setColor(QPalette::Window, QColor(16, 121, 216));
     bar->setPalette(p);
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(vt::app::scaled(8), 0, vt::app::scaled(4), 0);
+    row->setContentsMargins(vt::ui::scaled(8), 0, vt::ui::scaled(4), 0);
     caption->setParent(bar);
     caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     row->addWidget(caption, 1);

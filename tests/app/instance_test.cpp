@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/Startup.h"
 #include "app/TForm1.h"
 #include "app/VantrelApplication.h"
@@ -45,7 +45,7 @@ TEST(SingleInstance, SecondCopyWithArgumentStarts)
     closer.start(300);
     EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
     EXPECT_FALSE(script.wasShown(QStringLiteral("软件已经启动，不能重复打开！")));
-    EXPECT_TRUE(started || vt::app::terminated());
+    EXPECT_TRUE(started || vt::ui::terminated());
 }
 
 TEST(Application, ErrorEscapingAnEventHandlerIsReportedAndTheProgramGoesOn)

@@ -1,4 +1,4 @@
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/text/IniFile.h"
@@ -22,12 +22,12 @@ const QString kDamagedPrefix = QStringLiteral("文件遭到破坏请与售后联
 
 class StartupTest : public ::testing::Test {
 protected:
-    void SetUp() override { vt::app::resetTerminated(); }
+    void SetUp() override { vt::ui::resetTerminated(); }
     void TearDown() override
     {
         delete Form1;
         Form1 = nullptr;
-        vt::app::resetTerminated();
+        vt::ui::resetTerminated();
     }
 
     void linkProgramFiles(bool withLibrary = true)
@@ -78,7 +78,7 @@ TEST_F(StartupTest, ArchivesPrintedOrdersPurgesOldOnesAndClearsTicks)
         c.exec("insert into shou (tid,outb,gid) values ('MERGED',0,3)");
     }
     start();
-    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_FALSE(vt::ui::terminated());
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join("|").toStdString();
 
     Connection c, h;
@@ -168,7 +168,7 @@ TEST_F(StartupTest, MissingColumnStartsTheUpdaterAndTheProgramStillOpens)
         c.execNative("ALTER TABLE shou DROP COLUMN sendname");
     }
     start();
-    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_FALSE(vt::ui::terminated());
     EXPECT_FALSE(Form1->ADOQuery1.hasField("sendname"));
     // The updater runs on its own; wait for it to bring both files up to date.
     bool done = false;
@@ -188,7 +188,7 @@ TEST_F(StartupTest, MissingPrintLibraryIsReportedOnceAndExitSkipsIt)
     start();
     EXPECT_EQ(script.texts(), QStringList{kMissing});
     EXPECT_EQ(Form1->TaskKeys, nullptr);
-    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_FALSE(vt::ui::terminated());
     script.clear();
     script.answer(vt::ui::Yes);
     EXPECT_TRUE(Form1->FormCloseQuery());
@@ -216,12 +216,12 @@ TEST_F(StartupTest, ExitAnsweredNoKeepsRunningAndLeavesSettingsAlone)
     Form1->Edit20->setText("9");
     script.answer(vt::ui::No);
     EXPECT_FALSE(Form1->FormCloseQuery());
-    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_FALSE(vt::ui::terminated());
     EXPECT_EQ(QFile::exists(pf.file("vsxut.dba")), existed);
     script.answer(vt::ui::Yes);
     EXPECT_TRUE(Form1->FormCloseQuery());
     EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readInteger("secm", "days", 0), 9);
-    EXPECT_TRUE(vt::app::terminated());
+    EXPECT_TRUE(vt::ui::terminated());
 }
 
 TEST_F(StartupTest, NetworkServerUnreachableFallsBackToLocalFilesSilently)
@@ -230,7 +230,7 @@ TEST_F(StartupTest, NetworkServerUnreachableFallsBackToLocalFilesSilently)
     linkProgramFiles();
     vt::text::IniFile(pf.file("vsxut.dba")).writeString("rname", "id", "nosuchserver");
     start();
-    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_FALSE(vt::ui::terminated());
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join("|").toStdString();
     EXPECT_TRUE(Form1->Edit21->text().isEmpty());
     EXPECT_EQ(Form1->WorkingDatabasePath, pf.file("order.dba"));
@@ -261,11 +261,11 @@ TEST_F(StartupTest, BadWorkingDatabaseEndsCleanlyAndKeepsTheFile)
         if (c.exists)
             folder.writeFile("order.dba", c.bytes);
         vt::ui::Script s;
-        vt::app::resetTerminated();
+        vt::ui::resetTerminated();
         TForm1* w = new TForm1;
         Form1 = w;
         w->FormCreate();
-        EXPECT_TRUE(vt::app::terminated());
+        EXPECT_TRUE(vt::ui::terminated());
         const QStringList texts = s.texts();
         ASSERT_GE(texts.size(), c.expected.size());
         for (int i = 0; i < c.expected.size(); ++i)
@@ -304,11 +304,11 @@ TEST_F(StartupTest, BadHistoryDatabaseEndsCleanly)
         if (c.exists)
             folder.writeFile("backup.dba", c.bytes);
         vt::ui::Script s;
-        vt::app::resetTerminated();
+        vt::ui::resetTerminated();
         TForm1* w = new TForm1;
         Form1 = w;
         w->FormCreate();
-        EXPECT_TRUE(vt::app::terminated());
+        EXPECT_TRUE(vt::ui::terminated());
         ASSERT_FALSE(s.texts().isEmpty());
         EXPECT_TRUE(s.texts().first().startsWith(c.expected)) << s.texts().first().toStdString();
         EXPECT_EQ(QFile::exists(folder.file("backup.dba")), c.exists);
@@ -331,7 +331,7 @@ TEST_F(StartupTest, ExitStaysOpenWhenTheSettingsCannotBeWritten)
     script.clear();
     script.answer(vt::ui::Yes);
     EXPECT_FALSE(Form1->FormCloseQuery());
-    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_FALSE(vt::ui::terminated());
     ASSERT_GE(script.texts().size(), 2);
     EXPECT_EQ(script.texts().first(), QStringLiteral("确定要退出程序吗？"));
 }
@@ -358,7 +358,7 @@ TEST_F(StartupTest, ArchiveCopiesByColumnNameAndAFailedCopyMarksNothing)
             c.exec("insert into shou (tid,outb,姓名,电话,printime) values ('P1',1,'张三','138',:t)", {{":t", hoursAgo(1)}});
         }
         vt::ui::Script s;
-        vt::app::resetTerminated();
+        vt::ui::resetTerminated();
         TForm1* w = new TForm1;
         Form1 = w;
         w->FormCreate();
@@ -378,7 +378,7 @@ TEST_F(StartupTest, ArchiveCopiesByColumnNameAndAFailedCopyMarksNothing)
             EXPECT_EQ(c.scalar("select outb from shou where tid='P1'").toInt(), 1);
             EXPECT_NE(w->TaskKeys, nullptr);
         }
-        EXPECT_FALSE(vt::app::terminated());
+        EXPECT_FALSE(vt::ui::terminated());
         delete w;
         Form1 = nullptr;
     }

@@ -1,5 +1,5 @@
 // Busy, progress, wait and splash windows.
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "app/TForm22.h"
@@ -27,7 +27,7 @@ TEST(ProgressWindow, CaptionWithoutPatienceIsReplacedOnShow)
         EXPECT_EQ(w.windowTitle(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(w.Label1->text().isEmpty());
         EXPECT_TRUE(w.Button1->isHidden());
-        EXPECT_EQ(w.width(), vt::app::scaled(290));
+        EXPECT_EQ(w.width(), vt::ui::scaled(290));
         w.hide();
     }
 }
@@ -45,7 +45,7 @@ TEST(ProgressWindow, FinalMessageAndAuthorisationHandOver)
     w.ShowFinalMessage("下载完成");
     EXPECT_TRUE(w.windowTitle().isEmpty());
     EXPECT_FALSE(w.Button1->isHidden());
-    EXPECT_EQ(w.width(), vt::app::scaled(100) + w.Label1->width());
+    EXPECT_EQ(w.width(), vt::ui::scaled(100) + w.Label1->width());
     w.Button1->click();
     EXPECT_EQ(pressed, 0);
     EXPECT_FALSE(w.isVisible());
@@ -76,8 +76,8 @@ TEST(WaitWindow, CallerSetsCaptionAndHeight)
 {
     TForm30 w;
     EXPECT_EQ(w.windowTitle(), "正在处理，请稍等...");
-    w.ShowWait("正在压缩数据库...", vt::app::scaled(50));
-    EXPECT_EQ(w.height(), vt::app::scaled(50));
+    w.ShowWait("正在压缩数据库...", vt::ui::scaled(50));
+    EXPECT_EQ(w.height(), vt::ui::scaled(50));
     EXPECT_EQ(w.windowTitle(), "正在压缩数据库...");
 }
 
@@ -86,13 +86,13 @@ TEST(Splash, HandsOverOnTheFirstTickPastTheFullBarOnceLoginShows)
     TForm22 s;
     int handedOver = 0;
     s.LoginHandOver = [&] { ++handedOver; };
-    const int step = vt::app::scaled(20);
+    const int step = vt::ui::scaled(20);
     for (int tick = 1; tick <= 9; ++tick) {
         s.Timer1Timer();
         EXPECT_EQ(handedOver, 0);
     }
-    EXPECT_GT(s.Image2->width(), vt::app::scaled(139));
-    EXPECT_LE(s.Image2->width(), vt::app::scaled(139) + step);
+    EXPECT_GT(s.Image2->width(), vt::ui::scaled(139));
+    EXPECT_LE(s.Image2->width(), vt::ui::scaled(139) + step);
     s.LoginShown = 1;
     s.Timer1Timer();
     EXPECT_EQ(handedOver, 1);

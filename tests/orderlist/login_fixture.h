@@ -1,7 +1,7 @@
 #pragma once
 // A program folder with fresh databases, a main window connected to it, the login and accounts
 // windows, and helpers to put accounts into `userid` and to run the start-up login.
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm22.h"
 #include "app/TForm3.h"
@@ -69,7 +69,7 @@ class LoginFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vt::app::resetTerminated();
+        vt::ui::resetTerminated();
         vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
         pf.createDatabases();
         Form1 = new TForm1;
@@ -98,7 +98,7 @@ protected:
         Form3 = nullptr;
         delete Form1;
         Form1 = nullptr;
-        vt::app::resetTerminated();
+        vt::ui::resetTerminated();
         vt::login::resetHashCost();
     }
 

@@ -149,8 +149,8 @@ TEST_F(LoginFixture, SplashHandsOverOnceTheBarIsFull)
     setLastUser("boss");
     int expected = 0;
     for (int w = Form22->Image2->width(); ; ++expected) {
-        if (w > vt::app::scaled(139)) { ++expected; break; }
-        if (w < vt::app::scaled(139)) w += vt::app::scaled(20);
+        if (w > vt::ui::scaled(139)) { ++expected; break; }
+        if (w < vt::ui::scaled(139)) w += vt::ui::scaled(20);
     }
     EXPECT_EQ(Form15->width(), 0);
     script.onModal("TForm15", [&](QDialog* d) {
@@ -166,7 +166,7 @@ TEST_F(LoginFixture, SplashHandsOverOnceTheBarIsFull)
     Form15 = new TForm15;
     delete Form16;
     Form16 = new TForm16;
-    vt::app::resetTerminated();
+    vt::ui::resetTerminated();
     Form1->EndRequested = false;
     runLogin([&](TForm15* f) {
         EXPECT_EQ(f->width(), f->LoginWidth);
@@ -196,7 +196,7 @@ TEST_F(LoginFixture, CheckNumberGuardsFurtherAttempts)
             EXPECT_EQ(labels[i]->text(), digits.mid(i, 1));
             // Top 109 + digit in the design, where the picture's top is 112.
             EXPECT_EQ(labels[i]->parentWidget(), f->Image4);
-            EXPECT_EQ(labels[i]->y(), vt::app::scaled(109 + digits.at(i).digitValue()) - vt::app::scaled(112));
+            EXPECT_EQ(labels[i]->y(), vt::ui::scaled(109 + digits.at(i).digitValue()) - vt::ui::scaled(112));
         }
         // Right password, wrong check number: refused before the password is compared.
         f->Edit2->clear();
@@ -243,7 +243,7 @@ TEST_F(LoginFixture, CancelEndsTheProgramAndReleasesThePrintLibrary)
     Form1->TaskKeys = [](int kind, int, const char*, const char*, int, int) { releasedKind = kind; return 0; };
     addStandardAccounts();
     EXPECT_EQ(runLogin([](TForm15* f) { f->SpeedButton5->click(); }), QDialog::Rejected);
-    EXPECT_TRUE(vt::app::terminated());
+    EXPECT_TRUE(vt::ui::terminated());
     EXPECT_TRUE(Form1->EndRequested);
     EXPECT_EQ(releasedKind, 0);
     EXPECT_EQ(Form16->LoggedInRowId, 0);
@@ -326,7 +326,7 @@ TEST_F(RecoveryTest, RefusalsLeaveThePasswordAlone)
         Form16 = new TForm16;
         script.clear();
         // The unfinished login ended the program; start afresh.
-        vt::app::resetTerminated();
+        vt::ui::resetTerminated();
         Form1->EndRequested = false;
     }
 }
@@ -347,7 +347,7 @@ TEST_F(RecoveryTest, SixthRequestOfTheRunIsRefused)
 
 TEST(LoginStartup, CancelledLoginEndsTheProgramCleanly)
 {
-    vt::app::resetTerminated();
+    vt::ui::resetTerminated();
     vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
@@ -363,7 +363,7 @@ TEST(LoginStartup, CancelledLoginEndsTheProgramCleanly)
     const int code = vt::app::runCorvane({"Corvane", "-h"});
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(loginShown);
-    EXPECT_TRUE(vt::app::terminated());
+    EXPECT_TRUE(vt::ui::terminated());
     ASSERT_NE(Form1, nullptr);
     EXPECT_FALSE(Form1->isVisible());
     EXPECT_EQ(Form16 ? Form16->LoggedInRowId : 0, 0);
@@ -378,7 +378,7 @@ TEST(LoginStartup, CancelledLoginEndsTheProgramCleanly)
     Form22 = nullptr;
     delete Form1;
     Form1 = nullptr;
-    vt::app::resetTerminated();
+    vt::ui::resetTerminated();
     vt::login::resetHashCost();
 }
 
@@ -401,13 +401,13 @@ void releaseStartupWindows()
     Form3 = nullptr;
     delete Form1;
     Form1 = nullptr;
-    vt::app::resetTerminated();
+    vt::ui::resetTerminated();
     vt::login::resetHashCost();
 }
 
 TEST(LoginStartup, AutomaticLoginByTheSplashTimer)
 {
-    vt::app::resetTerminated();
+    vt::ui::resetTerminated();
     // An end asked for by an earlier start-up of this process stands until a main loop has
     // run; one pass clears it, as a new process would start clean.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
@@ -435,7 +435,7 @@ TEST(LoginStartup, AutomaticLoginByTheSplashTimer)
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!d->isVisible() || vt::app::terminated())
+            if (!d->isVisible() || vt::ui::terminated())
                 loop.quit();
         });
         poll.start(20);
@@ -449,7 +449,7 @@ TEST(LoginStartup, AutomaticLoginByTheSplashTimer)
     EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
 
     EXPECT_TRUE(waitedForTheSplash) << script.texts().join("|").toStdString();
-    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_FALSE(vt::ui::terminated());
     ASSERT_NE(Form16, nullptr);
     ASSERT_NE(Form16->LoggedInRow(), nullptr);
     EXPECT_EQ(Form16->LoggedInRow()->user, "boss");
@@ -493,8 +493,8 @@ TEST_F(LoginFixture, PictureOfTheLoginWindow)
         EXPECT_TRUE(f->SpeedButton1->geometry().isValid());
     });
     ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.width(), vt::app::scaled(401));
-    EXPECT_EQ(shot.height(), vt::app::scaled(233));
+    EXPECT_EQ(shot.width(), vt::ui::scaled(401));
+    EXPECT_EQ(shot.height(), vt::ui::scaled(233));
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
         QDir().mkpath(VT_SOURCE_DIR "/docs");
         EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/login.png"));
@@ -539,7 +539,7 @@ TEST_F(LoginFixture, LoginWindowClosedOtherwiseEndsTheProgram)
 {
     addStandardAccounts();
     runLogin([](TForm15* f) { f->close(); });
-    EXPECT_TRUE(vt::app::terminated());
+    EXPECT_TRUE(vt::ui::terminated());
     EXPECT_EQ(Form16->LoggedInRowId, 0);
 }
 

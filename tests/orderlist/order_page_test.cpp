@@ -1,7 +1,7 @@
 // The order page of the main window driven as a user would: query, tabs, ticks, typed numbers,
 // select-all, column widths.
 #include "OrderFixture.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderPageWidgets.h"
@@ -35,7 +35,7 @@ class OrderPage : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        vt::app::resetTerminated();
+        vt::ui::resetTerminated();
         folder.createDatabases();
         {
             vt::db::Connection c;
@@ -254,7 +254,7 @@ TEST_F(OrderPage, ColumnWidthsAndRowHeightPersist)
     EXPECT_EQ(form->MemTableEh1->columnOf("pic"), 11);
     form->WriteExitSettings();
     vt::text::IniFile ini(vt::orderlist::settingsPath(folder.path()));
-    EXPECT_EQ(ini.readInteger("grid", "rowheight"), vt::app::scaled(80));
+    EXPECT_EQ(ini.readInteger("grid", "rowheight"), vt::ui::scaled(80));
     EXPECT_EQ(ini.readInteger("grid", "col5"), 150);
     EXPECT_TRUE(ini.valueExists("grid", "col24"));
     form->CheckBox4->click();
@@ -264,7 +264,7 @@ TEST_F(OrderPage, ColumnWidthsAndRowHeightPersist)
     second.ProgramFolder = folder.path();
     second.ReadStartupSettings();
     EXPECT_EQ(second.DBGridEh1->columnWidth(5), 150);
-    EXPECT_EQ(second.DBGridEh1->verticalHeader()->defaultSectionSize(), vt::app::scaled(80));
+    EXPECT_EQ(second.DBGridEh1->verticalHeader()->defaultSectionSize(), vt::ui::scaled(80));
 }
 
 TEST_F(OrderPage, RefusedSettingsWriteAtExitIsShownNotThrown)
@@ -429,7 +429,7 @@ TEST_F(OrderPage, RowHeightDraggedByTheUserIsStored)
     EXPECT_EQ(rows->defaultSectionSize(), 55);
     // The picture column's height is given back when it goes.
     form->CheckBox4->click();
-    EXPECT_EQ(rows->defaultSectionSize(), vt::app::scaled(80));
+    EXPECT_EQ(rows->defaultSectionSize(), vt::ui::scaled(80));
     form->CheckBox4->click();
     EXPECT_EQ(rows->defaultSectionSize(), 55);
     EXPECT_EQ(form->MemTableEh1->columnOf("pic"), -1);
@@ -511,7 +511,7 @@ TEST_F(OrderPage, SelectAllKeepsTheCurrentRowAndSitsRightOfTheRowNumbers)
 {
     form->TabControl2->setCurrentIndex(0);
     form->TabControl2Change();
-    EXPECT_EQ(form->CheckBox1->x(), vt::app::scaled(25)); // 5 rows: one digit
+    EXPECT_EQ(form->CheckBox1->x(), vt::ui::scaled(25)); // 5 rows: one digit
     form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(3, 1));
     form->CheckBox1->click();
     EXPECT_EQ(form->GridRecNo(), 4);
@@ -538,11 +538,11 @@ TEST_F(OrderPage, GridBarButtons)
     EXPECT_EQ(form->DBGridEh1->palette().color(QPalette::AlternateBase), QColor(249, 249, 251));
 
     // Hints of the search box and the sort button only in a narrow window.
-    form->resize(vt::app::scaled(1000), 600);
+    form->resize(vt::ui::scaled(1000), 600);
     form->FormResize();
     EXPECT_FALSE(form->Edit22->toolTip().isEmpty());
     EXPECT_FALSE(form->SpeedButton33->toolTip().isEmpty());
-    form->resize(vt::app::scaled(1033), 600);
+    form->resize(vt::ui::scaled(1033), 600);
     form->FormResize();
     EXPECT_TRUE(form->Edit22->toolTip().isEmpty());
     EXPECT_TRUE(form->SpeedButton33->toolTip().isEmpty());

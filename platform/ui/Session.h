@@ -1,7 +1,7 @@
 #pragma once
 // Application-wide state of the running program.
 
-namespace vt::app {
+namespace vt::ui {
 
 // Asks the application to end; takes effect at the next message loop (a modal loop returns
 // at once as cancelled, the main loop is not entered or ends).
@@ -15,4 +15,4 @@ int screenPpi();
 // A design pixel size scaled to the screen: value * ppi / 96, truncated.
 int scaled(int value);
 
-} // namespace vt::app
+} // namespace vt::ui

@@ -1,10 +1,10 @@
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
-namespace vt::app {
+namespace vt::ui {
 namespace {
 bool g_terminated = false;
 }
@@ -28,4 +28,4 @@ int screenPpi()
 
 int scaled(int value) { return value * screenPpi() / 96; }
 
-} // namespace vt::app
+} // namespace vt::ui

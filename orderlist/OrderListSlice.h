@@ -1,0 +1,160 @@
+#pragma once
+// The order list's part of the main window: the list condition (OrderListFilter), the filter bar,
+// the status and delivery-note tabs and the order grid.
+#include "store/StoreSlice.h"
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QModelIndex;
+class QPushButton;
+class QTabBar;
+class QTableView;
+class QToolButton;
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+class OrderGridTable;
+
+class OrderListSlice : public virtual StoreSlice {
+public:
+    // List condition (OrderListFilter): time, status, field filter, tab and sort clauses.
+    QString TimeClause;
+    QString StatusClause;
+    QString FieldFilterClause;
+    QString TabClause;
+    QString SortClause;
+    QString ListHead;
+    QString ListStatement;
+    int tmod = 0;
+    void OpenDefaultOrderList();
+    QString BuildTimeClause(const QString& column) const;
+    void OpenGridTable();
+
+    QVBoxLayout* OrderPageLayout = nullptr;
+    QHBoxLayout* FilterBar = nullptr; // the filter row; command buttons of other folders end it
+    QDateEdit* DateTimePicker1 = nullptr;
+    QDateEdit* DateTimePicker2 = nullptr;
+    QComboBox* ComboBox1 = nullptr;  // start hour
+    QComboBox* ComboBox2 = nullptr;  // start minute
+    QComboBox* ComboBox3 = nullptr;  // end hour
+    QComboBox* ComboBox4 = nullptr;  // end minute
+    QComboBox* ComboBox5 = nullptr;  // order status
+    QComboBox* ComboBox16 = nullptr; // page size
+    QTabBar* TabControl2 = nullptr;  // status tabs
+    QTabBar* TabControl5 = nullptr;  // delivery-note tabs
+    QTableView* DBGridEh1 = nullptr; // order grid
+
+    // List state: the search text handed to 查询, and the change flags of the filter bar
+    // (FilterChanged makes the download press 查询 first; the download clears the other two).
+    QString SearchText;
+    int FilterChanged = 0;
+    int ForceFullDownload = 1;
+    int FullRequestPending = 0;
+
+    // Filter bar.
+    QComboBox* ComboBox6 = nullptr;            // field of the field filter
+    QComboBox* ComboBox7 = nullptr;            // value of the field filter (drop-down rebuilds it)
+    QToolButton* SpeedButton22 = nullptr; // 查询
+    QLineEdit* Edit22 = nullptr;               // search text
+    QToolButton* SpeedButton67 = nullptr; // search
+    QToolButton* SpeedButton33 = nullptr; // 排序方式
+    QMenu* PopupMenu4 = nullptr;          // sort menu
+    QAction* MenuItem1 = nullptr;         // 品名规格
+    QAction* MenuItem4 = nullptr;         // 时间正序
+    QAction* MenuItem2 = nullptr;         // 时间倒序
+    QWidget* Panel17 = nullptr;                // number condition
+    QComboBox* ComboBox8 = nullptr;
+    QLineEdit* Edit13 = nullptr;
+    QCheckBox* CheckBox39 = nullptr;
+    QComboBox* ComboBox9 = nullptr;
+    QLineEdit* Edit14 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QToolButton* SpeedButton25 = nullptr;
+    QWidget* Panel20 = nullptr;                // carriers for 买家留言
+    QListWidget* ListBox1 = nullptr;
+    QToolButton* SpeedButton41 = nullptr;
+
+    // Grid bar and grid.
+    QCheckBox* CheckBox1 = nullptr;            // 选择/取消
+    QCheckBox* CheckBox2 = nullptr;            // 斑马纹
+    QCheckBox* CheckBox4 = nullptr;            // 图片
+    QToolButton* SpeedButton74 = nullptr; // first row
+    QToolButton* SpeedButton75 = nullptr; // last row
+    QToolButton* SpeedButton61 = nullptr; // 自适应行高
+    QToolButton* SpeedButton29 = nullptr; // 更多
+    QMenu* PopupMenu2 = nullptr;          // order menu; its actions are named N3, N9, ... MenuItem3
+    OrderGridTable* MemTableEh1 = nullptr; // grid table (rows of ADOQuery1)
+    int WaybillNumberTyped = 0;
+    int ManualNumberEntry = 0;
+    QPoint GridMousePos;
+    int LastClickRow = 0;
+    int GridRowHeight = 39;
+    bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
+    bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
+    // Refreshes the order-details window for the current row (set by the details window).
+    std::function<void()> OrderDetailsRefresh;
+
+    void BuildOrderPage();
+    QString OrderListCondition() const; // TimeClause + StatusClause + FieldFilterClause + TabClause
+    void RunOrderList(const QString& statement, bool reportErrors);
+    void FillGridTable(); // copies the open order-list query into the grid table
+    void SetTimeColumn(const QString& status);
+    QString SelectedCourierCaption() const;
+    QStringList CourierCaptions() const;
+    QAction* OrderMenuAction(const QString& name) const;
+    int GridRecNo() const; // 1-based current row of the grid table, 0 when empty
+    void PostGridEdit();
+    QList<int> GridColumnWidths() const;
+    void SetGridReadOnly(bool ro);
+    void SetGridColumnReadOnly(int column, bool ro);
+
+    // Handlers.
+    void SpeedButton22Click();
+    void SpeedButton67Click();
+    void TabControl2Change();
+    void TabControl5Change();
+    // Selects the delivery-note tab 未打印 and runs its change (the merge run refreshes the list so).
+    void TabControlc5();
+    void ComboBox7DropDown();
+    void ComboBox7CloseUp();
+    void ListBox1Click();
+    void SpeedButton41Click();
+    void CheckBox39Click();
+    void Button4Click();
+    void SpeedButton25Click();
+    void SpeedButton24Click();
+    void DBGridEh1TitleClick(int column);
+    void SpeedButton33Click();
+    void MenuItem1Click();
+    void MenuItem4Click();
+    void MenuItem2Click();
+    void DateTimePicker1Change();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void DateTimePicker2Change();
+    void ComboBox3Change();
+    void ComboBox4Change();
+    void ComboBox5Change();
+    void CheckBox1Click();
+    void DBGridEh1CellClick(const QModelIndex& index);
+    void MemTableEh1AfterPost(int row);
+    void MemTableEh1AfterScroll();
+    void CheckBox2Click();
+    void CheckBox4Click();
+    void SpeedButton61Click();
+    void SpeedButton74Click();
+    void SpeedButton75Click();
+    void SpeedButton29Click();
+    void DBGridEh1MouseUp(const QPoint& pos, bool rightButton);
+    void FormResize();
+};
