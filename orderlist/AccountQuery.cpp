@@ -1,21 +1,8 @@
 #include "orderlist/AccountQuery.h"
 #include "platform/db/Database.h"
-
-#include <sqlite3.h>
+#include "platform/db/Dataset.h"
 
 namespace {
-
-QString columnText(sqlite3_stmt* st, int i)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, i)) : QString();
-}
-
-// A right that reads as empty refuses, like 0.
-qint64 columnRight(sqlite3_stmt* st, int i)
-{
-    return sqlite3_column_type(st, i) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, i);
-}
 
 vt::db::Params rowParams(const AccountRow& r)
 {
@@ -39,33 +26,28 @@ void AccountQuery::open()
         throw vt::db::DbError(QStringLiteral("order.dba is not open"));
     rows_.clear();
     cur_ = 0;
-    sqlite3_stmt* st = nullptr;
-    const char* sql = "select rowid,\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess "
-                      "from userid order by \"index\", rowid";
-    if (sqlite3_prepare_v2(conn_->handle(), sql, -1, &st, nullptr) != SQLITE_OK)
-        throw vt::db::DbError(QString::fromUtf8(sqlite3_errmsg(conn_->handle())));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    vt::db::Dataset q(conn_);
+    q.setSql(QStringLiteral("select rowid,[user],pass,odedit,mbedit,sysedit,useredit,bz,[index],email,sess,resess "
+                            "from userid order by [index], rowid"));
+    q.open();
+    for (q.first(); !q.eof(); q.next()) {
         AccountRow r;
-        r.rowid = sqlite3_column_int64(st, 0);
-        r.user = columnText(st, 1);
-        r.pass = columnText(st, 2);
-        r.odedit = columnRight(st, 3);
-        r.mbedit = columnRight(st, 4);
-        r.sysedit = columnRight(st, 5);
-        r.useredit = columnRight(st, 6);
-        r.bz = sqlite3_column_int64(st, 7);
-        r.index = sqlite3_column_int64(st, 8);
-        r.email = columnText(st, 9);
-        r.sess = columnText(st, 10);
-        r.resess = columnText(st, 11);
+        r.rowid = q.asInteger(QStringLiteral("rowid"));
+        r.user = q.asString(QStringLiteral("user"));
+        r.pass = q.asString(QStringLiteral("pass"));
+        // A right that reads as empty refuses, like 0.
+        r.odedit = q.asInteger(QStringLiteral("odedit"));
+        r.mbedit = q.asInteger(QStringLiteral("mbedit"));
+        r.sysedit = q.asInteger(QStringLiteral("sysedit"));
+        r.useredit = q.asInteger(QStringLiteral("useredit"));
+        r.bz = q.asInteger(QStringLiteral("bz"));
+        r.index = q.asInteger(QStringLiteral("index"));
+        r.email = q.asString(QStringLiteral("email"));
+        r.sess = q.asString(QStringLiteral("sess"));
+        r.resess = q.asString(QStringLiteral("resess"));
         if (!filtered_ || r.user == filter_)
             rows_.append(r);
     }
-    const QString err = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(conn_->handle()));
-    sqlite3_finalize(st);
-    if (!err.isEmpty())
-        throw vt::db::DbError(err);
     active_ = true;
 }
 
