@@ -55,15 +55,15 @@ QString shopNick()
     return Form1->ADOTable1.asString(QStringLiteral("用户名"));
 }
 
-// A failing database or hash call ends the command with the error's text.
+// A failing database or hash call ends the command with a message naming what failed.
 void guarded(const std::function<void()>& f)
 {
     try {
         f();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        vt::ui::showError(QStringLiteral("账号数据读写失败！\n") + e.message());
     } catch (const std::exception& e) {
-        vt::ui::showError(QString::fromUtf8(e.what()));
+        vt::ui::showError(QStringLiteral("登录失败！\n") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -38,6 +38,12 @@ namespace {
 
 using vt::app::scaled;
 
+// A failed read or write of `userid`: what failed in words, the database's text as detail.
+void showDbFailure(const QString& what, const vt::db::DbError& e)
+{
+    vt::ui::showError(what + QLatin1Char('\n') + e.message());
+}
+
 const char* const kRightColumns[4] = {"odedit", "mbedit", "sysedit", "useredit"};
 
 QString programFolder()
@@ -284,7 +290,7 @@ void TForm16::FormCreate()
         ADOQuery1.clearFilter();
         MemTableEh1.open();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDbFailure(QStringLiteral("账号数据读取失败！"), e);
         if (Form1)
             Form1->EndRequested = true;
         vt::app::terminate();
@@ -330,7 +336,7 @@ void TForm16::OpenAccounts()
         MemTableEh1.open();
         MemTableEh1.moveTo(pos);
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDbFailure(QStringLiteral("账号数据读取失败！"), e);
         return;
     }
     ClosePasswordPanel();
@@ -487,7 +493,7 @@ void TForm16::SpeedButton4Click()
         MemTableEh1.applyUpdates();
         ADOQuery1.open();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDbFailure(QStringLiteral("账号数据保存失败！"), e);
     }
     if (!MemTableEh1.locateRowid(LoggedInRowId) && OpenedByMaster)
         MemTableEh1.locateFirstMaster();
@@ -574,7 +580,7 @@ void TForm16::Button1Click()
         try {
             ADOQuery1.postPassword(target);
         } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
+            showDbFailure(QStringLiteral("密码保存失败！"), e);
         }
     }
 }
@@ -607,7 +613,7 @@ void TForm16::SpeedButton10Click()
     try {
         ADOQuery1.postAutoLogin(*me);
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDbFailure(QStringLiteral("取消自动登录失败！"), e);
     }
 }
 

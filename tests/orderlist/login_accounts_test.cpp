@@ -371,6 +371,30 @@ TEST_F(AccountsTest, InsertAsksTheNewAccountsPassword)
     EXPECT_TRUE(messages(script).isEmpty());
 }
 
+TEST_F(AccountsTest, FailedWritesSayWhatFailed)
+{
+    struct Case { const char* name; std::function<void()> act; QString message; };
+    const Case cases[] = {
+        {"确定", [&] { Form16->SpeedButton4->click(); }, "账号数据保存失败！\ndisk full"},
+        {"password panel", [&] {
+             select("clerk");
+             Form16->SpeedButton6->click();
+             Form16->Edit2->setText("NEW1");
+             Form16->Edit3->setText("NEW1");
+             Form16->Button1->click();
+         }, "密码保存失败！\ndisk full"},
+    };
+    open("boss", "BOSS1");
+    db().execNative("create trigger refuse before update on userid begin select raise(abort, 'disk full'); end");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1->SpeedButton55Click();
+        script.clear();
+        c.act();
+        EXPECT_EQ(messages(script), QStringList{c.message});
+    }
+}
+
 TEST_F(AccountsTest, OldPasswordLabelNamesTheInitialPassword)
 {
     db().execNative("update userid set pass=:p where \"user\"='boss'", {{":p", hashed("580274")}});
