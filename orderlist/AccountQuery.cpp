@@ -1,14 +1,16 @@
 #include "orderlist/AccountQuery.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Statement.h"
 
 namespace {
 
-vt::db::Params rowParams(const AccountRow& r)
+// Binds every field of an account to the statement's parameters of the same names.
+void bindRow(vt::db::Statement& st, const AccountRow& r)
 {
-    return {{":user", r.user}, {":pass", r.pass}, {":odedit", r.odedit}, {":mbedit", r.mbedit},
-            {":sysedit", r.sysedit}, {":useredit", r.useredit}, {":bz", r.bz}, {":idx", r.index},
-            {":email", r.email}, {":sess", r.sess}, {":resess", r.resess}};
+    st.bind(":user", r.user).bind(":pass", r.pass).bind(":odedit", r.odedit).bind(":mbedit", r.mbedit)
+        .bind(":sysedit", r.sysedit).bind(":useredit", r.useredit).bind(":bz", r.bz).bind(":idx", r.index)
+        .bind(":email", r.email).bind(":sess", r.sess).bind(":resess", r.resess);
 }
 
 const QString kUpdateRow = QStringLiteral(
@@ -17,6 +19,7 @@ const QString kUpdateRow = QStringLiteral(
 const QString kInsertRow = QStringLiteral(
     "insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess) "
     "values (:user,:pass,:odedit,:mbedit,:sysedit,:useredit,:bz,:idx,:email,:sess,:resess)");
+constexpr auto kNative = vt::db::Statement::Dialect::Native;
 
 } // namespace
 
@@ -86,16 +89,11 @@ bool AccountQuery::locateFirstMaster()
     return false;
 }
 
-void AccountQuery::update(const AccountRow& row)
-{
-    vt::db::Params p = rowParams(row);
-    p.append({":rowid", row.rowid});
-    conn_->execNative(kUpdateRow, p);
-}
-
 void AccountQuery::post(const AccountRow& row)
 {
-    update(row);
+    vt::db::Statement upd(*conn_, kUpdateRow, kNative);
+    bindRow(upd, row);
+    upd.bind(":rowid", row.rowid).exec();
     for (AccountRow& r : rows_)
         if (r.rowid == row.rowid)
             r = row;
@@ -103,13 +101,33 @@ void AccountQuery::post(const AccountRow& row)
 
 qint64 AccountQuery::insert(const AccountRow& row)
 {
-    conn_->execNative(kInsertRow, rowParams(row));
-    return conn_->lastInsertId();
+    vt::db::Statement ins(*conn_, kInsertRow, kNative);
+    bindRow(ins, row);
+    ins.exec();
+    return ins.lastInsertId();
 }
 
-void AccountQuery::remove(qint64 rowid)
+void AccountQuery::write(QVector<AccountRow>& rows, const QVector<qint64>& removed)
 {
-    conn_->execNative(QStringLiteral("delete from userid where rowid=:rowid"), {{":rowid", rowid}});
+    vt::db::Transaction t(*conn_);
+    {
+        vt::db::Statement del(*conn_, QStringLiteral("delete from userid where rowid=:rowid"), kNative);
+        vt::db::Statement ins(*conn_, kInsertRow, kNative);
+        vt::db::Statement upd(*conn_, kUpdateRow, kNative);
+        for (qint64 id : removed)
+            del.bind(":rowid", id).exec();
+        for (AccountRow& r : rows) {
+            if (r.rowid == 0) {
+                bindRow(ins, r);
+                ins.exec();
+                r.rowid = ins.lastInsertId();
+            } else {
+                bindRow(upd, r);
+                upd.bind(":rowid", r.rowid).exec();
+            }
+        }
+    }
+    t.commit();
 }
 
 void AccountQuery::postPassword(const AccountRow& row)

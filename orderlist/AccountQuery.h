@@ -29,12 +29,12 @@ public:
 
     // Writes the fields of one account (by its rowid) and refreshes it in the query.
     void post(const AccountRow& row);
-    // Writes the fields of one account without touching the query's rows.
-    void update(const AccountRow& row);
     // Appends an account to `userid`; returns its rowid.
     qint64 insert(const AccountRow& row);
-    // Deletes an account from `userid`.
-    void remove(qint64 rowid);
+    // Deletes the removed accounts, appends the rows without a rowid (setting it) and writes
+    // the others, in one transaction. Throws DbError (nothing written then). The query's own rows
+    // stay as they are.
+    void write(QVector<AccountRow>& rows, const QVector<qint64>& removed);
     // Writes the password and e-mail of one account at once.
     void postPassword(const AccountRow& row);
     // Writes the automatic-login flag of one account at once.

@@ -1,6 +1,5 @@
 #include "orderlist/AccountTable.h"
 #include "orderlist/AccountQuery.h"
-#include "platform/db/Database.h"
 
 void AccountTable::open()
 {
@@ -84,16 +83,7 @@ void AccountTable::removeAt(int pos)
 void AccountTable::applyUpdates()
 {
     QVector<AccountRow> written = rows_;
-    vt::db::Transaction t(*source_->connection());
-    for (qint64 id : removed_)
-        source_->remove(id);
-    for (AccountRow& r : written) {
-        if (r.rowid == 0)
-            r.rowid = source_->insert(r);
-        else
-            source_->update(r);
-    }
-    t.commit();
+    source_->write(written, removed_);
     rows_ = written;
     removed_.clear();
 }

@@ -375,7 +375,9 @@ TEST_F(AccountsTest, FailedWritesSayWhatFailed)
 {
     struct Case { const char* name; std::function<void()> act; QString message; };
     const Case cases[] = {
-        {"确定", [&] { Form16->SpeedButton4->click(); }, "账号数据保存失败！\ndisk full"},
+        // The deletion goes first and is rolled back with the failed update.
+        {"确定", [&] { select("clerk"); Form16->SpeedButton3->click(); Form16->SpeedButton4->click(); },
+         "账号数据保存失败！\ndisk full"},
         {"password panel", [&] {
              select("clerk");
              Form16->SpeedButton6->click();
@@ -384,6 +386,7 @@ TEST_F(AccountsTest, FailedWritesSayWhatFailed)
              Form16->Button1->click();
          }, "密码保存失败！\ndisk full"},
     };
+    const QString clerkPass = stored("clerk", "pass");
     open("boss", "BOSS1");
     db().execNative("create trigger refuse before update on userid begin select raise(abort, 'disk full'); end");
     for (const Case& c : cases) {
@@ -392,6 +395,8 @@ TEST_F(AccountsTest, FailedWritesSayWhatFailed)
         script.clear();
         c.act();
         EXPECT_EQ(messages(script), QStringList{c.message});
+        EXPECT_EQ(db().scalar("select count(*) from userid").toInt(), 3);
+        EXPECT_EQ(stored("clerk", "pass"), clerkPass);
     }
 }
 
