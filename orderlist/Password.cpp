@@ -20,10 +20,24 @@ void ensureSodium()
 
 } // namespace
 
+QString normalisedPassword(const QString& typed)
+{
+    return typed.toUpper();
+}
+
+QValidator::State PasswordValidator::validate(QString& input, int& pos) const
+{
+    const QString n = normalisedPassword(input);
+    if (n.size() != input.size())
+        pos = qBound(0, pos + int(n.size() - input.size()), int(n.size()));
+    input = n;
+    return Acceptable;
+}
+
 QString hashPassword(const QString& plain)
 {
     ensureSodium();
-    const QByteArray bytes = plain.toUtf8();
+    const QByteArray bytes = normalisedPassword(plain).toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()), g_ops, g_mem) != 0)
         throw std::runtime_error("password hash failed");
@@ -42,10 +56,10 @@ bool passwordMatches(const QString& stored, const QString& typed)
     if (stored.isEmpty())
         return typed.isEmpty();
     if (!isPasswordHash(stored))
-        return stored == typed;
+        return normalisedPassword(stored) == normalisedPassword(typed);
     ensureSodium();
     const QByteArray hash = stored.toLatin1();
-    const QByteArray bytes = typed.toUtf8();
+    const QByteArray bytes = normalisedPassword(typed).toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), bytes.constData(),
                                     static_cast<unsigned long long>(bytes.size())) == 0;
 }

@@ -39,17 +39,6 @@ namespace {
 
 using vt::ui::scaled;
 
-// The password box's upper-case mode: typed and pasted letters become capitals.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 // What the password box shows for a remembered credential: never the credential itself.
 const QString kRememberedFiller = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022");
 
@@ -66,15 +55,15 @@ QString shopNick()
     return Form1->ADOTable1.asString(QStringLiteral("用户名"));
 }
 
-// A failing database or hash call ends the command with the error's text.
+// A failing database or hash call ends the command with a message naming what failed.
 void guarded(const std::function<void()>& f)
 {
     try {
         f();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        vt::ui::showError(QStringLiteral("账号数据读写失败！\n") + e.message());
     } catch (const std::exception& e) {
-        vt::ui::showError(QString::fromUtf8(e.what()));
+        vt::ui::showError(QStringLiteral("登录失败！\n") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -132,7 +121,7 @@ void TForm15::BuildControls()
     g->addWidget(new QLabel(QStringLiteral("密码："), body), 1, 0);
     Edit2 = new QLineEdit(body);
     Edit2->setEchoMode(QLineEdit::Password);
-    Edit2->setValidator(new UpperCaseValidator(Edit2));
+    Edit2->setValidator(new vt::login::PasswordValidator(Edit2));
     g->addWidget(Edit2, 1, 1, 1, 3);
 
     // Check-number row (shown after a wrong password): entry, noise picture with the four
@@ -418,7 +407,7 @@ void TForm15::SpeedButton1Click()
     bool ok;
     if (row.pass.isEmpty()) {
         const QString expected = CheckBox1->isChecked() ? vt::login::defaultPassword() : QString();
-        ok = Edit2->text() == expected;
+        ok = vt::login::normalisedPassword(Edit2->text()) == vt::login::normalisedPassword(expected);
     } else {
         ok = (fromMemory_ && RememberedPassword == row.pass) || vt::login::passwordMatches(row.pass, Edit2->text());
     }

@@ -1,5 +1,6 @@
 #include "orderlist/TForm16.h"
 #include "orderlist/TitleBar.h"
+#include "orderlist/NewAccountPassword.h"
 #include "orderlist/Password.h"
 #include "orderlist/Rights.h"
 #include "orderlist/TForm15.h"
@@ -31,58 +32,23 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <sqlite3.h>
-
 TForm16* Form16 = nullptr;
 
 namespace {
 
 using vt::ui::scaled;
 
+// A failed read or write of `userid`: what failed in words, the database's text as detail.
+void showDbFailure(const QString& what, const vt::db::DbError& e)
+{
+    vt::ui::showError(what + QLatin1Char('\n') + e.message());
+}
+
 const char* const kRightColumns[4] = {"odedit", "mbedit", "sysedit", "useredit"};
 
 QString programFolder()
 {
     return Form1 && !Form1->ProgramFolder.isEmpty() ? Form1->ProgramFolder : vt::os::programFolder();
-}
-
-QString columnText(sqlite3_stmt* st, int i)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, i)) : QString();
-}
-
-// A right that reads as empty refuses, like 0.
-qint64 columnRight(sqlite3_stmt* st, int i)
-{
-    return sqlite3_column_type(st, i) == SQLITE_NULL ? 0 : sqlite3_column_int64(st, i);
-}
-
-vt::db::Params rowParams(const AccountRow& r)
-{
-    return {{":user", r.user}, {":pass", r.pass}, {":odedit", r.odedit}, {":mbedit", r.mbedit},
-            {":sysedit", r.sysedit}, {":useredit", r.useredit}, {":bz", r.bz}, {":idx", r.index},
-            {":email", r.email}, {":sess", r.sess}, {":resess", r.resess}};
-}
-
-const QString kUpdateRow = QStringLiteral(
-    "update userid set \"user\"=:user, pass=:pass, odedit=:odedit, mbedit=:mbedit, sysedit=:sysedit, "
-    "useredit=:useredit, bz=:bz, \"index\"=:idx, email=:email, sess=:sess, resess=:resess where rowid=:rowid");
-const QString kInsertRow = QStringLiteral(
-    "insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess) "
-    "values (:user,:pass,:odedit,:mbedit,:sysedit,:useredit,:bz,:idx,:email,:sess,:resess)");
-
-qint64 insertAccount(vt::db::Connection& c, const AccountRow& r)
-{
-    c.execNative(kInsertRow, rowParams(r));
-    return sqlite3_last_insert_rowid(c.handle());
-}
-
-void updateAccount(vt::db::Connection& c, const AccountRow& r)
-{
-    vt::db::Params p = rowParams(r);
-    p.append({":rowid", r.rowid});
-    c.execNative(kUpdateRow, p);
 }
 
 // The grid of accounts; lets 确定 commit a name that is still being typed.
@@ -114,206 +80,6 @@ protected:
 };
 
 } // namespace
-
-// ---- accounts ----
-
-qint64 AccountRow::right(const QString& column) const
-{
-    if (column == QLatin1String("odedit")) return odedit;
-    if (column == QLatin1String("mbedit")) return mbedit;
-    if (column == QLatin1String("sysedit")) return sysedit;
-    if (column == QLatin1String("useredit")) return useredit;
-    return 0;
-}
-
-void AccountRow::setRight(const QString& column, qint64 v)
-{
-    if (column == QLatin1String("odedit")) odedit = v;
-    else if (column == QLatin1String("mbedit")) mbedit = v;
-    else if (column == QLatin1String("sysedit")) sysedit = v;
-    else if (column == QLatin1String("useredit")) useredit = v;
-}
-
-void AccountQuery::open()
-{
-    if (!conn_ || !conn_->isOpen())
-        throw vt::db::DbError(QStringLiteral("order.dba is not open"));
-    rows_.clear();
-    cur_ = 0;
-    sqlite3_stmt* st = nullptr;
-    const char* sql = "select rowid,\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess "
-                      "from userid order by \"index\", rowid";
-    if (sqlite3_prepare_v2(conn_->handle(), sql, -1, &st, nullptr) != SQLITE_OK)
-        throw vt::db::DbError(QString::fromUtf8(sqlite3_errmsg(conn_->handle())));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        AccountRow r;
-        r.rowid = sqlite3_column_int64(st, 0);
-        r.user = columnText(st, 1);
-        r.pass = columnText(st, 2);
-        r.odedit = columnRight(st, 3);
-        r.mbedit = columnRight(st, 4);
-        r.sysedit = columnRight(st, 5);
-        r.useredit = columnRight(st, 6);
-        r.bz = sqlite3_column_int64(st, 7);
-        r.index = sqlite3_column_int64(st, 8);
-        r.email = columnText(st, 9);
-        r.sess = columnText(st, 10);
-        r.resess = columnText(st, 11);
-        if (!filtered_ || r.user == filter_)
-            rows_.append(r);
-    }
-    const QString err = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(conn_->handle()));
-    sqlite3_finalize(st);
-    if (!err.isEmpty())
-        throw vt::db::DbError(err);
-    active_ = true;
-}
-
-void AccountQuery::setFilter(const QString& user)
-{
-    filtered_ = true;
-    filter_ = user;
-    open();
-}
-
-void AccountQuery::clearFilter()
-{
-    filtered_ = false;
-    filter_.clear();
-    open();
-}
-
-bool AccountQuery::locate(const QString& user)
-{
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].user == user) { cur_ = i; return true; }
-    return false;
-}
-
-bool AccountQuery::locateRowid(qint64 rowid)
-{
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].rowid == rowid) { cur_ = i; return true; }
-    return false;
-}
-
-bool AccountQuery::locateFirstMaster()
-{
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].isMaster()) { cur_ = i; return true; }
-    return false;
-}
-
-void AccountQuery::post(const AccountRow& row)
-{
-    updateAccount(*conn_, row);
-    for (AccountRow& r : rows_)
-        if (r.rowid == row.rowid)
-            r = row;
-}
-
-qint64 AccountQuery::insert(const AccountRow& row)
-{
-    return insertAccount(*conn_, row);
-}
-
-void AccountTable::open()
-{
-    if (!source_->active())
-        source_->open();
-    rows_ = source_->rows();
-    removed_.clear();
-    cur_ = 0;
-}
-
-bool AccountTable::moveTo(int recNo)
-{
-    if (recNo < 1 || recNo > rows_.size())
-        return false;
-    cur_ = recNo - 1;
-    return true;
-}
-
-AccountRow* AccountTable::find(qint64 rowid)
-{
-    if (rowid == 0)
-        return nullptr;
-    for (AccountRow& r : rows_)
-        if (r.rowid == rowid)
-            return &r;
-    return nullptr;
-}
-
-bool AccountTable::locate(const QString& user)
-{
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].user == user) { cur_ = i; return true; }
-    return false;
-}
-
-bool AccountTable::locateRowid(qint64 rowid)
-{
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rowid != 0 && rows_[i].rowid == rowid) { cur_ = i; return true; }
-    return false;
-}
-
-bool AccountTable::locateFirstMaster()
-{
-    for (int i = 0; i < rows_.size(); ++i)
-        if (rows_[i].isMaster()) { cur_ = i; return true; }
-    return false;
-}
-
-bool AccountTable::contains(const QString& user) const
-{
-    for (const AccountRow& r : rows_)
-        if (r.user == user)
-            return true;
-    return false;
-}
-
-void AccountTable::append(const AccountRow& r)
-{
-    rows_.append(r);
-    cur_ = rows_.size() - 1;
-}
-
-void AccountTable::insertBefore(int pos, const AccountRow& r)
-{
-    pos = qBound(0, pos, int(rows_.size()));
-    rows_.insert(pos, r);
-    cur_ = pos;
-}
-
-void AccountTable::removeAt(int pos)
-{
-    if (pos < 0 || pos >= rows_.size())
-        return;
-    if (rows_[pos].rowid != 0)
-        removed_.append(rows_[pos].rowid);
-    rows_.removeAt(pos);
-    cur_ = qBound(0, cur_, qMax(0, int(rows_.size()) - 1));
-}
-
-void AccountTable::applyUpdates()
-{
-    vt::db::Connection& c = *source_->connection();
-    QVector<AccountRow> written = rows_;
-    vt::db::Transaction t(c);
-    for (qint64 id : removed_)
-        c.execNative(QStringLiteral("delete from userid where rowid=:rowid"), {{":rowid", id}});
-    for (AccountRow& r : written) {
-        if (r.rowid == 0)
-            r.rowid = insertAccount(c, r);
-        else
-            updateAccount(c, r);
-    }
-    t.commit();
-    rows_ = written;
-    removed_.clear();
-}
 
 // ---- window ----
 
@@ -383,13 +149,15 @@ void TForm16::BuildControls()
     auto* pg = new QGridLayout(PasswordPanel);
     Label1 = new QLabel(QStringLiteral("原密码："), PasswordPanel);
     Edit1 = new QLineEdit(PasswordPanel);
-    Edit1->setEchoMode(QLineEdit::Password);
     Edit2 = new QLineEdit(PasswordPanel);
-    Edit2->setEchoMode(QLineEdit::Password);
     Edit2->setMaxLength(50);
     Edit3 = new QLineEdit(PasswordPanel);
-    Edit3->setEchoMode(QLineEdit::Password);
     Edit3->setMaxLength(50);
+    // Password boxes take text in the form the login box sends, so what is set can be typed there.
+    for (QLineEdit* e : {Edit1, Edit2, Edit3}) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setValidator(new vt::login::PasswordValidator(e));
+    }
     Label4 = new QLabel(QStringLiteral("电子邮箱（用于找回密码）："), PasswordPanel);
     Edit4 = new QLineEdit(PasswordPanel);
     pg->addWidget(Label1, 0, 0);
@@ -522,7 +290,7 @@ void TForm16::FormCreate()
         ADOQuery1.clearFilter();
         MemTableEh1.open();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDbFailure(QStringLiteral("账号数据读取失败！"), e);
         if (Form1)
             Form1->EndRequested = true;
         vt::ui::terminate();
@@ -568,7 +336,7 @@ void TForm16::OpenAccounts()
         MemTableEh1.open();
         MemTableEh1.moveTo(pos);
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDbFailure(QStringLiteral("账号数据读取失败！"), e);
         return;
     }
     ClosePasswordPanel();
@@ -636,7 +404,7 @@ void TForm16::SpeedButton1Click()
         ++lead;
     reply = reply.mid(lead);
 
-    bool added = false;
+    QStringList names;
     const QString key = QStringLiteral("\"nick\"");
     int hit = reply.indexOf(key);
     while (hit >= 0) {
@@ -645,22 +413,33 @@ void TForm16::SpeedButton1Click()
         if (start > reply.size() || end < 0)
             break;
         const QString name = reply.mid(start, end - start);
-        if (!MemTableEh1.contains(name)) {
-            AccountRow r;
-            r.index = MemTableEh1.recordCount() + 1;
-            r.user = name;
-            MemTableEh1.append(r);
-            added = true;
-        }
+        if (!MemTableEh1.contains(name) && !names.contains(name))
+            names << name;
         hit = reply.indexOf(key, start + 1);
     }
-    if (!added) {
+    // No name from the relay: one blank account, named later in the grid.
+    if (names.isEmpty())
+        names << QString();
+    // Every new account gets its password now; one whose question is cancelled is not added.
+    for (const QString& name : names) {
         AccountRow r;
+        if (!NewAccountWithPassword(name, &r))
+            continue;
         r.index = MemTableEh1.recordCount() + 1;
         MemTableEh1.append(r);
     }
     PlaceOnLoggedIn();
     LoadGrid();
+}
+
+bool TForm16::NewAccountWithPassword(const QString& name, AccountRow* row)
+{
+    QString password;
+    if (!NewAccountPassword::ask(name, this, &password))
+        return false;
+    row->user = name;
+    row->pass = vt::login::hashPassword(password);
+    return true;
 }
 
 void TForm16::SpeedButton2Click()
@@ -669,9 +448,12 @@ void TForm16::SpeedButton2Click()
         return;
     CommitGridEdit();
     ClosePasswordPanel();
+    const int pos = qMax(0, SelectedRow());
     AccountRow r;
+    if (!NewAccountWithPassword(QString(), &r))
+        return;
     r.index = MemTableEh1.recordCount() + 1;
-    MemTableEh1.insertBefore(qMax(0, SelectedRow()), r);
+    MemTableEh1.insertBefore(pos, r);
     PlaceOnLoggedIn();
     LoadGrid();
 }
@@ -711,7 +493,7 @@ void TForm16::SpeedButton4Click()
         MemTableEh1.applyUpdates();
         ADOQuery1.open();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDbFailure(QStringLiteral("账号数据保存失败！"), e);
     }
     if (!MemTableEh1.locateRowid(LoggedInRowId) && OpenedByMaster)
         MemTableEh1.locateFirstMaster();
@@ -778,22 +560,27 @@ void TForm16::Button1Click()
             vt::ui::showMessage(QStringLiteral("    原密码错误！    "));
         return;
     }
-    if (Edit2->text() != Edit3->text()) {
+    const QString fresh = vt::login::normalisedPassword(Edit2->text());
+    if (fresh != vt::login::normalisedPassword(Edit3->text())) {
         vt::ui::showMessage(QStringLiteral("两次输入的新密码不一致！"));
         return;
     }
+    // An account without a password would let anyone log in as it.
+    if (fresh.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("密码不能为空！"));
+        return;
+    }
     PasswordPanel->hide();
-    target.pass = Edit2->text().isEmpty() ? QString() : vt::login::hashPassword(Edit2->text());
+    target.pass = vt::login::hashPassword(fresh);
     target.email = Edit4->text();
     Edit1->clear();
     Edit2->clear();
     Edit3->clear();
     if (target.rowid != 0) {
         try {
-            ADOQuery1.connection()->execNative(QStringLiteral("update userid set pass=:pass, email=:email where rowid=:rowid"),
-                                               {{":pass", target.pass}, {":email", target.email}, {":rowid", target.rowid}});
+            ADOQuery1.postPassword(target);
         } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
+            showDbFailure(QStringLiteral("密码保存失败！"), e);
         }
     }
 }
@@ -824,10 +611,9 @@ void TForm16::SpeedButton10Click()
     SpeedButton10->setEnabled(false);
     me->resess = QStringLiteral("0");
     try {
-        ADOQuery1.connection()->execNative(QStringLiteral("update userid set resess='0' where rowid=:rowid"),
-                                           {{":rowid", me->rowid}});
+        ADOQuery1.postAutoLogin(*me);
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDbFailure(QStringLiteral("取消自动登录失败！"), e);
     }
 }
 

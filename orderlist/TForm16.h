@@ -1,9 +1,11 @@
 #pragma once
 // Accounts and rights window (权限设置). Its creation shows the login window during start-up;
 // its rights table holds the rights in force of the logged-in account.
+#include "orderlist/AccountQuery.h"
+#include "orderlist/AccountTable.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QVector>
 #include <QWidget>
 
 class QLabel;
@@ -13,98 +15,6 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 class QFrame;
-
-namespace vt::db { class Connection; }
-
-// One account of `userid`.
-struct AccountRow {
-    qint64 rowid = 0;       // row of `userid`; 0 while the row is not written yet
-    QString user;
-    QString pass;           // hash, empty (no password) or an old clear-text value
-    qint64 odedit = 1;
-    qint64 mbedit = 1;
-    qint64 sysedit = 1;
-    qint64 useredit = 1;
-    qint64 bz = 0;
-    qint64 index = 0;
-    QString email;
-    QString sess;
-    QString resess;
-
-    bool isMaster() const { return bz == 1; }
-    qint64 right(const QString& column) const;
-    void setRight(const QString& column, qint64 v);
-};
-
-// The account query: every account in `index` order, optionally filtered to one name.
-class AccountQuery {
-public:
-    void setConnection(vt::db::Connection* c) { conn_ = c; }
-    vt::db::Connection* connection() const { return conn_; }
-
-    void open();                               // reads `userid`, keeps the filter; throws DbError
-    bool active() const { return active_; }
-    void setFilter(const QString& user);       // exact name; reopens
-    void clearFilter();                        // reopens
-    bool filtered() const { return filtered_; }
-    QString filterName() const { return filter_; }
-
-    int recordCount() const { return rows_.size(); }
-    int recNo() const { return rows_.isEmpty() ? 0 : cur_ + 1; }
-    void first() { cur_ = 0; }
-    bool locate(const QString& user);          // exact, case-sensitive
-    bool locateRowid(qint64 rowid);
-    bool locateFirstMaster();
-    bool isEmpty() const { return rows_.isEmpty(); }
-    const AccountRow* current() const { return rows_.isEmpty() ? nullptr : &rows_[cur_]; }
-    const QVector<AccountRow>& rows() const { return rows_; }
-
-    // Writes the fields of one account (by its rowid) and refreshes it in the query.
-    void post(const AccountRow& row);
-    // Appends an account to `userid`; returns its rowid.
-    qint64 insert(const AccountRow& row);
-
-private:
-    vt::db::Connection* conn_ = nullptr;
-    QVector<AccountRow> rows_;
-    int cur_ = 0;
-    bool active_ = false;
-    bool filtered_ = false;
-    QString filter_;
-};
-
-// The rights table: an in-memory copy of the account query's rows whose changes wait for 确定.
-class AccountTable {
-public:
-    explicit AccountTable(AccountQuery* source) : source_(source) {}
-    void open();            // copies the query's rows; pending changes are dropped
-    void close() { rows_.clear(); removed_.clear(); cur_ = 0; }
-
-    int recordCount() const { return rows_.size(); }
-    int recNo() const { return rows_.isEmpty() ? 0 : cur_ + 1; }
-    bool moveTo(int recNo);
-    AccountRow* current() { return rows_.isEmpty() ? nullptr : &rows_[cur_]; }
-    AccountRow* find(qint64 rowid);
-    bool locate(const QString& user);
-    bool locateRowid(qint64 rowid);
-    bool locateFirstMaster();
-    bool contains(const QString& user) const;
-
-    QVector<AccountRow>& rows() { return rows_; }
-    void append(const AccountRow& r);
-    void insertBefore(int pos, const AccountRow& r);
-    void removeAt(int pos);
-
-    // Writes additions, changes and deletions to `userid` in one transaction. Throws DbError
-    // (nothing written then).
-    void applyUpdates();
-
-private:
-    AccountQuery* source_;
-    QVector<AccountRow> rows_;
-    QVector<qint64> removed_;
-    int cur_ = 0;
-};
 
 class TForm16 : public QWidget {
     Q_OBJECT
@@ -188,6 +98,8 @@ private:
     bool MayChangeAccounts();
     void ClosePasswordPanel();
     int SelectedRow() const;
+    // Asks the password of a new account; false (nothing set) when the question is cancelled.
+    bool NewAccountWithPassword(const QString& name, AccountRow* row);
     int passwordRow_ = -1;     // rights-table row the password panel works on
     bool gridLoading_ = false;
 };

@@ -88,6 +88,7 @@ TEST_P(RightsCases, Outcome)
         return s + QString::number(Form16->MemTableEh1.recordCount());
     };
     beforeRights = snapshot();
+    answerNewPassword("NEWPW");
     switch (c.act) {
     case Act::Add: Form16->SpeedButton1->click(); break;
     case Act::Insert: Form16->SpeedButton2->click(); break;
@@ -146,10 +147,7 @@ TEST_F(AccountsTest, WhatEachAccountSees)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user.toStdString());
-        delete Form16;
-        Form16 = new TForm16;
-        delete Form15;
-        Form15 = new TForm15;
+        restart();
         open(c.user, c.password);
         EXPECT_EQ(gridNames(), c.names);
         EXPECT_EQ(bool(Form16->DBGridEh2->item(0, 0)->flags() & Qt::ItemIsEditable), c.renaming);
@@ -185,6 +183,7 @@ TEST_F(AccountsTest, OkWritesChangesAndNumbersTheRows)
 {
     open("boss", "BOSS1");
     select("clerk");
+    answerNewPassword("NEW1");
     Form16->SpeedButton2->click();                   // blank account before clerk
     Form16->DBGridEh2->item(1, 0)->setText("new1");
     Form16->DBGridEh2CellClick(select("lead"), 3);   // lead loses sysedit
@@ -239,6 +238,7 @@ TEST_F(AccountsTest, PasswordPanelRefusals)
     const Case cases[] = {
         {"new and confirmation differ", "580274", "A1", "A2", "boss@shop.cn", "两次输入的新密码不一致！"},
         {"master without e-mail", "580274", "A1", "A1", "", "为便于找回密码，邮箱必须输入！"},
+        {"empty new password", "580274", "", "", "boss@shop.cn", "密码不能为空！"},
         // The message speaks of the master's password, not of the logged-in lead's.
         {"wrong old password of an initial-password master", "LEAD", "A1", "A1", "boss@shop.cn",
          "  原密码初始密码为580274  "},
@@ -268,6 +268,136 @@ TEST_F(AccountsTest, PasswordPanelRefusals)
     Form16->Edit3->setText("B2");
     Form16->Button1->click();
     EXPECT_TRUE(vt::login::passwordMatches(stored("boss", "pass"), "B2"));
+}
+
+TEST_F(AccountsTest, PasswordSetInThePanelIsThePasswordTheLoginTakes)
+{
+    // The login box turns typed letters into capitals; what the panel stores must match that.
+    struct Case { const char* name; QString opener, openerPassword, target, old, fresh; bool typed; };
+    const Case cases[] = {
+        {"sub-account set by the master", "boss", "BOSS1", "clerk", "", "abc1", true},
+        {"own password of a sub-account, pasted", "lead", "LEAD", "lead", "", "o'brien5'--", false},
+        {"master, old password in lower case", "boss", "BOSS1", "boss", "boss1", "100%棉abc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        open(c.opener, c.openerPassword);
+        select(c.target);
+        Form16->SpeedButton6->click();
+        ASSERT_FALSE(Form16->PasswordPanel->isHidden());
+        if (!Form16->Edit1->isHidden())
+            typeInto(Form16->Edit1, c.old);
+        for (QLineEdit* e : {Form16->Edit2, Form16->Edit3}) {
+            if (c.typed)
+                typeInto(e, c.fresh);
+            else
+                e->setText(c.fresh);
+        }
+        Form16->Button1->click();
+        EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join('|').toStdString();
+        EXPECT_TRUE(Form16->PasswordPanel->isHidden());
+
+        restart();
+        loginAs(c.target, c.fresh);
+        EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join('|').toStdString();
+    }
+}
+
+TEST_F(AccountsTest, AddAsksTheNewAccountsPassword)
+{
+    open("boss", "BOSS1");
+    // Cancelled: no account is made.
+    script.onModal("NewAccountPassword", [](QDialog*) { return int(QDialog::Rejected); });
+    Form16->SpeedButton1->click();
+    EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead"}));
+
+    // An empty or unconfirmed password keeps the question open.
+    bool stayedOpen = false;
+    script.onModal("NewAccountPassword", [&](QDialog* d) {
+        auto* w = static_cast<NewAccountPassword*>(d);
+        w->OkButton->click();
+        typeInto(w->Password, "pack1");
+        typeInto(w->Confirm, "pack2");
+        w->OkButton->click();
+        stayedOpen = w->isVisible();
+        w->Confirm->clear();
+        typeInto(w->Confirm, "pack1");
+        w->OkButton->click();
+        return d->result();
+    });
+    Form16->SpeedButton1->click();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(messages(script), (QStringList{"密码不能为空！", "两次输入的新密码不一致！"}));
+    ASSERT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", ""}));
+    Form16->DBGridEh2->item(3, 0)->setText("packer");
+    Form16->SpeedButton4->click();
+    EXPECT_TRUE(vt::login::isPasswordHash(stored("packer", "pass")));
+
+    // Nobody logs in as the new account without its password.
+    restart();
+    setLastUser("packer");
+    bool refused = false;
+    runLogin([&](TForm15* f) {
+        f->Edit2->clear();
+        f->SpeedButton1->click();
+        refused = Form16->LoggedInRowId == 0;
+        f->Edit1->setText(TForm15::CheckNumber.mid(1, 4));
+        typeInto(f->Edit2, "pack1");
+        f->SpeedButton1->click();
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(messages(script), QStringList{QStringLiteral("      密码错误！    ")});
+    ASSERT_NE(Form16->LoggedInRow(), nullptr);
+    EXPECT_EQ(Form16->LoggedInRow()->user, "packer");
+}
+
+TEST_F(AccountsTest, InsertAsksTheNewAccountsPassword)
+{
+    open("lead", "LEAD");
+    select("clerk");
+    script.onModal("NewAccountPassword", [](QDialog* d) {
+        static_cast<NewAccountPassword*>(d)->CancelButton->click();
+        return d->result();
+    });
+    Form16->SpeedButton2->click();
+    EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead"}));
+
+    select("clerk");
+    answerNewPassword("ins1");
+    Form16->SpeedButton2->click();
+    ASSERT_EQ(gridNames(), (QStringList{"boss", "", "clerk", "lead"}));
+    EXPECT_TRUE(vt::login::passwordMatches(Form16->MemTableEh1.rows()[1].pass, "INS1"));
+    EXPECT_TRUE(messages(script).isEmpty());
+}
+
+TEST_F(AccountsTest, FailedWritesSayWhatFailed)
+{
+    struct Case { const char* name; std::function<void()> act; QString message; };
+    const Case cases[] = {
+        // The deletion goes first and is rolled back with the failed update.
+        {"确定", [&] { select("clerk"); Form16->SpeedButton3->click(); Form16->SpeedButton4->click(); },
+         "账号数据保存失败！\ndisk full"},
+        {"password panel", [&] {
+             select("clerk");
+             Form16->SpeedButton6->click();
+             Form16->Edit2->setText("NEW1");
+             Form16->Edit3->setText("NEW1");
+             Form16->Button1->click();
+         }, "密码保存失败！\ndisk full"},
+    };
+    const QString clerkPass = stored("clerk", "pass");
+    open("boss", "BOSS1");
+    db().execNative("create trigger refuse before update on userid begin select raise(abort, 'disk full'); end");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1->SpeedButton55Click();
+        script.clear();
+        c.act();
+        EXPECT_EQ(messages(script), QStringList{c.message});
+        EXPECT_EQ(db().scalar("select count(*) from userid").toInt(), 3);
+        EXPECT_EQ(stored("clerk", "pass"), clerkPass);
+    }
 }
 
 TEST_F(AccountsTest, OldPasswordLabelNamesTheInitialPassword)
@@ -306,16 +436,14 @@ TEST_F(AccountsTest, PasswordPanelNeverMovesToAnotherAccount)
         ASSERT_FALSE(Form16->PasswordPanel->isHidden());
         Form16->Edit2->setText("HIJACK");
         Form16->Edit3->setText("HIJACK");
+        answerNewPassword("NEWPW");
         c.change();
         EXPECT_TRUE(Form16->PasswordPanel->isHidden());
         Form16->Button1->click();
         EXPECT_EQ(stored("clerk", "pass"), clerkBefore);
         EXPECT_EQ(stored("lead", "pass"), leadBefore);
         Form16->SpeedButton5->click();
-        delete Form16;
-        Form16 = new TForm16;
-        delete Form15;
-        Form15 = new TForm15;
+        restart();
     }
 }
 
@@ -354,6 +482,8 @@ TEST_F(AccountsTest, AddTakesSubAccountsFromTheRelay)
     relay.queue("/ordhub/read.jsp", vt::test::HttpReply::bytes(reply));
     open("boss", "BOSS1");
 
+    answerNewPassword("STORE1");
+    answerNewPassword("SERVICE1");
     Form16->SpeedButton1->click();
     EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", "小店:仓库", "小店:客服"}));
     ASSERT_EQ(relay.requests("/ordhub/read.jsp").size(), 1);
@@ -362,14 +492,19 @@ TEST_F(AccountsTest, AddTakesSubAccountsFromTheRelay)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->index, 4);
     EXPECT_EQ(added->odedit * added->mbedit * added->sysedit * added->useredit, 1);
+    // Each new account holds the password given for it.
+    EXPECT_TRUE(vt::login::passwordMatches(added->pass, "STORE1"));
+    EXPECT_TRUE(vt::login::passwordMatches(row("小店:客服")->pass, "SERVICE1"));
 
     // The same names again: one blank account instead.
+    answerNewPassword("BLANK1");
     Form16->SpeedButton1->click();
     EXPECT_EQ(gridNames().size(), 6);
     EXPECT_EQ(gridNames().last(), "");
 
     // A failing relay is silent and also gives one blank account.
     relay.stop();
+    answerNewPassword("BLANK2");
     Form16->SpeedButton1->click();
     EXPECT_EQ(gridNames().size(), 7);
     EXPECT_TRUE(messages(script).isEmpty());
@@ -385,6 +520,7 @@ TEST_F(AccountsTest, AddWithoutAccessTokenAddsOneBlankAccount)
     ASSERT_TRUE(relay.start());
     Form1->ServerBaseUrl = relay.baseUrl() + "/ordhub/";
     open("boss", "BOSS1");
+    answerNewPassword("BLANK1");
     Form16->SpeedButton1->click();
     EXPECT_EQ(relay.requestCount(), 0);
     EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", ""}));

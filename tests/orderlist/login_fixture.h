@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "app/TForm22.h"
 #include "app/TForm3.h"
+#include "orderlist/NewAccountPassword.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
@@ -120,6 +121,29 @@ protected:
         addAccounts({{"boss", hashed("BOSS1"), 1, 1, "boss@shop.cn"},
                      {"clerk", hashed("CLERK"), 0, 0, "clerk@shop.cn"},
                      {"lead", hashed("LEAD"), 0, 1}});
+    }
+
+    // Answers the next `times` questions for a new account's password with `password`.
+    void answerNewPassword(const QString& password, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            script.onModal("NewAccountPassword", [password](QDialog* d) {
+                auto* w = static_cast<NewAccountPassword*>(d);
+                typeInto(w->Password, password);
+                typeInto(w->Confirm, password);
+                w->OkButton->click();
+                return d->result();
+            });
+    }
+
+    // Fresh login and accounts windows, as at the next start of the program.
+    void restart()
+    {
+        delete Form16;
+        Form16 = new TForm16;
+        delete Form15;
+        Form15 = new TForm15;
+        script.clear();
     }
 
     void setLastUser(const QString& user)

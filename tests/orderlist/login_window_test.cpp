@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false, {kWrong}, {}},
         LoginCase{"OldClearTextPassword", {{"legacy", "OLD9"}}, "legacy", QString("old9"), true, {}, {}},
         LoginCase{"OldRememberedClearText", {{"legacy", "OLD9", 0, 1, "", "1"}}, "legacy", std::nullopt, true, {}, {}},
-        LoginCase{"LowerCaseClearTextCannotBeTyped", {{"lower", "abc"}}, "lower", QString("abc"), false, {kWrong}, {}},
+        LoginCase{"LowerCaseClearTextIsTypedInCapitals", {{"lower", "abc"}}, "lower", QString("abc"), true, {}, {}},
         LoginCase{"AutomaticLogin", {{"auto", hashed("AUTO"), 1, 1, "a@b.c", "1", "1"}}, "auto", std::nullopt, true,
                   {kAutoMsg}, {}},
         LoginCase{"UnknownLastUserPreselectsFirst", {}, "gone", QString("BOSS1"), true, {}, "boss"}),
