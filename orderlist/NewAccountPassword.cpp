@@ -1,6 +1,6 @@
 #include "orderlist/NewAccountPassword.h"
 #include "orderlist/Password.h"
-#include "app/Application.h"
+#include "platform/ui/Session.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QGridLayout>
@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-using vt::app::scaled;
+using vt::ui::scaled;
 
 NewAccountPassword::NewAccountPassword(const QString& name, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint)
