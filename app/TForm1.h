@@ -4,6 +4,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/os/Os.h"
 #include "store/DatabaseFiles.h"
+#include "download/DownloadWorkers.h"
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -250,8 +251,8 @@ public:
     int NewOrdersPending = 0;
     int DownloadCount = 0;
     QString ProgressText;
-    class TMyThreada* DownloadThread = nullptr;
-    class TMyThreadb* MergeThread = nullptr;
+    DownloadWorkerPtr DownloadThread; // the last download worker started
+    MergeWorkerPtr MergeThread;       // the last merge worker started
     class QToolButton* SpeedButton10 = nullptr; // 下载
     class QToolButton* SpeedButton70 = nullptr; // arrow beside 下载
     class QMenu* PopupMenu5 = nullptr;
@@ -263,10 +264,11 @@ public:
     void SpeedButton70Click();
     void MenuItem5Click();
     void N39Click();
-    // Browser road of 下载 (the browser download window comes with its own issue).
+    // Browser road of 下载.
     void OpenBrowserDownload();
     bool DownloadRunning() const;
-    // Ends network waits and joins the download and merge workers (program exit).
+    // The one routine that stops the workers: ends network waits and joins the download worker,
+    // then the merge worker (program exit).
     void StopDownloadWorkers();
     // ==== end download ====
 

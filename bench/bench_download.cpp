@@ -190,7 +190,7 @@ int baseline(const QString& path, const QList<QByteArray>& pages)
 }
 
 // What the download worker does with the pages: check the markers at the start of each reply,
-// keep the accepted pages, then parse and convert them in one transaction.
+// then parse and convert each page as it arrives, committing it before the next request.
 int ours(const QString& path, const QList<QByteArray>& pages)
 {
     vt::db::Connection c;
@@ -200,7 +200,6 @@ int ours(const QString& path, const QList<QByteArray>& pages)
     s.shopName = QStringLiteral("小店");
     s.session = QStringLiteral("bench");
     vt::download::TradeConverter conv(c, s);
-    conv.setHoldCommits(true);
     for (const QByteArray& p : pages) {
         const QString head = vt::text::fromGbk(p.left(240));
         if (!head.left(13).contains(QLatin1String("trades_sold")))
@@ -211,7 +210,6 @@ int ours(const QString& path, const QList<QByteArray>& pages)
             throw std::runtime_error("page does not parse");
         conv.storeTrades(root, utf8);
     }
-    conv.commit();
     return c.scalar("select count(*) from shou").toInt() - kExistingRows;
 }
 

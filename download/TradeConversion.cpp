@@ -318,7 +318,6 @@ struct TradeConverter::Impl {
     QHash<QString, Statement*> cache;
     std::unique_ptr<Statement> findStmt;
     std::unique_ptr<Statement> releaseStmt;
-    std::unique_ptr<Statement> deleteStmt;
 
     Impl(TradeConverter* q_, vt::db::Connection& c, const ConversionSettings& st)
         : q(q_), conn(c), db(c.handle()), s(st)
@@ -342,7 +341,6 @@ struct TradeConverter::Impl {
     }
     // A page runs under a savepoint, so that a page that fails leaves the pages before it.
     bool pageOpen = false;
-    bool holdCommits = false;
 
     void begin()
     {
@@ -374,8 +372,7 @@ struct TradeConverter::Impl {
             sqlite3_exec(db, "RELEASE vt_page", nullptr, nullptr, nullptr);
         }
         pageOpen = false;
-        if (!holdCommits)
-            commit();
+        commit();
     }
 
     Statement* statement(const QString& key, const std::function<QString()>& sql)
@@ -461,14 +458,6 @@ struct TradeConverter::Impl {
         if (rc != SQLITE_DONE)
             throw ConversionError(QString::fromUtf8(sqlite3_errmsg(db)));
         return out;
-    }
-
-    void removeRow(qint64 id)
-    {
-        if (!deleteStmt)
-            deleteStmt = std::make_unique<Statement>(db, QStringLiteral("DELETE FROM shou WHERE id=?1"));
-        sqlite3_bind_int64(deleteStmt->get(), 1, id);
-        step(deleteStmt->get());
     }
 
     // Orders an earlier merge put under this closed trade become single orders again.
@@ -901,16 +890,9 @@ struct TradeConverter::Impl {
             applyLine(*current, line, k, w);
         }
         post(*current);
-        // Stored lines the trade no longer has (their oid is gone from it). Rows without an oid
-        // and rows that share a current line's oid (a line split by quantity) are kept.
-        if (count >= 1) {
-            QSet<QString> current;
-            for (int k = 0; k < count; ++k)
-                current.insert(lineOid((*lines)[k]));
-            for (const StoredRow& r : rows)
-                if (!r.used && !r.oid.isEmpty() && !current.contains(r.oid))
-                    removeRow(r.id);
-        }
+        // Stored rows that match no line of the trade now (a line gone from it, a line split by
+        // quantity, a row without an oid) stay as they are: they may carry print marks or a
+        // waybill number.
     }
 
     static QString lineOid(const Json::Value& line)
@@ -1017,16 +999,6 @@ TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool
         d_->endPage(false);
         throw ConversionError(e.message());
     }
-}
-
-void TradeConverter::setHoldCommits(bool hold)
-{
-    d_->holdCommits = hold;
-}
-
-void TradeConverter::commit()
-{
-    d_->commit();
 }
 
 } // namespace vt::download

@@ -53,13 +53,11 @@ public:
     void setProgress(Progress p) { progress_ = std::move(p); }
 
     enum class Result { Done, DetailFailed };
-    // storeTrades for one page. Trades before a failed detail request are stored, that trade
-    // and the rest of the page are not. Throws ConversionError (that page's rows undone).
+    // storeTrades for one page, committed when it returns (and before each memo or message
+    // request, so no write lock is held while the relay is asked). Trades before a failed detail
+    // request are stored, that trade and the rest of the page are not. Throws ConversionError
+    // (that page's rows since the last commit undone).
     Result storeTrades(const Json::Value& root, bool pageWasUtf8);
-    // While held, pages stay in one transaction until commit() (no lock is kept while the relay
-    // is asked for memos and messages: those requests commit first).
-    void setHoldCommits(bool hold);
-    void commit();
 
     int count() const { return count_; }  // DownloadCount, over all pages of a download
     void resetCount() { count_ = 0; }

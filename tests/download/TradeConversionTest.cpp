@@ -252,14 +252,26 @@ TEST_F(TradeConversionTest, ChangedLineCountNeverTouchesAnotherOrdersRows)
     EXPECT_EQ(r[1]["oid"], "d2");
     EXPECT_EQ(r[2]["orderno"].toInt(), 3);
 
-    // Back to two lines, the middle one gone: rows are matched by oid, the stale row removed.
+    // Back to two lines, the middle one gone: rows are matched by oid; the row of the line that
+    // is gone is never deleted, whatever it carries.
+    db.exec("update shou set 快单打印=true,快递单号='YT''5' where oid='d2'");
+    const auto gone = rows("oid='d2'");
     store(page({trade("4001", "", {line("d1", "杯子", 1), line("d3", "勺子", 5)})}));
     r = order("4001");
-    ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r[1]["oid"], "d3");
-    EXPECT_EQ(r[1]["orderno"].toInt(), 2);
-    EXPECT_EQ(r[1]["数量"].toInt(), 5);
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[1], gone.value(0));
+    EXPECT_EQ(r[1]["快递单号"], "YT'5");
+    EXPECT_EQ(r[2]["oid"], "d3");
+    EXPECT_EQ(r[2]["orderno"].toInt(), 2);
+    EXPECT_EQ(r[2]["数量"].toInt(), 5);
     EXPECT_EQ(order("4002"), other);
+
+    // A single new line is written over the head row in place; the further rows stay.
+    store(page({trade("4001", "", {line("d9", "新品", 1)})}));
+    r = order("4001");
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0]["oid"], "d9");
+    EXPECT_EQ(rows("oid='d2'"), gone);
 }
 
 TEST_F(TradeConversionTest, RedownloadKeepsRowsThatAreNotLinesOfTheTrade)
