@@ -18,6 +18,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QToolButton>
+#include <chrono>
+#include <future>
 #include <json/json.h>
 
 using namespace vt::download;
@@ -27,6 +29,7 @@ namespace {
 const QString kWait = QStringLiteral("等待发货");
 const QString kCountText = QStringLiteral("已下载及更新验证订单数量：");
 const QString kBadPage = QStringLiteral("结构错误或订单信息含有特殊字符需要处理！");
+const QString kSaveFailed = QStringLiteral("订单保存失败：");
 
 // Taken on the GUI thread.
 DownloadSnapshot takeSnapshot()
@@ -347,6 +350,32 @@ void TMyThreada::Execute()
     cs.base = s.base;
     TradeConverter converter(db, cs);
     converter.setProgress([this](int n) { postCount(n); });
+    // Pages are held in one transaction (a commit costs a disk sync) while the relay answers
+    // at once. A write lock is never held for long: the pages are committed before a request
+    // when they have waited kHoldMs, and as soon as a request is slow to answer.
+    converter.setBatched(true);
+    constexpr qint64 kHoldMs = 1000;
+    constexpr auto kQuickReply = std::chrono::milliseconds(150);
+    auto commitPages = [&]() -> bool {
+        try {
+            converter.commit();
+            return true;
+        } catch (const ConversionError& e) {
+            showFailureText(kSaveFailed + e.message(), Outcome::BadPage);
+            return false;
+        }
+    };
+    // Whatever way the worker ends, the pages converted so far are kept.
+    struct CommitAtExit {
+        TradeConverter& c;
+        ~CommitAtExit()
+        {
+            try {
+                c.commit();
+            } catch (...) {
+            }
+        }
+    } commitAtExit{converter};
 
     int pageNumber = 1;
     int requestPhase = 0;
@@ -398,9 +427,18 @@ void TMyThreada::Execute()
             + QStringLiteral("&status=") + st + QStringLiteral("&start=") + start + QStringLiteral("&end=") + end
             + QStringLiteral("&page=") + page;
 
+        if (converter.pendingMs() >= kHoldMs && !commitPages())
+            return;
         QByteArray bytes;
         try {
-            bytes = relayHttp().post(s.base + endpoint, vt::text::toGbk(body));
+            auto reply = std::async(std::launch::async, [url = s.base + endpoint, data = vt::text::toGbk(body)] {
+                return relayHttp().post(url, data);
+            });
+            if (reply.wait_for(kQuickReply) != std::future_status::ready && !commitPages()) {
+                reply.wait();
+                return;
+            }
+            bytes = reply.get();
         } catch (const vt::net::HttpError&) {
             if (isInterruptionRequested()) {
                 outcome_ = Outcome::Stopped;
@@ -465,6 +503,9 @@ void TMyThreada::Execute()
             continue;
         break;
     }
+
+    if (!commitPages())
+        return;
 
     // Completion. After a failed memo or message request the orders left out must come again:
     // the incremental window and a forced full download stay as they were.

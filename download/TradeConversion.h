@@ -53,11 +53,18 @@ public:
     void setProgress(Progress p) { progress_ = std::move(p); }
 
     enum class Result { Done, DetailFailed };
-    // storeTrades for one page, committed when it returns (and before each memo or message
-    // request, so no write lock is held while the relay is asked). Trades before a failed detail
-    // request are stored, that trade and the rest of the page are not. Throws ConversionError
-    // (that page's rows since the last commit undone).
+    // storeTrades for one page. No write lock is held while the relay is asked for a memo or a
+    // message: the rows before it are committed first. Trades before a failed detail request are
+    // stored, that trade and the rest of the page are not. Throws ConversionError (that page's
+    // rows undone).
     Result storeTrades(const Json::Value& root, bool pageWasUtf8);
+
+    // When batched, pages stay in the open transaction until commit() (memo and message requests
+    // still commit first); otherwise each page is committed as it ends.
+    void setBatched(bool on);
+    void commit(); // throws ConversionError
+    // Milliseconds since the open transaction began; -1 when none is open.
+    qint64 pendingMs() const;
 
     int count() const { return count_; }  // DownloadCount, over all pages of a download
     void resetCount() { count_ = 0; }

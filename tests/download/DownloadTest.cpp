@@ -360,9 +360,9 @@ TEST_F(DownloadTest, ExitWhileAPageIsAwaitedKeepsTheStoredPagesAndMovesNoWindow)
     while (relay->server().requestCount() < 2 && timer.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(relay->server().requestCount(), 2);
-    // The first page is stored and counted while the second is awaited.
+    // The first page is counted, and stored for good while a slow second page is awaited.
     timer.restart();
-    while (Form14->Label1->text() != "已下载及更新验证订单数量：2" && timer.elapsed() < 5000)
+    while ((Form14->Label1->text() != "已下载及更新验证订单数量：2" || orders() != 2) && timer.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(Form14->Label1->text(), "已下载及更新验证订单数量：2");
     EXPECT_EQ(Form1->DownloadCount, 2);
