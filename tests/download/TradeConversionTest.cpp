@@ -1,6 +1,7 @@
 // Trade conversion: relay trade pages into shou rows.
 #include "download/TradeConversion.h"
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
@@ -11,7 +12,6 @@
 #include <QVariant>
 #include <json/json.h>
 #include <optional>
-#include <sqlite3.h>
 
 using namespace vt::download;
 
@@ -126,23 +126,13 @@ struct TradeConversionTest : ::testing::Test {
     QList<RowMap> rows(const QString& where = QStringLiteral("1=1"))
     {
         QList<RowMap> out;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = ("select * from shou where " + where + " order by id").toUtf8();
-        EXPECT_EQ(sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK) << sql.constData();
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        vt::db::Statement st(db, "select * from shou where " + where + " order by id", vt::db::Statement::Dialect::Native);
+        while (st.next()) {
             RowMap r;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: r[name] = qint64(sqlite3_column_int64(st, i)); break;
-                case SQLITE_FLOAT: r[name] = sqlite3_column_double(st, i); break;
-                case SQLITE_NULL: r[name] = QVariant(); break;
-                default: r[name] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-                }
-            }
+            for (int i = 0; i < st.columnCount(); ++i)
+                r[st.columnName(i)] = st.value(i);
             out.append(r);
         }
-        sqlite3_finalize(st);
         return out;
     }
     QList<RowMap> order(const QString& no) { return rows("订单号='" + no + "'"); }
@@ -357,6 +347,7 @@ TEST_F(TradeConversionTest, StatusChoiceDecidesStatuAndPrintTime)
     auto r = order("7001");
     EXPECT_EQ(r[0]["statu"], "已发货");
     const double expected = vt::db::toOleDate(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
+    EXPECT_EQ(r[0]["printime"].typeId(), QMetaType::Double); // the date-time number, never text
     EXPECT_NEAR(r[0]["printime"].toDouble(), expected, 1e-6);
 
     settings.statusChoice = QStringLiteral("货到付款");
