@@ -6,7 +6,6 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 
-#include <QMap>
 #include <QVariant>
 #include <array>
 #include <charconv>
@@ -103,25 +102,35 @@ const QString* const kReadBack[] = {&cPaid, &cType, &cCreatime, &cLandline, &cMo
                                     &cName, &cCity, &cDistrict, &cStreet, &cProvince};
 constexpr int kReadBackCount = int(std::size(kReadBack));
 
+// Columns are always passed as the constants above, so they are told apart by address.
 int readBackIndex(const QString& c)
 {
     for (int i = 0; i < kReadBackCount; ++i)
-        if (c == *kReadBack[i])
+        if (&c == kReadBack[i])
             return i;
     return -1;
 }
 
 using ReadBack = std::array<QVariant, kReadBackCount>;
 
-// A row being written: the values to store and what the row holds now (for read-backs).
+// A row being written: the values to store, in the order first set, and what the row holds now
+// (for read-backs).
 struct Row {
     qint64 id = 0; // 0 = new row
-    QMap<QString, QVariant> set;
+    std::vector<std::pair<const QString*, QVariant>> set;
     ReadBack cur;
 
     void put(const QString& c, const QVariant& v)
     {
-        set.insert(c, v);
+        bool found = false;
+        for (auto& e : set)
+            if (e.first == &c) {
+                e.second = v;
+                found = true;
+                break;
+            }
+        if (!found)
+            set.emplace_back(&c, v);
         const int i = readBackIndex(c);
         if (i >= 0)
             cur[i] = v;
@@ -285,8 +294,8 @@ struct TradeConverter::Impl {
     vt::db::Connection& conn;
     ConversionSettings s;
     bool utf8 = false;
-    QHash<QString, Statement*> cache;
-    QString keyBuffer;
+    QHash<QByteArray, Statement*> cache;
+    QByteArray keyBuffer;
     std::unique_ptr<Statement> findStmt;
     std::unique_ptr<Statement> releaseStmt;
 
@@ -366,7 +375,7 @@ struct TradeConverter::Impl {
             commit();
     }
 
-    Statement& statement(const QString& key, const std::function<QString()>& sql)
+    Statement& statement(const QByteArray& key, const std::function<QString()>& sql)
     {
         auto it = cache.constFind(key);
         if (it != cache.constEnd())
@@ -378,26 +387,24 @@ struct TradeConverter::Impl {
 
     void post(Row& r)
     {
-        if (r.set.isEmpty() && r.id != 0)
+        if (r.set.empty() && r.id != 0)
             return;
-        QString& key = keyBuffer;
+        // One statement per column list (in order), found by the columns' addresses.
+        QByteArray& key = keyBuffer;
         key.clear();
-        key += r.id == 0 ? QLatin1Char('I') : QLatin1Char('U');
-        for (auto it = r.set.keyBegin(); it != r.set.keyEnd(); ++it) {
-            key += QLatin1Char(',');
-            key += *it;
-        }
+        key += r.id == 0 ? 'I' : 'U';
+        for (const auto& e : r.set)
+            key.append(reinterpret_cast<const char*>(&e.first), sizeof(e.first));
         Statement& st = statement(key, [&] {
-            const QStringList cols = r.set.keys();
             QStringList quoted;
-            for (const QString& c : cols)
-                quoted << QLatin1Char('"') + c + QLatin1Char('"');
+            for (const auto& e : r.set)
+                quoted << QLatin1Char('"') + *e.first + QLatin1Char('"');
             if (r.id == 0) {
                 QStringList marks;
-                for (int i = 0; i < cols.size(); ++i)
+                for (qsizetype i = 0; i < quoted.size(); ++i)
                     marks << QStringLiteral("?");
-                return cols.isEmpty() ? QStringLiteral("INSERT INTO shou DEFAULT VALUES")
-                                      : QStringLiteral("INSERT INTO shou (%1) VALUES (%2)").arg(quoted.join(','), marks.join(','));
+                return quoted.isEmpty() ? QStringLiteral("INSERT INTO shou DEFAULT VALUES")
+                                        : QStringLiteral("INSERT INTO shou (%1) VALUES (%2)").arg(quoted.join(','), marks.join(','));
             }
             QStringList sets;
             for (const QString& c : quoted)
@@ -405,8 +412,8 @@ struct TradeConverter::Impl {
             return QStringLiteral("UPDATE shou SET %1 WHERE id=?").arg(sets.join(','));
         });
         int i = 1;
-        for (auto it = r.set.constBegin(); it != r.set.constEnd(); ++it)
-            st.bind(i++, it.value());
+        for (const auto& e : r.set)
+            st.bind(i++, e.second);
         if (r.id != 0)
             st.bind(i, r.id);
         st.exec();
