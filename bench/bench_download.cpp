@@ -189,8 +189,9 @@ int baseline(const QString& path, const QList<QByteArray>& pages)
     return rows;
 }
 
-// What the download worker does with the pages: check the markers at the start of each reply,
-// keep the accepted pages, then parse and convert them in one transaction.
+// What the download worker does with the pages of a relay that answers at once: check the
+// markers at the start of each reply, parse and convert each page as it arrives, and commit the
+// pages held when they have waited a second, and at the end.
 int ours(const QString& path, const QList<QByteArray>& pages)
 {
     vt::db::Connection c;
@@ -200,8 +201,10 @@ int ours(const QString& path, const QList<QByteArray>& pages)
     s.shopName = QStringLiteral("小店");
     s.session = QStringLiteral("bench");
     vt::download::TradeConverter conv(c, s);
-    conv.setHoldCommits(true);
+    conv.setBatched(true);
     for (const QByteArray& p : pages) {
+        if (conv.pendingMs() >= 1000)
+            conv.commit();
         const QString head = vt::text::fromGbk(p.left(240));
         if (!head.left(13).contains(QLatin1String("trades_sold")))
             throw std::runtime_error("page not accepted");

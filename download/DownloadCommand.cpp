@@ -90,11 +90,8 @@ void DownloadSlice::SpeedButton10Click()
         Form14->SetLabel(QString(), 50);
     }
     ProgressText = QStringLiteral("已下载及更新验证订单数量：");
-    if (DownloadThread && DownloadThread->isFinished()) {
-        delete DownloadThread;
-        DownloadThread = nullptr;
-    }
-    DownloadThread = new TMyThreada(true, ProgressText, Form14 ? Form14->Label1 : nullptr);
+    // The worker takes its snapshot of the window here, on the GUI thread.
+    DownloadThread.reset(new TMyThreada(true, ProgressText, Form14 ? Form14->Label1 : nullptr));
     DownloadThread->Resume();
 }
 
@@ -126,27 +123,17 @@ void DownloadSlice::N39Click()
 
 void DownloadSlice::OpenBrowserDownload()
 {
-    // The browser download window (seller pages in the embedded browser) is not part of this
-    // build yet; this is where 下载 hands over to it.
+    // 下载 hands over to the browser download window (seller pages in the embedded browser)
+    // here; without that window the press does nothing.
 }
 
 void DownloadSlice::StopDownloadWorkers()
 {
-    vt::download::relayHttp().abort();
     if (MergeThread)
         MergeThread->requestInterruption();
-    // The download first: until it has ended it may still start a merge worker. The workers hand
-    // steps to this thread, so it keeps serving them while it waits.
-    auto join = [](QThread* t) {
-        if (!t)
-            return;
-        t->requestInterruption();
-        while (!t->wait(20))
-            QApplication::processEvents();
-    };
-    join(DownloadThread);
-    join(MergeThread);
-    vt::download::relayHttp().reset();
+    // The download first: until it has ended it may still start a merge worker.
+    vt::download::stopWorker(DownloadThread.get(), true);
+    vt::download::stopWorker(MergeThread.get(), false);
 }
 
 void DownloadSlice::DBLookupComboBox1CloseUp()

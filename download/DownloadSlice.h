@@ -1,6 +1,7 @@
 #pragma once
 // The download's part of the main window: the 下载 command with its menu, the relay bases, the
 // shop choice, and the download and merge workers.
+#include "download/DownloadWorkers.h"
 #include "orderlist/LoginSlice.h"
 #include "orderlist/SettingsSlice.h"
 #include <QString>
@@ -20,8 +21,8 @@ public:
     int NewOrdersPending = 0;
     int DownloadCount = 0;
     QString ProgressText;
-    TMyThreada* DownloadThread = nullptr;
-    TMyThreadb* MergeThread = nullptr;
+    DownloadWorkerPtr DownloadThread; // the last download worker started
+    MergeWorkerPtr MergeThread;       // the last merge worker started
     QToolButton* SpeedButton10 = nullptr; // 下载
     QToolButton* SpeedButton70 = nullptr; // arrow beside 下载
     QMenu* PopupMenu5 = nullptr;
@@ -41,7 +42,8 @@ public:
     // Browser road of 下载.
     void OpenBrowserDownload();
     bool DownloadRunning() const;
-    // Ends network waits and joins the download and merge workers (program exit).
+    // The one routine that stops the workers: ends network waits and joins the download worker,
+    // then the merge worker (program exit).
     void StopDownloadWorkers();
     // Shop switch: the current shop's token and waybill route.
     void DBLookupComboBox1CloseUp();

@@ -13,10 +13,13 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QToolButton>
+#include <chrono>
+#include <future>
 #include <json/json.h>
 
 using namespace vt::download;
@@ -26,24 +29,32 @@ namespace {
 const QString kWait = QStringLiteral("等待发货");
 const QString kCountText = QStringLiteral("已下载及更新验证订单数量：");
 const QString kBadPage = QStringLiteral("结构错误或订单信息含有特殊字符需要处理！");
-
-QString windowText(const QDateEdit* date, const QComboBox* hour, const QComboBox* minute, const char* seconds)
-{
-    return vt::text::dateText(date ? date->date() : QDate()) + QLatin1Char(' ') + (hour ? hour->currentText() : QString())
-        + QLatin1Char(':') + (minute ? minute->currentText() : QString()) + QLatin1String(seconds);
-}
+const QString kSaveFailed = QStringLiteral("订单保存失败：");
 
 // Taken on the GUI thread.
 DownloadSnapshot takeSnapshot()
 {
     DownloadSnapshot s;
     TForm1* f = Form1;
+    s.taken = true;
     s.downloadMode = f->DownloadMode;
     s.forceFull = f->ForceFullDownload;
     s.fullPending = f->FullRequestPending;
     s.status = f->ComboBox5 ? f->ComboBox5->currentText() : kWait;
-    s.windowStart = windowText(f->DateTimePicker1, f->ComboBox1, f->ComboBox2, ":00");
-    s.windowEnd = windowText(f->DateTimePicker2, f->ComboBox3, f->ComboBox4, ":59");
+    s.fromDate = f->DateTimePicker1 ? f->DateTimePicker1->date() : QDate();
+    s.toDate = f->DateTimePicker2 ? f->DateTimePicker2->date() : QDate();
+    s.fromHour = clockField(f->ComboBox1 ? f->ComboBox1->currentText() : QString(), 23);
+    s.fromMinute = clockField(f->ComboBox2 ? f->ComboBox2->currentText() : QString(), 59);
+    s.toHour = clockField(f->ComboBox3 ? f->ComboBox3->currentText() : QString(), 23);
+    s.toMinute = clockField(f->ComboBox4 ? f->ComboBox4->currentText() : QString(), 59);
+    s.windowValid = s.fromDate.isValid() && s.toDate.isValid() && !s.fromHour.isEmpty() && !s.fromMinute.isEmpty()
+        && !s.toHour.isEmpty() && !s.toMinute.isEmpty();
+    if (s.windowValid) {
+        s.windowStart = vt::text::dateText(s.fromDate) + QLatin1Char(' ') + s.fromHour + QLatin1Char(':') + s.fromMinute
+            + QStringLiteral(":00");
+        s.windowEnd = vt::text::dateText(s.toDate) + QLatin1Char(' ') + s.toHour + QLatin1Char(':') + s.toMinute
+            + QStringLiteral(":59");
+    }
     s.autoMerge = f->CheckBox47 && f->CheckBox47->isChecked();
     s.base = f->Label61 ? f->Label61->text() : f->ServerBaseUrl;
     s.databasePath = f->ADOConnection2.path();
@@ -82,6 +93,23 @@ QByteArray trimmedBytes(const QByteArray& b)
 
 } // namespace
 
+QString vt::download::clockField(const QString& text, int max)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 2)
+        return QString();
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QString();
+    const int v = t.toInt();
+    return v <= max ? QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')) : QString();
+}
+
+QString vt::download::badWindowText()
+{
+    return QStringLiteral("下载时间段无效：小时应为0-23，分钟应为0-59，请重新选择！");
+}
+
 QString vt::download::nextLastTime(const QString& incrementalEnd)
 {
     const QDateTime end = vt::text::parseDateTimeText(incrementalEnd);
@@ -93,11 +121,13 @@ TMyThreada::TMyThreada(bool /*createSuspended*/, const QString& startText, QLabe
     : ProgressLabel(label), StartText(startText)
 {
     // A QThread never runs before start(): every worker is created suspended.
+    if (Form1 && (!qApp || QThread::currentThread() == qApp->thread()))
+        snapshot_ = takeSnapshot();
 }
 
 TMyThreada::~TMyThreada()
 {
-    wait();
+    vt::download::stopWorker(this, true);
 }
 
 void TMyThreada::UpdateLabel()
@@ -139,8 +169,11 @@ void TMyThreada::postCount(int count)
     std::shared_ptr<CountState> state = count_;
     vt::ui::postToGuiThread([label, state] {
         state->posted = false;
+        const int n = state->latest.load();
+        if (Form1)
+            Form1->DownloadCount = n;
         if (label)
-            label->setText(kCountText + QString::number(state->latest.load()));
+            label->setText(kCountText + QString::number(n));
     });
 }
 
@@ -167,23 +200,20 @@ void TMyThreada::writeShopRow(const DownloadSnapshot& s, const QList<QPair<QStri
     });
 }
 
-void TMyThreada::startMergeWorker(bool autoMerge)
+void TMyThreada::startMergeWorker(bool autoMerge, const QString& closingMessage)
 {
     // The program is closing: no new worker.
     if (isInterruptionRequested())
         return;
-    vt::ui::runOnGuiThread([autoMerge] {
+    vt::ui::runOnGuiThread([&] {
         if (!Form1 || vt::ui::terminated())
             return;
         Form1->ProgressText = mergeText(autoMerge);
         Form1->NewOrdersPending = 1;
-        if (Form1->MergeThread && Form1->MergeThread->isFinished()) {
-            delete Form1->MergeThread;
-            Form1->MergeThread = nullptr;
-        }
-        auto* m = new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr);
-        Form1->MergeThread = m;
-        m->Resume();
+        // The merge worker takes its snapshot (NewOrdersPending included) as it is created.
+        Form1->MergeThread.reset(new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr));
+        Form1->MergeThread->Snapshot.closingMessage = closingMessage;
+        Form1->MergeThread->Resume();
     });
 }
 
@@ -202,26 +232,26 @@ void TMyThreada::Execute()
 {
     outcome_ = Outcome::NotRun;
     pages_ = 0;
-    DownloadSnapshot s;
-    bool haveForm = false;
+    if (!snapshot_.taken)
+        return;
+    DownloadSnapshot s = snapshot_;
     vt::ui::runOnGuiThread([&] {
-        if (!Form1)
-            return;
-        haveForm = true;
-        s = takeSnapshot();
-        if (s.downloadMode >= 0 && Form1->SpeedButton10) {
+        if (s.downloadMode >= 0 && Form1 && Form1->SpeedButton10) {
             Form1->SpeedButton10->setText(QStringLiteral("刷新"));
             Form1->SpeedButton10->setToolTip(QStringLiteral("订单同步刷新"));
         }
     });
-    if (!haveForm)
+    // Hours and minutes enter the relay's window and the list statement: only real ones.
+    if (!s.windowValid) {
+        showFailureText(badWindowText(), Outcome::BadWindow);
         return;
+    }
 
     // The worker's own connection to the working database.
     vt::db::Connection db;
     QString dbError;
     if (!db.open(s.databasePath, &dbError)) {
-        showFailureText(dbError, Outcome::BadPage);
+        showFailureText(QStringLiteral("订单数据库打开失败：") + dbError, Outcome::BadPage);
         return;
     }
 
@@ -295,13 +325,13 @@ void TMyThreada::Execute()
     else if (status == QStringLiteral("已关闭"))
         statusParam = QStringLiteral("ALL_CLOSED");
 
-    // List state: the list shows the downloaded window once the merge worker reopens it.
+    // List state: the list shows the downloaded window once the merge worker reopens it. The
+    // time clause is the list's own, built from the checked hours and minutes.
     vt::ui::runOnGuiThread([&] {
         if (!Form1)
             return;
-        const QString column = vt::orderlist::timeColumnFor(status);
-        Form1->TimeClause = column + QStringLiteral(">='") + s.windowStart + QStringLiteral("' and ") + column
-            + QStringLiteral("<='") + s.windowEnd + QLatin1Char('\'');
+        Form1->TimeClause = vt::orderlist::timeClause(vt::orderlist::timeColumnFor(status), s.fromDate, s.fromHour,
+                                                      s.fromMinute, s.toDate, s.toHour, s.toMinute);
         Form1->StatusClause = vt::orderlist::statusClause(status);
         Form1->SetTimeColumn(status);
         Form1->ListHead = vt::orderlist::rowHead() + Form1->TimeClause + Form1->StatusClause;
@@ -320,67 +350,44 @@ void TMyThreada::Execute()
     cs.base = s.base;
     TradeConverter converter(db, cs);
     converter.setProgress([this](int n) { postCount(n); });
+    // Pages are held in one transaction (a commit costs a disk sync) while the relay answers
+    // at once. A write lock is never held for long: the pages are committed before a request
+    // when they have waited kHoldMs, and as soon as a request is slow to answer.
+    converter.setBatched(true);
+    constexpr qint64 kHoldMs = 1000;
+    constexpr auto kQuickReply = std::chrono::milliseconds(150);
+    auto commitPages = [&]() -> bool {
+        try {
+            converter.commit();
+            return true;
+        } catch (const ConversionError& e) {
+            showFailureText(kSaveFailed + e.message(), Outcome::BadPage);
+            return false;
+        }
+    };
+    // Whatever way the worker ends, the pages converted so far are kept.
+    struct CommitAtExit {
+        TradeConverter& c;
+        ~CommitAtExit()
+        {
+            try {
+                c.commit();
+            } catch (...) {
+            }
+        }
+    } commitAtExit{converter};
 
     int pageNumber = 1;
     int requestPhase = 0;
     int retries = 0; // failed requests in a row, counted per download
     int forceFull = s.forceFull;
     int fullPending = s.fullPending;
+    bool detailFailed = false;
 
-    // Accepted pages wait here and are stored together in one transaction (SQLite's commit
-    // costs a disk sync): when enough text piled up, and before the worker ends either way.
-    QList<QByteArray> pending;
-    qsizetype pendingBytes = 0;
-    constexpr qsizetype kBatchBytes = 16 * 1024 * 1024;
-    auto flush = [&]() -> bool {
-        converter.setHoldCommits(true);
-        QString failure;
-        Outcome failed = Outcome::NotRun;
-        for (const QByteArray& p : pending) {
-            Json::Value root;
-            bool utf8 = false;
-            if (!parsePage(p, root, &utf8)) {
-                failure = kBadPage;
-                failed = Outcome::BadPage;
-                break;
-            }
-            try {
-                if (converter.storeTrades(root, utf8) == TradeConverter::Result::DetailFailed) {
-                    // Orders of this page were left out: the download is not complete, so the
-                    // incremental window stays where it was and the next 下载 asks for them again.
-                    failure = networkFailureText();
-                    failed = Outcome::NetworkFailure;
-                    break;
-                }
-            } catch (const ConversionError&) {
-                failure = kBadPage;
-                failed = Outcome::BadPage;
-                break;
-            }
-            ++pages_;
-        }
-        try {
-            converter.commit();
-        } catch (const ConversionError&) {
-            failure = kBadPage;
-            failed = Outcome::BadPage;
-        }
-        pending.clear();
-        pendingBytes = 0;
-        vt::ui::runOnGuiThread([&] {
-            if (Form1)
-                Form1->DownloadCount = converter.count();
-        });
-        if (failed != Outcome::NotRun) {
-            showFailureText(failure, failed);
-            return false;
-        }
-        return true;
-    };
-
+    // Each page is converted as it arrives and committed before the next request, so no write
+    // lock is held while the relay is asked.
     for (;;) {
         if (isInterruptionRequested()) {
-            flush();
             outcome_ = Outcome::Stopped;
             return;
         }
@@ -420,13 +427,25 @@ void TMyThreada::Execute()
             + QStringLiteral("&status=") + st + QStringLiteral("&start=") + start + QStringLiteral("&end=") + end
             + QStringLiteral("&page=") + page;
 
+        if (converter.pendingMs() >= kHoldMs && !commitPages())
+            return;
         QByteArray bytes;
         try {
-            bytes = relayHttp().post(s.base + endpoint, vt::text::toGbk(body));
+            auto reply = std::async(std::launch::async, [url = s.base + endpoint, data = vt::text::toGbk(body)] {
+                return relayHttp().post(url, data);
+            });
+            if (reply.wait_for(kQuickReply) != std::future_status::ready && !commitPages()) {
+                reply.wait();
+                return;
+            }
+            bytes = reply.get();
         } catch (const vt::net::HttpError&) {
+            if (isInterruptionRequested()) {
+                outcome_ = Outcome::Stopped;
+                return;
+            }
             if (++retries > 3) {
-                if (flush())
-                    showFailureText(networkFailureText(), Outcome::NetworkFailure);
+                showFailureText(networkFailureText(), Outcome::NetworkFailure);
                 return;
             }
             continue;
@@ -441,8 +460,6 @@ void TMyThreada::Execute()
         if (!head.left(13).contains(QLatin1String("trades_sold"))) {
             const QString reply = vt::text::fromGbk(bytes);
             setReplyText(reply);
-            if (!flush())
-                return;
             if (reply.contains(QStringLiteral("跨度不能超过一天"))) {
                 outcome_ = Outcome::SpanTooLong;
                 hideProgress();
@@ -452,7 +469,7 @@ void TMyThreada::Execute()
                     Form1->ForceFullDownload = 1;
                     Form1->FullRequestPending = 1;
                 });
-                startMergeWorker(s.autoMerge);
+                startMergeWorker(s.autoMerge, QString());
             } else if (RelayRefusal(reply)) {
                 showFailureText(refusalText(), Outcome::Refused);
             } else {
@@ -462,28 +479,47 @@ void TMyThreada::Execute()
             return;
         }
         pageNumber = head.left(60).contains(QLatin1String("\"has_next\":true")) ? pageNumber + 1 : 1;
-        pendingBytes += bytes.size();
-        pending.append(std::move(bytes));
-        if (pendingBytes >= kBatchBytes && !flush())
+
+        // The page now: a broken one ends the download before anything else is asked.
+        Json::Value root;
+        bool utf8 = false;
+        if (!parsePage(bytes, root, &utf8)) {
+            showFailureText(kBadPage, Outcome::BadPage);
             return;
+        }
+        try {
+            if (converter.storeTrades(root, utf8) == TradeConverter::Result::DetailFailed) {
+                // The rest of this page is left out; paging ends after it (an incremental
+                // download still sends its closing request) and the download completes.
+                detailFailed = true;
+                pageNumber = 1;
+            }
+        } catch (const ConversionError&) {
+            showFailureText(kBadPage, Outcome::BadPage);
+            return;
+        }
+        ++pages_;
         if (requestPhase > 0 || pageNumber > 1)
             continue;
         break;
     }
-    if (!flush())
+
+    if (!commitPages())
         return;
 
-    // Completion.
-    vt::ui::runOnGuiThread([] {
-        if (Form1)
-            Form1->ForceFullDownload = 0;
-    });
+    // Completion. After a failed memo or message request the orders left out must come again:
+    // the incremental window and a forced full download stay as they were.
+    if (!detailFailed)
+        vt::ui::runOnGuiThread([] {
+            if (Form1)
+                Form1->ForceFullDownload = 0;
+        });
     if (writeFirst)
         writeShopRow(s, {{QStringLiteral("firsttime"), s.windowStart}}, false);
-    if (writeLast)
+    if (writeLast && !detailFailed)
         writeShopRow(s, {{QStringLiteral("lasttime"), nextLastTime(incEnd)}}, false);
     MessageText = mergeText(s.autoMerge);
-    outcome_ = Outcome::Completed;
+    outcome_ = detailFailed ? Outcome::DetailFailed : Outcome::Completed;
     hideProgress();
-    startMergeWorker(s.autoMerge);
+    startMergeWorker(s.autoMerge, detailFailed ? networkFailureText() : QString());
 }

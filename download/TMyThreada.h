@@ -1,6 +1,7 @@
 #pragma once
 // The download worker: refreshes the shop's token, pages through the relay's trade lists on
 // its own thread and database connection, stores the trades and starts the merge worker.
+#include <QDate>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -9,12 +10,18 @@
 
 class QLabel;
 
-// Values of the main window and the current shop taken on the GUI thread when a download starts.
+// Values of the main window and the current shop, taken on the GUI thread when the worker is
+// created; the worker reads window state only from here.
 struct DownloadSnapshot {
+    bool taken = false;
     int downloadMode = 1;
     int forceFull = 1;
     int fullPending = 0;
     QString status;        // ComboBox5
+    // The list time window: dates of the pickers, hours 00-23 and minutes 00-59 of the boxes.
+    bool windowValid = false;
+    QDate fromDate, toDate;
+    QString fromHour, fromMinute, toHour, toMinute;
     QString windowStart;   // yyyy-MM-dd HH:mm:00
     QString windowEnd;     // yyyy-MM-dd HH:mm:59
     bool autoMerge = false;
@@ -29,11 +36,16 @@ struct DownloadSnapshot {
 namespace vt::download {
 // lasttime after a completed download: the incremental end less 10 minutes (30 on 11 November).
 QString nextLastTime(const QString& incrementalEnd);
+// An hour (max 23) or minute (max 59) box's text as two digits; empty when it is not one.
+QString clockField(const QString& text, int max);
+// "下载时间段无效：小时应为0-23，分钟应为0-59，请重新选择！"
+QString badWindowText();
 }
 
 class TMyThreada : public QThread {
     Q_OBJECT
 public:
+    // Created on the GUI thread, where it takes its snapshot of the window; runs after Resume().
     TMyThreada(bool createSuspended, const QString& startText, QLabel* label);
     ~TMyThreada() override;
 
@@ -42,8 +54,10 @@ public:
     QString StartText;
 
     // How the last run ended.
-    enum class Outcome { NotRun, Completed, NothingToFetch, SpanTooLong, NetworkFailure, Refused,
-                         BadPage, Unaccepted, Stopped };
+    // DetailFailed: completed, but a memo or message request failed twice and the rest of that
+    // page was left out.
+    enum class Outcome { NotRun, Completed, DetailFailed, NothingToFetch, SpanTooLong, NetworkFailure,
+                         Refused, BadPage, BadWindow, Unaccepted, Stopped };
     Outcome outcome() const { return outcome_; }
     // Requests sent and pages accepted in the last run (for the progress and for tests).
     int pagesStored() const { return pages_; }
@@ -60,9 +74,10 @@ private:
     void showFailureText(const QString& text, Outcome o);
     void hideProgress();
     void writeShopRow(const DownloadSnapshot& s, const QList<QPair<QString, QString>>& values, bool session);
-    void startMergeWorker(bool autoMerge);
+    void startMergeWorker(bool autoMerge, const QString& closingMessage);
     void postCount(int count);
 
+    DownloadSnapshot snapshot_;
     Outcome outcome_ = Outcome::NotRun;
     int pages_ = 0;
     struct CountState {

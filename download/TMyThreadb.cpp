@@ -2,9 +2,11 @@
 
 #include "app/TForm1.h"
 #include "app/TForm14.h"
+#include "download/DownloadWorkers.h"
 #include "orderlist/OrderListClauses.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -14,15 +16,35 @@
 std::function<void(TMyThreadb*, const QString&)> TMyThreadb::MergeStep;
 std::function<void(TMyThreadb*)> TMyThreadb::ContentsStep;
 
+namespace {
+
+const QString kWait = QStringLiteral("等待发货");
+
+MergeSnapshot takeMergeSnapshot()
+{
+    MergeSnapshot s;
+    if (!Form1)
+        return s;
+    s.status = Form1->ComboBox5 ? Form1->ComboBox5->currentText() : QString();
+    s.autoMerge = Form1->CheckBox47 && Form1->CheckBox47->isChecked();
+    s.newOrdersPending = Form1->NewOrdersPending;
+    s.merge = s.newOrdersPending == 1 && s.autoMerge && (s.status == kWait || s.status == QStringLiteral("货到付款"));
+    return s;
+}
+
+} // namespace
+
 TMyThreadb::TMyThreadb(bool /*createSuspended*/, const QString& startText, QLabel* label)
     : ProgressLabel(label), StartText(startText)
 {
     // A QThread never runs before start(): every worker is created suspended.
+    if (!qApp || QThread::currentThread() == qApp->thread())
+        Snapshot = takeMergeSnapshot();
 }
 
 TMyThreadb::~TMyThreadb()
 {
-    wait();
+    vt::download::stopWorker(this, false);
 }
 
 void TMyThreadb::UpdateLabel()
@@ -39,33 +61,22 @@ void TMyThreadb::RefreshGrid()
 
 void TMyThreadb::run()
 {
-    QString status;
-    bool merge = false;
-    vt::ui::runOnGuiThread([&] {
+    vt::ui::runOnGuiThread([this] {
         UpdateLabel();
         if (Form14)
             Form14->show();
-        if (!Form1)
-            return;
-        status = Form1->ComboBox5 ? Form1->ComboBox5->currentText() : QString();
-        merge = Form1->NewOrdersPending == 1 && Form1->CheckBox47 && Form1->CheckBox47->isChecked()
-            && (status == QStringLiteral("等待发货") || status == QStringLiteral("货到付款"));
     });
-    if (!Form1)
-        return;
     try {
         // At program exit only the window is released.
-        if (isInterruptionRequested())
-            merge = false;
-        else if (merge && MergeStep)
-            MergeStep(this, status);
+        if (Snapshot.merge && MergeStep && !isInterruptionRequested())
+            MergeStep(this, Snapshot.status);
         if (ContentsStep && !isInterruptionRequested())
             ContentsStep(this);
     } catch (...) {
         // The download that started this worker has ended; the list refresh still runs.
     }
     try {
-        finish(status);
+        finish();
     } catch (...) {
         // A list that cannot be reopened must not take the program down; the window is released.
         vt::ui::runOnGuiThread([] {
@@ -75,28 +86,38 @@ void TMyThreadb::run()
     }
 }
 
-void TMyThreadb::finish(const QString& status)
+void TMyThreadb::finish()
 {
+    const bool stopping = isInterruptionRequested();
     vt::ui::runOnGuiThread([&] {
-        if (!Form1)
+        if (!Form1) {
+            if (Form14)
+                Form14->close();
             return;
-        if (status != QStringLiteral("等待发货")) {
-            if (Form1->SpeedButton22)
-                Form1->SpeedButton22->click();
-        } else {
-            Form1->ListHead = vt::orderlist::rowHead() + Form1->TimeClause + Form1->StatusClause;
-            Form1->FieldFilterClause.clear();
-            Form1->ListStatement = Form1->ListHead + Form1->TabClause;
-            if (Form1->ComboBox7)
-                Form1->ComboBox7->setEditText(QStringLiteral("全部"));
-            Form1->RunOrderList(Form1->ListStatement + Form1->SortClause, false);
-            if (Form1->TabControl5 && Form1->TabControl5->currentIndex() > 0)
-                Form1->TabControl5Change();
-            else
-                RefreshGrid();
         }
-        if (Form14)
-            Form14->close();
+        if (!stopping) {
+            if (Snapshot.status != kWait) {
+                if (Form1->SpeedButton22)
+                    Form1->SpeedButton22->click();
+            } else {
+                Form1->ListHead = vt::orderlist::rowHead() + Form1->TimeClause + Form1->StatusClause;
+                Form1->FieldFilterClause.clear();
+                Form1->ListStatement = Form1->ListHead + Form1->TabClause;
+                if (Form1->ComboBox7)
+                    Form1->ComboBox7->setEditText(QStringLiteral("全部"));
+                Form1->RunOrderList(Form1->ListStatement + Form1->SortClause, false);
+                if (Form1->TabControl5 && Form1->TabControl5->currentIndex() > 0)
+                    Form1->TabControl5Change();
+                else
+                    RefreshGrid();
+            }
+        }
+        if (Form14) {
+            if (!Snapshot.closingMessage.isEmpty() && !stopping)
+                Form14->ShowFinalMessage(Snapshot.closingMessage);
+            else
+                Form14->close();
+        }
         if (Form1->MergeOnce == 0) {
             if (Form1->CheckBox47)
                 Form1->CheckBox47->setChecked(false);

@@ -8,15 +8,26 @@
 
 class QLabel;
 
+// Window state the merge worker works from, taken on the GUI thread when it is created.
+struct MergeSnapshot {
+    QString status;          // the download's status choice (ComboBox5)
+    bool merge = false;      // new orders pending, 订单自动合并 ticked, status 等待发货 or 货到付款
+    bool autoMerge = false;  // 订单自动合并 (CheckBox47)
+    int newOrdersPending = 0;
+    QString closingMessage;  // when set, shown with the OK button instead of closing the window
+};
+
 class TMyThreadb : public QThread {
     Q_OBJECT
 public:
+    // Created on the GUI thread (the snapshot is taken there); runs only after Resume().
     TMyThreadb(bool createSuspended, const QString& startText, QLabel* label);
     ~TMyThreadb() override;
 
     QPointer<QLabel> ProgressLabel;
     QString MessageText;
     QString StartText;
+    MergeSnapshot Snapshot;
 
     void Resume() { start(); }
     void UpdateLabel();  // GUI thread: label := StartText
@@ -31,5 +42,5 @@ protected:
     void run() override;
 
 private:
-    void finish(const QString& status); // GUI thread: list refresh, window closed
+    void finish(); // GUI thread: list refresh, window closed or the closing message shown
 };

@@ -1,16 +1,18 @@
 #include "download/TradeConversion.h"
 
 #include "download/Relay.h"
+#include "platform/db/Statement.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 
-#include <QMap>
-#include <QSet>
 #include <QVariant>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <iterator>
+#include <QElapsedTimer>
 #include <json/json.h>
-#include <sqlite3.h>
 #include <string_view>
 #include <vector>
 
@@ -95,26 +97,53 @@ bool isScalar(const Json::Value& v)
     }
 }
 
-// A row being written: the values to store and what the row holds now (for read-backs).
+// Columns whose current value the conversion reads back while it writes a trade.
+const QString* const kReadBack[] = {&cPaid, &cType, &cCreatime, &cLandline, &cMobile,
+                                    &cName, &cCity, &cDistrict, &cStreet, &cProvince};
+constexpr int kReadBackCount = int(std::size(kReadBack));
+
+// Columns are always passed as the constants above, so they are told apart by address.
+int readBackIndex(const QString& c)
+{
+    for (int i = 0; i < kReadBackCount; ++i)
+        if (&c == kReadBack[i])
+            return i;
+    return -1;
+}
+
+using ReadBack = std::array<QVariant, kReadBackCount>;
+
+// A row being written: the values to store, in the order first set, and what the row holds now
+// (for read-backs).
 struct Row {
     qint64 id = 0; // 0 = new row
-    QMap<QString, QVariant> set;
-    QHash<QString, QVariant> cur;
+    std::vector<std::pair<const QString*, QVariant>> set;
+    ReadBack cur;
 
     void put(const QString& c, const QVariant& v)
     {
-        set.insert(c, v);
-        cur.insert(c, v);
+        bool found = false;
+        for (auto& e : set)
+            if (e.first == &c) {
+                e.second = v;
+                found = true;
+                break;
+            }
+        if (!found)
+            set.emplace_back(&c, v);
+        const int i = readBackIndex(c);
+        if (i >= 0)
+            cur[i] = v;
     }
     QString text(const QString& c) const
     {
-        const auto it = cur.constFind(c);
-        return it == cur.constEnd() ? QString() : it->toString();
+        const int i = readBackIndex(c);
+        return i < 0 ? QString() : cur[i].toString();
     }
     double number(const QString& c) const
     {
-        const auto it = cur.constFind(c);
-        return it == cur.constEnd() ? 0.0 : it->toDouble();
+        const int i = readBackIndex(c);
+        return i < 0 ? 0.0 : cur[i].toDouble();
     }
 };
 
@@ -122,7 +151,7 @@ struct StoredRow {
     qint64 id = 0;
     qint64 orderno = 0;
     QString oid;
-    QHash<QString, QVariant> values;
+    ReadBack values;
     bool used = false;
 };
 
@@ -140,57 +169,6 @@ struct Details {
 };
 
 struct DetailFailure {};
-
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql)
-    {
-        const QByteArray u = sql.toUtf8();
-        if (sqlite3_prepare_v3(db, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &s_, nullptr) != SQLITE_OK)
-            throw ConversionError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Statement() { sqlite3_finalize(s_); }
-    sqlite3_stmt* get() const { return s_; }
-private:
-    sqlite3_stmt* s_ = nullptr;
-};
-
-void bindValue(sqlite3_stmt* s, int i, const QVariant& v)
-{
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(s, i);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        sqlite3_bind_int(s, i, v.toBool() ? 1 : 0);
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        sqlite3_bind_int64(s, i, v.toLongLong());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(s, i, v.toDouble());
-        break;
-    default: {
-        const QByteArray u = v.toString().toUtf8();
-        sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-QVariant columnValue(sqlite3_stmt* s, int i)
-{
-    switch (sqlite3_column_type(s, i)) {
-    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(s, i)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(s, i));
-    case SQLITE_NULL: return QVariant();
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
-    }
-}
 
 // True when a GBK character of the bytes has a backslash as its second byte.
 bool hasBackslashTrail(const QByteArray& b)
@@ -309,19 +287,20 @@ QString detailValue(const QString& reply, const QString& key, bool* found)
 }
 
 struct TradeConverter::Impl {
+    using Statement = vt::db::Statement;
+    static constexpr auto kNative = Statement::Dialect::Native;
+
     TradeConverter* q;
     vt::db::Connection& conn;
-    sqlite3* db;
     ConversionSettings s;
     bool utf8 = false;
-    bool inBatch = false;
-    QHash<QString, Statement*> cache;
+    QHash<QByteArray, Statement*> cache;
+    QByteArray keyBuffer;
     std::unique_ptr<Statement> findStmt;
     std::unique_ptr<Statement> releaseStmt;
-    std::unique_ptr<Statement> deleteStmt;
 
     Impl(TradeConverter* q_, vt::db::Connection& c, const ConversionSettings& st)
-        : q(q_), conn(c), db(c.handle()), s(st)
+        : q(q_), conn(c), s(st)
     {
     }
     ~Impl()
@@ -331,103 +310,115 @@ struct TradeConverter::Impl {
 
     // ---- database ----
 
-    void exec(const char* sql)
-    {
-        char* err = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-            const QString m = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-            sqlite3_free(err);
-            throw ConversionError(m);
-        }
-    }
-    // A page runs under a savepoint, so that a page that fails leaves the pages before it.
+    // Rows go into one transaction; a page runs under a savepoint in it, so that a page that
+    // fails leaves the pages before it. Unless batched, every page is committed as it ends.
+    bool inBatch = false;
     bool pageOpen = false;
-    bool holdCommits = false;
+    bool batched = false;
+    QElapsedTimer openedAt;
 
     void begin()
     {
         if (!inBatch) {
-            exec("BEGIN IMMEDIATE");
+            conn.begin();
             inBatch = true;
+            openedAt.start();
             if (pageOpen)
-                exec("SAVEPOINT vt_page");
+                conn.execNative(QStringLiteral("SAVEPOINT vt_page"));
         }
     }
     void commit()
     {
-        if (inBatch) {
-            exec("COMMIT");
-            inBatch = false;
+        if (!inBatch)
+            return;
+        inBatch = false;
+        try {
+            conn.commit();
+        } catch (const vt::db::DbError&) {
+            try {
+                conn.rollback();
+            } catch (const vt::db::DbError&) {
+            }
+            throw;
         }
     }
     void startPage()
     {
         pageOpen = true;
         if (inBatch)
-            exec("SAVEPOINT vt_page");
+            conn.execNative(QStringLiteral("SAVEPOINT vt_page"));
     }
     void endPage(bool keep)
     {
-        if (inBatch) {
-            if (!keep)
-                sqlite3_exec(db, "ROLLBACK TO vt_page", nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "RELEASE vt_page", nullptr, nullptr, nullptr);
-        }
         pageOpen = false;
-        if (!holdCommits)
+        if (inBatch && !conn.inTransaction())
+            inBatch = false; // the database ended the transaction itself
+        if (inBatch) {
+            if (keep) {
+                conn.execNative(QStringLiteral("RELEASE vt_page"));
+            } else {
+                try {
+                    conn.execNative(QStringLiteral("ROLLBACK TO vt_page"));
+                    conn.execNative(QStringLiteral("RELEASE vt_page"));
+                } catch (const vt::db::DbError&) {
+                    // The page cannot be undone alone: the pages held with it go too.
+                    inBatch = false;
+                    try {
+                        conn.rollback();
+                    } catch (const vt::db::DbError&) {
+                    }
+                    return;
+                }
+            }
+        }
+        if (!batched)
             commit();
     }
 
-    Statement* statement(const QString& key, const std::function<QString()>& sql)
+    Statement& statement(const QByteArray& key, const std::function<QString()>& sql)
     {
         auto it = cache.constFind(key);
         if (it != cache.constEnd())
-            return *it;
-        auto* st = new Statement(db, sql());
+            return **it;
+        auto* st = new Statement(conn, sql(), kNative);
         cache.insert(key, st);
-        return st;
-    }
-
-    void step(sqlite3_stmt* st)
-    {
-        const int rc = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-            throw ConversionError(QString::fromUtf8(sqlite3_errmsg(db)));
+        return *st;
     }
 
     void post(Row& r)
     {
-        if (r.set.isEmpty() && r.id != 0)
+        if (r.set.empty() && r.id != 0)
             return;
-        const QStringList cols = r.set.keys();
-        const QString key = (r.id == 0 ? QStringLiteral("I|") : QStringLiteral("U|")) + cols.join(QLatin1Char(','));
-        Statement* st = statement(key, [&] {
+        // One statement per column list (in order), found by the columns' addresses.
+        QByteArray& key = keyBuffer;
+        key.clear();
+        key += r.id == 0 ? 'I' : 'U';
+        for (const auto& e : r.set)
+            key.append(reinterpret_cast<const char*>(&e.first), sizeof(e.first));
+        Statement& st = statement(key, [&] {
             QStringList quoted;
-            for (const QString& c : cols)
-                quoted << QLatin1Char('"') + c + QLatin1Char('"');
+            for (const auto& e : r.set)
+                quoted << QLatin1Char('"') + *e.first + QLatin1Char('"');
             if (r.id == 0) {
                 QStringList marks;
-                for (int i = 0; i < cols.size(); ++i)
+                for (qsizetype i = 0; i < quoted.size(); ++i)
                     marks << QStringLiteral("?");
-                return cols.isEmpty() ? QStringLiteral("INSERT INTO shou DEFAULT VALUES")
-                                      : QStringLiteral("INSERT INTO shou (%1) VALUES (%2)").arg(quoted.join(','), marks.join(','));
+                return quoted.isEmpty() ? QStringLiteral("INSERT INTO shou DEFAULT VALUES")
+                                        : QStringLiteral("INSERT INTO shou (%1) VALUES (%2)").arg(quoted.join(','), marks.join(','));
             }
             QStringList sets;
             for (const QString& c : quoted)
                 sets << c + QStringLiteral("=?");
             return QStringLiteral("UPDATE shou SET %1 WHERE id=?").arg(sets.join(','));
         });
-        sqlite3_stmt* h = st->get();
         int i = 1;
-        for (auto it = r.set.constBegin(); it != r.set.constEnd(); ++it)
-            bindValue(h, i++, it.value());
+        for (const auto& e : r.set)
+            st.bind(i++, e.second);
         if (r.id != 0)
-            sqlite3_bind_int64(h, i, r.id);
-        step(h);
-        sqlite3_clear_bindings(h);
+            st.bind(i, r.id);
+        st.exec();
         if (r.id == 0)
-            r.id = sqlite3_last_insert_rowid(db);
+            r.id = st.lastInsertId();
         r.set.clear();
     }
 
@@ -435,49 +426,33 @@ struct TradeConverter::Impl {
     std::vector<StoredRow> stored(const QString& orderNo)
     {
         if (!findStmt)
-            findStmt = std::make_unique<Statement>(db, QStringLiteral(
+            findStmt = std::make_unique<Statement>(conn, QStringLiteral(
                 "SELECT id,\"订单号\",orderno,oid,\"付款总额\",type,creatime,\"固话\",\"手机\",\"姓名\",\"城市\",\"区\","
-                "\"详细地址\",\"省\" FROM shou WHERE \"订单号\"=?1 ORDER BY id"));
-        static const QString readBack[] = {cPaid, cType, cCreatime, cLandline, cMobile, cName,
-                                           cCity, cDistrict, cStreet, cProvince};
-        sqlite3_stmt* h = findStmt->get();
-        const QByteArray u = orderNo.toUtf8();
-        sqlite3_bind_text(h, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                "\"详细地址\",\"省\" FROM shou WHERE \"订单号\"=?1 ORDER BY id"), kNative);
+        Statement& h = *findStmt;
+        h.bind(1, orderNo);
         std::vector<StoredRow> out;
-        int rc;
-        while ((rc = sqlite3_step(h)) == SQLITE_ROW) {
-            if (columnValue(h, 1).toString() != orderNo) // the column compares ASCII case-blind
+        while (h.next()) {
+            if (h.asString(1) != orderNo) // the column compares ASCII case-blind
                 continue;
             StoredRow r;
-            r.id = sqlite3_column_int64(h, 0);
-            r.orderno = sqlite3_column_int64(h, 2);
-            r.oid = columnValue(h, 3).toString();
-            for (int i = 0; i < 10; ++i)
-                r.values.insert(readBack[i], columnValue(h, 4 + i));
+            r.id = h.asInteger(0);
+            r.orderno = h.asInteger(2);
+            r.oid = h.asString(3);
+            for (int i = 0; i < kReadBackCount; ++i)
+                r.values[i] = h.value(4 + i);
             out.push_back(std::move(r));
         }
-        sqlite3_reset(h);
-        sqlite3_clear_bindings(h);
-        if (rc != SQLITE_DONE)
-            throw ConversionError(QString::fromUtf8(sqlite3_errmsg(db)));
         return out;
-    }
-
-    void removeRow(qint64 id)
-    {
-        if (!deleteStmt)
-            deleteStmt = std::make_unique<Statement>(db, QStringLiteral("DELETE FROM shou WHERE id=?1"));
-        sqlite3_bind_int64(deleteStmt->get(), 1, id);
-        step(deleteStmt->get());
     }
 
     // Orders an earlier merge put under this closed trade become single orders again.
     void releaseMerge(const Row& head, const QString& orderNo)
     {
         if (!releaseStmt)
-            releaseStmt = std::make_unique<Statement>(db, QStringLiteral(
+            releaseStmt = std::make_unique<Statement>(conn, QStringLiteral(
                 "UPDATE shou SET gid=0,orderno=1,ordercount=1,\"昵称\"=buyer_nick,tid=\"订单号\","
-                "\"姓名\"=?1,\"电话\"=?2,\"地址\"=?3 WHERE \"订单号\"<>tid AND tid=?4"));
+                "\"姓名\"=?1,\"电话\"=?2,\"地址\"=?3 WHERE \"订单号\"<>tid AND tid=?4"), kNative);
         QString province = head.text(cProvince);
         const QString city = head.text(cCity);
         if (!city.isEmpty()) {
@@ -486,13 +461,11 @@ struct TradeConverter::Impl {
                 province.remove(at, city.size());
         }
         const QString phone = head.text(cLandline) + QLatin1Char(' ') + head.text(cMobile);
-        sqlite3_stmt* h = releaseStmt->get();
-        bindValue(h, 1, head.text(cName));
-        bindValue(h, 2, phone.trimmed());
-        bindValue(h, 3, province + city + head.text(cDistrict) + head.text(cStreet));
-        bindValue(h, 4, orderNo);
-        step(h);
-        sqlite3_clear_bindings(h);
+        releaseStmt->bind(1, head.text(cName))
+            .bind(2, phone.trimmed())
+            .bind(3, province + city + head.text(cDistrict) + head.text(cStreet))
+            .bind(4, orderNo)
+            .exec();
     }
 
     // ---- values ----
@@ -530,6 +503,16 @@ struct TradeConverter::Impl {
         case Json::uintValue:
         case Json::realValue: return v.asDouble();
         case Json::stringValue: {
+            // Plain decimal texts directly from the bytes; anything else as Qt reads it.
+            const char* b = nullptr;
+            const char* e = nullptr;
+            v.getString(&b, &e);
+            if (b != e && *b != '+' && *b != ' ') {
+                double d = 0.0;
+                const auto [end, ec] = std::from_chars(b, e, d);
+                if (ec == std::errc() && end == e && std::isfinite(d))
+                    return d;
+            }
             const QString t = str(v).trimmed();
             if (t.isEmpty())
                 return 0.0;
@@ -755,7 +738,7 @@ struct TradeConverter::Impl {
                 if (printTime) {
                     const QDateTime t = vt::text::parseDateTimeText(w.created);
                     if (t.isValid())
-                        head.put(cPrintime, vt::db::toOleDate(t));
+                        head.put(cPrintime, t);
                 }
             } else if (n == "has_buyer_message") {
                 const bool b = truth(v);
@@ -901,16 +884,9 @@ struct TradeConverter::Impl {
             applyLine(*current, line, k, w);
         }
         post(*current);
-        // Stored lines the trade no longer has (their oid is gone from it). Rows without an oid
-        // and rows that share a current line's oid (a line split by quantity) are kept.
-        if (count >= 1) {
-            QSet<QString> current;
-            for (int k = 0; k < count; ++k)
-                current.insert(lineOid((*lines)[k]));
-            for (const StoredRow& r : rows)
-                if (!r.used && !r.oid.isEmpty() && !current.contains(r.oid))
-                    removeRow(r.id);
-        }
+        // Stored rows that match no line of the trade now (a line gone from it, a line split by
+        // quantity, a row without an oid) stay as they are: they may carry print marks or a
+        // waybill number.
     }
 
     static QString lineOid(const Json::Value& line)
@@ -1005,8 +981,8 @@ TradeConverter::~TradeConverter() = default;
 TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool pageWasUtf8)
 {
     d_->utf8 = pageWasUtf8;
-    d_->startPage();
     try {
+        d_->startPage();
         const Result r = d_->walk(root);
         d_->endPage(true);
         return r;
@@ -1019,14 +995,23 @@ TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool
     }
 }
 
-void TradeConverter::setHoldCommits(bool hold)
+void TradeConverter::setBatched(bool on)
 {
-    d_->holdCommits = hold;
+    d_->batched = on;
 }
 
 void TradeConverter::commit()
 {
-    d_->commit();
+    try {
+        d_->commit();
+    } catch (const vt::db::DbError& e) {
+        throw ConversionError(e.message());
+    }
+}
+
+qint64 TradeConverter::pendingMs() const
+{
+    return d_->inBatch ? d_->openedAt.elapsed() : -1;
 }
 
 } // namespace vt::download

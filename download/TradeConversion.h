@@ -53,13 +53,18 @@ public:
     void setProgress(Progress p) { progress_ = std::move(p); }
 
     enum class Result { Done, DetailFailed };
-    // storeTrades for one page. Trades before a failed detail request are stored, that trade
-    // and the rest of the page are not. Throws ConversionError (that page's rows undone).
+    // storeTrades for one page. No write lock is held while the relay is asked for a memo or a
+    // message: the rows before it are committed first. Trades before a failed detail request are
+    // stored, that trade and the rest of the page are not. Throws ConversionError (that page's
+    // rows undone).
     Result storeTrades(const Json::Value& root, bool pageWasUtf8);
-    // While held, pages stay in one transaction until commit() (no lock is kept while the relay
-    // is asked for memos and messages: those requests commit first).
-    void setHoldCommits(bool hold);
-    void commit();
+
+    // When batched, pages stay in the open transaction until commit() (memo and message requests
+    // still commit first); otherwise each page is committed as it ends.
+    void setBatched(bool on);
+    void commit(); // throws ConversionError
+    // Milliseconds since the open transaction began; -1 when none is open.
+    qint64 pendingMs() const;
 
     int count() const { return count_; }  // DownloadCount, over all pages of a download
     void resetCount() { count_ = 0; }

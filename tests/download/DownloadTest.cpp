@@ -12,6 +12,7 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -91,11 +92,8 @@ protected:
 
     void TearDown() override
     {
-        if (Form1) {
+        if (Form1)
             Form1->StopDownloadWorkers();
-            delete Form1->DownloadThread;
-            delete Form1->MergeThread;
-        }
         delete Form14;
         Form14 = nullptr;
         delete Form1;
@@ -119,9 +117,9 @@ protected:
     TMyThreada::Outcome download()
     {
         Form1->SpeedButton10->click();
-        waitFor(Form1->DownloadThread);
+        waitFor(Form1->DownloadThread.get());
         // A new merge worker may sit at the address of the one it replaced: always wait.
-        waitFor(Form1->MergeThread);
+        waitFor(Form1->MergeThread.get());
         return Form1->DownloadThread ? Form1->DownloadThread->outcome() : TMyThreada::Outcome::NotRun;
     }
 
@@ -208,7 +206,7 @@ TEST_F(DownloadTest, RefusalShowsTheAuthorisationMessageWithoutTheToken)
     EXPECT_TRUE(refusalText().contains("获取授权"));
     EXPECT_FALSE(Form14->Label1->text().contains(kToken));
     EXPECT_EQ(Form1->ForceFullDownload, 1);
-    EXPECT_EQ(Form1->MergeThread, nullptr);
+    EXPECT_EQ(Form1->MergeThread.get(), nullptr);
     EXPECT_EQ(shop("lasttime"), "");
 }
 
@@ -221,7 +219,7 @@ TEST_F(DownloadTest, SpanTooLongMakesTheNextDownloadFullAndStillMerges)
     EXPECT_EQ(download(), TMyThreada::Outcome::SpanTooLong);
     EXPECT_EQ(Form1->ForceFullDownload, 1);
     EXPECT_EQ(Form1->FullRequestPending, 1);
-    EXPECT_NE(Form1->MergeThread, nullptr);
+    EXPECT_NE(Form1->MergeThread.get(), nullptr);
     EXPECT_TRUE(script.texts().isEmpty());
 
     relay->clear();
@@ -257,30 +255,76 @@ TEST_F(DownloadTest, APeerThatNeverAnswersCountsAsAFailedRequest)
     EXPECT_EQ(orders(), 1);
 }
 
-TEST_F(DownloadTest, FailedDetailRequestDoesNotMoveTheIncrementalWindow)
+TEST_F(DownloadTest, FailedDetailRequestKeepsTheWindowButCompletesTheDownload)
 {
     relay->reply("order.jsp", tradesPage({"4001"}));
     EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
     const QString last = shop("lasttime");
-    const QString first = shop("firsttime");
 
+    // The rest of the page after the failed memo is left out, the paging ends with the closing
+    // pass, and the orders stored so far still reach the merge worker and the list.
+    db.exec("update tuser set firsttime=''");
+    Form1->ADOTable1.requery();
+    Form1->NewOrdersPending = 0;
+    Form1->CheckBox47->setChecked(true);
+    QStringList merged;
+    struct Unhook {
+        ~Unhook() { TMyThreadb::MergeStep = nullptr; }
+    } unhook;
+    TMyThreadb::MergeStep = [&merged](TMyThreadb*, const QString& status) { merged << status; };
     relay->clear();
     relay->replyStatus("orderfu.jsp", 500);
     relay->replyStatus("orderfu.jsp", 500);
-    relay->reply("orderi.jsp", tradesPage({"4002"}) .replace("\"tid\":\"4002\"", "\"tid\":\"4002\",\"seller_flag\":2"));
-    EXPECT_EQ(download(), TMyThreada::Outcome::NetworkFailure);
-    EXPECT_TRUE(failureShown(networkFailureText()));
-    EXPECT_EQ(relay->bodyTexts("orderfu.jsp"), QStringList({"sess=" + kToken + "&tid=4002", "sess=" + kToken + "&tid=4002"}));
+    QString p = tradesPage({"4002", "4003", "4004"});
+    p.replace("\"tid\":\"4003\"", "\"tid\":\"4003\",\"seller_flag\":2");
+    relay->reply("orderi.jsp", p);
+    relay->reply("orderi.jsp", tradesPage({}));
+    EXPECT_EQ(download(), TMyThreada::Outcome::DetailFailed);
+    EXPECT_EQ(relay->endpoints(), QStringList({"orderi.jsp", "orderfu.jsp", "orderfu.jsp", "orderi.jsp"}));
+    EXPECT_EQ(relay->bodyTexts("orderfu.jsp"), QStringList({"sess=" + kToken + "&tid=4003", "sess=" + kToken + "&tid=4003"}));
+    EXPECT_TRUE(relay->bodyTexts("orderi.jsp").value(1).contains("&status=ALL_CLOSED&"));
     EXPECT_EQ(shop("lasttime"), last);
-    EXPECT_EQ(shop("firsttime"), first);
-    EXPECT_EQ(orders(), 1);
+    EXPECT_EQ(shop("firsttime"), windowStart());
+    EXPECT_EQ(Form1->NewOrdersPending, 1);
+    EXPECT_EQ(merged, QStringList({"等待发货"}));
+    EXPECT_EQ(orders(), 2);
+    EXPECT_TRUE(Form1->ADOQuery1.active());
+    EXPECT_EQ(Form1->ADOQuery1.recordCount(), 2);
+    // The failure stays on screen with its OK button once the merge worker is done.
+    EXPECT_TRUE(failureShown(networkFailureText()));
 }
 
-TEST_F(DownloadTest, BrokenPageKeepsThePagesBeforeIt)
+TEST_F(DownloadTest, EachPageIsConvertedWithItsDetailRequestsBeforeTheNextPage)
+{
+    relay->always("orderfu.jsp", "{\"seller_memo\":\"备注\"}");
+    relay->always("orderfull.jsp", "{\"buyer_message\":\"留言\"}");
+    QString p1 = tradesPage({"4201", "4202"}, true);
+    p1.replace("\"tid\":\"4201\"", "\"tid\":\"4201\",\"seller_flag\":1,\"has_buyer_message\":true");
+    p1.replace("\"tid\":\"4202\"", "\"tid\":\"4202\",\"seller_flag\":4");
+    QString p2 = tradesPage({"4203"});
+    p2.replace("\"tid\":\"4203\"", "\"tid\":\"4203\",\"has_buyer_message\":true");
+    relay->reply("order.jsp", p1);
+    relay->reply("order.jsp", p2);
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    EXPECT_EQ(relay->endpoints(),
+              QStringList({"order.jsp", "orderfull.jsp", "orderfu.jsp", "orderfu.jsp", "order.jsp", "orderfull.jsp"}));
+    const QStringList tids = {"4201", "4201", "4202", "4203"};
+    QStringList sent;
+    for (const auto& r : relay->requests())
+        if (!r.path.endsWith("order.jsp"))
+            sent << vt::text::fromGbk(r.body).section("&tid=", 1);
+    EXPECT_EQ(sent, tids);
+    EXPECT_EQ(db.scalar("select 卖家备注 from shou where 订单号='4202'").toString(), "备注");
+    EXPECT_EQ(orders(), 3);
+}
+
+TEST_F(DownloadTest, BrokenPageEndsTheDownloadAtOnceAndKeepsThePagesBeforeIt)
 {
     relay->reply("order.jsp", tradesPage({"4101"}, true));
-    relay->reply("order.jsp", "{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[{\"tid\":");
+    relay->reply("order.jsp", "{\"trades_sold_get_response\":{\"has_next\":true,\"trades\":{\"trade\":[{\"tid\":");
+    relay->reply("order.jsp", tradesPage({"4102"}));
     EXPECT_EQ(download(), TMyThreada::Outcome::BadPage);
+    EXPECT_EQ(relay->endpoints(), QStringList({"order.jsp", "order.jsp"}));
     EXPECT_TRUE(failureShown("结构错误或订单信息含有特殊字符需要处理！"));
     EXPECT_EQ(orders(), 1);
     EXPECT_EQ(Form1->ForceFullDownload, 1);
@@ -297,9 +341,9 @@ TEST_F(DownloadTest, SecondPressWhileRunningIsIgnored)
     while (relay->server().requestCount() < 1 && timer.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(relay->server().requestCount(), 1);
-    TMyThreada* running = Form1->DownloadThread;
+    TMyThreada* running = Form1->DownloadThread.get();
     Form1->SpeedButton10->click();
-    EXPECT_EQ(Form1->DownloadThread, running);
+    EXPECT_EQ(Form1->DownloadThread.get(), running);
     QApplication::processEvents();
     EXPECT_EQ(relay->server().requestCount(), 1);
     Form1->StopDownloadWorkers();
@@ -316,13 +360,20 @@ TEST_F(DownloadTest, ExitWhileAPageIsAwaitedKeepsTheStoredPagesAndMovesNoWindow)
     while (relay->server().requestCount() < 2 && timer.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(relay->server().requestCount(), 2);
+    // The first page is counted, and stored for good while a slow second page is awaited.
+    timer.restart();
+    while ((Form14->Label1->text() != "已下载及更新验证订单数量：2" || orders() != 2) && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Form14->Label1->text(), "已下载及更新验证订单数量：2");
+    EXPECT_EQ(Form1->DownloadCount, 2);
+    EXPECT_EQ(orders(), 2);
 
     timer.restart();
     Form1->StopDownloadWorkers();
     EXPECT_LT(timer.elapsed(), 5000);
     ASSERT_TRUE(Form1->DownloadThread->isFinished());
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Stopped);
-    EXPECT_EQ(Form1->MergeThread, nullptr);
+    EXPECT_EQ(Form1->MergeThread.get(), nullptr);
     EXPECT_EQ(orders(), 2);
     EXPECT_EQ(db.scalar("pragma integrity_check").toString(), "ok");
     EXPECT_EQ(shop("lasttime"), "");
@@ -352,8 +403,8 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     };
     relay->reply("order.jsp", tradesPage({"5101"}));
     Form1->SpeedButton10->click();
-    waitFor(Form1->DownloadThread);
-    ASSERT_NE(Form1->MergeThread, nullptr);
+    waitFor(Form1->DownloadThread.get());
+    ASSERT_NE(Form1->MergeThread.get(), nullptr);
     QElapsedTimer timer;
     timer.start();
     while (!entered && timer.elapsed() < 5000)
@@ -362,10 +413,10 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     EXPECT_TRUE(Form14->isVisible());
 
     // 下载 again while the merge worker still runs: ignored.
-    TMyThreada* first = Form1->DownloadThread;
+    TMyThreada* first = Form1->DownloadThread.get();
     relay->clear();
     Form1->SpeedButton10->click();
-    EXPECT_EQ(Form1->DownloadThread, first);
+    EXPECT_EQ(Form1->DownloadThread.get(), first);
     EXPECT_EQ(relay->server().requestCount(), 0);
 
     Form1->StopDownloadWorkers();
@@ -375,13 +426,83 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     EXPECT_EQ(orders(), 1);
 }
 
+TEST_F(DownloadTest, TypedTextInTheHourBoxNeverReachesAStatement)
+{
+    Form1->ComboBox1->setEditable(true);
+    for (const QString& bad : {QStringLiteral("'; drop table tuser; --"), QStringLiteral("24"), QStringLiteral("5'--")}) {
+        relay->clear();
+        Form1->ComboBox1->setEditText(bad);
+        Form1->FilterChanged = 0;
+        EXPECT_EQ(download(), TMyThreada::Outcome::BadWindow) << bad.toStdString();
+        EXPECT_TRUE(failureShown(badWindowText()));
+        EXPECT_EQ(relay->server().requestCount(), 0);
+        EXPECT_EQ(db.scalar("select count(*) from tuser").toInt(), 1);
+    }
+
+    // The same boxes with a real hour: the list shows the downloaded window.
+    Form1->ComboBox1->setEditText("8");
+    Form1->FilterChanged = 0;
+    relay->reply("order.jsp", tradesPage({"4301"}));
+    EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
+    EXPECT_TRUE(relay->bodyTexts("order.jsp").value(0).contains("&start=2024-03-01 08:00:00&"));
+    EXPECT_TRUE(Form1->TimeClause.startsWith("pay_time>='2024-03-01 08:00:00' and pay_time<='"));
+    EXPECT_EQ(db.scalar("select count(*) from tuser").toInt(), 1);
+    EXPECT_TRUE(Form1->ADOQuery1.active());
+    EXPECT_EQ(Form1->ADOQuery1.recordCount(), 1);
+}
+
+TEST(DownloadWindow, HoursAndMinutesAreCheckedBeforeUse)
+{
+    struct Case {
+        QString text;
+        int max;
+        QString field;
+    };
+    const Case cases[] = {{"0", 23, "00"},     {"7", 23, "07"},    {" 23 ", 23, "23"}, {"24", 23, ""},
+                          {"59", 59, "59"},    {"60", 59, ""},     {"", 59, ""},       {"-1", 23, ""},
+                          {"1'", 23, ""},      {"０５", 59, ""},   {"007", 59, ""},    {"1 2", 23, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(clockField(c.text, c.max), c.field) << c.text.toStdString();
+}
+
+TEST_F(DownloadTest, AWorkerFreedWhileItWaitsForTheWindowEndsWithoutDeadlock)
+{
+    std::atomic<bool> entered{false};
+    struct Unhook {
+        ~Unhook()
+        {
+            Form1->StopDownloadWorkers();
+            TMyThreadb::ContentsStep = nullptr;
+        }
+    } unhook;
+    // A contents step that keeps handing work to the GUI thread until it is asked to stop.
+    TMyThreadb::ContentsStep = [&](TMyThreadb* w) {
+        entered = true;
+        while (!w->isInterruptionRequested())
+            vt::ui::runOnGuiThread([] { QThread::msleep(1); });
+    };
+    relay->reply("order.jsp", tradesPage({"5201"}));
+    Form1->SpeedButton10->click();
+    waitFor(Form1->DownloadThread.get());
+    QElapsedTimer timer;
+    timer.start();
+    while (!entered && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(entered);
+    timer.restart();
+    Form1->MergeThread.reset();
+    Form1->DownloadThread.reset();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(orders(), 1);
+}
+
 TEST_F(DownloadTest, AnUnknownReplyEndsQuietly)
 {
     relay->reply("order.jsp", "<html>maintenance</html>");
     EXPECT_EQ(download(), TMyThreada::Outcome::Unaccepted);
     EXPECT_FALSE(Form14->isVisible());
     EXPECT_TRUE(script.texts().isEmpty());
-    EXPECT_EQ(Form1->MergeThread, nullptr);
+    EXPECT_EQ(Form1->MergeThread.get(), nullptr);
     EXPECT_EQ(Form1->ForceFullDownload, 1);
 }
 

@@ -1,6 +1,7 @@
 // Trade conversion: relay trade pages into shou rows.
 #include "download/TradeConversion.h"
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
@@ -11,7 +12,6 @@
 #include <QVariant>
 #include <json/json.h>
 #include <optional>
-#include <sqlite3.h>
 
 using namespace vt::download;
 
@@ -126,23 +126,13 @@ struct TradeConversionTest : ::testing::Test {
     QList<RowMap> rows(const QString& where = QStringLiteral("1=1"))
     {
         QList<RowMap> out;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = ("select * from shou where " + where + " order by id").toUtf8();
-        EXPECT_EQ(sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK) << sql.constData();
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        vt::db::Statement st(db, "select * from shou where " + where + " order by id", vt::db::Statement::Dialect::Native);
+        while (st.next()) {
             RowMap r;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const QString name = QString::fromUtf8(sqlite3_column_name(st, i));
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER: r[name] = qint64(sqlite3_column_int64(st, i)); break;
-                case SQLITE_FLOAT: r[name] = sqlite3_column_double(st, i); break;
-                case SQLITE_NULL: r[name] = QVariant(); break;
-                default: r[name] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-                }
-            }
+            for (int i = 0; i < st.columnCount(); ++i)
+                r[st.columnName(i)] = st.value(i);
             out.append(r);
         }
-        sqlite3_finalize(st);
         return out;
     }
     QList<RowMap> order(const QString& no) { return rows("订单号='" + no + "'"); }
@@ -252,14 +242,26 @@ TEST_F(TradeConversionTest, ChangedLineCountNeverTouchesAnotherOrdersRows)
     EXPECT_EQ(r[1]["oid"], "d2");
     EXPECT_EQ(r[2]["orderno"].toInt(), 3);
 
-    // Back to two lines, the middle one gone: rows are matched by oid, the stale row removed.
+    // Back to two lines, the middle one gone: rows are matched by oid; the row of the line that
+    // is gone is never deleted, whatever it carries.
+    db.exec("update shou set 快单打印=true,快递单号='YT''5' where oid='d2'");
+    const auto gone = rows("oid='d2'");
     store(page({trade("4001", "", {line("d1", "杯子", 1), line("d3", "勺子", 5)})}));
     r = order("4001");
-    ASSERT_EQ(r.size(), 2);
-    EXPECT_EQ(r[1]["oid"], "d3");
-    EXPECT_EQ(r[1]["orderno"].toInt(), 2);
-    EXPECT_EQ(r[1]["数量"].toInt(), 5);
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[1], gone.value(0));
+    EXPECT_EQ(r[1]["快递单号"], "YT'5");
+    EXPECT_EQ(r[2]["oid"], "d3");
+    EXPECT_EQ(r[2]["orderno"].toInt(), 2);
+    EXPECT_EQ(r[2]["数量"].toInt(), 5);
     EXPECT_EQ(order("4002"), other);
+
+    // A single new line is written over the head row in place; the further rows stay.
+    store(page({trade("4001", "", {line("d9", "新品", 1)})}));
+    r = order("4001");
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0]["oid"], "d9");
+    EXPECT_EQ(rows("oid='d2'"), gone);
 }
 
 TEST_F(TradeConversionTest, RedownloadKeepsRowsThatAreNotLinesOfTheTrade)
@@ -345,6 +347,7 @@ TEST_F(TradeConversionTest, StatusChoiceDecidesStatuAndPrintTime)
     auto r = order("7001");
     EXPECT_EQ(r[0]["statu"], "已发货");
     const double expected = vt::db::toOleDate(QDateTime(QDate(2024, 3, 1), QTime(10, 0, 0)));
+    EXPECT_EQ(r[0]["printime"].typeId(), QMetaType::Double); // the date-time number, never text
     EXPECT_NEAR(r[0]["printime"].toDouble(), expected, 1e-6);
 
     settings.statusChoice = QStringLiteral("货到付款");
