@@ -112,11 +112,11 @@ BatchPrintDialog::BatchPrintDialog(ReportModule* module) : m_(module)
     Timer1->setInterval(110);
     Timer1->setSingleShot(true);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &BatchPrintDialog::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &BatchPrintDialog::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &BatchPrintDialog::BitBtn3Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &BatchPrintDialog::SpeedButton2Click);
-    connect(Timer1, &QTimer::timeout, this, &BatchPrintDialog::Timer1Timer);
+    connect(BitBtn1, &QPushButton::clicked, this, reported([this] { BitBtn1Click(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, reported([this] { BitBtn2Click(); }));
+    connect(BitBtn3, &QPushButton::clicked, this, reported([this] { BitBtn3Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, reported([this] { SpeedButton2Click(); }));
+    connect(Timer1, &QTimer::timeout, this, reported([this] { Timer1Timer(); }));
     connect(UpDown1Up, &QToolButton::clicked, this, [this] { stepOffset(Edit1, -0.1); });
     connect(UpDown1Down, &QToolButton::clicked, this, [this] { stepOffset(Edit1, 0.1); });
     connect(UpDown2Right, &QToolButton::clicked, this, [this] { stepOffset(Edit2, 0.1); });
@@ -211,13 +211,20 @@ void BatchPrintDialog::FormShow()
     offsetsChanged = false;
     filling_ = true;
     ComboBox1->clear();
-    ComboBox1->addItems(printerList());
+    // the list the main program stored, then the printers of the machine's queue it lacks
+    QStringList printers = printerList();
+    vt::os::PrinterQueue& queue = ReportModule::printerQueue();
+    for (const QString& p : queue.printers())
+        if (!printers.contains(p))
+            printers << p;
+    ComboBox1->addItems(printers);
     const QString use = vt::printlib::systemDefaultPrinter(QString::fromUtf8(kDefaultPrinterName));
     const TemplateSettings s = readTemplateSettings(m_->templateSection, use);
     QString name = s.printerName;
     printerChanged = false;
     if (name == QString::fromUtf8(kDefaultPrinterName)) {
-        name = vt::printlib::systemDefaultPrinter(QString());
+        // without a stored system default, the queue's own default printer
+        name = vt::printlib::systemDefaultPrinter(queue.defaultPrinter());
         printerChanged = true;
     }
     ComboBox1->setEditText(name);
@@ -247,7 +254,9 @@ bool BatchPrintDialog::printAndMark(bool untick)
         return false;
     ourJobs_.insert(m_->lastJobId);
     ReportModule::MarkBackup before;
-    m_->markPrinted(untick, &before);
+    // a mark that cannot be saved stops the run (reported); the order stays unprinted
+    if (!m_->markPrinted(untick, &before))
+        return false;
     marksBefore_.insert(m_->lastJobId, before);
     return true;
 }

@@ -1,12 +1,11 @@
 #pragma once
-// MD5 (RFC 1321) and the logistics-gateway digest built on it.
+// The logistics-gateway digest: MD5 of text + secret, its hex digits back to bytes, Base64,
+// URL-encoded.
 #include <QByteArray>
 
 namespace vt::printlib {
 
-// 16 raw digest bytes of data.
-QByteArray md5Raw(const QByteArray& data);
-// 32 lower-case hexadecimal digits.
+// MD5 as 32 lower-case hexadecimal digits.
 QByteArray md5Hex(const QByteArray& data);
 // Hex digits back to bytes: each pair read upper-cased; a pair with a character outside 0-9/A-F gives 0.
 QByteArray hexDigestToBase64(const QByteArray& hex);

@@ -31,6 +31,7 @@ std::function<void(ReportModule&)> g_preview;
 std::function<void(ReportModule&)> g_design;
 
 const QString kCaption = QStringLiteral("提示信息");
+const QString kNoPrinter = QStringLiteral("未选择打印机，请先选择打印机再打印！");
 // Printed in the number views and barcodes of a thermal label that has no number yet.
 const QString kPlaceholderNumber = QStringLiteral("000000000000");
 
@@ -69,6 +70,25 @@ ReportObject& required(vt::report::ReportTemplate& t, const QString& name)
 void setText(vt::report::ReportTemplate& t, const QString& name, const QString& text)
 {
     if (ReportObject* o = t.find(name)) o->text = text;
+}
+
+// The rows of a query as a report data set: every row, or only the current one.
+std::shared_ptr<vt::report::DataSet> reportRows(const vt::db::Dataset& q, bool currentOnly)
+{
+    auto ds = std::make_shared<vt::report::DataSet>(q.active() ? q.fieldNames() : QStringList());
+    if (!q.active() || q.recordCount() == 0 || (currentOnly && q.eof()))
+        return ds;
+    const int first = currentOnly ? q.recNo() : 1;
+    const int last = currentOnly ? q.recNo() : q.recordCount();
+    const int fields = int(ds->fields().size());
+    for (int r = first; r <= last; ++r) {
+        QVector<QVariant> row;
+        row.reserve(fields);
+        for (int f = 0; f < fields; ++f)
+            row << q.valueAt(r, f);
+        ds->addRow(row);
+    }
+    return ds;
 }
 
 // True when a screen pixel (1/96 inch) fits into the width.
@@ -172,10 +192,8 @@ int ReportModule::run(int kind, int tpos, const QString& t1, const QString& t2, 
         else if (kind == 22 || kind == 25) Button2Click();
         else if (kind == 23 || kind == 26) Button3Click();
         else Button4Click();
-    } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
-    } catch (const FillError& e) {
-        vt::ui::showError(e.message);
+    } catch (...) {
+        reportTaskFailure();
     }
     return taskResult;
 }
@@ -202,13 +220,16 @@ bool ReportModule::loadTemplateFile(const QString& path)
 
 void ReportModule::applyTemplateSection()
 {
-    const QString section = QFileInfo(templatePath).fileName();
-    const TemplateSettings s = readTemplateSettings(section, QString::fromUtf8(kDefaultPrinterName));
-    enginePrinter = resolvePrinter(s.printerName);
+    // the template's section of rm.dba: its printer and print offsets
+    templateSection = QFileInfo(templatePath).fileName();
+    selectTemplatePrinter();
+    const TemplateSettings s = readTemplateSettings(templateSection);
     printOptions = vt::report::PaintOptions();
     printOptions.offsetTop = s.offsetTop / 1000.0;
     printOptions.offsetLeft = s.offsetLeft / 1000.0;
 }
+
+void ReportModule::selectTemplatePrinter() { enginePrinter = resolvePrinter(readTemplateSettings(templateSection).printerName); }
 
 bool ReportModule::loadWaybillTemplate()
 {
@@ -265,17 +286,7 @@ void ReportModule::openOrders(const QString& jetSql, const vt::db::Params& param
     ADOQuery1.open();
 }
 
-void ReportModule::bindOrderRow()
-{
-    auto ds = std::make_shared<vt::report::DataSet>(ADOQuery1.active() ? ADOQuery1.fieldNames() : QStringList());
-    if (ADOQuery1.active() && !ADOQuery1.eof() && ADOQuery1.recordCount() > 0) {
-        QVector<QVariant> row;
-        for (const QString& f : ds->fields())
-            row << ADOQuery1.value(f);
-        ds->addRow(row);
-    }
-    context.setDataSet(QStringLiteral("收方"), ds);
-}
+void ReportModule::bindOrderRow() { context.setDataSet(QStringLiteral("收方"), reportRows(ADOQuery1, true)); }
 
 void ReportModule::bindItems()
 {
@@ -284,14 +295,7 @@ void ReportModule::bindItems()
     ADOQuery5.clearParams();
     ADOQuery5.setParam(QStringLiteral(":tid"), ADOQuery1.asString(QStringLiteral("tid")));
     ADOQuery5.open();
-    auto ds = std::make_shared<vt::report::DataSet>(ADOQuery5.fieldNames());
-    for (ADOQuery5.first(); !ADOQuery5.eof(); ADOQuery5.next()) {
-        QVector<QVariant> row;
-        for (const QString& f : ds->fields())
-            row << ADOQuery5.value(f);
-        ds->addRow(row);
-    }
-    context.setDataSet(QStringLiteral("发货明细"), ds);
+    context.setDataSet(QStringLiteral("发货明细"), reportRows(ADOQuery5, false));
 }
 
 QString ReportModule::shopValue(const QString& field) const
@@ -364,24 +368,9 @@ void ReportModule::Button3Click()
                 return;
             }
         }
-        vt::text::IniFile ini(rmDbaPath());
-        enginePrinter = resolvePrinter(ini.readString(templateSection, QStringLiteral("PrinterName"),
-                                                      QString::fromUtf8(kDefaultPrinterName)));
-        fillPending = true;
-        parcelCounter = 0;
-        const QString numbers = !text1.isEmpty() && !text2.isEmpty() && text2 != QLatin1String("nall")
-                                    ? text2
-                                    : ADOQuery1.asString(QStringLiteral("快递单号")).trimmed();
-        if (ADOQuery1.asInteger(QStringLiteral("重量")) < 2) {
-            currentNumber.clear();
-            printOnce();
-        } else {
-            for (const QString& n : numbers.split(u' ', Qt::SkipEmptyParts)) {
-                currentNumber = n;
-                fillPending = true;
-                if (!printOnce()) break;
-            }
-        }
+        selectTemplatePrinter();
+        // one waybill number chosen by the caller, else every number of the order
+        printOrder(!text2.isEmpty() && text2 != QLatin1String("nall") ? text2 : QString());
         return;
     }
     // batch of the ticked rows
@@ -403,14 +392,7 @@ void ReportModule::Button4Click()
     ADOQuery6.setSql(QStringLiteral("select 品名,商家编码,规格,sum(数量) as 数量 from shou where ") + text1
                      + QStringLiteral(" group by 品名,商家编码,规格"));
     ADOQuery6.open();
-    auto ds = std::make_shared<vt::report::DataSet>(ADOQuery6.fieldNames());
-    for (ADOQuery6.first(); !ADOQuery6.eof(); ADOQuery6.next()) {
-        QVector<QVariant> row;
-        for (const QString& f : ds->fields())
-            row << ADOQuery6.value(f);
-        ds->addRow(row);
-    }
-    context.setDataSet(QStringLiteral("备货单"), ds);
+    context.setDataSet(QStringLiteral("备货单"), reportRows(ADOQuery6, false));
     templateSection = QStringLiteral("A4b.rmf");
     templateId = QStringLiteral("A4b");
     templateGroup.clear();
@@ -422,9 +404,7 @@ void ReportModule::Button4Click()
     } else if (taskKind == 28) {
         if (g_preview) g_preview(*this);
     } else {
-        vt::text::IniFile ini(rmDbaPath());
-        enginePrinter = resolvePrinter(ini.readString(templateSection, QStringLiteral("PrinterName"),
-                                                      QString::fromUtf8(kDefaultPrinterName)));
+        selectTemplatePrinter();
         fillPending = true;
         printOnce();
     }
@@ -459,8 +439,13 @@ bool ReportModule::printOnce()
     vt::report::RenderedDocument doc;
     try {
         doc = prepareDocument();
-    } catch (const FillError& e) {
-        vt::ui::showError(e.message);
+    } catch (...) {
+        reportTaskFailure();
+        return false;
+    }
+    if (enginePrinter.isEmpty()) {
+        // no printer named for the template and no system default printer
+        vt::ui::messageBox(kNoPrinter, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return false;
     }
     QString error;
@@ -475,7 +460,7 @@ bool ReportModule::printOnce()
     return true;
 }
 
-bool ReportModule::printOrder()
+bool ReportModule::printOrder(const QString& numbers)
 {
     fillPending = true;
     parcelCounter = 0;
@@ -483,8 +468,8 @@ bool ReportModule::printOrder()
         currentNumber.clear();
         return printOnce();
     }
-    const QStringList numbers = ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().split(u' ', Qt::SkipEmptyParts);
-    for (const QString& n : numbers) {
+    const QString list = numbers.isEmpty() ? ADOQuery1.asString(QStringLiteral("快递单号")).trimmed() : numbers;
+    for (const QString& n : list.split(u' ', Qt::SkipEmptyParts)) {
         currentNumber = n;
         fillPending = true;
         if (!printOnce())
@@ -493,7 +478,7 @@ bool ReportModule::printOrder()
     return true;
 }
 
-void ReportModule::markPrinted(bool untick, MarkBackup* before)
+bool ReportModule::markPrinted(bool untick, MarkBackup* before)
 {
     const QString tid = ADOQuery1.asString(QStringLiteral("tid"));
     const bool several = ADOQuery1.asInteger(QStringLiteral("ordercount")) > 1;
@@ -521,26 +506,38 @@ void ReportModule::markPrinted(bool untick, MarkBackup* before)
             before->rows.clear(); // nothing to put back: the marking itself still goes ahead
         }
     }
-    ADOQuery1.edit();
-    if (taskKind == 26) {
-        ADOQuery1.setValue(QStringLiteral("货单打印"), true);
-    } else {
-        ADOQuery1.setValue(QStringLiteral("快单打印"), true);
-        if (ADOQuery1.asInteger(QStringLiteral("outb")) == 0)
-            ADOQuery1.setValue(QStringLiteral("outb"), 1);
-        ADOQuery1.setValue(QStringLiteral("printime"), vt::db::toOleDate(QDateTime::currentDateTime()));
+    // the order's rows are marked together or not at all
+    try {
+        vt::db::Transaction t(ADOConnection1);
+        if (several) {
+            if (taskKind == 26)
+                ADOConnection1.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
+            else
+                ADOConnection1.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
+                                    {{QStringLiteral(":tid"), tid}});
+        }
+        ADOQuery1.edit();
+        if (taskKind == 26) {
+            ADOQuery1.setValue(QStringLiteral("货单打印"), true);
+        } else {
+            ADOQuery1.setValue(QStringLiteral("快单打印"), true);
+            if (ADOQuery1.asInteger(QStringLiteral("outb")) == 0)
+                ADOQuery1.setValue(QStringLiteral("outb"), 1);
+            ADOQuery1.setValue(QStringLiteral("printime"), vt::db::toOleDate(QDateTime::currentDateTime()));
+        }
+        if (untick)
+            ADOQuery1.setValue(QStringLiteral("gid"), 0);
+        ADOQuery1.post();
+        t.commit();
+    } catch (const vt::db::DbError& e) {
+        if (ADOQuery1.editing())
+            ADOQuery1.cancel();
+        vt::ui::messageBox(QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message()), kCaption,
+                           vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return false;
     }
-    if (untick)
-        ADOQuery1.setValue(QStringLiteral("gid"), 0);
-    ADOQuery1.post();
     taskResult = 1;
-    if (several) {
-        if (taskKind == 26)
-            ADOConnection1.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
-        else
-            ADOConnection1.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
-                                {{QStringLiteral(":tid"), tid}});
-    }
+    return true;
 }
 
 bool ReportModule::restoreMarks(const MarkBackup& before)
@@ -781,28 +778,37 @@ void ReportModule::RMReport1BeforePrint()
     fillWaybill();
 }
 
+void ReportModule::fillRecipientAndWatermark()
+{
+    // a template lacking one of these views skips the rest of this step, never the print
+    auto order = [&](const char* f) { return ADOQuery1.asString(QString::fromUtf8(f)); };
+    ReportObject* memo47 = RMReport1.find(QStringLiteral("memo47"));
+    if (!memo47)
+        return;
+    QString line = order("姓名") + QStringLiteral("  ") + maskPhone(order("固话"));
+    if (!order("手机").isEmpty())
+        line += u' ' + maskPhone(order("手机"));
+    memo47->text = line;
+    QString mark = sortCodeText;
+    if (watermarkStyle > 0 && bytesOf(sortCodeText) >= 2)
+        mark = watermarkTextFor(sortCodeText, templateCode, order("集包地"));
+    if (watermarkStyle == 1 && taskKind != 21) {
+        if (ReportObject* pic = RMReport1.find(QStringLiteral("Picture9")))
+            pic->image = watermarkPicture(mark, watermarkPointSize(DpiClass), watermarkGrey(watermarkDepth));
+    } else if (watermarkStyle == 2) {
+        if (ReportObject* memo12 = RMReport1.find(QStringLiteral("memo12")))
+            memo12->text = mark;
+    }
+}
+
 void ReportModule::fillWaybill()
 {
     auto order = [&](const char* f) { return ADOQuery1.asString(QString::fromUtf8(f)); };
     const bool watermarkTemplate = templateId.contains(u'0');
     sortCodeText = order("目的地编码");
     context.setVariable(QStringLiteral("目的地"), destinationText(order("目的地"), sortCodeText, templateCode));
-    if (watermarkTemplate) {
-        ReportObject& memo47 = required(RMReport1, QStringLiteral("memo47"));
-        QString line = order("姓名") + QStringLiteral("  ") + maskPhone(order("固话"));
-        if (!order("手机").isEmpty())
-            line += u' ' + maskPhone(order("手机"));
-        memo47.text = line;
-        QString mark = sortCodeText;
-        if (watermarkStyle > 0 && bytesOf(sortCodeText) >= 2)
-            mark = watermarkTextFor(sortCodeText, templateCode, order("集包地"));
-        if (watermarkStyle == 1 && taskKind != 21) {
-            ReportObject& pic = required(RMReport1, QStringLiteral("Picture9"));
-            pic.image = watermarkPicture(mark, watermarkPointSize(DpiClass), watermarkGrey(watermarkDepth));
-        } else if (watermarkStyle == 2) {
-            required(RMReport1, QStringLiteral("memo12")).text = mark;
-        }
-    }
+    if (watermarkTemplate)
+        fillRecipientAndWatermark();
     context.setVariable(QStringLiteral("寄件日期"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
     printedNumber = currentNumber.isEmpty() ? order("快递单号") : currentNumber;
     if (templateGroup != QStringLiteral("热敏"))
@@ -851,7 +857,31 @@ void ReportModule::fillWaybill()
 
 // ---- exports -------------------------------------------------------------------------------
 
-int taskKeys(int kind, int tpos, const QString& t1, const QString& t2, int spos, int dpi)
+void reportTaskFailure()
+{
+    // called inside a catch block: names what failed, with the error's own text as detail
+    QString text;
+    try {
+        throw;
+    } catch (const FillError& e) {
+        text = e.message;
+    } catch (const vt::db::DbError& e) {
+        text = QStringLiteral("订单数据读取失败。\n%1").arg(e.message());
+    } catch (const vt::text::IniFileError& e) {
+        text = QStringLiteral("打印设置文件 rm.dba 无法写入。\n%1").arg(e.message());
+    } catch (const std::exception& e) {
+        text = QStringLiteral("打印任务出错，已中止。\n%1").arg(QString::fromUtf8(e.what()));
+    } catch (...) {
+        text = QStringLiteral("打印任务出错，已中止。");
+    }
+    try {
+        vt::ui::showError(text);
+    } catch (...) {
+        // nothing may leave the library, not even a failing message box
+    }
+}
+
+static int dispatchTask(int kind, int tpos, const QString& t1, const QString& t2, int spos, int dpi)
 {
     if (kind == 20) {
         // a later kind 20 replaces the module, connected as that call says
@@ -870,7 +900,24 @@ int taskKeys(int kind, int tpos, const QString& t1, const QString& t2, int spos,
     return g_module->run(kind, tpos, t1, t2, spos, dpi);
 }
 
-QByteArray md5Basegw(const QByteArray& text) { return gatewayDigest(text, gatewayAppSecret()); }
+int taskKeys(int kind, int tpos, const QString& t1, const QString& t2, int spos, int dpi)
+{
+    try {
+        return dispatchTask(kind, tpos, t1, t2, spos, dpi);
+    } catch (...) {
+        reportTaskFailure();
+        return 0;
+    }
+}
+
+QByteArray md5Basegw(const QByteArray& text)
+{
+    try {
+        return gatewayDigest(text, gatewayAppSecret());
+    } catch (...) {
+        return QByteArray(); // an empty digest: the gateway refuses the request
+    }
+}
 
 void ReportModule::showPreview()
 {
@@ -878,8 +925,8 @@ void ReportModule::showPreview()
         return;
     try {
         g_preview(*this);
-    } catch (const FillError& e) {
-        vt::ui::showError(e.message);
+    } catch (...) {
+        reportTaskFailure();
     }
 }
 

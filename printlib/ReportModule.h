@@ -49,8 +49,9 @@ public:
     void bfpr();         // prepares a loaded waybill template
     void RMReport1BeforePrint(); // the filling, once per print while fillPending
 
-    // Prints the current order row once per parcel number; true when every print was sent.
-    bool printOrder();
+    // Prints the current order row once per parcel number (the given blank-separated numbers,
+    // else the row's own); true when every print was sent.
+    bool printOrder(const QString& numbers = QString());
     // Fills (when pending), renders and sends the current row's document to enginePrinter.
     bool printOnce();
     // Renders the current row's document (filling first when pending).
@@ -61,9 +62,10 @@ public:
         QList<QPair<qint64, QVariantList>> rows;
         bool isEmpty() const { return rows.isEmpty(); }
     };
-    // Marks the current order row printed (waybill or delivery note, by taskKind); with before
-    // set, the previous values of every row it marks (all rows of a merged order) go there first.
-    void markPrinted(bool untick, MarkBackup* before = nullptr);
+    // Marks the current order row printed (waybill or delivery note, by taskKind), all rows of a
+    // merged order in one transaction; with before set, the previous values of every row it marks
+    // go there first. A failed write is reported, leaves every row as it was and gives false.
+    bool markPrinted(bool untick, MarkBackup* before = nullptr);
     // Puts back the values a marking replaced (in one transaction); false when the write failed.
     bool restoreMarks(const MarkBackup& before);
     // Obtains a waybill number for the current row: 0 failed, 1 obtained, 6 refunded order.
@@ -115,7 +117,11 @@ public:
     // Shows the preview of RMReport1 through the installed handler (the designer's preview button).
     void showPreview();
 
+    // The queue name for a printer name: "默认打印机", an empty or an unknown name give the
+    // system default printer (empty when the system has none).
     QString resolvePrinter(const QString& name) const;
+    // Selects the printer of templateSection's PrinterName in rm.dba.
+    void selectTemplatePrinter();
     int lastJobId = 0;
 
     // Copies of the rows for the report data sets.
@@ -133,6 +139,7 @@ private:
     void openOrders(const QString& jetSql, const vt::db::Params& params = {});
     void setVariables();
     void fillWaybill();
+    void fillRecipientAndWatermark();
     QString dbPath_;
     std::unique_ptr<BatchPrintDialog> dialog_;
 };
@@ -140,9 +147,26 @@ private:
 // The current module (null before the first kind 20).
 ReportModule* currentModule();
 
-// The dispatcher behind the exported TaskKeys.
+// The dispatcher behind the exported TaskKeys; nothing escapes it: an error of any kind ends the
+// call with a message and the result 0.
 int taskKeys(int kind, int templatePos, const QString& text1, const QString& text2, int shopPos, int dpiClass);
-// The gateway digest behind the exported md5Basegw (GBK bytes in and out).
+// Called inside a catch block: shows what failed (the filling's own message for a template
+// lacking a required view, else a short Chinese text with the error's own text as detail). Never throws.
+void reportTaskFailure();
+// A handler run from the event loop of a library window: an error is reported, never thrown
+// into the loop.
+template <class F>
+auto reported(F f)
+{
+    return [f] {
+        try {
+            f();
+        } catch (...) {
+            reportTaskFailure();
+        }
+    };
+}
+// The gateway digest behind the exported md5Basegw (GBK bytes in and out); empty on failure.
 QByteArray md5Basegw(const QByteArray& text);
 
 // Fill helpers, shared with the designer.

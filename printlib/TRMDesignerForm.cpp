@@ -1,6 +1,7 @@
 #include "printlib/TRMDesignerForm.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/ReportModule.h"
+#include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include <QButtonGroup>
 #include <QFrame>
@@ -172,15 +173,15 @@ TRMDesignerForm::TRMDesignerForm(ReportModule& module, QWidget* parent)
     setVariables(vars);
     setPreviewHandler([this](const vt::report::ReportTemplate&) { SpeedButton4Click(); });
 
-    connect(SpeedButton1, &QToolButton::clicked, this, &TRMDesignerForm::SpeedButton1Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TRMDesignerForm::SpeedButton1Click);
-    connect(SpeedButton2, &QToolButton::clicked, this, &TRMDesignerForm::SpeedButton2Click);
-    connect(SpeedButton4, &QToolButton::clicked, this, &TRMDesignerForm::SpeedButton4Click);
-    connect(SpeedButton5, &QToolButton::clicked, this, &TRMDesignerForm::SpeedButton5Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, reported([this] { SpeedButton1Click(); }));
+    connect(SpeedButton3, &QToolButton::clicked, this, reported([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, reported([this] { SpeedButton2Click(); }));
+    connect(SpeedButton4, &QToolButton::clicked, this, reported([this] { SpeedButton4Click(); }));
+    connect(SpeedButton5, &QToolButton::clicked, this, reported([this] { SpeedButton5Click(); }));
     connect(RadioGroup1Items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked) RadioGroup1Click();
+        if (checked) reported([this] { RadioGroup1Click(); })();
     });
-    connect(UpDown1, &UpDown::changingEx, this, &TRMDesignerForm::UpDown1ChangingEx);
+    connect(UpDown1, &UpDown::changingEx, this, [this](int depth) { reported([this, depth] { UpDown1ChangingEx(depth); })(); });
     SpeedButton1->installEventFilter(this);
     Panel1->installEventFilter(this);
 }
@@ -192,7 +193,7 @@ void TRMDesignerForm::showEvent(QShowEvent* e)
     vt::report::DesignerWindow::showEvent(e);
     if (!shown_) {
         shown_ = true;
-        FormShow();
+        reported([this] { FormShow(); })();
     }
 }
 
@@ -224,11 +225,20 @@ void TRMDesignerForm::SpeedButton1Click()
         done(QDialog::Accepted);
 }
 
-void TRMDesignerForm::SpeedButton2Click()
+void TRMDesignerForm::SpeedButton2Click() { save(); }
+
+bool TRMDesignerForm::save()
 {
-    if (m_.taskKind < 24)
-        writeWatermark(m_.templateSection, Edit3->text().trimmed().toInt(), radioIndex());
-    save();
+    if (m_.taskKind < 24) {
+        try {
+            writeWatermark(m_.templateSection, Edit3->text().trimmed().toInt(), radioIndex());
+        } catch (const vt::text::IniFileError& e) {
+            vt::ui::messageBox(QStringLiteral("水印设置无法保存，模板未保存。\n%1").arg(e.message()),
+                               QStringLiteral("提示信息"), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+            return false;
+        }
+    }
+    return vt::report::DesignerWindow::save();
 }
 
 void TRMDesignerForm::SpeedButton4Click()
@@ -239,8 +249,8 @@ void TRMDesignerForm::SpeedButton4Click()
     if (m_.taskKind < 24) {
         try {
             m_.bfpr();
-        } catch (const FillError& e) {
-            vt::ui::showError(e.message);
+        } catch (...) {
+            reportTaskFailure();
             return;
         }
     }

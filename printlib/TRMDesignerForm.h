@@ -42,6 +42,9 @@ public:
     void RadioGroup1Click();
     void UpDown1ChangingEx(int newDepth);
     int radioIndex() const;    // RadioGroup1's index, -1 when none is chosen
+    // Saves the watermark settings (waybill templates) to rm.dba, then the template: what 保存
+    // and 是 of the close question both save.
+    bool save() override;
 
     QFrame *Panel1, *Panel2, *Panel3, *Panel4, *Panel5, *Panel6;
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6;

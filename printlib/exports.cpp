@@ -5,7 +5,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/text/Gbk.h"
 #include <QByteArray>
-#include <exception>
 
 #define VT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -30,11 +29,13 @@ void installWindows()
 
 VT_EXPORT int TaskKeys(int kind, int templatePos, const char* text1, const char* text2, int shopPos, int dpiType)
 {
+    // nothing may escape across the C boundary; taskKeys reports its own errors
     try {
         installWindows();
         return vt::printlib::taskKeys(kind, templatePos, argText(text1), argText(text2), shopPos, dpiType);
-    } catch (const std::exception&) {
-        return 0; // nothing may escape across the C boundary
+    } catch (...) {
+        vt::printlib::reportTaskFailure();
+        return 0;
     }
 }
 
@@ -42,6 +43,10 @@ VT_EXPORT const char* md5Basegw(const char* a, const char* b, const char* c)
 {
     (void)a;
     (void)c;
-    g_digest = vt::printlib::md5Basegw(b ? QByteArray(b) : QByteArray());
-    return g_digest.constData();
+    try {
+        g_digest = vt::printlib::md5Basegw(b ? QByteArray(b) : QByteArray());
+        return g_digest.constData();
+    } catch (...) {
+        return ""; // an empty digest: the gateway refuses the request
+    }
 }

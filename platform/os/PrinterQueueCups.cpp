@@ -75,14 +75,21 @@ QList<QueueJob> CupsPrinterQueue::jobs(const QString& printer)
 int CupsPrinterQueue::submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, QString* error)
 {
     (void)pages;
+    if (printer.isEmpty()) {
+        if (error) *error = QStringLiteral("未选择打印机");
+        return 0;
+    }
     cups_option_t* options = nullptr;
     int n = 0;
     n = cupsAddOption("fit-to-page", "false", n, &options);
     const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), pdfPath.toUtf8().constData(),
                                   title.toUtf8().constData(), n, options);
     cupsFreeOptions(n, options);
-    if (id <= 0 && error)
-        *error = QString::fromUtf8(cupsLastErrorString());
+    if (id <= 0 && error) {
+        const QString detail = QString::fromUtf8(cupsLastErrorString());
+        *error = printers().contains(printer) ? QStringLiteral("打印机“%1”无法接收打印任务（%2）").arg(printer, detail)
+                                              : QStringLiteral("找不到打印机“%1”（%2）").arg(printer, detail);
+    }
     return id > 0 ? id : 0;
 }
 

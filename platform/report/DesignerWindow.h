@@ -96,7 +96,9 @@ public:
     void setZoom(double zoom);
 
     // ---- file and page ----
-    bool save();          // to filePath(); a failure is reported and gives false
+    // To filePath(); a failure is reported and gives false. The save button, the save action and
+    // 是 of the close question all come here, so a window that stores more overrides it.
+    virtual bool save();
     bool pageSetup();     // the page settings dialog; true when applied
     void preview();
     // Asks about unsaved changes; true when the window may close.

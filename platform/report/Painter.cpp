@@ -87,10 +87,11 @@ void drawFrame(QPainter& p, const QRectF& r, int sides, double widthPx, const QC
     if (sides & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-void drawText(QPainter& p, const DisplayItem& it, const QRectF& r, double dotsPerMm)
+void drawText(QPainter& p, const DisplayItem& it, const QRectF& box, double dotsPerMm)
 {
     if (it.text.isEmpty() || !it.font.color.isValid())
         return;
+    const QRectF r = framedTextArea(box, it.frameSides, kFramedTextGapMm * dotsPerMm);
     const QFont font = makeFont(it.font, dotsPerMm, p.device()->logicalDpiY());
     const bool sideways = it.rotation == 90 || it.rotation == 270;
     const double boxW = sideways ? r.height() : r.width();
@@ -100,7 +101,7 @@ void drawText(QPainter& p, const DisplayItem& it, const QRectF& r, double dotsPe
     if (it.valign == VAlign::Middle) y0 = (boxH - laid.height) / 2;
     else if (it.valign == VAlign::Bottom) y0 = boxH - laid.height;
     p.save();
-    p.setClipRect(r.adjusted(-1, -1, 1, 1));
+    p.setClipRect(box.adjusted(-1, -1, 1, 1));
     p.translate(r.center());
     p.rotate(-it.rotation); // counter-clockwise, as drawn in the designer
     p.translate(-boxW / 2, -boxH / 2);
@@ -292,6 +293,12 @@ bool printDocument(const RenderedDocument& doc, QPrinter& printer, const PaintOp
         paintPage(p, doc.pages[i], dpm, options);
     }
     return p.end();
+}
+
+QRectF framedTextArea(const QRectF& box, int frameSides, double gap)
+{
+    return box.adjusted(frameSides & FrameLeft ? gap : 0, frameSides & FrameTop ? gap : 0,
+                        frameSides & FrameRight ? -gap : 0, frameSides & FrameBottom ? -gap : 0);
 }
 
 double measureTextHeight(const QString& text, const FontSpec& f, double widthMm, bool wrap, double lineSpacing)

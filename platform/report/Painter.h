@@ -26,6 +26,12 @@ bool exportPdf(const RenderedDocument& doc, const QString& path, const PaintOpti
 // Prints through Qt PrintSupport, one sheet per page in full-page mode.
 bool printDocument(const RenderedDocument& doc, QPrinter& printer, const PaintOptions& options = {});
 
+// A text keeps this distance (mm) from each framed side of its box, so that the cells of a
+// table never have their text on the rule.
+inline constexpr double kFramedTextGapMm = 1.0;
+// Where a text is laid out inside its box (any unit), given the box's framed sides.
+QRectF framedTextArea(const QRectF& box, int frameSides, double gap);
+
 // Height in mm a text needs at the given width (used to stretch bands).
 double measureTextHeight(const QString& text, const FontSpec& font, double widthMm, bool wrap, double lineSpacing);
 

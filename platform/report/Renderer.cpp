@@ -89,7 +89,9 @@ QList<DisplayItem> buildBand(const Band& b, const ReportContext& ctx, double* he
             continue;
         DisplayItem it = makeItem(o, ctx, 0, 0);
         if (o.type == ObjectType::Text && o.stretch && o.rotation == 0) {
-            const double need = measureTextHeight(it.text, o.font, o.w, o.wrap, o.lineSpacing);
+            // the text's own area: a framed side keeps its gap
+            const QRectF area = framedTextArea(QRectF(0, 0, o.w, o.h), o.frameSides, kFramedTextGapMm);
+            const double need = measureTextHeight(it.text, o.font, area.width(), o.wrap, o.lineSpacing) + o.h - area.height();
             if (need > it.rect.height())
                 it.rect.setHeight(need);
             h = std::max(h, o.y + it.rect.height());

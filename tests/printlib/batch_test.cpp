@@ -40,8 +40,11 @@ struct BatchFixture : PrintFixture {
             driver(static_cast<BatchPrintDialog*>(d));
             return int(QDialog::Accepted);
         });
-        return call(kind, pos, "0", "gid<2");
+        const int result = call(kind, pos, "0", "gid<2");
+        shown = script.texts();
+        return result;
     }
+    QStringList shown; // texts the last batch showed
     bool marked(qint64 id) { return field(id, "快单打印").toBool(); }
 };
 
@@ -263,6 +266,35 @@ TEST(Batch, SingleStepUnticksAndAFailedPrintStaysUnmarked)
     EXPECT_EQ(f.field(ids[0], "gid").toInt(), 0);
     EXPECT_FALSE(f.marked(ids[1]));
     EXPECT_EQ(f.field(ids[1], "gid").toInt(), 1);
+}
+
+// Marking a merged order writes several rows: a write failing at any point leaves none of them
+// marked, is reported, and the order stays ticked to be printed again.
+TEST(Batch, AFailedMarkLeavesNoRowHalfMarked)
+{
+    const struct { const char* what; const char* trigger; } cases[] = {
+        {"the other rows' write fails",
+         "create trigger stop_mark before update on shou when old.orderno=2 begin select raise(abort,'disk I/O error'); end"},
+        {"the printed row's own write fails",
+         "create trigger stop_mark before update of gid on shou when new.gid=0 begin select raise(abort,'disk I/O error'); end"},
+    };
+    for (const auto& c : cases) {
+        BatchFixture f;
+        const qint64 head = f.addOrder({{"tid", "M'1"}, {"gid", 1}, {"ordercount", 2}, {"快递单号", "Y1"}});
+        const qint64 other = f.addOrder({{"tid", "M'1"}, {"gid", 3}, {"orderno", 2}, {"ordercount", 2}});
+        f.db.execNative(c.trigger);
+        f.runBatch([&](BatchPrintDialog* d) {
+            d->BitBtn1->click(); // 单张: prints, marks and unticks the order
+            EXPECT_EQ(d->BitBtn1->text(), "单张") << c.what; // the run did not move on
+            d->BitBtn3->click();
+        });
+        EXPECT_EQ(f.printed.size(), 1) << c.what;
+        EXPECT_FALSE(f.marked(head)) << c.what;
+        EXPECT_FALSE(f.marked(other)) << c.what;
+        EXPECT_EQ(f.field(head, "gid").toInt(), 1) << c.what;
+        EXPECT_EQ(f.field(head, "outb").toInt(), 0) << c.what;
+        EXPECT_TRUE(f.shown.join('|').contains("打印标记无法保存")) << f.shown.join('|').toStdString();
+    }
 }
 
 TEST(Batch, MergedOrderMarksAllItsRowsAndParcelsCountPerOrder)

@@ -20,6 +20,14 @@
 
 namespace {
 
+TEST(CupsQueue, NoPrinterNamedIsRefusedInWords)
+{
+    vt::os::CupsPrinterQueue queue;
+    QString error;
+    EXPECT_EQ(queue.submit(QString(), QStringLiteral("/nonexistent.pdf"), QStringLiteral("t"), 1, &error), 0);
+    EXPECT_EQ(error, QStringLiteral("未选择打印机"));
+}
+
 const QString kPrinter = QStringLiteral("VantrelPDF");
 
 // Runs a tool and waits at most timeoutMs; false when it cannot start, hangs or fails.

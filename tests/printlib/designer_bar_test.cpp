@@ -97,6 +97,32 @@ TEST(DesignerBar, WatermarkControlsShowAndSaveTheSettings)
     EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join('|').toStdString();
 }
 
+// 是 of the close question saves exactly what 保存 saves: the template and its watermark settings.
+TEST(DesignerBar, CloseQuestionSavesWhatSaveSaves)
+{
+    for (const bool viaQuestion : {false, true}) {
+        vt::test::PrintFixture f;
+        const int pos = f.addWaybillTemplate("zt0", "热敏", "ZTO", 10);
+        vt::printlib::writeWatermark("zt0.rmf", 3, 0);
+        const qint64 order = f.addOrder({{"目的地编码", "200-12"}});
+        vt::ui::Script script; // the question is answered 是
+        design(f, script, 21, pos, order, [&](TRMDesignerForm& d) {
+            d.RadioGroup1Items->button(2)->click(); // 反白
+            d.UpDown1->up->click();
+            if (!viaQuestion)
+                d.SpeedButton2->click(); // 保存
+            d.SpeedButton1->click();     // close
+        });
+        EXPECT_EQ(script.wasShown("模板已修改，是否保存？"), viaQuestion);
+        const vt::printlib::TemplateSettings s = vt::printlib::readTemplateSettings("zt0.rmf");
+        EXPECT_EQ(s.watermarkStyle, 2) << viaQuestion;
+        EXPECT_EQ(s.watermarkDepth, 4) << viaQuestion;
+        vt::report::ReportTemplate saved;
+        ASSERT_TRUE(saved.load(f.folder.file("rept/zt0.rmf"), nullptr));
+        EXPECT_EQ(saved.find("memo12")->fill, QColor(150, 150, 150)) << viaQuestion;
+    }
+}
+
 TEST(DesignerBar, SortingCodeSampleFollowsTheOrder)
 {
     const struct { const char* code; const char* sortCode; const char* hub; const char* shown; } cases[] = {

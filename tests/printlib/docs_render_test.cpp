@@ -1,5 +1,6 @@
-// Renders the shipped thermal waybill and delivery note for a fixture order. With VT_WRITE_DOCS
-// set, the pictures are written to docs/render_*.png of the source tree.
+// Renders the shipped thermal waybill (an order paid by the sender and a cash-on-delivery order)
+// and the delivery note for fixture orders. With VT_WRITE_DOCS set, the pictures are written to
+// docs/render_*.png of the source tree.
 #include "Fixture.h"
 #include "printlib/PrintSettings.h"
 #include "platform/report/Painter.h"
@@ -7,6 +8,16 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Items of the first page whose text starts with the given words.
+QStringList itemsStartingWith(const vt::test::Printed& p, const QString& words)
+{
+    QStringList out;
+    for (const vt::report::DisplayItem& it : p.doc.pages[0].items)
+        if (it.text.startsWith(words))
+            out << it.name;
+    return out;
+}
 
 TEST(ShippedTemplates, RenderForAFixtureOrder)
 {
@@ -25,9 +36,19 @@ TEST(ShippedTemplates, RenderForAFixtureOrder)
     // the shipped thermal label (second in the list; its id holds a "0") with the normal watermark on
     const int label0 = 2;
     vt::printlib::writeWatermark("20.rmf", 5, 1);
+    const qint64 prepaid = f.addOrder({{"tid", "3012345678902"}, {"订单号", "3012345678902"}, {"姓名", "李娜"},
+                                       {"手机", "13987654321"}, {"地址", "北京市海淀区中关村大街27号1101室"},
+                                       {"快递单号", "75312345678902"}, {"目的地", "京西"}, {"目的地编码", "100-07"},
+                                       {"内件信息", "保温杯x1"}, {"type", "fixed"}, {"运费", 8}, {"买家留言", "周末送货"}});
     f.call(23, label0, QString::number(head));
     f.call(26, 1, QString::number(head));
-    ASSERT_EQ(f.printed.size(), 2);
+    f.call(23, label0, QString::number(prepaid));
+    ASSERT_EQ(f.printed.size(), 3);
+    // the payment line is printed once, only on the order without cash on delivery
+    EXPECT_EQ(itemsStartingWith(f.printed[2], "付款方式"), QStringList{"memo11"});
+    EXPECT_EQ(f.printed[2].text("memo11"), "付款方式：寄付8元");
+    EXPECT_EQ(f.printed[2].item("memo3"), nullptr); // the COD label is hidden
+    EXPECT_TRUE(itemsStartingWith(f.printed[0], "付款方式").isEmpty());
     EXPECT_EQ(f.printed[0].text("memo24"), "75312345678901");
     EXPECT_EQ(f.printed[0].text("memo3"), "代收货款");
     EXPECT_EQ(f.printed[0].text("memo36"), "59.9元");
@@ -43,10 +64,12 @@ TEST(ShippedTemplates, RenderForAFixtureOrder)
     EXPECT_TRUE(grey);
     const QImage label = vt::report::renderImage(f.printed[0].doc.pages[0], 203);
     const QImage note = vt::report::renderImage(f.printed[1].doc.pages[0], 150);
+    const QImage prepaidLabel = vt::report::renderImage(f.printed[2].doc.pages[0], 203);
     EXPECT_EQ(label.width(), qRound(100 * 203 / 25.4));
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
         QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(label.save(VT_SOURCE_DIR "/docs/render_thermal_waybill.png"));
+        EXPECT_TRUE(prepaidLabel.save(VT_SOURCE_DIR "/docs/render_thermal_waybill.png"));
+        EXPECT_TRUE(label.save(VT_SOURCE_DIR "/docs/render_thermal_waybill_cod.png"));
         EXPECT_TRUE(note.save(VT_SOURCE_DIR "/docs/render_delivery_note.png"));
     }
 }

@@ -3,6 +3,7 @@
 #include "printlib/PrintSettings.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/text/IniFile.h"
+#include <stdexcept>
 #include <QComboBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -109,6 +110,35 @@ TEST(Fill, PaymentLineAndCodViews)
             EXPECT_EQ(f.printed[0].text(it.key()), it.value()) << c.tpl << " " << c.type << " " << it.key().toStdString();
         if (QString(c.tpl) == "ztd" && QString(c.type) == "cod")
             EXPECT_DOUBLE_EQ(f.printed[0].item("memo3")->rect.width(), 12.965);
+    }
+}
+
+// The recipient line and the watermark are one step: a watermark template lacking one of their
+// views skips the rest of that step only, and the label still prints with its number.
+TEST(Fill, TemplateLackingAWatermarkViewStillPrints)
+{
+    const struct { const char* missing; int style; const char* recipient; } cases[] = {
+        {"memo47", 2, "<none>"},
+        {"memo12", 2, "张三   138****5678"},
+        {"Picture9", 1, "张三   138****5678"},
+    };
+    for (const auto& c : cases) {
+        PrintFixture f;
+        const int pos = f.addWaybillTemplate("wm0", "热敏", "ZTO", 4);
+        vt::report::ReportTemplate t;
+        ASSERT_TRUE(t.load(f.folder.file("rept/wm0.rmf"), nullptr));
+        t.objects.removeIf([&](const vt::report::ReportObject& o) { return o.name == S(c.missing); });
+        ASSERT_EQ(t.find(S(c.missing)), nullptr);
+        ASSERT_TRUE(t.save(f.folder.file("rept/wm0.rmf"), nullptr));
+        vt::printlib::writeWatermark("wm0.rmf", 3, c.style);
+        const qint64 id = f.addOrder({{"手机", "13812345678"}, {"目的地编码", "300-1"}, {"快递单号", "WM1"}});
+        vt::ui::Script script;
+        f.call(23, pos, QString::number(id));
+        ASSERT_EQ(f.printed.size(), 1) << c.missing << " " << script.texts().join('|').toStdString();
+        EXPECT_TRUE(script.texts().isEmpty()) << c.missing;
+        EXPECT_EQ(f.printed[0].text("memo47"), S(c.recipient)) << c.missing;
+        EXPECT_EQ(f.printed[0].text("memo24"), "WM1") << c.missing;
+        EXPECT_EQ(f.printed[0].text("memo11"), "付款方式：寄付") << c.missing;
     }
 }
 
@@ -275,6 +305,63 @@ TEST(Dispatch, KindsReachTheirHandlers)
     seen.clear();
     f.call(22, 2, QString::number(id));
     EXPECT_EQ(seen, QStringList({"preview 22 20.rmf"}));
+}
+
+// Whatever a print task raises ends the call with a message naming what failed and the result
+// 0; nothing escapes to the caller.
+TEST(Dispatch, NoErrorEscapesATask)
+{
+    const struct { const char* what; std::function<void()> raise; const char* shown; } cases[] = {
+        {"missing view", [] { throw vt::printlib::FillError{S("模板缺少对象：memo9")}; }, "模板缺少对象：memo9"},
+        {"database", [] { throw vt::db::DbError(S("disk I/O error")); }, "订单数据读取失败"},
+        {"settings file", [] { throw vt::text::IniFileError(S("Unable to write to rm.dba")); }, "rm.dba 无法写入"},
+        {"standard", [] { throw std::length_error("vector"); }, "打印任务出错"},
+        {"foreign", [] { throw 5; }, "打印任务出错"},
+    };
+    PrintFixture f;
+    const qint64 id = f.addOrder({{"快递单号", "Y1"}});
+    for (const auto& c : cases) {
+        vt::printlib::ReportModule::setPreviewHandler([&](vt::printlib::ReportModule&) { c.raise(); });
+        vt::ui::Script script;
+        int result = -1;
+        EXPECT_NO_THROW(result = f.call(22, 2, QString::number(id))) << c.what;
+        EXPECT_EQ(result, 0) << c.what;
+        ASSERT_EQ(script.texts().size(), 1) << c.what;
+        EXPECT_TRUE(script.texts()[0].contains(S(c.shown))) << script.texts()[0].toStdString();
+    }
+}
+
+// With no printer named and no system default, the user is told so in words, and the batch
+// dialog lists the machine's printers though the main program stored no list.
+TEST(PrintSettings, NoPrinterChosen)
+{
+    const struct { const char* systemDefault; const char* box; } cases[] = {{"", ""}, {"Office A4", "Office A4"}};
+    for (const auto& c : cases) {
+        PrintFixture f;
+        f.queue->systemDefault = S(c.systemDefault);
+        const qint64 id = f.addOrder({{"gid", 1}, {"快递单号", "Y1"}});
+        vt::ui::Script script;
+        f.call(23, 1, QString::number(id));
+        if (f.queue->systemDefault.isEmpty()) {
+            EXPECT_TRUE(f.printed.isEmpty());
+            EXPECT_EQ(script.texts(), QStringList{S("未选择打印机，请先选择打印机再打印！")});
+        } else {
+            ASSERT_EQ(f.printed.size(), 1);
+            EXPECT_EQ(f.printed[0].printer, "Office A4");
+        }
+        QStringList listed;
+        QString box;
+        script.onModal("BatchPrintDialog", [&](QDialog* d) {
+            auto* b = static_cast<vt::printlib::BatchPrintDialog*>(d);
+            for (int i = 0; i < b->ComboBox1->count(); ++i) listed << b->ComboBox1->itemText(i);
+            box = b->ComboBox1->currentText();
+            b->BitBtn3->click();
+            return int(QDialog::Accepted);
+        });
+        f.call(23, 1, "0", "gid<2");
+        EXPECT_EQ(listed, QStringList({"Thermal 1", "Office A4"}));
+        EXPECT_EQ(box, S(c.box));
+    }
 }
 
 TEST(PrintSettings, RmDbaRoundTrip)

@@ -333,6 +333,36 @@ TEST(Output, FormBackgroundAndHiddenObjectsStayOffThePrint)
     EXPECT_EQ(moved.pixelColor(int(12 * 100 / 25.4), int(15 * 100 / 25.4)), QColor(Qt::white));
 }
 
+// A framed text (a table cell) keeps a gap from its framed sides, whichever way it is aligned;
+// the same text without a frame starts at its box's edge.
+TEST(Output, FramedTextKeepsAGapFromItsFrame)
+{
+    const double dpm = 300 / 25.4;
+    for (const HAlign align : {HAlign::Left, HAlign::Right}) {
+        double nearSide[2] = {0, 0}; // distance of the text from the aligned side: plain, framed
+        for (const bool framed : {false, true}) {
+            ReportTemplate t;
+            t.page.width = 60; t.page.height = 30;
+            ReportObject cell = text("cell", 10, 10, 40, 8, "品名 WZ-001");
+            cell.align = align;
+            cell.valign = VAlign::Middle;
+            cell.wrap = false;
+            cell.frameSides = framed ? FrameAll : 0;
+            t.objects << cell;
+            ReportContext ctx;
+            const QImage img = renderImage(render(t, ctx).pages[0], 300);
+            // dark pixels between the rules: rows inside the cell, columns clear of the side rules
+            int first = img.width(), last = -1;
+            for (int y = int(11 * dpm); y < int(17 * dpm); ++y)
+                for (int x = int(10.25 * dpm); x < int(49.75 * dpm); ++x)
+                    if (qGray(img.pixel(x, y)) < 128) { first = std::min(first, x); last = std::max(last, x); }
+            ASSERT_GE(last, 0);
+            nearSide[framed] = align == HAlign::Left ? first / dpm - 10 : 50 - (last + 1) / dpm;
+        }
+        EXPECT_NEAR(nearSide[1] - nearSide[0], kFramedTextGapMm, 0.1) << int(align);
+    }
+}
+
 TEST(Output, PdfHasOnePagePerRenderedPage)
 {
     QTemporaryDir dir;
