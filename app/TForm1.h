@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/os/Os.h"
+#include "printing/PrintingSlice.h"
 #include "store/DatabaseFiles.h"
 #include <QMainWindow>
 #include <QString>
@@ -271,6 +272,7 @@ public:
     // ==== end download ====
 
     // ==== printing (printing/ owns this section) ====
+    PrintingSlice printing{this};
     // ==== end printing ====
 
 protected:

@@ -467,6 +467,7 @@ void TForm1::BuildOrderPage()
     connect(SpeedButton74, &QToolButton::clicked, this, [this] { SpeedButton74Click(); });
     connect(SpeedButton75, &QToolButton::clicked, this, [this] { SpeedButton75Click(); });
     connect(SpeedButton29, &QToolButton::clicked, this, [this] { SpeedButton29Click(); });
+    printing.BuildOrderPageParts();
 }
 
 // ---- list statement ----
