@@ -40,7 +40,6 @@ QToolButton* flatButton(const QString& text, const char* name, QWidget* parent)
     auto* b = new QToolButton(parent);
     b->setText(text);
     b->setObjectName(QString::fromLatin1(name));
-    b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumWidth(vt::app::scaled(64));
     return b;
@@ -132,6 +131,7 @@ TForm2::TForm2(QWidget* owner)
     Edit1->setObjectName("Edit1");
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName("Edit2");
+    Edit2->setPlaceholderText(QStringLiteral("模版名称"));
     SpeedButton22 = flatButton(QStringLiteral("查找"), "SpeedButton22", this);
     SpeedButton22->setToolTip(QStringLiteral("查找筛选"));
     CheckBox2 = new QCheckBox(QStringLiteral("电子面单预览时自动获取单号"), this);
