@@ -526,6 +526,11 @@ void TForm2::SpeedButton5Click()
     hide();
 }
 
+void TForm2::reject()
+{
+    SpeedButton5Click();
+}
+
 void TForm2::SpeedButton6Click()
 {
     if (MemTableEh1->recNo() < 1)

@@ -76,13 +76,16 @@ public:
     // Captions of this window's common tabs, in order.
     QStringList CommonTemplates() const;
     void SetCommonTemplates(const QStringList& captions);
+    // Every row's index := its name's position among the common templates, or -1.
+    void Renumber();
+    // Escape runs the cancel button.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void Renumber();
     void SizeStrip();
     void CopyTabsToMainWindow();
     void SyncGridToList();
