@@ -5,6 +5,10 @@
 #include "store/Schema.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QSpinBox>
+#include "orderlist/Settings.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -275,6 +279,53 @@ TEST_F(TemplateWindow, Screenshot)
         QDir().mkpath(VT_SOURCE_DIR "/docs");
         EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/template-window.png"));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TemplateWindow, CreationReadsTheMainWindowSettings)
+{
+    // The main-window controls of the settings page, as their owners name them.
+    auto* radio = new QComboBox(form);
+    radio->setObjectName("RadioGroup1");
+    radio->addItems({"普通抓取", "普通接口", "极速接口"});
+    auto* provinces = new QComboBox(form);
+    provinces->setObjectName("ComboBox10");
+    auto* goods = new QListWidget(form);
+    goods->setObjectName("ListBox2");
+    auto* joiner = new QComboBox(form);
+    joiner->setObjectName("ComboBox12");
+    joiner->addItems({"换行", "后面加；", "品名加等"});
+    QList<QCheckBox*> boxes;
+    for (int i : {40, 41, 42, 43, 44, 45, 84}) {
+        boxes << new QCheckBox(form);
+        boxes.back()->setObjectName(QStringLiteral("CheckBox%1").arg(i));
+        boxes.back()->setChecked(i == 42);
+    }
+    {
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        ini.writeInteger("secna", "radiog", 2);
+        ini.writeString("secna", "item1", "0");
+        ini.writeString("secna", "item8", "1");
+        ini.writeInteger("secna", "item7", 2);
+        ini.writeInteger("pacid", "upd", 7);
+        vt::orderlist::writeList(ini, "secm", {"北京", "O'Brien省"});
+        vt::orderlist::writeList(ini, "secl2", {"100%棉"});
+    }
+    TForm2 w;
+    ASSERT_TRUE(w.FormCreate());
+    EXPECT_EQ(radio->currentIndex(), 2); // 普通接口 is shown as 极速接口
+    EXPECT_EQ(provinces->count(), 2);
+    EXPECT_EQ(provinces->itemText(1), "O'Brien省");
+    ASSERT_EQ(goods->count(), 1);
+    EXPECT_EQ(goods->item(0)->text(), "100%棉");
+    EXPECT_EQ(joiner->currentIndex(), 2);
+    EXPECT_EQ(w.UpDown1->value(), 7);
+    const bool want[] = {false, true, false, true, false, true, true}; // item1..item6 defaults, item8
+    for (int i = 0; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i]->isChecked(), want[i]) << boxes[i]->objectName().toStdString();
 }
 
 } // namespace
