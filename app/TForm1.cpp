@@ -46,6 +46,7 @@ TForm1::TForm1(QWidget* owner)
     BuildControls();
     BuildOrderPage();
     BuildDownloadControls();
+    BuildOrderPageParts();
 }
 
 TForm1::~TForm1()

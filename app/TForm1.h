@@ -8,10 +8,12 @@
 //   orderlist/SettingsSlice.h   basic-settings page, start-up and exit settings
 //   orderlist/LoginSlice.h      rights
 //   download/DownloadSlice.h    下载, relay bases, shop choice, download and merge workers
+//   printing/PrintingSlice.h    courier tabs, template commands, manual waybill numbers
 #include "download/DownloadSlice.h"
 #include "orderlist/LoginSlice.h"
 #include "orderlist/OrderListSlice.h"
 #include "orderlist/SettingsSlice.h"
+#include "printing/PrintingSlice.h"
 #include "store/StoreSlice.h"
 #include <QMainWindow>
 
@@ -20,6 +22,7 @@ class QTabWidget;
 class QWidget;
 
 class TForm1 : public QMainWindow,
+               public virtual PrintingSlice,
                public virtual DownloadSlice,
                public virtual SettingsSlice,
                public virtual LoginSlice,

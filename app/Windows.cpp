@@ -6,6 +6,8 @@
 #include "app/TForm30.h"
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
+#include "printing/TForm2.h"
+#include "printing/TForm4.h"
 
 #include <functional>
 #include <utility>
@@ -19,10 +21,10 @@ void createWindows()
     const std::pair<const char*, std::function<void()>> windows[] = {
         {"TForm1", [] { Form1 = new TForm1; Form1->FormCreate(); }},
         {"TForm15", [] { Form15 = new TForm15; }},
-        // 3 TForm2 express-waybill template list
+        {"TForm2", [] { Form2 = new TForm2; Form2->FormCreate(); }},
         // 4 TForm17 notice viewer
         {"TForm3", [] { Form3 = new TForm3; }},
-        // 6 TForm4 delivery-note template list
+        {"TForm4", [] { Form4 = new TForm4; }},
         // 7 TForm5 print dialog
         // 8 TForm6 platform authorisation
         // 9 TFormqr shop QR picture

@@ -117,9 +117,9 @@ ReportModule::ReportModule(const QString& serverName, QObject* parent)
 {
     ADOQuery1.setSql(QStringLiteral("select * from shou"));
     ADOQuery2.setSql(QStringLiteral("select name,id,[group],numbo,typtext1,typtext2,typtext3,code from report "
-                                    "where ([group]='多打' or [group]='热敏') and visible>-2 order by sort"));
+                                    "where ([group]='多打' or [group]='热敏') and visible>-2 order by sort,rowid"));
     ADOQuery3.setTable(QStringLiteral("tuser"));
-    ADOQuery4.setSql(QStringLiteral("select name,id from report where ([group]='发货单') order by sort"));
+    ADOQuery4.setSql(QStringLiteral("select name,id from report where ([group]='发货单') order by sort,rowid"));
     ADOQuery5.setSql(QStringLiteral("select tid,品名,规格,商家编码,数量,单价 from shou"));
     ADOQuery6.setSql(QStringLiteral("select 品名,商家编码,规格,数量 from shou"));
     context.reportDataSet = QStringLiteral("收方");

@@ -230,6 +230,17 @@ void createOrderListIndexes(db::Connection& c)
 QStringList upgradeOrderDatabase(db::Connection& c)
 {
     const QStringList added = addMissingShouColumns(c, false);
+    // Template rows of older files lack the sending-branch code and the cloud-print template id.
+    if (c.tableExists("report")) {
+        QStringList have;
+        for (const QString& h : c.columns("report"))
+            have << h.toLower();
+        for (const Col& col : kReport)
+            if (!have.contains(QString::fromUtf8(col.name).toLower()))
+                c.execNative(QStringLiteral("ALTER TABLE report ADD COLUMN %1").arg(columnSql(col)));
+    }
+    if (!c.tableExists("cngra"))
+        createTable(c, "cngra", kCngra);
     if (c.tableExists("shou"))
         createIndexes(c, {
             "CREATE INDEX IF NOT EXISTS shou_tid ON shou (tid)",

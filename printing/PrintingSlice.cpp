@@ -1,0 +1,287 @@
+#include "printing/PrintingSlice.h"
+#include "platform/ui/Session.h"
+#include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/Rights.h"
+#include "printing/TForm2.h"
+#include "printing/TForm4.h"
+#include "printing/TemplateList.h"
+#include "printing/TemplateRows.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using vt::orderlist::Right;
+
+int PrintingSlice::AutoNumberOnPreview() const { return f2ck2; }
+void PrintingSlice::SetAutoNumberOnPreview(int v) { f2ck2 = v; }
+
+void PrintingSlice::BuildOrderPageParts()
+{
+    if (!TabControl1) {
+        ScrollBox1 = new QScrollArea;
+        ScrollBox1->setObjectName("ScrollBox1");
+        ScrollBox1->setWidgetResizable(true);
+        ScrollBox1->setFrameShape(QFrame::NoFrame);
+        ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        TabControl1 = new QTabBar;
+        TabControl1->setObjectName("TabControl1");
+        TabControl1->setExpanding(false);
+        TabControl1->setDrawBase(false);
+        TabControl1->setFocusPolicy(Qt::NoFocus);
+        TabControl1->setStyleSheet(QStringLiteral(
+            "QTabBar::tab { border: 1px solid #9bb6d6; background: #ffffff; padding: 3px 10px; margin: 1px; }"
+            "QTabBar::tab:selected { background: #cfe3fb; font-weight: bold; }"));
+        auto* holder = new QWidget;
+        auto* holderLayout = new QHBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holderLayout->addWidget(TabControl1);
+        holderLayout->addStretch(1);
+        ScrollBox1->setWidget(holder);
+        auto tool = [](const QString& text, const char* name, const QString& tip) {
+            auto* b = new QToolButton;
+            b->setText(text);
+            b->setObjectName(QString::fromLatin1(name));
+            b->setToolTip(tip);
+            return b;
+        };
+        SpeedButton6 = tool(QStringLiteral("快递单设置"), "SpeedButton6", QString());
+        SpeedButton15 = tool(QStringLiteral("✎"), "SpeedButton15", QStringLiteral("编辑添加"));
+        SpeedButton20 = tool(QStringLiteral("发货单设置"), "SpeedButton20", QString());
+        QObject::connect(TabControl1, &QTabBar::tabBarClicked, MainWindow, [this](int i) {
+            if (i < 0)
+                return;
+            TabControl1->setCurrentIndex(i);
+            TabControl1Change();
+        });
+        QObject::connect(SpeedButton6, &QToolButton::clicked, MainWindow, [this] { SpeedButton6Click(); });
+        QObject::connect(SpeedButton15, &QToolButton::clicked, MainWindow, [this] { SpeedButton15Click(); });
+        QObject::connect(SpeedButton20, &QToolButton::clicked, MainWindow, [this] { SpeedButton20Click(); });
+    }
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("常用快递模版：")));
+    row->addWidget(ScrollBox1, 1);
+    row->addWidget(SpeedButton15);
+    row->addWidget(SpeedButton6);
+    row->addWidget(SpeedButton20);
+    // Under the filter bar and the tab rows, above the grid bar.
+    OrderPageLayout->insertLayout(qMin(2, OrderPageLayout->count()), row);
+    SizeCourierStrip();
+
+    // Number entry from the order menu.
+    if (QAction* a = OrderMenuAction(QStringLiteral("N18")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N18Click(); });
+    if (QAction* a = OrderMenuAction(QStringLiteral("N21")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N21Click(); });
+}
+
+QStringList PrintingSlice::CourierTabs() const
+{
+    QStringList l;
+    if (TabControl1)
+        for (int i = 0; i < TabControl1->count(); ++i)
+            l << TabControl1->tabText(i);
+    return l;
+}
+
+void PrintingSlice::SetCourierTabs(const QStringList& captions)
+{
+    if (!TabControl1)
+        return;
+    const QString selected = TabControl1->currentIndex() >= 0 ? TabControl1->tabText(TabControl1->currentIndex()) : QString();
+    const QSignalBlocker block(TabControl1.data());
+    while (TabControl1->count() > 0)
+        TabControl1->removeTab(0);
+    for (const QString& c : captions)
+        TabControl1->addTab(c);
+    const int keep = captions.indexOf(selected);
+    if (TabControl1->count() > 0)
+        TabControl1->setCurrentIndex(keep >= 0 ? keep : 0);
+    SizeCourierStrip();
+}
+
+void PrintingSlice::SizeCourierStrip()
+{
+    if (!ScrollBox1)
+        return;
+    // One row of tabs, 23 pixels, plus 30 for the box.
+    const int rows = TabControl1 && TabControl1->count() > 0 ? 1 : 0;
+    ScrollBox1->setFixedHeight(qMax(TabControl1 ? TabControl1->sizeHint().height() : 0, vt::ui::scaled(23 * rows)) + 4);
+    TabControl1->setMinimumHeight(vt::ui::scaled(23 * rows));
+    ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+void PrintingSlice::TabControl1Change()
+{
+    if (!TabControl1 || TabControl1->count() == 0 || TabControl1->currentIndex() < 0 || !Form2)
+        return;
+    const QString caption = TabControl1->tabText(TabControl1->currentIndex());
+    vt::printing::TemplateList* list = Form2->MemTableEh1;
+    if (!list->locate(QStringLiteral("name"), caption))
+        return;
+    const QString group = list->asString(QStringLiteral("group"));
+    if (group == QStringLiteral("热敏")) {
+        ManualNumberEntry = 0;
+        SetGridReadOnly(true);
+        const QString shopType = ADOTable1.active() ? ADOTable1.asString(QStringLiteral("type")) : QString();
+        WaybillApiKind = vt::printing::waybillApiKind(group, list->asString(QStringLiteral("numbo")), shopType,
+                                                             WaybillApiKind);
+    }
+    Form2->Edit1->setText(caption);
+    Form2->MoveQueryToList();
+}
+
+void PrintingSlice::SpeedButton6Click()
+{
+    if (!vt::orderlist::checkRight(Right::mbedit) || !Form2)
+        return;
+    if (TabControl1 && TabControl1->currentIndex() >= 0) {
+        const QString caption = TabControl1->tabText(TabControl1->currentIndex());
+        Form2->MemTableEh1->locate(QStringLiteral("name"), caption);
+        Form2->Edit1->setText(caption);
+    }
+    Form2->MoveQueryToList();
+    Form2->show();
+    Form2->raise();
+}
+
+void PrintingSlice::SpeedButton15Click()
+{
+    if (!vt::orderlist::checkRight(Right::mbedit) || !Form2)
+        return;
+    if (TabControl1 && TabControl1->count() > 0 && TabControl1->currentIndex() >= 0) {
+        const QString caption = TabControl1->tabText(TabControl1->currentIndex());
+        if (Form2->MemTableEh1->locate(QStringLiteral("name"), caption)) {
+            Form2->Edit1->setText(caption);
+            Form2->MoveQueryToList();
+        }
+    }
+    Form2->show();
+    Form2->raise();
+}
+
+void PrintingSlice::SpeedButton20Click()
+{
+    if (!vt::orderlist::checkRight(Right::mbedit) || !Form4)
+        return;
+    if (!Form4->OpenAtDefault())
+        return;
+    Form4->show();
+    Form4->raise();
+}
+
+void PrintingSlice::SpeedButton14MouseDown(bool rightButton)
+{
+    if (!rightButton || !Form4)
+        return;
+    if (Form4->OpenAtDefault())
+        Form4->SpeedButton6->click();
+}
+
+QString PrintingSlice::HeadOrderIdText()
+{
+    int rec = GridRecNo();
+    if (rec < 1)
+        return QStringLiteral("0");
+    while (rec > 1 && MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
+        --rec;
+    if (ADOQuery1.active())
+        ADOQuery1.moveTo(rec);
+    return QString::number(MemTableEh1->rowId(rec - 1));
+}
+
+void PrintingSlice::N5Click()
+{
+    if (Form2 && Form2->MemTableEh1->asString(QStringLiteral("group")) == QStringLiteral("热敏")) {
+        vt::ui::showMessage(QStringLiteral("电子面单单号不可修改！"));
+        return;
+    }
+    if (!odedit())
+        return;
+    ManualNumberEntry = 1;
+    SetGridReadOnly(false);
+    // Columns 1 to 7 and 9 to 20 stay read-only: the tick column, the number and the last
+    // columns can be edited; only the number is written to the order table.
+    for (int c = 1; c <= 20; ++c)
+        SetGridColumnReadOnly(c, c != 8);
+    // A secondary row of a merged order keeps the grid read-only.
+    MemTableEh1AfterScroll();
+}
+
+void PrintingSlice::N6Click()
+{
+    ManualNumberEntry = 0;
+    SetGridReadOnly(true);
+}
+
+void PrintingSlice::N18Click()
+{
+    QTableView* grid = DBGridEh1;
+    grid->setFocus();
+    const int column = MemTableEh1->columnOf(QStringLiteral("快递单号"));
+    const int rec = GridRecNo();
+    if (rec > 0 && column >= 0)
+        grid->setCurrentIndex(MemTableEh1->index(rec - 1, column));
+    N5Click();
+    // The Enter key press of the original reaches the grid once the entry is on: open the editor.
+    if (ManualNumberEntry == 1 && rec > 0 && column >= 0 && grid->isVisible())
+        grid->edit(grid->currentIndex());
+}
+
+void PrintingSlice::N4Click()
+{
+    if (!odedit() || !Form2)
+        return;
+    vt::printing::TemplateList* list = Form2->MemTableEh1;
+    if (list->asString(QStringLiteral("group")) != QStringLiteral("多打")) {
+        if (ElectronicNumberCommand)
+            ElectronicNumberCommand();
+        return;
+    }
+    const QString numbo = list->asString(QStringLiteral("numbo"));
+    if (numbo.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("该类型面单未曾打印，普通面单只能从历史单号中自动获取！"));
+        return;
+    }
+    const int rec = GridRecNo();
+    if (rec < 1)
+        return;
+    bool ok = false;
+    const QString number = vt::printing::nextWaybillNumber(numbo, 1, &ok);
+    if (!ok) {
+        vt::ui::showError(QStringLiteral("\"%1\" is not a valid integer value").arg(numbo.right(8)));
+        return;
+    }
+    // The template's numbo moves on with the number handed out, in the list and in report,
+    // so the next order never gets the same number.
+    try {
+        ADOConnection2.exec(QStringLiteral("update report set numbo=:n where name=:name and group='多打'"),
+                                   {{":n", number}, {":name", list->asString(QStringLiteral("name"))}});
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    const bool pending = list->hasPendingChanges();
+    list->setValue(QStringLiteral("numbo"), number);
+    if (!pending) {
+        try {
+            list->applyUpdates();
+        } catch (const vt::db::DbError&) {
+        }
+    }
+    WaybillNumberTyped = 1;
+    const QModelIndex cell = MemTableEh1->index(rec - 1, MemTableEh1->columnOf(QStringLiteral("快递单号")));
+    MemTableEh1->setValue(rec - 1, QStringLiteral("快递单号"), number);
+    emit MemTableEh1->dataChanged(cell, cell);
+    MemTableEh1AfterPost(rec - 1);
+}

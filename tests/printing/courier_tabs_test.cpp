@@ -1,0 +1,207 @@
+// Courier tabs on the order page: the template and route a tab selects, typed waybill numbers,
+// 获取单号 on a pre-printed form, and the default delivery note.
+#include "TemplateFixture.h"
+#include "printing/TemplateRows.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+using vt::test::TemplateFixture;
+
+class CourierTabs : public TemplateFixture {
+protected:
+    QStringList storedCommon() const override
+    {
+        return {"圆通快递", "电子面单", "中通热敏", "韵达热敏", "申通O'Brien"};
+    }
+    void typeNumber(int row, const QString& number)
+    {
+        const QModelIndex cell = form->MemTableEh1->index(row, form->MemTableEh1->columnOf("快递单号"));
+        EXPECT_TRUE(form->MemTableEh1->flags(cell) & Qt::ItemIsEditable);
+        EXPECT_TRUE(form->MemTableEh1->setData(cell, number));
+    }
+};
+
+TEST_F(CourierTabs, ATabSelectsItsTemplateAndRoute)
+{
+    struct Case { const char* tab; const char* numbo; const char* shopType; int kind; };
+    const Case cases[] = {
+        {"电子面单", "", "TB", 1},      // platform service through the relay
+        {"电子面单", "", "OT", 2},      // empty route mark in a gateway shop
+        {"韵达热敏", "OT", "TB", 2},
+        {"中通热敏", "KT", "OT", 3},
+        {"电子面单", "XT", "OT", 1},    // a mark with a T in it is no route of its own
+        {"电子面单", "kt", "TB", 1},    // marks compare exactly
+        {"圆通快递", "", "OT", 1},      // a pre-printed form keeps the last thermal route
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + " numbo " + c.numbo + " shop " + c.shopType);
+        form->ADOConnection2.exec("update report set numbo=:n where name=:name and group='热敏'",
+                                  {{":n", QString::fromUtf8(c.numbo)}, {":name", QString::fromUtf8(c.tab)}});
+        form->ADOConnection2.exec("update tuser set type=:t", {{":t", QString::fromUtf8(c.shopType)}});
+        form->ADOTable1.requery();
+        Form2->ReloadKeepingPosition();
+        selectCourier(QString::fromUtf8(c.tab));
+        EXPECT_EQ(form->WaybillApiKind, c.kind);
+        EXPECT_EQ(currentTemplate(), QString::fromUtf8(c.tab));
+        EXPECT_EQ(Form2->Edit1->text(), QString::fromUtf8(c.tab));
+        EXPECT_EQ(Form2->ADOQuery1.recNo(), Form2->MemTableEh1->recNo());
+        EXPECT_EQ(Form2->ADOQuery1.asString("name"), QString::fromUtf8(c.tab));
+    }
+    EXPECT_EQ(vt::printing::waybillApiKind("多打", "OT", "OT", 7), 7);
+}
+
+TEST_F(CourierTabs, ATabWithoutATemplateChangesNothing)
+{
+    selectCourier("中通热敏");
+    const int kind = form->WaybillApiKind;
+    form->SetCourierTabs({"圆通快递", "不存在的模板"});
+    selectCourier("不存在的模板");
+    EXPECT_EQ(currentTemplate(), "中通热敏");
+    EXPECT_EQ(form->WaybillApiKind, kind);
+}
+
+TEST_F(CourierTabs, TypedNumberIsStoredWithTheCourierTab)
+{
+    selectCourier("圆通快递");
+    const int a1 = gridRow("A1");
+    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(a1, 1));
+    EXPECT_TRUE(form->MemTableEh1->readOnly());
+    form->OrderMenuAction("N18")->trigger();
+    EXPECT_EQ(form->ManualNumberEntry, 1);
+    EXPECT_FALSE(form->MemTableEh1->readOnly());
+    EXPECT_EQ(form->DBGridEh1->currentIndex().column(), form->MemTableEh1->columnOf("快递单号"));
+    // Only the number (and the tick and last columns) can be edited.
+    EXPECT_FALSE(form->MemTableEh1->flags(form->MemTableEh1->index(a1, form->MemTableEh1->columnOf("姓名"))) & Qt::ItemIsEditable);
+    typeNumber(a1, "YT'0001--");
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "YT'0001--");
+    EXPECT_EQ(shou("快递", "A1").toString(), "圆通快递");
+    EXPECT_EQ(form->WaybillNumberTyped, 0);
+
+    // A thermal tab ends the entry and locks the grid; the entry is then refused.
+    selectCourier("中通热敏");
+    EXPECT_EQ(form->ManualNumberEntry, 0);
+    EXPECT_TRUE(form->MemTableEh1->readOnly());
+    vt::ui::Script script;
+    form->OrderMenuAction("N18")->trigger();
+    EXPECT_EQ(script.texts(), QStringList{"电子面单单号不可修改！"});
+    EXPECT_TRUE(form->MemTableEh1->readOnly());
+
+    // 禁止修改 ends a running entry.
+    selectCourier("申通O'Brien");
+    form->OrderMenuAction("N18")->trigger();
+    EXPECT_FALSE(form->MemTableEh1->readOnly());
+    form->OrderMenuAction("N21")->trigger();
+    EXPECT_TRUE(form->MemTableEh1->readOnly());
+    EXPECT_EQ(form->ManualNumberEntry, 0);
+}
+
+class NoCourierTabs : public TemplateFixture {
+protected:
+    QStringList storedCommon() const override { return {}; }
+};
+
+TEST_F(NoCourierTabs, TypedNumberIsStoredWithoutACourierTab)
+{
+    // Without tabs the cursor stays on the last row, a pre-printed form.
+    ASSERT_EQ(Form2->MemTableEh1->asString("group"), "多打");
+    const int m1 = gridRow("M1");
+    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(m1, 1));
+    form->N18Click();
+    ASSERT_FALSE(form->MemTableEh1->readOnly());
+    const QModelIndex cell = form->MemTableEh1->index(m1, form->MemTableEh1->columnOf("快递单号"));
+    EXPECT_TRUE(form->MemTableEh1->setData(cell, "5'--"));
+    EXPECT_EQ(shou("快递单号", "M1").toString(), "5'--");
+    EXPECT_EQ(shou("快递", "M1").toString(), "");
+    // The merged order's further row locks the grid.
+    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(gridRow("M1", 2), 1));
+    EXPECT_TRUE(form->MemTableEh1->readOnly());
+}
+
+TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)
+{
+    selectCourier("申通O'Brien");
+    const QString want[] = {"ST00000013", "ST00000014"};
+    const char* tids[] = {"A1", "M1"};
+    for (int i = 0; i < 2; ++i) {
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(gridRow(tids[i]), 1));
+        form->N4Click();
+        EXPECT_EQ(shou("快递单号", tids[i]).toString(), want[i]);
+        EXPECT_EQ(shou("快递", tids[i]).toString(), "申通O'Brien");
+    }
+    EXPECT_EQ(reportValue("numbo", "申通O'Brien").toString(), "ST00000014");
+    EXPECT_EQ(Form2->MemTableEh1->asString("numbo"), "ST00000014");
+
+    // A form never printed has no number to follow.
+    selectCourier("圆通快递");
+    vt::ui::Script script;
+    form->N4Click();
+    EXPECT_EQ(script.texts(), QStringList{"该类型面单未曾打印，普通面单只能从历史单号中自动获取！"});
+
+    struct Case { const char* from; const char* next; bool ok; };
+    const Case cases[] = {
+        {"ST00000012", "ST00000013", true}, {"AB00000999", "AB00001000", true}, {"12345", "12346", true},
+        {"X99999999", "X100000000", true},  {"YT12AB", "", false},              {"", "", false},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        EXPECT_EQ(vt::printing::nextWaybillNumber(c.from, 1, &ok), QString::fromUtf8(c.next)) << c.from;
+        EXPECT_EQ(ok, c.ok) << c.from;
+    }
+}
+
+TEST_F(CourierTabs, ExactlyOneDefaultDeliveryNoteAfterAnySequence)
+{
+    ASSERT_TRUE(Form4->OpenAtDefault());
+    EXPECT_EQ(Form4->ADOQuery1->asString("name"), "发货单");
+    struct Step { const char* row; int column; const char* def; };
+    const Step steps[] = {
+        {"发货单二", -1, "发货单二"},  // 设为默认
+        {"发货单二", -1, "发货单二"},  // again: still the only one
+        {"发货单三", 0, "发货单二"},   // a click in the name column changes nothing
+        {"发货单三", 1, "发货单三"},   // a click in the 默认 column
+        {"发货单", -1, "发货单"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.row) + " " + std::to_string(s.column));
+        ASSERT_TRUE(Form4->ADOQuery1->locate("name", QString::fromUtf8(s.row)));
+        if (s.column < 0)
+            Form4->SpeedButton3->click();
+        else
+            Form4->DBGridEh2CellClick(s.column);
+        EXPECT_EQ(Form4->ADOQuery1->asString("name"), QString::fromUtf8(s.row));
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from report where group='发货单' and 默认=true").toInt(), 1);
+        EXPECT_EQ(form->ADOConnection2.scalar("select name from report where group='发货单' and 默认=true").toString(),
+                  QString::fromUtf8(s.def));
+    }
+    // 发货单设置 opens the window on the default row.
+    Form4->ADOQuery1->first();
+    form->SpeedButton20->click();
+    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_EQ(Form4->ADOQuery1->asString("name"), "发货单");
+}
+
+TEST_F(CourierTabs, NoDefaultLeavesTheCurrentRowAndTheRightClickDesignsIt)
+{
+    form->ADOConnection2.exec("update report set 默认=false");
+    static QList<int> kinds;
+    kinds.clear();
+    form->TaskKeys = [](int kind, int, const char*, const char*, int, int) {
+        kinds << kind;
+        return 1;
+    };
+    ASSERT_TRUE(Form4->OpenAtDefault());
+    Form4->ADOQuery1->locate("name", "发货单三");
+    form->SpeedButton14MouseDown(false);
+    EXPECT_TRUE(kinds.isEmpty());
+    form->SpeedButton14MouseDown(true);
+    EXPECT_EQ(kinds, QList<int>{24});
+    EXPECT_EQ(Form4->ADOQuery1->asString("name"), "发货单三");
+}
+
+} // namespace
