@@ -248,10 +248,7 @@ sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& sql, unsigned flags)
 
 void Stmt::prepare(sqlite3* db, const QByteArray& sql)
 {
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        fail(db);
-    if (!st)
-        throw DbError(QStringLiteral("empty statement"));
+    st = prepareOne(db, sql);
 }
 
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
@@ -518,26 +515,49 @@ int Connection::execNative(const QString& sql, const Params& params)
     std::lock_guard lock(mutex_);
     if (!db_)
         throw DbError(QStringLiteral("database not open"));
+    Stmt s;
+    s.st = prepareOne(db_, sql.toUtf8());
+    bindParams(s.st, params);
+    const qint64 before = sqlite3_total_changes64(db_);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(db_);
+    return int(sqlite3_total_changes64(db_) - before);
+}
+
+int Connection::execScript(const QString& jetSql, const Params& params)
+{
+    std::lock_guard lock(mutex_);
+    return execNativeScript(translate(jetSql), params);
+}
+
+int Connection::execNativeScript(const QString& sql, const Params& params)
+{
+    std::lock_guard lock(mutex_);
+    if (!db_)
+        throw DbError(QStringLiteral("database not open"));
     const QByteArray utf = sql.toUtf8();
     const char* tail = utf.constData();
     const char* end = tail + utf.size();
     const qint64 before = sqlite3_total_changes64(db_);
     while (tail < end) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, tail, int(end - tail), &st, &tail) != SQLITE_OK)
+        Stmt s;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, int(end - tail), &s.st, &next) != SQLITE_OK)
             fail(db_);
-        if (!st)
-            continue;   // blanks or a lone ';'
-        bindParams(st, params);
+        if (!next || next <= tail)
+            throw DbError(QStringLiteral("unreadable statement text: ") + QString::fromUtf8(tail, end - tail).left(80));
+        tail = next;
+        if (!s.st)
+            continue;   // blanks, comments or a lone ';'
+        bindParams(s.st, params);
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-            sqlite3_finalize(st);
-            throw DbError(msg);
-        }
-        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            fail(db_);
     }
     return int(sqlite3_total_changes64(db_) - before);
 }

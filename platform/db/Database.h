@@ -46,11 +46,17 @@ public:
     void setMarkUse(bool on) { markUse_ = on; }
     QString path() const;
 
-    // Runs one or more statements written in Jet dialect; returns the rows changed. Throws DbError.
+    // Runs one statement written in Jet dialect; returns the rows changed. Text holding a second
+    // statement (anything but blanks, ';' or comments after the first) fails before anything
+    // runs. Throws DbError.
     int exec(const QString& jetSql, const Params& params = {});
-    // Runs plain SQLite SQL, untranslated. Throws DbError.
+    // Runs one statement of plain SQLite SQL, untranslated, as exec() does. Throws DbError.
     int execNative(const QString& sql, const Params& params = {});
-    // First column of the first row, or an invalid QVariant when there is no row.
+    // Runs a script: every statement of the text in turn, each bound with the parameters it names;
+    // stops at the first failure (statements before it stay done). Returns the rows changed.
+    int execScript(const QString& jetSql, const Params& params = {});
+    int execNativeScript(const QString& sql, const Params& params = {});
+    // First column of the first row of one statement, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& jetSql, const Params& params = {});
 
     void begin();

@@ -346,14 +346,12 @@ void Dataset::open()
     }
 
     Stmt s;
-    if (sqlite3_prepare_v2(db, text.toUtf8().constData(), -1, &s.st, nullptr) != SQLITE_OK || !s.st) {
+    try {
+        s.prepare(db, text.toUtf8());
+    } catch (const DbError&) {
         if (!d.editable)
-            fail(db);
+            throw;
         // A view or a table without row ids: readable, not writable.
-        if (s.st) {
-            sqlite3_finalize(s.st);
-            s.st = nullptr;
-        }
         d.editable = false;
         s.prepare(db, plain.toUtf8());
     }

@@ -1,9 +1,12 @@
 #include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Statement.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vt::db;
@@ -262,4 +265,48 @@ TEST_F(DbConnection, SchemaProbes)
     c.exec("insert into report values ('a','热敏',1,-1),('b','热敏',2,1),('c','多打',-1,0),('d','热敏',3,-2)");
     EXPECT_EQ(c.scalar("select group_concat(name) from report where visible=true and index>-1").toString(), QStringLiteral("a,b"));
     EXPECT_EQ(c.scalar("select count(*) from report where (group='热敏') and visible>-2").toInt(), 2);
+}
+
+TEST_F(DbConnection, OneStatementEntriesRefuseASecondStatementAndRunNothing)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("one.dba")));
+    c.execNative("create table t (a int)");
+    c.exec("insert into t values (1),(2)");
+    auto rows = [&] { return c.scalar("select count(*) from t").toInt(); };
+    const char* twice[] = {
+        "select 1; drop table t",
+        "delete from t; select 1",
+        "delete from t;delete from t;",
+        "select 1; -- note\n drop table t",
+        "select 1; /* note */ delete from t",
+        "select 1; garbage",
+    };
+    const std::function<void(const QString&)> entries[] = {
+        [&](const QString& s) { c.exec(s); },
+        [&](const QString& s) { c.execNative(s); },
+        [&](const QString& s) { c.scalar(s); },
+        [&](const QString& s) { Dataset d(&c); d.setSql(s); d.open(); },
+        [&](const QString& s) { Statement st(c, s); st.exec(); },
+    };
+    int entry = 0;
+    for (const auto& run : entries) {
+        for (const char* sql : twice) {
+            EXPECT_THROW(run(QString::fromUtf8(sql)), DbError) << entry << ": " << sql;
+            ASSERT_TRUE(c.tableExists("t")) << entry << ": " << sql;
+            EXPECT_EQ(rows(), 2) << entry << ": " << sql;
+        }
+        ++entry;
+    }
+    // Blanks, semicolons and comments after the one statement are fine.
+    for (const char* sql : {"select count(*) from t;", "select count(*) from t ;; -- done\n", "select count(*) from t /* x */;\n"})
+        EXPECT_EQ(c.scalar(QString::fromUtf8(sql)).toInt(), 2) << sql;
+    EXPECT_EQ(c.exec("update t set a=a+1;  "), 2);
+
+    // A script runs every statement, each with the parameters it names.
+    EXPECT_EQ(c.execScript("create table u (b text); insert into u values (:v); insert into u select :v+'x' from u;",
+                           {{":v", QStringLiteral("O'Brien")}}),
+              2);
+    EXPECT_EQ(c.scalar("select group_concat(b,'|') from u").toString(), QStringLiteral("O'Brien|O'Brienx"));
+    EXPECT_EQ(c.execNativeScript("delete from u; -- all\n delete from t;"), 4);
 }
