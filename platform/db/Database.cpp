@@ -79,7 +79,8 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString unit = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed().toLower();
+    const QString unit = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                           sqlite3_value_bytes(argv[0])).trimmed().toLower();
     auto per = [&](qint64 size) { return floorDiv(b, size) - floorDiv(a, size); };
     const qint64 da = floorDiv(a, kDayMs), db = floorDiv(b, kDayMs);
     qint64 r = 0;
@@ -114,7 +115,7 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
 bool textNumber(sqlite3_value* v, double* d)
 {
     bool ok = false;
-    *d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v))).trimmed().toDouble(&ok);
+    *d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)).trimmed().toDouble(&ok);
     return ok;
 }
 
@@ -539,6 +540,9 @@ int Connection::execNativeScript(const QString& sql, const Params& params)
     if (!db_)
         throw DbError(QStringLiteral("database not open"));
     const QByteArray utf = sql.toUtf8();
+    // SQLite ends a statement at a zero byte: refuse such a script before any of it runs.
+    if (utf.contains('\0'))
+        throw DbError(QStringLiteral("statement text holds a zero character"));
     const char* tail = utf.constData();
     const char* end = tail + utf.size();
     const qint64 before = sqlite3_total_changes64(db_);
@@ -674,12 +678,12 @@ QStringList Connection::columns(const QString& table)
     const QString name = dot > 0 ? table.mid(dot + 1) : table;
     Stmt s;
     s.prepare(db_, "select name from pragma_table_info(?1, ?2)");
-    sqlite3_bind_text(s.st, 1, name.toUtf8().constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s.st, 2, schema.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    bindValue(s.st, 1, name);
+    bindValue(s.st, 2, schema);
     QStringList out;
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
-        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)), sqlite3_column_bytes(s.st, 0));
     if (rc != SQLITE_DONE)
         fail(db_);
     return out;

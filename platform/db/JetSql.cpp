@@ -522,6 +522,12 @@ QString translate(const QString& jetSql, const AttachFn& attach)
         }
         closeLevel(m - 1, true);
     }
+    // SQLite reads no zero byte inside a literal: such a text is joined from its pieces.
+    for (int k = 0; k < m; ++k) {
+        Token* p = q.at(k);
+        if (p->kind == Tok::String && p->text.contains(QChar(0)) && p->text.size() >= 2 && p->text.endsWith(u'\''))
+            p->text = QStringLiteral("(") + p->text.split(QChar(0)).join(QStringLiteral("'||char(0)||'")) + QStringLiteral(")");
+    }
     return q.join();
 }
 

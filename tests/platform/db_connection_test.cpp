@@ -310,3 +310,33 @@ TEST_F(DbConnection, OneStatementEntriesRefuseASecondStatementAndRunNothing)
     EXPECT_EQ(c.scalar("select group_concat(b,'|') from u").toString(), QStringLiteral("O'Brien|O'Brienx"));
     EXPECT_EQ(c.execNativeScript("delete from u; -- all\n delete from t;"), 4);
 }
+
+TEST_F(DbConnection, ZeroCharactersAreNeitherCutNorDropped)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("zero.dba")));
+    c.execNative("create table t (s text)");
+    const QString zero = QStringLiteral("O'Brien") + QChar(0) + QStringLiteral("5'--") + QChar(0) + QChar(0) + QStringLiteral("100%棉");
+    // As a literal through the quoting helper, and as a bound value.
+    EXPECT_EQ(c.exec("insert into t values (" + quoted(zero) + ")"), 1);
+    EXPECT_EQ(c.exec("insert into t values (:s)", {{":s", zero}}), 1);
+    EXPECT_EQ(c.scalar("select count(*) from t where s=:s and length(cast(s as blob))=:n", {{":s", zero}, {":n", zero.toUtf8().size()}}).toInt(), 2);
+    Dataset d(&c);
+    d.setSql("select s from t where s=" + quoted(zero) + " or s='" + QString(QChar(0)) + "'");
+    d.open();
+    ASSERT_EQ(d.recordCount(), 2);
+    EXPECT_EQ(d.asString("s"), zero);
+    EXPECT_EQ(c.scalar("select s from t where s like " + quoted(zero.left(8) + "%")).toString(), zero);
+
+    // A zero outside a literal ends no statement early: the text is refused whole.
+    for (const QString& sql : {"delete from t" + QString(QChar(0)) + " where s='none'",
+                               "select s from t" + QString(QChar(0)) + " where 1=0"}) {
+        EXPECT_THROW(c.exec(sql), DbError);
+        EXPECT_THROW(c.execNative(sql), DbError);
+        EXPECT_THROW(c.execScript(sql), DbError);
+        Dataset q(&c);
+        q.setSql(sql);
+        EXPECT_THROW(q.open(), DbError);
+    }
+    EXPECT_EQ(c.scalar("select count(*) from t").toInt(), 2);
+}
