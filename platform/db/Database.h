@@ -15,13 +15,25 @@ struct sqlite3;
 
 namespace vt::db {
 
-// Raised by every failing database call; what() is the UTF-8 message, message() the same text.
+// Raised by every failing database call. summary() is a short Chinese text naming what failed,
+// detail() the database's own text (empty when there is none), code() SQLite's primary result code
+// (0 when SQLite did not report the failure). message() is what a message box shows: the summary,
+// then the detail on a line of its own; what() is the same text in UTF-8.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& msg) : std::runtime_error(msg.toStdString()), msg_(msg) {}
-    QString message() const { return msg_; }
+    explicit DbError(const QString& summary, const QString& detail = {}, int code = 0)
+        : std::runtime_error(compose(summary, detail).toStdString()), summary_(summary), detail_(detail), code_(code) {}
+    QString summary() const { return summary_; }
+    QString detail() const { return detail_; }
+    int code() const { return code_; }
+    QString message() const { return compose(summary_, detail_); }
 private:
-    QString msg_;
+    static QString compose(const QString& summary, const QString& detail)
+    {
+        return detail.isEmpty() ? summary : summary + u'\n' + detail;
+    }
+    QString summary_, detail_;
+    int code_;
 };
 
 // Named parameters: {":name", value} (the leading ':' may be left out).

@@ -458,7 +458,8 @@ QString translate(const QString& jetSql, const AttachFn& attach)
                         || q.word(k - 2, "update") || q.is(k - 2, Tok::Comma))) {
                     const QString path = unquoteString(lit->text);
                     if (!attach)
-                        throw DbError(QStringLiteral("External database not available: ") + path);
+                        throw DbError(QStringLiteral("外部数据库文件不可用：") + path,
+                                      QStringLiteral("External database not available"));
                     const QString alias = attach(path);
                     q.pre[k - 1] += alias + u'.';
                     q.clear(k, k + 1);

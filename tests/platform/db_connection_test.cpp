@@ -340,3 +340,46 @@ TEST_F(DbConnection, ZeroCharactersAreNeitherCutNorDropped)
     }
     EXPECT_EQ(c.scalar("select count(*) from t").toInt(), 2);
 }
+
+TEST_F(DbConnection, ErrorsNameTheFailureInChineseWithTheDatabaseTextAsDetail)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("err.dba")));
+    c.execNative("create table t (k text unique)");
+    c.exec("insert into t values ('O''Brien')");
+    Connection closed;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QString summary;
+        const char* detail;   // part of the database's text
+        int code;
+    };
+    const Case cases[] = {
+        {"duplicate", [&] { c.exec("insert into t values (:k)", {{":k", QStringLiteral("O'Brien")}}); },
+         "数据重复或不完整，未能保存。", "UNIQUE constraint failed", 19},
+        {"statement duplicate", [&] { Statement s(c, "insert into t values (:k)"); s.bind(":k", "O'Brien").exec(); },
+         "数据重复或不完整，未能保存。", "UNIQUE constraint failed", 19},
+        {"no column", [&] { c.scalar("select nosuch from t"); }, "数据库语句有误，无法执行。", "no such column", 1},
+        {"bad condition", [&] { Dataset d(&c); d.setSql("select * from t where k=<5"); d.open(); },
+         "数据库语句有误，无法执行。", "syntax error", 1},
+        {"function", [&] { c.scalar("select left('ab',-1)"); }, "数据库语句有误，无法执行。", "Invalid procedure call", 1},
+        {"two statements", [&] { c.exec("select 1; drop table t"); }, "一次只能执行一条数据库语句。", "drop table t", 0},
+        {"not open", [&] { closed.exec("select 1"); }, "数据库未打开。", "not open", 0},
+        {"no field", [&] { Dataset d(&c); d.setSql("select k from t"); d.open(); d.asString("x"); }, "找不到字段“x”。", "", 0},
+    };
+    for (const Case& k : cases) {
+        try {
+            k.run();
+            ADD_FAILURE() << k.name << ": no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.summary(), k.summary) << k.name;
+            EXPECT_TRUE(e.detail().contains(QString::fromUtf8(k.detail))) << k.name << ": " << e.detail().toStdString();
+            EXPECT_EQ(e.code(), k.code) << k.name;
+            const QString shown = e.detail().isEmpty() ? e.summary() : e.summary() + "\n" + e.detail();
+            EXPECT_EQ(e.message(), shown) << k.name;
+            EXPECT_EQ(QString::fromUtf8(e.what()), shown) << k.name;
+        }
+    }
+    EXPECT_EQ(c.scalar("select count(*) from t").toInt(), 1);
+}
