@@ -60,6 +60,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
         names_ = std::move(other.names_);
         exact_ = std::move(other.exact_);
         lower_ = std::move(other.lower_);
+        params_ = std::move(other.params_);
         running_ = std::exchange(other.running_, false);
         row_ = std::exchange(other.row_, false);
         totalBefore_ = other.totalBefore_;
@@ -93,9 +94,13 @@ int Statement::needParameter(const QString& name) const
 {
     if (!st_)
         throw DbError(QStringLiteral("数据库语句尚未准备。"), QStringLiteral("statement not prepared"));
+    auto it = params_.constFind(name);
+    if (it != params_.constEnd())
+        return it.value();
     const int i = parameterIndex(name);
     if (i <= 0)
         throw DbError(QStringLiteral("数据库语句没有参数“%1”。").arg(name), sql_);
+    params_.insert(name, i);
     return i;
 }
 
