@@ -79,7 +79,8 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString unit = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0]))).trimmed().toLower();
+    const QString unit = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                           sqlite3_value_bytes(argv[0])).trimmed().toLower();
     auto per = [&](qint64 size) { return floorDiv(b, size) - floorDiv(a, size); };
     const qint64 da = floorDiv(a, kDayMs), db = floorDiv(b, kDayMs);
     qint64 r = 0;
@@ -114,7 +115,7 @@ void fnDateDiff(sqlite3_context* ctx, int, sqlite3_value** argv)
 bool textNumber(sqlite3_value* v, double* d)
 {
     bool ok = false;
-    *d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v))).trimmed().toDouble(&ok);
+    *d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)).trimmed().toDouble(&ok);
     return ok;
 }
 
@@ -198,12 +199,47 @@ void registerFunctions(sqlite3* db)
 
 namespace detail {
 
+DbError sqliteError(sqlite3* db, const QString& context)
+{
+    if (!db)
+        return notOpen();
+    const int code = sqlite3_errcode(db) & 0xff;
+    QString detail = QString::fromUtf8(sqlite3_errmsg(db));
+    if (!context.isEmpty())
+        detail = context + QStringLiteral(": ") + detail;
+    QString summary;
+    switch (code) {
+    case SQLITE_CONSTRAINT: summary = QStringLiteral("数据重复或不完整，未能保存。"); break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: summary = QStringLiteral("数据库正被其他程序使用，请稍后再试。"); break;
+    case SQLITE_FULL: summary = QStringLiteral("磁盘空间不足，数据未能保存。"); break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: summary = QStringLiteral("数据库文件不能写入。"); break;
+    case SQLITE_CANTOPEN: summary = QStringLiteral("数据库文件无法打开。"); break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT: summary = QStringLiteral("数据库文件已损坏。"); break;
+    case SQLITE_IOERR: summary = QStringLiteral("读写数据库文件时出错。"); break;
+    case SQLITE_TOOBIG: summary = QStringLiteral("数据太长，数据库无法处理。"); break;
+    case SQLITE_NOMEM: summary = QStringLiteral("内存不足，数据库操作未完成。"); break;
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT: summary = QStringLiteral("数据库操作被中止。"); break;
+    case SQLITE_RANGE: summary = QStringLiteral("数据库语句的参数有误。"); break;
+    case SQLITE_ERROR: summary = QStringLiteral("数据库语句有误，无法执行。"); break;
+    default: summary = QStringLiteral("数据库操作失败。"); break;
+    }
+    return DbError(summary, detail, code);
+}
+
 void fail(sqlite3* db, const QString& context)
 {
-    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("database not open");
-    if (!context.isEmpty())
-        msg = context + QStringLiteral(": ") + msg;
-    throw DbError(msg);
+    throw sqliteError(db, context);
+}
+
+DbError notOpen()
+{
+    return DbError(QStringLiteral("数据库未打开。"), QStringLiteral("database not open"));
 }
 
 QDateTime parseDateText(const QString& text)
@@ -228,7 +264,7 @@ sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& sql, unsigned flags)
     if (sqlite3_prepare_v3(db, begin, int(sql.size()), flags, &st, &tail) != SQLITE_OK)
         fail(db);
     if (!st)
-        throw DbError(QStringLiteral("empty statement"));
+        throw DbError(QStringLiteral("数据库语句是空的。"), QStringLiteral("empty statement"));
     // SQLite stops at the end of the first statement (or at a zero byte): the rest must hold none.
     const char* p = tail;
     while (p && p < end) {
@@ -239,7 +275,8 @@ sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& sql, unsigned flags)
             sqlite3_finalize(more);
         if (more || rc != SQLITE_OK || !after || after <= p) {
             sqlite3_finalize(st);
-            throw DbError(QStringLiteral("more than one statement: ") + QString::fromUtf8(p, end - p).left(80));
+            throw DbError(QStringLiteral("一次只能执行一条数据库语句。"),
+                          QStringLiteral("more than one statement: ") + QString::fromUtf8(p, end - p).left(80));
         }
         p = after;
     }
@@ -248,10 +285,7 @@ sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& sql, unsigned flags)
 
 void Stmt::prepare(sqlite3* db, const QByteArray& sql)
 {
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        fail(db);
-    if (!st)
-        throw DbError(QStringLiteral("empty statement"));
+    st = prepareOne(db, sql);
 }
 
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
@@ -517,27 +551,54 @@ int Connection::execNative(const QString& sql, const Params& params)
 {
     std::lock_guard lock(mutex_);
     if (!db_)
-        throw DbError(QStringLiteral("database not open"));
+        throw notOpen();
+    Stmt s;
+    s.st = prepareOne(db_, sql.toUtf8());
+    bindParams(s.st, params);
+    const qint64 before = sqlite3_total_changes64(db_);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(db_);
+    return int(sqlite3_total_changes64(db_) - before);
+}
+
+int Connection::execScript(const QString& jetSql, const Params& params)
+{
+    std::lock_guard lock(mutex_);
+    return execNativeScript(translate(jetSql), params);
+}
+
+int Connection::execNativeScript(const QString& sql, const Params& params)
+{
+    std::lock_guard lock(mutex_);
+    if (!db_)
+        throw notOpen();
     const QByteArray utf = sql.toUtf8();
+    // SQLite ends a statement at a zero byte: refuse such a script before any of it runs.
+    if (utf.contains('\0'))
+        throw DbError(QStringLiteral("数据库语句中有空字符，无法执行。"), QStringLiteral("statement text holds a zero character"));
     const char* tail = utf.constData();
     const char* end = tail + utf.size();
     const qint64 before = sqlite3_total_changes64(db_);
     while (tail < end) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, tail, int(end - tail), &st, &tail) != SQLITE_OK)
+        Stmt s;
+        const char* next = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, int(end - tail), &s.st, &next) != SQLITE_OK)
             fail(db_);
-        if (!st)
-            continue;   // blanks or a lone ';'
-        bindParams(st, params);
+        if (!next || next <= tail)
+            throw DbError(QStringLiteral("数据库语句有误，无法执行。"),
+                          QStringLiteral("unreadable statement text: ") + QString::fromUtf8(tail, end - tail).left(80));
+        tail = next;
+        if (!s.st)
+            continue;   // blanks, comments or a lone ';'
+        bindParams(s.st, params);
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-            sqlite3_finalize(st);
-            throw DbError(msg);
-        }
-        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            fail(db_);
     }
     return int(sqlite3_total_changes64(db_) - before);
 }
@@ -546,7 +607,7 @@ QVariant Connection::scalar(const QString& jetSql, const Params& params)
 {
     std::lock_guard lock(mutex_);
     if (!db_)
-        throw DbError(QStringLiteral("database not open"));
+        throw notOpen();
     Stmt s;
     s.prepare(db_, translate(jetSql).toUtf8());
     bindParams(s.st, params);
@@ -599,7 +660,7 @@ QString Connection::translate(const QString& jetSql)
 QString Connection::attachAlias(const QString& path)
 {
     if (!db_)
-        throw DbError(QStringLiteral("database not open"));
+        throw notOpen();
     const QFileInfo fi(path);
     const QString key = fi.exists() ? fi.canonicalFilePath() : fi.absoluteFilePath();
     if (key == QFileInfo(path_).canonicalFilePath())
@@ -609,9 +670,10 @@ QString Connection::attachAlias(const QString& path)
         return it.value();
     QString why;
     if (!checkDatabaseFile(key, &why))
-        throw DbError(why);
+        throw DbError(QStringLiteral("外部数据库文件不可用：") + path, why);
     if (inTransaction())
-        throw DbError(QStringLiteral("Cannot attach a database inside a transaction: ") + path);
+        throw DbError(QStringLiteral("事务进行中，不能打开外部数据库：") + path,
+                      QStringLiteral("Cannot attach a database inside a transaction"));
     const QString alias = QStringLiteral("ext%1").arg(aliases_.size() + 1);
     // mode=rw: a missing file is an error, never a new empty database.
     const QString uri = QStringLiteral("file:") + QString::fromUtf8(QUrl::toPercentEncoding(key, "/"))
@@ -648,18 +710,18 @@ QStringList Connection::columns(const QString& table)
 {
     std::lock_guard lock(mutex_);
     if (!db_)
-        throw DbError(QStringLiteral("database not open"));
+        throw notOpen();
     const int dot = table.indexOf(u'.');
     const QString schema = dot > 0 ? table.left(dot) : QStringLiteral("main");
     const QString name = dot > 0 ? table.mid(dot + 1) : table;
     Stmt s;
     s.prepare(db_, "select name from pragma_table_info(?1, ?2)");
-    sqlite3_bind_text(s.st, 1, name.toUtf8().constData(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s.st, 2, schema.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    bindValue(s.st, 1, name);
+    bindValue(s.st, 2, schema);
     QStringList out;
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
-        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)));
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s.st, 0)), sqlite3_column_bytes(s.st, 0));
     if (rc != SQLITE_DONE)
         fail(db_);
     return out;

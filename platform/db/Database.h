@@ -15,13 +15,25 @@ struct sqlite3;
 
 namespace vt::db {
 
-// Raised by every failing database call; what() is the UTF-8 message, message() the same text.
+// Raised by every failing database call. summary() is a short Chinese text naming what failed,
+// detail() the database's own text (empty when there is none), code() SQLite's primary result code
+// (0 when SQLite did not report the failure). message() is what a message box shows: the summary,
+// then the detail on a line of its own; what() is the same text in UTF-8.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& msg) : std::runtime_error(msg.toStdString()), msg_(msg) {}
-    QString message() const { return msg_; }
+    explicit DbError(const QString& summary, const QString& detail = {}, int code = 0)
+        : std::runtime_error(compose(summary, detail).toStdString()), summary_(summary), detail_(detail), code_(code) {}
+    QString summary() const { return summary_; }
+    QString detail() const { return detail_; }
+    int code() const { return code_; }
+    QString message() const { return compose(summary_, detail_); }
 private:
-    QString msg_;
+    static QString compose(const QString& summary, const QString& detail)
+    {
+        return detail.isEmpty() ? summary : summary + u'\n' + detail;
+    }
+    QString summary_, detail_;
+    int code_;
 };
 
 // Named parameters: {":name", value} (the leading ':' may be left out).
@@ -46,11 +58,17 @@ public:
     void setMarkUse(bool on) { markUse_ = on; }
     QString path() const;
 
-    // Runs one or more statements written in Jet dialect; returns the rows changed. Throws DbError.
+    // Runs one statement written in Jet dialect; returns the rows changed. Text holding a second
+    // statement (anything but blanks, ';' or comments after the first) fails before anything
+    // runs. Throws DbError.
     int exec(const QString& jetSql, const Params& params = {});
-    // Runs plain SQLite SQL, untranslated. Throws DbError.
+    // Runs one statement of plain SQLite SQL, untranslated, as exec() does. Throws DbError.
     int execNative(const QString& sql, const Params& params = {});
-    // First column of the first row, or an invalid QVariant when there is no row.
+    // Runs a script: every statement of the text in turn, each bound with the parameters it names;
+    // stops at the first failure (statements before it stay done). Returns the rows changed.
+    int execScript(const QString& jetSql, const Params& params = {});
+    int execNativeScript(const QString& sql, const Params& params = {});
+    // First column of the first row of one statement, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& jetSql, const Params& params = {});
 
     void begin();

@@ -317,7 +317,7 @@ void Dataset::open()
 {
     close();
     if (!conn_ || !conn_->isOpen())
-        throw DbError(QStringLiteral("Dataset has no open connection"));
+        throw notOpen();
     Impl& d = *d_;
     std::lock_guard lock(conn_->mutex_);
     sqlite3* db = conn_->handle();
@@ -346,14 +346,12 @@ void Dataset::open()
     }
 
     Stmt s;
-    if (sqlite3_prepare_v2(db, text.toUtf8().constData(), -1, &s.st, nullptr) != SQLITE_OK || !s.st) {
+    try {
+        s.prepare(db, text.toUtf8());
+    } catch (const DbError&) {
         if (!d.editable)
-            fail(db);
+            throw;
         // A view or a table without row ids: readable, not writable.
-        if (s.st) {
-            sqlite3_finalize(s.st);
-            s.st = nullptr;
-        }
         d.editable = false;
         s.prepare(db, plain.toUtf8());
     }
@@ -405,9 +403,9 @@ void Dataset::open()
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
         d.readRow(s.st);
     if (rc != SQLITE_DONE) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+        const DbError e = sqliteError(db);
         d.clearRows();
-        throw DbError(msg);
+        throw e;
     }
     d.order.resize(d.physRows);
     for (quint32 i = 0; i < d.physRows; ++i)
@@ -458,7 +456,7 @@ namespace {
 void checkActive(bool active)
 {
     if (!active)
-        throw DbError(QStringLiteral("Dataset is not open"));
+        throw DbError(QStringLiteral("数据尚未打开。"), QStringLiteral("Dataset is not open"));
 }
 } // namespace
 
@@ -546,7 +544,7 @@ int needField(const Dataset& ds, const QString& name)
 {
     const int f = ds.fieldIndex(name);
     if (f < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DbError(QStringLiteral("找不到字段“%1”。").arg(name), QStringLiteral("Field not found"));
     return f;
 }
 } // namespace
@@ -692,7 +690,7 @@ void Dataset::edit()
     if (d_->state != Impl::Browse)
         return;
     if (!d_->editable)
-        throw DbError(QStringLiteral("Dataset cannot be modified: ") + sql_);
+        throw DbError(QStringLiteral("这些数据不能修改。"), QStringLiteral("Dataset cannot be modified: ") + sql_);
     if (d_->order.empty()) {
         append();
         return;
@@ -705,7 +703,7 @@ void Dataset::append()
 {
     checkActive(active_);
     if (!d_->editable)
-        throw DbError(QStringLiteral("Dataset cannot be modified: ") + sql_);
+        throw DbError(QStringLiteral("这些数据不能修改。"), QStringLiteral("Dataset cannot be modified: ") + sql_);
     VT_BROWSE_MODE();
     d_->changes.clear();
     d_->state = Impl::Insert;
@@ -716,10 +714,10 @@ void Dataset::setValue(const QString& field, const QVariant& value)
 {
     checkActive(active_);
     if (d_->state == Impl::Browse)
-        throw DbError(QStringLiteral("Dataset not in edit or insert mode"));
+        throw DbError(QStringLiteral("数据不在编辑状态。"), QStringLiteral("Dataset not in edit or insert mode"));
     const int f = needField(*this, field);
     if (d_->origin[size_t(f)].isEmpty())
-        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(field));
+        throw DbError(QStringLiteral("字段“%1”不能修改。").arg(field), QStringLiteral("Field cannot be modified"));
     QVariant v = value;
     if (d_->colKind[size_t(f)] == CBool && v.isValid() && !v.isNull()) {
         v = QVariant(v.toBool());
@@ -734,7 +732,7 @@ void Dataset::setValue(const QString& field, const QVariant& value)
         } else {
             const QDateTime dt = parseDateText(v.toString());
             if (!dt.isValid())
-                throw DbError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+                throw DbError(QStringLiteral("“%1”不是有效的日期时间。").arg(v.toString()));
             v = QVariant(dt);
         }
     }
@@ -754,7 +752,7 @@ void Dataset::post()
     std::lock_guard lock(conn_->mutex_);
     sqlite3* db = conn_->handle();
     if (!db)
-        throw DbError(QStringLiteral("database not open"));
+        throw notOpen();
     QString sql;
     if (d.state == Impl::Edit) {
         sql = QStringLiteral("UPDATE ") + d.writeTable + QStringLiteral(" SET ");
@@ -795,7 +793,7 @@ void Dataset::post()
         if (sqlite3_step(s.st) != SQLITE_DONE)
             fail(db);
         if (d.state == Impl::Edit && sqlite3_changes(db) == 0)
-            throw DbError(QStringLiteral("The row to update no longer exists"));
+            throw DbError(QStringLiteral("要修改的记录已不存在。"), QStringLiteral("The row to update no longer exists"));
         if (d.state == Impl::Insert)
             key = sqlite3_last_insert_rowid(db);
     }
@@ -807,7 +805,7 @@ void Dataset::post()
     if (rc != SQLITE_ROW) {
         if (rc != SQLITE_DONE)
             fail(db);
-        throw DbError(QStringLiteral("The written row cannot be read back"));
+        throw DbError(QStringLiteral("写入的记录无法读回。"), QStringLiteral("The written row cannot be read back"));
     }
     const quint32 phys = d.readRow(r.st);
     if (d.state == Impl::Edit) {
@@ -837,9 +835,9 @@ void Dataset::remove()
     }
     cancel();
     if (!d.editable)
-        throw DbError(QStringLiteral("Dataset cannot be modified: ") + sql_);
+        throw DbError(QStringLiteral("这些数据不能修改。"), QStringLiteral("Dataset cannot be modified: ") + sql_);
     if (d.order.empty())
-        throw DbError(QStringLiteral("Cannot delete from an empty dataset"));
+        throw DbError(QStringLiteral("没有可删除的记录。"), QStringLiteral("Cannot delete from an empty dataset"));
     {
         std::lock_guard lock(conn_->mutex_);
         sqlite3* db = conn_->handle();
@@ -866,7 +864,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values)
 {
     checkActive(active_);
     if (fields.size() != values.size() || fields.isEmpty())
-        throw DbError(QStringLiteral("locate: fields and values differ in number"));
+        throw DbError(QStringLiteral("查找条件有误。"), QStringLiteral("locate: fields and values differ in number"));
     VT_BROWSE_MODE();
     struct Needle {
         int f;

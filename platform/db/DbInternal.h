@@ -5,7 +5,11 @@
 
 namespace vt::db::detail {
 
+// The failure SQLite reports on db: a Chinese summary chosen by its result code, its own text
+// (after the context, when given) as detail.
+DbError sqliteError(sqlite3* db, const QString& context = {});
 [[noreturn]] void fail(sqlite3* db, const QString& context = {});
+DbError notOpen();
 void bindValue(sqlite3_stmt* st, int index, const QVariant& v);
 void bindParams(sqlite3_stmt* st, const Params& params);
 

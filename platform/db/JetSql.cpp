@@ -458,7 +458,8 @@ QString translate(const QString& jetSql, const AttachFn& attach)
                         || q.word(k - 2, "update") || q.is(k - 2, Tok::Comma))) {
                     const QString path = unquoteString(lit->text);
                     if (!attach)
-                        throw DbError(QStringLiteral("External database not available: ") + path);
+                        throw DbError(QStringLiteral("外部数据库文件不可用：") + path,
+                                      QStringLiteral("External database not available"));
                     const QString alias = attach(path);
                     q.pre[k - 1] += alias + u'.';
                     q.clear(k, k + 1);
@@ -521,6 +522,12 @@ QString translate(const QString& jetSql, const AttachFn& attach)
             levels.pop_back();
         }
         closeLevel(m - 1, true);
+    }
+    // SQLite reads no zero byte inside a literal: such a text is joined from its pieces.
+    for (int k = 0; k < m; ++k) {
+        Token* p = q.at(k);
+        if (p->kind == Tok::String && p->text.contains(QChar(0)) && p->text.size() >= 2 && p->text.endsWith(u'\''))
+            p->text = QStringLiteral("(") + p->text.split(QChar(0)).join(QStringLiteral("'||char(0)||'")) + QStringLiteral(")");
     }
     return q.join();
 }

@@ -32,7 +32,7 @@ Statement::Statement(Connection& conn, const QString& sql, Dialect dialect)
 {
     std::lock_guard lock(conn.mutex_);
     if (!conn.isOpen())
-        throw DbError(QStringLiteral("database not open"));
+        throw notOpen();
     sql_ = dialect == Dialect::Jet ? conn.translate(sql) : sql;
     st_ = prepareOne(conn.handle(), sql_.toUtf8(), SQLITE_PREPARE_PERSISTENT);
     const int n = sqlite3_column_count(st_);
@@ -60,6 +60,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
         names_ = std::move(other.names_);
         exact_ = std::move(other.exact_);
         lower_ = std::move(other.lower_);
+        params_ = std::move(other.params_);
         running_ = std::exchange(other.running_, false);
         row_ = std::exchange(other.row_, false);
         totalBefore_ = other.totalBefore_;
@@ -92,10 +93,14 @@ int Statement::parameterIndex(const QString& name) const
 int Statement::needParameter(const QString& name) const
 {
     if (!st_)
-        throw DbError(QStringLiteral("statement not prepared"));
+        throw DbError(QStringLiteral("数据库语句尚未准备。"), QStringLiteral("statement not prepared"));
+    auto it = params_.constFind(name);
+    if (it != params_.constEnd())
+        return it.value();
     const int i = parameterIndex(name);
     if (i <= 0)
-        throw DbError(QStringLiteral("no parameter %1 in: %2").arg(name, sql_));
+        throw DbError(QStringLiteral("数据库语句没有参数“%1”。").arg(name), sql_);
+    params_.insert(name, i);
     return i;
 }
 
@@ -103,7 +108,7 @@ int Statement::needParameter(const QString& name) const
 void Statement::beforeBind()
 {
     if (!st_)
-        throw DbError(QStringLiteral("statement not prepared"));
+        throw DbError(QStringLiteral("数据库语句尚未准备。"), QStringLiteral("statement not prepared"));
     if (running_)
         reset();
 }
@@ -174,7 +179,8 @@ Statement& Statement::bind(int index, const QVariant& value)
     beforeBind();
     DbLock lock(st_);
     if (index < 1 || index > sqlite3_bind_parameter_count(st_))
-        throw DbError(QStringLiteral("parameter %1: column index out of range").arg(index));
+        throw DbError(QStringLiteral("数据库语句没有第 %1 个参数。").arg(index), QStringLiteral("column index out of range"),
+                      SQLITE_RANGE);
     bindValue(st_, index, value);
     return *this;
 }
@@ -184,7 +190,7 @@ Statement& Statement::bind(int index, const QVariant& value)
 bool Statement::next()
 {
     if (!st_)
-        throw DbError(QStringLiteral("statement not prepared"));
+        throw DbError(QStringLiteral("数据库语句尚未准备。"), QStringLiteral("statement not prepared"));
     sqlite3* db = sqlite3_db_handle(st_);
     DbLock lock(st_);
     if (!running_) {
@@ -203,9 +209,9 @@ bool Statement::next()
         finishRun();
         return false;
     }
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    const DbError e = sqliteError(db);
     finishRun();
-    throw DbError(msg);
+    throw e;
 }
 
 int Statement::exec()
@@ -246,16 +252,16 @@ int Statement::needColumn(const QString& name) const
 {
     const int c = columnIndex(name);
     if (c < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DbError(QStringLiteral("找不到字段“%1”。").arg(name), QStringLiteral("Field not found"));
     return c;
 }
 
 int Statement::readable(int column) const
 {
     if (!row_)
-        throw DbError(QStringLiteral("no current row"));
+        throw DbError(QStringLiteral("没有当前记录。"), QStringLiteral("no current row"));
     if (column < 0 || column >= int(names_.size()))
-        throw DbError(QStringLiteral("column %1 out of range").arg(column));
+        throw DbError(QStringLiteral("找不到第 %1 个字段。").arg(column), QStringLiteral("column out of range"));
     return sqlite3_column_type(st_, column);
 }
 

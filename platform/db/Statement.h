@@ -17,7 +17,8 @@
 // after exec(), a next() that returns false, or reset(), every parameter is NULL again, and a
 // bind() while rows are being read abandons that run. Columns are read by name (exact, then
 // ignoring case) or by 0-based index while next() has a row. Every failure throws DbError.
-// A statement must not outlive its connection; it may be used on one thread at a time.
+// Binding by index skips the name lookup in hot loops. A statement is used on one thread at a
+// time and not after its connection is closed (destroying it then is safe).
 #include "platform/db/Database.h"
 
 #include <QByteArray>
@@ -126,6 +127,7 @@ private:
     QString sql_;
     QStringList names_;
     QHash<QString, int> exact_, lower_;
+    mutable QHash<QString, int> params_;   // parameter name as given -> index
     bool running_ = false;     // stepped, rows pending
     bool row_ = false;         // a row is ready to read
     qint64 totalBefore_ = 0;

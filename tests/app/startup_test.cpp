@@ -354,7 +354,7 @@ TEST_F(StartupTest, ArchiveCopiesByColumnNameAndAFailedCopyMarksNothing)
             Connection c, h;
             ASSERT_TRUE(c.open(folder.file("order.dba")));
             ASSERT_TRUE(h.open(folder.file("backup.dba")));
-            h.execNative(QString::fromUtf8(k.historyChange));
+            h.execNativeScript(QString::fromUtf8(k.historyChange));
             c.exec("insert into shou (tid,outb,姓名,电话,printime) values ('P1',1,'张三','138',:t)", {{":t", hoursAgo(1)}});
         }
         vt::ui::Script s;

@@ -1,9 +1,12 @@
 #include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/db/Statement.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vt::db;
@@ -262,4 +265,121 @@ TEST_F(DbConnection, SchemaProbes)
     c.exec("insert into report values ('a','热敏',1,-1),('b','热敏',2,1),('c','多打',-1,0),('d','热敏',3,-2)");
     EXPECT_EQ(c.scalar("select group_concat(name) from report where visible=true and index>-1").toString(), QStringLiteral("a,b"));
     EXPECT_EQ(c.scalar("select count(*) from report where (group='热敏') and visible>-2").toInt(), 2);
+}
+
+TEST_F(DbConnection, OneStatementEntriesRefuseASecondStatementAndRunNothing)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("one.dba")));
+    c.execNative("create table t (a int)");
+    c.exec("insert into t values (1),(2)");
+    auto rows = [&] { return c.scalar("select count(*) from t").toInt(); };
+    const char* twice[] = {
+        "select 1; drop table t",
+        "delete from t; select 1",
+        "delete from t;delete from t;",
+        "select 1; -- note\n drop table t",
+        "select 1; /* note */ delete from t",
+        "select 1; garbage",
+    };
+    const std::function<void(const QString&)> entries[] = {
+        [&](const QString& s) { c.exec(s); },
+        [&](const QString& s) { c.execNative(s); },
+        [&](const QString& s) { c.scalar(s); },
+        [&](const QString& s) { Dataset d(&c); d.setSql(s); d.open(); },
+        [&](const QString& s) { Statement st(c, s); st.exec(); },
+    };
+    int entry = 0;
+    for (const auto& run : entries) {
+        for (const char* sql : twice) {
+            EXPECT_THROW(run(QString::fromUtf8(sql)), DbError) << entry << ": " << sql;
+            ASSERT_TRUE(c.tableExists("t")) << entry << ": " << sql;
+            EXPECT_EQ(rows(), 2) << entry << ": " << sql;
+        }
+        ++entry;
+    }
+    // Blanks, semicolons and comments after the one statement are fine.
+    for (const char* sql : {"select count(*) from t;", "select count(*) from t ;; -- done\n", "select count(*) from t /* x */;\n"})
+        EXPECT_EQ(c.scalar(QString::fromUtf8(sql)).toInt(), 2) << sql;
+    EXPECT_EQ(c.exec("update t set a=a+1;  "), 2);
+
+    // A script runs every statement, each with the parameters it names.
+    EXPECT_EQ(c.execScript("create table u (b text); insert into u values (:v); insert into u select :v+'x' from u;",
+                           {{":v", QStringLiteral("O'Brien")}}),
+              2);
+    EXPECT_EQ(c.scalar("select group_concat(b,'|') from u").toString(), QStringLiteral("O'Brien|O'Brienx"));
+    EXPECT_EQ(c.execNativeScript("delete from u; -- all\n delete from t;"), 4);
+}
+
+TEST_F(DbConnection, ZeroCharactersAreNeitherCutNorDropped)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("zero.dba")));
+    c.execNative("create table t (s text)");
+    const QString zero = QStringLiteral("O'Brien") + QChar(0) + QStringLiteral("5'--") + QChar(0) + QChar(0) + QStringLiteral("100%棉");
+    // As a literal through the quoting helper, and as a bound value.
+    EXPECT_EQ(c.exec("insert into t values (" + quoted(zero) + ")"), 1);
+    EXPECT_EQ(c.exec("insert into t values (:s)", {{":s", zero}}), 1);
+    EXPECT_EQ(c.scalar("select count(*) from t where s=:s and length(cast(s as blob))=:n", {{":s", zero}, {":n", zero.toUtf8().size()}}).toInt(), 2);
+    Dataset d(&c);
+    d.setSql("select s from t where s=" + quoted(zero) + " or s='" + QString(QChar(0)) + "'");
+    d.open();
+    ASSERT_EQ(d.recordCount(), 2);
+    EXPECT_EQ(d.asString("s"), zero);
+    EXPECT_EQ(c.scalar("select s from t where s like " + quoted(zero.left(8) + "%")).toString(), zero);
+
+    // A zero outside a literal ends no statement early: the text is refused whole.
+    for (const QString& sql : {"delete from t" + QString(QChar(0)) + " where s='none'",
+                               "select s from t" + QString(QChar(0)) + " where 1=0"}) {
+        EXPECT_THROW(c.exec(sql), DbError);
+        EXPECT_THROW(c.execNative(sql), DbError);
+        EXPECT_THROW(c.execScript(sql), DbError);
+        Dataset q(&c);
+        q.setSql(sql);
+        EXPECT_THROW(q.open(), DbError);
+    }
+    EXPECT_EQ(c.scalar("select count(*) from t").toInt(), 2);
+}
+
+TEST_F(DbConnection, ErrorsNameTheFailureInChineseWithTheDatabaseTextAsDetail)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("err.dba")));
+    c.execNative("create table t (k text unique)");
+    c.exec("insert into t values ('O''Brien')");
+    Connection closed;
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QString summary;
+        const char* detail;   // part of the database's text
+        int code;
+    };
+    const Case cases[] = {
+        {"duplicate", [&] { c.exec("insert into t values (:k)", {{":k", QStringLiteral("O'Brien")}}); },
+         "数据重复或不完整，未能保存。", "UNIQUE constraint failed", 19},
+        {"statement duplicate", [&] { Statement s(c, "insert into t values (:k)"); s.bind(":k", "O'Brien").exec(); },
+         "数据重复或不完整，未能保存。", "UNIQUE constraint failed", 19},
+        {"no column", [&] { c.scalar("select nosuch from t"); }, "数据库语句有误，无法执行。", "no such column", 1},
+        {"bad condition", [&] { Dataset d(&c); d.setSql("select * from t where k=<5"); d.open(); },
+         "数据库语句有误，无法执行。", "syntax error", 1},
+        {"function", [&] { c.scalar("select left('ab',-1)"); }, "数据库语句有误，无法执行。", "Invalid procedure call", 1},
+        {"two statements", [&] { c.exec("select 1; drop table t"); }, "一次只能执行一条数据库语句。", "drop table t", 0},
+        {"not open", [&] { closed.exec("select 1"); }, "数据库未打开。", "not open", 0},
+        {"no field", [&] { Dataset d(&c); d.setSql("select k from t"); d.open(); d.asString("x"); }, "找不到字段“x”。", "", 0},
+    };
+    for (const Case& k : cases) {
+        try {
+            k.run();
+            ADD_FAILURE() << k.name << ": no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.summary(), k.summary) << k.name;
+            EXPECT_TRUE(e.detail().contains(QString::fromUtf8(k.detail))) << k.name << ": " << e.detail().toStdString();
+            EXPECT_EQ(e.code(), k.code) << k.name;
+            const QString shown = e.detail().isEmpty() ? e.summary() : e.summary() + "\n" + e.detail();
+            EXPECT_EQ(e.message(), shown) << k.name;
+            EXPECT_EQ(QString::fromUtf8(e.what()), shown) << k.name;
+        }
+    }
+    EXPECT_EQ(c.scalar("select count(*) from t").toInt(), 1);
 }

@@ -221,6 +221,6 @@ TEST(JetFunctions, LeftAndRightCountCharacters)
     }
     EXPECT_THROW(c.scalar("select left('ab',-1)"), vt::db::DbError);
     // "left" as a join word is left alone.
-    c.execNative("create table a (x); create table b (x); insert into a values (1)");
+    c.execNativeScript("create table a (x); create table b (x); insert into a values (1)");
     EXPECT_EQ(c.scalar("select count(*) from a left join b on a.x=b.x").toInt(), 1);
 }
