@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -398,4 +400,18 @@ TEST_F(StartupTest, FirstShopRowDecidesTheWaybillInterface)
     EXPECT_EQ(Form1->WaybillApiKind, 2);
     EXPECT_EQ(Form1->ShopSession, "S1");
     EXPECT_EQ(Form1->DBLookupComboBox1->currentText(), "admin");
+}
+
+// The README's route: a program folder prepared by makedb holds the library and the updater.
+TEST_F(StartupTest, AFolderMadeByMakedbStartsWithItsLibraryAndUpdater)
+{
+    QProcess makedb;
+    makedb.start(QStringLiteral(VT_BIN_DIR) + "/makedb", {pf.path()});
+    ASSERT_TRUE(makedb.waitForFinished(60000));
+    ASSERT_EQ(makedb.exitCode(), 0) << makedb.readAllStandardError().toStdString();
+    start();
+    EXPECT_FALSE(vt::app::terminated());
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join("|").toStdString();
+    EXPECT_NE(Form1->TaskKeys, nullptr);
+    EXPECT_TRUE(QFileInfo(pf.file("update")).isExecutable());
 }
