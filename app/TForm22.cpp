@@ -74,7 +74,7 @@ bool TForm22::eventFilter(QObject* watched, QEvent* event)
         boxClosed(box);
     } else if (!boxes_.contains(box) && (isVisible() || !boxes_.isEmpty())) {
         boxes_.append(box);
-        connect(box, &QObject::destroyed, this, &TForm22::boxClosed);
+        connect(box, &QObject::destroyed, this, &TForm22::boxClosed, Qt::UniqueConnection);
         hide();
     }
     return false;

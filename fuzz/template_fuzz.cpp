@@ -6,6 +6,7 @@
 #include "platform/report/ReportTemplate.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
@@ -35,8 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = scratch->filePath(QStringLiteral("模板 O'Brien.rmf"));
     if (!t.save(path, &error))
         std::abort(); // a loaded template always saves
+    // Reloaded from the saved bytes: load(path) reads through a buffer of the largest file
+    // size, which would make every input cost tens of megabytes under the sanitizers.
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly))
+        std::abort();
     ReportTemplate again;
-    if (!again.load(path, &error) || again.toData() != t.toData())
+    if (!again.loadFromData(saved.readAll(), &error) || again.toData() != t.toData())
         std::abort(); // and what was saved loads back unchanged
 
     ReportContext ctx;

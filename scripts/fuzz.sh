@@ -23,9 +23,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/fuzz/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$out/crashes"
-# target name, then its seed folders (read-only; new inputs go to build-fuzz/corpus/<target>)
+# target name, then its seed folders (read-only; new inputs go to build-fuzz/corpus/<target>);
+# fuzz/<target>.dict, where present, gives the words of its format.
 targets=(
-  "template:$here/data/rept"
+  "template:$here/data/rept $here/fuzz/seeds/template"
   "relay_page:$here/fuzz/seeds/relay"
 )
 failed=()
@@ -34,9 +35,11 @@ for entry in "${targets[@]}"; do
   seeds=${entry#*:}
   corpus="$out/corpus/$name"
   mkdir -p "$corpus"
+  dict=()
+  [ -f "$here/fuzz/$name.dict" ] && dict=(-dict="$here/fuzz/$name.dict")
   echo "fuzz: $name for ${seconds}s"
   if ! "$out/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
-       -artifact_prefix="$out/crashes/$name-" "$corpus" $seeds >"$out/$name.log" 2>&1; then
+       -artifact_prefix="$out/crashes/$name-" "${dict[@]}" "$corpus" $seeds >"$out/$name.log" 2>&1; then
     tail -n 60 "$out/$name.log" >&2
     failed+=("$name")
   else
