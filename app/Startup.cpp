@@ -3,18 +3,22 @@
 #include "app/TForm1.h"
 #include "app/TForm22.h"
 #include "app/Windows.h"
+#include "platform/db/Database.h"
 #include "platform/os/Os.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QLocale>
+#include <QSet>
+#include <QTimer>
 #include <exception>
 #include <memory>
 
 namespace vt::app {
 
-int runCorvane(const QStringList& args)
+namespace {
+
+int runStartup(const QStringList& args)
 {
     // Held until the process ends; the kernel drops it after a crash too.
     static std::unique_ptr<os::SingleInstance> instance;
@@ -26,28 +30,77 @@ int runCorvane(const QStringList& args)
         return 0;
     }
 
+    ui::setApplicationTitle(QStringLiteral("Vantrel"));
+    QApplication::setApplicationName(QStringLiteral("Vantrel"));
+    // The program's own date and time formats; the system locale is left alone.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    Form22 = new TForm22;
+    Form22->show();
+    Form22->repaint();
+    Form22->LoginShown = 0;
+    Form22->Timer1->start();
+
+    createWindows();
+    if (vt::ui::terminated() || !Form1)
+        return 0;
+
+    Form1->showMaximized();
+    QApplication::exec();
+    return 0;
+}
+
+} // namespace
+
+int runCorvane(const QStringList& args)
+{
     try {
-        ui::setApplicationTitle(QStringLiteral("Vantrel"));
-        QApplication::setApplicationName(QStringLiteral("Vantrel"));
-        // The program's own date and time formats; the system locale is left alone.
-        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-
-        Form22 = new TForm22;
-        Form22->show();
-        Form22->repaint();
-        Form22->LoginShown = 0;
-        Form22->Timer1->start();
-
-        createWindows();
-        if (vt::ui::terminated() || !Form1)
-            return 0;
-
-        Form1->showMaximized();
-        QApplication::exec();
+        return runStartup(args);
+    } catch (const db::DbError& e) {
+        ui::showError(e.message());
     } catch (const std::exception& e) {
         ui::showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ui::showError(QString());
     }
     return 0;
+}
+
+QString archiveFailureMessage(const QStringList& workingColumns, const QStringList& historyColumns,
+                              const QString& databaseText)
+{
+    // Column names compare as Jet does: ASCII case does not matter.
+    QSet<QString> have;
+    for (const QString& c : historyColumns)
+        have.insert(c.toLower());
+    QStringList missing;
+    for (const QString& c : workingColumns)
+        if (!have.contains(c.toLower()))
+            missing << c;
+    QString text;
+    if (!missing.isEmpty())
+        text = QStringLiteral("历史数据库 backup.dba 的订单表缺少字段：%1。\n已打印的订单未能转存到历史数据库，"
+                              "请先升级数据库（运行 update 0326），再重新启动程序。")
+                   .arg(missing.join(QStringLiteral("、")));
+    else
+        text = QStringLiteral("已打印的订单未能转存到历史数据库 backup.dba。");
+    if (!databaseText.isEmpty())
+        text += QStringLiteral("\n\n详细信息：") + databaseText;
+    return text;
+}
+
+QString archiveFailureMessage(db::Connection& working, db::Connection& history, const QString& databaseText)
+{
+    QStringList workingColumns, historyColumns;
+    try {
+        workingColumns = working.columns(QStringLiteral("shou"));
+        historyColumns = history.columns(QStringLiteral("shou"));
+    } catch (const std::exception&) {
+        // The columns are only a hint; without them the message names the step alone.
+        workingColumns.clear();
+        historyColumns.clear();
+    }
+    return archiveFailureMessage(workingColumns, historyColumns, databaseText);
 }
 
 } // namespace vt::app

@@ -1,10 +1,22 @@
 #pragma once
+#include <QString>
 #include <QStringList>
+
+namespace vt::db { class Connection; }
 
 namespace vt::app {
 
 // The process entry after the QApplication exists: single instance, splash, windows,
-// message loop. Returns the process exit code.
+// message loop. Returns the process exit code. Nothing escapes it: an error of any kind is
+// shown as the default error report (its text, or an empty report) and the result is 0.
 int runCorvane(const QStringList& args);
+
+// The message for a failed archive pass (printed orders copied into backup.dba): a short
+// Chinese text naming what failed (the history's order table lacking columns of the working
+// one, with the upgrade to run), the database's text as detail.
+QString archiveFailureMessage(const QStringList& workingColumns, const QStringList& historyColumns,
+                              const QString& databaseText);
+// Same, reading the columns of shou on both connections.
+QString archiveFailureMessage(vt::db::Connection& working, vt::db::Connection& history, const QString& databaseText);
 
 } // namespace vt::app

@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/Startup.h"
 #include "platform/ui/Session.h"
 #include "download/Relay.h"
 #include "orderlist/OrderPageWidgets.h"
@@ -223,7 +224,11 @@ void TForm1::OpenDatabases()
         return;
     }
 
-    ArchiveOrders(1);
+    try {
+        ArchiveOrders(1);
+    } catch (const vt::db::DbError& e) {
+        throw vt::db::DbError(vt::app::archiveFailureMessage(ADOConnection2, ADOConnection1, e.message()));
+    }
     const int hours = Edit20->text().toInt() * 24;
     ADOConnection2.exec(QStringLiteral("delete from shou where outb=2 and datediff('h',printime,Now())>%1").arg(hours));
 

@@ -1,8 +1,12 @@
 #include "app/TForm22.h"
 #include "platform/ui/Session.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 TForm22* Form22 = nullptr;
@@ -34,6 +38,52 @@ TForm22::TForm22(QWidget* owner)
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
     connect(Timer1, &QTimer::timeout, this, &TForm22::Timer1Timer);
+
+    centreOnScreen();
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+void TForm22::centreOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect g = screen->geometry();
+    move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+}
+
+void TForm22::stopWatching()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    for (QObject* box : std::as_const(boxes_))
+        disconnect(box, &QObject::destroyed, this, &TForm22::boxClosed);
+    boxes_.clear();
+}
+
+bool TForm22::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide)
+        return false;
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (!box || !box->isWindow())
+        return false;
+    if (type == QEvent::Hide) {
+        boxClosed(box);
+    } else if (!boxes_.contains(box) && (isVisible() || !boxes_.isEmpty())) {
+        boxes_.append(box);
+        connect(box, &QObject::destroyed, this, &TForm22::boxClosed, Qt::UniqueConnection);
+        hide();
+    }
+    return false;
+}
+
+void TForm22::boxClosed(QObject* box)
+{
+    if (boxes_.removeAll(box) > 0 && boxes_.isEmpty() && !handedOver_)
+        show();
 }
 
 void TForm22::Timer1Timer()
@@ -42,6 +92,8 @@ void TForm22::Timer1Timer()
     const int step = vt::ui::scaled(20);
     if (LoginShown == 1 && Image2->width() > full) {
         Timer1->stop();
+        handedOver_ = true;
+        stopWatching();
         hide();
         if (LoginHandOver)
             LoginHandOver();

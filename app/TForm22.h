@@ -1,5 +1,6 @@
 #pragma once
 // Splash window: shown from process start until the login window takes over.
+#include <QList>
 #include <QWidget>
 #include <functional>
 
@@ -21,6 +22,19 @@ public:
     std::function<void()> LoginHandOver;
 
     void Timer1Timer();
+
+protected:
+    // A message box shown while the splash is up: the always-on-top splash steps aside until
+    // every such box has closed, so no message ever sits hidden under it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void centreOnScreen();
+    void stopWatching();
+    void boxClosed(QObject* box);
+
+    QList<QObject*> boxes_; // message boxes open while the splash stepped aside
+    bool handedOver_ = false;
 };
 
 extern TForm22* Form22;

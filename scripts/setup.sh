@@ -6,6 +6,7 @@ PKGS=(build-essential cmake ninja-build pkg-config git
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libjsoncpp-dev libzint-dev libcups2-dev
   libsodium-dev libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev ccache
   fonts-wqy-microhei xvfb xauth
   cups printer-driver-cups-pdf)
 missing=()

@@ -1,26 +1,79 @@
-// Prepares a program folder: fresh order.dba and backup.dba where missing, and the shipped
-// templates (rept/) where missing. Existing files are never touched.
+// Prepares a program folder: fresh order.dba and backup.dba where missing, the shipped
+// templates (rept/) where missing, and the printing library and the updater from makedb's own
+// folder, so that the program started on that folder finds them. Existing databases, templates
+// and settings are never touched; a program file is replaced only by a newer build.
 #include "store/Schema.h"
 #include "platform/db/Database.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 #ifndef VT_DATA_DIR
 #define VT_DATA_DIR ""
 #endif
 
+namespace {
+
+const char kUsage[] =
+    "usage: makedb [FOLDER]\n"
+    "Prepares the program folder FOLDER (default: the folder of makedb): creates order.dba and\n"
+    "backup.dba and copies the shipped templates where they are missing, and puts the printing\n"
+    "library (libprint.so) and the updater (update) there. Existing data files are kept.\n"
+    "  -h, --help  show this text and make nothing\n";
+
+// The program files the main program loads or starts from its program folder.
+const char* const kProgramFiles[] = {"libprint.so", "update"};
+
+// Copies src over dst when dst is missing or older; through a temporary file, so a program that
+// has the old library loaded keeps its copy and never sees a half-written one.
+bool installProgramFile(const QString& src, const QString& dst)
+{
+    const QFileInfo s(src), d(dst);
+    if (!s.exists())
+        return true;
+    if (d.exists() && s.canonicalFilePath() == d.canonicalFilePath())
+        return true;
+    if (d.exists() && !d.isSymLink() && d.size() == s.size() && d.lastModified() >= s.lastModified())
+        return true;
+    const QString tmp = dst + ".new";
+    QFile::remove(tmp);
+    if (!QFile::copy(src, tmp))
+        return false;
+    QFile::setPermissions(tmp, QFile::permissions(src));
+    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(dst).constData()) != 0) {
+        QFile::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    QString folder = args.size() > 1 ? args.at(1) : QCoreApplication::applicationDirPath();
+    if (args.size() > 1 && (args.at(1) == "-h" || args.at(1) == "--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.size() > 2 || (args.size() > 1 && (args.at(1).startsWith('-') || args.at(1).isEmpty()))) {
+        std::fprintf(stderr, "makedb: unexpected argument \"%s\"\n%s", qPrintable(args.at(args.size() > 2 ? 2 : 1)), kUsage);
+        return 2;
+    }
+    const QString own = QCoreApplication::applicationDirPath() + '/';
+    QString folder = args.size() > 1 ? args.at(1) : own;
     if (!folder.endsWith('/'))
         folder += '/';
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "makedb: cannot create the folder %s\n", qPrintable(folder));
+        return 1;
+    }
     try {
         if (!QFile::exists(folder + "order.dba"))
             vt::store::createOrderDatabase(folder + "order.dba");
@@ -29,6 +82,13 @@ int main(int argc, char** argv)
     } catch (const vt::db::DbError& e) {
         std::fprintf(stderr, "makedb: %s\n", e.what());
         return 1;
+    }
+    int rc = 0;
+    for (const char* name : kProgramFiles) {
+        if (!installProgramFile(own + name, folder + name)) {
+            std::fprintf(stderr, "makedb: cannot copy %s into %s\n", name, qPrintable(folder));
+            rc = 1;
+        }
     }
     const QString data = QStringLiteral(VT_DATA_DIR);
     if (!data.isEmpty()) {
@@ -42,5 +102,5 @@ int main(int argc, char** argv)
             QFile::copy(src, dst);
         }
     }
-    return 0;
+    return rc;
 }

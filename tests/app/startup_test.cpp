@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -374,6 +376,7 @@ TEST_F(StartupTest, ArchiveCopiesByColumnNameAndAFailedCopyMarksNothing)
             // Reported; the row stays unarchived for the next start, and printing is still bound.
             ASSERT_EQ(s.shown().size(), 1);
             EXPECT_EQ(s.shown().first().kind, vt::ui::Shown::Error);
+            EXPECT_TRUE(s.shown().first().text.startsWith(QStringLiteral("历史数据库 backup.dba 的订单表缺少字段：保价金额。")));
             EXPECT_EQ(h.scalar("select count(*) from shou").toInt(), 0);
             EXPECT_EQ(c.scalar("select outb from shou where tid='P1'").toInt(), 1);
             EXPECT_NE(w->TaskKeys, nullptr);
@@ -398,4 +401,18 @@ TEST_F(StartupTest, FirstShopRowDecidesTheWaybillInterface)
     EXPECT_EQ(Form1->WaybillApiKind, 2);
     EXPECT_EQ(Form1->ShopSession, "S1");
     EXPECT_EQ(Form1->DBLookupComboBox1->currentText(), "admin");
+}
+
+// The README's route: a program folder prepared by makedb holds the library and the updater.
+TEST_F(StartupTest, AFolderMadeByMakedbStartsWithItsLibraryAndUpdater)
+{
+    QProcess makedb;
+    makedb.start(QStringLiteral(VT_BIN_DIR) + "/makedb", {pf.path()});
+    ASSERT_TRUE(makedb.waitForFinished(60000));
+    ASSERT_EQ(makedb.exitCode(), 0) << makedb.readAllStandardError().toStdString();
+    start();
+    EXPECT_FALSE(vt::ui::terminated());
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join("|").toStdString();
+    EXPECT_NE(Form1->TaskKeys, nullptr);
+    EXPECT_TRUE(QFileInfo(pf.file("update")).isExecutable());
 }

@@ -394,7 +394,11 @@ TEST_F(AccountsTest, FailedWritesSayWhatFailed)
         Form1->SpeedButton55Click();
         script.clear();
         c.act();
-        EXPECT_EQ(messages(script), QStringList{c.message});
+        // What failed first, the database's own text last.
+        const QStringList shown = messages(script);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().startsWith(c.message.section('\n', 0, 0) + '\n')) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().endsWith(c.message.section('\n', -1))) << shown.first().toStdString();
         EXPECT_EQ(db().scalar("select count(*) from userid").toInt(), 3);
         EXPECT_EQ(stored("clerk", "pass"), clerkPass);
     }

@@ -1,0 +1,67 @@
+// Relay trade pages: the page parser, then trade conversion into a scratch order database.
+#include "download/Relay.h"
+#include "download/TradeConversion.h"
+#include "platform/db/Database.h"
+#include "platform/net/HttpClient.h"
+#include "store/Schema.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdlib>
+#include <json/json.h>
+
+using namespace vt::download;
+
+// No main window here: the relay client then takes the base it is given.
+class TForm1;
+TForm1* Form1 = nullptr;
+
+namespace {
+vt::db::Connection* db = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.dba"));
+    vt::store::createOrderDatabase(path);
+    db = new vt::db::Connection;
+    if (!db->open(path))
+        std::abort();
+    // A scratch file: no need to wait for the disk between inputs.
+    db->execNative(QStringLiteral("PRAGMA synchronous=OFF"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    Json::Value root;
+    bool utf8 = false;
+    if (!parsePage(bytes, root, &utf8))
+        return 0;
+    ConversionSettings settings;
+    settings.statusChoice = QStringLiteral("等待发货");
+    settings.shopName = QStringLiteral("小店'--");
+    settings.autoMerge = size % 2 == 0;
+    settings.session = QStringLiteral("TOKEN");
+    TradeConverter converter(*db, settings);
+    int requests = 0;
+    // Memo and message replies: a well-formed one, then a failure, in turn.
+    converter.setDetailFetch([&](const QString&, const QString&) -> QString {
+        if (++requests % 2 == 0)
+            throw vt::net::HttpError("down");
+        return QStringLiteral("{\"memo\":\"备注'; drop table tuser; --\"}");
+    });
+    try {
+        converter.storeTrades(root, utf8);
+    } catch (const ConversionError&) {
+        // A value the conversion refuses: the page is rolled back and reported.
+    }
+    db->execNative(QStringLiteral("delete from shou"));
+    if (!db->tableExists(QStringLiteral("tuser")))
+        std::abort();
+    return 0;
+}
