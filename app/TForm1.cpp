@@ -44,6 +44,7 @@ TForm1::TForm1(QWidget* owner)
     setWindowTitle(QStringLiteral("Vantrel"));
     BuildControls();
     BuildOrderPage();
+    editing.AttachMenu();
 }
 
 TForm1::~TForm1()

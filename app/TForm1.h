@@ -1,5 +1,6 @@
 #pragma once
 // The main window: the shared context every window and worker reaches through Form1.
+#include "editing/EditingSlice.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/os/Os.h"
@@ -269,6 +270,9 @@ public:
     // Ends network waits and joins the download and merge workers (program exit).
     void StopDownloadWorkers();
     // ==== end download ====
+
+    // Order editing: merge and contents text, 自动合并订单 (editing/).
+    EditingSlice editing{this};
 
     // ==== printing (printing/ owns this section) ====
     // ==== end printing ====

@@ -2,6 +2,7 @@
 
 #include "app/TForm1.h"
 #include "app/TForm14.h"
+#include "editing/MergeWorker.h"
 #include "orderlist/OrderListClauses.h"
 #include "platform/ui/Dialogs.h"
 
@@ -11,8 +12,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
-std::function<void(TMyThreadb*, const QString&)> TMyThreadb::MergeStep;
-std::function<void(TMyThreadb*)> TMyThreadb::ContentsStep;
+std::function<void(TMyThreadb*, const QString&)> TMyThreadb::MergeStep = vt::editing::workerMergeStep;
+std::function<void(TMyThreadb*)> TMyThreadb::ContentsStep = vt::editing::workerContentsStep;
 
 TMyThreadb::TMyThreadb(bool /*createSuspended*/, const QString& startText, QLabel* label)
     : ProgressLabel(label), StartText(startText)

@@ -1,0 +1,190 @@
+#include "editing/ContentsText.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/text/IniFile.h"
+
+namespace vt::editing {
+
+namespace {
+
+const QString kProgressHead = QStringLiteral("正在生成内件信息... ");
+
+QString joinerText(const ContentsOptions& o)
+{
+    if (!o.multi)
+        return QStringLiteral(" ");
+    switch (o.joiner) {
+    case 0: return QStringLiteral("\r\n");
+    case 1: return QStringLiteral("；");
+    default: return QString();
+    }
+}
+
+// The piece a line adds to its order's text.
+QString linePiece(const ContentsLine& l, const ContentsOptions& o)
+{
+    if (l.ordercount >= 2 && l.refunded)
+        return QString();
+    QString t;
+    if (o.numbered && l.ordercount > 1)
+        t += u'(' + QString::number(l.orderno) + u')';
+    if (o.title)
+        t += l.title;
+    if (o.spec)
+        t += u' ' + l.spec;
+    if (o.code)
+        t += u' ' + l.code;
+    if (o.quantity)
+        t += QStringLiteral(" *") + l.quantity;
+    if (l.orderno < l.ordercount)
+        t += joinerText(o);
+    return t;
+}
+
+} // namespace
+
+ContentsOptions readContentsOptions(const vt::text::IniFile& ini)
+{
+    const QString s = QStringLiteral("secna");
+    auto ticked = [&](const char* key, const char* def) {
+        return ini.readString(s, QString::fromLatin1(key), QString::fromLatin1(def)) == QStringLiteral("1");
+    };
+    ContentsOptions o;
+    o.title = ticked("item1", "1");
+    o.spec = ticked("item2", "1");
+    o.code = ticked("item3", "0");
+    o.quantity = ticked("item4", "1");
+    o.numbered = ticked("item5", "0");
+    o.multi = ticked("item6", "1");
+    o.joiner = ini.readInteger(s, QStringLiteral("item7"), 0);
+    o.shortNames = ticked("item8", "0");
+    const int count = ini.readInteger(QStringLiteral("secl2"), QStringLiteral("count"), 0);
+    for (int i = 0; i < count; ++i)
+        o.filterWords << ini.readString(QStringLiteral("secl2"), QStringLiteral("item%1").arg(i));
+    return o;
+}
+
+QString shortTitle(const ContentsLine& line, const QList<GoodsItem>& goods)
+{
+    const bool byTitle = line.numIid.isEmpty();
+    for (const GoodsItem& g : goods) {
+        if (byTitle ? g.title == line.title : g.zid == line.numIid)
+            return g.shortName;
+    }
+    return line.title;
+}
+
+QString filteredSpec(const QString& spec, const QStringList& words)
+{
+    QString s = spec;
+    for (const QString& w : words) {
+        s.replace(QStringLiteral("："), QStringLiteral(":"));
+        if (!w.isEmpty())
+            s.remove(w, Qt::CaseSensitive);
+    }
+    return s;
+}
+
+QString fitColumn(const QString& text, int width)
+{
+    int chars = 0;
+    int i = 0;
+    while (i < text.size() && chars < width) {
+        i += (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        ++chars;
+    }
+    if (i >= text.size())
+        return text;
+    // A CR whose LF did not fit goes too.
+    if (i > 0 && text.at(i - 1) == u'\r' && text.at(i) == u'\n')
+        --i;
+    return text.left(i);
+}
+
+QStringList contentsTexts(const QList<ContentsLine>& lines, const ContentsOptions& options)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    int start = 0;
+    while (start < lines.size()) {
+        // A run: one row with gid below 2 (or a row whose order head is not in the selection),
+        // then the further rows of the same order.
+        int end = start + 1;
+        while (end < lines.size() && lines[end].gid >= 2 && lines[end].tid == lines[start].tid)
+            ++end;
+        QString text;
+        for (int i = start; i < end; ++i)
+            text += linePiece(lines[i], options);
+        text = fitColumn(text);
+        for (int i = start; i < end; ++i)
+            out << text;
+        if (end - start > 1 && options.multi && options.joiner == 2)
+            out[start] = fitColumn(lines[start].title + QStringLiteral("等"));
+        start = end;
+    }
+    return out;
+}
+
+int progressPercent(int i, int n)
+{
+    const float s = 100.0f / float(n);
+    const int p = int(float(i) * s + 1.0f);
+    return p > 100 ? 100 : p;
+}
+
+int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progress& progress)
+{
+    vt::db::Transaction tx(c);
+    vt::db::Dataset q(&c);
+    q.setSql(QStringLiteral("select id,tid,gid,ordercount,orderno,品名,规格,商家编码,数量,num_iid,退款 from shou where ")
+             + s.timeClause + QStringLiteral(" and 内件信息='-'") + s.sortClause);
+    q.open();
+    const int n = q.recordCount();
+    QList<ContentsLine> lines;
+    lines.reserve(n);
+    const int fId = q.fieldIndex("id"), fTid = q.fieldIndex("tid"), fGid = q.fieldIndex("gid"),
+              fCount = q.fieldIndex("ordercount"), fNo = q.fieldIndex("orderno"), fTitle = q.fieldIndex("品名"),
+              fSpec = q.fieldIndex("规格"), fCode = q.fieldIndex("商家编码"), fQty = q.fieldIndex("数量"),
+              fIid = q.fieldIndex("num_iid"), fRefund = q.fieldIndex("退款");
+    for (int r = 1; r <= n; ++r) {
+        ContentsLine l;
+        l.id = q.valueAt(r, fId).toLongLong();
+        l.tid = q.valueAt(r, fTid).toString();
+        l.gid = q.valueAt(r, fGid).toInt();
+        l.ordercount = q.valueAt(r, fCount).toInt();
+        l.orderno = q.valueAt(r, fNo).toInt();
+        l.title = q.valueAt(r, fTitle).toString();
+        l.spec = q.valueAt(r, fSpec).toString();
+        l.code = q.valueAt(r, fCode).toString();
+        const QVariant qty = q.valueAt(r, fQty);
+        l.quantity = qty.isNull() ? QString() : qty.toString();
+        l.numIid = q.valueAt(r, fIid).toString();
+        l.refunded = !q.valueAt(r, fRefund).toString().isEmpty();
+        if (s.options.shortNames)
+            l.title = shortTitle(l, s.goods);
+        l.spec = filteredSpec(l.spec, s.options.filterWords);
+        lines << l;
+    }
+    q.close();
+
+    const QStringList texts = contentsTexts(lines, s.options);
+    const QString update = QStringLiteral("update shou set 品名=:t,规格=:s,内件信息=:c where id=:id");
+    int lastP = -1;
+    for (int i = 0; i < n; ++i) {
+        if (progress) {
+            const int p = progressPercent(i, n);
+            if (p != lastP)
+                progress(kProgressHead + QString::number(p) + u'%');
+            lastP = p;
+        }
+        const ContentsLine& l = lines[i];
+        c.exec(update, {{":t", fitColumn(l.title)}, {":s", fitColumn(l.spec)}, {":c", texts[i]}, {":id", l.id}});
+    }
+    tx.commit();
+    if (progress)
+        progress(kProgressHead + QStringLiteral("100%"));
+    return n;
+}
+
+} // namespace vt::editing

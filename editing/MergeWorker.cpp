@@ -1,0 +1,94 @@
+#include "editing/MergeWorker.h"
+
+#include "app/Application.h"
+#include "app/TForm1.h"
+#include "download/TMyThreadb.h"
+#include "editing/EditingSlice.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QLabel>
+
+namespace vt::editing {
+
+namespace {
+
+// The label shows the text at a left position in design pixels.
+Progress labelProgress(TMyThreadb* w, int designLeft)
+{
+    return [w, designLeft](const QString& text) {
+        w->MessageText = text;
+        vt::ui::runOnGuiThread([w, text, designLeft] {
+            if (QLabel* l = w->ProgressLabel) {
+                l->setText(text);
+                l->adjustSize();
+                l->move(vt::app::scaled(designLeft), l->y());
+            }
+        });
+    };
+}
+
+// Opens the worker's own connection on the working database.
+void openOwn(vt::db::Connection& c, const QString& path)
+{
+    QString error;
+    if (!c.open(path, &error))
+        throw vt::db::DbError(error);
+}
+
+void report(const QString& what, const vt::db::DbError& e)
+{
+    const QString text = what + QStringLiteral("\n") + e.message();
+    vt::ui::runOnGuiThread([text] { vt::ui::showMessage(text); });
+}
+
+} // namespace
+
+void workerMergeStep(TMyThreadb* worker, const QString& /*status*/)
+{
+    MergeSnapshot s;
+    QString path;
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1)
+            return;
+        s = Form1->editing.TakeMergeSnapshot();
+        path = Form1->ADOConnection2.path();
+    });
+    if (!mergeGate(s))
+        return;
+    std::lock_guard lock(EditingSlice::RunLock());
+    try {
+        vt::db::Connection c;
+        openOwn(c, path);
+        MergeRecipientOrders(c, s, labelProgress(worker, 35));
+    } catch (const vt::db::DbError& e) {
+        report(QStringLiteral("合并订单失败！"), e);
+    }
+}
+
+void workerContentsStep(TMyThreadb* worker)
+{
+    ContentsSnapshot s;
+    QString path;
+    bool ready = false;
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1)
+            return;
+        Form1->editing.StatusTabReset();
+        s = Form1->editing.TakeContentsSnapshot();
+        path = Form1->ADOConnection2.path();
+        ready = true;
+    });
+    if (!ready)
+        return;
+    std::lock_guard lock(EditingSlice::RunLock());
+    try {
+        vt::db::Connection c;
+        openOwn(c, path);
+        ContentsText(c, s, labelProgress(worker, 50));
+    } catch (const vt::db::DbError& e) {
+        report(QStringLiteral("生成内件信息失败！"), e);
+    }
+}
+
+} // namespace vt::editing
