@@ -74,7 +74,7 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
     vt::db::Dataset q(&c);
     q.setSql(QStringLiteral(
                  "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
-                 "买家留言,卖家备注,buyer_nick,pay_time from shou where ")
+                 "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou where ")
              + s.timeClause
              + (s.mergePrinted ? QStringLiteral(" and statu='等待发货'") : QStringLiteral(" and statu='等待发货' and 快单打印=false"))
              + QStringLiteral(" and name is not null and 手机 is not null and 固话 is not null and 详细地址 is not null"
@@ -83,7 +83,8 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
     const int n = q.recordCount();
     const int fId = q.fieldIndex("id"), fTid = q.fieldIndex("tid"), fPay = q.fieldIndex("pay_time"),
               fNick = q.fieldIndex("buyer_nick"), fMsg = q.fieldIndex("买家留言"), fMemo = q.fieldIndex("卖家备注"),
-              fRefund = q.fieldIndex("退款"), fQty = q.fieldIndex("数量"), fName = q.fieldIndex("name");
+              fRefund = q.fieldIndex("退款"), fQty = q.fieldIndex("数量"), fName = q.fieldIndex("name"),
+              fGid = q.fieldIndex("gid"), fCount = q.fieldIndex("ordercount");
     const int fKey[5] = {fName, q.fieldIndex("手机"), q.fieldIndex("固话"), q.fieldIndex("详细地址"), q.fieldIndex("店铺")};
     int fAmount[5];
     for (int k = 0; k < 5; ++k)
@@ -134,15 +135,24 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
             const bool refunded = !q.valueAt(r, fRefund).toString().isEmpty();
             anyRefunded = anyRefunded || refunded;
             allRefunded = allRefunded && refunded;
-            if (refunded)
+            // The head of an earlier merge carries the sums and texts of its lines (its further
+            // rows hold none): they count also when that head is a refunded line.
+            bool earlierHead = false;
+            if (refunded && q.valueAt(r, fGid).toInt() == 0 && q.valueAt(r, fCount).toInt() > 1) {
+                const QString tid = q.valueAt(r, fTid).toString();
+                for (int o = first; o < end && !earlierHead; ++o)
+                    earlierHead = o != r && q.valueAt(o, fTid).toString() == tid;
+            }
+            if (refunded && !earlierHead)
                 continue;
-            quantity += q.valueAt(r, fQty).toLongLong();
+            if (!refunded)
+                quantity += q.valueAt(r, fQty).toLongLong();
             for (int k = 0; k < 5; ++k)
                 sums[k] += q.valueAt(r, fAmount[k]).toDouble();
             messages += q.valueAt(r, fMsg).toString() + u' ';
             memos += q.valueAt(r, fMemo).toString() + u' ';
             const QString nick = q.valueAt(r, fNick).toString();
-            if (r > first && !nicks.contains(nick))
+            if (!refunded && r > first && !nicks.contains(nick))
                 nicks += QStringLiteral("\r\n") + nick;
         }
         const int refound = allRefunded ? 2 : anyRefunded ? 1 : 0;
