@@ -206,6 +206,46 @@ void fail(sqlite3* db, const QString& context)
     throw DbError(msg);
 }
 
+QDateTime parseDateText(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const char* forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd H:mm:ss",
+                                  "yyyy-M-d H:mm:ss", "yyyy-MM-dd", "yyyy-M-d"};
+    for (const char* f : forms) {
+        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& sql, unsigned flags)
+{
+    const char* begin = sql.constData();
+    const char* end = begin + sql.size();
+    const char* tail = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db, begin, int(sql.size()), flags, &st, &tail) != SQLITE_OK)
+        fail(db);
+    if (!st)
+        throw DbError(QStringLiteral("empty statement"));
+    // SQLite stops at the end of the first statement (or at a zero byte): the rest must hold none.
+    const char* p = tail;
+    while (p && p < end) {
+        sqlite3_stmt* more = nullptr;
+        const char* after = nullptr;
+        const int rc = sqlite3_prepare_v2(db, p, int(end - p), &more, &after);
+        if (more)
+            sqlite3_finalize(more);
+        if (more || rc != SQLITE_OK || !after || after <= p) {
+            sqlite3_finalize(st);
+            throw DbError(QStringLiteral("more than one statement: ") + QString::fromUtf8(p, end - p).left(80));
+        }
+        p = after;
+    }
+    return st;
+}
+
 void Stmt::prepare(sqlite3* db, const QByteArray& sql)
 {
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)

@@ -86,6 +86,7 @@ public:
 
 private:
     friend class Dataset;
+    friend class Statement;
     bool openWith(const QString& path, int flags, bool validate, QString* error);
     void closeHandle();
     bool markUse_ = true;

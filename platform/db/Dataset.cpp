@@ -48,19 +48,6 @@ QString dateText(const QDateTime& dt)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QDateTime parseDateText(const QString& text)
-{
-    const QString t = text.trimmed();
-    static const char* forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd H:mm:ss",
-                                  "yyyy-M-d H:mm:ss", "yyyy-MM-dd", "yyyy-M-d"};
-    for (const char* f : forms) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid())
-            return dt;
-    }
-    return {};
-}
-
 // One value as read: from the stored row or from a pending change.
 struct Cell {
     Kind kind = KNull;

@@ -9,6 +9,13 @@ namespace vt::db::detail {
 void bindValue(sqlite3_stmt* st, int index, const QVariant& v);
 void bindParams(sqlite3_stmt* st, const Params& params);
 
+// Prepares the one statement the text holds, the whole text by its byte length. Fails without
+// running anything when more than blanks, ';' or comments follow the first statement.
+sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& sql, unsigned flags = 0);
+
+// A date text as the datasets read it ("yyyy-MM-dd HH:mm:ss" and shorter forms), else invalid.
+QDateTime parseDateText(const QString& text);
+
 // Statement handle that finalizes itself.
 struct Stmt {
     sqlite3_stmt* st = nullptr;

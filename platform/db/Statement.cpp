@@ -1,0 +1,370 @@
+#include "platform/db/Statement.h"
+#include "platform/db/DbInternal.h"
+
+#include <cmath>
+
+namespace vt::db {
+
+using namespace detail;
+
+namespace {
+
+// Holds the connection's own mutex, so that a failing call and its error text belong together.
+class DbLock {
+public:
+    explicit DbLock(sqlite3_stmt* st) : m_(st ? sqlite3_db_mutex(sqlite3_db_handle(st)) : nullptr) { sqlite3_mutex_enter(m_); }
+    ~DbLock() { sqlite3_mutex_leave(m_); }
+    DbLock(const DbLock&) = delete;
+    DbLock& operator=(const DbLock&) = delete;
+private:
+    sqlite3_mutex* m_;
+};
+
+QString columnText(sqlite3_stmt* st, int c)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, c)) : QString();
+}
+
+} // namespace
+
+Statement::Statement(Connection& conn, const QString& sql, Dialect dialect)
+{
+    std::lock_guard lock(conn.mutex_);
+    if (!conn.isOpen())
+        throw DbError(QStringLiteral("database not open"));
+    sql_ = dialect == Dialect::Jet ? conn.translate(sql) : sql;
+    st_ = prepareOne(conn.handle(), sql_.toUtf8(), SQLITE_PREPARE_PERSISTENT);
+    const int n = sqlite3_column_count(st_);
+    for (int c = 0; c < n; ++c) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(st_, c));
+        names_ << name;
+        if (!exact_.contains(name))
+            exact_.insert(name, c);
+        const QString low = name.toLower();
+        if (!lower_.contains(low))
+            lower_.insert(low, c);
+    }
+}
+
+Statement::~Statement() { release(); }
+
+Statement::Statement(Statement&& other) noexcept { *this = std::move(other); }
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        st_ = std::exchange(other.st_, nullptr);
+        sql_ = std::move(other.sql_);
+        names_ = std::move(other.names_);
+        exact_ = std::move(other.exact_);
+        lower_ = std::move(other.lower_);
+        running_ = std::exchange(other.running_, false);
+        row_ = std::exchange(other.row_, false);
+        totalBefore_ = other.totalBefore_;
+        changed_ = other.changed_;
+        lastId_ = other.lastId_;
+    }
+    return *this;
+}
+
+void Statement::release()
+{
+    if (st_)
+        sqlite3_finalize(st_);
+    st_ = nullptr;
+    running_ = row_ = false;
+}
+
+int Statement::parameterCount() const { return st_ ? sqlite3_bind_parameter_count(st_) : 0; }
+
+int Statement::parameterIndex(const QString& name) const
+{
+    if (!st_)
+        return 0;
+    QString n = name;
+    if (!n.startsWith(u':') && !n.startsWith(u'@') && !n.startsWith(u'$') && !n.startsWith(u'?'))
+        n.prepend(u':');
+    return sqlite3_bind_parameter_index(st_, n.toUtf8().constData());
+}
+
+int Statement::needParameter(const QString& name) const
+{
+    if (!st_)
+        throw DbError(QStringLiteral("statement not prepared"));
+    const int i = parameterIndex(name);
+    if (i <= 0)
+        throw DbError(QStringLiteral("no parameter %1 in: %2").arg(name, sql_));
+    return i;
+}
+
+// A bind while rows are being read starts a new run.
+void Statement::beforeBind()
+{
+    if (!st_)
+        throw DbError(QStringLiteral("statement not prepared"));
+    if (running_)
+        reset();
+}
+
+#define VT_BIND(call)                                                                       \
+    do {                                                                                    \
+        beforeBind();                                                                       \
+        DbLock lock(st_);                                                                   \
+        if ((call) != SQLITE_OK)                                                            \
+            fail(sqlite3_db_handle(st_), QStringLiteral("parameter %1").arg(index));        \
+    } while (0)
+
+Statement& Statement::bind(int index, const QString& value)
+{
+    const QByteArray u = value.toUtf8();
+    VT_BIND(sqlite3_bind_text64(st_, index, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const char* utf8)
+{
+    if (!utf8)
+        return bind(index, nullptr);
+    return bind(index, QString::fromUtf8(utf8));
+}
+
+Statement& Statement::bind(int index, double value)
+{
+    VT_BIND(sqlite3_bind_double(st_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, bool value)
+{
+    VT_BIND(sqlite3_bind_int(st_, index, value ? 1 : 0));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::nullptr_t)
+{
+    VT_BIND(sqlite3_bind_null(st_, index));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QDateTime& value)
+{
+    if (!value.isValid())
+        return bind(index, nullptr);
+    VT_BIND(sqlite3_bind_double(st_, index, toOleDate(value)));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QByteArray& blob)
+{
+    VT_BIND(blob.isEmpty() ? sqlite3_bind_zeroblob(st_, index, 0)
+                           : sqlite3_bind_blob64(st_, index, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bindInteger(int index, qint64 value)
+{
+    VT_BIND(sqlite3_bind_int64(st_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QVariant& value)
+{
+    beforeBind();
+    DbLock lock(st_);
+    if (index < 1 || index > sqlite3_bind_parameter_count(st_))
+        throw DbError(QStringLiteral("parameter %1: column index out of range").arg(index));
+    bindValue(st_, index, value);
+    return *this;
+}
+
+#undef VT_BIND
+
+bool Statement::next()
+{
+    if (!st_)
+        throw DbError(QStringLiteral("statement not prepared"));
+    sqlite3* db = sqlite3_db_handle(st_);
+    DbLock lock(st_);
+    if (!running_) {
+        totalBefore_ = sqlite3_total_changes64(db);
+        running_ = true;
+    }
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) {
+        row_ = true;
+        return true;
+    }
+    row_ = false;
+    if (rc == SQLITE_DONE) {
+        changed_ = int(sqlite3_total_changes64(db) - totalBefore_);
+        lastId_ = sqlite3_last_insert_rowid(db);
+        finishRun();
+        return false;
+    }
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    finishRun();
+    throw DbError(msg);
+}
+
+int Statement::exec()
+{
+    while (next()) {
+    }
+    return changed_;
+}
+
+void Statement::reset()
+{
+    if (!st_)
+        return;
+    DbLock lock(st_);
+    finishRun();
+}
+
+void Statement::finishRun()
+{
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    running_ = row_ = false;
+}
+
+int Statement::columnCount() const { return int(names_.size()); }
+
+QString Statement::columnName(int column) const { return names_.value(column); }
+
+int Statement::columnIndex(const QString& name) const
+{
+    auto it = exact_.constFind(name);
+    if (it != exact_.constEnd())
+        return it.value();
+    return lower_.value(name.toLower(), -1);
+}
+
+int Statement::needColumn(const QString& name) const
+{
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    return c;
+}
+
+int Statement::readable(int column) const
+{
+    if (!row_)
+        throw DbError(QStringLiteral("no current row"));
+    if (column < 0 || column >= int(names_.size()))
+        throw DbError(QStringLiteral("column %1 out of range").arg(column));
+    return sqlite3_column_type(st_, column);
+}
+
+bool Statement::isNull(int column) const { return readable(column) == SQLITE_NULL; }
+
+QVariant Statement::value(int column) const
+{
+    switch (readable(column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st_, column));
+    case SQLITE_TEXT:
+        return QVariant(columnText(st_, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st_, column)),
+                                   sqlite3_column_bytes(st_, column)));
+    default:
+        return {};
+    }
+}
+
+QString Statement::asString(int column) const
+{
+    switch (readable(column)) {
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(st_, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(st_, column), 'g', 15);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        return columnText(st_, column);
+    default:
+        return {};
+    }
+}
+
+qint64 Statement::asInteger(int column) const
+{
+    switch (readable(column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st_, column);
+    case SQLITE_FLOAT:
+        return qint64(std::nearbyint(sqlite3_column_double(st_, column)));
+    case SQLITE_TEXT: {
+        const QString t = columnText(st_, column).trimmed();
+        bool ok = false;
+        const qint64 v = t.toLongLong(&ok);
+        if (ok)
+            return v;
+        const double d = t.toDouble(&ok);
+        return ok ? qint64(std::nearbyint(d)) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+double Statement::asFloat(int column) const
+{
+    switch (readable(column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st_, column);
+    case SQLITE_TEXT:
+        return columnText(st_, column).trimmed().toDouble();
+    default:
+        return 0;
+    }
+}
+
+bool Statement::asBoolean(int column) const
+{
+    switch (readable(column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st_, column) != 0;
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st_, column) != 0;
+    case SQLITE_TEXT: {
+        const QString t = columnText(st_, column).trimmed();
+        if (t.isEmpty())
+            return false;
+        const QChar h = t.front().toLower();
+        if (h == u't' || h == u'y')
+            return true;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        return ok && d != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+QDateTime Statement::asDateTime(int column) const
+{
+    switch (readable(column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return fromOleDate(sqlite3_column_double(st_, column));
+    case SQLITE_TEXT: {
+        const QString t = columnText(st_, column);
+        bool ok = false;
+        const double d = t.trimmed().toDouble(&ok);
+        return ok ? fromOleDate(d) : parseDateText(t);
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace vt::db
