@@ -1,7 +1,8 @@
 #include "editing/ContentsText.h"
 
 #include "platform/db/Database.h"
-#include "platform/db/Dataset.h"
+#include "editing/Rows.h"
+#include "platform/db/Statement.h"
 #include "platform/text/IniFile.h"
 
 namespace vt::editing {
@@ -136,10 +137,8 @@ int progressPercent(int i, int n)
 int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progress& progress)
 {
     vt::db::Transaction tx(c);
-    vt::db::Dataset q(&c);
-    q.setSql(QStringLiteral("select id,tid,gid,ordercount,orderno,品名,规格,商家编码,数量,num_iid,退款 from shou where ")
+    const Rows q = Rows::read(c, QStringLiteral("select id,tid,gid,ordercount,orderno,品名,规格,商家编码,数量,num_iid,退款 from shou where ")
              + s.timeClause + QStringLiteral(" and 内件信息='-'") + s.sortClause);
-    q.open();
     const int n = q.recordCount();
     QList<ContentsLine> lines;
     lines.reserve(n);
@@ -166,10 +165,9 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
         l.spec = filteredSpec(l.spec, s.options.filterWords);
         lines << l;
     }
-    q.close();
 
     const QStringList texts = contentsTexts(lines, s.options);
-    const QString update = QStringLiteral("update shou set 品名=:t,规格=:s,内件信息=:c where id=:id");
+    vt::db::Statement update(c, QStringLiteral("update shou set 品名=:t,规格=:s,内件信息=:c where id=:id"));
     int lastP = -1;
     for (int i = 0; i < n; ++i) {
         if (progress) {
@@ -179,7 +177,8 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
             lastP = p;
         }
         const ContentsLine& l = lines[i];
-        c.exec(update, {{":t", fitColumn(l.title)}, {":s", fitColumn(l.spec)}, {":c", texts[i]}, {":id", l.id}});
+        update.bind(":t", fitColumn(l.title)).bind(":s", fitColumn(l.spec)).bind(":c", texts[i]).bind(":id", l.id);
+        update.exec();
     }
     tx.commit();
     if (progress)

@@ -1,7 +1,8 @@
 #include "editing/Merge.h"
 
 #include "platform/db/Database.h"
-#include "platform/db/Dataset.h"
+#include "editing/Rows.h"
+#include "platform/db/Statement.h"
 
 #include <QVector>
 
@@ -71,15 +72,13 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
     // Every candidate row at once, grouped by the merge key; inside a group refunded lines
     // first, then the old numbering and the title. A NULL name, landline or street never
     // matches (the key compares as text) and rows without a mobile number are not counted.
-    vt::db::Dataset q(&c);
-    q.setSql(QStringLiteral(
+    const Rows q = Rows::read(c, QStringLiteral(
                  "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
                  "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou where ")
              + s.timeClause
              + (s.mergePrinted ? QStringLiteral(" and statu='等待发货'") : QStringLiteral(" and statu='等待发货' and 快单打印=false"))
              + QStringLiteral(" and name is not null and 手机 is not null and 固话 is not null and 详细地址 is not null"
                               " order by name,手机,固话,详细地址,店铺,退款 desc,orderno,品名"));
-    q.open();
     const int n = q.recordCount();
     const int fId = q.fieldIndex("id"), fTid = q.fieldIndex("tid"), fPay = q.fieldIndex("pay_time"),
               fNick = q.fieldIndex("buyer_nick"), fMsg = q.fieldIndex("买家留言"), fMemo = q.fieldIndex("卖家备注"),
@@ -115,6 +114,7 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
         "update shou set tid=:tid,ordercount=:n,orderno=:no,pay_time=:pt,gid=3,refound=:rf,昵称='',姓名='已合并',"
         "地址='',电话='',买家留言='',卖家备注='',付款总额=0,总数量=0,运费=0,运费险=0,其它=0,代收金额=0,"
         "内件信息='-',快单打印=false where id=:id");
+    vt::db::Statement head(c, headSql), rest(c, restSql);
 
     int lastP = -1;
     for (int g = 0; g < groups.size(); ++g) {
@@ -159,17 +159,21 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
 
         const QString tid = q.valueAt(first, fTid).toString();
         const QString payTime = q.valueAt(first, fPay).toString();
-        c.exec(headSql, {{":n", count}, {":rf", refound}, {":q", quantity}, {":a0", sums[0]}, {":a1", sums[1]},
-                         {":a2", sums[2]}, {":a3", sums[3]}, {":a4", sums[4]},
-                         {":msg", fitColumn(trimControls(messages))}, {":memo", fitColumn(trimControls(memos))},
-                         {":nick", fitColumn(nicks)}, {":name", q.valueAt(first, fName).toString()},
-                         {":id", q.valueAt(first, fId).toLongLong()}});
+        head.bind(":n", count).bind(":rf", refound).bind(":q", quantity);
+        for (int k = 0; k < 5; ++k)
+            head.bind(QStringLiteral(":a%1").arg(k), sums[k]);
+        head.bind(":msg", fitColumn(trimControls(messages)))
+            .bind(":memo", fitColumn(trimControls(memos)))
+            .bind(":nick", fitColumn(nicks))
+            .bind(":name", q.valueAt(first, fName).toString())
+            .bind(":id", q.valueAt(first, fId).toLongLong());
+        head.exec();
         for (int r = first + 1; r < end; ++r) {
-            c.exec(restSql, {{":tid", tid}, {":n", count}, {":no", r - first + 1}, {":pt", payTime}, {":rf", refound},
-                             {":id", q.valueAt(r, fId).toLongLong()}});
+            rest.bind(":tid", tid).bind(":n", count).bind(":no", r - first + 1).bind(":pt", payTime).bind(":rf", refound);
+            rest.bind(":id", q.valueAt(r, fId).toLongLong());
+            rest.exec();
         }
     }
-    q.close();
     tx.commit();
     return int(groups.size());
 }
