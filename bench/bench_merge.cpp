@@ -175,8 +175,13 @@ int main(int argc, char** argv)
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
     const QString seed = pf.file("seed.dba");
-    QFile::copy(pf.file("order.dba"), seed);
-    fill(seed);
+    // A kept seed (BENCH_SEED) saves the fill when profiling.
+    if (qEnvironmentVariableIsSet("BENCH_SEED")) {
+        QFile::copy(qEnvironmentVariable("BENCH_SEED"), seed);
+    } else {
+        QFile::copy(pf.file("order.dba"), seed);
+        fill(seed);
+    }
     if (qEnvironmentVariableIsSet("BENCH_KEEP"))
         QFile::copy(seed, qEnvironmentVariable("BENCH_KEEP"));
     const QString work = pf.file("work.dba");

@@ -1,9 +1,11 @@
 #include "editing/ContentsText.h"
 
 #include "platform/db/Database.h"
-#include "editing/Rows.h"
 #include "platform/db/Statement.h"
+
 #include "platform/text/IniFile.h"
+
+#include <QHash>
 
 namespace vt::editing {
 
@@ -137,34 +139,39 @@ int progressPercent(int i, int n)
 int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progress& progress)
 {
     vt::db::Transaction tx(c);
-    const Rows q = Rows::read(c, QStringLiteral("select id,tid,gid,ordercount,orderno,品名,规格,商家编码,数量,num_iid,退款 from shou where ")
-             + s.timeClause + QStringLiteral(" and 内件信息='-'") + s.sortClause);
-    const int n = q.recordCount();
+    vt::db::Statement q(c, QStringLiteral("select id,tid,gid,ordercount,orderno,品名,规格,商家编码,数量,num_iid,退款 from shou where ")
+                               + s.timeClause + QStringLiteral(" and 内件信息='-'") + s.sortClause);
+    // Short names by item id and by title: the first goods row of each wins.
+    QHash<QString, QString> byId, byTitle;
+    if (s.options.shortNames) {
+        for (auto g = s.goods.crbegin(); g != s.goods.crend(); ++g) {
+            byId.insert(g->zid, g->shortName);
+            byTitle.insert(g->title, g->shortName);
+        }
+    }
     QList<ContentsLine> lines;
-    lines.reserve(n);
-    const int fId = q.fieldIndex("id"), fTid = q.fieldIndex("tid"), fGid = q.fieldIndex("gid"),
-              fCount = q.fieldIndex("ordercount"), fNo = q.fieldIndex("orderno"), fTitle = q.fieldIndex("品名"),
-              fSpec = q.fieldIndex("规格"), fCode = q.fieldIndex("商家编码"), fQty = q.fieldIndex("数量"),
-              fIid = q.fieldIndex("num_iid"), fRefund = q.fieldIndex("退款");
-    for (int r = 1; r <= n; ++r) {
+    while (q.next()) {
         ContentsLine l;
-        l.id = q.valueAt(r, fId).toLongLong();
-        l.tid = q.valueAt(r, fTid).toString();
-        l.gid = q.valueAt(r, fGid).toInt();
-        l.ordercount = q.valueAt(r, fCount).toInt();
-        l.orderno = q.valueAt(r, fNo).toInt();
-        l.title = q.valueAt(r, fTitle).toString();
-        l.spec = q.valueAt(r, fSpec).toString();
-        l.code = q.valueAt(r, fCode).toString();
-        const QVariant qty = q.valueAt(r, fQty);
-        l.quantity = qty.isNull() ? QString() : qty.toString();
-        l.numIid = q.valueAt(r, fIid).toString();
-        l.refunded = !q.valueAt(r, fRefund).toString().isEmpty();
-        if (s.options.shortNames)
-            l.title = shortTitle(l, s.goods);
-        l.spec = filteredSpec(l.spec, s.options.filterWords);
+        l.id = q.asInteger(0);
+        l.tid = q.asString(1);
+        l.gid = int(q.asInteger(2));
+        l.ordercount = int(q.asInteger(3));
+        l.orderno = int(q.asInteger(4));
+        l.title = q.asString(5);
+        l.spec = filteredSpec(q.asString(6), s.options.filterWords);
+        l.code = q.asString(7);
+        l.quantity = q.asString(8);
+        l.numIid = q.asString(9);
+        l.refunded = !q.asString(10).isEmpty();
+        if (s.options.shortNames) {
+            const QHash<QString, QString>& index = l.numIid.isEmpty() ? byTitle : byId;
+            const auto found = index.constFind(l.numIid.isEmpty() ? l.title : l.numIid);
+            if (found != index.constEnd())
+                l.title = *found;
+        }
         lines << l;
     }
+    const int n = int(lines.size());
 
     const QStringList texts = contentsTexts(lines, s.options);
     vt::db::Statement update(c, QStringLiteral("update shou set 品名=:t,规格=:s,内件信息=:c where id=:id"));

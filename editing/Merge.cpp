@@ -1,10 +1,11 @@
 #include "editing/Merge.h"
 
 #include "platform/db/Database.h"
-#include "editing/Rows.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Statement.h"
 
 #include <QVector>
+#include <vector>
 
 namespace vt::editing {
 
@@ -12,16 +13,20 @@ namespace {
 
 const QString kProgressHead = QStringLiteral("正在检查相同收件人地址订单... ");
 
+// One candidate row of the grouping scan.
 struct Row {
     qint64 id = 0;
+    QString key[5]; // name, 手机, 固话, 详细地址, 店铺
     QString tid;
     QString payTime;
-    QString buyerNick;
-    QString message;
-    QString memo;
+    QString nick;    // buyer_nick
+    QString message; // 买家留言
+    QString memo;    // 卖家备注
     bool refunded = false;
     qint64 quantity = 0;
     double amounts[5] = {}; // 付款总额, 运费, 运费险, 其它, 代收金额
+    int gid = 0;
+    int ordercount = 0;
 };
 
 // The database compares text keys case-insensitively for ASCII (COLLATE NOCASE).
@@ -51,7 +56,6 @@ QString trimControls(const QString& s)
     return s.mid(b, e - b);
 }
 
-const char* const kAmountColumns[5] = {"付款总额", "运费", "运费险", "其它", "代收金额"};
 
 } // namespace
 
@@ -72,22 +76,33 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
     // Every candidate row at once, grouped by the merge key; inside a group refunded lines
     // first, then the old numbering and the title. A NULL name, landline or street never
     // matches (the key compares as text) and rows without a mobile number are not counted.
-    const Rows q = Rows::read(c, QStringLiteral(
+    vt::db::Statement scan(c, QStringLiteral(
                  "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
                  "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou where ")
              + s.timeClause
              + (s.mergePrinted ? QStringLiteral(" and statu='等待发货'") : QStringLiteral(" and statu='等待发货' and 快单打印=false"))
              + QStringLiteral(" and name is not null and 手机 is not null and 固话 is not null and 详细地址 is not null"
                               " order by name,手机,固话,详细地址,店铺,退款 desc,orderno,品名"));
-    const int n = q.recordCount();
-    const int fId = q.fieldIndex("id"), fTid = q.fieldIndex("tid"), fPay = q.fieldIndex("pay_time"),
-              fNick = q.fieldIndex("buyer_nick"), fMsg = q.fieldIndex("买家留言"), fMemo = q.fieldIndex("卖家备注"),
-              fRefund = q.fieldIndex("退款"), fQty = q.fieldIndex("数量"), fName = q.fieldIndex("name"),
-              fGid = q.fieldIndex("gid"), fCount = q.fieldIndex("ordercount");
-    const int fKey[5] = {fName, q.fieldIndex("手机"), q.fieldIndex("固话"), q.fieldIndex("详细地址"), q.fieldIndex("店铺")};
-    int fAmount[5];
-    for (int k = 0; k < 5; ++k)
-        fAmount[k] = q.fieldIndex(QString::fromUtf8(kAmountColumns[k]));
+    std::vector<Row> rows(1); // 1-based
+    while (scan.next()) {
+        Row r;
+        r.id = scan.asInteger(0);
+        r.tid = scan.asString(1);
+        for (int k = 0; k < 5; ++k)
+            r.key[k] = scan.asString(2 + k);
+        r.refunded = !scan.asString(7).isEmpty();
+        r.quantity = scan.asInteger(8);
+        for (int k = 0; k < 5; ++k)
+            r.amounts[k] = scan.asFloat(9 + k);
+        r.message = scan.asString(14);
+        r.memo = scan.asString(15);
+        r.nick = scan.asString(16);
+        r.payTime = scan.asString(17);
+        r.gid = int(scan.asInteger(18));
+        r.ordercount = int(scan.asInteger(19));
+        rows.push_back(std::move(r));
+    }
+    const int n = int(rows.size()) - 1;
 
     // Group boundaries: [start, end) ranges of two or more rows.
     QVector<QPair<int, int>> groups;
@@ -96,7 +111,7 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
         while (e <= n) {
             bool same = true;
             for (int k = 0; k < 5 && same; ++k)
-                same = asciiEqual(q.valueAt(r, fKey[k]).toString(), q.valueAt(e, fKey[k]).toString());
+                same = asciiEqual(rows[r].key[k], rows[e].key[k]);
             if (!same)
                 break;
             ++e;
@@ -129,48 +144,47 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
         double sums[5] = {};
         QString messages, memos;
         // The head's own nick starts the list, also when the head is refunded.
-        QString nicks = q.valueAt(first, fNick).toString();
+        QString nicks = rows[first].nick;
         bool anyRefunded = false, allRefunded = true;
         for (int r = first; r < end; ++r) {
-            const bool refunded = !q.valueAt(r, fRefund).toString().isEmpty();
+            const Row& row = rows[r];
+            const bool refunded = row.refunded;
             anyRefunded = anyRefunded || refunded;
             allRefunded = allRefunded && refunded;
             // The head of an earlier merge carries the sums and texts of its lines (its further
             // rows hold none): they count also when that head is a refunded line.
             bool earlierHead = false;
-            if (refunded && q.valueAt(r, fGid).toInt() == 0 && q.valueAt(r, fCount).toInt() > 1) {
-                const QString tid = q.valueAt(r, fTid).toString();
+            if (refunded && row.gid == 0 && row.ordercount > 1) {
                 for (int o = first; o < end && !earlierHead; ++o)
-                    earlierHead = o != r && q.valueAt(o, fTid).toString() == tid;
+                    earlierHead = o != r && rows[o].tid == row.tid;
             }
             if (refunded && !earlierHead)
                 continue;
             if (!refunded)
-                quantity += q.valueAt(r, fQty).toLongLong();
+                quantity += row.quantity;
             for (int k = 0; k < 5; ++k)
-                sums[k] += q.valueAt(r, fAmount[k]).toDouble();
-            messages += q.valueAt(r, fMsg).toString() + u' ';
-            memos += q.valueAt(r, fMemo).toString() + u' ';
-            const QString nick = q.valueAt(r, fNick).toString();
-            if (!refunded && r > first && !nicks.contains(nick))
-                nicks += QStringLiteral("\r\n") + nick;
+                sums[k] += row.amounts[k];
+            messages += row.message + u' ';
+            memos += row.memo + u' ';
+            if (!refunded && r > first && !nicks.contains(row.nick))
+                nicks += QStringLiteral("\r\n") + row.nick;
         }
         const int refound = allRefunded ? 2 : anyRefunded ? 1 : 0;
 
-        const QString tid = q.valueAt(first, fTid).toString();
-        const QString payTime = q.valueAt(first, fPay).toString();
+        const QString& tid = rows[first].tid;
+        const QString& payTime = rows[first].payTime;
         head.bind(":n", count).bind(":rf", refound).bind(":q", quantity);
         for (int k = 0; k < 5; ++k)
             head.bind(QStringLiteral(":a%1").arg(k), sums[k]);
         head.bind(":msg", fitColumn(trimControls(messages)))
             .bind(":memo", fitColumn(trimControls(memos)))
             .bind(":nick", fitColumn(nicks))
-            .bind(":name", q.valueAt(first, fName).toString())
-            .bind(":id", q.valueAt(first, fId).toLongLong());
+            .bind(":name", rows[first].key[0])
+            .bind(":id", rows[first].id);
         head.exec();
         for (int r = first + 1; r < end; ++r) {
             rest.bind(":tid", tid).bind(":n", count).bind(":no", r - first + 1).bind(":pt", payTime).bind(":rf", refound);
-            rest.bind(":id", q.valueAt(r, fId).toLongLong());
+            rest.bind(":id", rows[r].id);
             rest.exec();
         }
     }
