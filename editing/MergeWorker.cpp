@@ -8,18 +8,21 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace vt::editing {
 
 namespace {
 
-// The label shows the text at a left position in design pixels.
+// The label shows the text at a left position in design pixels. The worker does not wait for
+// the GUI thread while it holds the database's write lock.
 Progress labelProgress(TMyThreadb* w, int designLeft)
 {
-    return [w, designLeft](const QString& text) {
+    const QPointer<QLabel> label = w->ProgressLabel;
+    return [w, label, designLeft](const QString& text) {
         w->MessageText = text;
-        vt::ui::runOnGuiThread([w, text, designLeft] {
-            if (QLabel* l = w->ProgressLabel) {
+        vt::ui::postToGuiThread([label, text, designLeft] {
+            if (QLabel* l = label) {
                 l->setText(text);
                 l->adjustSize();
                 l->move(vt::app::scaled(designLeft), l->y());
@@ -36,10 +39,10 @@ void openOwn(vt::db::Connection& c, const QString& path)
         throw vt::db::DbError(error);
 }
 
-void report(const QString& what, const vt::db::DbError& e)
+void report(const QString& text)
 {
-    const QString text = what + QStringLiteral("\n") + e.message();
-    vt::ui::runOnGuiThread([text] { vt::ui::showMessage(text); });
+    if (!text.isEmpty())
+        vt::ui::runOnGuiThread([text] { vt::ui::showMessage(text); });
 }
 
 } // namespace
@@ -56,14 +59,18 @@ void workerMergeStep(TMyThreadb* worker, const QString& /*status*/)
     });
     if (!mergeGate(s))
         return;
-    std::lock_guard lock(EditingSlice::RunLock());
-    try {
-        vt::db::Connection c;
-        openOwn(c, path);
-        MergeRecipientOrders(c, s, labelProgress(worker, 35));
-    } catch (const vt::db::DbError& e) {
-        report(QStringLiteral("合并订单失败！"), e);
+    QString failure;
+    {
+        std::lock_guard lock(EditingSlice::RunLock());
+        try {
+            vt::db::Connection c;
+            openOwn(c, path);
+            MergeRecipientOrders(c, s, labelProgress(worker, 35));
+        } catch (const vt::db::DbError& e) {
+            failure = QStringLiteral("合并订单失败！\n") + e.message();
+        }
     }
+    report(failure);
 }
 
 void workerContentsStep(TMyThreadb* worker)
@@ -81,14 +88,18 @@ void workerContentsStep(TMyThreadb* worker)
     });
     if (!ready)
         return;
-    std::lock_guard lock(EditingSlice::RunLock());
-    try {
-        vt::db::Connection c;
-        openOwn(c, path);
-        ContentsText(c, s, labelProgress(worker, 50));
-    } catch (const vt::db::DbError& e) {
-        report(QStringLiteral("生成内件信息失败！"), e);
+    QString failure;
+    {
+        std::lock_guard lock(EditingSlice::RunLock());
+        try {
+            vt::db::Connection c;
+            openOwn(c, path);
+            ContentsText(c, s, labelProgress(worker, 50));
+        } catch (const vt::db::DbError& e) {
+            failure = QStringLiteral("生成内件信息失败！\n") + e.message();
+        }
     }
+    report(failure);
 }
 
 } // namespace vt::editing
