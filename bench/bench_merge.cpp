@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kGroups = 3000;
-constexpr int kReps = 5;
+constexpr int kReps = 7;
 const QString kTime = QStringLiteral("pay_time>='2024-03-01 00:00:00' and pay_time<='2024-03-31 23:59:59'");
 
 const char* const kTitles[] = {"夏季新款连衣裙", "纯棉短袖T恤", "男士休闲裤", "儿童运动鞋", "保温杯500ml", "蓝牙耳机"};

@@ -174,7 +174,7 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
     const int n = int(lines.size());
 
     const QStringList texts = contentsTexts(lines, s.options);
-    vt::db::Statement update(c, QStringLiteral("update shou set 品名=:t,规格=:s,内件信息=:c where id=:id"));
+    vt::db::Statement update(c, QStringLiteral("update shou set 品名=?1,规格=?2,内件信息=?3 where id=?4"));
     int lastP = -1;
     for (int i = 0; i < n; ++i) {
         if (progress) {
@@ -184,7 +184,7 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
             lastP = p;
         }
         const ContentsLine& l = lines[i];
-        update.bind(":t", fitColumn(l.title)).bind(":s", fitColumn(l.spec)).bind(":c", texts[i]).bind(":id", l.id);
+        update.bind(1, fitColumn(l.title)).bind(2, fitColumn(l.spec)).bind(3, texts[i]).bind(4, l.id);
         update.exec();
     }
     tx.commit();

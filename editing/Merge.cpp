@@ -130,6 +130,14 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
         "地址='',电话='',买家留言='',卖家备注='',付款总额=0,总数量=0,运费=0,运费险=0,其它=0,代收金额=0,"
         "内件信息='-',快单打印=false where id=:id");
     vt::db::Statement head(c, headSql), rest(c, restSql);
+    const int hN = head.parameterIndex(":n"), hRf = head.parameterIndex(":rf"), hQ = head.parameterIndex(":q"),
+              hMsg = head.parameterIndex(":msg"), hMemo = head.parameterIndex(":memo"),
+              hNick = head.parameterIndex(":nick"), hName = head.parameterIndex(":name"), hId = head.parameterIndex(":id");
+    int hA[5];
+    for (int k = 0; k < 5; ++k)
+        hA[k] = head.parameterIndex(QStringLiteral(":a%1").arg(k));
+    const int rTid = rest.parameterIndex(":tid"), rN = rest.parameterIndex(":n"), rNo = rest.parameterIndex(":no"),
+              rPt = rest.parameterIndex(":pt"), rRf = rest.parameterIndex(":rf"), rId = rest.parameterIndex(":id");
 
     int lastP = -1;
     for (int g = 0; g < groups.size(); ++g) {
@@ -173,18 +181,18 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
 
         const QString& tid = rows[first].tid;
         const QString& payTime = rows[first].payTime;
-        head.bind(":n", count).bind(":rf", refound).bind(":q", quantity);
+        head.bind(hN, count).bind(hRf, refound).bind(hQ, quantity);
         for (int k = 0; k < 5; ++k)
-            head.bind(QStringLiteral(":a%1").arg(k), sums[k]);
-        head.bind(":msg", fitColumn(trimControls(messages)))
-            .bind(":memo", fitColumn(trimControls(memos)))
-            .bind(":nick", fitColumn(nicks))
-            .bind(":name", rows[first].key[0])
-            .bind(":id", rows[first].id);
+            head.bind(hA[k], sums[k]);
+        head.bind(hMsg, fitColumn(trimControls(messages)))
+            .bind(hMemo, fitColumn(trimControls(memos)))
+            .bind(hNick, fitColumn(nicks))
+            .bind(hName, rows[first].key[0])
+            .bind(hId, rows[first].id);
         head.exec();
         for (int r = first + 1; r < end; ++r) {
-            rest.bind(":tid", tid).bind(":n", count).bind(":no", r - first + 1).bind(":pt", payTime).bind(":rf", refound);
-            rest.bind(":id", rows[r].id);
+            rest.bind(rTid, tid).bind(rN, count).bind(rNo, r - first + 1).bind(rPt, payTime).bind(rRf, refound);
+            rest.bind(rId, rows[r].id);
             rest.exec();
         }
     }
