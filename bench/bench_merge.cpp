@@ -25,7 +25,9 @@ const QString kTime = QStringLiteral("pay_time>='2024-03-01 00:00:00' and pay_ti
 
 const char* const kTitles[] = {"夏季新款连衣裙", "纯棉短袖T恤", "男士休闲裤", "儿童运动鞋", "保温杯500ml", "蓝牙耳机"};
 
-// 1,000 groups of 4 and 2,000 of 3: 10,000 waiting rows; the rest shipped or outside the window.
+// 1,000 groups of 4 and 2,000 of 3: 10,000 waiting rows. Of the other 90,000 (shipped) rows a
+// fifth lies inside the list's time window, the rest in the year before, as a working file
+// that has collected a year of orders.
 void fill(const QString& path)
 {
     vt::db::Connection c;
@@ -43,7 +45,9 @@ void fill(const QString& path)
         c.exec(sql, {{":t", tid}, {":st", waiting ? "等待发货" : "已发货"}, {":n", QStringLiteral("客户%1").arg(g)},
                      {":m", QStringLiteral("138%1").arg(g, 8, 10, QChar('0'))},
                      {":a", QStringLiteral("文三路%1号").arg(g)},
-                     {":pt", QStringLiteral("2024-03-%1 10:00:00").arg(1 + row % 28, 2, 10, QChar('0'))},
+                     {":pt", QStringLiteral("%1-%2 10:00:00")
+                                 .arg(waiting || row % 5 == 0 ? QStringLiteral("2024-03") : QStringLiteral("2023-%1").arg(1 + row % 12, 2, 10, QChar('0')))
+                                 .arg(1 + row % 28, 2, 10, QChar('0'))},
                      {":q", 1 + int(rng.bounded(3))}, {":p", 10.0 + rng.bounded(200)},
                      {":ti", QString::fromUtf8(kTitles[rng.bounded(6)])}, {":iid", QString::number(520000 + rng.bounded(100))},
                      {":nick", QStringLiteral("买家%1").arg(rng.bounded(5000))}, {":msg", row % 3 ? QString() : "尽快发货"},
