@@ -9,7 +9,9 @@
 //   orderlist/LoginSlice.h      rights
 //   download/DownloadSlice.h    下载, relay bases, shop choice, download and merge workers
 //   printing/PrintingSlice.h    courier tabs, template commands, manual waybill numbers
+//   editing/EditingSlice.h      merge and contents text on the GUI thread, the edited order
 #include "download/DownloadSlice.h"
+#include "editing/EditingSlice.h"
 #include "orderlist/LoginSlice.h"
 #include "orderlist/OrderListSlice.h"
 #include "orderlist/SettingsSlice.h"
@@ -22,6 +24,7 @@ class QTabWidget;
 class QWidget;
 
 class TForm1 : public QMainWindow,
+               public virtual EditingSlice,
                public virtual PrintingSlice,
                public virtual DownloadSlice,
                public virtual SettingsSlice,
@@ -34,7 +37,6 @@ public:
     ~TForm1() override;
 
     // Process start-up and shutdown.
-    int MergeOnce = 1;
     int ShipTimesPending = 1;
     void FormCreate();
     void FormShow();

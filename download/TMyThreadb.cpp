@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "download/DownloadWorkers.h"
+#include "editing/MergeWorker.h"
 #include "orderlist/OrderListClauses.h"
 #include "platform/ui/Dialogs.h"
 
@@ -13,8 +14,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
-std::function<void(TMyThreadb*, const QString&)> TMyThreadb::MergeStep;
-std::function<void(TMyThreadb*)> TMyThreadb::ContentsStep;
+std::function<void(TMyThreadb*, const QString&)> TMyThreadb::MergeStep = vt::editing::workerMergeStep;
+std::function<void(TMyThreadb*)> TMyThreadb::ContentsStep = vt::editing::workerContentsStep;
 
 namespace {
 

@@ -1,0 +1,52 @@
+#pragma once
+// The order-editing slice of the main window: the state and commands of merge and contents
+// text (the merge-and-contents run on the GUI thread, 自动合并订单).
+#include "download/DownloadSlice.h"
+#include "editing/ContentsText.h"
+#include "editing/Merge.h"
+
+#include <functional>
+#include <mutex>
+
+class QCheckBox;
+
+class EditingSlice : public virtual DownloadSlice {
+public:
+
+    // 0 while 自动合并订单 has switched 订单自动合并 on for one run.
+    int MergeOnce = 1;
+    // id of the head row the order-entry window holds for modification or splitting; 0 otherwise.
+    int EditedRowId = 0;
+    // 1-based list row that was current when 修改订单 loaded an order.
+    int EditedListRow = 0;
+    // 合并已打印快递单 of the basic-settings page (not stored; unticked at start-up). The page
+    // that builds the box sets it; without it the box counts as unticked.
+    QCheckBox* CheckBox49 = nullptr;
+    // The contents-text options as the basic-settings page shows them; without it they are read
+    // from vsxut.dba [secna]/[secl2].
+    std::function<vt::editing::ContentsOptions()> ContentsOptionsSource;
+
+    // Connects the order menu's 自动合并订单 (after the order page is built).
+    void AttachMenu();
+
+    // The merge-and-contents run on the GUI thread on the main window's connection; returns
+    // false when it failed (the error was shown) or another run was active.
+    bool jont();
+    // 自动合并订单: merges once whatever 订单自动合并 says, then leaves the option as it was.
+    void N27Click();
+
+    // GUI thread: the inputs of the two passes. Taking the merge snapshot also rebuilds the
+    // list's time clause from the date pickers when 合并已打印快递单 lets printed rows in.
+    vt::editing::MergeSnapshot TakeMergeSnapshot();
+    vt::editing::ContentsSnapshot TakeContentsSnapshot();
+    // GUI thread: between the passes: status tabs back on 未打印 when a later tab was showing
+    // and no order is being edited; EditedRowId becomes 0.
+    void StatusTabReset();
+    // GUI thread: the list refresh after a run (worker: rebuilt even when the delivery-note tab
+    // 已打印 is selected, then switched to 未打印).
+    void RefreshOrderList(bool worker);
+
+    // Held by a run while it works on the database: runs never overlap.
+    static std::mutex& RunLock();
+
+};

@@ -1,0 +1,203 @@
+#include "editing/Merge.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Statement.h"
+
+#include <QVector>
+#include <vector>
+
+namespace vt::editing {
+
+namespace {
+
+const QString kProgressHead = QStringLiteral("正在检查相同收件人地址订单... ");
+
+// One candidate row of the grouping scan.
+struct Row {
+    qint64 id = 0;
+    QString key[5]; // name, 手机, 固话, 详细地址, 店铺
+    QString tid;
+    QString payTime;
+    QString nick;    // buyer_nick
+    QString message; // 买家留言
+    QString memo;    // 卖家备注
+    bool refunded = false;
+    qint64 quantity = 0;
+    double amounts[5] = {}; // 付款总额, 运费, 运费险, 其它, 代收金额
+    int gid = 0;
+    int ordercount = 0;
+};
+
+// The database compares text keys case-insensitively for ASCII (COLLATE NOCASE).
+bool asciiEqual(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        QChar x = a.at(i), y = b.at(i);
+        if (x == y)
+            continue;
+        if (x.unicode() < 128 && y.unicode() < 128 && x.toLower() == y.toLower())
+            continue;
+        return false;
+    }
+    return true;
+}
+
+// Leading and trailing blanks and control characters removed.
+QString trimControls(const QString& s)
+{
+    int b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+
+} // namespace
+
+bool mergeGate(const MergeSnapshot& s)
+{
+    return s.pending && s.autoMerge
+        && (s.status == QStringLiteral("等待发货") || s.status == QStringLiteral("货到付款"));
+}
+
+int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progress& progress)
+{
+    if (!mergeGate(s))
+        return 0;
+    if (progress)
+        progress(kProgressHead);
+
+    vt::db::Transaction tx(c);
+    // Every candidate row at once, grouped by the merge key; inside a group refunded lines
+    // first, then the old numbering and the title. A NULL name, landline or street never
+    // matches (the key compares as text) and rows without a mobile number are not counted.
+    vt::db::Statement scan(c, QStringLiteral(
+                 "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
+                 "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou where ")
+             + s.timeClause
+             + (s.mergePrinted ? QStringLiteral(" and statu='等待发货'") : QStringLiteral(" and statu='等待发货' and 快单打印=false"))
+             + QStringLiteral(" and name is not null and 手机 is not null and 固话 is not null and 详细地址 is not null"
+                              " order by name,手机,固话,详细地址,店铺,退款 desc,orderno,品名"));
+    std::vector<Row> rows(1); // 1-based
+    while (scan.next()) {
+        Row r;
+        r.id = scan.asInteger(0);
+        r.tid = scan.asString(1);
+        for (int k = 0; k < 5; ++k)
+            r.key[k] = scan.asString(2 + k);
+        r.refunded = !scan.asString(7).isEmpty();
+        r.quantity = scan.asInteger(8);
+        for (int k = 0; k < 5; ++k)
+            r.amounts[k] = scan.asFloat(9 + k);
+        r.message = scan.asString(14);
+        r.memo = scan.asString(15);
+        r.nick = scan.asString(16);
+        r.payTime = scan.asString(17);
+        r.gid = int(scan.asInteger(18));
+        r.ordercount = int(scan.asInteger(19));
+        rows.push_back(std::move(r));
+    }
+    const int n = int(rows.size()) - 1;
+
+    // Group boundaries: [start, end) ranges of two or more rows.
+    QVector<QPair<int, int>> groups;
+    for (int r = 1; r <= n;) {
+        int e = r + 1;
+        while (e <= n) {
+            bool same = true;
+            for (int k = 0; k < 5 && same; ++k)
+                same = asciiEqual(rows[r].key[k], rows[e].key[k]);
+            if (!same)
+                break;
+            ++e;
+        }
+        if (e - r > 1)
+            groups.append({r, e});
+        r = e;
+    }
+
+    const QString headSql = QStringLiteral(
+        "update shou set ordercount=:n,orderno=1,gid=0,refound=:rf,内件信息='-',快单打印=false,总数量=:q,"
+        "付款总额=:a0,运费=:a1,运费险=:a2,其它=:a3,代收金额=:a4,买家留言=:msg,卖家备注=:memo,昵称=:nick,"
+        "姓名=:name where id=:id");
+    const QString restSql = QStringLiteral(
+        "update shou set tid=:tid,ordercount=:n,orderno=:no,pay_time=:pt,gid=3,refound=:rf,昵称='',姓名='已合并',"
+        "地址='',电话='',买家留言='',卖家备注='',付款总额=0,总数量=0,运费=0,运费险=0,其它=0,代收金额=0,"
+        "内件信息='-',快单打印=false where id=:id");
+    vt::db::Statement head(c, headSql), rest(c, restSql);
+    const int hN = head.parameterIndex(":n"), hRf = head.parameterIndex(":rf"), hQ = head.parameterIndex(":q"),
+              hMsg = head.parameterIndex(":msg"), hMemo = head.parameterIndex(":memo"),
+              hNick = head.parameterIndex(":nick"), hName = head.parameterIndex(":name"), hId = head.parameterIndex(":id");
+    int hA[5];
+    for (int k = 0; k < 5; ++k)
+        hA[k] = head.parameterIndex(QStringLiteral(":a%1").arg(k));
+    const int rTid = rest.parameterIndex(":tid"), rN = rest.parameterIndex(":n"), rNo = rest.parameterIndex(":no"),
+              rPt = rest.parameterIndex(":pt"), rRf = rest.parameterIndex(":rf"), rId = rest.parameterIndex(":id");
+
+    int lastP = -1;
+    for (int g = 0; g < groups.size(); ++g) {
+        if (progress) {
+            const int p = progressPercent(g, int(groups.size()));
+            if (p != lastP)
+                progress(kProgressHead + QString::number(p) + u'%');
+            lastP = p;
+        }
+        const int first = groups[g].first, end = groups[g].second, count = end - first;
+        qint64 quantity = 0;
+        double sums[5] = {};
+        QString messages, memos;
+        // The head's own nick starts the list, also when the head is refunded.
+        QString nicks = rows[first].nick;
+        bool anyRefunded = false, allRefunded = true;
+        for (int r = first; r < end; ++r) {
+            const Row& row = rows[r];
+            const bool refunded = row.refunded;
+            anyRefunded = anyRefunded || refunded;
+            allRefunded = allRefunded && refunded;
+            // The head of an earlier merge carries the sums and texts of its lines (its further
+            // rows hold none): they count also when that head is a refunded line.
+            bool earlierHead = false;
+            if (refunded && row.gid == 0 && row.ordercount > 1) {
+                for (int o = first; o < end && !earlierHead; ++o)
+                    earlierHead = o != r && rows[o].tid == row.tid;
+            }
+            if (refunded && !earlierHead)
+                continue;
+            if (!refunded)
+                quantity += row.quantity;
+            for (int k = 0; k < 5; ++k)
+                sums[k] += row.amounts[k];
+            messages += row.message + u' ';
+            memos += row.memo + u' ';
+            if (!refunded && r > first && !nicks.contains(row.nick))
+                nicks += QStringLiteral("\r\n") + row.nick;
+        }
+        const int refound = allRefunded ? 2 : anyRefunded ? 1 : 0;
+
+        const QString& tid = rows[first].tid;
+        const QString& payTime = rows[first].payTime;
+        head.bind(hN, count).bind(hRf, refound).bind(hQ, quantity);
+        for (int k = 0; k < 5; ++k)
+            head.bind(hA[k], sums[k]);
+        head.bind(hMsg, fitColumn(trimControls(messages)))
+            .bind(hMemo, fitColumn(trimControls(memos)))
+            .bind(hNick, fitColumn(nicks))
+            .bind(hName, rows[first].key[0])
+            .bind(hId, rows[first].id);
+        head.exec();
+        for (int r = first + 1; r < end; ++r) {
+            rest.bind(rTid, tid).bind(rN, count).bind(rNo, r - first + 1).bind(rPt, payTime).bind(rRf, refound);
+            rest.bind(rId, rows[r].id);
+            rest.exec();
+        }
+    }
+    tx.commit();
+    return int(groups.size());
+}
+
+} // namespace vt::editing

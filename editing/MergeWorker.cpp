@@ -1,0 +1,105 @@
+#include "editing/MergeWorker.h"
+
+#include "platform/ui/Session.h"
+#include "app/TForm1.h"
+#include "download/TMyThreadb.h"
+#include "editing/EditingSlice.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QLabel>
+#include <QPointer>
+
+namespace vt::editing {
+
+namespace {
+
+// The label shows the text at a left position in design pixels. The worker does not wait for
+// the GUI thread while it holds the database's write lock.
+Progress labelProgress(TMyThreadb* w, int designLeft)
+{
+    const QPointer<QLabel> label = w->ProgressLabel;
+    return [w, label, designLeft](const QString& text) {
+        w->MessageText = text;
+        vt::ui::postToGuiThread([label, text, designLeft] {
+            if (QLabel* l = label) {
+                l->setText(text);
+                l->adjustSize();
+                l->move(vt::ui::scaled(designLeft), l->y());
+            }
+        });
+    };
+}
+
+// Opens the worker's own connection on the working database.
+void openOwn(vt::db::Connection& c, const QString& path)
+{
+    QString error;
+    if (!c.open(path, &error))
+        throw vt::db::DbError(error);
+}
+
+void report(const QString& text)
+{
+    if (!text.isEmpty())
+        vt::ui::runOnGuiThread([text] { vt::ui::showMessage(text); });
+}
+
+} // namespace
+
+void workerMergeStep(TMyThreadb* worker, const QString& /*status*/)
+{
+    MergeSnapshot s;
+    QString path;
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1)
+            return;
+        s = Form1->TakeMergeSnapshot();
+        path = Form1->ADOConnection2.path();
+    });
+    if (!mergeGate(s))
+        return;
+    QString failure;
+    {
+        std::lock_guard lock(EditingSlice::RunLock());
+        try {
+            vt::db::Connection c;
+            openOwn(c, path);
+            MergeRecipientOrders(c, s, labelProgress(worker, 35));
+        } catch (const vt::db::DbError& e) {
+            failure = QStringLiteral("合并订单失败！\n") + e.message();
+        }
+    }
+    report(failure);
+}
+
+void workerContentsStep(TMyThreadb* worker)
+{
+    ContentsSnapshot s;
+    QString path;
+    bool ready = false;
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1)
+            return;
+        Form1->StatusTabReset();
+        s = Form1->TakeContentsSnapshot();
+        path = Form1->ADOConnection2.path();
+        ready = true;
+    });
+    if (!ready)
+        return;
+    QString failure;
+    {
+        std::lock_guard lock(EditingSlice::RunLock());
+        try {
+            vt::db::Connection c;
+            openOwn(c, path);
+            ContentsText(c, s, labelProgress(worker, 50));
+        } catch (const vt::db::DbError& e) {
+            failure = QStringLiteral("生成内件信息失败！\n") + e.message();
+        }
+    }
+    report(failure);
+}
+
+} // namespace vt::editing

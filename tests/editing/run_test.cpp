@@ -1,0 +1,223 @@
+// The merge-and-contents run: 自动合并订单 on the main window and the merge worker.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "app/TForm3.h"
+#include "download/TMyThreadb.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderListClauses.h"
+#include "orderlist/OrderPageWidgets.h"
+#include "orderlist/TForm16.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTabBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RunTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+    vt::db::Connection db;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        // Two orders of one recipient and a single order of another.
+        for (const char* tid : {"T1", "T2", "T3"})
+            db.exec("insert into shou (tid,订单号,orderno,ordercount,statu,name,姓名,手机,固话,详细地址,店铺,pay_time,数量,"
+                    "付款总额,品名,规格,内件信息,buyer_nick) values (:t,:t,1,1,'等待发货',:n,:n,'138','','路1号','小店',"
+                    "'2024-03-05 10:00:00',1,10,:t,'红','-','nk')",
+                    {{":t", QString::fromUtf8(tid)}, {":n", QString::fromUtf8(tid) == "T3" ? "李四" : "O'Brien"}});
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
+        Form1->DateTimePicker2->setDate(QDate(2024, 3, 31));
+        Form1->ComboBox5->setCurrentText("等待发货");
+        Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeDesc);
+        Form1->SpeedButton22->click();
+        Form1->CheckBox47->setChecked(true);
+        Form14 = new TForm14;
+        Form3 = new TForm3;
+    }
+
+    void TearDown() override
+    {
+        delete Form16;
+        Form16 = nullptr;
+        delete Form3;
+        Form3 = nullptr;
+        delete Form14;
+        Form14 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void autoMerge() { Form1->OrderMenuAction("N27")->trigger(); }
+
+    QString rowsOf(const char* columns)
+    {
+        vt::db::Dataset q(&db);
+        q.setSql(QStringLiteral("select %1 from shou order by id").arg(columns));
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList f;
+            for (const QString& n : q.fieldNames())
+                f << q.asString(n);
+            out << f.join('|');
+        }
+        return out.join(" / ");
+    }
+
+    void runWorker(const QList<TMyThreadb*>& workers)
+    {
+        for (TMyThreadb* w : workers)
+            w->Resume();
+        QElapsedTimer t;
+        t.start();
+        auto running = [&] {
+            for (TMyThreadb* w : workers)
+                if (!w->isFinished())
+                    return true;
+            return false;
+        };
+        while (running() && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(RunTest, AutoMergeMergesOnceAndLeavesTheOptionAsItWas)
+{
+    for (bool ticked : {false, true}) {
+        db.exec("update shou set tid=订单号,gid=0,ordercount=1,内件信息='-'");
+        Form1->CheckBox47->setChecked(ticked);
+        Form1->NewOrdersPending = 0;
+        autoMerge();
+        const QString both = "T1 红 *1\r\nT2 红 *1";
+        EXPECT_EQ(rowsOf("tid,gid,ordercount,内件信息"),
+                  "T1|0|2|" + both + " / T1|3|2|" + both + " / T3|0|1|T3 红 *1")
+            << ticked;
+        EXPECT_EQ(Form1->CheckBox47->isChecked(), ticked);
+        EXPECT_EQ(Form1->MergeOnce, 1);
+        EXPECT_EQ(Form1->NewOrdersPending, 1);
+        EXPECT_FALSE(Form3->isVisible());
+        EXPECT_EQ(Form1->MemTableEh1->recordCount(), 3);
+    }
+}
+
+TEST_F(RunTest, AutoMergeWithoutTheOrderRightOnlyRefuses)
+{
+    Form16 = new TForm16;
+    Form1->CheckBox47->setChecked(false);
+    const QString before = rowsOf("*");
+    autoMerge();
+    EXPECT_EQ(script.texts(), QStringList{"无此权限，请用主账号登录！"});
+    EXPECT_EQ(rowsOf("*"), before);
+    EXPECT_FALSE(Form1->CheckBox47->isChecked());
+}
+
+TEST_F(RunTest, StatusTabsAfterARun)
+{
+    const QString unprinted = vt::orderlist::statusTabClause(1);
+    struct Case {
+        int editedRowId;
+        int statusTab;   // -1 none
+        int deliveryTab; // -1 none
+        const char* status;
+        int statusTabAfter;
+        int deliveryTabAfter;
+        bool clauseUnprinted;
+    } cases[] = {
+        {0, 2, -1, "等待发货", 1, -1, true},   // 已打印 goes back to 未打印
+        {0, 6, -1, "等待发货", 1, -1, true},
+        {7, 2, -1, "等待发货", 2, -1, false},  // an order being edited keeps the tab
+        {0, 0, -1, "等待发货", 0, -1, false},
+        {0, 1, -1, "等待发货", 1, -1, true},
+        {0, -1, 1, "等待发货", -1, 0, false},  // delivery-note tab 已打印 switches to 未打印
+        {0, 2, -1, "已发货", 1, -1, true},
+    };
+    for (const Case& c : cases) {
+        Form1->ComboBox5->setCurrentText(QString::fromUtf8(c.status));
+        Form1->SpeedButton22->click();
+        if (c.statusTab >= 0) {
+            Form1->TabControl2->setCurrentIndex(c.statusTab);
+            Form1->TabClause = vt::orderlist::statusTabClause(c.statusTab);
+            vt::orderlist::setTabNone(Form1->TabControl5);
+        } else {
+            Form1->TabControl5->setCurrentIndex(c.deliveryTab);
+            Form1->TabControl5Change();
+        }
+        Form1->EditedRowId = c.editedRowId;
+        Form1->ComboBox7->setEditText("红旗");
+        Form1->jont();
+        const QString what = QStringLiteral("%1/%2/%3/%4").arg(c.editedRowId).arg(c.statusTab).arg(c.deliveryTab).arg(c.status);
+        EXPECT_EQ(vt::orderlist::selectedTab(Form1->TabControl2), c.statusTabAfter) << what.toStdString();
+        EXPECT_EQ(vt::orderlist::selectedTab(Form1->TabControl5), c.deliveryTabAfter) << what.toStdString();
+        if (c.clauseUnprinted)
+            EXPECT_EQ(Form1->TabClause, unprinted) << what.toStdString();
+        EXPECT_EQ(Form1->EditedRowId, 0);
+        if (QString::fromUtf8(c.status) == "等待发货" && c.deliveryTab < 0)
+            EXPECT_EQ(Form1->ComboBox7->currentText(), "全部") << what.toStdString();
+    }
+}
+
+TEST_F(RunTest, WorkersRunOneAfterTheOtherOnTheirOwnConnectionAndCloseTheProgressWindow)
+{
+    Form1->NewOrdersPending = 1;
+    auto* a = new TMyThreadb(true, "正在检查相同地址电话订单，请耐心等待...", Form14->Label1);
+    auto* b = new TMyThreadb(true, "正在检查相同地址电话订单，请耐心等待...", Form14->Label1);
+    // The main window's connection is busy writing meanwhile; the workers use their own.
+    runWorker({a, b});
+    EXPECT_EQ(rowsOf("tid,orderno,ordercount,gid"), "T1|1|2|0 / T1|2|2|3 / T3|1|1|0");
+    EXPECT_EQ(rowsOf("count(*)") , "3");
+    EXPECT_EQ(db.scalar("select count(*) from shou where 内件信息='-'").toInt(), 0);
+    EXPECT_FALSE(Form14->isVisible());
+    EXPECT_EQ(Form14->Label1->text(), "正在生成内件信息... 100%");
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(',').toStdString();
+    delete a;
+    delete b;
+}
+
+TEST_F(RunTest, AFailedRunIsReportedClosesItsWindowAndRestoresTheOption)
+{
+    // A single-run 自动合并订单 on the GUI thread and a worker, both over a broken time clause.
+    Form1->TimeClause = "no_such_column=1";
+    Form1->CheckBox47->setChecked(false);
+    const QString before = rowsOf("*");
+    autoMerge();
+    EXPECT_FALSE(Form1->CheckBox47->isChecked());
+    EXPECT_EQ(Form1->MergeOnce, 1);
+    EXPECT_FALSE(Form3->isVisible());
+    ASSERT_FALSE(script.texts().isEmpty());
+    EXPECT_TRUE(script.texts().first().startsWith("合并订单失败！")) << script.texts().first().toStdString();
+
+    script.clear();
+    Form1->TimeClause = "no_such_column=1";
+    Form1->CheckBox47->setChecked(true);
+    Form1->NewOrdersPending = 1;
+    auto* w = new TMyThreadb(true, "x", Form14->Label1);
+    runWorker({w});
+    EXPECT_FALSE(Form14->isVisible());
+    EXPECT_EQ(rowsOf("*"), before);
+    EXPECT_TRUE(script.texts().size() >= 1 && script.texts().first().startsWith("合并订单失败！"))
+        << script.texts().join(',').toStdString();
+    delete w;
+}
