@@ -296,7 +296,8 @@ bool ReportTemplate::load(const QString& path, QString* error)
         if (error) *error = QStringLiteral("模板文件过大：%1").arg(path);
         return false;
     }
-    const QByteArray data = f.read(kMaxFileBytes + 1);
+    // One byte past the size seen, so a file that grew meanwhile is still caught.
+    const QByteArray data = f.read(qMin<qint64>(f.size(), kMaxFileBytes) + 1);
     QString why;
     if (!loadFromData(data, &why)) {
         if (error) *error = QStringLiteral("模板文件已损坏：%1（%2）").arg(path, why);
