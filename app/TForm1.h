@@ -182,6 +182,10 @@ public:
     std::function<void()> OrderDetailsRefresh;
 
     void BuildOrderPage();
+    // The list condition without a field filter: ComboBox7 全部, FieldFilterClause empty,
+    // ListHead in the row form on TimeClause + StatusClause, ListStatement = ListHead + TabClause.
+    // The grid is not re-read.
+    void ResetListState();
     void ApplyStartupSettings();
     QString OrderListCondition() const; // TimeClause + StatusClause + FieldFilterClause + TabClause
     void RunOrderList(const QString& statement, bool reportErrors);

@@ -37,6 +37,12 @@ namespace {
 
 const QString kAll = QStringLiteral("全部");
 
+// A database failure as the user sees it: what failed in Chinese, the database's text as detail.
+void showDatabaseError(const QString& what, const vt::db::DbError& e)
+{
+    vt::ui::showError(what + QStringLiteral("\n（数据库信息：%1）").arg(e.message()));
+}
+
 const QStringList& flagNames()
 {
     static const QStringList names{QStringLiteral("红旗"), QStringLiteral("黄旗"), QStringLiteral("绿旗"),
@@ -163,6 +169,12 @@ void TForm1::BuildOrderPage()
     if (!ComboBox2) ComboBox2 = numberBox(60, "00");
     if (!ComboBox3) ComboBox3 = numberBox(24, "23");
     if (!ComboBox4) ComboBox4 = numberBox(60, "59");
+    // The hour and minute boxes stay editable and take only valid hours and minutes.
+    for (auto [box, max] : {std::pair{ComboBox1, 23}, {ComboBox2, 59}, {ComboBox3, 23}, {ComboBox4, 59}}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setValidator(new TimePartValidator(max, box));
+    }
     if (!ComboBox5) {
         ComboBox5 = new QComboBox;
         ComboBox5->addItems({QStringLiteral("等待发货"), QStringLiteral("已发货"), QStringLiteral("已成功"),
@@ -502,7 +514,7 @@ void TForm1::RunOrderList(const QString& statement, bool reportErrors)
     } catch (const vt::db::DbError& e) {
         // The grid keeps the rows it had.
         if (reportErrors)
-            vt::ui::showError(e.message());
+            showDatabaseError(QStringLiteral("读取订单列表失败。"), e);
         return;
     }
     FillGridTable();
@@ -560,15 +572,39 @@ void TForm1::PostGridEdit()
     DBGridEh1->setCurrentIndex(cur);
 }
 
+void TForm1::ResetListState()
+{
+    if (ComboBox7)
+        ComboBox7->setEditText(kAll);
+    FieldFilterClause.clear();
+    ListHead = rowHead() + TimeClause + StatusClause;
+    ListStatement = ListHead + TabClause;
+}
+
 void TForm1::SpeedButton22Click()
 {
     FilterChanged = 0;
     const QString value = ComboBox7->currentText().trimmed();
     ComboBox7->setEditText(value);
     const QString field = ComboBox6->currentText();
-    if (SearchText.isEmpty() && value != kAll && isNumberField(field) && !numberValueValid(value)) {
-        vt::ui::showMessage(QStringLiteral("此项必须输入有效的数字！"));
-        return;
+    if (SearchText.isEmpty() && value != kAll) {
+        if (isNumberField(field) && !numberValueValid(value)) {
+            vt::ui::showMessage(QStringLiteral("此项必须输入有效的数字！"));
+            return;
+        }
+        const QString problem = filterValueProblem(field, value);
+        if (!problem.isEmpty()) {
+            vt::ui::showMessage(problem);
+            return;
+        }
+    }
+    if (!SearchText.isEmpty()) {
+        const QString problem = searchTextProblem(SearchText);
+        if (!problem.isEmpty()) {
+            SearchText.clear();
+            vt::ui::showMessage(problem);
+            return;
+        }
     }
     PostGridEdit();
     const QString status = ComboBox5->currentText();
@@ -594,18 +630,16 @@ void TForm1::SpeedButton22Click()
             try {
                 ADOConnection2.exec(QStringLiteral("update shou set gid=0 where gid<2 and ") + TimeClause + StatusClause);
             } catch (const vt::db::DbError& e) {
-                vt::ui::showError(e.message());
+                SearchText.clear();
+                showDatabaseError(QStringLiteral("清除勾选失败。"), e);
                 return;
             }
-            ComboBox7->setEditText(kAll);
             statement = wholeOrderHead() + TimeClause + StatusClause + QStringLiteral(" and ")
                 + searchCondition(SearchText) + ')' + SortClause;
             TabControl2->setCurrentIndex(0);
             TabClause.clear();
         }
-        FieldFilterClause.clear();
-        ListHead = rowHead() + TimeClause + StatusClause;
-        ListStatement = ListHead + TabClause;
+        ResetListState();
         if (SearchText.isEmpty())
             statement = ListStatement + SortClause;
         SearchText.clear();
@@ -784,7 +818,7 @@ void TForm1::ComboBox7CloseUp()
             }
             ADOQuery3.close();
         } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
+            showDatabaseError(QStringLiteral("读取快递列表失败。"), e);
         }
         Panel20->move(DBGridEh1->mapTo(TabSheet1, QPoint(0, 0)).x(), vt::app::scaled(5));
         Panel20->raise();
@@ -833,19 +867,13 @@ void TForm1::Button4Click()
 
 void TForm1::SpeedButton25Click()
 {
-    ComboBox7->setEditText(kAll);
-    ListHead = rowHead() + TimeClause + StatusClause;
-    FieldFilterClause.clear();
-    ListStatement = ListHead + TabClause;
+    ResetListState();
     Panel17->hide();
 }
 
 void TForm1::SpeedButton24Click()
 {
-    ComboBox7->setEditText(kAll);
-    ListHead = rowHead() + TimeClause + StatusClause;
-    FieldFilterClause.clear();
-    ListStatement = ListHead + TabClause;
+    ResetListState();
     if (QWidget* panel = namedWidget(this, QStringLiteral("Panel16")))
         panel->hide();
 }
@@ -978,7 +1006,7 @@ void TForm1::CheckBox1Click()
         ADOConnection2.exec(sql);
         OpenGridTable();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDatabaseError(QStringLiteral("勾选订单失败。"), e);
         return;
     }
     if (rec > 0 && rec <= MemTableEh1->recordCount())
@@ -1016,7 +1044,7 @@ void TForm1::DBGridEh1CellClick(const QModelIndex& index)
         try {
             writeRow(this, MemTableEh1->rowId(row), {{QStringLiteral("gid"), next}});
         } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
+            showDatabaseError(QStringLiteral("保存勾选失败。"), e);
         }
         return;
     }
@@ -1046,7 +1074,7 @@ void TForm1::MemTableEh1AfterPost(int row)
     try {
         writeRow(this, MemTableEh1->rowId(row), values);
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDatabaseError(QStringLiteral("保存快递单号失败。"), e);
     }
 }
 

@@ -26,6 +26,24 @@ void DropDownComboBox::keyPressEvent(QKeyEvent* e)
     QComboBox::keyPressEvent(e);
 }
 
+QValidator::State TimePartValidator::validate(QString& input, int&) const
+{
+    if (input.isEmpty())
+        return Intermediate;
+    if (input.size() > 2)
+        return Invalid;
+    for (QChar c : input)
+        if (c < '0' || c > '9')
+            return Invalid;
+    return input.toInt() <= max_ ? Acceptable : Invalid;
+}
+
+void TimePartValidator::fixup(QString& input) const
+{
+    if (input.isEmpty())
+        input = QStringLiteral("00");
+}
+
 namespace {
 const char* const kNoneTab = "noneTab";
 }

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -131,6 +132,117 @@ TEST_F(OrderPage, FieldFilterAndNumberCheck)
     form->TabControl2Change();
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2"}));
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl5), -1);
+}
+
+// True when a text shown to the user holds Chinese (no bare English database message).
+bool chinese(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+            return true;
+    return false;
+}
+
+TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
+{
+    form->ADOConnection2.exec("update shou set 总重=7 where tid='A1'");
+    const QString zero = QStringLiteral("O'Ne") + QChar(u'\0') + QStringLiteral("il");
+    struct Case {
+        const char* field;
+        QString value;
+        const char* shown; // part of the one message shown
+    };
+    const Case cases[] = {
+        {"总重", "5并且", "“并且”后缺少条件"},
+        {"总重", "=<5", "比较符号“=<”无效"},
+        {"商品总数", ">1 并且 <9 或者 =3", "只能用一次"},
+        {"运费险", "1 2", "要用“并且”或“或者”连接"},
+        {"商品总额", "5公斤", "此项必须输入有效的数字！"},
+        {"买家ID", zero, "U+0000"},
+        {"总重", QStringLiteral("5") + QChar(u'\0'), "U+0000"},
+        {"收件人", QString(3000, u'张'), "太长"},
+    };
+    const QStringList rows = gridRows();
+    const QString statement = form->ListStatement;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        script.clear();
+        form->ComboBox6->setCurrentText(QString::fromUtf8(c.field));
+        form->ComboBox7->setEditText(c.value);
+        form->SpeedButton22->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_TRUE(script.shown()[0].text.contains(QString::fromUtf8(c.shown))) << script.shown()[0].text.toStdString();
+        EXPECT_EQ(gridRows(), rows);
+        EXPECT_EQ(form->ListStatement, statement);
+    }
+
+    // A search text with a zero character or too long for a pattern clears no tick.
+    clickTick(rowOf("A1"));
+    for (const QString& text : {zero, QString(3000, u'棉')}) {
+        script.clear();
+        form->Edit22->setText(text);
+        form->SpeedButton67->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_TRUE(chinese(script.shown()[0].text));
+        EXPECT_EQ(shou("gid", "A1").toInt(), 1);
+        EXPECT_TRUE(form->SearchText.isEmpty());
+        EXPECT_EQ(gridRows(), rows);
+    }
+
+    // Conditions that are whole are listed, with or without blanks around the connective.
+    for (const char* v : {">5并且<10", "=3 或者 =7", "<>0"}) {
+        script.clear();
+        form->ComboBox6->setCurrentText("总重");
+        form->ComboBox7->setEditText(QString::fromUtf8(v));
+        form->SpeedButton22->click();
+        EXPECT_TRUE(script.shown().isEmpty()) << v;
+        EXPECT_EQ(gridRows(), QStringList{"A1/1"}) << v;
+    }
+
+    // A statement the database still refuses: a Chinese message with the database's text.
+    script.clear();
+    form->ListStatement = "select * from shou where nosuchcolumn=1";
+    form->DBGridEh1TitleClick(3);
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_TRUE(script.shown()[0].text.startsWith("读取订单列表失败")) << script.shown()[0].text.toStdString();
+    EXPECT_TRUE(script.shown()[0].text.contains("nosuchcolumn"));
+    EXPECT_EQ(gridRows(), QStringList{"A1/1"});
+}
+
+TEST_F(OrderPage, HourAndMinuteBoxesTakeOnlyValidTimes)
+{
+    struct Case {
+        QComboBox* box;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {form->ComboBox1, "23", "23"}, {form->ComboBox1, "24", "2"},  {form->ComboBox3, "7", "7"},
+        {form->ComboBox2, "59", "59"}, {form->ComboBox2, "60", "6"},  {form->ComboBox4, "5'", "5"},
+        {form->ComboBox3, "'; drop table tuser; --", ""}, {form->ComboBox4, "123", "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(c.box->isEditable());
+        c.box->lineEdit()->clear();
+        for (QChar ch : QString::fromUtf8(c.typed)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(c.box->lineEdit(), &press);
+        }
+        EXPECT_EQ(c.box->currentText(), QString::fromUtf8(c.kept));
+        // Pasted text is held to the same rule.
+        c.box->lineEdit()->clear();
+        c.box->lineEdit()->insert(QString::fromUtf8(c.typed));
+        EXPECT_TRUE(c.box->currentText().isEmpty() || c.box->lineEdit()->hasAcceptableInput()) << c.box->currentText().toStdString();
+    }
+    // A one-digit hour compares right against the stored "HH:mm:ss" texts.
+    form->ComboBox1->setCurrentText("9");
+    form->ComboBox2->setCurrentText("");
+    form->ComboBox3->setCurrentText("23");
+    form->ComboBox4->setCurrentText("59");
+    form->SpeedButton22->click();
+    EXPECT_TRUE(form->TimeClause.startsWith("pay_time>='2024-03-05 09:00:00'")) << form->TimeClause.toStdString();
+    EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2", "A1/1", "A2/1"}));
 }
 
 TEST_F(OrderPage, SearchClearsTicksAndFindsTypedTextLiterally)
@@ -378,12 +490,10 @@ TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
     EXPECT_EQ(form->FieldFilterClause, " and 旗帜=2");
 
-    // A number condition typed without the blanks around 并且 is refused by the database: the
-    // error is shown and the grid keeps the rows it had.
-    form->ComboBox6->setCurrentText("总重");
-    form->ComboBox7->setEditText(">5并且<10");
+    // A statement the database refuses is shown and the grid keeps the rows it had.
+    form->ListStatement = "select * from shou where 旗帜=";
     script.clear();
-    form->SpeedButton22->click();
+    form->DBGridEh1TitleClick(3);
     ASSERT_FALSE(script.shown().isEmpty());
     EXPECT_EQ(script.shown().last().kind, vt::ui::Shown::Error);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
