@@ -14,7 +14,9 @@ void DropDownComboBox::showPopup()
 void DropDownComboBox::hidePopup()
 {
     QComboBox::hidePopup();
-    emit closeUp();
+    // A pick closes the list before the box takes the picked entry: report the close-up once
+    // the entry is in place.
+    QMetaObject::invokeMethod(this, &DropDownComboBox::closeUp, Qt::QueuedConnection);
 }
 
 void DropDownComboBox::keyPressEvent(QKeyEvent* e)

@@ -7,7 +7,8 @@ class QTabBar;
 
 namespace vt::orderlist {
 
-// A combo box that reports the opening and closing of its list and the Enter key.
+// A combo box that reports the opening and closing of its list (after a picked entry is in
+// the box) and the Enter key.
 class DropDownComboBox : public QComboBox {
     Q_OBJECT
 public:

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -476,6 +477,32 @@ TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
     EXPECT_EQ(form->ComboBox7->currentText(), "全部");
     EXPECT_TRUE(form->FieldFilterClause.isEmpty());
     EXPECT_EQ(gridRows(), rows);
+}
+
+TEST_F(OrderPage, PickingAPanelEntryOpensItsPanelAtOnce)
+{
+    form->resize(1280, 800);
+    form->show();
+    struct Case {
+        const char* field;
+        int entry;
+        QWidget* panel;
+    };
+    for (const Case& c : {Case{"总重", 1, form->Panel17}, Case{"买家留言", 2, form->Panel20}}) {
+        SCOPED_TRACE(c.field);
+        c.panel->hide();
+        form->ComboBox6->setCurrentText(QString::fromUtf8(c.field));
+        form->ComboBox7->setEditText("全部");
+        form->ComboBox7->showPopup(); // rebuilds the value list
+        QAbstractItemView* list = form->ComboBox7->view();
+        list->setCurrentIndex(list->model()->index(c.entry, 0));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &enter);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->ComboBox7->currentIndex(), c.entry);
+        EXPECT_TRUE(c.panel->isVisible());
+    }
+    form->hide();
 }
 
 TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
