@@ -157,6 +157,7 @@ public:
     class QToolButton* SpeedButton41 = nullptr;
 
     // Grid bar and grid.
+    QWidget* GridBar = nullptr;                // the bar above the grid, aligned with the grid
     QCheckBox* CheckBox1 = nullptr;            // 选择/取消
     QCheckBox* CheckBox2 = nullptr;            // 斑马纹
     QCheckBox* CheckBox4 = nullptr;            // 图片

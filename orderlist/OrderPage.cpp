@@ -4,6 +4,7 @@
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListClauses.h"
+#include "orderlist/OrderPageGrid.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "orderlist/PictureCache.h"
 #include "platform/text/Gbk.h"
@@ -209,7 +210,7 @@ void TForm1::BuildOrderPage()
     TabControl2->setCurrentIndex(1);
     setTabNone(TabControl5);
     if (!DBGridEh1)
-        DBGridEh1 = new QTableView;
+        DBGridEh1 = new OrderGridView;
     DBGridEh1->setObjectName("DBGridEh1");
     for (auto [w, n] : {std::pair<QWidget*, const char*>{DateTimePicker1, "DateTimePicker1"}, {DateTimePicker2, "DateTimePicker2"},
                         {ComboBox1, "ComboBox1"}, {ComboBox2, "ComboBox2"}, {ComboBox3, "ComboBox3"},
@@ -282,10 +283,11 @@ void TForm1::BuildOrderPage()
     tabs->addStretch(1);
     OrderPageLayout->addLayout(tabs);
 
-    // Grid bar.
-    CheckBox1 = new QCheckBox(DBGridEh1);
+    // Grid bar: 选择/取消 sits right of the grid's record-number column (FillGridTable moves it).
+    GridBar = new QWidget;
+    GridBar->setObjectName("GridBar");
+    CheckBox1 = new QCheckBox(QStringLiteral("选择/取消"));
     CheckBox1->setObjectName("CheckBox1");
-    CheckBox1->setToolTip(QStringLiteral("选择/取消"));
     CheckBox2 = new QCheckBox(QStringLiteral("斑马纹"));
     CheckBox2->setObjectName("CheckBox2");
     CheckBox4 = new QCheckBox(QStringLiteral("图片"));
@@ -294,8 +296,12 @@ void TForm1::BuildOrderPage()
     SpeedButton75 = toolButton(QStringLiteral("末行"), "SpeedButton75");
     SpeedButton61 = toolButton(QStringLiteral("自适应行高"), "SpeedButton61");
     SpeedButton29 = toolButton(QStringLiteral("更多"), "SpeedButton29");
-    auto* gridBar = new QHBoxLayout;
-    gridBar->addWidget(new QLabel(QStringLiteral("选择/取消 每页：")));
+    auto* gridBar = new QHBoxLayout(GridBar);
+    gridBar->setContentsMargins(0, 0, 0, 0);
+    gridBar->addSpacing(vt::app::scaled(25));
+    gridBar->addWidget(CheckBox1);
+    gridBar->addSpacing(vt::app::scaled(8));
+    gridBar->addWidget(new QLabel(QStringLiteral("每页：")));
     gridBar->addWidget(ComboBox16);
     gridBar->addWidget(CheckBox2);
     gridBar->addWidget(CheckBox4);
@@ -305,7 +311,7 @@ void TForm1::BuildOrderPage()
     gridBar->addWidget(SpeedButton61);
     gridBar->addWidget(SpeedButton29);
     gridBar->addStretch(1);
-    OrderPageLayout->addLayout(gridBar);
+    OrderPageLayout->addWidget(GridBar);
     OrderPageLayout->addWidget(DBGridEh1, 1);
 
     // Hidden panels of the field filter.
@@ -421,6 +427,24 @@ void TForm1::BuildOrderPage()
         rows->setDefaultSectionSize(size);
     });
     installEventFilter(new ResizeFilter(this, this));
+    auto* gridView = qobject_cast<OrderGridView*>(DBGridEh1);
+    if (gridView) {
+        gridView->titles()->markerOf = [this](int column) {
+            const QString field = MemTableEh1->columns().value(column).field;
+            if (column == 3)
+                return SortMarker(DBGridEh1->property("TimeMarker").toInt());
+            if (field == QStringLiteral("品名"))
+                return SortMarker(DBGridEh1->property("NameMarker").toInt());
+            return SortMarker::None;
+        };
+        gridView->syncFrozen();
+        // The frozen columns are the grid's own cells: clicks, titles and the mouse act the same.
+        QTableView* frozen = gridView->frozenView();
+        frozen->viewport()->setMouseTracking(true);
+        frozen->viewport()->installEventFilter(new GridMouseFilter(this, frozen));
+        connect(frozen, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
+        connect(frozen->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { DBGridEh1TitleClick(c); });
+    }
     MemTableEh1->afterEdit = [this](int row, const QString& field) {
         if (field == QStringLiteral("快递单号"))
             WaybillNumberTyped = 1;
@@ -542,9 +566,11 @@ void TForm1::FillGridTable()
     // The select-all box sits right of the record-number column, which widens with its digits.
     const int digits = QString::number(MemTableEh1->recordCount()).size();
     DBGridEh1->verticalHeader()->setFixedWidth(vt::app::scaled(digits * 5 + 16));
-    CheckBox1->move(vt::app::scaled(digits * 5 + 20), qMax(0, (DBGridEh1->horizontalHeader()->height() - CheckBox1->sizeHint().height()) / 2));
-    CheckBox1->resize(CheckBox1->sizeHint());
-    CheckBox1->raise();
+    if (auto* bar = static_cast<QHBoxLayout*>(GridBar->layout()); bar && bar->itemAt(0)->spacerItem()) {
+        bar->itemAt(0)->spacerItem()->changeSize(vt::app::scaled(digits * 5 + 20), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        bar->invalidate();
+        bar->activate();
+    }
     LastClickRow = 0;
     if (MemTableEh1->recordCount() > 0) {
         const int col = qMax(0, DBGridEh1->currentIndex().column());
@@ -883,17 +909,11 @@ void TForm1::SpeedButton24Click()
 namespace {
 enum Marker { None = 0, Ascending = 1, Descending = 2 };
 int marker(QWidget* grid, const char* name) { return grid->property(name).toInt(); }
-void setMarker(QWidget* grid, const char* name, int m) { grid->setProperty(name, m); }
-
-void showMarker(QTableView* grid, int column, int m)
+void setMarker(QWidget* grid, const char* name, int m)
 {
-    QHeaderView* h = grid->horizontalHeader();
-    if (m == None) {
-        h->setSortIndicatorShown(false);
-        return;
-    }
-    h->setSortIndicatorShown(true);
-    h->setSortIndicator(column, m == Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    grid->setProperty(name, m);
+    if (auto* view = qobject_cast<QTableView*>(grid))
+        view->horizontalHeader()->viewport()->update();
 }
 } // namespace
 
@@ -911,7 +931,6 @@ void TForm1::DBGridEh1TitleClick(int column)
             s = Sort::TimeDesc;
             tmod = 0;
         }
-        showMarker(DBGridEh1, column, marker(DBGridEh1, "TimeMarker"));
     } else if (field == QStringLiteral("品名")) {
         if (marker(DBGridEh1, "NameMarker") == Ascending) {
             setMarker(DBGridEh1, "NameMarker", Descending);
@@ -920,7 +939,6 @@ void TForm1::DBGridEh1TitleClick(int column)
             setMarker(DBGridEh1, "NameMarker", Ascending);
             s = Sort::ContentsAsc;
         }
-        showMarker(DBGridEh1, column, marker(DBGridEh1, "NameMarker"));
     } else {
         return;
     }
@@ -936,7 +954,6 @@ void TForm1::SpeedButton33Click()
 void TForm1::MenuItem1Click()
 {
     setMarker(DBGridEh1, "NameMarker", Ascending);
-    showMarker(DBGridEh1, MemTableEh1->columnOf(QStringLiteral("品名")), Ascending);
     SortClause = sortClause(Sort::ContentsAsc);
     RunOrderList(ListStatement + SortClause, true);
 }
@@ -945,7 +962,6 @@ void TForm1::MenuItem4Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Ascending);
     setMarker(DBGridEh1, "NameMarker", None);
-    showMarker(DBGridEh1, 3, Ascending);
     SortClause = sortClause(Sort::TimeAsc);
     tmod = 1;
     RunOrderList(ListStatement + SortClause, true);
@@ -954,7 +970,6 @@ void TForm1::MenuItem4Click()
 void TForm1::MenuItem2Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Descending);
-    showMarker(DBGridEh1, 3, Descending);
     SortClause = sortClause(Sort::TimeDesc);
     tmod = 0;
     RunOrderList(ListStatement + SortClause, true);

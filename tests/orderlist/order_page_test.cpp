@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -683,6 +685,96 @@ TEST_F(OrderPage, GridBarButtons)
     form->FormResize();
     EXPECT_TRUE(form->Edit22->toolTip().isEmpty());
     EXPECT_TRUE(form->SpeedButton33->toolTip().isEmpty());
+}
+
+void mouseClick(QWidget* w, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    form->resize(1024, 768);
+    form->show();
+    QCoreApplication::processEvents();
+    QTableView* grid = form->DBGridEh1;
+    auto* frozen = grid->findChild<QTableView*>("DBGridEh1Frozen");
+    ASSERT_NE(frozen, nullptr);
+    QHeaderView* titles = grid->horizontalHeader();
+    const int a1 = rowOf("A1");
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled);
+        grid->horizontalScrollBar()->setValue(scrolled ? grid->horizontalScrollBar()->maximum() : 0);
+        QCoreApplication::processEvents();
+        if (scrolled)
+            ASSERT_GT(grid->horizontalScrollBar()->value(), grid->columnWidth(3));
+        // The overlay lies over the grid's first three columns and shows them.
+        EXPECT_TRUE(frozen->isVisible());
+        EXPECT_EQ(frozen->width(), grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2));
+        EXPECT_EQ(frozen->viewport()->mapTo(grid, QPoint(0, 0)), grid->viewport()->mapTo(grid, QPoint(0, 0)));
+        for (int c = 0; c < form->MemTableEh1->columnCount(); ++c)
+            EXPECT_EQ(frozen->isColumnHidden(c), c >= 3) << c;
+        const QModelIndex name = frozen->indexAt(frozen->visualRect(form->MemTableEh1->index(a1, 2)).center());
+        EXPECT_EQ(name.data().toString(), "张三");
+        // The select-all box never covers the time column's title.
+        const QRect box(form->CheckBox1->mapTo(form, QPoint(0, 0)), form->CheckBox1->size());
+        const QRect time(titles->mapTo(form, QPoint(titles->sectionViewportPosition(3), 0)),
+                         QSize(titles->sectionSize(3), titles->height()));
+        EXPECT_FALSE(box.intersects(time));
+        EXPECT_FALSE(grid->isAncestorOf(form->CheckBox1));
+    }
+    // A tick in the frozen column while the grid is scrolled to its end.
+    mouseClick(frozen->viewport(), frozen->visualRect(form->MemTableEh1->index(a1, 0)).center());
+    EXPECT_EQ(shou("gid", "A1").toInt(), 1);
+    EXPECT_EQ(form->GridRecNo(), a1 + 1);
+    // Row heights follow the grid.
+    grid->verticalHeader()->resizeSection(a1, 70);
+    EXPECT_EQ(frozen->rowHeight(a1), 70);
+    form->hide();
+}
+
+TEST_F(OrderPage, SortArrowsPointUpForOldestFirst)
+{
+    form->resize(1280, 800);
+    form->show();
+    QCoreApplication::processEvents();
+    QHeaderView* titles = form->DBGridEh1->horizontalHeader();
+    const QRect section(titles->sectionViewportPosition(3), 0, titles->sectionSize(3), titles->height());
+    auto render = [&](int marker) {
+        form->DBGridEh1->setProperty("TimeMarker", marker);
+        titles->viewport()->update();
+        return titles->viewport()->grab(section).toImage();
+    };
+    const QImage plain = render(0);
+    // The marker's dark pixels per row (right half of the title): the arrow's widest row is its
+    // base, and the arrow goes on, narrowing, above the base for ▲ and below it for ▼.
+    auto tipAtTop = [&](const QImage& img) {
+        QList<int> widths;
+        for (int y = 0; y < img.height(); ++y) {
+            int n = 0;
+            for (int x = img.width() / 2; x < img.width(); ++x)
+                n += qGray(img.pixel(x, y)) + 60 < qGray(plain.pixel(x, y));
+            widths << n;
+        }
+        const int base = int(std::max_element(widths.begin(), widths.end()) - widths.begin());
+        EXPECT_GE(widths[base], 5);
+        const int above = base > 0 ? widths[base - 1] : 0;
+        const int below = base + 1 < widths.size() ? widths[base + 1] : 0;
+        return above > below;
+    };
+    form->MenuItem4Click(); // 时间正序
+    EXPECT_EQ(form->DBGridEh1->property("TimeMarker").toInt(), 1);
+    EXPECT_TRUE(tipAtTop(render(1)));
+    form->MenuItem2Click(); // 时间倒序
+    EXPECT_FALSE(tipAtTop(render(2)));
+    form->hide();
 }
 
 TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
