@@ -134,6 +134,8 @@ public:
     int FullRequestPending = 0;
 
     // Filter bar.
+    QWidget* Panel1 = nullptr;                 // the filter bar
+    QList<QWidget*> FilterBarGroups;           // its groups of controls, in order; download last
     QComboBox* ComboBox6 = nullptr;            // field of the field filter
     QComboBox* ComboBox7 = nullptr;            // value of the field filter (drop-down rebuilds it)
     class QToolButton* SpeedButton22 = nullptr; // 查询
@@ -240,6 +242,8 @@ public:
     void SpeedButton29Click();
     void DBGridEh1MouseUp(const QPoint& pos, bool rightButton);
     void FormResize();
+    // Flows the filter bar's groups into as many rows as its width needs.
+    void ArrangeFilterBar();
     // ==== end order list ====
 
     // ==== login, accounts and rights (orderlist/ login owns this section) ====

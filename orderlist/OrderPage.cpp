@@ -103,8 +103,12 @@ public:
     ResizeFilter(TForm1* f, QObject* parent) : QObject(parent), f_(f) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o == f_ && e->type() == QEvent::Resize)
-            f_->FormResize();
+        if (e->type() == QEvent::Resize) {
+            if (o == f_)
+                f_->FormResize();
+            else
+                f_->ArrangeFilterBar();
+        }
         return QObject::eventFilter(o, e);
     }
 private:
@@ -246,33 +250,34 @@ void TForm1::BuildOrderPage()
     MenuItem2 = PopupMenu4->addAction(QStringLiteral("时间倒序"));
     MenuItem2->setObjectName("MenuItem2");
 
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(4);
-    bar->addWidget(new QLabel(QStringLiteral("起始时间：")));
-    bar->addWidget(DateTimePicker1);
-    bar->addWidget(ComboBox1);
-    bar->addWidget(ComboBox2);
-    bar->addWidget(new QLabel(QStringLiteral("截止时间：")));
-    bar->addWidget(DateTimePicker2);
-    bar->addWidget(ComboBox3);
-    bar->addWidget(ComboBox4);
-    bar->addWidget(new QLabel(QStringLiteral("状态：")));
-    bar->addWidget(ComboBox5);
-    bar->addSpacing(8);
-    bar->addWidget(ComboBox6);
-    bar->addWidget(ComboBox7);
-    bar->addWidget(SpeedButton22);
-    bar->addSpacing(8);
-    bar->addWidget(new QLabel(QStringLiteral("综合查询：")));
-    bar->addWidget(Edit22);
-    bar->addWidget(SpeedButton67);
-    bar->addWidget(SpeedButton33);
-    bar->addStretch(1);
-    // Order download: the button and its full/incremental menu.
+    // Filter bar: groups of controls that FormResize flows into as many rows as the width needs.
+    Panel1 = new QWidget;
+    Panel1->setObjectName("Panel1");
+    Panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* rows = new QVBoxLayout(Panel1);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(vt::app::scaled(4));
+    auto group = [this](const char* name, std::initializer_list<QWidget*> widgets) {
+        auto* g = new QWidget(Panel1);
+        g->setObjectName(QString::fromUtf8(name));
+        auto* l = new QHBoxLayout(g);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(vt::app::scaled(4));
+        for (QWidget* w : widgets)
+            l->addWidget(w);
+        FilterBarGroups.append(g);
+    };
+    group("FilterTimeFrom", {new QLabel(QStringLiteral("起始时间：")), DateTimePicker1, ComboBox1, ComboBox2});
+    group("FilterTimeTo", {new QLabel(QStringLiteral("截止时间：")), DateTimePicker2, ComboBox3, ComboBox4});
+    group("FilterStatus", {new QLabel(QStringLiteral("状态：")), ComboBox5});
+    group("FilterField", {ComboBox6, ComboBox7, SpeedButton22});
+    group("FilterSearch", {new QLabel(QStringLiteral("综合查询：")), Edit22, SpeedButton67, SpeedButton33});
+    // Order download: the button and its full/incremental menu, at the right end.
     BuildDownloadControls();
-    bar->addWidget(SpeedButton10);
-    bar->addWidget(SpeedButton70);
-    OrderPageLayout->addLayout(bar);
+    group("FilterDownload", {SpeedButton10, SpeedButton70});
+    ArrangeFilterBar();
+    Panel1->installEventFilter(new ResizeFilter(this, Panel1));
+    OrderPageLayout->addWidget(Panel1);
 
     auto* tabs = new QHBoxLayout;
     tabs->addWidget(new QLabel(QStringLiteral("快递单：")));
@@ -1148,8 +1153,54 @@ void TForm1::SpeedButton61Click()
     FittingRowHeights = false;
 }
 
+void TForm1::ArrangeFilterBar()
+{
+    if (!Panel1 || FilterBarGroups.isEmpty())
+        return;
+    // Rows of groups, each as full as the bar's width allows; the download group ends the last row.
+    const int available = Panel1->width() > 0 ? Panel1->width() : width();
+    const int gap = vt::app::scaled(12);
+    QList<QList<QWidget*>> rows{{}};
+    int used = 0;
+    for (QWidget* g : FilterBarGroups) {
+        const int w = g->sizeHint().width();
+        if (!rows.last().isEmpty() && used + gap + w > available) {
+            rows.append(QList<QWidget*>());
+            used = 0;
+        }
+        used += (rows.last().isEmpty() ? 0 : gap) + w;
+        rows.last().append(g);
+    }
+    QList<int> sizes;
+    for (const auto& r : rows)
+        sizes << int(r.size());
+    if (Panel1->property("FilterRows").value<QList<int>>() == sizes)
+        return;
+    Panel1->setProperty("FilterRows", QVariant::fromValue(sizes));
+    auto* layout = static_cast<QVBoxLayout*>(Panel1->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QLayout* row = item->layout())
+            while (QLayoutItem* i = row->takeAt(0))
+                delete i;
+        delete item;
+    }
+    for (const auto& r : rows) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(gap);
+        for (QWidget* g : r) {
+            if (g == FilterBarGroups.last())
+                row->addStretch(1);
+            row->addWidget(g);
+        }
+        if (!r.contains(FilterBarGroups.last()))
+            row->addStretch(1);
+        layout->addLayout(row);
+    }
+}
+
 void TForm1::FormResize()
 {
+    ArrangeFilterBar();
     // The search box and the sort button explain themselves only while the window is narrow.
     const bool narrow = width() < vt::app::scaled(1033);
     if (Edit22)

@@ -38,7 +38,6 @@ OrderGridView::OrderGridView(QWidget* parent)
     frozen_->setHorizontalScrollMode(ScrollPerPixel);
     frozen_->setVerticalScrollMode(ScrollPerPixel);
     frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    frozen_->setStyleSheet("QTableView { border: none; }");
     viewport()->stackUnder(frozen_);
 
     // One vertical position for both; column widths and row heights follow the grid.

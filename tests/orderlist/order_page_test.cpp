@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QAbstractSpinBox>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QAbstractItemView>
@@ -777,6 +778,36 @@ TEST_F(OrderPage, SortArrowsPointUpForOldestFirst)
     form->hide();
 }
 
+TEST_F(OrderPage, EveryControlIsReachableOnSmallScreens)
+{
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 800), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->size(), size);
+        int checked = 0;
+        for (QWidget* w : form->TabSheet1->findChildren<QWidget*>()) {
+            // The grid's own parts scroll; hidden panels and widgets open only when asked.
+            if (!w->isVisible() || w == form->DBGridEh1 || form->DBGridEh1->isAncestorOf(w)
+                || qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+                continue;
+            const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(form->rect().contains(r)) << w->objectName().toStdString() << " "
+                                                 << w->metaObject()->className() << " at " << r.x() << "," << r.y()
+                                                 << " " << r.width() << "x" << r.height();
+            ++checked;
+        }
+        EXPECT_GT(checked, 30);
+        for (QWidget* w : std::initializer_list<QWidget*>{form->SpeedButton67, form->SpeedButton33, form->SpeedButton10,
+                                                          form->SpeedButton22, form->CheckBox1, form->SpeedButton29})
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        // The grid keeps most of the window's height.
+        EXPECT_GT(form->DBGridEh1->height(), size.height() / 2);
+    }
+    form->hide();
+}
+
 TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
 {
     form->f20rd = 1;
@@ -811,7 +842,8 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
 
 namespace {
 
-// The main window with the fixture list; VT_SCREENSHOT names a PNG file to write it to.
+// The main window with the fixture list; VT_SCREENSHOT (1366x768) and VT_SCREENSHOT_1024
+// (1024x768) name PNG files to write it to.
 TEST_F(OrderPage, MainWindowPicture)
 {
     form->DateTimePicker1->setDate(QDate(2024, 3, 5));
@@ -822,19 +854,21 @@ TEST_F(OrderPage, MainWindowPicture)
     form->CheckBox2->click();
     form->DBGridEh1CellClick(form->MemTableEh1->index(rowOf("A1"), 0));
     form->PageControl1->tabBar()->hide();
-    // The whole window at a common laptop screen size; the filter bar, with 下载, fits in it.
-    form->resize(1366, 768);
-    form->show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form->width(), 1366);
-    ASSERT_NE(form->SpeedButton10, nullptr);
-    EXPECT_TRUE(form->SpeedButton10->isVisible());
-    EXPECT_TRUE(form->rect().contains(form->SpeedButton10->mapTo(form, form->SpeedButton10->rect().bottomRight())));
-    const QImage img = form->grab().toImage();
-    EXPECT_FALSE(img.isNull());
-    const QByteArray out = qgetenv("VT_SCREENSHOT");
-    if (!out.isEmpty())
-        EXPECT_TRUE(img.save(QString::fromLocal8Bit(out), "PNG"));
+    // The whole window at common screen sizes; the filter bar, with 下载, fits in it.
+    for (const auto& [size, variable] : {std::pair{QSize(1366, 768), "VT_SCREENSHOT"}, {QSize(1024, 768), "VT_SCREENSHOT_1024"}}) {
+        form->resize(size);
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->size(), size);
+        ASSERT_NE(form->SpeedButton10, nullptr);
+        EXPECT_TRUE(form->SpeedButton10->isVisible());
+        EXPECT_TRUE(form->rect().contains(form->SpeedButton10->mapTo(form, form->SpeedButton10->rect().bottomRight())));
+        const QImage img = form->grab().toImage();
+        EXPECT_FALSE(img.isNull());
+        const QByteArray out = qgetenv(variable);
+        if (!out.isEmpty())
+            EXPECT_TRUE(img.save(QString::fromLocal8Bit(out), "PNG"));
+    }
 }
 
 } // namespace
