@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QAbstractSpinBox>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -804,6 +805,40 @@ TEST_F(OrderPage, EveryControlIsReachableOnSmallScreens)
             EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
         // The grid keeps most of the window's height.
         EXPECT_GT(form->DBGridEh1->height(), size.height() / 2);
+    }
+    form->hide();
+}
+
+TEST_F(OrderPage, FittedRowsShowEveryLineOfTheirTexts)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    form->resize(1024, 768);
+    form->show();
+    QCoreApplication::processEvents();
+    QTableView* grid = form->DBGridEh1;
+    const int column = form->MemTableEh1->columnOf("规格");
+    // The height a text needs in a cell of the given width, as the grid's delegate lays it out.
+    auto needed = [&](const QString& text, int width) {
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        option.font = grid->font();
+        option.features |= QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
+        option.text = text;
+        option.rect = QRect(0, 0, width, 30);
+        return grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid).height();
+    };
+    // A 规格 text of several lines, in a column right of the part of the grid in view.
+    const QString spec = QStringLiteral("颜色分类:深灰色;尺码:XL;款式:长款");
+    grid->setColumnWidth(form->MemTableEh1->columnOf("地址"), 400);
+    ASSERT_GT(grid->columnViewportPosition(column), grid->viewport()->width());
+    form->ADOConnection2.exec("update shou set 规格=:s where tid in ('A1','A3','B1')", {{":s", spec}});
+    form->SpeedButton61->click();
+    QCoreApplication::processEvents();
+    for (const char* tid : {"A1", "A3", "B1"}) {
+        const int r = rowOf(tid);
+        const QRect cell = grid->visualRect(form->MemTableEh1->index(r, column));
+        EXPECT_GE(cell.height(), needed(spec, cell.width())) << tid;
     }
     form->hide();
 }
