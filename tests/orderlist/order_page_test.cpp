@@ -829,16 +829,16 @@ TEST_F(OrderPage, FittedRowsShowEveryLineOfTheirTexts)
         return grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid).height();
     };
     // A 规格 text of several lines, in a column right of the part of the grid in view.
-    const QString spec = QStringLiteral("颜色分类:深灰色;尺码:XL;款式:长款");
+    const QString variant = QStringLiteral("颜色分类:深灰色;尺码:XL;款式:长款");
     grid->setColumnWidth(form->MemTableEh1->columnOf("地址"), 400);
     ASSERT_GT(grid->columnViewportPosition(column), grid->viewport()->width());
-    form->ADOConnection2.exec("update shou set 规格=:s where tid in ('A1','A3','B1')", {{":s", spec}});
+    form->ADOConnection2.exec("update shou set 规格=:s where tid in ('A1','A3','B1')", {{":s", variant}});
     form->SpeedButton61->click();
     QCoreApplication::processEvents();
     for (const char* tid : {"A1", "A3", "B1"}) {
         const int r = rowOf(tid);
         const QRect cell = grid->visualRect(form->MemTableEh1->index(r, column));
-        EXPECT_GE(cell.height(), needed(spec, cell.width())) << tid;
+        EXPECT_GE(cell.height(), needed(variant, cell.width())) << tid;
     }
     form->hide();
 }
