@@ -26,7 +26,7 @@ namespace {
 
 const int kRows = 100000;
 const int kOrders = 30000;
-const int kRuns = 5;
+const int kRuns = 7;
 
 void fill(const QString& path)
 {
@@ -181,15 +181,14 @@ int main(int argc, char** argv)
                       return translated("update shou set gid=0 where gid<2 and " + form.TimeClause + form.StatusClause)
                           + ";" + translated(searchSql) + ";";
                   }});
+    // Both sides change every tick: ours ticks the list, the tool unticks it again.
     cases.append({"select all", [&] {
                       form.ComboBox16->setCurrentText("全部");
-                      form.CheckBox1->setChecked(!form.CheckBox1->isChecked());
+                      form.CheckBox1->setChecked(true);
                       form.CheckBox1Click();
                   },
                   [&] {
-                      return translated(QStringLiteral("update shou set gid=%1 where gid<2 and ")
-                                            .arg(form.CheckBox1->isChecked() ? 1 : 0)
-                          + form.OrderListCondition())
+                      return translated(QStringLiteral("update shou set gid=0 where gid<2 and ") + form.OrderListCondition())
                           + ";" + translated(form.ADOQuery1.sql()) + ";";
                   }});
 
@@ -205,6 +204,17 @@ int main(int argc, char** argv)
         worst = std::max(worst, r);
         std::printf("%-13s rows=%6d ours=%8.1f ms sqlite3=%8.1f ms ratio=%.2f\n", c.name, c.rows, median(ours),
                     median(tool), r);
+    }
+
+    // The select-all's two steps apart, for the record: its statement, and the reload of the list.
+    {
+        QVector<double> statement, reload;
+        for (int i = 0; i < kRuns; ++i) {
+            const QString sql = QStringLiteral("update shou set gid=%1 where gid<2 and ").arg(i % 2) + form.OrderListCondition();
+            statement << timeIt([&] { form.ADOConnection2.exec(sql); });
+            reload << timeIt([&] { form.OpenGridTable(); });
+        }
+        std::printf("select all: statement %.1f ms, reload %.1f ms\n", median(statement), median(reload));
     }
 
     // Filling the grid table alone, for the record.

@@ -50,9 +50,17 @@ void DownloadSlice::BuildDownloadControls()
     // However the program ends, no worker outlives the event loop.
     if (qApp)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, MainWindow, [this] { StopDownloadWorkers(); });
-    if (FilterBar) {
-        FilterBar->addWidget(SpeedButton10);
-        FilterBar->addWidget(SpeedButton70);
+    // At the right end of the order page's filter bar.
+    if (Panel1) {
+        auto* group = new QWidget(Panel1);
+        group->setObjectName(QStringLiteral("FilterDownload"));
+        auto* l = new QHBoxLayout(group);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(vt::ui::scaled(4));
+        l->addWidget(SpeedButton10);
+        l->addWidget(SpeedButton70);
+        FilterBarGroups.append(group);
+        ArrangeFilterBar();
     }
 }
 

@@ -31,8 +31,14 @@ QString timeClause(const QString& column, const QDate& from, const QString& from
                    const QString& fromMinute, const QDate& to, const QString& toHour,
                    const QString& toMinute)
 {
-    const QString start = from.toString("yyyy-MM-dd") + ' ' + fromHour + ':' + fromMinute + ":00";
-    const QString end = to.toString("yyyy-MM-dd") + ' ' + toHour + ':' + toMinute + ":59";
+    auto part = [](const QString& t) {
+        const QString s = t.trimmed();
+        if (s.isEmpty())
+            return QStringLiteral("00");
+        return s.size() == 1 && s[0].isDigit() && s[0].unicode() < 128 ? '0' + s : t;
+    };
+    const QString start = from.toString("yyyy-MM-dd") + ' ' + part(fromHour) + ':' + part(fromMinute) + ":00";
+    const QString end = to.toString("yyyy-MM-dd") + ' ' + part(toHour) + ':' + part(toMinute) + ":59";
     return column + ">=" + vt::db::quoted(start) + " and " + column + "<=" + vt::db::quoted(end);
 }
 
@@ -131,26 +137,126 @@ bool numberValueValid(const QString& value)
     return isWholeNumber(v);
 }
 
-QString numberCondition(const QString& expr, const QString& value)
+namespace {
+
+struct NumberTerm {
+    QString op;
+    QString number;
+};
+
+struct ParsedNumberCondition {
+    QString problem;
+    QList<NumberTerm> terms;
+    QString connective; // "and" or "or" between the two terms
+};
+
+ParsedNumberCondition parseNumberCondition(const QString& value)
 {
-    QString v = value;
-    auto connect = [&](const QString& word, const QString& sql) -> bool {
-        const int p = v.indexOf(word);
-        if (p < 0)
+    ParsedNumberCondition r;
+    const QString andWord = QStringLiteral("并且"), orWord = QStringLiteral("或者");
+    int i = 0;
+    const int n = int(value.size());
+    auto skipBlanks = [&] {
+        while (i < n && value[i].isSpace())
+            ++i;
+    };
+    auto term = [&](const QString& after) -> bool {
+        skipBlanks();
+        int start = i;
+        while (i < n && (value[i] == '<' || value[i] == '>' || value[i] == '='))
+            ++i;
+        const QString op = value.mid(start, i - start);
+        if (!op.isEmpty() && op != QStringLiteral(">") && op != QStringLiteral("<") && op != QStringLiteral("=")
+            && op != QStringLiteral(">=") && op != QStringLiteral("<=") && op != QStringLiteral("<>")) {
+            r.problem = QStringLiteral("比较符号“%1”无效，只能用 >、<、=、>=、<=、<>。").arg(op);
             return false;
-        v.replace(p, word.size(), sql);
-        // The expression goes after the connective and the blank that follows it.
-        v.insert(qMin(p + int(sql.size()) + 1, int(v.size())), expr);
-        v.insert(0, expr);
+        }
+        skipBlanks();
+        start = i;
+        if (i < n && (value[i] == '-' || value[i] == '+'))
+            ++i;
+        while (i < n && value[i].isDigit() && value[i].unicode() < 128)
+            ++i;
+        const QString number = value.mid(start, i - start);
+        bool ok = false;
+        number.toInt(&ok);
+        if (!ok) {
+            r.problem = after.isEmpty() ? QStringLiteral("缺少数字。") : QStringLiteral("“%1”后缺少条件。").arg(after);
+            return false;
+        }
+        r.terms.append({op.isEmpty() ? QStringLiteral("=") : op, QString::number(number.toInt())});
         return true;
     };
-    if (!connect(QStringLiteral("并且"), QStringLiteral("and")) && !connect(QStringLiteral("或者"), QStringLiteral("or"))) {
-        if (!v.contains('>') && !v.contains('<') && !v.contains('='))
-            v = expr + '=' + v;
-        else
-            v = expr + v;
+    if (!term(QString()))
+        return r;
+    skipBlanks();
+    if (i == n)
+        return r;
+    QString word;
+    if (value.mid(i, 2) == andWord) {
+        word = andWord;
+        r.connective = QStringLiteral("and");
+    } else if (value.mid(i, 2) == orWord) {
+        word = orWord;
+        r.connective = QStringLiteral("or");
+    } else {
+        r.problem = QStringLiteral("两个条件之间要用“并且”或“或者”连接。");
+        return r;
     }
-    return '(' + v + ')';
+    i += 2;
+    if (!term(word))
+        return r;
+    skipBlanks();
+    if (i < n) {
+        const QString rest = value.mid(i, 2);
+        r.problem = rest == andWord || rest == orWord ? QStringLiteral("只能用一次“并且”或“或者”。")
+                                                      : QStringLiteral("条件末尾有多余的内容。");
+    }
+    return r;
+}
+
+bool hasZeroChar(const QString& text)
+{
+    return text.contains(QChar(u'\0'));
+}
+
+} // namespace
+
+QString numberConditionProblem(const QString& value)
+{
+    const ParsedNumberCondition p = parseNumberCondition(value);
+    return p.problem.isEmpty() ? QString() : QStringLiteral("数值条件“%1”无效：%2").arg(value.trimmed(), p.problem);
+}
+
+QString numberCondition(const QString& expr, const QString& value)
+{
+    const ParsedNumberCondition p = parseNumberCondition(value);
+    if (!p.problem.isEmpty())
+        return QStringLiteral("(1=0)");
+    QString s = expr + p.terms[0].op + p.terms[0].number;
+    if (p.terms.size() > 1)
+        s += ' ' + p.connective + ' ' + expr + p.terms[1].op + p.terms[1].number;
+    return '(' + s + ')';
+}
+
+QString filterValueProblem(const QString& field, const QString& value)
+{
+    if (hasZeroChar(value))
+        return QStringLiteral("筛选内容含有无效的空字符（U+0000），请重新输入。");
+    if (value.size() > kMaxFilterText)
+        return QStringLiteral("筛选内容太长，最多 %1 个字。").arg(kMaxFilterText);
+    if (isNumberField(field) && value != QStringLiteral("0"))
+        return numberConditionProblem(value);
+    return QString();
+}
+
+QString searchTextProblem(const QString& text)
+{
+    if (hasZeroChar(text))
+        return QStringLiteral("搜索内容含有无效的空字符（U+0000），请重新输入。");
+    if (text.size() > kMaxFilterText)
+        return QStringLiteral("搜索内容太长，最多 %1 个字。").arg(kMaxFilterText);
+    return QString();
 }
 
 FieldFilter fieldFilter(const QString& field, const QString& value, int flagIndex)
@@ -167,7 +273,7 @@ FieldFilter fieldFilter(const QString& field, const QString& value, int flagInde
         return "instr(" + vt::db::quoted(list) + ",substr(" + column + ",1,2))=0";
     };
     const QString include = QStringLiteral("包含-"), exclude = QStringLiteral("不含-");
-    // A number condition is spliced in as typed, so it must have passed the number check.
+    // A value that is no number condition lists nothing.
     if (isNumberField(field) && V != QStringLiteral("0") && !numberValueValid(V)) {
         whole(gid2 + QStringLiteral("(1=0)"));
         return f;

@@ -17,7 +17,9 @@ bool isWholeOrderHead(const QString& head);
 // column like '%value%' with '%', '_' and '\' of the value taken literally.
 QString containsCondition(const QString& column, const QString& value);
 
-// Time window on column C: C>='d1 h1:m1:00' and C<='d2 h2:m2:59' (hour/minute texts as typed).
+// Time window on column C: C>='d1 h1:m1:00' and C<='d2 h2:m2:59'. An hour or minute of one
+// digit gets its leading zero (the columns compare as text), an empty one is "00"; other texts
+// go in quoted as typed.
 QString timeClause(const QString& column, const QDate& from, const QString& fromHour,
                    const QString& fromMinute, const QDate& to, const QString& toHour,
                    const QString& toMinute);
@@ -44,9 +46,22 @@ bool isNumberField(const QString& field);
 // The check made before a number condition is used: stripped of blanks, ">", "=", "<",
 // 并且 and 或者 the value must be a whole number.
 bool numberValueValid(const QString& value);
-// The number condition on expression E: "(E>5 and E<10)" and the like; only the first
-// connective is turned into SQL.
+// Why a value that passed the number check is still no number condition, as a short Chinese
+// sentence; empty when it is one. A condition is [op] n, optionally followed by 并且 or 或者 and
+// a second [op] n, with op one of > < = >= <= <> and blanks anywhere between the parts.
+QString numberConditionProblem(const QString& value);
+// The number condition on expression E: "(E>5 and E<10)" and the like; "(1=0)" for a value that
+// is no number condition.
 QString numberCondition(const QString& expr, const QString& value);
+
+// The longest text a field filter or search takes: its LIKE pattern stays well inside the
+// database's pattern limit.
+constexpr int kMaxFilterText = 2000;
+// Why a field-filter value cannot be used (number conditions, U+0000, length), as a short
+// Chinese sentence; empty when it can.
+QString filterValueProblem(const QString& field, const QString& value);
+// The same for a search text.
+QString searchTextProblem(const QString& text);
 
 struct FieldFilter {
     bool wholeOrder = false; // lists every row of an order of which a row matches

@@ -2,6 +2,7 @@
 // The order list's part of the main window: the list condition (OrderListFilter), the filter bar,
 // the status and delivery-note tabs and the order grid.
 #include "store/StoreSlice.h"
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -41,7 +42,6 @@ public:
     void OpenGridTable();
 
     QVBoxLayout* OrderPageLayout = nullptr;
-    QHBoxLayout* FilterBar = nullptr; // the filter row; command buttons of other folders end it
     QDateEdit* DateTimePicker1 = nullptr;
     QDateEdit* DateTimePicker2 = nullptr;
     QComboBox* ComboBox1 = nullptr;  // start hour
@@ -62,6 +62,8 @@ public:
     int FullRequestPending = 0;
 
     // Filter bar.
+    QWidget* Panel1 = nullptr;                 // the filter bar
+    QList<QWidget*> FilterBarGroups;           // its groups of controls, in order; the download's last
     QComboBox* ComboBox6 = nullptr;            // field of the field filter
     QComboBox* ComboBox7 = nullptr;            // value of the field filter (drop-down rebuilds it)
     QToolButton* SpeedButton22 = nullptr; // 查询
@@ -85,6 +87,7 @@ public:
     QToolButton* SpeedButton41 = nullptr;
 
     // Grid bar and grid.
+    QWidget* GridBar = nullptr;                // the bar above the grid, aligned with the grid
     QCheckBox* CheckBox1 = nullptr;            // 选择/取消
     QCheckBox* CheckBox2 = nullptr;            // 斑马纹
     QCheckBox* CheckBox4 = nullptr;            // 图片
@@ -105,6 +108,10 @@ public:
     std::function<void()> OrderDetailsRefresh;
 
     void BuildOrderPage();
+    // The list condition without a field filter: ComboBox7 全部, FieldFilterClause empty,
+    // ListHead in the row form on TimeClause + StatusClause, ListStatement = ListHead + TabClause.
+    // The grid is not re-read.
+    void ResetListState();
     QString OrderListCondition() const; // TimeClause + StatusClause + FieldFilterClause + TabClause
     void RunOrderList(const QString& statement, bool reportErrors);
     void FillGridTable(); // copies the open order-list query into the grid table
@@ -157,4 +164,6 @@ public:
     void SpeedButton29Click();
     void DBGridEh1MouseUp(const QPoint& pos, bool rightButton);
     void FormResize();
+    // Flows the filter bar's groups into as many rows as its width needs.
+    void ArrangeFilterBar();
 };

@@ -146,8 +146,7 @@ void OrderListSlice::OpenDefaultOrderList()
 {
     SortClause = sortClause(tmod != 0 ? Sort::TimeAsc : Sort::TimeDesc);
     DBGridEh1->setProperty("TimeMarker", tmod != 0 ? 1 : 2);
-    DBGridEh1->horizontalHeader()->setSortIndicatorShown(true);
-    DBGridEh1->horizontalHeader()->setSortIndicator(3, tmod != 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    DBGridEh1->horizontalHeader()->viewport()->update();
     {
         const QSignalBlocker block(ComboBox5);
         ComboBox5->setCurrentIndex(0);

@@ -4,6 +4,7 @@
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListClauses.h"
+#include "orderlist/OrderPageGrid.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "orderlist/PictureCache.h"
 #include "platform/text/Gbk.h"
@@ -36,6 +37,12 @@ using namespace vt::orderlist;
 namespace {
 
 const QString kAll = QStringLiteral("全部");
+
+// A database failure as the user sees it: what failed in Chinese, the database's text as detail.
+void showDatabaseError(const QString& what, const vt::db::DbError& e)
+{
+    vt::ui::showError(what + QStringLiteral("\n（数据库信息：%1）").arg(e.message()));
+}
 
 const QStringList& flagNames()
 {
@@ -96,8 +103,12 @@ public:
     ResizeFilter(OrderListSlice* f, QObject* parent) : QObject(parent), f_(f) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (o == f_->MainWindow && e->type() == QEvent::Resize)
-            f_->FormResize();
+        if (e->type() == QEvent::Resize) {
+            if (o == f_->MainWindow)
+                f_->FormResize();
+            else
+                f_->ArrangeFilterBar();
+        }
         return QObject::eventFilter(o, e);
     }
 private:
@@ -163,6 +174,12 @@ void OrderListSlice::BuildOrderPage()
     if (!ComboBox2) ComboBox2 = numberBox(60, "00");
     if (!ComboBox3) ComboBox3 = numberBox(24, "23");
     if (!ComboBox4) ComboBox4 = numberBox(60, "59");
+    // The hour and minute boxes stay editable and take only valid hours and minutes.
+    for (auto [box, max] : {std::pair{ComboBox1, 23}, {ComboBox2, 59}, {ComboBox3, 23}, {ComboBox4, 59}}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setValidator(new TimePartValidator(max, box));
+    }
     if (!ComboBox5) {
         ComboBox5 = new QComboBox;
         ComboBox5->addItems({QStringLiteral("等待发货"), QStringLiteral("已发货"), QStringLiteral("已成功"),
@@ -197,7 +214,7 @@ void OrderListSlice::BuildOrderPage()
     TabControl2->setCurrentIndex(1);
     setTabNone(TabControl5);
     if (!DBGridEh1)
-        DBGridEh1 = new QTableView;
+        DBGridEh1 = new OrderGridView;
     DBGridEh1->setObjectName("DBGridEh1");
     for (auto [w, n] : {std::pair<QWidget*, const char*>{DateTimePicker1, "DateTimePicker1"}, {DateTimePicker2, "DateTimePicker2"},
                         {ComboBox1, "ComboBox1"}, {ComboBox2, "ComboBox2"}, {ComboBox3, "ComboBox3"},
@@ -233,30 +250,32 @@ void OrderListSlice::BuildOrderPage()
     MenuItem2 = PopupMenu4->addAction(QStringLiteral("时间倒序"));
     MenuItem2->setObjectName("MenuItem2");
 
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(4);
-    bar->addWidget(new QLabel(QStringLiteral("起始时间：")));
-    bar->addWidget(DateTimePicker1);
-    bar->addWidget(ComboBox1);
-    bar->addWidget(ComboBox2);
-    bar->addWidget(new QLabel(QStringLiteral("截止时间：")));
-    bar->addWidget(DateTimePicker2);
-    bar->addWidget(ComboBox3);
-    bar->addWidget(ComboBox4);
-    bar->addWidget(new QLabel(QStringLiteral("状态：")));
-    bar->addWidget(ComboBox5);
-    bar->addSpacing(8);
-    bar->addWidget(ComboBox6);
-    bar->addWidget(ComboBox7);
-    bar->addWidget(SpeedButton22);
-    bar->addSpacing(8);
-    bar->addWidget(new QLabel(QStringLiteral("综合查询：")));
-    bar->addWidget(Edit22);
-    bar->addWidget(SpeedButton67);
-    bar->addWidget(SpeedButton33);
-    bar->addStretch(1);
-    FilterBar = bar; // the download adds 下载 at its end
-    OrderPageLayout->addLayout(bar);
+    // Filter bar: groups of controls that FormResize flows into as many rows as the width needs.
+    Panel1 = new QWidget;
+    Panel1->setObjectName("Panel1");
+    Panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* rows = new QVBoxLayout(Panel1);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(vt::ui::scaled(4));
+    auto group = [this](const char* name, std::initializer_list<QWidget*> widgets) {
+        auto* g = new QWidget(Panel1);
+        g->setObjectName(QString::fromUtf8(name));
+        auto* l = new QHBoxLayout(g);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(vt::ui::scaled(4));
+        for (QWidget* w : widgets)
+            l->addWidget(w);
+        FilterBarGroups.append(g);
+    };
+    group("FilterTimeFrom", {new QLabel(QStringLiteral("起始时间：")), DateTimePicker1, ComboBox1, ComboBox2});
+    group("FilterTimeTo", {new QLabel(QStringLiteral("截止时间：")), DateTimePicker2, ComboBox3, ComboBox4});
+    group("FilterStatus", {new QLabel(QStringLiteral("状态：")), ComboBox5});
+    group("FilterField", {ComboBox6, ComboBox7, SpeedButton22});
+    group("FilterSearch", {new QLabel(QStringLiteral("综合查询：")), Edit22, SpeedButton67, SpeedButton33});
+    // The download adds its group (下载 and its menu) at the right end.
+    ArrangeFilterBar();
+    Panel1->installEventFilter(new ResizeFilter(this, Panel1));
+    OrderPageLayout->addWidget(Panel1);
 
     auto* tabs = new QHBoxLayout;
     tabs->addWidget(new QLabel(QStringLiteral("快递单：")));
@@ -267,10 +286,11 @@ void OrderListSlice::BuildOrderPage()
     tabs->addStretch(1);
     OrderPageLayout->addLayout(tabs);
 
-    // Grid bar.
-    CheckBox1 = new QCheckBox(DBGridEh1);
+    // Grid bar: 选择/取消 sits right of the grid's record-number column (FillGridTable moves it).
+    GridBar = new QWidget;
+    GridBar->setObjectName("GridBar");
+    CheckBox1 = new QCheckBox(QStringLiteral("选择/取消"));
     CheckBox1->setObjectName("CheckBox1");
-    CheckBox1->setToolTip(QStringLiteral("选择/取消"));
     CheckBox2 = new QCheckBox(QStringLiteral("斑马纹"));
     CheckBox2->setObjectName("CheckBox2");
     CheckBox4 = new QCheckBox(QStringLiteral("图片"));
@@ -279,8 +299,12 @@ void OrderListSlice::BuildOrderPage()
     SpeedButton75 = toolButton(QStringLiteral("末行"), "SpeedButton75");
     SpeedButton61 = toolButton(QStringLiteral("自适应行高"), "SpeedButton61");
     SpeedButton29 = toolButton(QStringLiteral("更多"), "SpeedButton29");
-    auto* gridBar = new QHBoxLayout;
-    gridBar->addWidget(new QLabel(QStringLiteral("选择/取消 每页：")));
+    auto* gridBar = new QHBoxLayout(GridBar);
+    gridBar->setContentsMargins(0, 0, 0, 0);
+    gridBar->addSpacing(vt::ui::scaled(25));
+    gridBar->addWidget(CheckBox1);
+    gridBar->addSpacing(vt::ui::scaled(8));
+    gridBar->addWidget(new QLabel(QStringLiteral("每页：")));
     gridBar->addWidget(ComboBox16);
     gridBar->addWidget(CheckBox2);
     gridBar->addWidget(CheckBox4);
@@ -290,7 +314,7 @@ void OrderListSlice::BuildOrderPage()
     gridBar->addWidget(SpeedButton61);
     gridBar->addWidget(SpeedButton29);
     gridBar->addStretch(1);
-    OrderPageLayout->addLayout(gridBar);
+    OrderPageLayout->addWidget(GridBar);
     OrderPageLayout->addWidget(DBGridEh1, 1);
 
     // Hidden panels of the field filter.
@@ -406,6 +430,24 @@ void OrderListSlice::BuildOrderPage()
         rows->setDefaultSectionSize(size);
     });
     MainWindow->installEventFilter(new ResizeFilter(this, MainWindow));
+    auto* gridView = qobject_cast<OrderGridView*>(DBGridEh1);
+    if (gridView) {
+        gridView->titles()->markerOf = [this](int column) {
+            const QString field = MemTableEh1->columns().value(column).field;
+            if (column == 3)
+                return SortMarker(DBGridEh1->property("TimeMarker").toInt());
+            if (field == QStringLiteral("品名"))
+                return SortMarker(DBGridEh1->property("NameMarker").toInt());
+            return SortMarker::None;
+        };
+        gridView->syncFrozen();
+        // The frozen columns are the grid's own cells: clicks, titles and the mouse act the same.
+        QTableView* frozen = gridView->frozenView();
+        frozen->viewport()->setMouseTracking(true);
+        frozen->viewport()->installEventFilter(new GridMouseFilter(this, frozen));
+        QObject::connect(frozen, &QTableView::clicked, MainWindow, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
+        QObject::connect(frozen->horizontalHeader(), &QHeaderView::sectionClicked, MainWindow, [this](int c) { DBGridEh1TitleClick(c); });
+    }
     MemTableEh1->afterEdit = [this](int row, const QString& field) {
         if (field == QStringLiteral("快递单号"))
             WaybillNumberTyped = 1;
@@ -499,7 +541,7 @@ void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors)
     } catch (const vt::db::DbError& e) {
         // The grid keeps the rows it had.
         if (reportErrors)
-            vt::ui::showError(e.message());
+            showDatabaseError(QStringLiteral("读取订单列表失败。"), e);
         return;
     }
     FillGridTable();
@@ -527,9 +569,11 @@ void OrderListSlice::FillGridTable()
     // The select-all box sits right of the record-number column, which widens with its digits.
     const int digits = QString::number(MemTableEh1->recordCount()).size();
     DBGridEh1->verticalHeader()->setFixedWidth(vt::ui::scaled(digits * 5 + 16));
-    CheckBox1->move(vt::ui::scaled(digits * 5 + 20), qMax(0, (DBGridEh1->horizontalHeader()->height() - CheckBox1->sizeHint().height()) / 2));
-    CheckBox1->resize(CheckBox1->sizeHint());
-    CheckBox1->raise();
+    if (auto* bar = static_cast<QHBoxLayout*>(GridBar->layout()); bar && bar->itemAt(0)->spacerItem()) {
+        bar->itemAt(0)->spacerItem()->changeSize(vt::ui::scaled(digits * 5 + 20), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        bar->invalidate();
+        bar->activate();
+    }
     LastClickRow = 0;
     if (MemTableEh1->recordCount() > 0) {
         const int col = qMax(0, DBGridEh1->currentIndex().column());
@@ -557,15 +601,39 @@ void OrderListSlice::PostGridEdit()
     DBGridEh1->setCurrentIndex(cur);
 }
 
+void OrderListSlice::ResetListState()
+{
+    if (ComboBox7)
+        ComboBox7->setEditText(kAll);
+    FieldFilterClause.clear();
+    ListHead = rowHead() + TimeClause + StatusClause;
+    ListStatement = ListHead + TabClause;
+}
+
 void OrderListSlice::SpeedButton22Click()
 {
     FilterChanged = 0;
     const QString value = ComboBox7->currentText().trimmed();
     ComboBox7->setEditText(value);
     const QString field = ComboBox6->currentText();
-    if (SearchText.isEmpty() && value != kAll && isNumberField(field) && !numberValueValid(value)) {
-        vt::ui::showMessage(QStringLiteral("此项必须输入有效的数字！"));
-        return;
+    if (SearchText.isEmpty() && value != kAll) {
+        if (isNumberField(field) && !numberValueValid(value)) {
+            vt::ui::showMessage(QStringLiteral("此项必须输入有效的数字！"));
+            return;
+        }
+        const QString problem = filterValueProblem(field, value);
+        if (!problem.isEmpty()) {
+            vt::ui::showMessage(problem);
+            return;
+        }
+    }
+    if (!SearchText.isEmpty()) {
+        const QString problem = searchTextProblem(SearchText);
+        if (!problem.isEmpty()) {
+            SearchText.clear();
+            vt::ui::showMessage(problem);
+            return;
+        }
     }
     PostGridEdit();
     const QString status = ComboBox5->currentText();
@@ -591,18 +659,16 @@ void OrderListSlice::SpeedButton22Click()
             try {
                 ADOConnection2.exec(QStringLiteral("update shou set gid=0 where gid<2 and ") + TimeClause + StatusClause);
             } catch (const vt::db::DbError& e) {
-                vt::ui::showError(e.message());
+                SearchText.clear();
+                showDatabaseError(QStringLiteral("清除勾选失败。"), e);
                 return;
             }
-            ComboBox7->setEditText(kAll);
             statement = wholeOrderHead() + TimeClause + StatusClause + QStringLiteral(" and ")
                 + searchCondition(SearchText) + ')' + SortClause;
             TabControl2->setCurrentIndex(0);
             TabClause.clear();
         }
-        FieldFilterClause.clear();
-        ListHead = rowHead() + TimeClause + StatusClause;
-        ListStatement = ListHead + TabClause;
+        ResetListState();
         if (SearchText.isEmpty())
             statement = ListStatement + SortClause;
         SearchText.clear();
@@ -781,7 +847,7 @@ void OrderListSlice::ComboBox7CloseUp()
             }
             ADOQuery3.close();
         } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
+            showDatabaseError(QStringLiteral("读取快递列表失败。"), e);
         }
         Panel20->move(DBGridEh1->mapTo(OrderPageLayout->parentWidget(), QPoint(0, 0)).x(), vt::ui::scaled(5));
         Panel20->raise();
@@ -830,19 +896,13 @@ void OrderListSlice::Button4Click()
 
 void OrderListSlice::SpeedButton25Click()
 {
-    ComboBox7->setEditText(kAll);
-    ListHead = rowHead() + TimeClause + StatusClause;
-    FieldFilterClause.clear();
-    ListStatement = ListHead + TabClause;
+    ResetListState();
     Panel17->hide();
 }
 
 void OrderListSlice::SpeedButton24Click()
 {
-    ComboBox7->setEditText(kAll);
-    ListHead = rowHead() + TimeClause + StatusClause;
-    FieldFilterClause.clear();
-    ListStatement = ListHead + TabClause;
+    ResetListState();
     if (QWidget* panel = namedWidget(MainWindow, QStringLiteral("Panel16")))
         panel->hide();
 }
@@ -852,17 +912,11 @@ void OrderListSlice::SpeedButton24Click()
 namespace {
 enum Marker { None = 0, Ascending = 1, Descending = 2 };
 int marker(QWidget* grid, const char* name) { return grid->property(name).toInt(); }
-void setMarker(QWidget* grid, const char* name, int m) { grid->setProperty(name, m); }
-
-void showMarker(QTableView* grid, int column, int m)
+void setMarker(QWidget* grid, const char* name, int m)
 {
-    QHeaderView* h = grid->horizontalHeader();
-    if (m == None) {
-        h->setSortIndicatorShown(false);
-        return;
-    }
-    h->setSortIndicatorShown(true);
-    h->setSortIndicator(column, m == Ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    grid->setProperty(name, m);
+    if (auto* view = qobject_cast<QTableView*>(grid))
+        view->horizontalHeader()->viewport()->update();
 }
 } // namespace
 
@@ -880,7 +934,6 @@ void OrderListSlice::DBGridEh1TitleClick(int column)
             s = Sort::TimeDesc;
             tmod = 0;
         }
-        showMarker(DBGridEh1, column, marker(DBGridEh1, "TimeMarker"));
     } else if (field == QStringLiteral("品名")) {
         if (marker(DBGridEh1, "NameMarker") == Ascending) {
             setMarker(DBGridEh1, "NameMarker", Descending);
@@ -889,7 +942,6 @@ void OrderListSlice::DBGridEh1TitleClick(int column)
             setMarker(DBGridEh1, "NameMarker", Ascending);
             s = Sort::ContentsAsc;
         }
-        showMarker(DBGridEh1, column, marker(DBGridEh1, "NameMarker"));
     } else {
         return;
     }
@@ -905,7 +957,6 @@ void OrderListSlice::SpeedButton33Click()
 void OrderListSlice::MenuItem1Click()
 {
     setMarker(DBGridEh1, "NameMarker", Ascending);
-    showMarker(DBGridEh1, MemTableEh1->columnOf(QStringLiteral("品名")), Ascending);
     SortClause = sortClause(Sort::ContentsAsc);
     RunOrderList(ListStatement + SortClause, true);
 }
@@ -914,7 +965,6 @@ void OrderListSlice::MenuItem4Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Ascending);
     setMarker(DBGridEh1, "NameMarker", None);
-    showMarker(DBGridEh1, 3, Ascending);
     SortClause = sortClause(Sort::TimeAsc);
     tmod = 1;
     RunOrderList(ListStatement + SortClause, true);
@@ -923,7 +973,6 @@ void OrderListSlice::MenuItem4Click()
 void OrderListSlice::MenuItem2Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Descending);
-    showMarker(DBGridEh1, 3, Descending);
     SortClause = sortClause(Sort::TimeDesc);
     tmod = 0;
     RunOrderList(ListStatement + SortClause, true);
@@ -975,7 +1024,7 @@ void OrderListSlice::CheckBox1Click()
         ADOConnection2.exec(sql);
         OpenGridTable();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDatabaseError(QStringLiteral("勾选订单失败。"), e);
         return;
     }
     if (rec > 0 && rec <= MemTableEh1->recordCount())
@@ -1013,7 +1062,7 @@ void OrderListSlice::DBGridEh1CellClick(const QModelIndex& index)
         try {
             writeRow(this, MemTableEh1->rowId(row), {{QStringLiteral("gid"), next}});
         } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
+            showDatabaseError(QStringLiteral("保存勾选失败。"), e);
         }
         return;
     }
@@ -1043,7 +1092,7 @@ void OrderListSlice::MemTableEh1AfterPost(int row)
     try {
         writeRow(this, MemTableEh1->rowId(row), values);
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        showDatabaseError(QStringLiteral("保存快递单号失败。"), e);
     }
 }
 
@@ -1102,8 +1151,54 @@ void OrderListSlice::SpeedButton61Click()
     FittingRowHeights = false;
 }
 
+void OrderListSlice::ArrangeFilterBar()
+{
+    if (!Panel1 || FilterBarGroups.isEmpty())
+        return;
+    // Rows of groups, each as full as the bar's width allows; the download group ends the last row.
+    const int available = Panel1->width() > 0 ? Panel1->width() : MainWindow->width();
+    const int gap = vt::ui::scaled(12);
+    QList<QList<QWidget*>> rows{{}};
+    int used = 0;
+    for (QWidget* g : FilterBarGroups) {
+        const int w = g->sizeHint().width();
+        if (!rows.last().isEmpty() && used + gap + w > available) {
+            rows.append(QList<QWidget*>());
+            used = 0;
+        }
+        used += (rows.last().isEmpty() ? 0 : gap) + w;
+        rows.last().append(g);
+    }
+    QList<int> sizes;
+    for (const auto& r : rows)
+        sizes << int(r.size());
+    if (Panel1->property("FilterRows").value<QList<int>>() == sizes)
+        return;
+    Panel1->setProperty("FilterRows", QVariant::fromValue(sizes));
+    auto* layout = static_cast<QVBoxLayout*>(Panel1->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QLayout* row = item->layout())
+            while (QLayoutItem* i = row->takeAt(0))
+                delete i;
+        delete item;
+    }
+    for (const auto& r : rows) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(gap);
+        for (QWidget* g : r) {
+            if (g == FilterBarGroups.last())
+                row->addStretch(1);
+            row->addWidget(g);
+        }
+        if (!r.contains(FilterBarGroups.last()))
+            row->addStretch(1);
+        layout->addLayout(row);
+    }
+}
+
 void OrderListSlice::FormResize()
 {
+    ArrangeFilterBar();
     // The search box and the sort button explain themselves only while the window is narrow.
     const bool narrow = MainWindow->width() < vt::ui::scaled(1033);
     if (Edit22)

@@ -14,7 +14,9 @@ void DropDownComboBox::showPopup()
 void DropDownComboBox::hidePopup()
 {
     QComboBox::hidePopup();
-    emit closeUp();
+    // A pick closes the list before the box takes the picked entry: report the close-up once
+    // the entry is in place.
+    QMetaObject::invokeMethod(this, &DropDownComboBox::closeUp, Qt::QueuedConnection);
 }
 
 void DropDownComboBox::keyPressEvent(QKeyEvent* e)
@@ -24,6 +26,24 @@ void DropDownComboBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     QComboBox::keyPressEvent(e);
+}
+
+QValidator::State TimePartValidator::validate(QString& input, int&) const
+{
+    if (input.isEmpty())
+        return Intermediate;
+    if (input.size() > 2)
+        return Invalid;
+    for (QChar c : input)
+        if (c < '0' || c > '9')
+            return Invalid;
+    return input.toInt() <= max_ ? Acceptable : Invalid;
+}
+
+void TimePartValidator::fixup(QString& input) const
+{
+    if (input.isEmpty())
+        input = QStringLiteral("00");
 }
 
 namespace {

@@ -1,12 +1,14 @@
 #pragma once
 // Small widget helpers of the order page.
 #include <QComboBox>
+#include <QValidator>
 
 class QTabBar;
 
 namespace vt::orderlist {
 
-// A combo box that reports the opening and closing of its list and the Enter key.
+// A combo box that reports the opening and closing of its list (after a picked entry is in
+// the box) and the Enter key.
 class DropDownComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -21,6 +23,18 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+};
+
+// An hour (max 23) or minute (max 59) box: one or two digits up to max; an emptied box gets
+// "00" back when editing ends.
+class TimePartValidator : public QValidator {
+public:
+    TimePartValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+
+private:
+    int max_;
 };
 
 // Tab rows that can have no tab selected: a hidden last tab stands for "none".

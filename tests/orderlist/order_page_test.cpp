@@ -21,6 +21,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
+#include <QAbstractSpinBox>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -131,6 +137,117 @@ TEST_F(OrderPage, FieldFilterAndNumberCheck)
     form->TabControl2Change();
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2"}));
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl5), -1);
+}
+
+// True when a text shown to the user holds Chinese (no bare English database message).
+bool chinese(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff)
+            return true;
+    return false;
+}
+
+TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
+{
+    form->ADOConnection2.exec("update shou set 总重=7 where tid='A1'");
+    const QString zero = QStringLiteral("O'Ne") + QChar(u'\0') + QStringLiteral("il");
+    struct Case {
+        const char* field;
+        QString value;
+        const char* shown; // part of the one message shown
+    };
+    const Case cases[] = {
+        {"总重", "5并且", "“并且”后缺少条件"},
+        {"总重", "=<5", "比较符号“=<”无效"},
+        {"商品总数", ">1 并且 <9 或者 =3", "只能用一次"},
+        {"运费险", "1 2", "要用“并且”或“或者”连接"},
+        {"商品总额", "5公斤", "此项必须输入有效的数字！"},
+        {"买家ID", zero, "U+0000"},
+        {"总重", QStringLiteral("5") + QChar(u'\0'), "U+0000"},
+        {"收件人", QString(3000, u'张'), "太长"},
+    };
+    const QStringList rows = gridRows();
+    const QString statement = form->ListStatement;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        script.clear();
+        form->ComboBox6->setCurrentText(QString::fromUtf8(c.field));
+        form->ComboBox7->setEditText(c.value);
+        form->SpeedButton22->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_TRUE(script.shown()[0].text.contains(QString::fromUtf8(c.shown))) << script.shown()[0].text.toStdString();
+        EXPECT_EQ(gridRows(), rows);
+        EXPECT_EQ(form->ListStatement, statement);
+    }
+
+    // A search text with a zero character or too long for a pattern clears no tick.
+    clickTick(rowOf("A1"));
+    for (const QString& text : {zero, QString(3000, u'棉')}) {
+        script.clear();
+        form->Edit22->setText(text);
+        form->SpeedButton67->click();
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_TRUE(chinese(script.shown()[0].text));
+        EXPECT_EQ(shou("gid", "A1").toInt(), 1);
+        EXPECT_TRUE(form->SearchText.isEmpty());
+        EXPECT_EQ(gridRows(), rows);
+    }
+
+    // Conditions that are whole are listed, with or without blanks around the connective.
+    for (const char* v : {">5并且<10", "=3 或者 =7", "<>0"}) {
+        script.clear();
+        form->ComboBox6->setCurrentText("总重");
+        form->ComboBox7->setEditText(QString::fromUtf8(v));
+        form->SpeedButton22->click();
+        EXPECT_TRUE(script.shown().isEmpty()) << v;
+        EXPECT_EQ(gridRows(), QStringList{"A1/1"}) << v;
+    }
+
+    // A statement the database still refuses: a Chinese message with the database's text.
+    script.clear();
+    form->ListStatement = "select * from shou where nosuchcolumn=1";
+    form->DBGridEh1TitleClick(3);
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_TRUE(script.shown()[0].text.startsWith("读取订单列表失败")) << script.shown()[0].text.toStdString();
+    EXPECT_TRUE(script.shown()[0].text.contains("nosuchcolumn"));
+    EXPECT_EQ(gridRows(), QStringList{"A1/1"});
+}
+
+TEST_F(OrderPage, HourAndMinuteBoxesTakeOnlyValidTimes)
+{
+    struct Case {
+        QComboBox* box;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {form->ComboBox1, "23", "23"}, {form->ComboBox1, "24", "2"},  {form->ComboBox3, "7", "7"},
+        {form->ComboBox2, "59", "59"}, {form->ComboBox2, "60", "6"},  {form->ComboBox4, "5'", "5"},
+        {form->ComboBox3, "'; drop table tuser; --", ""}, {form->ComboBox4, "123", "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(c.box->isEditable());
+        c.box->lineEdit()->clear();
+        for (QChar ch : QString::fromUtf8(c.typed)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(c.box->lineEdit(), &press);
+        }
+        EXPECT_EQ(c.box->currentText(), QString::fromUtf8(c.kept));
+        // Pasted text is held to the same rule.
+        c.box->lineEdit()->clear();
+        c.box->lineEdit()->insert(QString::fromUtf8(c.typed));
+        EXPECT_TRUE(c.box->currentText().isEmpty() || c.box->lineEdit()->hasAcceptableInput()) << c.box->currentText().toStdString();
+    }
+    // A one-digit hour compares right against the stored "HH:mm:ss" texts.
+    form->ComboBox1->setCurrentText("9");
+    form->ComboBox2->setCurrentText("");
+    form->ComboBox3->setCurrentText("23");
+    form->ComboBox4->setCurrentText("59");
+    form->SpeedButton22->click();
+    EXPECT_TRUE(form->TimeClause.startsWith("pay_time>='2024-03-05 09:00:00'")) << form->TimeClause.toStdString();
+    EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2", "A1/1", "A2/1"}));
 }
 
 TEST_F(OrderPage, SearchClearsTicksAndFindsTypedTextLiterally)
@@ -366,6 +483,32 @@ TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
     EXPECT_EQ(gridRows(), rows);
 }
 
+TEST_F(OrderPage, PickingAPanelEntryOpensItsPanelAtOnce)
+{
+    form->resize(1280, 800);
+    form->show();
+    struct Case {
+        const char* field;
+        int entry;
+        QWidget* panel;
+    };
+    for (const Case& c : {Case{"总重", 1, form->Panel17}, Case{"买家留言", 2, form->Panel20}}) {
+        SCOPED_TRACE(c.field);
+        c.panel->hide();
+        form->ComboBox6->setCurrentText(QString::fromUtf8(c.field));
+        form->ComboBox7->setEditText("全部");
+        form->ComboBox7->showPopup(); // rebuilds the value list
+        QAbstractItemView* list = form->ComboBox7->view();
+        list->setCurrentIndex(list->model()->index(c.entry, 0));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &enter);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->ComboBox7->currentIndex(), c.entry);
+        EXPECT_TRUE(c.panel->isVisible());
+    }
+    form->hide();
+}
+
 TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
 {
     form->ADOConnection2.exec("update shou set 旗帜=2 where tid='A1'");
@@ -378,12 +521,10 @@ TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
     EXPECT_EQ(form->FieldFilterClause, " and 旗帜=2");
 
-    // A number condition typed without the blanks around 并且 is refused by the database: the
-    // error is shown and the grid keeps the rows it had.
-    form->ComboBox6->setCurrentText("总重");
-    form->ComboBox7->setEditText(">5并且<10");
+    // A statement the database refuses is shown and the grid keeps the rows it had.
+    form->ListStatement = "select * from shou where 旗帜=";
     script.clear();
-    form->SpeedButton22->click();
+    form->DBGridEh1TitleClick(3);
     ASSERT_FALSE(script.shown().isEmpty());
     EXPECT_EQ(script.shown().last().kind, vt::ui::Shown::Error);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
@@ -548,6 +689,160 @@ TEST_F(OrderPage, GridBarButtons)
     EXPECT_TRUE(form->SpeedButton33->toolTip().isEmpty());
 }
 
+void mouseClick(QWidget* w, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    form->resize(1024, 768);
+    form->show();
+    QCoreApplication::processEvents();
+    QTableView* grid = form->DBGridEh1;
+    auto* frozen = grid->findChild<QTableView*>("DBGridEh1Frozen");
+    ASSERT_NE(frozen, nullptr);
+    QHeaderView* titles = grid->horizontalHeader();
+    const int a1 = rowOf("A1");
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled);
+        grid->horizontalScrollBar()->setValue(scrolled ? grid->horizontalScrollBar()->maximum() : 0);
+        QCoreApplication::processEvents();
+        if (scrolled)
+            ASSERT_GT(grid->horizontalScrollBar()->value(), grid->columnWidth(3));
+        // The overlay lies over the grid's first three columns and shows them.
+        EXPECT_TRUE(frozen->isVisible());
+        EXPECT_EQ(frozen->width(), grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2));
+        EXPECT_EQ(frozen->viewport()->mapTo(grid, QPoint(0, 0)), grid->viewport()->mapTo(grid, QPoint(0, 0)));
+        for (int c = 0; c < form->MemTableEh1->columnCount(); ++c)
+            EXPECT_EQ(frozen->isColumnHidden(c), c >= 3) << c;
+        const QModelIndex name = frozen->indexAt(frozen->visualRect(form->MemTableEh1->index(a1, 2)).center());
+        EXPECT_EQ(name.data().toString(), "张三");
+        // The select-all box never covers the time column's title.
+        const QRect box(form->CheckBox1->mapTo(form, QPoint(0, 0)), form->CheckBox1->size());
+        const QRect time(titles->mapTo(form, QPoint(titles->sectionViewportPosition(3), 0)),
+                         QSize(titles->sectionSize(3), titles->height()));
+        EXPECT_FALSE(box.intersects(time));
+        EXPECT_FALSE(grid->isAncestorOf(form->CheckBox1));
+    }
+    // A tick in the frozen column while the grid is scrolled to its end.
+    mouseClick(frozen->viewport(), frozen->visualRect(form->MemTableEh1->index(a1, 0)).center());
+    EXPECT_EQ(shou("gid", "A1").toInt(), 1);
+    EXPECT_EQ(form->GridRecNo(), a1 + 1);
+    // Row heights follow the grid.
+    grid->verticalHeader()->resizeSection(a1, 70);
+    EXPECT_EQ(frozen->rowHeight(a1), 70);
+    form->hide();
+}
+
+TEST_F(OrderPage, SortArrowsPointUpForOldestFirst)
+{
+    form->resize(1280, 800);
+    form->show();
+    QCoreApplication::processEvents();
+    QHeaderView* titles = form->DBGridEh1->horizontalHeader();
+    const QRect section(titles->sectionViewportPosition(3), 0, titles->sectionSize(3), titles->height());
+    auto render = [&](int marker) {
+        form->DBGridEh1->setProperty("TimeMarker", marker);
+        titles->viewport()->update();
+        return titles->viewport()->grab(section).toImage();
+    };
+    const QImage plain = render(0);
+    // The marker's dark pixels per row (right half of the title): the arrow's widest row is its
+    // base, and the arrow goes on, narrowing, above the base for ▲ and below it for ▼.
+    auto tipAtTop = [&](const QImage& img) {
+        QList<int> widths;
+        for (int y = 0; y < img.height(); ++y) {
+            int n = 0;
+            for (int x = img.width() / 2; x < img.width(); ++x)
+                n += qGray(img.pixel(x, y)) + 60 < qGray(plain.pixel(x, y));
+            widths << n;
+        }
+        const int base = int(std::max_element(widths.begin(), widths.end()) - widths.begin());
+        EXPECT_GE(widths[base], 5);
+        const int above = base > 0 ? widths[base - 1] : 0;
+        const int below = base + 1 < widths.size() ? widths[base + 1] : 0;
+        return above > below;
+    };
+    form->MenuItem4Click(); // 时间正序
+    EXPECT_EQ(form->DBGridEh1->property("TimeMarker").toInt(), 1);
+    EXPECT_TRUE(tipAtTop(render(1)));
+    form->MenuItem2Click(); // 时间倒序
+    EXPECT_FALSE(tipAtTop(render(2)));
+    form->hide();
+}
+
+TEST_F(OrderPage, EveryControlIsReachableOnSmallScreens)
+{
+    for (const QSize size : {QSize(1024, 768), QSize(1280, 800), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->size(), size);
+        int checked = 0;
+        for (QWidget* w : form->TabSheet1->findChildren<QWidget*>()) {
+            // The grid's own parts scroll; hidden panels and widgets open only when asked.
+            if (!w->isVisible() || w == form->DBGridEh1 || form->DBGridEh1->isAncestorOf(w)
+                || qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+                continue;
+            const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(form->rect().contains(r)) << w->objectName().toStdString() << " "
+                                                 << w->metaObject()->className() << " at " << r.x() << "," << r.y()
+                                                 << " " << r.width() << "x" << r.height();
+            ++checked;
+        }
+        EXPECT_GT(checked, 30);
+        for (QWidget* w : std::initializer_list<QWidget*>{form->SpeedButton67, form->SpeedButton33, form->SpeedButton10,
+                                                          form->SpeedButton22, form->CheckBox1, form->SpeedButton29})
+            EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        // The grid keeps most of the window's height.
+        EXPECT_GT(form->DBGridEh1->height(), size.height() / 2);
+    }
+    form->hide();
+}
+
+TEST_F(OrderPage, FittedRowsShowEveryLineOfTheirTexts)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    form->resize(1024, 768);
+    form->show();
+    QCoreApplication::processEvents();
+    QTableView* grid = form->DBGridEh1;
+    const int column = form->MemTableEh1->columnOf("规格");
+    // The height a text needs in a cell of the given width, as the grid's delegate lays it out.
+    auto needed = [&](const QString& text, int width) {
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        option.font = grid->font();
+        option.features |= QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
+        option.text = text;
+        option.rect = QRect(0, 0, width, 30);
+        return grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid).height();
+    };
+    // A 规格 text of several lines, in a column right of the part of the grid in view.
+    const QString variant = QStringLiteral("颜色分类:深灰色;尺码:XL;款式:长款");
+    grid->setColumnWidth(form->MemTableEh1->columnOf("地址"), 400);
+    ASSERT_GT(grid->columnViewportPosition(column), grid->viewport()->width());
+    form->ADOConnection2.exec("update shou set 规格=:s where tid in ('A1','A3','B1')", {{":s", variant}});
+    form->SpeedButton61->click();
+    QCoreApplication::processEvents();
+    for (const char* tid : {"A1", "A3", "B1"}) {
+        const int r = rowOf(tid);
+        const QRect cell = grid->visualRect(form->MemTableEh1->index(r, column));
+        EXPECT_GE(cell.height(), needed(variant, cell.width())) << tid;
+    }
+    form->hide();
+}
+
 TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
 {
     form->f20rd = 1;
@@ -582,7 +877,8 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
 
 namespace {
 
-// The main window with the fixture list; VT_SCREENSHOT names a PNG file to write it to.
+// The main window with the fixture list; VT_SCREENSHOT (1366x768) and VT_SCREENSHOT_1024
+// (1024x768) name PNG files to write it to.
 TEST_F(OrderPage, MainWindowPicture)
 {
     form->DateTimePicker1->setDate(QDate(2024, 3, 5));
@@ -593,19 +889,21 @@ TEST_F(OrderPage, MainWindowPicture)
     form->CheckBox2->click();
     form->DBGridEh1CellClick(form->MemTableEh1->index(rowOf("A1"), 0));
     form->PageControl1->tabBar()->hide();
-    // The whole window at a common laptop screen size; the filter bar, with 下载, fits in it.
-    form->resize(1366, 768);
-    form->show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form->width(), 1366);
-    ASSERT_NE(form->SpeedButton10, nullptr);
-    EXPECT_TRUE(form->SpeedButton10->isVisible());
-    EXPECT_TRUE(form->rect().contains(form->SpeedButton10->mapTo(form, form->SpeedButton10->rect().bottomRight())));
-    const QImage img = form->grab().toImage();
-    EXPECT_FALSE(img.isNull());
-    const QByteArray out = qgetenv("VT_SCREENSHOT");
-    if (!out.isEmpty())
-        EXPECT_TRUE(img.save(QString::fromLocal8Bit(out), "PNG"));
+    // The whole window at common screen sizes; the filter bar, with 下载, fits in it.
+    for (const auto& [size, variable] : {std::pair{QSize(1366, 768), "VT_SCREENSHOT"}, {QSize(1024, 768), "VT_SCREENSHOT_1024"}}) {
+        form->resize(size);
+        form->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->size(), size);
+        ASSERT_NE(form->SpeedButton10, nullptr);
+        EXPECT_TRUE(form->SpeedButton10->isVisible());
+        EXPECT_TRUE(form->rect().contains(form->SpeedButton10->mapTo(form, form->SpeedButton10->rect().bottomRight())));
+        const QImage img = form->grab().toImage();
+        EXPECT_FALSE(img.isNull());
+        const QByteArray out = qgetenv(variable);
+        if (!out.isEmpty())
+            EXPECT_TRUE(img.save(QString::fromLocal8Bit(out), "PNG"));
+    }
 }
 
 } // namespace
