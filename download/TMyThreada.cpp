@@ -334,11 +334,7 @@ void TMyThreada::Execute()
                                                       s.fromMinute, s.toDate, s.toHour, s.toMinute);
         Form1->StatusClause = vt::orderlist::statusClause(status);
         Form1->SetTimeColumn(status);
-        Form1->ListHead = vt::orderlist::rowHead() + Form1->TimeClause + Form1->StatusClause;
-        Form1->FieldFilterClause.clear();
-        Form1->ListStatement = Form1->ListHead + Form1->TabClause;
-        if (Form1->ComboBox7)
-            Form1->ComboBox7->setEditText(QStringLiteral("全部"));
+        Form1->ResetListState();
         Form1->DownloadCount = 0;
     });
 

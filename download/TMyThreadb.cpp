@@ -101,11 +101,7 @@ void TMyThreadb::finish()
                 if (Form1->SpeedButton22)
                     Form1->SpeedButton22->click();
             } else {
-                Form1->ListHead = vt::orderlist::rowHead() + Form1->TimeClause + Form1->StatusClause;
-                Form1->FieldFilterClause.clear();
-                Form1->ListStatement = Form1->ListHead + Form1->TabClause;
-                if (Form1->ComboBox7)
-                    Form1->ComboBox7->setEditText(QStringLiteral("全部"));
+                Form1->ResetListState();
                 Form1->RunOrderList(Form1->ListStatement + Form1->SortClause, false);
                 if (Form1->TabControl5 && Form1->TabControl5->currentIndex() > 0)
                     Form1->TabControl5Change();

@@ -90,11 +90,7 @@ void EditingSlice::RefreshOrderList(bool worker)
     }
     const bool printedNotes = deliveryTab() > 0;
     if (worker || !printedNotes) {
-        ListHead = vt::orderlist::rowHead() + TimeClause + StatusClause;
-        FieldFilterClause.clear();
-        ListStatement = ListHead + TabClause;
-        if (ComboBox7)
-            ComboBox7->setEditText(QStringLiteral("全部"));
+        ResetListState();
         RunOrderList(ListStatement + SortClause, false);
     }
     if (printedNotes)
