@@ -1,0 +1,400 @@
+// Typed orders: the rules of the entry form and the order-entry window driven as a user would.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "app/TForm3.h"
+#include "editing/OrderEntry.h"
+#include "editing/TForm10.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+
+#include "orderlist/OrderListClauses.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vt::editing;
+using namespace std::string_literals;
+
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << s.toStdString();
+}
+
+
+namespace {
+
+TEST(OrderEntryRules, MobileNumbers)
+{
+    const struct { const char* mobile; bool ok; } cases[] = {
+        {"13800138000", true}, {"138 0013 8000", true}, {"1380013800", false},
+        {"13800138000/13900139000", true}, {"1 x", true}, {"23800138000", false},
+        {"", true}, {"5'--", false}, {"138001380001", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mobileAccepted(QString::fromUtf8(c.mobile)), c.ok) << c.mobile;
+}
+
+TEST(OrderEntryRules, TotalAndNumberText)
+{
+    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 12.5, 2}}, "80", "10")), "30");
+    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 10, 2}, {"b", "", "", 5, 1}}, "90", "8")), "30.5");
+    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1}}, "100%棉", "0"));
+    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1}}, "100", ""));
+    EXPECT_EQ(generalNumber(0.1 + 0.2), "0.3");
+}
+
+TEST(OrderEntryRules, OrderNumberIsSecondsThenFiveTickDigits)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1700000000);
+    EXPECT_EQ(MakeOrderId(at, 123456789), "170000000056789");
+    EXPECT_EQ(MakeOrderId(at, 42), "170000000000042");
+}
+
+TEST(OrderEntryRules, DistrictAsTheRegionTableNamesIt)
+{
+    const QStringList city = {"东城区", "西城区", "朝阳区", "城关区"};
+    const struct { const char* typed; const char* expected; } cases[] = {
+        {"朝阳区", "朝阳区"},   // exact
+        {"朝阳", "朝阳区"},     // typed without its suffix
+        {"", ""},               // nothing typed: no guess
+        {"海淀区", ""},         // not in the table: no guess
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tableDistrict(city, QString::fromUtf8(c.typed)), QString::fromUtf8(c.expected)) << c.typed;
+    // Two table districts that both fit is no answer either.
+    EXPECT_EQ(tableDistrict({"城关区", "城关镇"}, "城关新区"), "");
+    EXPECT_EQ(cityKey("张家口市"), "张家口");
+    EXPECT_EQ(cityKey("阿拉善盟"), "阿拉善");
+    EXPECT_EQ(cityKey("北京市"), "北京");
+}
+
+class EntryWindowTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+    vt::db::Connection db;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        db.exec("insert into code (省份,城市,地区) values ('北京','北京','东城区')");
+        db.exec("insert into code (省份,城市,地区) values ('北京','北京','朝阳区')");
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        const QDate today = QDate::currentDate();
+        Form1->DateTimePicker1->setDate(today.addDays(-1));
+        Form1->DateTimePicker2->setDate(today.addDays(1));
+        Form1->ComboBox5->setCurrentText("等待发货");
+        Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeDesc);
+        Form1->SpeedButton22->click();
+        Form14 = new TForm14;
+        Form3 = new TForm3;
+        Form1->OrderMenuAction("N11")->trigger();
+        ASSERT_TRUE(Form10);
+        w = Form10;
+    }
+
+    void TearDown() override
+    {
+        delete Form10;
+        delete Form3;
+        Form3 = nullptr;
+        delete Form14;
+        Form14 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    // Types text into a field key by key, as a user does.
+    static void type(QLineEdit* e, const QString& text)
+    {
+        e->selectAll();
+        for (QChar ch : text) {
+            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(e, &k);
+        }
+    }
+
+    void fillRecipient()
+    {
+        w->Edit5->setText("O'Brien");
+        w->ComboBox1->setEditText("北京");
+        w->ComboBox2->setEditText("北京");
+        w->ComboBox3->setEditText("朝阳");
+        w->Edit13->setText(" 13800138000 ");
+        w->Edit14->setText("010-5'--");
+        w->Edit9->setText("长安街\"1\"号");
+        w->ComboBox5->setEditText("100%棉");
+    }
+
+    QStringList rows(const char* columns)
+    {
+        vt::db::Dataset q(&db);
+        q.setSql(QStringLiteral("select %1 from shou order by id").arg(columns));
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList f;
+            for (const QString& n : q.fieldNames())
+                f << q.asString(n);
+            out << f.join('|');
+        }
+        return out;
+    }
+
+    std::string text(const char* columns) { return rows(columns).join(" / ").toStdString(); }
+
+    TForm10* w = nullptr;
+};
+
+TEST_F(EntryWindowTest, OpensWithTablesAndANewOrderNumber)
+{
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(db.tableExists("sendn"));
+    EXPECT_TRUE(db.tableExists("itemp"));
+    EXPECT_EQ(w->EditedTid, w->Edit1->text());
+    EXPECT_EQ(w->MemTableEh1->rowCount(), 1);
+    EXPECT_EQ(Form1->EditedRowId, 0);
+}
+
+TEST_F(EntryWindowTest, FailedChecksKeepTheInput)
+{
+    fillRecipient();
+    const struct { std::function<void()> spoil; const char* message; } cases[] = {
+        {[&] { w->Edit5->clear(); }, "收件人必须输入！"},
+        {[&] { w->ComboBox1->setEditText(""); }, "省份必须输入！"},
+        {[&] { w->Edit13->clear(); w->Edit14->setText("  "); }, "手机和固话必须至少输入一个！"},
+        {[&] { w->Edit13->setText("2380013800"); }, "手机号录入有误！"},
+        {[&] { w->ComboBox5->setEditText(""); w->MemTableEh1->row(0).title.clear(); }, "品名必须输入！"},
+    };
+    for (const auto& c : cases) {
+        fillRecipient();
+        c.spoil();
+        const QString address = w->Edit9->text();
+        script.clear();
+        w->SpeedButton6->click();
+        EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_TRUE(rows("id").isEmpty());
+        EXPECT_EQ(w->Edit9->text(), address);
+        EXPECT_EQ(w->OrderStored, 0);
+    }
+    // The trimmed mobile number stays in the field even though a later check failed.
+    fillRecipient();
+    w->ComboBox5->setEditText("");
+    w->MemTableEh1->row(0).title.clear();
+    w->SpeedButton6->click();
+    EXPECT_EQ(w->Edit13->text(), "13800138000");
+}
+
+TEST_F(EntryWindowTest, StoresOneOrderWithBoundValues)
+{
+    fillRecipient();
+    w->Edit8->clear(); // an empty declared value counts as 0
+    type(w->Edit17, "12.5");
+    type(w->Edit3, "2");
+    type(w->Edit18, "80");
+    type(w->Edit16, "10");
+    EXPECT_EQ(w->Edit4->text(), "30");
+    w->CheckBox4->setChecked(true);
+    const QString tid = w->EditedTid;
+    w->SpeedButton6->click();
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(',').toStdString();
+    EXPECT_EQ(text("tid,订单号,statu,channel,gid,ordercount,orderno,姓名,name,电话,手机,固话,地址,详细地址,国家,品名,"
+                   "数量,总数量,单价,付款总额,运费,保价金额,type,cod,内件信息"),
+              (tid + "|" + tid + "|等待发货|OTHERS|0|1|1|O'Brien|O'Brien|010-5-- 13800138000|13800138000|"
+                    "010-5--|北京朝阳长安街\"1\"号|长安街〞1〞号|朝阳区|100%棉|2|2|12.5|30|10|0|d2|False|-").toStdString());
+    // Ready for the next order: a new number, recipient fields empty, item kept.
+    EXPECT_NE(w->EditedTid, tid);
+    EXPECT_EQ(w->Edit1->text(), w->EditedTid);
+    EXPECT_TRUE(w->Edit5->text().isEmpty());
+    EXPECT_EQ(w->ComboBox5->currentText(), "100%棉");
+    EXPECT_EQ(w->OrderStored, 1);
+}
+
+TEST_F(EntryWindowTest, SeveralItemRowsBecomeOneOrder)
+{
+    w->SpeedButton12->click();
+    EXPECT_TRUE(w->DBGridEh1->isVisibleTo(w));
+    EXPECT_EQ(Form1->f10m1, 1);
+    fillRecipient();
+    w->Edit19->setText("备注");
+    w->Edit17->setText("10");
+    w->Edit3->setText("2");
+    w->SpeedButton1->click(); // a copy of the item fields, then edited through them
+    w->ComboBox5->setEditText("B");
+    w->Edit17->setText("");
+    w->Edit3->setText("");
+    w->SpeedButton1->click(); // empty 单价 and 数量 give 0 and 1
+    EXPECT_EQ(w->MemTableEh1->rows()[2].price, 0);
+    EXPECT_EQ(w->MemTableEh1->rows()[2].quantity, 1);
+    w->ComboBox5->setEditText("C");
+    w->Edit17->setText("5");
+    w->Edit3->setText("3");
+    ASSERT_EQ(w->MemTableEh1->rowCount(), 3);
+    w->CheckBox1->setChecked(true);
+    w->Edit4->setText("35");
+    w->SpeedButton6->click();
+    EXPECT_EQ(text("orderno,ordercount,gid,品名,数量,总数量,单价,姓名,卖家备注,付款总额,代收金额,type,cod,内件信息"),
+              "1|3|0|100%棉|2|6|10|O'Brien|备注|35|35|cod|True|- / 2|3|3|B|1|0|0|||0|0|fixed|False|- / "
+              "3|3|3|C|3|0|5|||0|0|fixed|False|-"s);
+    // Deleting the head row is refused; a later row goes and the total follows.
+    w->SetCurrentItemRow(0);
+    w->SpeedButton2->click();
+    EXPECT_EQ(script.texts(), QStringList{"主订单无法删除,请选择下面的子订单!"});
+    EXPECT_EQ(w->MemTableEh1->rowCount(), 3);
+    w->SetCurrentItemRow(1);
+    w->SpeedButton2->click();
+    EXPECT_EQ(w->MemTableEh1->rowCount(), 2);
+    EXPECT_EQ(w->ComboBox5->currentText(), "C");
+    EXPECT_EQ(w->RowDeleted, 1);
+    EXPECT_EQ(w->Edit4->text(), "35");
+}
+
+TEST_F(EntryWindowTest, GridEditsAndTicksReachTheBuffer)
+{
+    w->SpeedButton12->click();
+    const QModelIndex tick = w->MemTableEh1->index(0, ItemBuffer::Gid);
+    w->EntryChanged = 0;
+    w->DBGridEh1CellClick(tick);
+    EXPECT_EQ(w->MemTableEh1->rows()[0].gid, 1);
+    EXPECT_EQ(w->EntryChanged, 1);
+    w->DBGridEh1CellClick(tick);
+    EXPECT_EQ(w->MemTableEh1->rows()[0].gid, 0);
+    EXPECT_TRUE(w->MemTableEh1->setData(w->MemTableEh1->index(0, ItemBuffer::Price), "7.5", Qt::EditRole));
+    EXPECT_FALSE(w->MemTableEh1->setData(w->MemTableEh1->index(0, ItemBuffer::Quantity), "x", Qt::EditRole));
+    w->DBGridEh1CellClick(w->MemTableEh1->index(0, ItemBuffer::Title));
+    EXPECT_EQ(w->Edit17->text(), "7.5");
+    // Typing into the item fields writes the current row.
+    w->Edit15->setText("红");
+    EXPECT_EQ(w->MemTableEh1->rows()[0].spec, "红");
+}
+
+TEST_F(EntryWindowTest, TwoOrdersGetTheirOwnTidAndClosingMergesThem)
+{
+    for (int i = 0; i < 2; ++i) {
+        fillRecipient();
+        w->SpeedButton6->click();
+    }
+    const QStringList r = rows("tid,订单号,内件信息");
+    ASSERT_EQ(r.size(), 2);
+    EXPECT_NE(r[0].section('|', 0, 0), r[1].section('|', 0, 0));
+    for (const QString& row : r)
+        EXPECT_EQ(row.section('|', 0, 0), row.section('|', 1, 1));
+    w->SpeedButton3->click();
+    EXPECT_FALSE(w->isVisible());
+    for (const QString& row : rows("内件信息"))
+        EXPECT_NE(row, "-");
+}
+
+TEST_F(EntryWindowTest, ClosingWithoutAStoreOnlyHides)
+{
+    db.exec("insert into shou (tid,订单号,orderno,ordercount,statu,内件信息) values ('T','T',1,1,'等待发货','-')");
+    w->SpeedButton10->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(rows("内件信息"), QStringList{"-"});
+}
+
+TEST_F(EntryWindowTest, SendersAreRememberedPickedAndDeleted)
+{
+    w->SpeedButton15->click();
+    w->ComboBox4->setEditText("张三");
+    w->SpeedButton15->click();
+    EXPECT_EQ(script.texts(), (QStringList{"请输入电话号码！", "请输入电话号码！"}));
+    script.clear();
+    w->Edit7->setText(" 5'-- ");
+    w->ComboBox4->setEditText("");
+    w->SpeedButton15->click();
+    EXPECT_EQ(script.texts(), QStringList{"请输入发件人！"});
+    script.clear();
+    w->ComboBox4->setEditText(" O'Brien ");
+    w->SpeedButton15->click();
+    w->Edit7->setText("222");
+    w->ComboBox4->setEditText("李四");
+    w->SpeedButton15->click();
+    EXPECT_TRUE(script.texts().isEmpty());
+    w->Edit7->setText("5'--");
+    w->ComboBox4->setEditText("王五");
+    w->SpeedButton15->click();
+    EXPECT_EQ(script.texts(), QStringList{"电话号码已存在！"});
+    EXPECT_EQ(rows("count(*)"), QStringList{"0"});
+    vt::db::Dataset s(&db);
+    s.setSql("select sendname||'/'||sendphone as x from sendn order by id");
+    s.open();
+    QStringList senders;
+    for (s.first(); !s.eof(); s.next())
+        senders << s.asString("x");
+    EXPECT_EQ(senders, (QStringList{"王五/5'--", "李四/222"}));
+    // Picking fills the phone; typing a phone selects the name.
+    w->ComboBox4CloseUp(1);
+    EXPECT_EQ(w->Edit7->text(), "222");
+    w->Edit7->setText(" 5'-- ");
+    EXPECT_EQ(w->ComboBox4->currentText(), "王五");
+    // Deleting selects the following sender; deleting the last empties both boxes.
+    w->SpeedButton16->click();
+    EXPECT_EQ(w->ComboBox4->currentText(), "李四");
+    EXPECT_EQ(w->Edit7->text(), "222");
+    w->SpeedButton16->click();
+    EXPECT_EQ(w->ComboBox4->count(), 0);
+    EXPECT_TRUE(w->ComboBox4->currentText().isEmpty());
+    EXPECT_TRUE(w->Edit7->text().isEmpty());
+    // 增单 remembers the order's sender, even without a name.
+    fillRecipient();
+    w->Edit7->setText("333");
+    w->SpeedButton6->click();
+    EXPECT_EQ(w->ComboBox4->count(), 1);
+    EXPECT_EQ(rows("sendphone"), QStringList{"333"});
+}
+
+TEST_F(EntryWindowTest, AutoClearOptions)
+{
+    Form1->f10ck2 = 0;
+    w->SpeedButton13->click();
+    EXPECT_TRUE(w->Panel9->isVisible());
+    EXPECT_FALSE(w->CheckBox2->isChecked());
+    EXPECT_TRUE(w->CheckBox3->isChecked());
+    w->CheckBox2->setChecked(true);
+    w->CheckBox3->setChecked(false);
+    w->SpeedButton14->click();
+    EXPECT_EQ(Form1->f10ck2, 0);
+    w->SpeedButton13->click();
+    w->CheckBox2->setChecked(true);
+    w->CheckBox3->setChecked(false);
+    w->Button3->click();
+    EXPECT_FALSE(w->Panel9->isVisible());
+    EXPECT_EQ(Form1->f10ck2, 1);
+    EXPECT_EQ(Form1->f10ck3, 0);
+    fillRecipient();
+    w->Edit18->setText("90");
+    w->Memo1->setPlainText("粘贴");
+    w->SpeedButton6->click();
+    EXPECT_TRUE(w->ComboBox5->currentText().isEmpty());
+    EXPECT_EQ(w->Edit3->text(), "1");
+    EXPECT_EQ(w->Edit18->text(), "100");
+    EXPECT_EQ(w->Memo1->toPlainText(), "粘贴");
+}
+
+TEST_F(EntryWindowTest, TopBandDragsTheWindow)
+{
+    const int right = w->Image10->width();
+    EXPECT_EQ(w->Dispatch({10, 10}), 2);
+    EXPECT_EQ(w->Dispatch({right - 20, 10}), 1);
+    EXPECT_EQ(w->Dispatch({10, 40}), 1);
+}
+
+} // namespace
