@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -54,9 +55,22 @@ QToolButton* button(const QString& text, QWidget* parent = nullptr)
     return b;
 }
 
+// A combo box whose drop-down runs a handler first (the province box shows its panel instead).
+class RegionBox : public QComboBox {
+public:
+    std::function<bool()> BeforePopup; // false: no list is shown
+    void showPopup() override
+    {
+        if (!BeforePopup || BeforePopup())
+            QComboBox::showPopup();
+    }
+};
+
+const QStringList kMunicipalities = {"北京市", "天津市", "上海市", "重庆市"};
+
 QComboBox* comboBox()
 {
-    auto* c = new QComboBox;
+    auto* c = new RegionBox;
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     return c;
@@ -323,6 +337,7 @@ void TForm10::BuildControls()
     Panel5->adjustSize();
     Panel5->hide();
 
+    BuildProvincePanel();
     resize(731, 529);
 
     // Handlers.
@@ -356,8 +371,18 @@ void TForm10::BuildControls()
     connect(ComboBox4, &QComboBox::activated, this, [this](int i) { ComboBox4CloseUp(i); });
     connect(ComboBox4, &QComboBox::editTextChanged, this, [this] { EntryChanged = 1; });
     connect(Edit7, &QLineEdit::textChanged, this, [this] { Edit7Change(); });
-    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3})
-        connect(c, &QComboBox::editTextChanged, this, [this] { EntryChanged = 1; });
+    static_cast<RegionBox*>(ComboBox1)->BeforePopup = [this] {
+        ComboBox1DropDown();
+        ComboBox1CloseUp();
+        return false;
+    };
+    static_cast<RegionBox*>(ComboBox2)->BeforePopup = [this] { ComboBox2DropDown(); return true; };
+    static_cast<RegionBox*>(ComboBox3)->BeforePopup = [this] { ComboBox3DropDown(); return true; };
+    ComboBox2->setMaxVisibleItems(20);
+    ComboBox3->setMaxVisibleItems(20);
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
+    connect(ComboBox2, &QComboBox::editTextChanged, this, [this] { ComboBox2Change(); });
+    connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { ComboBox3Change(); });
     for (QLineEdit* e : {Edit10, Edit11})
         connect(e, &QLineEdit::textChanged, this, [this] { EntryChanged = 1; });
     for (QLineEdit* e : {Edit5, Edit9})
@@ -395,6 +420,11 @@ void TForm10::BuildControls()
 
 bool TForm10::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == Panel8) {
+        if (e->type() == QEvent::FocusOut)
+            Panel8Exit();
+        return QWidget::eventFilter(watched, e);
+    }
     // A key typed into an amount field lets the next change recompute the total.
     if (e->type() == QEvent::KeyPress)
         TotalPending = 1;
@@ -1008,4 +1038,164 @@ void TForm10::SpeedButton16Click()
         Edit7->setText(ADOQuery2.asString(QStringLiteral("sendphone")));
     }
     SenderPicking = 0;
+}
+
+// ---- Region pickers ----
+
+void TForm10::BuildProvincePanel()
+{
+    Panel8 = new QFrame(this);
+    Panel8->setObjectName(QStringLiteral("Panel8"));
+    Panel8->setFixedSize(scaled(393), scaled(177));
+    Panel8->setAutoFillBackground(true);
+    Panel8->setStyleSheet(QStringLiteral("QFrame#Panel8{background:#e8e8e8;border:1px solid #999}"));
+    Panel8->setFocusPolicy(Qt::StrongFocus);
+    auto* g = new QGridLayout(Panel8);
+    g->setContentsMargins(6, 6, 6, 6);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(2);
+    struct P { const char* label; const char* caption; const char* province; bool municipality; };
+    const QList<QPair<const char*, QList<P>>> rows = {
+        {"A B C F", {{"Label44", "安徽", "安徽省", false}, {"Label45", "北京", "北京市", true},
+                     {"Label46", "重庆", "重庆市", true}, {"Label49", "福建", "福建省", false}}},
+        {"G", {{"Label37", "广东", "广东省", false}, {"Label38", "广西", "广西壮族自治区", false},
+               {"Label39", "贵州", "贵州省", false}, {"Label65", "甘肃", "甘肃省", false}}},
+        {"H", {{"Label22", "黑龙江", "黑龙江省", false}, {"Label25", "河北", "河北省", false},
+               {"Label26", "河南", "河南省", false}, {"Label27", "湖北", "湖北省", false},
+               {"Label28", "湖南", "湖南省", false}, {"Label29", "海南", "海南省", false}}},
+        {"J L N", {{"Label41", "吉林", "吉林省", false}, {"Label51", "江苏", "江苏省", false},
+                   {"Label42", "江西", "江西省", false}, {"Label58", "辽宁", "辽宁省", false},
+                   {"Label47", "内蒙古", "内蒙古自治区", false}, {"Label48", "宁夏", "宁夏回族自治区", false}}},
+        {"S Q", {{"Label31", "上海", "上海市", true}, {"Label34", "山东", "山东省", false},
+                 {"Label32", "山西", "山西省", false}, {"Label33", "陕西", "陕西省", false},
+                 {"Label35", "四川", "四川省", false}, {"Label53", "青海", "青海省", false}}},
+        {"T X Y Z", {{"Label50", "天津", "天津市", true}, {"Label54", "新疆", "新疆维吾尔自治区", false},
+                     {"Label55", "西藏", "西藏自治区", false}, {"Label57", "云南", "云南省", false},
+                     {"Label56", "浙江", "浙江省", false}}},
+        {"", {{"Label66", "香港", "香港", false}, {"Label67", "澳门", "澳门", false}, {"Label68", "台湾", "台湾", false}}},
+    };
+    for (int r = 0; r < rows.size(); ++r) {
+        auto* head = new QLabel(QString::fromUtf8(rows[r].first));
+        head->setStyleSheet(QStringLiteral("color:#c00;font-weight:bold"));
+        g->addWidget(head, r, 0);
+        for (int c = 0; c < rows[r].second.size(); ++c) {
+            const P& p = rows[r].second[c];
+            QToolButton* b = button(QString::fromUtf8(p.caption));
+            b->setObjectName(QString::fromUtf8(p.label));
+            b->setAutoRaise(true);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setFocusPolicy(Qt::NoFocus);
+            const QString province = QString::fromUtf8(p.province);
+            const QString city = p.municipality ? province : QString();
+            connect(b, &QToolButton::clicked, this, [this, province, city] { ProvincePicked(province, city); });
+            g->addWidget(b, r, c + 1);
+        }
+    }
+    SpeedButton25 = button(QStringLiteral("×"));
+    SpeedButton25->setFocusPolicy(Qt::NoFocus);
+    g->addWidget(SpeedButton25, 0, 7, Qt::AlignRight | Qt::AlignTop);
+    connect(SpeedButton25, &QToolButton::clicked, this, [this] {
+        Panel8->hide();
+        Panel8Exit();
+    });
+    Panel8->installEventFilter(this);
+    Panel8->hide();
+}
+
+QToolButton* TForm10::ProvinceLabel(const QString& name) const
+{
+    return Panel8->findChild<QToolButton*>(name);
+}
+
+void TForm10::ComboBox1DropDown()
+{
+    ProvinceBeforePick = ComboBox1->currentText();
+}
+
+void TForm10::ComboBox1CloseUp()
+{
+    Panel8->move(scaled(5), scaled(125));
+    Panel8->show();
+    Panel8->raise();
+    Panel8->setFocus();
+}
+
+void TForm10::ProvincePicked(const QString& province, const QString& city)
+{
+    ComboBox1->setEditText(province);
+    if (!city.isEmpty())
+        ComboBox2->setEditText(city);
+    Panel8->hide();
+    Panel8Exit();
+}
+
+void TForm10::Panel8Exit()
+{
+    if (ComboBox1->currentText() == ProvinceBeforePick)
+        return;
+    ProvinceBeforePick = ComboBox1->currentText();
+    ComboBox1Change();
+}
+
+void TForm10::ComboBox1Change()
+{
+    EntryChanged = 1;
+    if (!kMunicipalities.contains(ComboBox1->currentText()))
+        ComboBox2->setEditText(QString());
+    ComboBox3->setEditText(QString());
+    ClearRegionList(ComboBox2);
+    ClearRegionList(ComboBox3);
+}
+
+void TForm10::ComboBox2Change()
+{
+    EntryChanged = 1;
+    ComboBox3->setEditText(QString());
+    ClearRegionList(ComboBox3);
+}
+
+void TForm10::ComboBox3Change()
+{
+    EntryChanged = 1;
+}
+
+void TForm10::ClearRegionList(QComboBox* box)
+{
+    // Only the list goes; the typed text stays.
+    const QString text = box->currentText();
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->setEditText(text);
+}
+
+void TForm10::FillRegionList(QComboBox* box, const QString& sql, const QString& key)
+{
+    if (box->count() > 0)
+        return;
+    QStringList names;
+    try {
+        vt::db::Statement q(*Db(), sql);
+        q.bind(":k", key);
+        while (q.next())
+            if (const QString n = q.asString(0); !n.isEmpty())
+                names << n;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    const QString text = box->currentText();
+    const QSignalBlocker quiet(box);
+    box->addItems(names);
+    box->setCurrentIndex(names.indexOf(text));
+    box->setEditText(text);
+}
+
+void TForm10::ComboBox2DropDown()
+{
+    FillRegionList(ComboBox2, QStringLiteral("select 城市 from code where 省份=:k group by 城市"), ComboBox1->currentText());
+}
+
+void TForm10::ComboBox3DropDown()
+{
+    FillRegionList(ComboBox3, QStringLiteral("select 地区 from code where 城市=:k order by 代码"), ComboBox2->currentText());
 }

@@ -80,6 +80,12 @@ public:
     QCheckBox* CheckBox3 = nullptr;       // 识别信息
     QPushButton* Button3 = nullptr;       // 确定
     QToolButton* SpeedButton14 = nullptr; // ×
+    // Province panel.
+    QFrame* Panel8 = nullptr;
+    QToolButton* SpeedButton25 = nullptr; // ×
+    QString ProvinceBeforePick;
+    // The button of the province panel with this label name (Label44 ... Label68).
+    QToolButton* ProvinceLabel(const QString& name) const;
     // Confirm, close, help.
     QToolButton* SpeedButton8 = nullptr;  // 确定
     QToolButton* SpeedButton10 = nullptr; // 取消
@@ -139,6 +145,14 @@ public:
     void ComboBox5Change();
     void Edit7Change();
     void TotalChange();
+    void ComboBox1DropDown();
+    void ComboBox1CloseUp();
+    void ComboBox1Change();
+    void Panel8Exit();
+    void ComboBox2DropDown();
+    void ComboBox2Change();
+    void ComboBox3DropDown();
+    void ComboBox3Change();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -148,6 +162,10 @@ protected:
 
 private:
     void BuildControls();
+    void BuildProvincePanel();
+    void ProvincePicked(const QString& province, const QString& city);
+    void ClearRegionList(QComboBox* box);
+    void FillRegionList(QComboBox* box, const QString& sql, const QString& key);
     void RecomputeTotal();
     void RowToFields();
     void FieldToRow(int column, const QString& text);

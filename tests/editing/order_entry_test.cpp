@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDir>
+#include <QPixmap>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -395,6 +397,155 @@ TEST_F(EntryWindowTest, TopBandDragsTheWindow)
     EXPECT_EQ(w->Dispatch({10, 10}), 2);
     EXPECT_EQ(w->Dispatch({right - 20, 10}), 1);
     EXPECT_EQ(w->Dispatch({10, 40}), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EntryWindowTest, WindowPicture)
+{
+    w->SpeedButton12->click();
+    fillRecipient();
+    w->Edit10->setText("tb_buyer");
+    w->Edit11->setText("建国门街道");
+    w->Edit15->setText("红色 XL");
+    w->Edit17->setText("12.5");
+    w->Edit3->setText("2");
+    w->SpeedButton1->click();
+    w->ComboBox4->setEditText("张三");
+    w->Edit7->setText("13900139000");
+    w->Memo1->setPlainText("北京市朝阳区建国门街道长安街1号 王小明 13800138000");
+    QApplication::processEvents();
+    const QPixmap shot = w->grab();
+    ASSERT_FALSE(shot.isNull());
+    // Every field lies inside the window and none covers another.
+    const QList<QWidget*> fields = {w->Edit1, w->Edit2, w->Edit10, w->Edit5, w->Edit13, w->Edit14, w->ComboBox1,
+                                    w->ComboBox2, w->ComboBox3, w->Edit11, w->Edit9, w->ComboBox5, w->Edit15,
+                                    w->Edit6, w->Edit17, w->Edit3, w->Edit18, w->Edit16, w->Edit4, w->Edit19,
+                                    w->ComboBox4, w->Edit7, w->DBGridEh1, w->Memo1, w->SpeedButton6};
+    for (int i = 0; i < fields.size(); ++i) {
+        const QRect a(fields[i]->mapTo(w, QPoint(0, 0)), fields[i]->size());
+        EXPECT_TRUE(w->rect().contains(a)) << i;
+        for (int j = i + 1; j < fields.size(); ++j)
+            EXPECT_FALSE(a.intersects(QRect(fields[j]->mapTo(w, QPoint(0, 0)), fields[j]->size()))) << i << " " << j;
+    }
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/order-entry.png"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+class RegionPickerTest : public EntryWindowTest {
+protected:
+    void SetUp() override
+    {
+        EntryWindowTest::SetUp();
+        const char* const rows[][4] = {
+            {"北京市", "北京市", "东城区", "110101"}, {"北京市", "北京市", "朝阳区", "110105"},
+            {"内蒙古自治区", "阿拉善盟", "阿拉善左旗", "152921"}, {"内蒙古自治区", "阿拉善盟", "额济纳旗", "152923"},
+            {"内蒙古自治区", "呼和浩特市", "新城区", "150102"},
+            {"吉林省", "延边朝鲜族自治州", "延吉市", "222401"},
+            {"浙江省", "杭州市", "西湖区", "330106"}, {"浙江省", "杭州市", "上城区", "330102"},
+            {"江苏省", "南京市", "玄武区", "320102"},
+        };
+        for (const auto& r : rows)
+            db.exec("insert into code (省份,城市,地区,代码) values (:p,:c,:d,:k)",
+                    {{":p", QString::fromUtf8(r[0])}, {":c", QString::fromUtf8(r[1])},
+                     {":d", QString::fromUtf8(r[2])}, {":k", QString::fromUtf8(r[3])}});
+    }
+
+    QStringList items(QComboBox* box)
+    {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+        return out;
+    }
+
+    void pick(const char* label)
+    {
+        w->ComboBox1->showPopup();
+        ASSERT_TRUE(w->Panel8->isVisible());
+        w->ProvinceLabel(label)->click();
+        EXPECT_FALSE(w->Panel8->isVisible());
+    }
+};
+
+TEST_F(RegionPickerTest, PanelAndListsFollowTheRegionTable)
+{
+    pick("Label51"); // 江苏
+    w->ComboBox2->setEditText("南京市");
+    w->ComboBox3DropDown();
+    w->ComboBox3->setEditText("玄武区");
+    // Another province empties city, district and both lists; the next drop-down lists its cities.
+    pick("Label56"); // 浙江
+    EXPECT_EQ(w->ComboBox1->currentText(), "浙江省");
+    EXPECT_TRUE(w->ComboBox2->currentText().isEmpty());
+    EXPECT_TRUE(w->ComboBox3->currentText().isEmpty());
+    EXPECT_EQ(w->ComboBox3->count(), 0);
+    w->ComboBox2DropDown();
+    EXPECT_EQ(items(w->ComboBox2), QStringList{"杭州市"});
+    w->ComboBox2->setEditText("杭州市");
+    w->ComboBox3DropDown();
+    EXPECT_EQ(items(w->ComboBox3), (QStringList{"上城区", "西湖区"})); // by 代码
+    w->ComboBox3->setEditText("西湖区");
+    // A changed city empties the district and its list, not the city list.
+    w->ComboBox2->setEditText("杭州");
+    EXPECT_TRUE(w->ComboBox3->currentText().isEmpty());
+    EXPECT_EQ(w->ComboBox3->count(), 0);
+    EXPECT_EQ(w->ComboBox2->count(), 1);
+    // A municipality sets the city too and keeps it.
+    pick("Label45"); // 北京
+    EXPECT_EQ(w->ComboBox1->currentText(), "北京市");
+    EXPECT_EQ(w->ComboBox2->currentText(), "北京市");
+    EXPECT_EQ(w->ComboBox2->count(), 0);
+    w->ComboBox3DropDown();
+    EXPECT_EQ(items(w->ComboBox3), (QStringList{"东城区", "朝阳区"}));
+    w->ComboBox3->setEditText("朝阳区");
+    // Picking the province already set changes nothing.
+    pick("Label45");
+    EXPECT_EQ(w->ComboBox3->currentText(), "朝阳区");
+    EXPECT_EQ(w->ComboBox3->count(), 2);
+    // Typed provinces are judged as they stand.
+    w->ComboBox1->setEditText("上海市");
+    w->ComboBox2->setEditText("上海市");
+    w->ComboBox1->setEditText("上海");
+    EXPECT_TRUE(w->ComboBox2->currentText().isEmpty());
+    // A quote in the typed province is a value like any other.
+    w->ComboBox1->setEditText("O'Brien");
+    w->ComboBox2DropDown();
+    EXPECT_TRUE(script.texts().isEmpty());
+    EXPECT_EQ(w->ComboBox2->count(), 0);
+}
+
+TEST_F(RegionPickerTest, LeaguesBannersAndAutonomousPrefecturesReachTheOrder)
+{
+    const struct { const char* label; const char* city; const char* district; const char* stored; } cases[] = {
+        {"Label47", "阿拉善盟", "阿拉善左旗", "阿拉善左旗"},
+        {"Label47", "阿拉善盟", "额济纳", "额济纳旗"},
+        {"Label41", "延边朝鲜族自治州", "延吉", "延吉市"},
+        {"Label45", "北京市", "朝阳区", "朝阳区"},
+    };
+    for (const auto& c : cases) {
+        pick(c.label);
+        w->ComboBox2->setEditText(QString::fromUtf8(c.city));
+        w->ComboBox3DropDown();
+        EXPECT_TRUE(items(w->ComboBox3).contains(QString::fromUtf8(c.stored))) << c.city;
+        w->ComboBox3->setEditText(QString::fromUtf8(c.district));
+        w->Edit5->setText("王");
+        w->Edit13->setText("13800138000");
+        w->ComboBox5->setEditText("货");
+        w->SpeedButton6->click();
+        const QStringList stored = rows("省||城市||区||'>'||国家");
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_TRUE(stored.last().endsWith(QStringLiteral(">") + QString::fromUtf8(c.stored))) << stored.last().toStdString();
+    }
+    EXPECT_TRUE(script.texts().isEmpty());
 }
 
 } // namespace
