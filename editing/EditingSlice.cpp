@@ -47,6 +47,16 @@ void EditingSlice::N11Click()
     Form10->OpenNewOrder();
 }
 
+void EditingSlice::CopyHistoryOrder(const vt::db::Dataset& history)
+{
+    if (!Form10) {
+        Form10 = new TForm10(MainWindow);
+        Form10->FormCreate();
+    }
+    if (Form10->OpenNewOrder() && history.recNo() > 0)
+        Form10->CopyHistoryRow(history);
+}
+
 MergeSnapshot EditingSlice::TakeMergeSnapshot()
 {
     MergeSnapshot s;

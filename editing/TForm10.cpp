@@ -785,6 +785,30 @@ bool TForm10::OpenNewOrder()
     return true;
 }
 
+void TForm10::CopyHistoryRow(const vt::db::Dataset& row)
+{
+    auto text = [&row](const char* column) { return row.asString(QString::fromUtf8(column)); };
+    Edit5->setText(text("姓名"));
+    ComboBox1->setEditText(text("省"));
+    ComboBox2->setEditText(text("城市"));
+    ComboBox3->setEditText(text("区"));
+    Edit13->setText(text("手机"));
+    Edit14->setText(text("固话"));
+    Edit11->setText(text("town"));
+    ComboBox5->setEditText(text("品名"));
+    Edit15->setText(text("规格"));
+    Edit3->setText(text("数量"));
+    Edit10->setText(text("昵称"));
+    Edit9->setText(text("详细地址"));
+    // The order writer stores 详细地址 as 街道乡镇 + 具体地址; this takes it apart again.
+    if (Edit9->text().startsWith(Edit11->text()))
+        Edit9->setText(Edit9->text().mid(Edit11->text().size()));
+    CheckBox1->setChecked(row.asBoolean(QStringLiteral("cod")));
+    Edit4->setText(text("付款总额"));
+    Edit16->setText(text("运费"));
+    Edit17->setText(text("单价"));
+}
+
 bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
 {
     if (failed) {

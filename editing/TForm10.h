@@ -112,6 +112,8 @@ public:
     // Opening for a new order: the item buffer from the item fields, a new order number, empty
     // recipient fields; false when the order right refuses.
     bool OpenNewOrder();
+    // Copies the current row of a history order list into the fields (after OpenNewOrder).
+    void CopyHistoryRow(const vt::db::Dataset& row);
     // The item buffer from these rows, staged through itemp.
     void LoadItems(const QList<vt::editing::EntryItem>& rows);
     int CurrentItemRow() const;

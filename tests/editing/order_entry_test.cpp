@@ -549,3 +549,39 @@ TEST_F(RegionPickerTest, LeaguesBannersAndAutonomousPrefecturesReachTheOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EntryWindowTest, HistoryOrderCopiedIntoANewOrder)
+{
+    vt::db::Connection history;
+    ASSERT_TRUE(history.open(pf.file("backup.dba")));
+    history.exec("insert into shou (id,tid,订单号,姓名,省,城市,区,手机,固话,town,详细地址,品名,规格,数量,昵称,cod,付款总额,运费,单价,"
+                 "商家编码,卖家备注,保价金额) values (7,'H1','H1','O''Brien','北京','北京','朝阳区','13800138000','5''--',"
+                 "'建国门','建国门长安街1号','100%棉','红',3,'nick',1,88.5,6,27.5,'SKU','旧备注',9)");
+    vt::db::Dataset row(&history);
+    row.setSql("select * from shou");
+    row.open();
+    w->Edit6->setText("old code");
+    w->Edit19->setText("old remark");
+    w->hide();
+    Form1->CopyHistoryOrder(row);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_NE(w->EditedTid, "H1");
+    const QStringList shown = {w->Edit5->text(), w->ComboBox1->currentText(), w->ComboBox2->currentText(),
+                               w->ComboBox3->currentText(), w->Edit13->text(), w->Edit14->text(), w->Edit11->text(),
+                               w->Edit9->text(), w->ComboBox5->currentText(), w->Edit15->text(), w->Edit3->text(),
+                               w->Edit10->text(), w->Edit4->text(), w->Edit16->text(), w->Edit17->text(),
+                               w->Edit19->text()};
+    EXPECT_EQ(shown.join('|').toStdString(),
+              "O'Brien|北京|北京|朝阳区|13800138000|5'--|建国门|长安街1号|100%棉|红|3|nick|88.5|6|27.5|");
+    EXPECT_TRUE(w->CheckBox1->isChecked());
+    EXPECT_EQ(w->Edit6->text(), "old code"); // 商家编码 is not copied
+    // Values set by the copy leave the total alone.
+    EXPECT_EQ(w->Edit4->text(), "88.5");
+    w->SpeedButton6->click();
+    EXPECT_EQ(text("tid<>'H1',姓名,详细地址,数量,单价,付款总额,代收金额,type"),
+              "1|O'Brien|建国门长安街1号|3|27.5|88.5|88.5|cod");
+}
+
+} // namespace
