@@ -125,7 +125,7 @@ void TForm10::BuildControls()
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 0, 10, 0);
-    root->addLayout(body);
+    root->addLayout(body, 1);
     auto* g = new QGridLayout;
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(5);
@@ -272,7 +272,7 @@ void TForm10::BuildControls()
     Label73 = new QLabel(QStringLiteral("订单信息："));
     Label73->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Memo1 = new QPlainTextEdit;
-    Memo1->setFixedHeight(90);
+    Memo1->setMinimumHeight(60);
     Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 姓名 电话"));
     Label13->setStyleSheet(QStringLiteral("color:grey"));
     RadioButton1 = new QRadioButton(QStringLiteral("格式1（收件信息，格式顺序任意，有无分隔符均可）"));
@@ -287,7 +287,8 @@ void TForm10::BuildControls()
     radios->addStretch();
     paste->addLayout(radios, 2, 1);
     paste->setColumnStretch(1, 1);
-    body->addLayout(paste);
+    paste->setRowStretch(0, 1);
+    body->addLayout(paste, 1);
 
     auto* actions = new QHBoxLayout;
     SpeedButton4 = button(QStringLiteral("识别"));
