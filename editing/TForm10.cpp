@@ -8,7 +8,9 @@
 #include "store/Schema.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -346,6 +348,7 @@ void TForm10::BuildControls()
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
     connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
     connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
@@ -955,6 +958,15 @@ void TForm10::SpeedButton6Click()
     }
     if (QTabBar* notes = Form1->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
         vt::orderlist::setTabNone(notes);
+}
+
+void TForm10::SpeedButton5Click()
+{
+    Memo1->clear();
+    if (const QClipboard* clip = QGuiApplication::clipboard())
+        Memo1->setPlainText(clip->text());
+    if (!Memo1->toPlainText().isEmpty())
+        SpeedButton4->click();
 }
 
 void TForm10::SpeedButton7Click()

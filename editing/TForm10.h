@@ -133,6 +133,7 @@ public:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton6Click();
+    void SpeedButton5Click();
     void SpeedButton7Click();
     void SpeedButton8Click();
     void SpeedButton10Click();

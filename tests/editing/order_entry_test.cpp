@@ -16,6 +16,8 @@
 #include <QPixmap>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QTabBar>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -582,6 +584,44 @@ TEST_F(EntryWindowTest, HistoryOrderCopiedIntoANewOrder)
     w->SpeedButton6->click();
     EXPECT_EQ(text("tid<>'H1',姓名,详细地址,数量,单价,付款总额,代收金额,type"),
               "1|O'Brien|建国门长安街1号|3|27.5|88.5|88.5|cod");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EntryWindowTest, ClearAndPaste)
+{
+    fillRecipient();
+    w->Edit7->setText("139");
+    w->Edit18->setText("80");
+    w->CheckBox1->setChecked(true);
+    const QString tid = w->EditedTid;
+    w->SpeedButton7->click();
+    const QStringList cleared = {w->Edit5->text(), w->ComboBox1->currentText(), w->Edit13->text(), w->Edit9->text(),
+                                 w->ComboBox5->currentText(), w->Edit7->text(), w->Edit18->text(), w->Edit3->text(),
+                                 w->Edit16->text(), w->Edit8->text()};
+    EXPECT_EQ(cleared.join('|').toStdString(), "||||||100|1|0|0");
+    EXPECT_FALSE(w->CheckBox1->isChecked());
+    EXPECT_EQ(w->EditedTid, tid);
+    // Paste puts the clipboard's text into the box; an empty clipboard leaves it empty.
+    QGuiApplication::clipboard()->setText("北京市朝阳区 王五 13800138000");
+    w->SpeedButton5->click();
+    EXPECT_EQ(w->Memo1->toPlainText(), "北京市朝阳区 王五 13800138000");
+    QGuiApplication::clipboard()->clear();
+    w->SpeedButton5->click();
+    EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(EntryWindowTest, StoringFromALaterStatusTabShowsTheUnprintedTab)
+{
+    const struct { int tab; int after; } cases[] = {{6, 1}, {2, 1}, {0, 0}, {3, 3}};
+    for (const auto& c : cases) {
+        Form1->TabControl2->setCurrentIndex(c.tab);
+        fillRecipient();
+        w->SpeedButton6->click();
+        EXPECT_EQ(Form1->TabControl2->currentIndex(), c.after) << c.tab;
+    }
 }
 
 } // namespace
