@@ -420,6 +420,7 @@ void TForm10::BuildControls()
         });
     for (QLineEdit* e : {Edit17, Edit3, Edit16, Edit18})
         e->installEventFilter(this);
+    DBGridEh1->installEventFilter(this);
 }
 
 bool TForm10::eventFilter(QObject* watched, QEvent* e)
@@ -427,6 +428,17 @@ bool TForm10::eventFilter(QObject* watched, QEvent* e)
     if (watched == Panel8) {
         if (e->type() == QEvent::FocusOut)
             Panel8Exit();
+        return QWidget::eventFilter(watched, e);
+    }
+    if (watched == DBGridEh1 && e->type() == QEvent::KeyPress) {
+        // Starting a new row in the grid (Insert, or Down on the last row) appends a copy of the
+        // item fields instead of a blank row.
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        const bool last = CurrentItemRow() == MemTableEh1->rowCount() - 1;
+        if ((key == Qt::Key_Insert || (key == Qt::Key_Down && last)) && ItemSync != 1) {
+            SpeedButton1->click();
+            return true;
+        }
         return QWidget::eventFilter(watched, e);
     }
     // A key typed into an amount field lets the next change recompute the total.

@@ -625,3 +625,40 @@ TEST_F(EntryWindowTest, StoringFromALaterStatusTabShowsTheUnprintedTab)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EntryWindowTest, DeletingALineOfAStoredOrderRenumbersTheRestAndClosingConfirms)
+{
+    for (int n = 1; n <= 3; ++n)
+        db.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,姓名,品名,数量,单价,内件信息,creatime,pay_time) "
+                "values ('X','X',:n,3,:g,'等待发货','O''Brien',:t,1,2,'-',:at,:at)",
+                {{":n", n}, {":g", n == 1 ? 0 : 3}, {":t", QStringLiteral("品%1").arg(n)},
+                 {":at", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")}});
+    Form1->ADOQuery1.setSql("select * from shou order by id");
+    Form1->ADOQuery1.open();
+    QList<EntryItem> items;
+    for (int n = 1; n <= 3; ++n)
+        items.append({QStringLiteral("品%1").arg(n), "", "", 2, 1, QString::number(n)});
+    w->LoadItems(items);
+    w->SpeedButton12->click();
+    w->SetCurrentItemRow(1);
+    w->SpeedButton2->click();
+    EXPECT_EQ(text("id,orderno,ordercount"), "1|1|2 / 3|2|2");
+    EXPECT_EQ(w->ComboBox5->currentText(), "品3");
+    EXPECT_EQ(w->CurrentItemRow(), 1);
+    // The grid's Insert key appends a copy of the item fields.
+    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(w->DBGridEh1, &insert);
+    ASSERT_EQ(w->MemTableEh1->rowCount(), 3);
+    EXPECT_EQ(w->MemTableEh1->rows()[2].title, "品3");
+    EXPECT_TRUE(w->MemTableEh1->rows()[2].id.isEmpty());
+    w->SpeedButton2->click();
+    w->SpeedButton3->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->RowDeleted, 0);
+    for (const QString& r : rows("内件信息"))
+        EXPECT_NE(r, "-");
+}
+
+} // namespace
