@@ -2,6 +2,7 @@
 
 #include "app/TForm1.h"
 #include "app/TForm3.h"
+#include "editing/TForm10.h"
 #include "orderlist/OrderListClauses.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/db/Database.h"
@@ -31,8 +32,29 @@ std::mutex& EditingSlice::RunLock()
 
 void EditingSlice::AttachMenu()
 {
+    if (QAction* a = OrderMenuAction(QStringLiteral("N11")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N11Click(); });
     if (QAction* a = OrderMenuAction(QStringLiteral("N27")))
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N27Click(); });
+}
+
+void EditingSlice::N11Click()
+{
+    if (!Form10) {
+        Form10 = new TForm10(MainWindow);
+        Form10->FormCreate();
+    }
+    Form10->OpenNewOrder();
+}
+
+void EditingSlice::CopyHistoryOrder(const vt::db::Dataset& history)
+{
+    if (!Form10) {
+        Form10 = new TForm10(MainWindow);
+        Form10->FormCreate();
+    }
+    if (Form10->OpenNewOrder() && history.recNo() > 0)
+        Form10->CopyHistoryRow(history);
 }
 
 MergeSnapshot EditingSlice::TakeMergeSnapshot()

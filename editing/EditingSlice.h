@@ -26,7 +26,14 @@ public:
     // from vsxut.dba [secna]/[secl2].
     std::function<vt::editing::ContentsOptions()> ContentsOptionsSource;
 
-    // Connects the order menu's 自动合并订单 (after the order page is built).
+    // 添加自由订单: opens the order-entry window for a new order (made on first use).
+    void N11Click();
+
+    // 复制生成新订单: a new order in the order-entry window with the current row of the history
+    // list copied into it.
+    void CopyHistoryOrder(const vt::db::Dataset& history);
+
+    // Connects the order menu's 添加自由订单 and 自动合并订单 (after the order page is built).
     void AttachMenu();
 
     // The merge-and-contents run on the GUI thread on the main window's connection; returns

@@ -253,6 +253,23 @@ QStringList upgradeOrderDatabase(db::Connection& c)
     return added;
 }
 
+void createEntryTables(db::Connection& c)
+{
+    const char* const statements[] = {
+        "CREATE TABLE sendn (id autoincrement(1,1) primary key,sendname varchar(50),sendphone varchar(50))",
+        "CREATE UNIQUE INDEX index_sendn ON sendn (sendphone)",
+        "CREATE TABLE itemp (编号 autoincrement(1,1) primary key,gid TinyInt default 0,订单号 varchar(50),"
+        "creatime varchar(20),paytime varchar(20),channel varchar(20),编码 varchar(20),品名 varchar(50),"
+        "规格 varchar(50),单价 float default 0,数量 int default 1,金额 float default 0,id varchar(50))",
+    };
+    for (const char* s : statements) {
+        try {
+            c.exec(QString::fromUtf8(s));
+        } catch (const db::DbError&) {
+        }
+    }
+}
+
 QStringList upgradeBackupDatabase(db::Connection& c)
 {
     const QStringList added = addMissingShouColumns(c, true);

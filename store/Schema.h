@@ -18,6 +18,10 @@ void createBackupDatabase(const QString& path);
 QStringList upgradeOrderDatabase(vt::db::Connection& c);
 QStringList upgradeBackupDatabase(vt::db::Connection& c);
 
+// The tables of the order-entry window, as it creates them when the sender list cannot be
+// read: sendn, its unique index on sendphone, and itemp; each statement's failure is ignored.
+void createEntryTables(vt::db::Connection& c);
+
 // Column list of shou, in table order (the same in both files).
 QStringList shouColumns();
 

@@ -1,0 +1,194 @@
+#include "editing/OrderEntry.h"
+
+#include "platform/db/Statement.h"
+#include "platform/text/Gbk.h"
+
+#include <chrono>
+
+namespace vt::editing {
+
+QString MakeOrderId(const QDateTime& at, qint64 tickMs)
+{
+    return QString::number(at.toSecsSinceEpoch()) + QStringLiteral("%1").arg(tickMs % 100000, 5, 10, QLatin1Char('0'));
+}
+
+qint64 tickCount()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+QString generalNumber(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+std::optional<double> numberOf(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> integerOf(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> orderTotal(const QList<EntryItem>& items, const QString& discount, const QString& freight)
+{
+    const auto d = numberOf(discount), f = numberOf(freight);
+    if (!d || !f)
+        return std::nullopt;
+    double sum = 0;
+    for (const EntryItem& i : items)
+        sum += i.price * double(i.quantity);
+    return *f + sum * *d * 0.01;
+}
+
+bool mobileAccepted(const QString& mobile)
+{
+    if (mobile.isEmpty())
+        return true;
+    if (!mobile.startsWith(u'1'))
+        return false;
+    QString compact = mobile;
+    compact.remove(u' ');
+    return compact.size() == 11 || mobile.contains(u'/') || mobile.contains(u' ');
+}
+
+QString cityKey(const QString& city)
+{
+    const QString two = vt::text::gbkLeft(city, 4);
+    if (two == QStringLiteral("张家") || two == QStringLiteral("阿拉"))
+        return vt::text::gbkLeft(city, 6);
+    return two;
+}
+
+QString tableDistrict(const QStringList& tableDistricts, const QString& district)
+{
+    if (district.isEmpty())
+        return {};
+    if (tableDistricts.contains(district))
+        return district;
+    QStringList hits;
+    for (const QString& d : tableDistricts) {
+        const QString head = vt::text::gbkLeft(d, 4);
+        if (!head.isEmpty() && district.contains(head) && !hits.contains(d))
+            hits << d;
+    }
+    return hits.size() == 1 ? hits.first() : QString();
+}
+
+QStringList districtsOfCity(vt::db::Connection& c, const QString& city)
+{
+    QStringList out;
+    const QString key = cityKey(city);
+    if (key.isEmpty())
+        return out;
+    vt::db::Statement q(c, QStringLiteral("select 地区 from code where 城市 like :k"));
+    q.bind(":k", key + u'%');
+    while (q.next())
+        out << q.asString(0);
+    return out;
+}
+
+namespace {
+
+using Values = QList<QPair<QString, QVariant>>;
+
+void insertRow(vt::db::Connection& c, const Values& v, QList<qint64>& ids)
+{
+    QStringList cols, params;
+    vt::db::Params bound;
+    for (int i = 0; i < v.size(); ++i) {
+        cols << QStringLiteral("[%1]").arg(v[i].first);
+        params << QStringLiteral(":p%1").arg(i);
+        bound.append({params.last(), v[i].second});
+    }
+    c.exec(QStringLiteral("insert into shou (%1) values (%2)").arg(cols.join(u','), params.join(u',')), bound);
+    ids << c.lastInsertId();
+}
+
+QString withoutApostrophes(QString s)
+{
+    return s.remove(u'\'');
+}
+
+} // namespace
+
+QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
+{
+    const int count = int(o.items.size());
+    const QString mobile = withoutApostrophes(o.mobile.trimmed());
+    const QString phone = withoutApostrophes(o.phone.trimmed());
+    QString detail = o.town + o.address;
+    detail.replace(u'"', QChar(0x301E));
+    const QString address = o.province + (o.city == o.province ? QString() : o.city) + o.district + o.town + o.address;
+    const std::optional<double> received = numberOf(o.received);
+    const bool receivedEmpty = o.received.isEmpty();
+
+    qint64 totalQuantity = 0;
+    for (const EntryItem& i : o.items)
+        totalQuantity += i.quantity;
+
+    QList<qint64> ids;
+    vt::db::Transaction t(c);
+    for (int n = 0; n < count; ++n) {
+        const EntryItem& item = o.items[n];
+        const bool head = n == 0;
+        Values v = {
+            {"tid", o.tid}, {"订单号", o.orderNumber}, {"creatime", o.created}, {"pay_time", o.created},
+            {"paytime", o.created}, {"statu", QStringLiteral("等待发货")}, {"channel", QStringLiteral("OTHERS")},
+            {"gid", head ? 0 : 3}, {"ordercount", count}, {"orderno", n + 1},
+            {"buyer_nick", o.buyer}, {"省", o.province}, {"城市", o.city}, {"区", o.district},
+            {"国家", o.countryDistrict},
+            {"昵称", head ? o.buyer : QString()}, {"姓名", head ? o.recipient : QString()},
+            {"电话", head ? (phone + u' ' + mobile).trimmed() : QString()},
+            {"保价金额", head ? numberOf(o.insured).value_or(0) : 0.0},
+            {"卖家备注", head ? o.remark : QString()},
+            {"手机", mobile}, {"固话", phone}, {"地址", head ? address : QString()},
+            {"town", o.town}, {"详细地址", detail},
+            {"品名", item.title}, {"规格", item.spec}, {"properties", item.spec}, {"商家编码", item.code},
+            {"sendname", o.senderName.trimmed()}, {"sendphone", o.senderPhone.trimmed()},
+            {"内件信息", QStringLiteral("-")},
+            {"运费", head ? numberOf(o.freight).value_or(0) : 0.0},
+        };
+        if (head)
+            v.append({"name", o.recipient});
+        if (count == 1) {
+            const auto q = integerOf(o.quantityText);
+            v.append({"数量", q.value_or(1)});
+            v.append({"总数量", q ? totalQuantity : 1});
+            if (!o.priceText.isEmpty())
+                v.append({"单价", numberOf(o.priceText).value_or(0)});
+        } else {
+            v.append({"数量", item.quantity});
+            v.append({"总数量", head ? totalQuantity : 0});
+            v.append({"单价", item.price});
+        }
+        if (head && received)
+            v.append({"付款总额", *received});
+        else if (!head && !receivedEmpty)
+            v.append({"付款总额", 0.0});
+        if (o.cashOnDelivery) {
+            if (!head)
+                v << Values{{"代收金额", 0.0}, {"type", QStringLiteral("fixed")}, {"cod", false}};
+            else if (received)
+                v << Values{{"代收金额", *received}, {"type", QStringLiteral("cod")}, {"cod", true}};
+        } else {
+            v << Values{{"代收金额", 0.0}, {"cod", false},
+                        {"type", head && o.freightCollect ? QStringLiteral("d2") : QStringLiteral("fixed")}};
+        }
+        insertRow(c, v, ids);
+    }
+    t.commit();
+    return ids;
+}
+
+} // namespace vt::editing

@@ -1,0 +1,1250 @@
+#include "editing/TForm10.h"
+
+#include "app/TForm1.h"
+#include "orderlist/OrderPageWidgets.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "store/Schema.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using vt::editing::EntryItem;
+using vt::editing::generalNumber;
+using vt::editing::integerOf;
+using vt::editing::numberOf;
+using vt::ui::scaled;
+
+TForm10* Form10 = nullptr;
+
+namespace {
+
+const QString kMore = QStringLiteral("更多︾");
+const QString kLess = QStringLiteral("收起︽");
+
+QLabel* caption(const QString& text, const char* starColor = nullptr)
+{
+    QString html = text.toHtmlEscaped();
+    if (starColor)
+        html = QStringLiteral("<span style=\"color:%1\">*</span>").arg(QString::fromUtf8(starColor)) + html;
+    auto* l = new QLabel(html);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QToolButton* button(const QString& text, QWidget* parent = nullptr)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    return b;
+}
+
+// A combo box whose drop-down runs a handler first (the province box shows its panel instead).
+class RegionBox : public QComboBox {
+public:
+    std::function<bool()> BeforePopup; // false: no list is shown
+    void showPopup() override
+    {
+        if (!BeforePopup || BeforePopup())
+            QComboBox::showPopup();
+    }
+};
+
+const QStringList kMunicipalities = {"北京市", "天津市", "上海市", "重庆市"};
+
+QComboBox* comboBox()
+{
+    auto* c = new RegionBox;
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+} // namespace
+
+TForm10::TForm10(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("Form10"));
+    setWindowTitle(QStringLiteral("自由订单"));
+    QFont f(QStringLiteral("SimSun"));
+    f.setPixelSize(12);
+    setFont(f);
+    MemTableEh1 = new ItemBuffer(this);
+    MemTableEh1->AfterEdit = [this] { EntryChanged = 1; };
+    BuildControls();
+}
+
+TForm10::~TForm10()
+{
+    if (Form10 == this)
+        Form10 = nullptr;
+}
+
+vt::db::Connection* TForm10::Db() const
+{
+    return &Form1->ADOConnection2;
+}
+
+void TForm10::BuildControls()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 6);
+    root->setSpacing(4);
+
+    Image10 = new QLabel;
+    Image10->setFixedHeight(27);
+    Image10->setAutoFillBackground(true);
+    Image10->setStyleSheet(QStringLiteral("background-color:#2f6fb5"));
+    auto* band = new QHBoxLayout(Image10);
+    band->setContentsMargins(8, 0, 2, 0);
+    Label10 = new QLabel(QStringLiteral("自由订单"));
+    Label10->setStyleSheet(QStringLiteral("color:white;font-weight:bold"));
+    SpeedButton3 = button(QStringLiteral("×"));
+    SpeedButton3->setFixedSize(25, 23);
+    band->addWidget(Label10);
+    band->addStretch();
+    band->addWidget(SpeedButton3);
+    root->addWidget(Image10);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    root->addLayout(body, 1);
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(5);
+    body->addLayout(g);
+    auto edit = [] { return new QLineEdit; };
+    Edit1 = edit();
+    Edit1->setReadOnly(true);
+    Edit2 = edit();
+    Edit2->setReadOnly(true);
+    Edit10 = edit();
+    Edit5 = edit();
+    Edit13 = edit();
+    Edit14 = edit();
+    ComboBox1 = comboBox();
+    ComboBox2 = comboBox();
+    ComboBox3 = comboBox();
+    Edit11 = edit();
+    Edit9 = edit();
+    ComboBox5 = comboBox();
+    Edit15 = edit();
+    Edit17 = edit();
+    Edit18 = edit();
+    Edit18->setText(QStringLiteral("100"));
+    Edit6 = edit();
+    Edit3 = edit();
+    Edit3->setText(QStringLiteral("1"));
+    Edit16 = edit();
+    Edit16->setText(QStringLiteral("0"));
+    CheckBox4 = new QCheckBox(QStringLiteral("到付"));
+    Edit8 = edit();
+    Edit8->setText(QStringLiteral("0"));
+    Edit8->hide();
+    Edit4 = edit();
+    CheckBox1 = new QCheckBox(QStringLiteral("代收货款"));
+    Edit19 = edit();
+    ComboBox4 = comboBox();
+    SpeedButton16 = button(QStringLiteral("－"));
+    SpeedButton16->setToolTip(QStringLiteral("删除"));
+    SpeedButton15 = button(QStringLiteral("＋"));
+    SpeedButton15->setToolTip(QStringLiteral("添加"));
+    Edit7 = edit();
+    SpeedButton12 = button(kMore);
+
+    auto pair = [](QWidget* a, QWidget* b) {
+        auto* w = new QWidget;
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(a, 1);
+        h->addWidget(b);
+        return w;
+    };
+    int r = 0;
+    g->addWidget(caption(QStringLiteral("订单编号：")), r, 0);
+    g->addWidget(Edit1, r, 1);
+    g->addWidget(caption(QStringLiteral("创建时间：")), r, 2);
+    g->addWidget(Edit2, r, 3);
+    g->addWidget(caption(QStringLiteral("买家ID：")), r, 4);
+    g->addWidget(Edit10, r, 5);
+    ++r;
+    g->addWidget(caption(QStringLiteral("收件人："), "red"), r, 0);
+    g->addWidget(Edit5, r, 1);
+    g->addWidget(caption(QStringLiteral("手机："), "teal"), r, 2);
+    g->addWidget(Edit13, r, 3);
+    g->addWidget(caption(QStringLiteral("固话："), "teal"), r, 4);
+    g->addWidget(Edit14, r, 5);
+    ++r;
+    g->addWidget(caption(QStringLiteral("省份："), "red"), r, 0);
+    g->addWidget(ComboBox1, r, 1);
+    g->addWidget(caption(QStringLiteral("城市："), "red"), r, 2);
+    g->addWidget(ComboBox2, r, 3);
+    g->addWidget(caption(QStringLiteral("区县：")), r, 4);
+    g->addWidget(ComboBox3, r, 5);
+    ++r;
+    g->addWidget(caption(QStringLiteral("街道乡镇：")), r, 0);
+    g->addWidget(Edit11, r, 1);
+    g->addWidget(caption(QStringLiteral("具体地址："), "red"), r, 2);
+    g->addWidget(Edit9, r, 3, 1, 3);
+    ++r;
+    g->addWidget(caption(QStringLiteral("品名："), "red"), r, 0);
+    g->addWidget(ComboBox5, r, 1);
+    g->addWidget(caption(QStringLiteral("规格：")), r, 2);
+    g->addWidget(Edit15, r, 3);
+    g->addWidget(caption(QStringLiteral("编码：")), r, 4);
+    g->addWidget(Edit6, r, 5);
+    ++r;
+    g->addWidget(caption(QStringLiteral("单价：")), r, 0);
+    g->addWidget(Edit17, r, 1);
+    g->addWidget(caption(QStringLiteral("数量：")), r, 2);
+    g->addWidget(Edit3, r, 3);
+    g->addWidget(caption(QStringLiteral("折扣：")), r, 4);
+    g->addWidget(pair(Edit18, new QLabel(QStringLiteral("%"))), r, 5);
+    ++r;
+    g->addWidget(caption(QStringLiteral("运费：")), r, 0);
+    g->addWidget(pair(Edit16, CheckBox4), r, 1);
+    g->addWidget(caption(QStringLiteral("实收总额：")), r, 2);
+    g->addWidget(pair(Edit4, CheckBox1), r, 3);
+    g->addWidget(caption(QStringLiteral("备注：")), r, 4);
+    g->addWidget(Edit19, r, 5);
+    ++r;
+    auto* senderBox = new QWidget;
+    auto* sh = new QHBoxLayout(senderBox);
+    sh->setContentsMargins(0, 0, 0, 0);
+    sh->setSpacing(2);
+    sh->addWidget(ComboBox4, 1);
+    sh->addWidget(SpeedButton16);
+    sh->addWidget(SpeedButton15);
+    g->addWidget(caption(QStringLiteral("发件人：")), r, 0);
+    g->addWidget(senderBox, r, 1);
+    g->addWidget(caption(QStringLiteral("发件人电话：")), r, 2);
+    g->addWidget(Edit7, r, 3);
+    auto* insuredLabel = caption(QStringLiteral("保价："));
+    insuredLabel->hide();
+    g->addWidget(insuredLabel, r, 4);
+    g->addWidget(Edit8, r, 4);
+    g->addWidget(SpeedButton12, r, 5, Qt::AlignRight);
+    for (int c : {1, 3, 5})
+        g->setColumnStretch(c, 1);
+
+    // Item area.
+    auto* items = new QHBoxLayout;
+    auto* itemButtons = new QVBoxLayout;
+    SpeedButton1 = button(QStringLiteral("添加"));
+    SpeedButton11 = button(QStringLiteral("分单"));
+    SpeedButton2 = button(QStringLiteral("删除"));
+    for (QToolButton* b : {SpeedButton1, SpeedButton11, SpeedButton2})
+        itemButtons->addWidget(b);
+    itemButtons->addStretch();
+    DBGridEh1 = new QTableView;
+    DBGridEh1->setModel(MemTableEh1);
+    DBGridEh1->setFixedHeight(91);
+    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh1->horizontalHeader()->setSectionsMovable(true);
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(20);
+    const int widths[] = {17, 228, 90, 77, 66, 59};
+    for (int c = 0; c < ItemBuffer::ColumnCount; ++c)
+        DBGridEh1->setColumnWidth(c, widths[c]);
+    items->addLayout(itemButtons);
+    items->addWidget(DBGridEh1, 1);
+    body->addLayout(items);
+
+    // Pasted text.
+    auto* paste = new QGridLayout;
+    Label73 = new QLabel(QStringLiteral("订单信息："));
+    Label73->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Memo1 = new QPlainTextEdit;
+    Memo1->setMinimumHeight(60);
+    Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 姓名 电话"));
+    Label13->setStyleSheet(QStringLiteral("color:grey"));
+    RadioButton1 = new QRadioButton(QStringLiteral("格式1（收件信息，格式顺序任意，有无分隔符均可）"));
+    RadioButton2 = new QRadioButton(QStringLiteral("格式2（品名+换行+收件信息）"));
+    RadioButton3 = new QRadioButton(QStringLiteral("格式3（收件信息+换行+品名）"));
+    paste->addWidget(Label73, 0, 0);
+    paste->addWidget(Memo1, 0, 1);
+    paste->addWidget(Label13, 1, 1);
+    auto* radios = new QHBoxLayout;
+    for (QRadioButton* b : {RadioButton1, RadioButton2, RadioButton3})
+        radios->addWidget(b);
+    radios->addStretch();
+    paste->addLayout(radios, 2, 1);
+    paste->setColumnStretch(1, 1);
+    paste->setRowStretch(0, 1);
+    body->addLayout(paste, 1);
+
+    auto* actions = new QHBoxLayout;
+    SpeedButton4 = button(QStringLiteral("识别"));
+    SpeedButton5 = button(QStringLiteral("粘贴"));
+    SpeedButton6 = button(QStringLiteral("增单"));
+    SpeedButton7 = button(QStringLiteral("清空"));
+    SpeedButton13 = button(QStringLiteral("点增单或确定后自动清空："));
+    SpeedButton9 = button(QStringLiteral(" 帮 助"));
+    SpeedButton8 = button(QStringLiteral("确定"));
+    SpeedButton10 = button(QStringLiteral("取消"));
+    for (QToolButton* b : {SpeedButton4, SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton13})
+        actions->addWidget(b);
+    actions->addStretch();
+    for (QToolButton* b : {SpeedButton9, SpeedButton8, SpeedButton10})
+        actions->addWidget(b);
+    body->addLayout(actions);
+
+    // The auto-clear options panel, over the window.
+    Panel9 = new QFrame(this);
+    Panel9->setFrameShape(QFrame::Box);
+    Panel9->setAutoFillBackground(true);
+    auto* p9 = new QHBoxLayout(Panel9);
+    CheckBox2 = new QCheckBox(QStringLiteral("品名规格"));
+    CheckBox3 = new QCheckBox(QStringLiteral("识别信息"));
+    Button3 = new QPushButton(QStringLiteral("确定"));
+    SpeedButton14 = button(QStringLiteral("×"));
+    p9->addWidget(new QLabel(QStringLiteral("点增单或确定后自动清空：")));
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox2, CheckBox3, Button3, SpeedButton14})
+        p9->addWidget(w);
+    Panel9->adjustSize();
+    Panel9->hide();
+
+    // Help panel.
+    Panel5 = new QFrame(this);
+    Panel5->setFrameShape(QFrame::Box);
+    Panel5->setAutoFillBackground(true);
+    auto* p5 = new QVBoxLayout(Panel5);
+    auto* help = new QLabel(QStringLiteral(
+        "直接在各栏录入收件信息和商品，点“增单”保存；或把订单信息粘贴到“订单信息”框，点“识别”自动填写。\n"
+        "格式1：收件信息，顺序任意，可用空格、逗号或换行分隔；格式2：品名换行后接收件信息；格式3：收件信息换行后接品名。\n"
+        "信息中“发件人”或“寄件人”后的内容作为发件人。一单多件商品请点“更多”在表格中添加。"));
+    help->setWordWrap(true);
+    Button1 = new QPushButton(QStringLiteral("关闭"));
+    p5->addWidget(help);
+    p5->addWidget(Button1, 0, Qt::AlignRight);
+    Panel5->setFixedWidth(520);
+    Panel5->adjustSize();
+    Panel5->hide();
+
+    BuildProvincePanel();
+    resize(731, 529);
+
+    // Handlers.
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
+    connect(SpeedButton12, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
+    connect(SpeedButton13, &QToolButton::clicked, this, [this] { SpeedButton13Click(); });
+    connect(SpeedButton14, &QToolButton::clicked, this, [this] { SpeedButton14Click(); });
+    connect(SpeedButton15, &QToolButton::clicked, this, [this] { SpeedButton15Click(); });
+    connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(SpeedButton9, &QToolButton::clicked, this, [this] {
+        Panel5->move(scaled(88), Image10->height() + scaled(8));
+        Panel5->show();
+        Panel5->raise();
+    });
+    connect(Button1, &QPushButton::clicked, Panel5, &QWidget::hide);
+    connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (ItemSync != 1) {
+            TotalPending = 0;
+            RowToFields();
+        }
+    });
+    connect(ComboBox5, &QComboBox::editTextChanged, this, [this] { ComboBox5Change(); });
+    connect(ComboBox4, &QComboBox::activated, this, [this](int i) { ComboBox4CloseUp(i); });
+    connect(ComboBox4, &QComboBox::editTextChanged, this, [this] { EntryChanged = 1; });
+    connect(Edit7, &QLineEdit::textChanged, this, [this] { Edit7Change(); });
+    static_cast<RegionBox*>(ComboBox1)->BeforePopup = [this] {
+        ComboBox1DropDown();
+        ComboBox1CloseUp();
+        return false;
+    };
+    static_cast<RegionBox*>(ComboBox2)->BeforePopup = [this] { ComboBox2DropDown(); return true; };
+    static_cast<RegionBox*>(ComboBox3)->BeforePopup = [this] { ComboBox3DropDown(); return true; };
+    ComboBox2->setMaxVisibleItems(20);
+    ComboBox3->setMaxVisibleItems(20);
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
+    connect(ComboBox2, &QComboBox::editTextChanged, this, [this] { ComboBox2Change(); });
+    connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { ComboBox3Change(); });
+    for (QLineEdit* e : {Edit10, Edit11})
+        connect(e, &QLineEdit::textChanged, this, [this] { EntryChanged = 1; });
+    for (QLineEdit* e : {Edit5, Edit9})
+        connect(e, &QLineEdit::textChanged, this, [this](const QString& t) {
+            EntryChanged = 1;
+            if (!t.isEmpty())
+                Form1->NewOrdersPending = 1;
+        });
+    for (QLineEdit* e : {Edit13, Edit14})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            EntryChanged = 1;
+            if (isVisible())
+                Form1->NewOrdersPending = 1;
+        });
+    for (QCheckBox* c : {CheckBox1, CheckBox4})
+        connect(c, &QCheckBox::toggled, this, [this] { EntryChanged = 1; });
+    connect(Edit6, &QLineEdit::textChanged, this, [this](const QString& t) { FieldToRow(ItemBuffer::Code, t); });
+    connect(Edit15, &QLineEdit::textChanged, this, [this](const QString& t) { FieldToRow(ItemBuffer::Spec, t); });
+    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& t) {
+        FieldToRow(ItemBuffer::Quantity, t);
+        TotalChange();
+    });
+    connect(Edit17, &QLineEdit::textChanged, this, [this](const QString& t) {
+        FieldToRow(ItemBuffer::Price, t);
+        TotalChange();
+    });
+    for (QLineEdit* e : {Edit16, Edit18, Edit8, Edit19})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            EntryChanged = 1;
+            TotalChange();
+        });
+    for (QLineEdit* e : {Edit17, Edit3, Edit16, Edit18})
+        e->installEventFilter(this);
+    DBGridEh1->installEventFilter(this);
+}
+
+bool TForm10::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == Panel8) {
+        if (e->type() == QEvent::FocusOut)
+            Panel8Exit();
+        return QWidget::eventFilter(watched, e);
+    }
+    if (watched == DBGridEh1 && e->type() == QEvent::KeyPress) {
+        // Starting a new row in the grid (Insert, or Down on the last row) appends a copy of the
+        // item fields instead of a blank row.
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        const bool last = CurrentItemRow() == MemTableEh1->rowCount() - 1;
+        if ((key == Qt::Key_Insert || (key == Qt::Key_Down && last)) && ItemSync != 1) {
+            SpeedButton1->click();
+            return true;
+        }
+        return QWidget::eventFilter(watched, e);
+    }
+    // A key typed into an amount field lets the next change recompute the total.
+    if (e->type() == QEvent::KeyPress)
+        TotalPending = 1;
+    return QWidget::eventFilter(watched, e);
+}
+
+void TForm10::FormCreate()
+{
+    ComboBox5->clear();
+    vt::db::Dataset& goods = Form1->ADOQuery4;
+    if (goods.active()) {
+        const int t = goods.fieldIndex(QStringLiteral("品名")), n = goods.fieldIndex(QStringLiteral("简称"));
+        for (int row = 1; row <= goods.recordCount(); ++row) {
+            const QString shortName = n >= 0 ? goods.valueAt(row, n).toString() : QString();
+            ComboBox5->addItem(!shortName.isEmpty() ? shortName : (t >= 0 ? goods.valueAt(row, t).toString() : QString()));
+        }
+    }
+    if (ComboBox5->count() > 0)
+        ComboBox5->setCurrentIndex(0);
+
+    if (QScreen* s = screen()) {
+        const QRect a = s->geometry();
+        move((a.width() - scaled(800)) / 2, (a.height() - scaled(516)) / 2);
+    }
+
+    const int rd = Form1->f10rd;
+    (rd >= 1 && rd <= 3 ? RadioButton1 : rd == 4 ? RadioButton2 : RadioButton3)->setChecked(true);
+
+    ADOQuery2.close();
+    ADOQuery2.setConnection(Db());
+    ADOQuery2.setSql(QStringLiteral("select sendname,sendphone from sendn"));
+    try {
+        ADOQuery2.open();
+    } catch (const vt::db::DbError&) {
+        vt::store::createEntryTables(*Db());
+        try {
+            ADOQuery2.open();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+    }
+    ComboBox4->clear();
+    if (ADOQuery2.active())
+        for (ADOQuery2.first(); !ADOQuery2.eof(); ADOQuery2.next())
+            ComboBox4->addItem(ADOQuery2.asString(QStringLiteral("sendname")));
+    ComboBox4->setCurrentIndex(-1);
+
+    // The item area starts collapsed; f10m1 opens it again.
+    SpeedButton12->setText(kMore);
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton1, SpeedButton11, SpeedButton2, DBGridEh1})
+        w->hide();
+    resize(width(), 529 - DBGridEh1->height());
+    if (Form1->f10m1 == 1)
+        SpeedButton12->click();
+}
+
+void TForm10::showEvent(QShowEvent* e)
+{
+    EntryChanged = 0;
+    OrderStored = 0;
+    ConfirmPass = 0;
+    SplitDone = 0;
+    Form1->NewOrdersPending = 0;
+    QWidget::showEvent(e);
+}
+
+int TForm10::Dispatch(const QPoint& pos) const
+{
+    return pos.x() < Image10->width() - 28 && pos.y() < 35 ? 2 : 1;
+}
+
+void TForm10::mousePressEvent(QMouseEvent* e)
+{
+    dragging_ = e->button() == Qt::LeftButton && Dispatch(e->position().toPoint()) == 2;
+    if (dragging_)
+        dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    QWidget::mousePressEvent(e);
+}
+
+void TForm10::mouseMoveEvent(QMouseEvent* e)
+{
+    if (dragging_ && (e->buttons() & Qt::LeftButton))
+        move(e->globalPosition().toPoint() - dragFrom_);
+    QWidget::mouseMoveEvent(e);
+}
+
+// ---- Item rows ----
+
+int TForm10::CurrentItemRow() const
+{
+    const QModelIndex i = DBGridEh1->currentIndex();
+    if (i.isValid())
+        return i.row();
+    return MemTableEh1->rowCount() > 0 ? 0 : -1;
+}
+
+void TForm10::SetCurrentItemRow(int r)
+{
+    if (r < 0 || r >= MemTableEh1->rowCount())
+        return;
+    const int column = DBGridEh1->currentIndex().isValid() ? DBGridEh1->currentIndex().column() : 1;
+    DBGridEh1->setCurrentIndex(MemTableEh1->index(r, column));
+}
+
+void TForm10::LoadItems(const QList<EntryItem>& rows)
+{
+    // The rows pass through itemp as they are staged there for the grid.
+    QList<EntryItem> loaded = rows;
+    try {
+        vt::db::Connection& c = *Db();
+        vt::db::Transaction t(c);
+        c.exec(QStringLiteral("delete from itemp"));
+        vt::db::Statement ins(c, QStringLiteral(
+            "insert into itemp (gid,编码,品名,规格,单价,数量,id) values (:gid,:code,:title,:spec,:price,:qty,:id)"));
+        for (const EntryItem& i : rows) {
+            ins.bind(":gid", i.gid).bind(":code", i.code).bind(":title", i.title).bind(":spec", i.spec)
+                .bind(":price", i.price).bind(":qty", i.quantity).bind(":id", i.id);
+            ins.exec();
+        }
+        vt::db::Statement q(c, QStringLiteral("select gid,编码,品名,规格,单价,数量,id from itemp order by 编号"));
+        loaded.clear();
+        while (q.next())
+            loaded.append({q.asString(2), q.asString(3), q.asString(1), q.asFloat(4), q.asInteger(5), q.asString(6),
+                           int(q.asInteger(0))});
+        t.commit();
+    } catch (const vt::db::DbError&) {
+        loaded = rows;
+    }
+    ItemSync = 1;
+    MemTableEh1->setRows(loaded);
+    SetCurrentItemRow(0);
+    ItemSync = 0;
+}
+
+void TForm10::RowToFields()
+{
+    const int r = CurrentItemRow();
+    if (r < 0)
+        return;
+    const EntryItem i = MemTableEh1->rows()[r];
+    filling_ = true;
+    ComboBox5->setEditText(i.title);
+    Edit6->setText(i.code);
+    Edit15->setText(i.spec);
+    Edit17->setText(generalNumber(i.price));
+    Edit3->setText(QString::number(i.quantity));
+    filling_ = false;
+}
+
+void TForm10::FieldToRow(int column, const QString& text)
+{
+    EntryChanged = 1;
+    const int r = CurrentItemRow();
+    if (filling_ || r < 0)
+        return;
+    ItemSync = 1;
+    EntryItem& i = MemTableEh1->row(r);
+    switch (column) {
+    case ItemBuffer::Title: i.title = text; break;
+    case ItemBuffer::Spec: i.spec = text; break;
+    case ItemBuffer::Code: i.code = text; break;
+    case ItemBuffer::Price: i.price = numberOf(text).value_or(0); break;
+    case ItemBuffer::Quantity: i.quantity = integerOf(text).value_or(1); break;
+    }
+    MemTableEh1->rowChanged(r);
+    ItemSync = 0;
+}
+
+void TForm10::ComboBox5Change()
+{
+    FieldToRow(ItemBuffer::Title, ComboBox5->currentText());
+}
+
+void TForm10::TotalChange()
+{
+    if (TotalPending == 1) {
+        TotalPending = 0;
+        RecomputeTotal();
+    }
+}
+
+void TForm10::RecomputeTotal()
+{
+    if (const auto t = vt::editing::orderTotal(MemTableEh1->rows(), Edit18->text(), Edit16->text()))
+        Edit4->setText(generalNumber(*t));
+}
+
+void TForm10::SpeedButton1Click()
+{
+    ItemSync = 1;
+    EntryItem i;
+    i.title = ComboBox5->currentText();
+    i.spec = Edit15->text();
+    i.code = Edit6->text();
+    // Texts that are not numbers count as the column defaults, as empty ones do.
+    i.price = numberOf(Edit17->text()).value_or(0);
+    i.quantity = integerOf(Edit3->text()).value_or(1);
+    const int r = MemTableEh1->append(i);
+    EntryChanged = 1;
+    SetCurrentItemRow(r);
+    RecomputeTotal();
+    ItemSync = 0;
+}
+
+void TForm10::DBGridEh1CellClick(const QModelIndex& index)
+{
+    if (index.isValid() && index.column() == ItemBuffer::Gid)
+        MemTableEh1->setData(index, MemTableEh1->rows()[index.row()].gid == 1 ? 0 : 1, Qt::EditRole);
+    if (ItemSync == 1)
+        return;
+    TotalPending = 0;
+    RowToFields();
+}
+
+void TForm10::SpeedButton2Click()
+{
+    if (CurrentItemRow() == 0) {
+        vt::ui::showMessage(QStringLiteral("主订单无法删除,请选择下面的子订单!"));
+        return;
+    }
+    odel();
+    TotalPending = 0;
+    RecomputeTotal();
+}
+
+void TForm10::odel()
+{
+    const int r = CurrentItemRow();
+    if (r < 0)
+        return;
+    RowDeleted = 1;
+    const QString id = MemTableEh1->rows()[r].id;
+    if (const auto n = integerOf(id)) {
+        try {
+            Db()->exec(QStringLiteral("delete from shou where id=:id"), {{":id", *n}});
+        } catch (const vt::db::DbError&) {
+        }
+    }
+    MemTableEh1->removeAt(r);
+    SetCurrentItemRow(std::min(r, MemTableEh1->rowCount() - 1));
+    RowToFields();
+    // The remaining lines of the order are renumbered in the order list.
+    vt::db::Dataset& list = Form1->ADOQuery1;
+    if (!list.active())
+        return;
+    const int count = MemTableEh1->rowCount();
+    try {
+        for (int n = 0; n < count; ++n) {
+            const auto rowId = integerOf(MemTableEh1->rows()[n].id);
+            if (rowId && list.locate(QStringLiteral("id"), *rowId)) {
+                list.edit();
+                list.setValue(QStringLiteral("ordercount"), count);
+                list.setValue(QStringLiteral("orderno"), n + 1);
+                list.post();
+            }
+        }
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+}
+
+// ---- Item area and options ----
+
+void TForm10::SpeedButton12Click()
+{
+    const bool expand = SpeedButton12->text() == kMore;
+    Form1->f10m1 = expand ? 1 : 0;
+    SpeedButton12->setText(expand ? kLess : kMore);
+    for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton1, SpeedButton11, SpeedButton2, DBGridEh1})
+        w->setVisible(expand);
+    resize(width(), height() + (expand ? 1 : -1) * DBGridEh1->height());
+}
+
+void TForm10::SpeedButton13Click()
+{
+    CheckBox2->setChecked(Form1->f10ck2 == 1);
+    CheckBox3->setChecked(Form1->f10ck3 == 1);
+    Panel9->move(scaled(265), 0);
+    Panel9->show();
+    Panel9->raise();
+}
+
+void TForm10::Button3Click()
+{
+    Form1->f10ck2 = CheckBox2->isChecked() ? 1 : 0;
+    Form1->f10ck3 = CheckBox3->isChecked() ? 1 : 0;
+    Panel9->hide();
+}
+
+void TForm10::SpeedButton14Click()
+{
+    Panel9->hide();
+}
+
+// ---- Closing ----
+
+void TForm10::SpeedButton3Click()
+{
+    if (RowDeleted == 1 || OrderStored == 1)
+        SpeedButton8->click();
+    hide();
+}
+
+void TForm10::SpeedButton10Click()
+{
+    SpeedButton3Click();
+}
+
+void TForm10::SpeedButton8Click()
+{
+    const bool stored = RowDeleted == 1 || OrderStored == 1;
+    RowDeleted = 0;
+    OrderStored = 0;
+    hide();
+    if (stored) {
+        // Merges the stored orders with waiting ones of the same recipient and builds their contents text.
+        Form1->NewOrdersPending = 1;
+        Form1->jont();
+    }
+}
+
+// ---- Entry of a new order ----
+
+void TForm10::NewOrderNumber()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    Edit2->setText(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    Edit1->setText(vt::editing::MakeOrderId(now, vt::editing::tickCount()));
+}
+
+void TForm10::ClearRecipient()
+{
+    for (QLineEdit* e : {Edit10, Edit5, Edit13, Edit11, Edit14, Edit9, Edit19})
+        e->clear();
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3})
+        c->setEditText(QString());
+}
+
+bool TForm10::OpenNewOrder()
+{
+    if (!Form1->odedit())
+        return false;
+    RowDeleted = 0;
+    EntryItem first;
+    first.title = ComboBox5->currentText();
+    first.spec = Edit15->text();
+    first.code = Edit6->text();
+    first.price = numberOf(Edit17->text()).value_or(0);
+    first.quantity = integerOf(Edit3->text()).value_or(1);
+    LoadItems({first});
+    Form1->EditedRowId = 0;
+    NewOrderNumber();
+    EditedTid = Edit1->text();
+    ClearRecipient();
+    show();
+    raise();
+    activateWindow();
+    return true;
+}
+
+void TForm10::CopyHistoryRow(const vt::db::Dataset& row)
+{
+    auto text = [&row](const char* column) { return row.asString(QString::fromUtf8(column)); };
+    Edit5->setText(text("姓名"));
+    ComboBox1->setEditText(text("省"));
+    ComboBox2->setEditText(text("城市"));
+    ComboBox3->setEditText(text("区"));
+    Edit13->setText(text("手机"));
+    Edit14->setText(text("固话"));
+    Edit11->setText(text("town"));
+    ComboBox5->setEditText(text("品名"));
+    Edit15->setText(text("规格"));
+    Edit3->setText(text("数量"));
+    Edit10->setText(text("昵称"));
+    Edit9->setText(text("详细地址"));
+    // The order writer stores 详细地址 as 街道乡镇 + 具体地址; this takes it apart again.
+    if (Edit9->text().startsWith(Edit11->text()))
+        Edit9->setText(Edit9->text().mid(Edit11->text().size()));
+    CheckBox1->setChecked(row.asBoolean(QStringLiteral("cod")));
+    Edit4->setText(text("付款总额"));
+    Edit16->setText(text("运费"));
+    Edit17->setText(text("单价"));
+}
+
+bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
+{
+    if (failed) {
+        vt::ui::showMessage(message);
+        focus->setFocus();
+    }
+    return failed;
+}
+
+void TForm10::SpeedButton6Click()
+{
+    if (Check(Edit5->text().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
+        || Check(ComboBox1->currentText().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1))
+        return;
+    Edit13->setText(Edit13->text().trimmed());
+    const QString mobile = Edit13->text();
+    if (Check(mobile.isEmpty() && Edit14->text().trimmed().isEmpty(), QStringLiteral("手机和固话必须至少输入一个！"), Edit13)
+        || Check(!vt::editing::mobileAccepted(mobile), QStringLiteral("手机号录入有误！"), Edit13))
+        return;
+
+    // A pending edit in the grid ends; the head row and the item fields fill each other's gaps.
+    if (DBGridEh1->isVisible())
+        SpeedButton6->setFocus();
+    if (MemTableEh1->rowCount() > 0) {
+        EntryItem& head = MemTableEh1->row(0);
+        if (!head.title.isEmpty()) {
+            filling_ = true;
+            if (ComboBox5->currentText().isEmpty())
+                ComboBox5->setEditText(head.title);
+            if (Edit15->text().isEmpty())
+                Edit15->setText(head.spec);
+            if (Edit6->text().isEmpty())
+                Edit6->setText(head.code);
+            if (Edit17->text().isEmpty())
+                Edit17->setText(generalNumber(head.price));
+            if (Edit3->text().isEmpty())
+                Edit3->setText(QString::number(head.quantity));
+            filling_ = false;
+        } else if (!ComboBox5->currentText().isEmpty()) {
+            ItemSync = 1;
+            head.title = ComboBox5->currentText().trimmed();
+            head.spec = Edit15->text().trimmed();
+            head.code = Edit6->text().trimmed();
+            head.price = numberOf(Edit17->text()).value_or(0);
+            head.quantity = integerOf(Edit3->text()).value_or(1);
+            MemTableEh1->rowChanged(0);
+            ItemSync = 0;
+        }
+    }
+    if (Check(ComboBox5->currentText().isEmpty(), QStringLiteral("品名必须输入！"), ComboBox5))
+        return;
+
+    if (Edit9->text().isEmpty() && Edit11->text().isEmpty())
+        Edit9->setText(QStringLiteral("\u3000"));
+
+    vt::editing::EntryOrder o;
+    o.tid = EditedTid;
+    o.orderNumber = Edit1->text();
+    o.created = Edit2->text();
+    o.buyer = Edit10->text();
+    o.recipient = Edit5->text();
+    o.mobile = Edit13->text();
+    o.phone = Edit14->text();
+    o.province = ComboBox1->currentText();
+    o.city = ComboBox2->currentText();
+    o.district = ComboBox3->currentText();
+    o.town = Edit11->text();
+    o.address = Edit9->text();
+    o.remark = Edit19->text();
+    o.senderName = ComboBox4->currentText();
+    o.senderPhone = Edit7->text();
+    o.priceText = Edit17->text();
+    o.quantityText = Edit3->text();
+    o.freight = Edit16->text();
+    o.insured = Edit8->text();
+    o.received = Edit4->text();
+    o.cashOnDelivery = CheckBox1->isChecked();
+    o.freightCollect = CheckBox4->isChecked();
+    o.items = MemTableEh1->rows();
+    if (o.items.size() <= 1) {
+        EntryItem single;
+        single.title = ComboBox5->currentText();
+        single.spec = Edit15->text();
+        single.code = Edit6->text();
+        single.price = numberOf(Edit17->text()).value_or(0);
+        single.quantity = integerOf(Edit3->text()).value_or(1);
+        o.items = {single};
+    }
+    try {
+        o.countryDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
+        vt::editing::writeOrder(*Db(), o);
+    } catch (const vt::db::DbError& e) {
+        // Nothing was stored; the input stays for another try.
+        vt::ui::showError(e.message());
+        return;
+    }
+    OrderStored = 1;
+    const QString senderPhone = Edit7->text().trimmed();
+    if (!senderPhone.isEmpty())
+        RememberSender(senderPhone, ComboBox4->currentText().trimmed());
+    if (MemTableEh1->rowCount() > 1) {
+        const EntryItem& last = MemTableEh1->rows().last();
+        filling_ = true;
+        ComboBox5->setEditText(last.title);
+        Edit15->setText(last.spec);
+        Edit17->setText(generalNumber(last.price));
+        Edit6->setText(last.code);
+        Edit3->setText(QString::number(last.quantity));
+        filling_ = false;
+    }
+
+    if (Form1->f10ck3 == 1)
+        Memo1->clear();
+    if (ConfirmPass != 1) {
+        NewOrderNumber();
+        if (Form1->EditedRowId == 0)
+            EditedTid = Edit1->text();
+    }
+    ClearRecipient();
+    if (Form1->f10ck2 == 1) {
+        ComboBox5->setEditText(QString());
+        for (QLineEdit* e : {Edit15, Edit17, Edit6, Edit4})
+            e->clear();
+        Edit3->setText(QStringLiteral("1"));
+        Edit8->setText(QStringLiteral("0"));
+        Edit16->setText(QStringLiteral("0"));
+        Edit18->setText(QStringLiteral("100"));
+    }
+    if (ConfirmPass != 1 && Form1->ADOQuery1.active()) {
+        try {
+            Form1->ADOQuery1.requery();
+            Form1->FillGridTable();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+    }
+    if (QTabBar* tabs = Form1->TabControl2) {
+        const int tab = vt::orderlist::selectedTab(tabs);
+        if ((tab == 2 || (tab >= 4 && tab <= 7)) && Form1->EditedRowId == 0) {
+            tabs->setCurrentIndex(1);
+            Form1->TabControl2Change();
+        }
+    }
+    if (QTabBar* notes = Form1->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
+        vt::orderlist::setTabNone(notes);
+}
+
+void TForm10::SpeedButton5Click()
+{
+    Memo1->clear();
+    if (const QClipboard* clip = QGuiApplication::clipboard())
+        Memo1->setPlainText(clip->text());
+    if (!Memo1->toPlainText().isEmpty())
+        SpeedButton4->click();
+}
+
+void TForm10::SpeedButton7Click()
+{
+    for (QLineEdit* e : {Edit10, Edit5, Edit6, Edit13, Edit11, Edit14, Edit9, Edit19, Edit15, Edit17, Edit4, Edit7})
+        e->clear();
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox5, ComboBox4})
+        c->setEditText(QString());
+    Memo1->clear();
+    Edit18->setText(QStringLiteral("100"));
+    Edit8->setText(QStringLiteral("0"));
+    Edit16->setText(QStringLiteral("0"));
+    Edit3->setText(QStringLiteral("1"));
+    CheckBox1->setChecked(false);
+    CheckBox4->setChecked(false);
+}
+
+// ---- Sender list ----
+
+bool TForm10::RememberSender(const QString& phone, const QString& name)
+{
+    if (!ADOQuery2.active())
+        return false;
+    try {
+        if (ADOQuery2.locate(QStringLiteral("sendphone"), phone)) {
+            const int row = ADOQuery2.recNo();
+            ADOQuery2.edit();
+            ADOQuery2.setValue(QStringLiteral("sendname"), name);
+            ADOQuery2.post();
+            ComboBox4->setItemText(row - 1, name);
+            ComboBox4->setCurrentIndex(row - 1);
+            return true;
+        }
+        ADOQuery2.append();
+        ADOQuery2.setValue(QStringLiteral("sendphone"), phone);
+        ADOQuery2.setValue(QStringLiteral("sendname"), name);
+        ADOQuery2.post();
+        ComboBox4->addItem(name);
+    } catch (const vt::db::DbError& e) {
+        ADOQuery2.cancel();
+        vt::ui::showError(e.message());
+    }
+    return false;
+}
+
+void TForm10::ComboBox4CloseUp(int index)
+{
+    if (index < 0 || !ADOQuery2.moveTo(index + 1))
+        return;
+    SenderPicking = 1;
+    Edit7->setText(ADOQuery2.asString(QStringLiteral("sendphone")));
+    SenderPicking = 0;
+}
+
+void TForm10::Edit7Change()
+{
+    EntryChanged = 1;
+    if (SenderPicking != 1 && ADOQuery2.active()
+        && ADOQuery2.locate(QStringLiteral("sendphone"), Edit7->text().trimmed()))
+        ComboBox4->setCurrentIndex(ADOQuery2.recNo() - 1);
+    SenderPicking = 0;
+}
+
+void TForm10::SpeedButton15Click()
+{
+    const QString phone = Edit7->text().trimmed(), name = ComboBox4->currentText().trimmed();
+    if (phone.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("请输入电话号码！"));
+        return;
+    }
+    if (name.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("请输入发件人！"));
+        return;
+    }
+    if (RememberSender(phone, name))
+        vt::ui::showMessage(QStringLiteral("电话号码已存在！"));
+}
+
+void TForm10::SpeedButton16Click()
+{
+    if (!ADOQuery2.active())
+        return;
+    const QString typed = ComboBox4->currentText(), name = typed.trimmed();
+    try {
+        if (ADOQuery2.locate(QStringLiteral("sendname"), typed)) {
+            ADOQuery2.edit();
+            ADOQuery2.setValue(QStringLiteral("sendname"), name);
+            ADOQuery2.post();
+        }
+        if (!ADOQuery2.locate(QStringLiteral("sendname"), name))
+            return;
+        const int row = ADOQuery2.recNo();
+        ComboBox4->removeItem(row - 1);
+        ADOQuery2.remove();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    SenderPicking = 1;
+    if (ADOQuery2.isEmpty()) {
+        ComboBox4->setCurrentIndex(-1);
+        ComboBox4->setEditText(QString());
+        Edit7->clear();
+    } else {
+        ComboBox4->setCurrentIndex(ADOQuery2.recNo() - 1);
+        Edit7->setText(ADOQuery2.asString(QStringLiteral("sendphone")));
+    }
+    SenderPicking = 0;
+}
+
+// ---- Region pickers ----
+
+void TForm10::BuildProvincePanel()
+{
+    Panel8 = new QFrame(this);
+    Panel8->setObjectName(QStringLiteral("Panel8"));
+    Panel8->setFixedSize(scaled(393), scaled(177));
+    Panel8->setAutoFillBackground(true);
+    Panel8->setStyleSheet(QStringLiteral("QFrame#Panel8{background:#e8e8e8;border:1px solid #999}"));
+    Panel8->setFocusPolicy(Qt::StrongFocus);
+    auto* g = new QGridLayout(Panel8);
+    g->setContentsMargins(6, 6, 6, 6);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(2);
+    struct P { const char* label; const char* caption; const char* province; bool municipality; };
+    const QList<QPair<const char*, QList<P>>> rows = {
+        {"A B C F", {{"Label44", "安徽", "安徽省", false}, {"Label45", "北京", "北京市", true},
+                     {"Label46", "重庆", "重庆市", true}, {"Label49", "福建", "福建省", false}}},
+        {"G", {{"Label37", "广东", "广东省", false}, {"Label38", "广西", "广西壮族自治区", false},
+               {"Label39", "贵州", "贵州省", false}, {"Label65", "甘肃", "甘肃省", false}}},
+        {"H", {{"Label22", "黑龙江", "黑龙江省", false}, {"Label25", "河北", "河北省", false},
+               {"Label26", "河南", "河南省", false}, {"Label27", "湖北", "湖北省", false},
+               {"Label28", "湖南", "湖南省", false}, {"Label29", "海南", "海南省", false}}},
+        {"J L N", {{"Label41", "吉林", "吉林省", false}, {"Label51", "江苏", "江苏省", false},
+                   {"Label42", "江西", "江西省", false}, {"Label58", "辽宁", "辽宁省", false},
+                   {"Label47", "内蒙古", "内蒙古自治区", false}, {"Label48", "宁夏", "宁夏回族自治区", false}}},
+        {"S Q", {{"Label31", "上海", "上海市", true}, {"Label34", "山东", "山东省", false},
+                 {"Label32", "山西", "山西省", false}, {"Label33", "陕西", "陕西省", false},
+                 {"Label35", "四川", "四川省", false}, {"Label53", "青海", "青海省", false}}},
+        {"T X Y Z", {{"Label50", "天津", "天津市", true}, {"Label54", "新疆", "新疆维吾尔自治区", false},
+                     {"Label55", "西藏", "西藏自治区", false}, {"Label57", "云南", "云南省", false},
+                     {"Label56", "浙江", "浙江省", false}}},
+        {"", {{"Label66", "香港", "香港", false}, {"Label67", "澳门", "澳门", false}, {"Label68", "台湾", "台湾", false}}},
+    };
+    for (int r = 0; r < rows.size(); ++r) {
+        auto* head = new QLabel(QString::fromUtf8(rows[r].first));
+        head->setStyleSheet(QStringLiteral("color:#c00;font-weight:bold"));
+        g->addWidget(head, r, 0);
+        for (int c = 0; c < rows[r].second.size(); ++c) {
+            const P& p = rows[r].second[c];
+            QToolButton* b = button(QString::fromUtf8(p.caption));
+            b->setObjectName(QString::fromUtf8(p.label));
+            b->setAutoRaise(true);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setFocusPolicy(Qt::NoFocus);
+            const QString province = QString::fromUtf8(p.province);
+            const QString city = p.municipality ? province : QString();
+            connect(b, &QToolButton::clicked, this, [this, province, city] { ProvincePicked(province, city); });
+            g->addWidget(b, r, c + 1);
+        }
+    }
+    SpeedButton25 = button(QStringLiteral("×"));
+    SpeedButton25->setFocusPolicy(Qt::NoFocus);
+    g->addWidget(SpeedButton25, 0, 7, Qt::AlignRight | Qt::AlignTop);
+    connect(SpeedButton25, &QToolButton::clicked, this, [this] {
+        Panel8->hide();
+        Panel8Exit();
+    });
+    Panel8->installEventFilter(this);
+    Panel8->hide();
+}
+
+QToolButton* TForm10::ProvinceLabel(const QString& name) const
+{
+    return Panel8->findChild<QToolButton*>(name);
+}
+
+void TForm10::ComboBox1DropDown()
+{
+    ProvinceBeforePick = ComboBox1->currentText();
+}
+
+void TForm10::ComboBox1CloseUp()
+{
+    Panel8->move(scaled(5), scaled(125));
+    Panel8->show();
+    Panel8->raise();
+    Panel8->setFocus();
+}
+
+void TForm10::ProvincePicked(const QString& province, const QString& city)
+{
+    ComboBox1->setEditText(province);
+    if (!city.isEmpty())
+        ComboBox2->setEditText(city);
+    Panel8->hide();
+    Panel8Exit();
+}
+
+void TForm10::Panel8Exit()
+{
+    if (ComboBox1->currentText() == ProvinceBeforePick)
+        return;
+    ProvinceBeforePick = ComboBox1->currentText();
+    ComboBox1Change();
+}
+
+void TForm10::ComboBox1Change()
+{
+    EntryChanged = 1;
+    if (!kMunicipalities.contains(ComboBox1->currentText()))
+        ComboBox2->setEditText(QString());
+    ComboBox3->setEditText(QString());
+    ClearRegionList(ComboBox2);
+    ClearRegionList(ComboBox3);
+}
+
+void TForm10::ComboBox2Change()
+{
+    EntryChanged = 1;
+    ComboBox3->setEditText(QString());
+    ClearRegionList(ComboBox3);
+}
+
+void TForm10::ComboBox3Change()
+{
+    EntryChanged = 1;
+}
+
+void TForm10::ClearRegionList(QComboBox* box)
+{
+    // Only the list goes; the typed text stays.
+    const QString text = box->currentText();
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->setEditText(text);
+}
+
+void TForm10::FillRegionList(QComboBox* box, const QString& sql, const QString& key)
+{
+    if (box->count() > 0)
+        return;
+    QStringList names;
+    try {
+        vt::db::Statement q(*Db(), sql);
+        q.bind(":k", key);
+        while (q.next())
+            if (const QString n = q.asString(0); !n.isEmpty())
+                names << n;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    const QString text = box->currentText();
+    const QSignalBlocker quiet(box);
+    box->addItems(names);
+    box->setCurrentIndex(names.indexOf(text));
+    box->setEditText(text);
+}
+
+void TForm10::ComboBox2DropDown()
+{
+    FillRegionList(ComboBox2, QStringLiteral("select 城市 from code where 省份=:k group by 城市"), ComboBox1->currentText());
+}
+
+void TForm10::ComboBox3DropDown()
+{
+    FillRegionList(ComboBox3, QStringLiteral("select 地区 from code where 城市=:k order by 代码"), ComboBox2->currentText());
+}

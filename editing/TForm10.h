@@ -1,0 +1,184 @@
+#pragma once
+// The order-entry window 自由订单: typed and pasted orders, their item rows, the sender list and
+// the region pickers. Created once; every command fills it and shows it on top of the main window.
+#include "editing/ItemBuffer.h"
+#include "platform/db/Dataset.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTableView;
+class QToolButton;
+
+class TForm10 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm10(QWidget* owner = nullptr);
+    ~TForm10() override;
+
+    // Title band, close button.
+    QLabel* Image10 = nullptr;
+    QLabel* Label10 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    // Order fields.
+    QLineEdit* Edit1 = nullptr;   // 订单编号
+    QLineEdit* Edit2 = nullptr;   // 创建时间
+    QLineEdit* Edit10 = nullptr;  // 买家ID
+    QLineEdit* Edit5 = nullptr;   // 收件人
+    QLineEdit* Edit13 = nullptr;  // 手机
+    QLineEdit* Edit14 = nullptr;  // 固话
+    QComboBox* ComboBox1 = nullptr; // 省份
+    QComboBox* ComboBox2 = nullptr; // 城市
+    QComboBox* ComboBox3 = nullptr; // 区县
+    QLineEdit* Edit11 = nullptr;  // 街道乡镇
+    QLineEdit* Edit9 = nullptr;   // 具体地址
+    QComboBox* ComboBox5 = nullptr; // 品名
+    QLineEdit* Edit15 = nullptr;  // 规格
+    QLineEdit* Edit17 = nullptr;  // 单价
+    QLineEdit* Edit18 = nullptr;  // 折扣 %
+    QLineEdit* Edit6 = nullptr;   // 编码
+    QLineEdit* Edit3 = nullptr;   // 数量
+    QLineEdit* Edit16 = nullptr;  // 运费
+    QCheckBox* CheckBox4 = nullptr; // 到付
+    QLineEdit* Edit8 = nullptr;   // 保价 (hidden)
+    QLineEdit* Edit4 = nullptr;   // 实收总额
+    QCheckBox* CheckBox1 = nullptr; // 代收货款
+    QLineEdit* Edit19 = nullptr;  // 备注
+    QComboBox* ComboBox4 = nullptr; // 发件人
+    QToolButton* SpeedButton16 = nullptr; // 删除 sender
+    QToolButton* SpeedButton15 = nullptr; // 添加 sender
+    QLineEdit* Edit7 = nullptr;   // 发件人电话
+    // Item area.
+    QToolButton* SpeedButton12 = nullptr; // 更多︾ / 收起︽
+    QToolButton* SpeedButton1 = nullptr;  // 添加
+    QToolButton* SpeedButton11 = nullptr; // 分单
+    QToolButton* SpeedButton2 = nullptr;  // 删除
+    QTableView* DBGridEh1 = nullptr;
+    // Pasted text.
+    QLabel* Label73 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* Label13 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;  // 识别
+    QToolButton* SpeedButton5 = nullptr;  // 粘贴
+    QToolButton* SpeedButton6 = nullptr;  // 增单
+    QToolButton* SpeedButton7 = nullptr;  // 清空
+    // Auto-clear options.
+    QToolButton* SpeedButton13 = nullptr;
+    QFrame* Panel9 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;       // 品名规格
+    QCheckBox* CheckBox3 = nullptr;       // 识别信息
+    QPushButton* Button3 = nullptr;       // 确定
+    QToolButton* SpeedButton14 = nullptr; // ×
+    // Province panel.
+    QFrame* Panel8 = nullptr;
+    QToolButton* SpeedButton25 = nullptr; // ×
+    QString ProvinceBeforePick;
+    // The button of the province panel with this label name (Label44 ... Label68).
+    QToolButton* ProvinceLabel(const QString& name) const;
+    // Confirm, close, help.
+    QToolButton* SpeedButton8 = nullptr;  // 确定
+    QToolButton* SpeedButton10 = nullptr; // 取消
+    QToolButton* SpeedButton9 = nullptr;  // 帮 助
+    QFrame* Panel5 = nullptr;
+    QPushButton* Button1 = nullptr;       // 关闭 of the help panel
+
+    // The item buffer (MemTableEh1) and its staging table itemp (ADOTable1).
+    ItemBuffer* MemTableEh1 = nullptr;
+    vt::db::Dataset ADOQuery2; // the sender list on order.dba
+
+    int RowDeleted = 0;
+    QString EditedTid;
+    // Shared state of the window.
+    int EntryChanged = 0;
+    int OrderStored = 0;
+    int ConfirmPass = 0;
+    int TotalPending = 0;
+    int ItemSync = 0;
+    int SenderPicking = 0;
+    int SplitDone = 0;
+
+    void FormCreate();
+    // Opening for a new order: the item buffer from the item fields, a new order number, empty
+    // recipient fields; false when the order right refuses.
+    bool OpenNewOrder();
+    // Copies the current row of a history order list into the fields (after OpenNewOrder).
+    void CopyHistoryRow(const vt::db::Dataset& row);
+    // The item buffer from these rows, staged through itemp.
+    void LoadItems(const QList<vt::editing::EntryItem>& rows);
+    int CurrentItemRow() const;
+    void SetCurrentItemRow(int r);
+
+    // The hit test of the borderless window: 2 (caption) in the top band left of the close
+    // button's corner, 1 (client) elsewhere; pos in window coordinates.
+    int Dispatch(const QPoint& pos) const;
+
+    void odel();
+    // Stores the sender under its phone (a known phone gets the new name); true when the phone
+    // was already in the list.
+    bool RememberSender(const QString& phone, const QString& name);
+
+    // Handlers.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton6Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton10Click();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void SpeedButton14Click();
+    void SpeedButton15Click();
+    void SpeedButton16Click();
+    void Button3Click();
+    void DBGridEh1CellClick(const QModelIndex& index);
+    void ComboBox4CloseUp(int index);
+    void ComboBox5Change();
+    void Edit7Change();
+    void TotalChange();
+    void ComboBox1DropDown();
+    void ComboBox1CloseUp();
+    void ComboBox1Change();
+    void Panel8Exit();
+    void ComboBox2DropDown();
+    void ComboBox2Change();
+    void ComboBox3DropDown();
+    void ComboBox3Change();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void BuildControls();
+    void BuildProvincePanel();
+    void ProvincePicked(const QString& province, const QString& city);
+    void ClearRegionList(QComboBox* box);
+    void FillRegionList(QComboBox* box, const QString& sql, const QString& key);
+    void RecomputeTotal();
+    void RowToFields();
+    void FieldToRow(int column, const QString& text);
+    void NewOrderNumber();
+    void ClearRecipient();
+    bool Check(bool failed, const QString& message, QWidget* focus);
+    vt::db::Connection* Db() const;
+    bool filling_ = false; // fields being filled from the buffer row
+    QPoint dragFrom_;
+    bool dragging_ = false;
+};
+
+extern TForm10* Form10;
