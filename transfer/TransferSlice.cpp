@@ -1,0 +1,5 @@
+#include "transfer/TransferSlice.h"
+
+void TransferSlice::SpeedButton57Click()
+{
+}
