@@ -8,6 +8,8 @@
 #include "platform/text/DateText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "orderlist/OrderListClauses.h"
+#include "transfer/FixedFormat.h"
 #include "transfer/PlatformReport.h"
 #include "transfer/TForm18.h"
 
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <mutex>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <atomic>
@@ -114,7 +117,24 @@ void TMyThread::Execute()
     if (s.mode != 0) {
         if (fileText.isEmpty())
             return fail(QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"));
-        return fail(s.name2 + QStringLiteral("不是可以导入的订单文件！"));
+        const bool txt = s.name2.endsWith(QStringLiteral("txt")) || s.name2.endsWith(QStringLiteral("TXT"));
+        QList<vt::transfer::FixedOrder> orders;
+        QString error;
+        QElapsedTimer ticks;
+        ticks.start();
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
+        auto makeId = [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); };
+        if (!vt::transfer::readFixedFormat(fileText, txt, makeId, now, &orders, &error))
+            return fail(s.name2 + QStringLiteral("：") + error);
+        vt::db::Connection db;
+        if (!db.open(s.databasePath, &error))
+            return fail(QStringLiteral("订单数据库打开失败：") + error);
+        const bool stored = vt::transfer::storeFixedOrders(db, orders, progressReporter());
+        db.close();
+        if (stored)
+            endSequence(QString());
+        return;
     }
     if (const QString m = vt::transfer::checkPlatformReports(orderText, fileText, s.name1, s.name2); !m.isEmpty())
         return fail(m);
@@ -143,12 +163,23 @@ void TMyThread::Execute()
             return QString();
         };
     }
-    // The count goes to the label without making the worker wait; updates that pile up merge.
+    opt.progress = progressReporter();
+    const vt::transfer::ReportStoreResult r = vt::transfer::storePlatformReports(db, orders, items, opt);
+    db.close();
+    if (r.stopped)
+        return;
+    endSequence(r.lastPayTime);
+}
+
+// The count goes to the label without making the worker wait; updates that pile up merge.
+// Returns false once the worker is asked to stop.
+std::function<bool(const QString&)> TMyThread::progressReporter()
+{
     auto pending = std::make_shared<std::atomic<bool>>(false);
     auto latest = std::make_shared<QString>();
     auto latestLock = std::make_shared<std::mutex>();
     QPointer<QLabel> label = ProgressLabel;
-    opt.progress = [&, pending, latest, latestLock, label](const QString& text) {
+    return [this, pending, latest, latestLock, label](const QString& text) {
         {
             std::lock_guard<std::mutex> g(*latestLock);
             *latest = text;
@@ -162,11 +193,6 @@ void TMyThread::Execute()
             });
         return !isInterruptionRequested();
     };
-    const vt::transfer::ReportStoreResult r = vt::transfer::storePlatformReports(db, orders, items, opt);
-    db.close();
-    if (r.stopped)
-        return;
-    endSequence(r.lastPayTime);
 }
 
 void TMyThread::endSequence(const QString& lastPayTime)
@@ -186,6 +212,11 @@ void TMyThread::endSequence(const QString& lastPayTime)
             Form1->TimeClause = Form1->BuildTimeClause(
                 status == QStringLiteral("等待发货") || status == QStringLiteral("退款中") ? QStringLiteral("pay_time")
                                                                                           : QStringLiteral("creatime"));
+        }
+        // A file of new orders turns a newest-first list oldest first.
+        if (Snapshot.mode != 0 && Form1->tmod == 0) {
+            Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeAsc);
+            Form1->tmod = 1;
         }
         const bool autoMerge = Form1->CheckBox47 && Form1->CheckBox47->isChecked();
         Form1->ProgressText = mergeText(autoMerge);

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <functional>
 
 class QLabel;
 
@@ -47,4 +48,5 @@ private:
     void Execute();
     void fail(const QString& text);
     void endSequence(const QString& lastPayTime);
+    std::function<bool(const QString&)> progressReporter();
 };
