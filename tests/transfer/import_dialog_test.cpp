@@ -162,3 +162,24 @@ TEST_F(ImportDialogTest, ReportsGivenTheWrongWayRoundAreStoredAndMerged)
     EXPECT_EQ(Form1->DateTimePicker1->date(), QDate(2020, 1, 4));
     EXPECT_EQ(Form1->icsv, 0);
 }
+
+TEST_F(ImportDialogTest, PlainOrderFiles)
+{
+    Form18->RadioButton2->click();
+    EXPECT_EQ(Form1->icsv, 1);
+    EXPECT_FALSE(Form18->Edit1->isVisible());
+    // A .CSV without one of the fixed headers is refused before any worker starts.
+    pf.writeFile("free.CSV", gbk("名字,手机\r\n张三,138\r\n"));
+    Form18->Edit2->setText(pf.file("free.CSV"));
+    Form18->SpeedButton6->click();
+    ASSERT_FALSE(script.shown().isEmpty());
+    EXPECT_EQ(script.shown().last().text, "请先另存为.xls或.xlsx类型后再导入！");
+    EXPECT_FALSE(Form18->ImportWorker);
+
+    Form1->tmod = 0;
+    pf.writeFile("orders.txt", gbk("O'Brien，13800000000，浙江省杭州市西湖区文三路1号，T恤，红，2，100%棉\r\n"));
+    importFiles(QString(), pf.file("orders.txt"));
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_EQ(db.scalar("select 姓名||'|'||channel||'|'||卖家备注||'|'||数量 from shou").toString(), "O'Brien|OTHERS|100%棉|2");
+    EXPECT_EQ(Form1->tmod, 1);
+}
