@@ -5,6 +5,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 
+#include <QSet>
 #include <QStringList>
 #include <QTimeZone>
 #include <map>
@@ -261,6 +262,10 @@ bool storeFixedOrders(vt::db::Connection& conn, const QList<FixedOrder>& orders,
     vt::db::Transaction tx(conn);
     Statement regions(conn, QStringLiteral("select 地区 from code where 城市=?1 order by rowid"), Statement::Dialect::Native);
     std::map<QString, Statement> inserts;
+    // Columns the table lacks (a mapped 单位名称 on an older table) are dropped.
+    QSet<QString> have;
+    for (const QString& c : conn.columns(QStringLiteral("shou")))
+        have.insert(c.toLower());
     int count = 0;
     for (const FixedOrder& o : orders) {
         if (progress && !progress(QStringLiteral("已导入订单数量：") + QString::number(++count)))
@@ -288,6 +293,7 @@ bool storeFixedOrders(vt::db::Connection& conn, const QList<FixedOrder>& orders,
         QList<QPair<QString, QVariant>> values = o.values;
         if (country.isValid())
             values.append({QStringLiteral("国家"), country});
+        values.removeIf([&have](const QPair<QString, QVariant>& p) { return !have.contains(p.first.toLower()); });
         QStringList cols, params;
         for (qsizetype i = 0; i < values.size(); ++i) {
             cols << values[i].first;

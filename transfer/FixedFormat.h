@@ -40,7 +40,8 @@ bool readFixedFormat(const QByteArray& gbk, bool txtName, const std::function<QS
 // count.
 QString importedOrderId(const QDateTime& now, int running, qint64 ticks);
 
-// Appends the rows in one transaction, 国家 from the region table. progress as for the reports.
+// Appends the rows in one transaction, 国家 from the region table; columns that shou lacks are
+// dropped. progress as for the reports.
 // Returns false when progress stopped the import (nothing stays stored). Throws DbError.
 bool storeFixedOrders(vt::db::Connection& conn, const QList<FixedOrder>& orders,
                       const std::function<bool(const QString&)>& progress);
