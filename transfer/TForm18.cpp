@@ -2,9 +2,12 @@
 
 #include "app/TForm1.h"
 #include "app/TForm14.h"
+#include "app/TForm3.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "transfer/Spreadsheet.h"
+#include "transfer/TForm21.h"
 #include "transfer/TMyThread.h"
 
 #include <QDesktopServices>
@@ -202,9 +205,13 @@ void TForm18::SpeedButton6Click()
         openWithShell(name);
         return;
     }
-    if (RadioButton4->isChecked() || RadioButton3->isChecked()
+    if (RadioButton4->isChecked()
         || (RadioButton2->isChecked() && (name.contains(QStringLiteral(".xls")) || name.contains(QStringLiteral(".XLS"))))) {
-        vt::ui::showMessage(QStringLiteral("此类文件暂不能导入，请另存为.csv文件后按固定格式导入！"));
+        MapExcelColumns();
+        return;
+    }
+    if (RadioButton3->isChecked()) {
+        vt::ui::showMessage(QStringLiteral("此类文件暂不能导入！"));
         return;
     }
     if (Form1)
@@ -229,4 +236,29 @@ void TForm18::SpeedButton6Click()
     CountPrefix = QStringLiteral("已导入订单数量：");
     ImportWorker.reset(new TMyThread(true, CountPrefix, Form14 ? Form14->Label1 : nullptr));
     ImportWorker->Resume();
+}
+
+void TForm18::MapExcelColumns()
+{
+    if (Form1)
+        Form1->icsv = 1;
+    ImportChannel = QStringLiteral("OTHERS");
+    if (Form3) {
+        if (Edit2->text().contains(QStringLiteral(".xls")))
+            Form3->setWindowTitle(QStringLiteral("正在打开Excel文件..."));
+        Form3->show();
+    }
+    QList<QStringList> rows;
+    QString error;
+    const bool ok = vt::transfer::readSpreadsheet(Edit2->text(), &rows, &error);
+    if (Form3)
+        Form3->hide();
+    if (!ok) {
+        vt::ui::showMessage(error);
+        return;
+    }
+    if (!Form21)
+        Form21 = new TForm21(parentWidget());
+    Form21->LoadSheet(rows);
+    Form21->show();
 }

@@ -47,6 +47,8 @@ public:
     void SpeedButton6Click();
     void Label4Click();
     bool ImportRunning() const;
+    // Reads the spreadsheet named in Edit2 and shows the column mapping with the guessed pairs.
+    void MapExcelColumns();
 
 private:
     void oneFileLayout(const QString& filter, const QString& caption);

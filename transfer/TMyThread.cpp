@@ -9,7 +9,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "orderlist/OrderListClauses.h"
+#include "platform/db/Statement.h"
 #include "transfer/FixedFormat.h"
+#include "transfer/MappedImport.h"
 #include "transfer/PlatformReport.h"
 #include "transfer/TForm18.h"
 
@@ -112,6 +114,8 @@ void TMyThread::Execute()
             Form14->show();
     });
     const ImportSnapshot& s = Snapshot;
+    if (s.mapped)
+        return ExecuteMapped();
     QByteArray orderText = s.mode == 0 ? LoadFile(s.name1) : QByteArray();
     QByteArray fileText = LoadFile(s.name2);
     if (s.mode != 0) {
@@ -169,6 +173,36 @@ void TMyThread::Execute()
     if (r.stopped)
         return;
     endSequence(r.lastPayTime);
+}
+
+void TMyThread::ExecuteMapped()
+{
+    const ImportSnapshot& s = Snapshot;
+    vt::db::Connection db;
+    QString error;
+    if (!db.open(s.databasePath, &error))
+        return fail(QStringLiteral("订单数据库打开失败：") + error);
+    // The province of a city named by its first characters, from the region table.
+    vt::db::Statement province(db, QStringLiteral("select 省份 from code where substr(城市,1,length(?1))=?1 order by rowid limit 1"),
+                               vt::db::Statement::Dialect::Native);
+    auto provinceOf = [&province](const QString& prefix) {
+        province.bind(1, prefix);
+        const QString p = province.next() ? province.asString(0) : QString();
+        province.reset();
+        return p;
+    };
+    QElapsedTimer ticks;
+    ticks.start();
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
+    auto makeId = [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); };
+    const QList<vt::transfer::FixedOrder> orders =
+        vt::transfer::mappedOrders(s.sheet, s.columns, s.importChannel, now, makeId, provinceOf);
+    const bool stored = vt::transfer::storeFixedOrders(db, orders, progressReporter());
+    province = vt::db::Statement();
+    db.close();
+    if (stored)
+        endSequence(QString());
 }
 
 // The count goes to the label without making the worker wait; updates that pile up merge.

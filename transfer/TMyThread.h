@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <functional>
 
@@ -18,6 +19,12 @@ struct ImportSnapshot {
     QString channel;         // type of the current shop
     vt::editing::ContentsOptions options;
     QList<vt::editing::GoodsItem> goods;
+    // A spreadsheet through the column mapping: its rows (header first), the column fed by each
+    // header, and the channel of its orders.
+    bool mapped = false;
+    QList<QStringList> sheet;
+    QStringList columns;
+    QString importChannel;
 };
 
 class TMyThread : public QThread {
@@ -46,6 +53,7 @@ protected:
 
 private:
     void Execute();
+    void ExecuteMapped();
     void fail(const QString& text);
     void endSequence(const QString& lastPayTime);
     std::function<bool(const QString&)> progressReporter();

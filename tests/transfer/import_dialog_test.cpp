@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
 #include "transfer/TForm18.h"
+#include "transfer/TForm21.h"
 #include "transfer/TMyThread.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -81,6 +83,7 @@ protected:
 
     void TearDown() override
     {
+        delete Form21;
         delete Form18;
         delete Form3;
         Form3 = nullptr;
@@ -182,4 +185,41 @@ TEST_F(ImportDialogTest, PlainOrderFiles)
     EXPECT_TRUE(Form18->ImportWorker->Succeeded);
     EXPECT_EQ(db.scalar("select 姓名||'|'||channel||'|'||卖家备注||'|'||数量 from shou").toString(), "O'Brien|OTHERS|100%棉|2");
     EXPECT_EQ(Form1->tmod, 1);
+}
+
+TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
+{
+    Form18->RadioButton2->click();
+    // A file named .xls that is really CSV: read by its bytes.
+    pf.writeFile("orders.xls", gbk("收货人,联系电话,收货地址,宝贝名称,京东价,无关\r\n"
+                                   "O'Brien,0571-1 13800000000,浙江省杭州市西湖区文三路1号,100%棉,9.9,x\r\n"
+                                   ",,,袜子,1,\r\n"));
+    Form18->Edit2->setText(pf.file("orders.xls"));
+    Form18->SpeedButton6->click();
+    ASSERT_TRUE(Form21);
+    ASSERT_TRUE(Form21->isVisible());
+    QStringList lines;
+    for (int i = 0; i < Form21->ListBox1->count(); ++i)
+        lines << Form21->ListBox1->item(i)->text();
+    EXPECT_EQ(lines, QStringList({"收货人 => 收件人", "联系电话 => 电话", "收货地址 => 地址", "宝贝名称 => 品名",
+                                  "京东价 => 单价", "无关 =>"}));
+    // The user takes the price column out of the import.
+    Form21->ListBox1->setCurrentRow(4);
+    Form21->ListBox1Click();
+    Form21->SpeedButton2->click();
+    EXPECT_EQ(Form21->ListBox1->item(4)->text(), "京东价 =>");
+    Form21->SpeedButton3->click();
+    QElapsedTimer t;
+    t.start();
+    auto busy = [] {
+        return (Form18->ImportWorker && Form18->ImportWorker->isRunning())
+            || (Form1->MergeThread && Form1->MergeThread->isRunning());
+    };
+    while (busy() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(busy());
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_EQ(db.scalar("select group_concat(姓名||':'||手机||':'||品名||':'||channel||':'||ifnull(单价,''), ',') from shou").toString(),
+              "O'Brien:13800000000:100%棉:JD:0.0,O'Brien:13800000000:袜子:JD:0.0");
+    EXPECT_EQ(Form1->icsv, 1);
 }
