@@ -56,7 +56,7 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     RadioButton1 = new QRadioButton(QStringLiteral("淘宝订单"), this);
     RadioButton4 = new QRadioButton(QStringLiteral("京东订单"), this);
     RadioButton3 = new QRadioButton(QStringLiteral("加密订单（仅用于快递网点导入客户订单）"), this);
-    Label4 = new QLabel(QStringLiteral("<u>点击下载报表文件</u>"), this);
+    Label4 = new QLabel(QStringLiteral("<a href=\"#\">点击下载报表文件</a>"), this);
     Label4->setCursor(Qt::PointingHandCursor);
     modes->addWidget(RadioButton2, 0, 0);
     modes->addWidget(RadioButton1, 0, 1);

@@ -12,6 +12,7 @@
 #include "transfer/TMyThread.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -203,6 +204,10 @@ TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
         lines << Form21->ListBox1->item(i)->text();
     EXPECT_EQ(lines, QStringList({"收货人 => 收件人", "联系电话 => 电话", "收货地址 => 地址", "宝贝名称 => 品名",
                                   "京东价 => 单价", "无关 =>"}));
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(Form21->grab().save(VT_SOURCE_DIR "/docs/import-mapping.png"));
+    }
     // The user takes the price column out of the import.
     Form21->ListBox1->setCurrentRow(4);
     Form21->ListBox1Click();
