@@ -48,6 +48,7 @@ TForm1::TForm1(QWidget* owner)
     BuildOrderPage();
     BuildDownloadControls();
     BuildOrderPageParts();
+    BuildTransferControls();
     AttachMenu();
 }
 

@@ -10,6 +10,7 @@
 //   download/DownloadSlice.h    下载, relay bases, shop choice, download and merge workers
 //   printing/PrintingSlice.h    courier tabs, template commands, manual waybill numbers
 //   editing/EditingSlice.h      merge and contents text on the GUI thread, the edited order
+//   transfer/TransferSlice.h    订单导入 and the import dialog
 #include "download/DownloadSlice.h"
 #include "editing/EditingSlice.h"
 #include "orderlist/LoginSlice.h"
@@ -17,6 +18,7 @@
 #include "orderlist/SettingsSlice.h"
 #include "printing/PrintingSlice.h"
 #include "store/StoreSlice.h"
+#include "transfer/TransferSlice.h"
 #include <QMainWindow>
 
 class QDateEdit;
@@ -24,6 +26,7 @@ class QTabWidget;
 class QWidget;
 
 class TForm1 : public QMainWindow,
+               public virtual TransferSlice,
                public virtual EditingSlice,
                public virtual PrintingSlice,
                public virtual DownloadSlice,

@@ -1,0 +1,58 @@
+// Import files: the platform's order and item reports and the fixed-format files, read and then
+// stored into a scratch order database.
+#include "platform/db/Database.h"
+#include "store/Schema.h"
+#include "transfer/FixedFormat.h"
+#include "transfer/PlatformReport.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdint>
+
+using namespace vt::transfer;
+
+namespace {
+vt::db::Connection* db = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("order.dba"));
+    vt::store::createOrderDatabase(path);
+    db = new vt::db::Connection;
+    if (!db->open(path))
+        abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The first byte picks the reader, the rest is the file.
+    const QByteArray text(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    QString error;
+    QByteArray first = text, second;
+    checkPlatformReports(first, second, QStringLiteral("a"), QString());
+    try {
+        if (data[0] % 3 == 0) {
+            QList<OrderRecord> orders;
+            if (readOrderReport(text, &orders, &error))
+                storePlatformReports(*db, orders, {}, {});
+        } else if (data[0] % 3 == 1) {
+            QList<ItemRecord> items;
+            if (readItemReport(text, &items, &error))
+                storePlatformReports(*db, {}, items, {});
+        } else {
+            QList<FixedOrder> orders;
+            if (readFixedFormat(text, data[0] & 8, [](int n) { return QString::number(n); }, QDateTime(), &orders, &error))
+                storeFixedOrders(*db, orders, {});
+        }
+    } catch (const vt::db::DbError&) {
+        // A value the database refuses ends the import with a message; nothing to check here.
+    }
+    db->execNative(QStringLiteral("delete from shou"));
+    return 0;
+}

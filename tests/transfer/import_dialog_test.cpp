@@ -1,0 +1,230 @@
+// 订单导入 driven as a user does: mode, file boxes, 导入; the worker's messages and rows.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "app/TForm3.h"
+#include "download/TMyThreadb.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+#include "transfer/TForm18.h"
+#include "transfer/TForm21.h"
+#include "transfer/TMyThread.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray gbk(const char* utf8)
+{
+    return vt::text::toGbk(QString::fromUtf8(utf8));
+}
+
+// A small order report: 40 quoted columns, one order of two items.
+QByteArray orderReport(const char* tid, const char* name)
+{
+    QStringList head, row;
+    head << "\"订单编号\"" << "\"买家会员名\"";
+    for (int p = 3; p <= 40; ++p)
+        head << QStringLiteral("\"c%1\"").arg(p);
+    row << QStringLiteral("=\"%1\"").arg(QString::fromUtf8(tid)) << "\"nick\"";
+    for (int p = 3; p <= 40; ++p) {
+        QString v;
+        switch (p) {
+        case 11: v = "买家已付款，等待卖家发货"; break;
+        case 13: v = QString::fromUtf8(name); break;
+        case 14: v = "浙江省 杭州市 西湖区 文三路1号"; break;
+        case 18: v = "2020-01-05 10:00:00"; break;
+        case 19: v = ""; break;
+        case 20: v = "短袖"; break;
+        case 21: v = "2"; break;
+        case 25: v = "3"; break;
+        default: v = "null";
+        }
+        row << u'"' + v + u'"';
+    }
+    return vt::text::toGbk(head.join(u',') + u'\n' + row.join(u',') + u'\n');
+}
+
+class ImportDialogTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+    vt::db::Connection db;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
+        Form1->DateTimePicker2->setDate(QDate(2024, 3, 31));
+        Form1->ComboBox5->setCurrentText("等待发货");
+        Form14 = new TForm14;
+        Form3 = new TForm3;
+        Form1->SpeedButton57->click();
+        ASSERT_TRUE(Form18);
+    }
+
+    void TearDown() override
+    {
+        delete Form21;
+        delete Form18;
+        delete Form3;
+        Form3 = nullptr;
+        delete Form14;
+        Form14 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    // Presses 导入 and serves the GUI thread until the import and its merge worker are done.
+    void importFiles(const QString& first, const QString& second)
+    {
+        Form18->Edit1->setText(first);
+        Form18->Edit2->setText(second);
+        Form18->SpeedButton6->click();
+        QElapsedTimer t;
+        t.start();
+        auto busy = [] {
+            return (Form18->ImportWorker && Form18->ImportWorker->isRunning())
+                || (Form1->MergeThread && Form1->MergeThread->isRunning());
+        };
+        while (busy() && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        ASSERT_FALSE(busy());
+    }
+
+    int rows() { return db.scalar("select count(*) from shou").toInt(); }
+};
+
+} // namespace
+
+TEST_F(ImportDialogTest, RefusedFilesLeaveNothingStored)
+{
+    pf.writeFile("order.csv", orderReport("1001", "O'Brien"));
+    pf.writeFile("item.csv", gbk("\"订单编号\",\"标题\",\"价格\",\"购买数量\",\"外部系统编号\",\"商品属性\",\"套餐信息\",\"备注\",\"订单状态\"\n"));
+    pf.writeFile("edited.csv", gbk("订单编号,买家会员名\n1,2\n"));
+    pf.writeFile("utf8.csv", "\xEF\xBB\xBF" + QString::fromUtf8("\"订单编号\",\"买家会员名\"\n").toUtf8());
+    QByteArray truncated = orderReport("1002", "张三");
+    pf.writeFile("truncated.csv", truncated.left(truncated.size() - 30));
+    struct Case {
+        QString first, second, message;
+    };
+    const QString dir = pf.path();
+    const QList<Case> cases = {
+        {dir + "item.csv", dir + "item.csv", dir + "item.csv不是一个订单报表文件！"},
+        {dir + "edited.csv", "", dir + "edited.csv是淘宝订单不允许编辑，请导出后直接导入或选其它订单导入！"},
+        {dir + "utf8.csv", "", dir + "utf8.csv不是一个订单报表文件！"},
+        {dir + "missing.csv", "", "订单报表文件打开失败,请输入正确的文件名或关闭已打开的Excel！"},
+        {dir + "order.csv", dir + "missing.csv", "宝贝报表文件打开失败,请输入正确的文件名或关闭已打开的Excel！"},
+        {dir + "truncated.csv", "", dir + "truncated.csv：文件在第2行的引号内结束，文件不完整！"},
+    };
+    for (const Case& c : cases) {
+        importFiles(c.first, c.second);
+        EXPECT_EQ(Form14->Label1->text(), c.message);
+        EXPECT_TRUE(Form14->Button1->isVisible()) << c.message.toStdString();
+        EXPECT_FALSE(Form18->ImportWorker->Succeeded);
+        EXPECT_TRUE(Form18->isVisible());
+        Form14->hide();
+    }
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(Form1->NewOrdersPending, 0);
+}
+
+TEST_F(ImportDialogTest, ReportsGivenTheWrongWayRoundAreStoredAndMerged)
+{
+    pf.writeFile("order.csv", orderReport("2015090188776655", "O'Brien"));
+    pf.writeFile("item.csv", gbk("\"订单编号\",\"标题\",\"价格\",\"购买数量\",\"外部系统编号\",\"商品属性\",\"套餐信息\",\"备注\",\"订单状态\"\n"
+                                 "=\"2015090188776655\",\"t\",\"5\",\"1\",\"A\",\"null\",\"null\",\"\",\"x\"\n"
+                                 "=\"2015090188776655\",\"t\",\"6\",\"2\",\"B\",\"null\",\"null\",\"\",\"交易关闭\"\n"));
+    importFiles(pf.file("item.csv"), pf.file("order.csv"));
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_FALSE(Form18->isVisible());
+    EXPECT_EQ(Form1->NewOrdersPending, 1);
+    EXPECT_EQ(db.scalar("select group_concat(oid||':'||数量||':'||商家编码||':'||ifnull(退款,''), ',') from shou").toString(),
+              "2015090188786655:1:A:,2015090188796655:2:B:已退款");
+    EXPECT_EQ(db.scalar("select count(*) from shou where 内件信息='-'").toInt(), 0); // built by the merge worker
+    // The list period reaches back to the day before the imported pay time.
+    EXPECT_EQ(Form1->DateTimePicker1->date(), QDate(2020, 1, 4));
+    EXPECT_EQ(Form1->icsv, 0);
+}
+
+TEST_F(ImportDialogTest, PlainOrderFiles)
+{
+    Form18->RadioButton2->click();
+    EXPECT_EQ(Form1->icsv, 1);
+    EXPECT_FALSE(Form18->Edit1->isVisible());
+    // A .CSV without one of the fixed headers is refused before any worker starts.
+    pf.writeFile("free.CSV", gbk("名字,手机\r\n张三,138\r\n"));
+    Form18->Edit2->setText(pf.file("free.CSV"));
+    Form18->SpeedButton6->click();
+    ASSERT_FALSE(script.shown().isEmpty());
+    EXPECT_EQ(script.shown().last().text, "请先另存为.xls或.xlsx类型后再导入！");
+    EXPECT_FALSE(Form18->ImportWorker);
+
+    Form1->tmod = 0;
+    pf.writeFile("orders.txt", gbk("O'Brien，13800000000，浙江省杭州市西湖区文三路1号，T恤，红，2，100%棉\r\n"));
+    importFiles(QString(), pf.file("orders.txt"));
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_EQ(db.scalar("select 姓名||'|'||channel||'|'||卖家备注||'|'||数量 from shou").toString(), "O'Brien|OTHERS|100%棉|2");
+    EXPECT_EQ(Form1->tmod, 1);
+}
+
+TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
+{
+    Form18->RadioButton2->click();
+    // A file named .xls that is really CSV: read by its bytes.
+    pf.writeFile("orders.xls", gbk("收货人,联系电话,收货地址,宝贝名称,京东价,无关\r\n"
+                                   "O'Brien,0571-1 13800000000,浙江省杭州市西湖区文三路1号,100%棉,9.9,x\r\n"
+                                   ",,,袜子,1,\r\n"));
+    Form18->Edit2->setText(pf.file("orders.xls"));
+    Form18->SpeedButton6->click();
+    ASSERT_TRUE(Form21);
+    ASSERT_TRUE(Form21->isVisible());
+    QStringList lines;
+    for (int i = 0; i < Form21->ListBox1->count(); ++i)
+        lines << Form21->ListBox1->item(i)->text();
+    EXPECT_EQ(lines, QStringList({"收货人 => 收件人", "联系电话 => 电话", "收货地址 => 地址", "宝贝名称 => 品名",
+                                  "京东价 => 单价", "无关 =>"}));
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(Form21->grab().save(VT_SOURCE_DIR "/docs/import-mapping.png"));
+    }
+    // The user takes the price column out of the import.
+    Form21->ListBox1->setCurrentRow(4);
+    Form21->ListBox1Click();
+    Form21->SpeedButton2->click();
+    EXPECT_EQ(Form21->ListBox1->item(4)->text(), "京东价 =>");
+    Form21->SpeedButton3->click();
+    QElapsedTimer t;
+    t.start();
+    auto busy = [] {
+        return (Form18->ImportWorker && Form18->ImportWorker->isRunning())
+            || (Form1->MergeThread && Form1->MergeThread->isRunning());
+    };
+    while (busy() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(busy());
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_EQ(db.scalar("select group_concat(姓名||':'||手机||':'||品名||':'||channel||':'||ifnull(单价,''), ',') from shou").toString(),
+              "O'Brien:13800000000:100%棉:JD:0.0,O'Brien:13800000000:袜子:JD:0.0");
+    EXPECT_EQ(Form1->icsv, 1);
+}

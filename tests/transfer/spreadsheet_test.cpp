@@ -1,0 +1,113 @@
+// Spreadsheet files read as the texts their cells show, whatever their name says.
+#include "transfer/Spreadsheet.h"
+
+#include "platform/text/Gbk.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <quazip.h>
+#include <quazipfile.h>
+
+using namespace vt::transfer;
+
+namespace {
+
+std::string table(const QList<QStringList>& rows)
+{
+    QStringList out;
+    for (const QStringList& r : rows)
+        out << r.join(u'|');
+    return out.join(u'\n').toStdString();
+}
+
+// A small workbook written part by part: shared and inline strings, a number, a date style.
+// (libxlsxwriter brings its own zip code, whose symbols clash with QuaZip's in one program.)
+void writeXlsx(const QString& path)
+{
+    QuaZip zip(path);
+    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+    auto add = [&zip](const char* name, const QString& text) {
+        QuaZipFile f(&zip);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name))));
+        f.write(text.toUtf8());
+        f.close();
+    };
+    add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
+    add("xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"订单\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>");
+    add("xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id=\"rId7\" Target=\"worksheets/orders.xml\"/></Relationships>");
+    add("xl/sharedStrings.xml", "<sst><si><t>收件人</t></si><si><t>电话</t></si><si><r><t>O'Brien </t></r>"
+                                "<r><t>\"老\"</t></r></si></sst>");
+    add("xl/styles.xml", "<styleSheet><numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy/m/d\"/></numFmts>"
+                         "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>");
+    add("xl/worksheets/orders.xml",
+        "<worksheet><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>日期</t></is></c><c r=\"E1\" t=\"inlineStr\"><is><t>金额</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"C2\"><v>13800000000</v></c>"
+        "<c r=\"D2\" s=\"1\"><v>45356.4166666667</v></c><c r=\"E2\"><v>12.5</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>100%棉</t></is></c><c r=\"E4\"><v>20.0</v></c></row>"
+        "</sheetData></worksheet>");
+    zip.close();
+}
+
+} // namespace
+
+TEST(Spreadsheet, NumbersAsGeneralFormatShowsThem)
+{
+    EXPECT_EQ(generalNumberText(20.0), "20");
+    EXPECT_EQ(generalNumberText(12.5), "12.5");
+    EXPECT_EQ(generalNumberText(13800000000.0), "13800000000");
+    EXPECT_EQ(generalNumberText(0.1 + 0.2), "0.3");
+    EXPECT_EQ(generalNumberText(-3), "-3");
+}
+
+TEST(Spreadsheet, FilesByTheirFirstBytes)
+{
+    vt::test::TempProgramFolder pf;
+    writeXlsx(pf.file("book.xls")); // an xlsx under an .xls name
+    ASSERT_FALSE(HasFatalFailure());
+    QList<QStringList> rows;
+    QString error;
+    ASSERT_TRUE(readSpreadsheet(pf.file("book.xls"), &rows, &error)) << error.toStdString();
+    EXPECT_EQ(table(rows), "收件人||电话|日期|金额\n"
+                           "O'Brien \"老\"||13800000000|2024-03-05|12.5\n"
+                           "\n"
+                           "100%棉||||20");
+
+    pf.writeFile("csv.xls", vt::text::toGbk(QStringLiteral("收件人,电话\r\n\"O'Brien, Jr\",138\r\n")));
+    ASSERT_TRUE(readSpreadsheet(pf.file("csv.xls"), &rows, &error)) << error.toStdString();
+    EXPECT_EQ(table(rows), "收件人|电话\nO'Brien, Jr|138");
+
+    pf.writeFile("page.xls", QStringLiteral("<html><body><table><tr><td>收件人</td><td>电话</td></tr>"
+                                            "<tr><td>张三</td><td>5'--</td></tr></table></body></html>").toUtf8());
+    ASSERT_TRUE(readSpreadsheet(pf.file("page.xls"), &rows, &error)) << error.toStdString();
+    EXPECT_EQ(table(rows), "收件人|电话\n张三|5'--");
+}
+
+TEST(Spreadsheet, DamagedFilesAreRefused)
+{
+    vt::test::TempProgramFolder pf;
+    writeXlsx(pf.file("whole.xlsx"));
+    QFile f(pf.file("whole.xlsx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    pf.writeFile("cut.xlsx", whole.left(whole.size() / 2));
+    pf.writeFile("damaged.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x7f'));
+    pf.writeFile("empty.xls", QByteArray());
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    for (const Case& c : {Case{"cut.xlsx", "表格文件已损坏或不完整，无法读取！"},
+                          Case{"damaged.xls", "表格文件已损坏或不完整，无法读取！"},
+                          Case{"empty.xls", "表格文件是空的！"},
+                          Case{"missing.xls", "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"}}) {
+        QList<QStringList> rows;
+        QString error;
+        EXPECT_FALSE(readSpreadsheet(pf.file(c.file), &rows, &error)) << c.file;
+        EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.file;
+        EXPECT_TRUE(rows.isEmpty());
+    }
+}

@@ -1,0 +1,314 @@
+#include "transfer/FixedFormat.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/Statement.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QTimeZone>
+#include <map>
+
+namespace vt::transfer {
+
+namespace {
+
+QString trimmed(const QString& s)
+{
+    int b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString leftTrimmed(const QString& s)
+{
+    int b = 0;
+    while (b < s.size() && s[b].unicode() <= 32)
+        ++b;
+    return s.mid(b);
+}
+
+// Index just past the first occurrence of marker in w, or -1.
+qsizetype upTo(const QString& w, const QString& marker)
+{
+    const qsizetype i = w.indexOf(marker);
+    return i < 0 ? -1 : i + marker.size();
+}
+
+// The first of the markers whose text up to it holds none of the others.
+bool takeMarked(QString& w, const QStringList& markers, QString* piece)
+{
+    for (const QString& m : markers) {
+        const qsizetype end = upTo(w, m);
+        if (end < 0)
+            continue;
+        const QString head = w.left(end);
+        bool clean = true;
+        for (const QString& other : markers)
+            if (other != m && head.contains(other))
+                clean = false;
+        if (clean) {
+            *piece = head;
+            w = trimmed(w.mid(end));
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+FixedAddress splitMarkedAddress(const QString& address)
+{
+    FixedAddress a;
+    QString w = address;
+    for (const QString m : {QStringLiteral("省"), QStringLiteral("自治区"), QStringLiteral("市")}) {
+        const qsizetype end = upTo(w, m);
+        if (end >= 0) {
+            a.province = w.left(end);
+            w = trimmed(w.mid(end));
+            break;
+        }
+    }
+    QString marker = w.contains(QStringLiteral("自治州")) ? QStringLiteral("自治州") : QStringLiteral("市");
+    qsizetype end = upTo(w, marker);
+    if (end < 0 || w.left(end).contains(QStringLiteral("盟"))) {
+        marker = QStringLiteral("盟");
+        end = upTo(w, marker);
+    }
+    bool byRegion = false;
+    if (end < 0 || w.left(end).contains(QStringLiteral("地区")) || w.left(end).contains(QStringLiteral("县"))) {
+        marker = QStringLiteral("地区");
+        end = upTo(w, marker);
+        byRegion = true;
+    }
+    static const QStringList municipalities = {QStringLiteral("北京市"), QStringLiteral("上海市"), QStringLiteral("天津市"),
+                                               QStringLiteral("重庆市")};
+    if (municipalities.contains(a.province)) {
+        a.city = a.province;
+        if (end >= 0 && w.left(end) == a.province)
+            w = w.mid(end);
+    } else if (!byRegion) {
+        a.city = w.left(end);
+        w = trimmed(w.mid(end));
+    } else if (end >= 0) {
+        a.city = w.left(end);
+        w = trimmed(w.mid(end));
+    }
+    takeMarked(w, {QStringLiteral("县"), QStringLiteral("区"), QStringLiteral("市"), QStringLiteral("旗")}, &a.district);
+    if (!takeMarked(w, {QStringLiteral("镇"), QStringLiteral("乡"), QStringLiteral("街道")}, &a.town))
+        a.town.clear();
+    a.street = w;
+    return a;
+}
+
+QString importedOrderId(const QDateTime& now, int running, qint64 ticks)
+{
+    const QDateTime wall(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
+    const QString n = (QStringLiteral("00") + QString::number(running)).right(3);
+    const QString k = QString::number(QString::number(ticks).right(2).toInt());
+    return QString::number(wall.toSecsSinceEpoch()) + n + k;
+}
+
+bool readFixedFormat(const QByteArray& gbk, bool txtName, const std::function<QString(int)>& makeId,
+                     const QDateTime& now, QList<FixedOrder>* orders, QString* error)
+{
+    orders->clear();
+    QString text = vt::text::fromGbk(gbk);
+    if (txtName)
+        text.replace(QStringLiteral("，"), QStringLiteral(","));
+    const QString start = vt::text::gbkLeft(text, 10);
+    const bool hasHeader = start.contains(QStringLiteral("人")) || start.contains(QStringLiteral("姓名"));
+    QStringList lines = text.split(u'\n');
+    for (QString& l : lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    const QString header = hasHeader ? lines.first() : QString();
+    const bool priceBlock = header.contains(QStringLiteral("单价"));
+    const bool oneColumn = !header.contains(QStringLiteral("省"));
+    const QString stamp = vt::text::dateTimeText(now);
+
+    int counter = 0;
+    for (qsizetype li = hasHeader ? 1 : 0; li < lines.size(); ++li) {
+        const QString& line = lines[li];
+        const qsizetype comma = line.indexOf(u',');
+        if (comma <= 0)
+            continue;
+        const QStringList f = line.split(u',');
+        const int lineNo = int(li + 1);
+        // Fields: name, telephone, [second telephone], address (1 or 4), goods, spec, quantity,
+        // [price block], then the remark after the next separator.
+        const bool second = f.size() > 2 && (f[2].startsWith(u'1') || f[2].startsWith(u'0'));
+        const qsizetype needed = 2 + (second ? 1 : 0) + (oneColumn ? 1 : 4) + 3 + (priceBlock ? 3 : 0);
+        if (f.size() < needed) {
+            *error = QStringLiteral("第%1行只有%2列，少于需要的%3列，文件没有导入！").arg(lineNo).arg(f.size()).arg(needed);
+            orders->clear();
+            return false;
+        }
+        ++counter;
+        FixedOrder o;
+        o.line = lineNo;
+        auto set = [&o](const QString& col, const QVariant& v) {
+            for (auto& p : o.values)
+                if (p.first == col) {
+                    p.second = v;
+                    return;
+                }
+            o.values.append({col, v});
+        };
+        const QString id = makeId(counter);
+        set(QStringLiteral("订单号"), id);
+        set(QStringLiteral("tid"), id);
+        set(QStringLiteral("gid"), 0);
+        set(QStringLiteral("orderno"), 1);
+        set(QStringLiteral("ordercount"), 1);
+        set(QStringLiteral("channel"), QStringLiteral("OTHERS"));
+        set(QStringLiteral("statu"), QStringLiteral("等待发货"));
+        set(QStringLiteral("creatime"), stamp);
+        set(QStringLiteral("pay_time"), stamp);
+        set(QStringLiteral("paytime"), stamp);
+        set(QStringLiteral("姓名"), f[0]);
+        set(QStringLiteral("name"), f[0]);
+        int i = 1;
+
+        // Telephones.
+        QString t = trimmed(f[i++]);
+        QString phone = t, mobile, landline;
+        if (const qsizetype sp = t.indexOf(u' '); sp >= 0) {
+            const QString after = t.mid(sp + 1);
+            (after.startsWith(u'1') ? mobile : landline) = after;
+            t = t.left(sp);
+        }
+        (t.startsWith(u'1') ? mobile : landline) = t;
+        if (second) {
+            const QString s = f[i++];
+            if (s.startsWith(u'1'))
+                mobile = leftTrimmed(mobile + u' ' + s);
+            else
+                landline = leftTrimmed(landline + u' ' + s);
+            phone = landline + u' ' + mobile;
+        }
+        set(QStringLiteral("电话"), phone);
+        set(QStringLiteral("手机"), QString(mobile).remove(u'\''));
+        set(QStringLiteral("固话"), QString(landline).remove(u'\''));
+
+        // Address.
+        FixedAddress a;
+        QString full;
+        if (oneColumn) {
+            full = f[i++];
+            a = splitMarkedAddress(full);
+            set(QStringLiteral("town"), a.town);
+        } else {
+            a.province = f[i++];
+            a.city = trimmed(f[i++]);
+            a.district = f[i++];
+            a.street = f[i++];
+            static const QString municipalities = QStringLiteral("北京市天津市上海市重庆市");
+            if (a.province.isEmpty() && !a.city.isEmpty() && municipalities.contains(a.city))
+                full = a.city + a.district + a.street;
+            else
+                full = a.province + a.city + a.district + a.street;
+            if (a.province.isEmpty() && !a.city.isEmpty() && municipalities.contains(a.city))
+                a.province = a.city;
+        }
+        set(QStringLiteral("地址"), full);
+        set(QStringLiteral("省"), a.province);
+        set(QStringLiteral("城市"), a.city);
+        set(QStringLiteral("区"), a.district);
+
+        // Goods.
+        set(QStringLiteral("品名"), f[i++]);
+        set(QStringLiteral("内件信息"), QStringLiteral("-"));
+        set(QStringLiteral("规格"), f[i]);
+        set(QStringLiteral("properties"), f[i++]);
+        const QString q = f[i++];
+        set(QStringLiteral("数量"), trimmed(q).isEmpty() ? QVariant(1) : QVariant(q));
+        set(QStringLiteral("总数量"), trimmed(q).isEmpty() ? QVariant(1) : QVariant(q));
+        if (priceBlock) {
+            const QString u = f[i++], p = f[i++], d = f[i++];
+            if (!trimmed(u).isEmpty())
+                set(QStringLiteral("单价"), u);
+            if (!trimmed(p).isEmpty())
+                set(QStringLiteral("付款总额"), p);
+            if (!trimmed(d).isEmpty() && d != QStringLiteral("0")) {
+                set(QStringLiteral("代收金额"), d);
+                set(QStringLiteral("cod"), true);
+                set(QStringLiteral("type"), QStringLiteral("cod"));
+            }
+        }
+        if (i < f.size())
+            set(QStringLiteral("卖家备注"), f.mid(i).join(u','));
+
+        QString street = a.street.replace(u'\'', u'"');
+        if (street.isEmpty())
+            street = a.town.isEmpty() ? QStringLiteral("　") : a.town;
+        set(QStringLiteral("详细地址"), street);
+        o.city = a.city;
+        o.district = a.district;
+        orders->append(o);
+    }
+    return true;
+}
+
+bool storeFixedOrders(vt::db::Connection& conn, const QList<FixedOrder>& orders,
+                      const std::function<bool(const QString&)>& progress)
+{
+    using vt::db::Statement;
+    vt::db::Transaction tx(conn);
+    Statement regions(conn, QStringLiteral("select 地区 from code where 城市=?1 order by rowid"), Statement::Dialect::Native);
+    std::map<QString, Statement> inserts;
+    // Columns the table lacks (a mapped 单位名称 on an older table) are dropped.
+    QSet<QString> have;
+    for (const QString& c : conn.columns(QStringLiteral("shou")))
+        have.insert(c.toLower());
+    int count = 0;
+    for (const FixedOrder& o : orders) {
+        if (progress && !progress(QStringLiteral("已导入订单数量：") + QString::number(++count)))
+            return false;
+        // 国家 from the region table: a district that the city's rows name by its first two
+        // characters but not whole gives those two characters; no district, or none named,
+        // gives the district of the city's second row (or of its only row).
+        QStringList districts;
+        regions.bind(1, o.city);
+        while (regions.next())
+            districts << regions.asString(0);
+        QVariant country;
+        bool matched = false;
+        for (const QString& d : districts)
+            if (o.district.contains(vt::text::gbkLeft(d, 4))) {
+                matched = true;
+                break;
+            }
+        if (matched && !o.district.isEmpty()) {
+            if (!districts.contains(o.district))
+                country = vt::text::gbkLeft(o.district, 4);
+        } else {
+            country = districts.size() > 1 ? districts[1] : districts.value(0);
+        }
+        QList<QPair<QString, QVariant>> values = o.values;
+        if (country.isValid())
+            values.append({QStringLiteral("国家"), country});
+        values.removeIf([&have](const QPair<QString, QVariant>& p) { return !have.contains(p.first.toLower()); });
+        QStringList cols, params;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            cols << values[i].first;
+            params << QStringLiteral("?%1").arg(i + 1);
+        }
+        const QString sql = QStringLiteral("insert into shou (%1) values (%2)").arg(cols.join(u','), params.join(u','));
+        auto it = inserts.find(sql);
+        if (it == inserts.end())
+            it = inserts.emplace(sql, Statement(conn, sql, Statement::Dialect::Native)).first;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            it->second.bind(int(i + 1), values[i].second);
+        it->second.exec();
+    }
+    tx.commit();
+    return true;
+}
+
+} // namespace vt::transfer

@@ -1,0 +1,23 @@
+#pragma once
+// Rows of a spreadsheet stored through a column mapping: telephones split, recipient, telephones
+// and address carried down from the row above, the address split or built, order numbers made.
+#include "transfer/FixedFormat.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace vt::transfer {
+
+struct MappedAddress {
+    QString province, city, district, town, street;
+};
+// provinceOf(prefix): 省份 of the first region-table row whose city begins with prefix, or empty.
+MappedAddress splitMappedAddress(const QString& address, const std::function<QString(const QString&)>& provinceOf);
+
+// Sheet rows (the header row first) into new single-row orders; reading stops at the first row
+// without a non-empty cell. columns: per header column the shou column it feeds, or empty.
+QList<FixedOrder> mappedOrders(const QList<QStringList>& sheet, const QStringList& columns, const QString& channel,
+                               const QDateTime& now, const std::function<QString(int)>& makeId,
+                               const std::function<QString(const QString&)>& provinceOf);
+
+} // namespace vt::transfer

@@ -1,0 +1,353 @@
+#include "transfer/Spreadsheet.h"
+
+#include "platform/text/Gbk.h"
+#include "transfer/PlatformReport.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <freexl.h>
+#include <quazip.h>
+#include <quazipfile.h>
+
+namespace vt::transfer {
+
+namespace {
+
+bool readZipEntry(QuaZip& zip, const QString& name, QByteArray* out)
+{
+    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
+        return false;
+    QuaZipFile f(&zip);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *out = f.readAll();
+    const bool ok = f.getZipError() == UNZ_OK;
+    f.close();
+    return ok && f.getZipError() == UNZ_OK;
+}
+
+// Text of the <t> elements inside the current element (rich text runs joined).
+QString innerText(QXmlStreamReader& x)
+{
+    QString text;
+    const QStringView end = x.name();
+    const QString endName = end.toString();
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("t"))
+            text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (x.isEndElement() && x.name() == endName)
+            break;
+    }
+    return text;
+}
+
+// Built-in and custom number formats that show dates.
+bool isDateFormat(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
+        return true;
+    if (code.isEmpty())
+        return false;
+    QString plain;
+    bool quoted = false, bracket = false;
+    for (QChar c : code) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u'[')
+            bracket = true;
+        else if (c == u']')
+            bracket = false;
+        else if (!quoted && !bracket)
+            plain += c.toLower();
+    }
+    return plain.contains(u'y') || plain.contains(u'd');
+}
+
+QString dateText(double serial)
+{
+    return QDate(1899, 12, 30).addDays(qint64(std::floor(serial))).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+int columnIndex(QStringView ref)
+{
+    int c = 0;
+    for (QChar ch : ref) {
+        if (ch < u'A' || ch > u'Z')
+            break;
+        c = c * 26 + (ch.unicode() - u'A' + 1);
+    }
+    return c - 1;
+}
+
+void putCell(QList<QStringList>* rows, int r, int c, const QString& text)
+{
+    if (r < 0 || c < 0 || c > 16383 || r > 1048575 || text.isEmpty())
+        return;
+    while (rows->size() <= r)
+        rows->append(QStringList());
+    QStringList& row = (*rows)[r];
+    while (row.size() <= c)
+        row.append(QString());
+    row[c] = text;
+}
+
+bool readHtml(const QByteArray& bytes, QList<QStringList>* rows, QString* error)
+{
+    QTextDocument doc;
+    QString html = QString::fromUtf8(bytes);
+    if (html.contains(QChar::ReplacementCharacter))
+        html = vt::text::fromGbk(bytes);
+    doc.setHtml(html);
+    for (QTextFrame::iterator it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
+        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
+        if (!table)
+            continue;
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() == r && cell.column() == c) {
+                    QTextCursor a = cell.firstCursorPosition(), b = cell.lastCursorPosition();
+                    a.setPosition(b.position(), QTextCursor::KeepAnchor);
+                    putCell(rows, r, c, a.selectedText().trimmed());
+                }
+            }
+        return true;
+    }
+    *error = QStringLiteral("网页文件中没有表格！");
+    return false;
+}
+
+} // namespace
+
+SheetKind sniffSheet(const QByteArray& head)
+{
+    if (head.startsWith("PK\x03\x04"))
+        return SheetKind::Xlsx;
+    if (head.startsWith("\xD0\xCF\x11\xE0"))
+        return SheetKind::Xls;
+    const QByteArray lower = head.left(1024).toLower();
+    if (lower.contains("<table") || lower.contains("<html"))
+        return SheetKind::Html;
+    return SheetKind::Csv;
+}
+
+QString generalNumberText(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    const double rounded = QString::number(v, 'g', 15).toDouble();
+    if (std::fabs(rounded) < 1e15 && rounded == std::floor(rounded))
+        return QString::number(qint64(rounded));
+    QString s = QString::number(rounded, 'g', 15);
+    if (s.contains(u'e') && std::fabs(rounded) < 1e21)
+        s = QString::number(rounded, 'f', 0);
+    return s;
+}
+
+bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
+{
+    rows->clear();
+    QuaZip zip(path);
+    const QString broken = QStringLiteral("表格文件已损坏或不完整，无法读取！");
+    if (!zip.open(QuaZip::mdUnzip)) {
+        *error = broken;
+        return false;
+    }
+    // The first sheet of the workbook, through the workbook's relations.
+    QString sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
+    QByteArray bytes;
+    QString firstId;
+    if (readZipEntry(zip, QStringLiteral("xl/workbook.xml"), &bytes)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd() && firstId.isEmpty())
+            if (x.readNextStartElement() && x.name() == QLatin1String("sheet"))
+                for (const QXmlStreamAttribute& a : x.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        firstId = a.value().toString();
+    }
+    if (!firstId.isEmpty() && readZipEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd())
+            if (x.readNextStartElement() && x.name() == QLatin1String("Relationship")
+                && x.attributes().value("Id") == firstId) {
+                QString target = x.attributes().value("Target").toString();
+                sheetPath = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
+                break;
+            }
+    }
+    QStringList shared;
+    if (readZipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd())
+            if (x.readNextStartElement() && x.name() == QLatin1String("si"))
+                shared << innerText(x);
+    }
+    // Number formats of the cell styles: which styles show dates.
+    QList<bool> dateStyle;
+    if (readZipEntry(zip, QStringLiteral("xl/styles.xml"), &bytes)) {
+        QHash<int, QString> codes;
+        QXmlStreamReader x(bytes);
+        bool inXfs = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("numFmt"))
+                codes.insert(x.attributes().value("numFmtId").toInt(), x.attributes().value("formatCode").toString());
+            else if (x.isStartElement() && x.name() == QLatin1String("cellXfs"))
+                inXfs = true;
+            else if (x.isEndElement() && x.name() == QLatin1String("cellXfs"))
+                inXfs = false;
+            else if (inXfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
+                const int id = x.attributes().value("numFmtId").toInt();
+                dateStyle << isDateFormat(id, codes.value(id));
+            }
+        }
+    }
+    if (!readZipEntry(zip, sheetPath, &bytes)) {
+        *error = broken;
+        return false;
+    }
+    QXmlStreamReader x(bytes);
+    int rowIndex = -1;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("row")) {
+            const int r = x.attributes().value("r").toInt();
+            rowIndex = r > 0 ? r - 1 : rowIndex + 1;
+            continue;
+        }
+        if (x.name() != QLatin1String("c"))
+            continue;
+        const QXmlStreamAttributes at = x.attributes();
+        const QString type = at.value("t").toString();
+        const int style = at.value("s").toInt();
+        const QStringView ref = at.value("r");
+        int col = ref.isEmpty() ? -1 : columnIndex(ref);
+        QString value, inline_;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("v"))
+                value = x.readElementText();
+            else if (x.isStartElement() && x.name() == QLatin1String("is"))
+                inline_ = innerText(x);
+            else if (x.isEndElement() && x.name() == QLatin1String("c"))
+                break;
+        }
+        if (col < 0)
+            col = rows->value(rowIndex).size();
+        QString text;
+        if (type == QLatin1String("s"))
+            text = shared.value(value.toInt());
+        else if (type == QLatin1String("inlineStr"))
+            text = inline_;
+        else if (type == QLatin1String("str") || type == QLatin1String("e"))
+            text = value;
+        else if (type == QLatin1String("b"))
+            text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        else if (!value.isEmpty()) {
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            text = !ok ? value : (dateStyle.value(style) ? dateText(d) : generalNumberText(d));
+        }
+        putCell(rows, rowIndex, col, text);
+    }
+    if (x.hasError()) {
+        rows->clear();
+        *error = broken;
+        return false;
+    }
+    return true;
+}
+
+bool readXls(const QString& path, QList<QStringList>* rows, QString* error)
+{
+    rows->clear();
+    const void* h = nullptr;
+    const QString broken = QStringLiteral("表格文件已损坏或不完整，无法读取！");
+    if (freexl_open(QFile::encodeName(path).constData(), &h) != FREEXL_OK) {
+        if (h)
+            freexl_close(h);
+        *error = broken;
+        return false;
+    }
+    unsigned int nRows = 0;
+    unsigned short nCols = 0;
+    bool ok = freexl_select_active_worksheet(h, 0) == FREEXL_OK
+        && freexl_worksheet_dimensions(h, &nRows, &nCols) == FREEXL_OK;
+    for (unsigned int r = 0; ok && r < nRows; ++r)
+        for (unsigned short c = 0; ok && c < nCols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK) {
+                ok = false;
+                break;
+            }
+            QString text;
+            switch (v.type) {
+            case FREEXL_CELL_INT: text = QString::number(v.value.int_value); break;
+            case FREEXL_CELL_DOUBLE: text = generalNumberText(v.value.double_value); break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT: text = QString::fromUtf8(v.value.text_value); break;
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME: text = QString::fromUtf8(v.value.text_value).left(10); break;
+            case FREEXL_CELL_TIME: text = QString::fromUtf8(v.value.text_value); break;
+            default: break;
+            }
+            putCell(rows, int(r), c, text);
+        }
+    freexl_close(h);
+    if (!ok) {
+        rows->clear();
+        *error = broken;
+    }
+    return ok;
+}
+
+bool readSpreadsheet(const QString& path, QList<QStringList>* rows, QString* error)
+{
+    rows->clear();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！");
+        return false;
+    }
+    const QByteArray head = f.read(1024);
+    if (head.isEmpty()) {
+        *error = QStringLiteral("表格文件是空的！");
+        return false;
+    }
+    switch (sniffSheet(head)) {
+    case SheetKind::Xlsx:
+        return readXlsx(path, rows, error);
+    case SheetKind::Xls:
+        return readXls(path, rows, error);
+    case SheetKind::Html:
+        f.seek(0);
+        return readHtml(f.readAll(), rows, error);
+    case SheetKind::Csv:
+        break;
+    }
+    f.seek(0);
+    QByteArray bytes = f.readAll();
+    QList<CsvRecord> records;
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
+    if (utf8)
+        bytes = vt::text::toGbk(QString::fromUtf8(bytes.mid(3)));
+    if (!readCsv(bytes, &records, error))
+        return false;
+    for (const CsvRecord& r : records) {
+        while (rows->size() < r.line - 1)
+            rows->append(QStringList());
+        rows->append(r.fields);
+    }
+    return true;
+}
+
+} // namespace vt::transfer

@@ -1,0 +1,264 @@
+#include "transfer/TForm18.h"
+
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "app/TForm3.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "transfer/Spreadsheet.h"
+#include "transfer/TForm21.h"
+#include "transfer/TMyThread.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TForm18* Form18 = nullptr;
+
+namespace {
+
+const char kFixedHeader1[] = "收件人,电话,地址,品名";
+const char kFixedHeader2[] = "收件人,电话,省,市,区县,乡镇街道具体地址,品名";
+const char kSaveAsXls[] = "请先另存为.xls或.xlsx类型后再导入！";
+
+void openWithShell(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace
+
+TForm18::TForm18(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("订单导入"));
+    setStyleSheet(QStringLiteral("TForm18 { background: #87ceeb; }"));
+    auto* top = new QVBoxLayout(this);
+    auto* title = new QHBoxLayout;
+    Label3 = new QLabel(QStringLiteral("订单导入"), this);
+    SpeedButton5 = new QToolButton(this);
+    SpeedButton5->setText(QStringLiteral("×"));
+    title->addWidget(Label3);
+    title->addStretch();
+    title->addWidget(SpeedButton5);
+    top->addLayout(title);
+
+    auto* modes = new QGridLayout;
+    RadioButton2 = new QRadioButton(QStringLiteral("普通订单"), this);
+    RadioButton1 = new QRadioButton(QStringLiteral("淘宝订单"), this);
+    RadioButton4 = new QRadioButton(QStringLiteral("京东订单"), this);
+    RadioButton3 = new QRadioButton(QStringLiteral("加密订单（仅用于快递网点导入客户订单）"), this);
+    Label4 = new QLabel(QStringLiteral("<a href=\"#\">点击下载报表文件</a>"), this);
+    Label4->setCursor(Qt::PointingHandCursor);
+    modes->addWidget(RadioButton2, 0, 0);
+    modes->addWidget(RadioButton1, 0, 1);
+    modes->addWidget(Label4, 0, 2);
+    modes->addWidget(RadioButton4, 1, 1);
+    modes->addWidget(RadioButton3, 2, 0, 1, 3);
+    top->addLayout(modes);
+
+    auto* files = new QGridLayout;
+    Label2 = new QLabel(QStringLiteral("订单报表文件："), this);
+    Edit1 = new QLineEdit(this);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setText(QStringLiteral("..."));
+    Label1 = new QLabel(QStringLiteral("宝贝报表文件："), this);
+    Edit2 = new QLineEdit(this);
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setText(QStringLiteral("..."));
+    files->addWidget(Label2, 0, 0);
+    files->addWidget(Edit1, 0, 1);
+    files->addWidget(SpeedButton1, 0, 2);
+    files->addWidget(Label1, 1, 0);
+    files->addWidget(Edit2, 1, 1);
+    files->addWidget(SpeedButton2, 1, 2);
+    top->addLayout(files);
+
+    SpeedButton6 = new QPushButton(QStringLiteral("导入"), this);
+    top->addWidget(SpeedButton6, 0, Qt::AlignHCenter);
+    resize(vt::ui::scaled(511), vt::ui::scaled(259));
+    RadioButton1->setChecked(true);
+
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+    connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
+    connect(RadioButton4, &QRadioButton::clicked, this, [this] { RadioButton4Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, &QDialog::hide);
+    connect(SpeedButton6, &QPushButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(Label4, &QLabel::linkActivated, this, [this] { Label4Click(); });
+    FileFilter = QStringLiteral("*.csv");
+    FormCreate();
+}
+
+TForm18::~TForm18()
+{
+    ImportWorker.reset();
+    if (Form18 == this)
+        Form18 = nullptr;
+}
+
+void TForm18::FormCreate()
+{
+    const int mode = Form1 ? Form1->icsv : 0;
+    if (mode == 3) {
+        RadioButton3->setChecked(true);
+        RadioButton3Click();
+    } else if (mode == 4) {
+        RadioButton4->setChecked(true);
+        RadioButton4Click();
+    } else if (mode > 0) {
+        RadioButton2->setChecked(true);
+        RadioButton2Click();
+    }
+}
+
+void TForm18::RadioButton1Click()
+{
+    FileFilter = QStringLiteral("*.csv");
+    Label2->setText(QStringLiteral("订单报表文件："));
+    Edit1->show();
+    SpeedButton1->show();
+    Label4->show();
+    Label1->show();
+    Edit2->clear();
+}
+
+void TForm18::oneFileLayout(const QString& filter, const QString& caption)
+{
+    FileFilter = filter;
+    Label2->setText(caption);
+    Label1->hide();
+    Label4->hide();
+    // The one file box: Edit2 with its picker in the first row; Edit1 keeps its text, unseen.
+    Edit1->hide();
+    SpeedButton1->hide();
+    Edit2->clear();
+}
+
+void TForm18::RadioButton2Click()
+{
+    oneFileLayout(QStringLiteral("*.xls *.xlsx *.csv *.txt"), QStringLiteral("Excel/ TXT文件："));
+    if (Form1)
+        Form1->icsv = 1;
+}
+
+void TForm18::RadioButton3Click()
+{
+    oneFileLayout(QStringLiteral("*.de"), QStringLiteral("加密订单文件："));
+    if (Form1)
+        Form1->icsv = 3;
+}
+
+void TForm18::RadioButton4Click()
+{
+    oneFileLayout(QStringLiteral("*.xls *.xlsx *.csv"), QStringLiteral("Excel/ TXT文件："));
+    if (Form1)
+        Form1->icsv = 4;
+}
+
+void TForm18::SpeedButton1Click()
+{
+    const QString f = vt::ui::getOpenFileName(this, QString(), QString(), FileFilter);
+    if (!f.isEmpty())
+        Edit1->setText(f);
+}
+
+void TForm18::SpeedButton2Click()
+{
+    const QString f = vt::ui::getOpenFileName(this, QString(), QString(), FileFilter);
+    if (!f.isEmpty())
+        Edit2->setText(f);
+}
+
+void TForm18::Label4Click()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral(
+        "https://trade.taobao.com/trade/itemlist/list_sold_items.htm"
+        "?action=itemlist/SoldQueryAction&event_submit_do_query=1&auctionStatus=PAID&tabCode=waitSend")));
+}
+
+bool TForm18::ImportRunning() const
+{
+    return ImportWorker && ImportWorker->isRunning();
+}
+
+void TForm18::SpeedButton6Click()
+{
+    // One import at a time: a second one would write the same rows at once.
+    if (ImportRunning()) {
+        vt::ui::showMessage(QStringLiteral("订单正在导入，请等待导入完成！"));
+        return;
+    }
+    const QString name = Edit2->text();
+    if (RadioButton4->isChecked() && name.endsWith(QStringLiteral("csv"))) {
+        vt::ui::showMessage(QString::fromUtf8(kSaveAsXls));
+        openWithShell(name);
+        return;
+    }
+    if (RadioButton4->isChecked()
+        || (RadioButton2->isChecked() && (name.contains(QStringLiteral(".xls")) || name.contains(QStringLiteral(".XLS"))))) {
+        MapExcelColumns();
+        return;
+    }
+    if (RadioButton3->isChecked()) {
+        vt::ui::showMessage(QStringLiteral("此类文件暂不能导入！"));
+        return;
+    }
+    if (Form1)
+        Form1->icsv = RadioButton1->isChecked() ? 0 : 1;
+    if (RadioButton2->isChecked() && (name.endsWith(QStringLiteral("csv")) || name.endsWith(QStringLiteral("CSV")))) {
+        QByteArray head;
+        QFile f(name);
+        if (f.open(QIODevice::ReadOnly))
+            head = f.read(50);
+        const QByteArray h1 = vt::text::toGbk(QString::fromUtf8(kFixedHeader1));
+        const QByteArray h2 = vt::text::toGbk(QString::fromUtf8(kFixedHeader2));
+        if (!head.startsWith(h1) && !head.startsWith(h2)) {
+            vt::ui::showMessage(QString::fromUtf8(kSaveAsXls));
+            openWithShell(name);
+            return;
+        }
+    }
+    if (Form14) {
+        Form14->setWindowTitle(QStringLiteral("数据处理中..."));
+        Form14->SetLabel(QString(), 73);
+    }
+    CountPrefix = QStringLiteral("已导入订单数量：");
+    ImportWorker.reset(new TMyThread(true, CountPrefix, Form14 ? Form14->Label1 : nullptr));
+    ImportWorker->Resume();
+}
+
+void TForm18::MapExcelColumns()
+{
+    if (Form1)
+        Form1->icsv = 1;
+    ImportChannel = QStringLiteral("OTHERS");
+    if (Form3) {
+        if (Edit2->text().contains(QStringLiteral(".xls")))
+            Form3->setWindowTitle(QStringLiteral("正在打开Excel文件..."));
+        Form3->show();
+    }
+    QList<QStringList> rows;
+    QString error;
+    const bool ok = vt::transfer::readSpreadsheet(Edit2->text(), &rows, &error);
+    if (Form3)
+        Form3->hide();
+    if (!ok) {
+        vt::ui::showMessage(error);
+        return;
+    }
+    if (!Form21)
+        Form21 = new TForm21(parentWidget());
+    Form21->LoadSheet(rows);
+    Form21->show();
+}

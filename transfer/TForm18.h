@@ -1,0 +1,57 @@
+#pragma once
+// The import dialog 订单导入: the import mode, the file boxes and 导入, which starts the import
+// worker TMyThread for the platform's reports.
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TMyThread;
+
+class TForm18 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm18(QWidget* owner = nullptr);
+    ~TForm18() override;
+
+    QRadioButton* RadioButton1 = nullptr; // 淘宝订单
+    QRadioButton* RadioButton2 = nullptr; // 普通订单
+    QRadioButton* RadioButton3 = nullptr; // 加密订单
+    QRadioButton* RadioButton4 = nullptr; // 京东订单
+    QLabel* Label2 = nullptr;             // first file box caption
+    QLabel* Label1 = nullptr;             // 宝贝报表文件：
+    QLabel* Label3 = nullptr;             // title 订单导入
+    QLabel* Label4 = nullptr;             // 点击下载报表文件
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QToolButton* SpeedButton1 = nullptr;  // pickers
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;  // hides the dialog
+    QPushButton* SpeedButton6 = nullptr;  // 导入
+    QString FileFilter;                   // OpenDialog1's filter
+    QString CountPrefix;
+    QString ImportChannel;
+    std::unique_ptr<TMyThread> ImportWorker; // the last import worker started
+
+    void FormCreate();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton6Click();
+    void Label4Click();
+    bool ImportRunning() const;
+    // Reads the spreadsheet named in Edit2 and shows the column mapping with the guessed pairs.
+    void MapExcelColumns();
+
+private:
+    void oneFileLayout(const QString& filter, const QString& caption);
+};
+
+extern TForm18* Form18;

@@ -1,0 +1,267 @@
+#include "transfer/TMyThread.h"
+
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "download/DownloadWorkers.h"
+#include "download/TMyThreadb.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "orderlist/OrderListClauses.h"
+#include "platform/db/Statement.h"
+#include "transfer/FixedFormat.h"
+#include "transfer/MappedImport.h"
+#include "transfer/PlatformReport.h"
+#include "transfer/TForm18.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <mutex>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+QString mergeText(bool autoMerge)
+{
+    return autoMerge ? QStringLiteral("正在检查相同地址电话订单，请耐心等待...")
+                     : QStringLiteral("正在生成内件信息，请耐心等待...");
+}
+
+} // namespace
+
+TMyThread::TMyThread(bool /*createSuspended*/, const QString& countPrefix, QLabel* label)
+    : ProgressLabel(label), CountPrefix(countPrefix)
+{
+    if (Form18) {
+        Snapshot.mode = Form18->RadioButton1->isChecked() ? 0 : 1;
+        Snapshot.name1 = Form18->Edit1->text();
+        Snapshot.name2 = Form18->Edit2->text();
+    }
+    if (Form1) {
+        Snapshot.databasePath = Form1->ADOConnection2.path();
+        if (Form1->ADOTable1.active())
+            Snapshot.channel = Form1->ADOTable1.asString(QStringLiteral("type"));
+        const vt::editing::ContentsSnapshot c = Form1->TakeContentsSnapshot();
+        Snapshot.options = c.options;
+        Snapshot.goods = c.goods;
+    }
+}
+
+TMyThread::~TMyThread()
+{
+    requestInterruption();
+    vt::download::stopWorker(this, false);
+}
+
+void TMyThread::UpdateLabel()
+{
+    if (ProgressLabel)
+        ProgressLabel->setText(ProgressText);
+}
+
+void TMyThread::ShowDone()
+{
+    if (Form14)
+        Form14->ShowFinalMessage(ProgressText);
+    else
+        UpdateLabel();
+}
+
+QByteArray TMyThread::LoadFile(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
+        bytes.truncate(zero);
+    return bytes.size() < 6 ? QByteArray() : bytes;
+}
+
+void TMyThread::fail(const QString& text)
+{
+    ProgressText = text;
+    vt::ui::runOnGuiThread([this] { ShowDone(); });
+}
+
+void TMyThread::run()
+{
+    try {
+        Execute();
+    } catch (const vt::db::DbError& e) {
+        fail(QStringLiteral("订单导入失败，没有订单被导入：") + e.message());
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("订单导入失败，没有订单被导入：") + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TMyThread::Execute()
+{
+    ProgressText.clear();
+    vt::ui::runOnGuiThread([this] {
+        UpdateLabel();
+        if (Form14)
+            Form14->show();
+    });
+    const ImportSnapshot& s = Snapshot;
+    if (s.mapped)
+        return ExecuteMapped();
+    QByteArray orderText = s.mode == 0 ? LoadFile(s.name1) : QByteArray();
+    QByteArray fileText = LoadFile(s.name2);
+    if (s.mode != 0) {
+        if (fileText.isEmpty())
+            return fail(QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"));
+        const bool txt = s.name2.endsWith(QStringLiteral("txt")) || s.name2.endsWith(QStringLiteral("TXT"));
+        QList<vt::transfer::FixedOrder> orders;
+        QString error;
+        QElapsedTimer ticks;
+        ticks.start();
+        const QDateTime now = QDateTime::currentDateTime();
+        const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
+        auto makeId = [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); };
+        if (!vt::transfer::readFixedFormat(fileText, txt, makeId, now, &orders, &error))
+            return fail(s.name2 + QStringLiteral("：") + error);
+        vt::db::Connection db;
+        if (!db.open(s.databasePath, &error))
+            return fail(QStringLiteral("订单数据库打开失败：") + error);
+        const bool stored = vt::transfer::storeFixedOrders(db, orders, progressReporter());
+        db.close();
+        if (stored)
+            endSequence(QString());
+        return;
+    }
+    if (const QString m = vt::transfer::checkPlatformReports(orderText, fileText, s.name1, s.name2); !m.isEmpty())
+        return fail(m);
+
+    QList<vt::transfer::OrderRecord> orders;
+    QList<vt::transfer::ItemRecord> items;
+    QString error;
+    if (!vt::transfer::readOrderReport(orderText, &orders, &error))
+        return fail(s.name1 + QStringLiteral("：") + error);
+    if (!fileText.isEmpty() && !vt::transfer::readItemReport(fileText, &items, &error))
+        return fail(s.name2 + QStringLiteral("：") + error);
+
+    vt::db::Connection db;
+    if (!db.open(s.databasePath, &error))
+        return fail(QStringLiteral("订单数据库打开失败：") + error);
+
+    vt::transfer::ReportStoreOptions opt;
+    opt.channel = s.channel;
+    opt.specFilterWords = s.options.filterWords;
+    if (s.options.shortNames) {
+        const QList<vt::editing::GoodsItem> goods = s.goods;
+        opt.shortName = [goods](const QString& title) {
+            for (const vt::editing::GoodsItem& g : goods)
+                if (g.title == title)
+                    return g.shortName;
+            return QString();
+        };
+    }
+    opt.progress = progressReporter();
+    const vt::transfer::ReportStoreResult r = vt::transfer::storePlatformReports(db, orders, items, opt);
+    db.close();
+    if (r.stopped)
+        return;
+    endSequence(r.lastPayTime);
+}
+
+void TMyThread::ExecuteMapped()
+{
+    const ImportSnapshot& s = Snapshot;
+    vt::db::Connection db;
+    QString error;
+    if (!db.open(s.databasePath, &error))
+        return fail(QStringLiteral("订单数据库打开失败：") + error);
+    // The province of a city named by its first characters, from the region table.
+    vt::db::Statement province(db, QStringLiteral("select 省份 from code where substr(城市,1,length(?1))=?1 order by rowid limit 1"),
+                               vt::db::Statement::Dialect::Native);
+    auto provinceOf = [&province](const QString& prefix) {
+        province.bind(1, prefix);
+        const QString p = province.next() ? province.asString(0) : QString();
+        province.reset();
+        return p;
+    };
+    QElapsedTimer ticks;
+    ticks.start();
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
+    auto makeId = [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); };
+    const QList<vt::transfer::FixedOrder> orders =
+        vt::transfer::mappedOrders(s.sheet, s.columns, s.importChannel, now, makeId, provinceOf);
+    const bool stored = vt::transfer::storeFixedOrders(db, orders, progressReporter());
+    province = vt::db::Statement();
+    db.close();
+    if (stored)
+        endSequence(QString());
+}
+
+// The count goes to the label without making the worker wait; updates that pile up merge.
+// Returns false once the worker is asked to stop.
+std::function<bool(const QString&)> TMyThread::progressReporter()
+{
+    auto pending = std::make_shared<std::atomic<bool>>(false);
+    auto latest = std::make_shared<QString>();
+    auto latestLock = std::make_shared<std::mutex>();
+    QPointer<QLabel> label = ProgressLabel;
+    return [this, pending, latest, latestLock, label](const QString& text) {
+        {
+            std::lock_guard<std::mutex> g(*latestLock);
+            *latest = text;
+        }
+        if (!pending->exchange(true))
+            vt::ui::postToGuiThread([pending, latest, latestLock, label] {
+                pending->store(false);
+                std::lock_guard<std::mutex> g(*latestLock);
+                if (label)
+                    label->setText(*latest);
+            });
+        return !isInterruptionRequested();
+    };
+}
+
+void TMyThread::endSequence(const QString& lastPayTime)
+{
+    vt::ui::runOnGuiThread([&] {
+        if (!Form1 || vt::ui::terminated())
+            return;
+        // The list period reaches back to the pay time of the order stored last.
+        const QDateTime paid = vt::text::parseDateTimeText(lastPayTime);
+        if (paid.isValid() && Form1->DateTimePicker1 && Form1->DateTimePicker1->date() > paid.date()) {
+            const QString before = vt::text::dateText(Form1->DateTimePicker1->date());
+            const QDate start = paid.date().addDays(-1);
+            Form1->DateTimePicker1->setDate(start);
+            if (const qsizetype at = Form1->ListHead.indexOf(before); at >= 0)
+                Form1->ListHead.replace(at, before.size(), vt::text::dateText(start));
+            const QString status = Form1->ComboBox5 ? Form1->ComboBox5->currentText() : QString();
+            Form1->TimeClause = Form1->BuildTimeClause(
+                status == QStringLiteral("等待发货") || status == QStringLiteral("退款中") ? QStringLiteral("pay_time")
+                                                                                          : QStringLiteral("creatime"));
+        }
+        // A file of new orders turns a newest-first list oldest first.
+        if (Snapshot.mode != 0 && Form1->tmod == 0) {
+            Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeAsc);
+            Form1->tmod = 1;
+        }
+        const bool autoMerge = Form1->CheckBox47 && Form1->CheckBox47->isChecked();
+        Form1->ProgressText = mergeText(autoMerge);
+        if (Form14)
+            Form14->hide();
+        Form1->NewOrdersPending = 1;
+        // The merge worker takes its snapshot (NewOrdersPending included) as it is created.
+        Form1->MergeThread.reset(new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr));
+        Form1->MergeThread->Resume();
+        if (Form18)
+            Form18->hide();
+        Succeeded = true;
+    });
+}

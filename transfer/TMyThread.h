@@ -1,0 +1,60 @@
+#pragma once
+// The import worker: loads and checks the files, stores their orders through its own connection
+// in one transaction, then starts the merge worker.
+#include "editing/ContentsText.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+#include <functional>
+
+class QLabel;
+
+// What the worker works from, taken on the GUI thread when it is created.
+struct ImportSnapshot {
+    int mode = 0;            // 0 淘宝订单, 1 普通订单
+    QString name1, name2;    // Edit1, Edit2
+    QString databasePath;
+    QString channel;         // type of the current shop
+    vt::editing::ContentsOptions options;
+    QList<vt::editing::GoodsItem> goods;
+    // A spreadsheet through the column mapping: its rows (header first), the column fed by each
+    // header, and the channel of its orders.
+    bool mapped = false;
+    QList<QStringList> sheet;
+    QStringList columns;
+    QString importChannel;
+};
+
+class TMyThread : public QThread {
+    Q_OBJECT
+public:
+    // Created on the GUI thread (the snapshot is taken there); runs only after Resume().
+    TMyThread(bool createSuspended, const QString& countPrefix, QLabel* label);
+    ~TMyThread() override;
+
+    QPointer<QLabel> ProgressLabel;
+    QString ProgressText;
+    QString CountPrefix;
+    ImportSnapshot Snapshot;
+    bool Succeeded = false;  // the files were stored and the merge worker started
+
+    void Resume() { start(); }
+    void UpdateLabel(); // GUI thread: label := ProgressText
+    void ShowDone();    // GUI thread: ProgressText as the final message
+
+    // A whole file read as the import reads it: the bytes up to the first zero byte; empty when
+    // it cannot be read or holds fewer than 6 bytes.
+    static QByteArray LoadFile(const QString& path);
+
+protected:
+    void run() override;
+
+private:
+    void Execute();
+    void ExecuteMapped();
+    void fail(const QString& text);
+    void endSequence(const QString& lastPayTime);
+    std::function<bool(const QString&)> progressReporter();
+};
