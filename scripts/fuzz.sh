@@ -28,6 +28,8 @@ mkdir -p "$out/crashes"
 targets=(
   "template:$here/data/rept $here/fuzz/seeds/template"
   "relay_page:$here/fuzz/seeds/relay"
+  "import_file:$here/fuzz/seeds/import"
+  "spreadsheet:$here/fuzz/seeds/sheet"
 )
 failed=()
 for entry in "${targets[@]}"; do
