@@ -9,6 +9,7 @@
 //   orderlist/LoginSlice.h      rights
 //   download/DownloadSlice.h    下载, relay bases, shop choice, download and merge workers
 //   printing/PrintingSlice.h    courier tabs, template commands, manual waybill numbers
+//   waybill/WaybillSlice.h      gateway and e-order transports and their HTTP client
 //   editing/EditingSlice.h      merge and contents text on the GUI thread, the edited order
 #include "download/DownloadSlice.h"
 #include "editing/EditingSlice.h"
@@ -17,6 +18,7 @@
 #include "orderlist/SettingsSlice.h"
 #include "printing/PrintingSlice.h"
 #include "store/StoreSlice.h"
+#include "waybill/WaybillSlice.h"
 #include <QMainWindow>
 
 class QDateEdit;
@@ -26,6 +28,7 @@ class QWidget;
 class TForm1 : public QMainWindow,
                public virtual EditingSlice,
                public virtual PrintingSlice,
+               public virtual WaybillSlice,
                public virtual DownloadSlice,
                public virtual SettingsSlice,
                public virtual LoginSlice,
