@@ -73,6 +73,7 @@ public:
     QToolButton* SpeedButton9 = nullptr;  // 保存
     QToolButton* SpeedButton32 = nullptr; // 删除
     QToolButton* SpeedButton19 = nullptr; // 生成二维码
+    QToolButton* SpeedButton7 = nullptr;  // 获取授权
     // 1 after a key was typed into a sender box; 0 after saving or declining to save.
     int SenderChanged = 0;
     // 1 only while the authorisation confirmation sets the applied box from a shop row.
@@ -88,6 +89,10 @@ public:
     void SpeedButton9Click();
     void CheckBox83Click();
     void SpeedButton32Click();
+    // 生成二维码: writes qr.bmp (85 × 85) from the address in Edit7.
+    void SpeedButton19Click();
+    // 获取授权: shows the authorisation window modally.
+    void SpeedButton7Click();
     // Moves the shop table to the row picked in a lookup box and runs the shop switch.
     void ShopPicked(int index);
 };

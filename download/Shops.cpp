@@ -3,6 +3,8 @@
 #include "download/DownloadSlice.h"
 
 #include "app/TForm22.h"
+#include "download/ShopQr.h"
+#include "download/TForm6.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 
@@ -91,6 +93,8 @@ void DownloadSlice::BuildShopControls(QBoxLayout* page)
     other->addWidget(DBLookupComboBox1, 1);
     other->addWidget(SpeedButton32);
     other->addWidget(CheckBox83);
+    SpeedButton7 = button(QStringLiteral("获取授权"), "SpeedButton7");
+    other->addWidget(SpeedButton7);
     other->addStretch(1);
 
     page->insertWidget(0, OtherGroup);
@@ -98,6 +102,8 @@ void DownloadSlice::BuildShopControls(QBoxLayout* page)
 
     QObject::connect(SpeedButton9, &QToolButton::clicked, MainWindow, [this] { SpeedButton9Click(); });
     QObject::connect(SpeedButton32, &QToolButton::clicked, MainWindow, [this] { SpeedButton32Click(); });
+    QObject::connect(SpeedButton19, &QToolButton::clicked, MainWindow, [this] { SpeedButton19Click(); });
+    QObject::connect(SpeedButton7, &QToolButton::clicked, MainWindow, [this] { SpeedButton7Click(); });
     QObject::connect(CheckBox83, &QCheckBox::toggled, MainWindow, [this] { CheckBox83Click(); });
     for (QComboBox* c : {DBLookupComboBox1, DBLookupComboBox2})
         QObject::connect(c, &QComboBox::activated, MainWindow, [this](int i) { ShopPicked(i); });
@@ -219,4 +225,18 @@ void DownloadSlice::SpeedButton32Click()
     }
     FillShopLookups();
     DBLookupComboBox1CloseUp();
+}
+
+void DownloadSlice::SpeedButton7Click()
+{
+    if (!Form6)
+        Form6 = new TForm6(MainWindow);
+    vt::ui::execModal(Form6);
+}
+
+void DownloadSlice::SpeedButton19Click()
+{
+    // Drawn here from the address as typed (saved or not); the address goes to no web service.
+    if (!vt::download::writeShopQr(Edit7->text(), ProgramFolder + QStringLiteral("qr.bmp")))
+        vt::ui::showMessage(QStringLiteral("二维码生成失败，请检查店铺网址！"));
 }

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -154,6 +155,31 @@ TEST_F(ShopsTest, DeletingTheLastRowMakesThePreviousCurrentAndNoKeepsIt)
     EXPECT_EQ(Form1->Edit1->text(), "寄件店A");
     EXPECT_EQ(Form1->DBLookupComboBox1->count(), 2);
     EXPECT_EQ(Form1->DBLookupComboBox1->currentText(), "店A");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShopsTest, QrPictureOfTheTypedAddress)
+{
+    open({});
+    Form1->Edit7->setText("https://shop.example.cn/?id=5'--&t=100%棉");
+    Form1->SpeedButton19->click();
+    QImage a(pf.file("qr.bmp"));
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.size(), QSize(85, 85));
+    EXPECT_EQ(a.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(a.pixelColor(5, 5), QColor(Qt::black)); // the finder pattern's corner
+
+    Form1->Edit7->setText("https://shop.example.cn/other");
+    Form1->SpeedButton19->click();
+    EXPECT_NE(QImage(pf.file("qr.bmp")), a);
+    EXPECT_TRUE(script.texts().isEmpty());
+
+    Form1->Edit7->clear();
+    Form1->SpeedButton19->click();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("二维码生成失败，请检查店铺网址！")});
 }
 
 } // namespace
