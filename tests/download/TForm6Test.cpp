@@ -21,7 +21,9 @@ using vt::test::HttpReply;
 
 namespace {
 
-const bool prepared = (vt::browser::prepareApplication(), true);
+// Before main makes the application object: the engine's sandbox cannot run as root, where the
+// tests run in containers.
+const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
 
 const char* fakeDigest(const char*, const char*, const char*)
 {

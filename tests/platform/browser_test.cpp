@@ -15,8 +15,9 @@ using vt::test::HttpReply;
 
 namespace {
 
-// Before main makes the application object, as the program's start does.
-const bool prepared = (vt::browser::prepareApplication(), true);
+// Before main makes the application object: the engine's sandbox cannot run as root, where the
+// tests run in containers.
+const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
 
 // Waits for the next load-finished report; the address it gave, empty on time-out.
 QString waitLoaded(BrowserView& b, int timeoutMs = 20000)
