@@ -3,12 +3,15 @@
 #include "app/TForm1.h"
 #include "download/GrantCapture.h"
 #include "download/GrantConfirm.h"
+#include "download/Regions.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -116,6 +119,40 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
                                  4, this);
     main->addWidget(RadioGroup3->box);
     main->addWidget(RadioGroup4->box);
+    auto* sender = new QFormLayout;
+    ComboBox1 = new QComboBox;
+    ComboBox2 = new QComboBox;
+    ComboBox3 = new QComboBox;
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3})
+        c->setEditable(true);
+    ComboBox2->setMaxVisibleItems(20);
+    ComboBox3->setMaxVisibleItems(20);
+    ComboBox1->addItems({QStringLiteral("安徽省"), QStringLiteral("北京市"), QStringLiteral("重庆市"), QStringLiteral("福建省"),
+                         QStringLiteral("广东省"), QStringLiteral("广西壮族自治区"), QStringLiteral("贵州省"),
+                         QStringLiteral("黑龙江省"), QStringLiteral("河北省"), QStringLiteral("河南省"), QStringLiteral("湖北省"),
+                         QStringLiteral("湖南省"), QStringLiteral("海南省"), QStringLiteral("吉林省"), QStringLiteral("江苏省"),
+                         QStringLiteral("江西省"), QStringLiteral("辽宁省"), QStringLiteral("内蒙古自治区"),
+                         QStringLiteral("宁夏回族自治区"), QStringLiteral("上海市"), QStringLiteral("山东省"), QStringLiteral("山西省"),
+                         QStringLiteral("陕西省"), QStringLiteral("四川省"), QStringLiteral("青海省"), QStringLiteral("天津市"),
+                         QStringLiteral("新疆维吾尔自治区"), QStringLiteral("西藏自治区"), QStringLiteral("云南省"),
+                         QStringLiteral("浙江省")});
+    ComboBox1->setCurrentIndex(-1);
+    Edit3 = new QLineEdit;
+    Edit4 = new QLineEdit;
+    Edit5 = new QLineEdit;
+    Edit6 = new QLineEdit;
+    auto* place = new QHBoxLayout;
+    place->addWidget(ComboBox1);
+    place->addWidget(new QLabel(QStringLiteral("市：")));
+    place->addWidget(ComboBox2);
+    place->addWidget(new QLabel(QStringLiteral("区县：")));
+    place->addWidget(ComboBox3);
+    sender->addRow(QStringLiteral("省："), place);
+    sender->addRow(QStringLiteral("具体地址："), Edit3);
+    sender->addRow(QStringLiteral("寄件人："), Edit4);
+    sender->addRow(QStringLiteral("手机："), Edit5);
+    sender->addRow(QStringLiteral("固话："), Edit6);
+    main->addLayout(sender);
     auto* codeRow = new QHBoxLayout;
     codeRow->addWidget(new QLabel(QStringLiteral("授权码：")));
     Edit2 = new QLineEdit;
@@ -138,6 +175,16 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     RadioGroup2->onClick = [this] { RadioGroup2Click(); };
     RadioGroup3->onClick = [this] { RadioGroup4->setItemIndex(-1); };
 
+    connect(ComboBox1, &QComboBox::activated, this, [this](int i) { ProvincePicked(ComboBox1->itemText(i)); });
+    connect(ComboBox2, &QComboBox::activated, this, [this] { area(); });
+    if (Form1 && Form1->ADOConnection2.isOpen()) {
+        try {
+            vt::download::loadRegionTable(Form1->ADOConnection2, Form1->ProgramFolder + QStringLiteral("region/code.csv"));
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showMessage(e.message());
+        }
+    }
+
     connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& t) {
         const int i = RadioGroup2->itemIndex();
         if (i >= 0)
@@ -156,6 +203,46 @@ TForm6::~TForm6()
     // The window goes with its owner, the main window; the global must not outlive it.
     if (Form6 == this)
         Form6 = nullptr;
+}
+
+void TForm6::ProvincePicked(const QString& province)
+{
+    ComboBox1->setEditText(province);
+    static const QStringList municipalities = {QStringLiteral("北京市"), QStringLiteral("重庆市"), QStringLiteral("上海市"),
+                                               QStringLiteral("天津市")};
+    if (municipalities.contains(province)) {
+        ComboBox2->clear();
+        ComboBox2->addItem(province);
+        ComboBox2->setEditText(province);
+        LastProvince = province;
+        area();
+        return;
+    }
+    city();
+}
+
+void TForm6::city()
+{
+    const QString province = ComboBox1->currentText();
+    if (province == LastProvince && ComboBox2->count() > 0)
+        return;
+    LastProvince = province;
+    ComboBox2->clear();
+    ComboBox3->clear();
+    ComboBox2->setEditText(QString());
+    ComboBox3->setEditText(QString());
+    if (Form1 && Form1->ADOConnection2.isOpen())
+        ComboBox2->addItems(vt::download::regionCities(Form1->ADOConnection2, province));
+    ComboBox2->setCurrentIndex(-1);
+}
+
+void TForm6::area()
+{
+    ComboBox3->clear();
+    if (Form1 && Form1->ADOConnection2.isOpen())
+        ComboBox3->addItems(vt::download::regionDistricts(Form1->ADOConnection2, ComboBox2->currentText()));
+    if (ComboBox3->count() > 0)
+        ComboBox3->setCurrentIndex(0);
 }
 
 void TForm6::RadioGroup2Click()

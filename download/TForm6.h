@@ -7,6 +7,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QToolButton;
@@ -46,11 +47,26 @@ public:
     QToolButton* SpeedButton4 = nullptr; // 确定
     QToolButton* SpeedButton5 = nullptr; // close
 
+    // Sender block: province, city and district pickers over the region table.
+    QComboBox* ComboBox1 = nullptr; // 省
+    QComboBox* ComboBox2 = nullptr; // 市
+    QComboBox* ComboBox3 = nullptr; // 区县
+    QLineEdit* Edit3 = nullptr;     // 具体地址
+    QLineEdit* Edit4 = nullptr;     // 寄件人
+    QLineEdit* Edit5 = nullptr;     // 手机
+    QLineEdit* Edit6 = nullptr;     // 固话
+    QString LastProvince;
+
     QString ModeCodeText[3];
     QString CarrierOwnCode;
     // 1 while 确定 runs: a second press is ignored.
     int Confirming = 0;
 
+    // A province was picked: the four municipalities are their own city and get their districts
+    // at once; any other province gets its city list (kept when the province did not change).
+    void ProvincePicked(const QString& province);
+    void city();
+    void area();
     void RadioGroup2Click();
     void CppWebBrowser1DocumentComplete(const QString& address);
     void SpeedButton2Click();

@@ -11,7 +11,10 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QToolButton>
@@ -54,6 +57,8 @@ protected:
         Form1->ADOTable1.setTable("tuser");
         Form1->ADOTable1.open();
         Form1->DBLookupComboBox1CloseUp();
+        QDir().mkpath(pf.file("region"));
+        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"), pf.file("region/code.csv"));
         Form6 = new TForm6;
     }
     void TearDown() override
@@ -124,6 +129,33 @@ TEST_F(TForm6Test, EachInterfaceKeepsItsOwnCodeAndFailuresWriteNothing)
     Form6->SpeedButton4->click();
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("  授权码不正确！  ")});
     EXPECT_EQ(shop("密码"), "0");
+}
+
+TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
+{
+    auto pick = [](QComboBox* c, const QString& text) {
+        const int i = c->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    };
+    pick(Form6->ComboBox1, QStringLiteral("北京市"));
+    EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("北京市"));
+    EXPECT_EQ(Form6->ComboBox3->currentText(), QStringLiteral("东城区"));
+    EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("朝阳区")), 0);
+
+    pick(Form6->ComboBox1, QStringLiteral("浙江省"));
+    EXPECT_EQ(Form6->ComboBox2->currentText(), "");
+    pick(Form6->ComboBox2, QStringLiteral("杭州市"));
+    EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("西湖区")), 0);
+    pick(Form6->ComboBox1, QStringLiteral("浙江省")); // same province: city and district stay
+    EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("杭州市"));
+    EXPECT_FALSE(Form6->ComboBox3->currentText().isEmpty());
+    pick(Form6->ComboBox1, QStringLiteral("内蒙古自治区"));
+    EXPECT_EQ(Form6->ComboBox2->currentText(), "");
+    EXPECT_EQ(Form6->ComboBox3->currentText(), "");
+    pick(Form6->ComboBox2, QStringLiteral("锡林郭勒盟"));
+    EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("正蓝旗")), 0);
 }
 
 } // namespace
