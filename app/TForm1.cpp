@@ -99,7 +99,6 @@ void TForm1::BuildControls()
     Label65->hide();
     DBLookupComboBox1 = new QComboBox;
     DBLookupComboBox2 = new QComboBox;
-    form->addRow(QStringLiteral("店铺："), DBLookupComboBox1);
     form->addRow(QStringLiteral("订单保留天数："), Edit20);
     form->addRow(QStringLiteral("服务器名称："), Edit21);
     form->addRow(CheckBox47);
@@ -115,6 +114,7 @@ void TForm1::BuildControls()
     SettingsPageLayout->addWidget(Label61);
     SettingsPageLayout->addWidget(Label65);
     SettingsPageLayout->addStretch(1);
+    BuildShopControls(SettingsPageLayout);
 
     resize(1200, 760);
 }

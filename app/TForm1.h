@@ -9,6 +9,7 @@
 //   orderlist/LoginSlice.h      rights
 //   download/DownloadSlice.h    下载, relay bases, shop choice, download and merge workers
 //   printing/PrintingSlice.h    courier tabs, template commands, manual waybill numbers
+//   waybill/WaybillSlice.h      gateway and e-order transports and their HTTP client
 //   editing/EditingSlice.h      merge and contents text on the GUI thread, the edited order
 //   transfer/TransferSlice.h    订单导入 and the import dialog
 #include "download/DownloadSlice.h"
@@ -19,6 +20,7 @@
 #include "printing/PrintingSlice.h"
 #include "store/StoreSlice.h"
 #include "transfer/TransferSlice.h"
+#include "waybill/WaybillSlice.h"
 #include <QMainWindow>
 
 class QDateEdit;
@@ -29,6 +31,7 @@ class TForm1 : public QMainWindow,
                public virtual TransferSlice,
                public virtual EditingSlice,
                public virtual PrintingSlice,
+               public virtual WaybillSlice,
                public virtual DownloadSlice,
                public virtual SettingsSlice,
                public virtual LoginSlice,

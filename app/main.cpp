@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "app/VantrelApplication.h"
+#include "platform/browser/Browser.h"
 
 #include <cstdio>
 #include <exception>
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
 {
     // runCorvane reports its own errors; this guard only covers the application object itself,
     // before any window can show a report.
+    vt::browser::prepareApplication();
     try {
         VantrelApplication app(argc, argv);
         return vt::app::runCorvane(QApplication::arguments());

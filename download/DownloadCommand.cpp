@@ -143,11 +143,3 @@ void DownloadSlice::StopDownloadWorkers()
     vt::download::stopWorker(DownloadThread.get(), true);
     vt::download::stopWorker(MergeThread.get(), false);
 }
-
-void DownloadSlice::DBLookupComboBox1CloseUp()
-{
-    if (!ADOTable1.active() || ADOTable1.isEmpty())
-        return;
-    ShopSession = ADOTable1.asString("sess");
-    WaybillApiKind = ADOTable1.asString("type") == "OT" ? 2 : 1;
-}

@@ -7,6 +7,10 @@
 #include <QString>
 
 class QAction;
+class QBoxLayout;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -45,6 +49,50 @@ public:
     // The one routine that stops the workers: ends network waits and joins the download worker,
     // then the merge worker (program exit).
     void StopDownloadWorkers();
-    // Shop switch: the current shop's token and waybill route.
+    // Shop switch: loads the current shop row into the sender block, the token, the waybill
+    // route, the applied box and both lookup boxes.
     void DBLookupComboBox1CloseUp();
+
+    // Sender block (寄件信息) of the current shop, and the group 其它 with the shop switch.
+    QGroupBox* SenderGroup = nullptr;
+    QGroupBox* OtherGroup = nullptr;
+    QLineEdit* Edit1 = nullptr;   // 姓名
+    QLineEdit* Edit2 = nullptr;   // 单位名称
+    QLineEdit* Edit3 = nullptr;   // 地址
+    QLineEdit* Edit4 = nullptr;   // 固话
+    QLineEdit* Edit5 = nullptr;   // 邮编
+    QLineEdit* Edit6 = nullptr;   // 签名
+    QLineEdit* Edit7 = nullptr;   // 网址
+    QLineEdit* Edit8 = nullptr;   // 自定义1
+    QLineEdit* Edit9 = nullptr;   // 自定义2
+    QLineEdit* Edit10 = nullptr;  // 手机
+    QLineEdit* Edit11 = nullptr;  // 始发地
+    QLineEdit* Edit12 = nullptr;  // 备注
+    QLineEdit* Edit19 = nullptr;  // 店标 (hidden, neither loaded nor saved)
+    QCheckBox* CheckBox83 = nullptr;      // 已申请电子面单
+    QToolButton* SpeedButton9 = nullptr;  // 保存
+    QToolButton* SpeedButton32 = nullptr; // 删除
+    QToolButton* SpeedButton19 = nullptr; // 生成二维码
+    QToolButton* SpeedButton7 = nullptr;  // 获取授权
+    // 1 after a key was typed into a sender box; 0 after saving or declining to save.
+    int SenderChanged = 0;
+    // 1 only while the authorisation confirmation sets the applied box from a shop row.
+    int AppliedBoxGuard = 0;
+    // 1-based position of the shop the e-waybill window works with (set by the switch after login).
+    int WaybillShopPosition = 1;
+
+    // Creates the groups 寄件信息 and 其它 (taking in DBLookupComboBox1) on the settings page,
+    // and wires both lookup boxes to the shop switch.
+    void BuildShopControls(QBoxLayout* page);
+    // Fills both lookup boxes with the shop names in table order and selects the current row.
+    void FillShopLookups();
+    void SpeedButton9Click();
+    void CheckBox83Click();
+    void SpeedButton32Click();
+    // 生成二维码: writes qr.bmp (85 × 85) from the address in Edit7.
+    void SpeedButton19Click();
+    // 获取授权: shows the authorisation window modally.
+    void SpeedButton7Click();
+    // Moves the shop table to the row picked in a lookup box and runs the shop switch.
+    void ShopPicked(int index);
 };

@@ -511,7 +511,8 @@ TEST_F(DownloadTest, ShopWithoutTokenIsSentToTheAuthorisation)
     db.exec("update tuser set sess=''");
     Form1->ADOTable1.requery();
     Form1->SpeedButton10->click();
-    EXPECT_EQ(script.texts(), QStringList({"首次使用，请先获取授权！"}));
+    // The message, then 获取授权 opens the authorisation window.
+    EXPECT_EQ(script.texts(), QStringList({"首次使用，请先获取授权！", "TForm6"}));
     EXPECT_EQ(Form1->DownloadThread, nullptr);
 }
 

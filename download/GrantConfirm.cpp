@@ -1,0 +1,188 @@
+#include "download/GrantConfirm.h"
+
+#include "app/TForm1.h"
+#include "download/GrantReplies.h"
+#include "download/Relay.h"
+#include "platform/browser/Browser.h"
+#include "platform/text/DateText.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace vt::download {
+
+namespace {
+
+// Shows the row's applied state in the box without writing it back.
+void showApplied(bool on)
+{
+    if (!Form1->CheckBox83)
+        return;
+    Form1->AppliedBoxGuard = 1;
+    {
+        const QSignalBlocker block(Form1->CheckBox83);
+        Form1->CheckBox83->setChecked(on);
+    }
+    Form1->AppliedBoxGuard = 0;
+}
+
+void joinAddress(vt::db::Dataset& t)
+{
+    t.setValue("地址", t.asString("省") + t.asString("城市") + t.asString("区县") + t.asString("详址"));
+}
+
+bool postRow(vt::db::Dataset& t)
+{
+    try {
+        t.post();
+        return true;
+    } catch (const vt::db::DbError& e) {
+        t.cancel();
+        vt::ui::showMessage(e.message());
+        return false;
+    }
+}
+
+} // namespace
+
+void routeThermalTemplate(WaybillRoute route, const QString& carrier)
+{
+    const QString numbo = route == WaybillRoute::Gateway ? QStringLiteral("OT")
+        : route == WaybillRoute::EOrder                  ? QStringLiteral("KT")
+                                                         : QString();
+    QString code;
+    if (carrier == QStringLiteral("邮政"))
+        code = route == WaybillRoute::EOrder ? QStringLiteral("YZBK") : QStringLiteral("0389829682093");
+    else if (carrier == QStringLiteral("邮政包裹"))
+        code = route == WaybillRoute::EOrder ? QStringLiteral("YZPY") : QStringLiteral("POSTB");
+    if (code.isEmpty())
+        Form1->ADOConnection2.exec(QStringLiteral("update report set numbo=:n where (group='热敏' and gname=:g)"),
+                                   {{":n", numbo}, {":g", carrier}});
+    else
+        Form1->ADOConnection2.exec(
+            QStringLiteral("update report set code=:c,numbo=:n where (group='热敏' and gname=:g)"),
+            {{":c", code}, {":n", numbo}, {":g", carrier}});
+}
+
+bool checkGrantCode(const QString& code, bool carrierOwn, bool* clearCode)
+{
+    *clearCode = false;
+    if (code.isEmpty()) {
+        vt::ui::showMessage(carrierOwn ? QStringLiteral("  授权码不能是空的，请先点击线下申请按钮！  ")
+                                       : QStringLiteral("  授权码不能是空的，请先点击上面获取授权按钮！  "));
+        return false;
+    }
+    if (code.contains(QLatin1String("http"))) {
+        vt::ui::showMessage(QStringLiteral("这是一个网址不是授权码，请将复制的网址粘贴到一个常用的浏览器中！"));
+        // Only a web address goes to the default browser; nothing is handed to a shell.
+        if (!code.contains(QLatin1String("cainiao.com")))
+            vt::browser::openOutside(code);
+        *clearCode = true;
+        return false;
+    }
+    return true;
+}
+
+bool confirmPlatformGrant(const QString& code, const QString& carrier)
+{
+    const qsizetype amp = code.indexOf(QLatin1Char('&'));
+    const QString access = amp < 0 ? code : code.left(amp);
+    const QString refresh = amp < 0 ? QString() : code.mid(amp + 1);
+    const QString newer = Form1->Label65 ? Form1->Label65->text() : Form1->ServerBaseUrl;
+    QString reply;
+    try {
+        reply = trimBoth(RelayPost(newer, QStringLiteral("addr.jsp"), QStringLiteral("sess=") + access));
+    } catch (const vt::net::HttpError&) {
+        vt::ui::messageBox(networkFailureText(), QStringLiteral("提示信息"));
+        return false;
+    }
+    const AddrReply r = readAddrReply(reply);
+    if (!r.hasNick || r.nick.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("授权失败，请稍后再试！"));
+        return false;
+    }
+
+    vt::db::Dataset& t = Form1->ADOTable1;
+    if (t.locate("用户名", r.nick)) {
+        t.edit();
+        showApplied(t.asString("密码") == QLatin1String("1"));
+    } else if (t.recordCount() == 1 && (t.first(), t.asString("用户名") == QLatin1String("admin"))) {
+        t.edit(); // the placeholder row of a fresh installation is taken over
+        t.setValue("密码", "1");
+    } else {
+        t.append();
+        showApplied(false);
+    }
+    const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+    t.setValue("sess", access);
+    t.setValue("resess", refresh);
+    t.setValue("retime", now);
+    t.setValue("用户名", r.nick);
+    for (const auto& [column, value] : r.columns)
+        t.setValue(column, value);
+    joinAddress(t);
+    t.setValue("电话", t.asString("手机") + QLatin1Char(' ') + t.asString("固话"));
+    for (const auto& [column, value] : r.block)
+        t.setValue(column, value);
+    t.setValue("ver", 1);
+    if (t.asString("firsttime").isEmpty())
+        t.setValue("firsttime", now);
+    if (t.asString("lasttime").isEmpty())
+        t.setValue("lasttime", now);
+    if (!postRow(t))
+        return false;
+
+    Form1->WaybillApiKind = 1;
+    Form1->ServerBaseUrl = newer;
+    if (Form1->Label61)
+        Form1->Label61->setText(newer);
+    Form1->DownloadMode = 1;
+    Form1->FillShopLookups();
+    Form1->DBLookupComboBox1CloseUp();
+    routeThermalTemplate(WaybillRoute::Relay, carrier);
+    return true;
+}
+
+bool confirmGatewayGrant(const QString& code, const QString& carrier)
+{
+    const QString reply = Form1->waybget(code, QStringLiteral("{}"), QStringLiteral("TMS_WAYBILL_SUBSCRIPTION_QUERY"));
+    if (reply.isEmpty())
+        return false; // waybget has shown its message
+    switch (gatewayVerdict(reply)) {
+    case GatewayVerdict::Granted:
+        break;
+    case GatewayVerdict::Refused:
+        vt::ui::showMessage(QStringLiteral("请稍等几分钟待授权码生效后重试，您也可以先申请开通电子面单再进行授权！"));
+        return false;
+    case GatewayVerdict::Unknown:
+        vt::ui::showMessage(QStringLiteral("授权码验证失败：菜鸟返回的内容无法识别，请稍后重试！"));
+        return false;
+    }
+    vt::db::Dataset& t = Form1->ADOTable1;
+    if (!t.active() || t.isEmpty())
+        return false;
+    t.edit();
+    t.setValue("密码", "1");
+    for (const auto& [column, value] : readSubscriptionReply(reply))
+        t.setValue(column, value);
+    joinAddress(t);
+    t.setValue("sesst", code);
+    if (t.asString("type").isEmpty())
+        t.setValue("type", "OT");
+    if (t.asString("seller_id").isEmpty())
+        t.setValue("seller_id", "12");
+    const QString address = t.asString("地址");
+    if (!postRow(t))
+        return false;
+    if (Form1->Edit3)
+        Form1->Edit3->setText(address);
+    showApplied(true);
+    Form1->WaybillApiKind = 2;
+    routeThermalTemplate(WaybillRoute::Gateway, carrier);
+    return true;
+}
+
+} // namespace vt::download

@@ -1,0 +1,161 @@
+// 应用授权 driven as a user would: capture from a loaded grant page, the kept code per interface,
+// and 确定 against the fake gateway.
+#include "app/TForm1.h"
+#include "download/Relay.h"
+#include "download/TForm6.h"
+#include "platform/browser/Browser.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using vt::test::HttpReply;
+
+namespace {
+
+// Before main makes the application object: the engine's sandbox cannot run as root, where the
+// tests run in containers.
+const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+
+const char* fakeDigest(const char*, const char*, const char*)
+{
+    return "ZGln";
+}
+
+const QString kCode = QStringLiteral("AC0123456789abcdef0123456789abcd");
+
+class TForm6Test : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::test::FakeHttpServer gateway;
+    vt::ui::Script script;
+    vt::db::Connection db;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(gateway.start());
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("gateway", "host", gateway.baseUrl());
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        Form1->md5Basegw = fakeDigest;
+        Form1->IdHTTP1.setTimeouts(1000, 1500);
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOTable1.setTable("tuser");
+        Form1->ADOTable1.open();
+        Form1->DBLookupComboBox1CloseUp();
+        QDir().mkpath(pf.file("region"));
+        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"), pf.file("region/code.csv"));
+        Form6 = new TForm6;
+    }
+    void TearDown() override
+    {
+        delete Form6;
+        Form6 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+    QString shop(const QString& column)
+    {
+        vt::db::Dataset q(&db);
+        q.setSql("select * from tuser");
+        q.open();
+        return q.asString(column);
+    }
+};
+
+TEST_F(TForm6Test, CapturesTheGatewayCodeFromTheLoadedPageAndConfirmsIt)
+{
+    gateway.queue("/grant", HttpReply::bytes(vt::text::toGbk(QStringLiteral(
+        "<!DOCTYPE html><html><body><p>授权成功</p><div id=\"fe_text\"></div>"
+        "<script>document.getElementById('fe_text').innerHTML='") + kCode + QStringLiteral("';</script></body></html>"))));
+    Form6->show();
+    Form6->RadioGroup2->setItemIndex(1);
+    Form6->RadioGroup3->setItemIndex(6); // 邮政
+    Form6->Panel5->hide();
+    Form6->CppWebBrowser1->show();
+    Form6->CppWebBrowser1->navigate(gateway.baseUrl() + "/grant?accessCode=1");
+    QElapsedTimer t;
+    t.start();
+    while (Form6->Edit2->text().isEmpty() && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(Form6->Edit2->text(), kCode);
+    EXPECT_FALSE(Form6->Panel5->isHidden()); // 返回 brought the main panel back
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已成功获取授权码，如果还没有申请电子面单请进入下一步，是否继续？")});
+
+    gateway.queue("/gateway/link.do", HttpReply::bytes("{\"success\":\"true\",\"cpCode\":\"POSTB\"}"));
+    script.clear();
+    Form6->SpeedButton4->click();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("授权成功！")});
+    EXPECT_EQ(shop("sesst"), kCode);
+    EXPECT_EQ(shop("快递"), "POSTB");
+    EXPECT_TRUE(Form6->Edit2->text().isEmpty());
+    EXPECT_TRUE(gateway.lastRequest().body.startsWith("logistic_provider_id=" + kCode.toLatin1()));
+}
+
+TEST_F(TForm6Test, EachInterfaceKeepsItsOwnCodeAndFailuresWriteNothing)
+{
+    Form6->Edit2->setText("AT&RT");
+    Form6->RadioGroup2->setItemIndex(1);
+    EXPECT_EQ(Form6->Edit2->text(), "");
+    Form6->Edit2->setText(kCode);
+    Form6->RadioGroup2->setItemIndex(0);
+    EXPECT_EQ(Form6->Edit2->text(), "AT&RT");
+    Form6->RadioGroup2->setItemIndex(1);
+    EXPECT_EQ(Form6->Edit2->text(), kCode);
+
+    // A refused code stays in the box for a later try; nothing is written.
+    gateway.queue("/gateway/link.do", HttpReply::bytes("{\"success\":\"false\"}"));
+    Form6->SpeedButton4->click();
+    EXPECT_EQ(Form6->Edit2->text(), kCode);
+    EXPECT_EQ(shop("sesst"), "");
+
+    // Carrier chosen without review: the code must come from this run's online application.
+    Form6->RadioGroup4->setItemIndex(3);
+    script.clear();
+    Form6->SpeedButton4->click();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("  授权码不正确！  ")});
+    EXPECT_EQ(shop("密码"), "0");
+}
+
+TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
+{
+    auto pick = [](QComboBox* c, const QString& text) {
+        const int i = c->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    };
+    pick(Form6->ComboBox1, QStringLiteral("北京市"));
+    EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("北京市"));
+    EXPECT_EQ(Form6->ComboBox3->currentText(), QStringLiteral("东城区"));
+    EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("朝阳区")), 0);
+
+    pick(Form6->ComboBox1, QStringLiteral("浙江省"));
+    EXPECT_EQ(Form6->ComboBox2->currentText(), "");
+    pick(Form6->ComboBox2, QStringLiteral("杭州市"));
+    EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("西湖区")), 0);
+    pick(Form6->ComboBox1, QStringLiteral("浙江省")); // same province: city and district stay
+    EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("杭州市"));
+    EXPECT_FALSE(Form6->ComboBox3->currentText().isEmpty());
+    pick(Form6->ComboBox1, QStringLiteral("内蒙古自治区"));
+    EXPECT_EQ(Form6->ComboBox2->currentText(), "");
+    EXPECT_EQ(Form6->ComboBox3->currentText(), "");
+    pick(Form6->ComboBox2, QStringLiteral("锡林郭勒盟"));
+    EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("正蓝旗")), 0);
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The electronic waybill's part of the main window: the HTTP client of the gateway and e-order
+// requests and the two transports every waybill command posts through.
+#include "platform/net/HttpClient.h"
+#include "store/StoreSlice.h"
+#include <QString>
+
+class WaybillSlice : public virtual StoreSlice {
+public:
+    vt::net::HttpClient IdHTTP1;
+    // Last gateway reply (the digest right after it is computed, then the trimmed reply).
+    QString LastReply;
+
+    // Posts one message to the logistics gateway signed by md5Basegw; the trimmed reply, empty
+    // when nothing was received ("网络连接错误！" was then shown).
+    QString waybget(const QString& providerId, const QString& content, const QString& msgType);
+    // Posts one request to the e-order service signed with DataSign, retrying once; the trimmed
+    // reply, or "err" when both posts failed ("网络连接错误！" was then shown once).
+    QString waybgetk(const QString& requestData, const QString& requestType);
+};
