@@ -7,6 +7,7 @@
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
 #include "printing/TForm2.h"
+#include "printing/TForm13.h"
 #include "printing/TForm28.h"
 #include "printing/TForm4.h"
 #include "printing/TForm5.h"
@@ -36,7 +37,7 @@ void createWindows()
         // 13 TForm10 order entry
         // 14 TForm11 ship dialog
         // 15 TForm12 electronic waybill numbers
-        // 16 TForm13 picking list
+        {"TForm13", [] { Form13 = new TForm13; }},
         {"TForm14", [] { Form14 = new TForm14; }},
         {"TForm16", [] { Form16 = new TForm16; Form16->FormCreate(); }},
         // 19 TForm18 order import

@@ -11,6 +11,7 @@
 #include "app/TForm14.h"
 #include "printing/PrintOffsets.h"
 #include "printing/TForm2.h"
+#include "printing/TForm13.h"
 #include "printing/TForm28.h"
 #include "printing/TForm4.h"
 #include "printing/TForm5.h"
@@ -458,4 +459,14 @@ void PrintingSlice::print()
     } else if (r == 2) {
         ReloadListKeepingPosition(true);
     }
+}
+
+void PrintingSlice::SpeedButton23Click()
+{
+    if (!Form13)
+        Form13 = new TForm13(MainWindow);
+    if (!Form13->Reload(ListConditionWithoutSort()))
+        return;
+    Form13->show();
+    Form13->raise();
 }

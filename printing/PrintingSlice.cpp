@@ -79,6 +79,8 @@ void PrintingSlice::BuildOrderPageParts()
         QObject::connect(SpeedButton14, &QWidget::customContextMenuRequested, MainWindow,
                          [this] { SpeedButton14MouseDown(true); });
         QObject::connect(SpeedButton13, &QToolButton::clicked, MainWindow, [this] { SpeedButton13Click(); });
+        SpeedButton23 = tool(QStringLiteral("备货单"), "SpeedButton23", QString());
+        QObject::connect(SpeedButton23, &QToolButton::clicked, MainWindow, [this] { SpeedButton23Click(); });
     }
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("常用快递模版：")));
@@ -87,7 +89,7 @@ void PrintingSlice::BuildOrderPageParts()
     row->addWidget(SpeedButton6);
     row->addWidget(SpeedButton20);
     row->addSpacing(vt::ui::scaled(8));
-    for (QToolButton* b : {SpeedButton8.data(), SpeedButton5.data(), SpeedButton14.data(), SpeedButton13.data()})
+    for (QToolButton* b : {SpeedButton8.data(), SpeedButton5.data(), SpeedButton14.data(), SpeedButton13.data(), SpeedButton23.data()})
         row->addWidget(b);
     // Under the filter bar and the tab rows, above the grid bar.
     OrderPageLayout->insertLayout(qMin(2, OrderPageLayout->count()), row);

@@ -72,6 +72,8 @@ public:
     QPointer<QToolButton> SpeedButton5;   // 快递单打印
     QPointer<QToolButton> SpeedButton14;  // 发货单预览 (right button designs)
     QPointer<QToolButton> SpeedButton13;  // 发货单打印
+    QPointer<QToolButton> SpeedButton23;  // 备货单
+    void SpeedButton23Click();
     int PrintDocKind = 0;       // 0 express waybill, 1 delivery note, 2 picking list
     int PrintTimesPending = 0;
     int WaybillCallMode = 0;    // 0 user, 1 preview or single print, 2 print loop
