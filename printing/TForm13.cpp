@@ -48,7 +48,7 @@ TForm13::TForm13(QWidget* owner) : QDialog(owner)
     SpeedButton2 = tool(QStringLiteral("　打印　"), "SpeedButton2");
     SpeedButton7 = tool(QStringLiteral("　导出　"), "SpeedButton7");
     bar->addStretch(1);
-    SpeedButton4 = tool(QStringLiteral("✕"), "SpeedButton4");
+    SpeedButton4 = tool(QStringLiteral("×"), "SpeedButton4");
     DBGridEh1 = new QTableWidget(0, 4);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setHorizontalHeaderLabels({QStringLiteral("品名"), QStringLiteral("商家编码"), QStringLiteral("规格"),

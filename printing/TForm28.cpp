@@ -28,7 +28,7 @@ TForm28::TForm28(QWidget* owner) : QDialog(owner)
     titleRow->addStretch(1);
     SpeedButton4 = new QToolButton;
     SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setText(QStringLiteral("✕"));
+    SpeedButton4->setText(QStringLiteral("×"));
     SpeedButton4->setAutoRaise(true);
     titleRow->addWidget(SpeedButton4);
 

@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QPainter>
 
 TForm5* Form5 = nullptr;
 
@@ -41,6 +42,12 @@ QToolButton* arrow(Qt::ArrowType type, const char* name)
     return b;
 }
 
+// The blue title strip that drags the window.
+class TitleStrip : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x3c, 0x7f, 0xd6)); }
+};
+
 } // namespace
 
 TForm5::TForm5(QWidget* owner) : QDialog(owner)
@@ -48,22 +55,21 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("打印"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setStyleSheet(QStringLiteral("TForm5 { background: #ffffff; border: 1px solid #5b8fd1; }"));
 
-    auto* title = new QWidget;
+    auto* title = new TitleStrip;
     title->setObjectName(QStringLiteral("Image1"));
-    title->setAttribute(Qt::WA_StyledBackground, true);
-    title->setStyleSheet(QStringLiteral("#Image1 { background: #3c7fd6; } QLabel { color: white; font-weight: bold; }"));
     auto* titleRow = new QHBoxLayout(title);
     titleRow->setContentsMargins(vt::ui::scaled(8), vt::ui::scaled(4), vt::ui::scaled(4), vt::ui::scaled(4));
     Label2 = new QLabel(QStringLiteral("打印"));
+    Label2->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     Label7 = new QLabel;
     Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setStyleSheet(QStringLiteral("color: white;"));
     SpeedButton4 = new QToolButton;
     SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setText(QStringLiteral("✕"));
+    SpeedButton4->setText(QStringLiteral("×"));
     SpeedButton4->setAutoRaise(true);
-    SpeedButton4->setStyleSheet(QStringLiteral("color: white;"));
+    SpeedButton4->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     titleRow->addWidget(Label2);
     titleRow->addStretch(1);
     titleRow->addWidget(Label7);

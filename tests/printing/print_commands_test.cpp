@@ -426,7 +426,8 @@ TEST_F(PrintCommands, DialogPicture)
         d->adjustSize();
         const QString out = QStringLiteral(VT_SOURCE_DIR "/docs/print-dialog.png");
         QDir().mkpath(QFileInfo(out).path());
-        EXPECT_TRUE(d->grab().save(out));
+        const QPixmap shot = d->grab();
+        EXPECT_TRUE(shot.save(out));
         return int(QDialog::Rejected);
     });
     form->SpeedButton5->click();
