@@ -417,6 +417,21 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
     EXPECT_TRUE(g_calls.empty());
 }
 
+TEST_F(PrintCommands, ListRefreshKeepsThePositionBelowTheLastRow)
+{
+    ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+    struct Case { int before; int after; };
+    for (const Case& c : {Case{2, 2}, Case{3, 2}, Case{1, 1}}) {
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(c.before - 1, 1));
+        form->ReloadListKeepingPosition();
+        EXPECT_EQ(form->GridRecNo(), c.after) << c.before;
+    }
+    // The select-all box is cleared when asked.
+    form->CheckBox1->setChecked(true);
+    form->ReloadListKeepingPosition(true);
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+}
+
 TEST_F(PrintCommands, DialogPicture)
 {
     selectCourier("圆通快递");
