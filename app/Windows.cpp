@@ -7,7 +7,10 @@
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
 #include "printing/TForm2.h"
+#include "printing/TForm13.h"
+#include "printing/TForm28.h"
 #include "printing/TForm4.h"
+#include "printing/TForm5.h"
 
 #include <functional>
 #include <utility>
@@ -25,7 +28,7 @@ void createWindows()
         // 4 TForm17 notice viewer
         {"TForm3", [] { Form3 = new TForm3; }},
         {"TForm4", [] { Form4 = new TForm4; }},
-        // 7 TForm5 print dialog
+        {"TForm5", [] { Form5 = new TForm5; }},
         // 8 TForm6 platform authorisation
         // 9 TFormqr shop QR picture
         // 10 TForm7 order details
@@ -34,7 +37,7 @@ void createWindows()
         // 13 TForm10 order entry
         // 14 TForm11 ship dialog
         // 15 TForm12 electronic waybill numbers
-        // 16 TForm13 picking list
+        {"TForm13", [] { Form13 = new TForm13; }},
         {"TForm14", [] { Form14 = new TForm14; }},
         {"TForm16", [] { Form16 = new TForm16; Form16->FormCreate(); }},
         // 19 TForm18 order import
@@ -43,7 +46,7 @@ void createWindows()
         // 22 TForm21 import column mapping
         // 23 TForm24 backup and restore
         // 24 TForm27 several parcels
-        // 25 TForm28 parcel chooser
+        {"TForm28", [] { Form28 = new TForm28; }},
         // 26 TForm29 ship-after-print prompt
         {"TForm30", [] { Form30 = new TForm30; }},
     };

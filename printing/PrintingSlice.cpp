@@ -67,6 +67,20 @@ void PrintingSlice::BuildOrderPageParts()
         QObject::connect(SpeedButton6, &QToolButton::clicked, MainWindow, [this] { SpeedButton6Click(); });
         QObject::connect(SpeedButton15, &QToolButton::clicked, MainWindow, [this] { SpeedButton15Click(); });
         QObject::connect(SpeedButton20, &QToolButton::clicked, MainWindow, [this] { SpeedButton20Click(); });
+
+        SpeedButton8 = tool(QStringLiteral("快递单预览"), "SpeedButton8", QString());
+        SpeedButton5 = tool(QStringLiteral("快递单打印"), "SpeedButton5", QString());
+        SpeedButton14 = tool(QStringLiteral("发货单预览"), "SpeedButton14", QStringLiteral("左键单击预览，右键编辑"));
+        SpeedButton13 = tool(QStringLiteral("发货单打印"), "SpeedButton13", QString());
+        SpeedButton14->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(SpeedButton8, &QToolButton::clicked, MainWindow, [this] { SpeedButton8Click(); });
+        QObject::connect(SpeedButton5, &QToolButton::clicked, MainWindow, [this] { SpeedButton5Click(); });
+        QObject::connect(SpeedButton14, &QToolButton::clicked, MainWindow, [this] { SpeedButton14Click(); });
+        QObject::connect(SpeedButton14, &QWidget::customContextMenuRequested, MainWindow,
+                         [this] { SpeedButton14MouseDown(true); });
+        QObject::connect(SpeedButton13, &QToolButton::clicked, MainWindow, [this] { SpeedButton13Click(); });
+        SpeedButton23 = tool(QStringLiteral("备货单"), "SpeedButton23", QString());
+        QObject::connect(SpeedButton23, &QToolButton::clicked, MainWindow, [this] { SpeedButton23Click(); });
     }
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("常用快递模版：")));
@@ -74,6 +88,9 @@ void PrintingSlice::BuildOrderPageParts()
     row->addWidget(SpeedButton15);
     row->addWidget(SpeedButton6);
     row->addWidget(SpeedButton20);
+    row->addSpacing(vt::ui::scaled(8));
+    for (QToolButton* b : {SpeedButton8.data(), SpeedButton5.data(), SpeedButton14.data(), SpeedButton13.data(), SpeedButton23.data()})
+        row->addWidget(b);
     // Under the filter bar and the tab rows, above the grid bar.
     OrderPageLayout->insertLayout(qMin(2, OrderPageLayout->count()), row);
     SizeCourierStrip();

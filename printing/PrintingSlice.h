@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <functional>
 #include <QString>
+#include <memory>
+
+namespace vt::os { class PrinterQueue; }
 
 class QBoxLayout;
 class QScrollArea;
@@ -64,4 +67,71 @@ public:
     // "0" when the list is empty.
     QString HeadOrderIdText();
 
+    // Print commands of the order page.
+    QPointer<QToolButton> SpeedButton8;   // 快递单预览
+    QPointer<QToolButton> SpeedButton5;   // 快递单打印
+    QPointer<QToolButton> SpeedButton14;  // 发货单预览 (right button designs)
+    QPointer<QToolButton> SpeedButton13;  // 发货单打印
+    QPointer<QToolButton> SpeedButton23;  // 备货单
+    void SpeedButton23Click();
+    int PrintDocKind = 0;       // 0 express waybill, 1 delivery note, 2 picking list
+    int PrintTimesPending = 0;
+    int WaybillCallMode = 0;    // 0 user, 1 preview or single print, 2 print loop
+    int WaybillFailed = 0;      // 0 got a number, 1 failed, 2 skipped
+    // The one repetition of the print dialog's 确定 after a failed account query in this run.
+    bool AccountQueryRetried = false;
+    // Printers of the machine (CUPS unless a caller set another queue).
+    std::shared_ptr<vt::os::PrinterQueue> Printers;
+
+    // The electronic-waybill window's entry points, bound by that window. Unbound, a number
+    // cannot be obtained: the caller is told so and nothing is printed.
+    std::function<void()> PressGetNumberButton; // the get-number button pressed from code
+    std::function<int()> WaybillAccountQuery;   // waybserch: 0 on failure
+    std::function<bool()> WaybillApplyNoticeVisible;
+    std::function<void()> ShowWaybillWindow;
+    // 添加自由订单, run when a print command finds the list empty.
+    std::function<void()> AddOrderCommand;
+    // The ship-after-print prompt with its Tag; unbound, the list is refreshed instead.
+    std::function<void(int tag)> ShipPrompt;
+
+    void SetPrinterA();
+    void print();
+    void SpeedButton8Click();   // 快递单预览
+    void SpeedButton5Click();   // 快递单打印
+    void SpeedButton14Click();  // 发货单预览
+    void SpeedButton13Click();  // 发货单打印
+
+    // Library positions (1-based): the current express template, the default delivery note
+    // (the list's current row) and the current shop.
+    int ExpressTemplatePosition() const;
+    int DeliveryNotePosition() const;
+    int ShopPosition() const;
+    // The list condition in full (time, status, field filter, tab, sort) and without sort.
+    QString BatchCondition() const;
+    QString ListConditionWithoutSort() const;
+    // Checks the shop's e-waybill account for a thermal template; false ends the command.
+    bool AccountCheckNeeded() const;
+    bool AccountCheck();
+    // Presses the e-waybill window's get-number button in the mode; returns WaybillFailed.
+    int GetNumberFromCode(int mode);
+    // Reloads the list keeping the grid position; clearSelectAll unticks 选择/取消 first.
+    void ReloadListKeepingPosition(bool clearSelectAll = false);
+    // Moves the grid to a 1-based row.
+    void MoveGridTo(int recNo);
+    // Moves the order query to the grid's row and back to the head row of a merged order.
+    void MoveQueryToHeadRow();
+    // The ship prompt after a print, or the list refresh when it is not due.
+    void ShipPromptOrRefresh(int tag, bool orderTicked);
+    // Fills the print dialog's printer box and offsets from rm.dba and the queue.
+    void PrinterSetup();
+    // Reads the template's offsets into the print dialog.
+    void ReadOffsets();
+    // True when TaskKeys is bound; otherwise the user is told and nothing is called.
+    bool PrintLibraryReady() const;
+    // TaskKeys with its texts as GBK bytes; 0 without a call when the library is missing.
+    int CallTaskKeys(int kind, int templatePos, const QString& text1, const QString& text2, int shopPos, int dpi);
+    // Cloud-print client: prepares the component (0 preview, 1 print) and previews an order.
+    std::function<bool(int)> initcn;
+    std::function<void(const QString& printer)> prewcn;
+    void OpenParcelChooser(const QString& numbers);
 };

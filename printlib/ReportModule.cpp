@@ -370,7 +370,9 @@ void ReportModule::Button3Click()
         }
         selectTemplatePrinter();
         // one waybill number chosen by the caller, else every number of the order
-        printOrder(!text2.isEmpty() && text2 != QLatin1String("nall") ? text2 : QString());
+        // 1 tells the caller that the order went to the printer, so it may be marked printed
+        if (printOrder(!text2.isEmpty() && text2 != QLatin1String("nall") ? text2 : QString()))
+            taskResult = 1;
         return;
     }
     // batch of the ticked rows

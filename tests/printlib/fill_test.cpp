@@ -181,7 +181,7 @@ TEST(SinglePrint, OnePrintPerParcelNumber)
     const qint64 id = f.addOrder({{"重量", 3}, {"快递单号", " A1 A2 A3 "}});
     for (const auto& c : cases) {
         f.printed.clear();
-        EXPECT_EQ(f.call(23, pos, QString::number(id), c.text2), 0); // the caller marks a single print
+        EXPECT_EQ(f.call(23, pos, QString::number(id), c.text2), 1); // handed to the printer: the caller marks it
         QStringList got, counters;
         for (const auto& p : f.printed) { got << p.text("memo24"); counters << p.text("memo18"); }
         EXPECT_EQ(got, c.numbers) << c.text2;
@@ -296,8 +296,10 @@ TEST(Dispatch, KindsReachTheirHandlers)
         seen.clear();
         f.printed.clear();
         const QString t1 = QString(c.text1) == "ID" ? QString::number(id) : QString(c.text1);
-        EXPECT_EQ(f.call(c.kind, c.pos, t1), 0) << c.kind;
+        const int result = f.call(c.kind, c.pos, t1);
         const QString got = !f.printed.isEmpty() ? QString("print") : seen.join(',');
+        // A single print reports 1 once it reached the printer; everything else reports 0.
+        EXPECT_EQ(result, (c.kind == 23 || c.kind == 26) && got == "print" ? 1 : 0) << c.kind;
         EXPECT_EQ(got, QString(c.expect)) << c.kind;
     }
     // kind 0 then a preview: the module connects again

@@ -1,0 +1,472 @@
+// The order page's print and preview commands and the row commit before a print.
+#include "printing/PrintingSlice.h"
+#include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/Rights.h"
+#include "platform/os/PrinterQueue.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "app/TForm14.h"
+#include "printing/PrintOffsets.h"
+#include "printing/TForm2.h"
+#include "printing/TForm13.h"
+#include "printing/TForm28.h"
+#include "printing/TForm4.h"
+#include "printing/TForm5.h"
+#include "printing/TemplateFiles.h"
+#include "printing/TemplateList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+
+using vt::orderlist::Right;
+
+namespace {
+
+const QString kNoOrders = QStringLiteral("没有订单数据，请录入！");
+
+TForm5* printDialog(QMainWindow* owner)
+{
+    if (!Form5)
+        Form5 = new TForm5(owner);
+    return Form5;
+}
+
+QString templateValue(const char* field)
+{
+    return Form2 ? Form2->MemTableEh1->asString(QString::fromUtf8(field)) : QString();
+}
+
+bool isThermal() { return templateValue("group") == QStringLiteral("热敏"); }
+
+} // namespace
+
+bool PrintingSlice::PrintLibraryReady() const
+{
+    if (TaskKeys)
+        return true;
+    vt::ui::messageBox(QStringLiteral("打印组件缺失，请重新安装程序！"), QString(), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+    return false;
+}
+
+int PrintingSlice::CallTaskKeys(int kind, int templatePos, const QString& text1, const QString& text2, int shopPos, int dpi)
+{
+    if (!PrintLibraryReady())
+        return 0;
+    const QByteArray a = vt::text::toGbk(text1);
+    const QByteArray b = vt::text::toGbk(text2);
+    return TaskKeys(kind, templatePos, a.constData(), b.constData(), shopPos, dpi);
+}
+
+int PrintingSlice::ExpressTemplatePosition() const { return Form2 ? Form2->MemTableEh1->recNo() : 0; }
+int PrintingSlice::DeliveryNotePosition() const { return Form4 && Form4->ADOQuery1 ? Form4->ADOQuery1->recNo() : 0; }
+int PrintingSlice::ShopPosition() const { return ADOTable1.active() ? ADOTable1.recNo() : 0; }
+
+QString PrintingSlice::ListConditionWithoutSort() const { return TimeClause + StatusClause + FieldFilterClause + TabClause; }
+QString PrintingSlice::BatchCondition() const { return ListConditionWithoutSort() + SortClause; }
+
+void PrintingSlice::MoveGridTo(int recNo)
+{
+    if (!MemTableEh1 || recNo < 1 || recNo > MemTableEh1->recordCount())
+        return;
+    const QModelIndex cur = DBGridEh1->currentIndex();
+    DBGridEh1->setCurrentIndex(MemTableEh1->index(recNo - 1, cur.isValid() ? cur.column() : 1));
+}
+
+void PrintingSlice::MoveQueryToHeadRow()
+{
+    if (!ADOQuery1.active())
+        return;
+    ADOQuery1.moveTo(GridRecNo());
+    while (ADOQuery1.recNo() > 1 && ADOQuery1.asInteger(QStringLiteral("gid")) > 1)
+        ADOQuery1.prior();
+}
+
+void PrintingSlice::SetPrinterA()
+{
+    PostGridEdit();
+    const int rec = GridRecNo();
+    if (rec < 1 || !ADOQuery1.active())
+        return;
+    ADOQuery1.moveTo(rec);
+    // The grid's tick state (and any change pending on the row) reaches the database.
+    try {
+        ADOQuery1.edit();
+        ADOQuery1.setValue(QStringLiteral("gid"), MemTableEh1->value(rec - 1, QStringLiteral("gid")));
+        ADOQuery1.post();
+    } catch (const vt::db::DbError& e) {
+        ADOQuery1.cancel();
+        vt::ui::showError(e.message());
+    }
+}
+
+void PrintingSlice::ReloadListKeepingPosition(bool clearSelectAll)
+{
+    const int rec = GridRecNo();
+    try {
+        OpenGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    if (clearSelectAll && CheckBox1)
+        CheckBox1->setChecked(false);
+    const int count = MemTableEh1->recordCount();
+    if (count > 1)
+        MoveGridTo(rec < count ? rec : rec - 1);
+}
+
+bool PrintingSlice::AccountCheckNeeded() const
+{
+    static const QStringList kKtCarriers = {QStringLiteral("HHTT"), QStringLiteral("DBL"), QStringLiteral("ANE"),
+                                            QStringLiteral("YCWL"), QStringLiteral("YD"), QStringLiteral("KYSY")};
+    const QString carrier = ADOTable1.active() ? ADOTable1.asString(QStringLiteral("快递")) : QString();
+    if (templateValue("numbo") == QStringLiteral("KT") && kKtCarriers.contains(carrier))
+        return false;
+    return carrier != templateValue("code");
+}
+
+bool PrintingSlice::AccountCheck()
+{
+    if (!AccountCheckNeeded())
+        return true;
+    if (!WaybillAccountQuery) {
+        vt::ui::messageBox(QStringLiteral("电子面单账户无法查询，请稍后再试！"), QString(), vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
+        return false;
+    }
+    if (WaybillAccountQuery() == 0)
+        return false;
+    if (WaybillApplyNoticeVisible && WaybillApplyNoticeVisible()) {
+        if (ShowWaybillWindow)
+            ShowWaybillWindow();
+        return false;
+    }
+    return true;
+}
+
+int PrintingSlice::GetNumberFromCode(int mode)
+{
+    if (!PressGetNumberButton) {
+        WaybillFailed = 1;
+        vt::ui::messageBox(QStringLiteral("电子面单取号不可用，未能获取单号！"), QString(), vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
+        return WaybillFailed;
+    }
+    WaybillCallMode = mode;
+    PressGetNumberButton();
+    WaybillCallMode = 0;
+    return WaybillFailed;
+}
+
+void PrintingSlice::ShipPromptOrRefresh(int tag, bool orderTicked)
+{
+    const bool ver1 = ADOTable1.active() && ADOTable1.asInteger(QStringLiteral("ver")) == 1;
+    const bool onUnprinted = TabControl2 && TabControl2->currentIndex() == 1;
+    const bool due = (ver1 && onUnprinted && f29ck1 == 0 && (tag != 1 || orderTicked))
+                     || (CheckBox48 && CheckBox48->isChecked());
+    if (due && ShipPrompt)
+        ShipPrompt(tag);
+    else
+        ReloadListKeepingPosition();
+}
+
+void PrintingSlice::ReadOffsets()
+{
+    TForm5* d = printDialog(MainWindow);
+    const vt::text::IniFile ini(ProgramFolder + QStringLiteral("rm.dba"));
+    d->Edit1->setText(vt::printing::storedOffsetText(ini.readInteger(CurrentReportFile, QStringLiteral("mmPrintOffsetTop"), 0)));
+    d->Edit2->setText(vt::printing::storedOffsetText(ini.readInteger(CurrentReportFile, QStringLiteral("mmPrintOffsetLeft"), 0)));
+}
+
+void PrintingSlice::PrinterSetup()
+{
+    TForm5* d = printDialog(MainWindow);
+    if (!Printers)
+        Printers = std::make_shared<vt::os::CupsPrinterQueue>();
+    const QStringList names = Printers->printers();
+    const QString systemDefault = Printers->defaultPrinter();
+    try {
+        vt::text::IniFile ini(ProgramFolder + QStringLiteral("rm.dba"));
+        ini.writeString(QStringLiteral("printer"), QStringLiteral("use"), systemDefault);
+        QString printer = ini.readString(CurrentReportFile, QStringLiteral("PrinterName"));
+        if (printer.isEmpty())
+            printer = systemDefault;
+        d->ComboBox1->clear();
+        d->ComboBox1->addItems(names);
+        d->ComboBox1->setCurrentText(printer);
+        ini.writeString(QStringLiteral("printer"), QStringLiteral("item"), names.join(u','));
+    } catch (const vt::text::IniFileError& e) {
+        vt::ui::messageBox(QStringLiteral("打印设置无法保存：%1").arg(e.message()), QString(), vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
+    }
+    ReadOffsets();
+}
+
+void PrintingSlice::OpenParcelChooser(const QString& numbers)
+{
+    if (!Form28)
+        Form28 = new TForm28(MainWindow);
+    Form28->Fill(numbers);
+    Form28->show();
+    Form28->raise();
+}
+
+namespace {
+
+// Fetches an express template file missing on first use; false when the download failed.
+bool ensureTemplateFile(PrintingSlice* s, const QString& id)
+{
+    if (id.contains(QStringLiteral("cn")) || QFile::exists(s->ProgramFolder + QStringLiteral("rept/") + s->CurrentReportFile))
+        return true;
+    if (Form14)
+        Form14->ShowProgress(QStringLiteral("首次打开模板下载中..."));
+    bool ok = Form2 != nullptr;
+    try {
+        if (Form2) {
+            vt::printing::downloadTemplate(Form2->IdHTTP1, s->ProgramFolder, id);
+            vt::printing::makeRestoreCopy(s->ProgramFolder, id);
+        }
+    } catch (const vt::printing::TemplateDownloadError& e) {
+        ok = false;
+        if (Form14) {
+            Form14->hide();
+            Form14->setWindowTitle(QStringLiteral("处理中，请稍等..."));
+        }
+        vt::ui::showError(e.message());
+        return false;
+    }
+    if (Form14) {
+        Form14->hide();
+        Form14->setWindowTitle(QStringLiteral("处理中，请稍等..."));
+    }
+    return ok;
+}
+
+} // namespace
+
+void PrintingSlice::SpeedButton8Click()
+{
+    TForm5* d = printDialog(MainWindow);
+    d->CloudPrintMode = 0;
+    if (!MemTableEh1 || MemTableEh1->recordCount() == 0) {
+        vt::ui::showMessage(kNoOrders);
+        if (AddOrderCommand)
+            AddOrderCommand();
+        return;
+    }
+    SetPrinterA();
+    if (TemplateListPreview != 1)
+        TabControl1Change();
+    const QString id = templateValue("id");
+    CurrentReportFile = id + QStringLiteral(".rmf");
+    if (!ensureTemplateFile(this, id)) {
+        TemplateListPreview = 0;
+        return;
+    }
+    const int rec = GridRecNo();
+    if (isThermal() && AutoNumberOnPreview() == 1 && TemplateListPreview == 0
+        && MemTableEh1->value(rec - 1, QStringLiteral("快递单号")).toString().isEmpty()) {
+        bool fetch = true;
+        if (ADOTable1.asString(QStringLiteral("sess")).isEmpty() && ADOTable1.asString(QStringLiteral("sesst")).isEmpty())
+            fetch = vt::ui::messageBox(QStringLiteral("您还没有获取授权，是否获取单号？"), QString(), vt::ui::Buttons::YesNo)
+                    == vt::ui::Yes;
+        if (fetch) {
+            if (!AccountCheck())
+                return;
+            if (GetNumberFromCode(1) == 1)
+                return;
+        }
+    }
+    TemplateListPreview = 0;
+    MoveQueryToHeadRow();
+    const qint64 head = ADOQuery1.asInteger(QStringLiteral("id"));
+    if (!id.contains(QStringLiteral("cn"))) {
+        try {
+            ADOQuery1.edit();
+            ADOQuery1.setValue(QStringLiteral("gid"), ADOQuery1.value(QStringLiteral("gid")));
+            ADOQuery1.post();
+        } catch (const vt::db::DbError& e) {
+            ADOQuery1.cancel();
+            vt::ui::showError(e.message());
+            return;
+        }
+        CallTaskKeys(22, ExpressTemplatePosition(), QString::number(head), QString(), ShopPosition(), DpiClass);
+        return;
+    }
+    if (!initcn || !initcn(0))
+        return;
+    d->ChosenWaybillNumber = ADOQuery1.asString(QStringLiteral("快递单号")).trimmed();
+    if (prewcn)
+        prewcn(QString());
+}
+
+void PrintingSlice::SpeedButton5Click()
+{
+    if (!vt::orderlist::checkRight(Right::odedit))
+        return;
+    if (!MemTableEh1 || MemTableEh1->recordCount() == 0) {
+        vt::ui::showMessage(kNoOrders);
+        if (AddOrderCommand)
+            AddOrderCommand();
+        return;
+    }
+    TForm5* d = printDialog(MainWindow);
+    PrintTimesPending = 1;
+    SetPrinterA();
+    TabControl1Change();
+    const QString id = templateValue("id");
+    CurrentReportFile = id + QStringLiteral(".rmf");
+    if (!ensureTemplateFile(this, id))
+        return;
+    PrintDocKind = 0;
+    d->BitBtn2->setText(QStringLiteral("确定"));
+    PrinterSetup();
+    if (!id.contains(QStringLiteral("cn"))) {
+        d->CheckBox1->hide();
+        print();
+        return;
+    }
+    // Cloud print: any number of ticked orders goes through the dialog.
+    if (!initcn || !initcn(1)) {
+        if (!initcn)
+            vt::ui::messageBox(QStringLiteral("菜鸟打印组件未就绪，无法打印！"), QString(), vt::ui::Buttons::Ok,
+                               vt::ui::Icon::Warning);
+        return;
+    }
+    int count = 0;
+    try {
+        count = ADOConnection2.scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ")
+                                      + ListConditionWithoutSort()).toInt();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    d->TickedOrderCount = count;
+    if (count == 0)
+        ADOQuery1.moveTo(GridRecNo());
+    else
+        ADOQuery1.locate(QStringLiteral("gid"), 1);
+    d->CheckBox1->show();
+    if (count < 2 && ADOQuery1.asInteger(QStringLiteral("重量")) > 1
+        && ADOQuery1.asString(QStringLiteral("快递单号")).contains(u' ')) {
+        OpenParcelChooser(ADOQuery1.asString(QStringLiteral("快递单号")));
+        return;
+    }
+    d->ChosenWaybillNumber.clear();
+    d->Label7->setText(count >= 2 ? QStringLiteral("1 / %1").arg(count) : QString());
+    vt::ui::execModal(d);
+}
+
+void PrintingSlice::SpeedButton13Click()
+{
+    if (!vt::orderlist::checkRight(Right::odedit))
+        return;
+    if (!MemTableEh1 || MemTableEh1->recordCount() == 0 || !Form4)
+        return;
+    if (!Form4->OpenAtDefault())
+        return;
+    CurrentReportFile = Form4->ADOQuery1->asString(QStringLiteral("id")) + QStringLiteral(".rmf");
+    PrintDocKind = 1;
+    PrinterSetup();
+    printDialog(MainWindow)->CheckBox1->hide();
+    print();
+}
+
+void PrintingSlice::SpeedButton14Click()
+{
+    if (!MemTableEh1 || MemTableEh1->recordCount() == 0) {
+        vt::ui::showMessage(QStringLiteral("没有订单数据，无法继续！"));
+        return;
+    }
+    if (!Form4 || !Form4->OpenAtDefault())
+        return;
+    CurrentReportFile = Form4->ADOQuery1->asString(QStringLiteral("id")) + QStringLiteral(".rmf");
+    SetPrinterA();
+    MoveQueryToHeadRow();
+    CallTaskKeys(25, DeliveryNotePosition(), QString::number(ADOQuery1.asInteger(QStringLiteral("id"))), QString(),
+                 ShopPosition(), 0);
+}
+
+void PrintingSlice::print()
+{
+    if (!ADOQuery1.active() || ADOQuery1.recordCount() == 0)
+        return;
+    TForm5* d = printDialog(MainWindow);
+    try {
+        ADOQuery1.edit();
+        ADOQuery1.setValue(QStringLiteral("gid"), ADOQuery1.value(QStringLiteral("gid")));
+        ADOQuery1.post();
+    } catch (const vt::db::DbError& e) {
+        ADOQuery1.cancel();
+        vt::ui::showError(e.message());
+        return;
+    }
+    // Count ticked orders up to two; with one the order query stands on it.
+    int ticked = 0;
+    const int current = ADOQuery1.recNo();
+    int firstTicked = 0;
+    for (int r = 1; r <= ADOQuery1.recordCount() && ticked < 2; ++r) {
+        if (ADOQuery1.valueAt(r, ADOQuery1.fieldIndex(QStringLiteral("gid"))).toInt() == 1) {
+            if (firstTicked == 0)
+                firstTicked = r;
+            ++ticked;
+        }
+    }
+    ADOQuery1.moveTo(firstTicked > 0 ? firstTicked : current);
+    d->TickedOrderCount = ticked;
+    d->Label7->clear();
+    if (ticked < 2) {
+        ReadOffsets();
+        if (ADOQuery1.asInteger(QStringLiteral("重量")) >= 2 && ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().contains(u' ')) {
+            OpenParcelChooser(ADOQuery1.asString(QStringLiteral("快递单号")));
+            return;
+        }
+        d->ChosenWaybillNumber.clear();
+        vt::ui::execModal(d);
+        return;
+    }
+    if (PrintDocKind != 0) {
+        CallTaskKeys(26, DeliveryNotePosition(), QStringLiteral("0"), BatchCondition(), ShopPosition(), 0);
+        ReloadListKeepingPosition(true);
+        return;
+    }
+    if (isThermal()) {
+        const bool numberMissing = ADOQuery1.asString(QStringLiteral("快递单号")).isEmpty();
+        const bool authorised = !ADOTable1.asString(QStringLiteral("sess")).isEmpty()
+                                || !ADOTable1.asString(QStringLiteral("sesst")).isEmpty();
+        if ((numberMissing || authorised) && !AccountCheck())
+            return;
+    }
+    const int r = CallTaskKeys(23, ExpressTemplatePosition(), QStringLiteral("0"), BatchCondition(), ShopPosition(), DpiClass);
+    if (r == 1) {
+        const bool ver1 = ADOTable1.active() && ADOTable1.asInteger(QStringLiteral("ver")) == 1;
+        const bool due = (ver1 && TabControl2 && TabControl2->currentIndex() == 1 && f29ck1 == 0)
+                         || (CheckBox48 && CheckBox48->isChecked());
+        if (due && ShipPrompt)
+            ShipPrompt(0);
+        else
+            ReloadListKeepingPosition();
+    } else if (r == 2) {
+        ReloadListKeepingPosition(true);
+    }
+}
+
+void PrintingSlice::SpeedButton23Click()
+{
+    if (!Form13)
+        Form13 = new TForm13(MainWindow);
+    if (!Form13->Reload(ListConditionWithoutSort()))
+        return;
+    Form13->show();
+    Form13->raise();
+}

@@ -1,0 +1,52 @@
+#include "printing/PrintOffsets.h"
+#include "platform/db/Database.h"
+
+#include <QRegularExpression>
+
+namespace vt::printing {
+
+int offsetToStored(const QString& centimetres, bool* ok)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
+    const QRegularExpressionMatch m = number.match(centimetres);
+    const QString whole = m.captured(2);
+    const QString fraction = m.captured(3);
+    if (!m.hasMatch() || (whole.isEmpty() && fraction.isEmpty()) || whole.size() > 5) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    const qint64 value = whole.toLongLong() * 10000 + fraction.left(4).leftJustified(4, u'0').toLongLong();
+    if (ok)
+        *ok = true;
+    return int(m.captured(1) == QLatin1String("-") ? -value : value);
+}
+
+QString storedOffsetText(int stored) { return QString::number(stored * 0.0001, 'f', 2); }
+
+QString invalidNumberMessage(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}
+
+void writePrintMarks(vt::db::Connection& c, qint64 rowId, PrintedDocument doc)
+{
+    const QVariant tid = c.scalar(QStringLiteral("select tid from shou where id=:id"), {{":id", rowId}});
+    const int rows = c.scalar(QStringLiteral("select ordercount from shou where id=:id"), {{":id", rowId}}).toInt();
+    if (doc == PrintedDocument::DeliveryNote) {
+        if (rows < 2)
+            c.exec(QStringLiteral("update shou set 货单打印=true where id=:id"), {{":id", rowId}});
+        else
+            c.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{":tid", tid}});
+        return;
+    }
+    if (rows < 2) {
+        const int outb = c.scalar(QStringLiteral("select outb from shou where id=:id"), {{":id", rowId}}).toInt();
+        c.exec(QStringLiteral("update shou set 快单打印=true,outb=:o,printime=Now() where id=:id"),
+               {{":o", outb == 0 ? 1 : outb}, {":id", rowId}});
+    } else {
+        c.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"), {{":tid", tid}});
+    }
+}
+
+} // namespace vt::printing

@@ -1,0 +1,23 @@
+#pragma once
+// Print offsets and print marks shared by the print commands and the print dialog.
+#include <QString>
+
+namespace vt::db { class Connection; }
+
+namespace vt::printing {
+
+// Offsets are shown in centimetres with two decimals and stored in rm.dba as the whole part,
+// truncated toward zero, of centimetres x 10000. The conversion works on the decimal text, so
+// "0.57" gives 5700 exactly. ok is false for text that is not a number.
+int offsetToStored(const QString& centimetres, bool* ok);
+QString storedOffsetText(int stored);
+// The framework's message for an offset that is not a number.
+QString invalidNumberMessage(const QString& text);
+
+// The print marks of one printed order, written in one statement: an express waybill sets
+// 快单打印 and printime and, on a one-row order, outb 1 only when it was 0; every row of an
+// order of several rows gets outb 1. A delivery note sets 货单打印. Throws vt::db::DbError.
+enum class PrintedDocument { Waybill, DeliveryNote };
+void writePrintMarks(vt::db::Connection& c, qint64 rowId, PrintedDocument doc);
+
+} // namespace vt::printing

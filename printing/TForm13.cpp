@@ -1,0 +1,182 @@
+#include "printing/TForm13.h"
+#include "app/TForm1.h"
+#include "platform/os/PrinterQueue.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "printing/PrintOffsets.h"
+#include "printing/TForm5.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TForm13* Form13 = nullptr;
+
+TForm13::TForm13(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form13"));
+    setWindowTitle(QStringLiteral("备货单"));
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setAttribute(Qt::WA_StyledBackground, true);
+    panel->setStyleSheet(QStringLiteral("#Panel1 { background: #3c7fd6; } QToolButton { color: white; font-weight: bold; }"));
+    auto* bar = new QHBoxLayout(panel);
+    auto tool = [&](const QString& text, const char* name) {
+        auto* b = new QToolButton;
+        b->setText(text);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoRaise(true);
+        bar->addWidget(b);
+        return b;
+    };
+    SpeedButton3 = tool(QStringLiteral("模板编辑"), "SpeedButton3");
+    SpeedButton1 = tool(QStringLiteral("打印预览"), "SpeedButton1");
+    SpeedButton2 = tool(QStringLiteral("　打印　"), "SpeedButton2");
+    SpeedButton7 = tool(QStringLiteral("　导出　"), "SpeedButton7");
+    bar->addStretch(1);
+    SpeedButton4 = tool(QStringLiteral("×"), "SpeedButton4");
+    DBGridEh1 = new QTableWidget(0, 4);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setHorizontalHeaderLabels({QStringLiteral("品名"), QStringLiteral("商家编码"), QStringLiteral("规格"),
+                                          QStringLiteral("数量")});
+    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panel);
+    layout->addWidget(DBGridEh1, 1);
+    OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, &QDialog::close);
+}
+
+TForm13::~TForm13()
+{
+    if (Form13 == this)
+        Form13 = nullptr;
+}
+
+void TForm13::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (QScreen* s = screen())
+        setGeometry(s->geometry());
+}
+
+bool TForm13::Reload(const QString& condition)
+{
+    try {
+        Rows = vt::printing::readPickingList(Form1->ADOConnection2, condition);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return false;
+    }
+    DBGridEh1->setRowCount(int(Rows.size()));
+    for (int r = 0; r < Rows.size(); ++r) {
+        const vt::printing::PickingRow& row = Rows[r];
+        // A name repeated from the row above is shown once.
+        const bool repeated = r > 0 && Rows[r - 1].name == row.name;
+        const QStringList cells = {repeated ? QString() : row.name, row.code, row.spec, row.count};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (c == 3)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            DBGridEh1->setItem(r, c, item);
+        }
+    }
+    return true;
+}
+
+void TForm13::SpeedButton3Click()
+{
+    Form1->CallTaskKeys(27, 1, Form1->ListConditionWithoutSort(), QString(), Form1->ShopPosition(), 0);
+}
+
+void TForm13::SpeedButton1Click()
+{
+    if (Rows.isEmpty())
+        return;
+    Form1->CallTaskKeys(28, 1, Form1->ListConditionWithoutSort(), QString(), Form1->ShopPosition(), 0);
+}
+
+void TForm13::SpeedButton2Click()
+{
+    if (Rows.isEmpty())
+        return;
+    TForm1* f = Form1;
+    f->CurrentReportFile = QStringLiteral("A4b.rmf");
+    f->PrintDocKind = 2;
+    if (!Form5)
+        Form5 = new TForm5(f);
+    if (!f->Printers)
+        f->Printers = std::make_shared<vt::os::CupsPrinterQueue>();
+    try {
+        vt::text::IniFile ini(f->ProgramFolder + QStringLiteral("rm.dba"));
+        const QString section = f->CurrentReportFile;
+        const QString printer = ini.readString(section, QStringLiteral("PrinterName"), f->Printers->defaultPrinter());
+        Form5->ComboBox1->clear();
+        Form5->ComboBox1->addItems(f->Printers->printers());
+        Form5->ComboBox1->setCurrentText(printer);
+        // The report engine takes the page set-up of the template file at each print.
+        ini.writeString(section, QStringLiteral("AutoLoadSetting"), QStringLiteral("1"));
+        for (const char* key : {"taoda", "DoublePass", "PageCount", "Page_1_TopMargin", "Page_1_LeftMargin",
+                                "Page_1_RightMargin", "Page_1_BottomMargin", "Page_1_PageBin", "ColorPrint"})
+            ini.writeString(section, QString::fromLatin1(key), QString());
+        Form5->Edit1->setText(vt::printing::storedOffsetText(ini.readInteger(section, QStringLiteral("mmPrintOffsetTop"), 0)));
+        Form5->Edit2->setText(vt::printing::storedOffsetText(ini.readInteger(section, QStringLiteral("mmPrintOffsetLeft"), 0)));
+    } catch (const vt::text::IniFileError& e) {
+        vt::ui::messageBox(QStringLiteral("打印设置无法保存：%1").arg(e.message()), QString(), vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
+        return;
+    }
+    Form5->CheckBox1->hide();
+    Form5->Label7->clear();
+    vt::ui::execModal(Form5);
+}
+
+void TForm13::SpeedButton7Click()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = vt::ui::getSaveFileName(this, QStringLiteral("导出备货单"), folder + QStringLiteral("/备货单.xlsx"),
+                                                 QStringLiteral("Excel 工作簿 (*.xlsx);;网页表格 (*.xls)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    bool ok = false;
+    if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) {
+        QFile f(path);
+        ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const QByteArray bytes = vt::printing::pickingListHtml(Rows);
+        ok = ok && f.write(bytes) == bytes.size();
+        ok = f.flush() && ok;
+        if (!ok)
+            error = QStringLiteral("文件 %1 无法写入：%2").arg(path, f.errorString());
+    } else {
+        ok = vt::printing::writePickingListXlsx(path, Rows, &error);
+    }
+    if (!ok) {
+        vt::ui::messageBox(error, QString(), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return;
+    }
+    if (OpenFile)
+        OpenFile(path);
+}

@@ -1,0 +1,376 @@
+#include "printing/TForm5.h"
+#include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "printing/PrintOffsets.h"
+#include "printing/TForm2.h"
+#include "printing/TemplateList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QPainter>
+
+TForm5* Form5 = nullptr;
+
+namespace {
+
+bool cloudTemplate() { return Form1->CurrentReportFile.contains(QStringLiteral("cn")); }
+
+bool thermalTemplate()
+{
+    return Form2 && Form2->MemTableEh1->asString(QStringLiteral("group")) == QStringLiteral("热敏");
+}
+
+QToolButton* arrow(Qt::ArrowType type, const char* name)
+{
+    auto* b = new QToolButton;
+    b->setArrowType(type);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRepeat(true);
+    return b;
+}
+
+// The blue title strip that drags the window.
+class TitleStrip : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0x3c, 0x7f, 0xd6)); }
+};
+
+} // namespace
+
+TForm5::TForm5(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("打印"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+
+    auto* title = new TitleStrip;
+    title->setObjectName(QStringLiteral("Image1"));
+    auto* titleRow = new QHBoxLayout(title);
+    titleRow->setContentsMargins(vt::ui::scaled(8), vt::ui::scaled(4), vt::ui::scaled(4), vt::ui::scaled(4));
+    Label2 = new QLabel(QStringLiteral("打印"));
+    Label2->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    Label7 = new QLabel;
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setStyleSheet(QStringLiteral("color: white;"));
+    SpeedButton4 = new QToolButton;
+    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+    SpeedButton4->setText(QStringLiteral("×"));
+    SpeedButton4->setAutoRaise(true);
+    SpeedButton4->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    titleRow->addWidget(Label2);
+    titleRow->addStretch(1);
+    titleRow->addWidget(Label7);
+    titleRow->addWidget(SpeedButton4);
+    title->installEventFilter(this);
+    Label2->installEventFilter(this);
+
+    ComboBox1 = new QComboBox;
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setMinimumWidth(vt::ui::scaled(230));
+
+    auto* offsets = new QGroupBox(QStringLiteral("打印偏移"));
+    offsets->setObjectName(QStringLiteral("GroupBox1"));
+    Edit1 = new QLineEdit(QStringLiteral("0.00"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2 = new QLineEdit(QStringLiteral("0.00"));
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    for (QLineEdit* e : {Edit1, Edit2})
+        e->setMaximumWidth(vt::ui::scaled(70));
+    UpDown1Up = arrow(Qt::UpArrow, "UpDown1Up");
+    UpDown1Down = arrow(Qt::DownArrow, "UpDown1Down");
+    UpDown2Left = arrow(Qt::LeftArrow, "UpDown2Left");
+    UpDown2Right = arrow(Qt::RightArrow, "UpDown2Right");
+    auto* grid = new QGridLayout(offsets);
+    grid->addWidget(new QLabel(QStringLiteral("上下偏移（厘米）：")), 0, 0);
+    grid->addWidget(Edit1, 0, 1);
+    auto* vertical = new QVBoxLayout;
+    vertical->setSpacing(0);
+    vertical->addWidget(UpDown1Up);
+    vertical->addWidget(UpDown1Down);
+    grid->addLayout(vertical, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("左右偏移（厘米）：")), 1, 0);
+    grid->addWidget(Edit2, 1, 1);
+    auto* horizontal = new QHBoxLayout;
+    horizontal->setSpacing(0);
+    horizontal->addWidget(UpDown2Left);
+    horizontal->addWidget(UpDown2Right);
+    grid->addLayout(horizontal, 1, 2);
+    grid->setColumnStretch(3, 1);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("打印快递LOGO"));
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->hide();
+
+    BitBtn2 = new QPushButton(QStringLiteral("确定"));
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setDefault(true);
+    BitBtn3 = new QPushButton(QStringLiteral("取消"));
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    BitBtn1 = new QPushButton(QStringLiteral("应用"));
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+
+    auto* printerRow = new QHBoxLayout;
+    printerRow->addWidget(new QLabel(QStringLiteral("打印机名称：")));
+    printerRow->addWidget(ComboBox1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(CheckBox1);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    buttons->addWidget(BitBtn1);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(vt::ui::scaled(14), vt::ui::scaled(10), vt::ui::scaled(14), vt::ui::scaled(12));
+    body->addLayout(printerRow);
+    body->addWidget(offsets);
+    body->addStretch(1);
+    body->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    outer->addWidget(title);
+    outer->addLayout(body, 1);
+    resize(vt::ui::scaled(399), vt::ui::scaled(228));
+
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(UpDown1Up, &QToolButton::clicked, this, [this] { UpDown1ChangingEx(1); });
+    connect(UpDown1Down, &QToolButton::clicked, this, [this] { UpDown1ChangingEx(0); });
+    connect(UpDown2Right, &QToolButton::clicked, this, [this] { UpDown2ChangingEx(1); });
+    connect(UpDown2Left, &QToolButton::clicked, this, [this] { UpDown2ChangingEx(0); });
+}
+
+TForm5::~TForm5()
+{
+    if (Form5 == this)
+        Form5 = nullptr;
+}
+
+void TForm5::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+bool TForm5::eventFilter(QObject* o, QEvent* e)
+{
+    // The title strip drags the window.
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton)
+            dragOffset_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
+    } else if (e->type() == QEvent::MouseMove) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->buttons() & Qt::LeftButton)
+            move(m->globalPosition().toPoint() - dragOffset_);
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TForm5::FormShow()
+{
+    BitBtn3->setEnabled(true);
+    CloudPrintDone = 2;
+}
+
+void TForm5::UpDown1ChangingEx(int newPosition)
+{
+    bool ok = false;
+    const double v = Edit1->text().trimmed().toDouble(&ok);
+    if (!ok) {
+        vt::ui::showError(vt::printing::invalidNumberMessage(Edit1->text()));
+        return;
+    }
+    // The up arrow moves the print up.
+    Edit1->setText(QString::number(newPosition > 0 ? v - 0.1 : v + 0.1, 'f', 2));
+}
+
+void TForm5::UpDown2ChangingEx(int newPosition)
+{
+    bool ok = false;
+    const double v = Edit2->text().trimmed().toDouble(&ok);
+    if (!ok) {
+        vt::ui::showError(vt::printing::invalidNumberMessage(Edit2->text()));
+        return;
+    }
+    Edit2->setText(QString::number(newPosition > 0 ? v + 0.1 : v - 0.1, 'f', 2));
+}
+
+bool TForm5::SaveSettings(bool withLogo)
+{
+    bool okTop = false, okLeft = false;
+    const int top = vt::printing::offsetToStored(Edit1->text(), &okTop);
+    const int left = vt::printing::offsetToStored(Edit2->text(), &okLeft);
+    if (!okTop || !okLeft) {
+        vt::ui::showError(vt::printing::invalidNumberMessage(!okTop ? Edit1->text() : Edit2->text()));
+        return false;
+    }
+    try {
+        vt::text::IniFile ini(Form1->ProgramFolder + QStringLiteral("rm.dba"));
+        const QString section = Form1->CurrentReportFile;
+        ini.writeString(section, QStringLiteral("PrinterName"), ComboBox1->currentText());
+        ini.writeInteger(section, QStringLiteral("mmPrintOffsetTop"), top);
+        ini.writeInteger(section, QStringLiteral("mmPrintOffsetLeft"), left);
+        if (withLogo)
+            ini.writeInteger(section, QStringLiteral("logo"), CheckBox1->isChecked() ? 1 : 0);
+    } catch (const vt::text::IniFileError& e) {
+        vt::ui::messageBox(QStringLiteral("打印设置无法保存：%1").arg(e.message()), QString(), vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+void TForm5::BitBtn1Click()
+{
+    if (BitBtn1->text() == QStringLiteral("完成")) {
+        BitBtn1->setText(QStringLiteral("应用"));
+        BitBtn2->setText(QStringLiteral("确定"));
+        BitBtn3->setEnabled(true);
+        BitBtn2->show();
+        BitBtn3->show();
+        Form1->ShipPromptOrRefresh(0, false);
+        close();
+        return;
+    }
+    SaveSettings(true);
+}
+
+void TForm5::BitBtn3Click()
+{
+    BitBtn2->setText(QStringLiteral("确定"));
+    if (CloudPrintDone == 0 && cloudTemplate())
+        vt::ui::showMessage(QStringLiteral("请检查打印机是否正常连接或者在屏幕右下角右键点击菜鸟打印组件退出后重新打开！"));
+    Form1->ReloadListKeepingPosition();
+    reject();
+}
+
+void TForm5::SpeedButton4Click() { BitBtn3Click(); }
+
+void TForm5::BitBtn2Click()
+{
+    const QString caption = BitBtn2->text();
+    if (caption == QStringLiteral("继续") || caption == QStringLiteral("暂停")) {
+        // A cloud batch is paused or resumed by the cloud-print client.
+        BitBtn2->setText(caption == QStringLiteral("暂停") ? QStringLiteral("继续") : QStringLiteral("暂停"));
+        BitBtn3->setEnabled(caption == QStringLiteral("暂停"));
+        if (caption == QStringLiteral("继续") && Form1->prewcn)
+            Form1->prewcn(ComboBox1->currentText());
+        return;
+    }
+    // The one repeat after a failed account query belongs to this press of 确定.
+    Form1->AccountQueryRetried = false;
+    PrintRun();
+}
+
+void TForm5::PrintRun()
+{
+    CloudPrintDone = 0;
+    if (!SaveSettings(false))
+        return;
+    TForm1* f = Form1;
+    if (f->PrintDocKind == 0 && thermalTemplate()) {
+        if (TickedOrderCount < 1 && f->ADOQuery1.active())
+            f->ADOQuery1.moveTo(f->GridRecNo());
+        else
+            f->MoveGridTo(f->ADOQuery1.recNo());
+        while (f->ADOQuery1.recNo() > 1 && f->ADOQuery1.asInteger(QStringLiteral("gid")) > 1)
+            f->ADOQuery1.prior();
+    }
+    if (cloudTemplate()) {
+        if (!f->prewcn) {
+            vt::ui::messageBox(QStringLiteral("菜鸟打印组件未就绪，无法打印！"), QString(), vt::ui::Buttons::Ok,
+                               vt::ui::Icon::Warning);
+            reject();
+        } else {
+            f->prewcn(ComboBox1->currentText());
+        }
+        return;
+    }
+    if (f->PrintDocKind == 2) {
+        f->CallTaskKeys(29, 1, f->ListConditionWithoutSort(), QString(), f->ShopPosition(), 0);
+        accept();
+        return;
+    }
+    if (f->PrintDocKind == 1) {
+        f->MoveQueryToHeadRow();
+        const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+        const int r = f->CallTaskKeys(26, f->DeliveryNotePosition(), QString::number(id), QString(), f->ShopPosition(), 0);
+        f->MoveGridTo(f->ADOQuery1.recNo());
+        if (r == 1) {
+            try {
+                vt::printing::writePrintMarks(f->ADOConnection2, id, vt::printing::PrintedDocument::DeliveryNote);
+            } catch (const vt::db::DbError& e) {
+                vt::ui::showError(e.message());
+            }
+            f->ReloadListKeepingPosition();
+        }
+        accept();
+        return;
+    }
+    PrintWaybill();
+}
+
+void TForm5::PrintWaybill()
+{
+    TForm1* f = Form1;
+    if (f->ADOQuery1.active())
+        f->ADOQuery1.moveTo(f->GridRecNo());
+    hide();
+    const int rec = f->GridRecNo();
+    const QString number = rec > 0 ? f->MemTableEh1->value(rec - 1, QStringLiteral("快递单号")).toString() : QString();
+    if (number.isEmpty() && thermalTemplate()) {
+        if (f->AccountCheckNeeded()) {
+            const int ok = f->WaybillAccountQuery ? f->WaybillAccountQuery() : 0;
+            if (ok == 0 && !f->AccountQueryRetried) {
+                f->AccountQueryRetried = true;
+                PrintRun();
+                return;
+            }
+            if (f->WaybillApplyNoticeVisible && f->WaybillApplyNoticeVisible()) {
+                reject();
+                if (f->ShowWaybillWindow)
+                    f->ShowWaybillWindow();
+                return;
+            }
+        }
+        if (f->GetNumberFromCode(1) > 0) {
+            reject();
+            return;
+        }
+    }
+    f->SetPrinterA();
+    f->MoveQueryToHeadRow();
+    const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    const int r = f->CallTaskKeys(23, f->ExpressTemplatePosition(), QString::number(id), ChosenWaybillNumber,
+                                  f->ShopPosition(), f->DpiClass);
+    const int head = f->ADOQuery1.recNo();
+    f->MoveGridTo(head);
+    // Only an order the library handed to the printer is marked.
+    if (r == 1) {
+        try {
+            vt::printing::writePrintMarks(f->ADOConnection2, id, vt::printing::PrintedDocument::Waybill);
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+    }
+    const bool ticked = f->MemTableEh1->value(head - 1, QStringLiteral("gid")).toInt() == 1;
+    accept();
+    f->ShipPromptOrRefresh(1, ticked);
+}

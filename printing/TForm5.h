@@ -1,0 +1,63 @@
+#pragma once
+// Print dialog (打印): the printer and print offsets of the template being printed, kept in
+// rm.dba, and 确定, which prints one order, one delivery note or the picking list.
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class TForm5 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm5(QWidget* owner = nullptr);
+    ~TForm5() override;
+
+    int TickedOrderCount = 0;
+    QString ChosenWaybillNumber;   // empty, "nall" or one number
+    int CloudPrintMode = 0;
+    int CloudPrintDone = 2;
+
+    QLabel* Label2 = nullptr;        // 打印
+    QLabel* Label7 = nullptr;        // progress of a cloud batch
+    QToolButton* SpeedButton4 = nullptr; // close
+    QComboBox* ComboBox1 = nullptr;  // printer
+    QLineEdit* Edit1 = nullptr;      // top offset, cm
+    QLineEdit* Edit2 = nullptr;      // left offset, cm
+    QToolButton* UpDown1Up = nullptr;
+    QToolButton* UpDown1Down = nullptr;
+    QToolButton* UpDown2Left = nullptr;
+    QToolButton* UpDown2Right = nullptr;
+    QCheckBox* CheckBox1 = nullptr;  // 打印快递LOGO
+    QPushButton* BitBtn2 = nullptr;  // 确定
+    QPushButton* BitBtn3 = nullptr;  // 取消
+    QPushButton* BitBtn1 = nullptr;  // 应用
+
+    void FormShow();
+    void BitBtn2Click();
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void SpeedButton4Click();
+    // Spinner steps: a position above 0 is the up (vertical) or right (horizontal) arrow.
+    void UpDown1ChangingEx(int newPosition);
+    void UpDown2ChangingEx(int newPosition);
+
+    // Writes PrinterName and both offsets to the template's section of rm.dba, all or nothing:
+    // an offset that is not a number is reported and nothing is written.
+    bool SaveSettings(bool withLogo);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void PrintRun();
+    void PrintWaybill();
+    QPoint dragOffset_;
+};
+
+extern TForm5* Form5;

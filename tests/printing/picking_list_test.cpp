@@ -1,0 +1,168 @@
+// The picking list: sums per article over the listed orders, its window's commands and the
+// two export formats.
+#include "TemplateFixture.h"
+#include "platform/os/PrinterQueueFake.h"
+#include "platform/text/Gbk.h"
+#include "printing/PickingList.h"
+#include "printing/TForm13.h"
+#include "printing/TForm5.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTableWidget>
+#include <QToolButton>
+
+namespace {
+
+using vt::test::TemplateFixture;
+
+struct Call { int kind, pos; QString text1, text2; };
+std::vector<Call> g_calls;
+int recording(int kind, int pos, const char* t1, const char* t2, int, int)
+{
+    g_calls.push_back({kind, pos, vt::text::fromGbk(t1), vt::text::fromGbk(t2)});
+    return 1;
+}
+
+class PickingList : public TemplateFixture {
+protected:
+    void SetUp() override
+    {
+        TemplateFixture::SetUp();
+        g_calls.clear();
+        form->TaskKeys = recording;
+        form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
+        // A1 and both rows of M1 are listed.
+        setItem("A1", 1, "100%棉 T恤", "007", "红色", 2);
+        setItem("M1", 1, "100%棉 T恤", "007", "红色", 2);
+        setItem("M1", 2, "100%棉 T恤", "007", "", 1);
+    }
+    void setItem(const char* tid, int no, const char* name, const char* code, const char* spec, int count)
+    {
+        form->ADOConnection2.exec("update shou set 品名=:n,商家编码=:c,规格=:s,数量=:q where tid=:t and orderno=:o",
+                                  {{":n", QString::fromUtf8(name)}, {":c", QString::fromUtf8(code)},
+                                   {":s", QString::fromUtf8(spec)}, {":q", count}, {":t", QString::fromUtf8(tid)}, {":o", no}});
+    }
+    QStringList gridRows() const
+    {
+        QStringList rows;
+        for (int r = 0; r < Form13->DBGridEh1->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 4; ++c)
+                cells << Form13->DBGridEh1->item(r, c)->text();
+            rows << cells.join('|');
+        }
+        rows.sort();
+        return rows;
+    }
+};
+
+TEST_F(PickingList, SumsPerArticleAndShowsARepeatedNameOnce)
+{
+    form->SpeedButton23->click();
+    ASSERT_TRUE(Form13 && Form13->isVisible());
+    EXPECT_EQ(gridRows(), (QStringList{"100%棉 T恤|007||1", "|007|红色|4"}));
+
+    const QString condition = form->TimeClause + form->StatusClause + form->FieldFilterClause + form->TabClause;
+    Form13->SpeedButton3->click();
+    Form13->SpeedButton1->click();
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].kind, 27);
+    EXPECT_EQ(g_calls[1].kind, 28);
+    for (const Call& c : g_calls) {
+        EXPECT_EQ(c.pos, 1);
+        EXPECT_EQ(c.text1, condition);
+        EXPECT_EQ(c.text2, "");
+    }
+
+    // 打印 goes through the print dialog, which hands the list condition to kind 29.
+    g_calls.clear();
+    vt::ui::Script script;
+    script.onModal("TForm5", [](QDialog* d) {
+        static_cast<TForm5*>(d)->BitBtn2->click();
+        return int(QDialog::Accepted);
+    });
+    Form13->SpeedButton2->click();
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].kind, 29);
+    EXPECT_EQ(g_calls[0].text1, condition);
+    EXPECT_EQ(form->CurrentReportFile, "A4b.rmf");
+    const vt::text::IniFile ini(folder.file("rm.dba"));
+    EXPECT_EQ(ini.readString("A4b.rmf", "AutoLoadSetting"), "1");
+    EXPECT_TRUE(ini.valueExists("A4b.rmf", "Page_1_PageBin"));
+    EXPECT_EQ(ini.readString("A4b.rmf", "PrinterName"), "Office A4");
+
+    // An empty list neither previews nor prints; the designer still opens.
+    form->ADOConnection2.exec("update shou set 数量=0,statu='已关闭'");
+    form->SpeedButton22->click();
+    form->SpeedButton23->click();
+    g_calls.clear();
+    Form13->SpeedButton1->click();
+    Form13->SpeedButton2->click();
+    Form13->SpeedButton3->click();
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].kind, 27);
+}
+
+TEST_F(PickingList, BookXlsIsEscapedGbkOnOneLine)
+{
+    const QList<vt::printing::PickingRow> rows = {
+        {"O'Brien <b>&", "007", "", "4"},
+        {"100%棉", "5'--", "L\n\"XL\"", "1"},
+    };
+    const QString expected = QStringLiteral(
+        "<meta http-equiv='Content-Type' content='text/html; charset=gbk'><style type='text/css'><!--"
+        ".STYLE1 {font-size: 16px;}@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;}"
+        "--></style><body><table width='92%' border='1' align='center'><tr><td width='5000' align='center'>品名</td>"
+        "<td width='80' align='center'>商家编码</td><td width='230' align='center'>规格属性</td>"
+        "<td width='60' align='center'>数量</td></tr>"
+        "<tr><td align='left'>O&#39;Brien &lt;b&gt;&amp;</td><td align='left' style= 'vnd.ms-excel.numberformat:@'>007</td>"
+        "<td align='left'></td><td align='right'>4</td></tr>"
+        "<tr><td align='left'>100%棉</td><td align='left' style= 'vnd.ms-excel.numberformat:@'>5&#39;--</td>"
+        "<td align='left'>L &quot;XL&quot;</td><td align='right'>1</td></tr></table></body>");
+    QStringEncoder gbk("GBK");
+    const QByteArray golden = gbk.encode(expected);
+    EXPECT_EQ(vt::printing::pickingListHtml(rows), golden);
+}
+
+TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
+{
+    form->SpeedButton23->click();
+    QStringList opened;
+    Form13->OpenFile = [&](const QString& p) { opened << p; };
+    const QString xlsx = folder.path() + "备货单 O'Brien.xlsx";
+    const QString xls = folder.path() + "book.xls";
+    {
+        vt::ui::Script script;
+        script.fileName(xlsx);
+        script.fileName(xls);
+        script.fileName(folder.path() + "no/such/folder/book.xls");
+        Form13->SpeedButton7->click();
+        Form13->SpeedButton7->click();
+        Form13->SpeedButton7->click();
+        EXPECT_EQ(opened, (QStringList{xlsx, xls}));
+        ASSERT_EQ(script.shown().size(), 4); // three file dialogs and the write failure
+        EXPECT_TRUE(script.shown().last().text.contains("无法写入"));
+    }
+    QFile html(xls);
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    QStringEncoder gbk("GBK");
+    const QByteArray name = gbk.encode(QStringLiteral("100%棉 T恤"));
+    EXPECT_TRUE(html.readAll().contains(name));
+
+    // The workbook read back: its strings and the quantities.
+    QProcess unzip;
+    unzip.start("unzip", {"-p", xlsx, "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"});
+    ASSERT_TRUE(unzip.waitForFinished(10000));
+    const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+    for (const char* text : {"品名", "商家编码", "规格属性", "数量", "100%棉 T恤", "007", "红色"})
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(xml.contains("<v>4</v>"));
+    EXPECT_TRUE(xml.contains("<v>1</v>"));
+}
+
+} // namespace

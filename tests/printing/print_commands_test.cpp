@@ -1,0 +1,452 @@
+// The order page's print commands and the print dialog, driven as a user would, with a
+// recording stand-in for the printing library's TaskKeys.
+#include "TemplateFixture.h"
+#include "platform/os/PrinterQueueFake.h"
+#include "platform/text/Gbk.h"
+#include "printing/PrintOffsets.h"
+#include "printing/TForm28.h"
+#include "printing/TForm5.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+using vt::test::TemplateFixture;
+
+struct Call {
+    int kind, templatePos;
+    QString text1, text2;
+    int shopPos, dpi;
+};
+std::vector<Call> g_calls;
+int g_result = 1;
+
+int recordingTaskKeys(int kind, int tpos, const char* t1, const char* t2, int spos, int dpi)
+{
+    g_calls.push_back({kind, tpos, vt::text::fromGbk(t1), vt::text::fromGbk(t2), spos, dpi});
+    return g_result;
+}
+
+class PrintCommands : public TemplateFixture {
+protected:
+    QStringList storedCommon() const override { return {"圆通快递", "电子面单", "中通热敏", "顺丰菜鸟"}; }
+
+    void SetUp() override
+    {
+        TemplateFixture::SetUp();
+        g_calls.clear();
+        g_result = 1;
+        form->TaskKeys = recordingTaskKeys;
+        form->DpiClass = 2;
+        queue = std::make_shared<vt::os::FakePrinterQueue>();
+        form->Printers = queue;
+        QDir().mkpath(folder.path() + "rept");
+        for (const char* id : {"1", "20", "21", "5"}) {
+            QFile f(folder.path() + "rept/" + id + ".rmf");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        form->ADOConnection2.exec("update shou set outb=0");
+    }
+
+    void tick(const QStringList& tids)
+    {
+        for (const QString& t : tids)
+            form->ADOConnection2.exec("update shou set gid=1 where tid=:t and orderno=1", {{":t", t}});
+        form->OpenGridTable();
+    }
+    void goTo(const QString& tid, int orderno = 1)
+    {
+        const int r = gridRow(tid, orderno);
+        ASSERT_GE(r, 0) << tid.toStdString();
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+    }
+    qint64 rowId(const QString& tid, int orderno = 1) { return shou("id", tid, orderno).toLongLong(); }
+    bool dialogShown(const vt::ui::Script& s) const
+    {
+        for (const vt::ui::Shown& x : s.shown())
+            if (x.kind == vt::ui::Shown::Modal && x.text == "TForm5")
+                return true;
+        return false;
+    }
+    // Presses 确定 in the print dialog when it opens.
+    void confirmOnOpen(vt::ui::Script& s)
+    {
+        s.onModal("TForm5", [](QDialog* d) {
+            static_cast<TForm5*>(d)->BitBtn2->click();
+            return int(QDialog::Accepted);
+        });
+    }
+
+    std::shared_ptr<vt::os::FakePrinterQueue> queue;
+};
+
+TEST_F(PrintCommands, TickedCountAndTemplateChooseTheRoad)
+{
+    struct Case { QStringList ticked; const char* courier; bool note; bool dialog; int kind; };
+    const Case cases[] = {
+        {{}, "圆通快递", false, true, 0},
+        {{"M1"}, "电子面单", false, true, 0},
+        {{"A1", "M1"}, "圆通快递", false, false, 23},
+        {{"M1", "A1"}, "电子面单", false, false, 23},  // first ticked has a number, no authorisation: no account query
+        {{"A1", "M1"}, "圆通快递", true, false, 26},
+        {{"A1"}, "圆通快递", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.courier + std::string(c.note ? " note " : " waybill ") + c.ticked.join(',').toStdString());
+        form->ADOConnection2.exec("update shou set gid=0 where orderno=1");
+        tick(c.ticked);
+        goTo("A1");
+        selectCourier(QString::fromUtf8(c.courier));
+        g_calls.clear();
+        vt::ui::Script script;
+        (c.note ? form->SpeedButton13 : form->SpeedButton5)->click();
+        EXPECT_EQ(dialogShown(script), c.dialog);
+        if (c.kind == 0) {
+            EXPECT_TRUE(g_calls.empty());
+            continue;
+        }
+        ASSERT_EQ(g_calls.size(), 1u);
+        const Call& call = g_calls[0];
+        EXPECT_EQ(call.kind, c.kind);
+        EXPECT_EQ(call.text1, "0");
+        EXPECT_EQ(call.text2, form->TimeClause + form->StatusClause + form->FieldFilterClause + form->TabClause
+                                  + form->SortClause);
+        EXPECT_EQ(call.shopPos, 1);
+        if (c.kind == 23) {
+            EXPECT_EQ(call.templatePos, Form2->MemTableEh1->recNo());
+            EXPECT_EQ(call.dpi, 2);
+        } else {
+            EXPECT_EQ(call.templatePos, Form4->ADOQuery1->recNo());
+            EXPECT_EQ(call.dpi, 0);
+        }
+    }
+}
+
+TEST_F(PrintCommands, CloudTemplateCountsEveryTickedOrder)
+{
+    tick({"A1", "M1"});
+    selectCourier("顺丰菜鸟");
+    {
+        vt::ui::Script script;
+        form->SpeedButton5->click();
+        EXPECT_FALSE(dialogShown(script));
+        EXPECT_TRUE(g_calls.empty());
+    }
+    QList<int> prepared;
+    form->initcn = [&](int mode) { prepared << mode; return true; };
+    vt::ui::Script script;
+    QString progress;
+    script.onModal("TForm5", [&](QDialog*) {
+        progress = Form5->Label7->text();
+        return int(QDialog::Rejected);
+    });
+    form->SpeedButton5->click();
+    EXPECT_EQ(prepared, QList<int>{1});
+    EXPECT_EQ(Form5->TickedOrderCount, 2);
+    EXPECT_EQ(progress, "1 / 2");
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(PrintCommands, PreviewsHandTheHeadRowToTheLibrary)
+{
+    selectCourier("圆通快递");
+    goTo("M1", 2);
+    form->SpeedButton8->click();
+    form->SpeedButton14->click();
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].kind, 22);
+    EXPECT_EQ(g_calls[0].text1, QString::number(rowId("M1")));
+    EXPECT_EQ(g_calls[0].text2, "");
+    EXPECT_EQ(g_calls[0].dpi, 2);
+    EXPECT_EQ(g_calls[1].kind, 25);
+    EXPECT_EQ(g_calls[1].text1, QString::number(rowId("M1")));
+    EXPECT_EQ(g_calls[1].dpi, 0);
+
+    // Without the library nothing is called and the user is told.
+    form->TaskKeys = nullptr;
+    vt::ui::Script script;
+    form->SpeedButton8->click();
+    EXPECT_TRUE(script.wasShown("打印组件缺失，请重新安装程序！"));
+}
+
+TEST_F(PrintCommands, MarksFollowTheOrderAndTheLibraryResult)
+{
+    struct Case { const char* tid; int orderno; bool note; int result; int outbBefore; int outbAfter; bool marked; };
+    const Case cases[] = {
+        {"A1", 1, false, 1, 2, 2, true},    // a one-row order keeps outb 2
+        {"A1", 1, false, 1, 0, 1, true},
+        {"M1", 2, false, 1, 2, 1, true},    // every row of a merged order gets outb 1
+        {"A1", 1, false, 0, 0, 0, false},   // nothing reached the printer: not marked
+        {"M1", 1, true, 1, 0, 0, true},
+    };
+    selectCourier("圆通快递");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tid) + (c.note ? " note" : " waybill") + " result " + std::to_string(c.result));
+        form->ADOConnection2.exec("update shou set 快单打印=false,货单打印=false,printime=0,outb=:o", {{":o", c.outbBefore}});
+        form->OpenGridTable();
+        goTo(c.tid, c.orderno);
+        g_calls.clear();
+        g_result = c.result;
+        vt::ui::Script script;
+        confirmOnOpen(script);
+        (c.note ? form->SpeedButton13 : form->SpeedButton5)->click();
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].kind, c.note ? 26 : 23);
+        EXPECT_EQ(g_calls[0].text1, QString::number(rowId(c.tid)));
+        const int rows = QString::fromUtf8(c.tid) == "M1" ? 2 : 1;
+        for (int no = 1; no <= rows; ++no) {
+            const char* mark = c.note ? "货单打印" : "快单打印";
+            EXPECT_EQ(shou(mark, c.tid, no).toBool(), c.marked) << no;
+            EXPECT_EQ(shou("outb", c.tid, no).toInt(), c.outbAfter) << no;
+            if (!c.note)
+                EXPECT_EQ(shou("printime", c.tid, no).toDouble() > 0, c.marked) << no;
+        }
+        EXPECT_FALSE(Form5->isVisible());
+    }
+}
+
+TEST_F(PrintCommands, AccountCheckOfABatch)
+{
+    struct Case { const char* courier; const char* numbo; const char* shopCarrier; bool queried; };
+    const Case cases[] = {
+        {"中通热敏", "KT", "YD", false},   // KT with a listed carrier needs no query
+        {"中通热敏", "KT", "STO", true},
+        {"电子面单", "", "ZTO", false},    // the shop's carrier is the template's
+        {"电子面单", "", "YTO", true},
+        {"电子面单", "KT", "O'Brien", true},
+    };
+    form->ADOConnection2.exec("update report set code='ZTO'");
+    form->ADOConnection2.exec("update shou set 快递单号='' where tid='M1'");
+    tick({"A1", "M1"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.courier) + " " + c.numbo + " " + c.shopCarrier);
+        form->ADOConnection2.exec("update report set numbo=:n where name=:name", {{":n", QString::fromUtf8(c.numbo)},
+                                                                                {":name", QString::fromUtf8(c.courier)}});
+        form->ADOConnection2.exec("update tuser set 快递=:k", {{":k", QString::fromUtf8(c.shopCarrier)}});
+        form->ADOTable1.requery();
+        Form2->ReloadKeepingPosition();
+        selectCourier(QString::fromUtf8(c.courier));
+        int queries = 0;
+        form->WaybillAccountQuery = [&] { ++queries; return 1; };
+        g_calls.clear();
+        vt::ui::Script script;
+        form->SpeedButton5->click();
+        EXPECT_EQ(queries, c.queried ? 1 : 0);
+        EXPECT_EQ(g_calls.size(), 1u);
+    }
+    // A failed query ends the command before the library is called.
+    form->WaybillAccountQuery = [] { return 0; };
+    g_calls.clear();
+    vt::ui::Script script;
+    form->SpeedButton5->click();
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(PrintCommands, SinglePrintObtainsAMissingNumberFirst)
+{
+    selectCourier("电子面单");
+    form->ADOConnection2.exec("update tuser set 快递='ZTO'");
+    form->ADOConnection2.exec("update report set code='ZTO'");
+    form->ADOTable1.requery();
+    Form2->ReloadKeepingPosition();
+    selectCourier("电子面单");
+    goTo("A1");
+    {
+        // No get-number window: nothing is printed or marked.
+        vt::ui::Script script;
+        confirmOnOpen(script);
+        form->SpeedButton5->click();
+        EXPECT_TRUE(script.wasShown("电子面单取号不可用，未能获取单号！"));
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_FALSE(shou("快单打印", "A1").toBool());
+    }
+    int modeSeen = -1;
+    form->PressGetNumberButton = [&] {
+        modeSeen = form->WaybillCallMode;
+        form->ADOConnection2.exec("update shou set 快递单号='ZT9' where tid='A1'");
+        form->WaybillFailed = 0;
+    };
+    vt::ui::Script script;
+    confirmOnOpen(script);
+    form->SpeedButton5->click();
+    EXPECT_EQ(modeSeen, 1);
+    EXPECT_EQ(form->WaybillCallMode, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].kind, 23);
+    EXPECT_TRUE(shou("快单打印", "A1").toBool());
+}
+
+TEST_F(PrintCommands, FailedAccountQueryRepeatsOncePerPress)
+{
+    selectCourier("电子面单");
+    goTo("A1");
+    int queries = 0;
+    form->WaybillAccountQuery = [&] { ++queries; return 0; };
+    form->PressGetNumberButton = [&] { form->WaybillFailed = 1; };
+    for (int press = 1; press <= 2; ++press) {
+        vt::ui::Script script;
+        confirmOnOpen(script);
+        form->SpeedButton5->click();
+        EXPECT_EQ(queries, 2 * press);
+    }
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(PrintCommands, PrinterAndOffsetsComeFromAndGoToRmDba)
+{
+    {
+        vt::text::IniFile ini(folder.file("rm.dba"));
+        ini.writeInteger("1.rmf", "mmPrintOffsetTop", 15000);
+        ini.writeInteger("1.rmf", "mmPrintOffsetLeft", -2000);
+        ini.writeString("1.rmf", "PrinterName", "Thermal 1");
+    }
+    selectCourier("圆通快递");
+    goTo("A1");
+    struct Case { const char* top; const char* left; int storedTop; int storedLeft; };
+    const Case cases[] = {
+        {"0.15", "-0.05", 1500, -500},
+        {"0.12346", "-0.12346", 1234, -1234},
+        {" 2 ", ".5", 20000, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.top) + " " + c.left);
+        vt::ui::Script script;
+        QString shownTop, shownLeft, printer;
+        QStringList printers;
+        script.onModal("TForm5", [&](QDialog*) {
+            shownTop = Form5->Edit1->text();
+            shownLeft = Form5->Edit2->text();
+            printer = Form5->ComboBox1->currentText();
+            for (int i = 0; i < Form5->ComboBox1->count(); ++i)
+                printers << Form5->ComboBox1->itemText(i);
+            Form5->ComboBox1->setCurrentText("Office A4");
+            Form5->Edit1->setText(QString::fromUtf8(c.top));
+            Form5->Edit2->setText(QString::fromUtf8(c.left));
+            Form5->BitBtn1->click();
+            return int(QDialog::Rejected);
+        });
+        form->SpeedButton5->click();
+        EXPECT_EQ(printers, queue->installed);
+        const vt::text::IniFile ini(folder.file("rm.dba"));
+        EXPECT_EQ(ini.readInteger("1.rmf", "mmPrintOffsetTop"), c.storedTop);
+        EXPECT_EQ(ini.readInteger("1.rmf", "mmPrintOffsetLeft"), c.storedLeft);
+        EXPECT_EQ(ini.readString("1.rmf", "PrinterName"), "Office A4");
+        EXPECT_EQ(ini.readString("printer", "use"), "Office A4");
+        EXPECT_EQ(ini.readString("printer", "item"), "Thermal 1,Office A4");
+        if (&c == &cases[0]) {
+            EXPECT_EQ(shownTop, "1.50");
+            EXPECT_EQ(shownLeft, "-0.20");
+            EXPECT_EQ(printer, "Thermal 1");
+        }
+    }
+    // A bad offset stops 确定 before anything is written or printed.
+    vt::ui::Script script;
+    script.onModal("TForm5", [&](QDialog*) {
+        Form5->ComboBox1->setCurrentText("Thermal 1");
+        Form5->Edit1->setText("5'--");
+        Form5->BitBtn2->click();
+        return int(QDialog::Rejected);
+    });
+    form->SpeedButton5->click();
+    EXPECT_TRUE(script.wasShown("'5'--' is not a valid floating point value"));
+    EXPECT_EQ(vt::text::IniFile(folder.file("rm.dba")).readString("1.rmf", "PrinterName"), "Office A4");
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(PrintCommands, SpinnersMoveThePrintByAMillimetre)
+{
+    TForm5 d;
+    d.UpDown1Up->click();
+    EXPECT_EQ(d.Edit1->text(), "-0.10");
+    d.UpDown1Down->click();
+    d.UpDown1Down->click();
+    EXPECT_EQ(d.Edit1->text(), "0.10");
+    d.UpDown2Right->click();
+    EXPECT_EQ(d.Edit2->text(), "0.10");
+    d.UpDown2Left->click();
+    d.UpDown2Left->click();
+    EXPECT_EQ(d.Edit2->text(), "-0.10");
+}
+
+TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
+{
+    form->ADOConnection2.exec("update shou set 重量=3,快递单号='YT1 YT2 YT3' where tid='A1'");
+    form->OpenGridTable();
+    selectCourier("圆通快递");
+    struct Case { const char* choice; const char* sent; };
+    const Case cases[] = {{"全部", "nall"}, {"YT2", "YT2"}, {"O'Brien 100%", "O'Brien 100%"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        form->ADOConnection2.exec("update shou set 快单打印=false");
+        form->OpenGridTable();
+        goTo("A1");
+        g_calls.clear();
+        vt::ui::Script script;
+        form->SpeedButton5->click();
+        EXPECT_FALSE(dialogShown(script));
+        ASSERT_TRUE(Form28 && Form28->isVisible());
+        QStringList items;
+        for (int i = 0; i < Form28->ComboBox1->count(); ++i)
+            items << Form28->ComboBox1->itemText(i);
+        EXPECT_EQ(items, (QStringList{"全部", "YT1", "YT2", "YT3"}));
+        EXPECT_EQ(Form28->ComboBox1->currentText(), "全部");
+        Form28->ComboBox1->setCurrentText(QString::fromUtf8(c.choice));
+        confirmOnOpen(script);
+        Form28->BitBtn2->click();
+        EXPECT_FALSE(Form28->isVisible());
+        ASSERT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(g_calls[0].text2, QString::fromUtf8(c.sent));
+    }
+    // 取消 prints nothing.
+    form->ADOConnection2.exec("update shou set 快单打印=false");
+    form->OpenGridTable();
+    goTo("A1");
+    g_calls.clear();
+    vt::ui::Script script;
+    form->SpeedButton5->click();
+    Form28->BitBtn3->click();
+    EXPECT_FALSE(dialogShown(script));
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(PrintCommands, ListRefreshKeepsThePositionBelowTheLastRow)
+{
+    ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+    struct Case { int before; int after; };
+    for (const Case& c : {Case{2, 2}, Case{3, 2}, Case{1, 1}}) {
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(c.before - 1, 1));
+        form->ReloadListKeepingPosition();
+        EXPECT_EQ(form->GridRecNo(), c.after) << c.before;
+    }
+    // The select-all box is cleared when asked.
+    form->CheckBox1->setChecked(true);
+    form->ReloadListKeepingPosition(true);
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+}
+
+TEST_F(PrintCommands, DialogPicture)
+{
+    selectCourier("圆通快递");
+    goTo("A1");
+    vt::ui::Script script;
+    script.onModal("TForm5", [&](QDialog* d) {
+        d->adjustSize();
+        const QString out = QStringLiteral(VT_SOURCE_DIR "/docs/print-dialog.png");
+        QDir().mkpath(QFileInfo(out).path());
+        const QPixmap shot = d->grab();
+        EXPECT_TRUE(shot.save(out));
+        return int(QDialog::Rejected);
+    });
+    form->SpeedButton5->click();
+    EXPECT_TRUE(dialogShown(script));
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// One order printed from the print dialog through the real printing library to the machine's
+// cups-pdf queue "VantrelPDF", then marked printed. Skips where that queue is not set up.
+#include "TemplateFixture.h"
+#include "platform/os/PrinterQueue.h"
+#include "printing/TForm5.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QThread>
+
+namespace {
+
+using vt::test::TemplateFixture;
+
+const QString kPrinter = QStringLiteral("VantrelPDF");
+
+QStringList pdfs()
+{
+    QStringList out;
+    for (const QString& d : {QDir::homePath() + "/PDF", QStringLiteral("/root/PDF"), QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")})
+        for (const QFileInfo& fi : QDir(d).entryInfoList({"*.pdf"}, QDir::Files))
+            out << fi.absoluteFilePath();
+    return out;
+}
+
+class PrintDialogCups : public TemplateFixture {};
+
+TEST_F(PrintDialogCups, OneOrderReachesTheQueueAndIsMarked)
+{
+    vt::os::CupsPrinterQueue queue;
+    if (!queue.printers().contains(kPrinter))
+        GTEST_SKIP() << "no CUPS queue " << kPrinter.toStdString();
+    QDir().mkpath(folder.path() + "rept");
+    for (const char* f : {"1.rmf", "dict.rmd"})
+        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/rept/") + f, folder.path() + "rept/" + f);
+    ASSERT_TRUE(QFile::link(QStringLiteral(VT_BIN_DIR) + "/libprint.so", folder.file("libprint.so")));
+    form->BindPrintLibrary();
+    ASSERT_NE(form->TaskKeys, nullptr);
+
+    selectCourier("圆通快递");
+    form->ADOConnection2.exec("update shou set 快递单号='YT8800123' where tid='A1'");
+    form->OpenGridTable();
+    const int row = gridRow("A1");
+    ASSERT_GE(row, 0);
+    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row, 1));
+    const QStringList before = pdfs();
+
+    vt::ui::Script script;
+    script.onModal("TForm5", [](QDialog* d) {
+        auto* dialog = static_cast<TForm5*>(d);
+        dialog->ComboBox1->setCurrentText(kPrinter);
+        dialog->BitBtn2->click();
+        return int(QDialog::Accepted);
+    });
+    form->SpeedButton5->click();
+    EXPECT_TRUE(shou("快单打印", "A1").toBool());
+    EXPECT_EQ(shou("outb", "A1").toInt(), 1);
+
+    // cups-pdf writes the job as a PDF file; wait a bounded time for it.
+    QElapsedTimer t;
+    t.start();
+    while (pdfs().size() <= before.size() && t.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(200);
+    }
+    EXPECT_GT(pdfs().size(), before.size());
+    form->TaskKeys(0, 0, "0", "", 0, 0);
+}
+
+} // namespace
