@@ -12,24 +12,38 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <freexl.h>
-#include <quazip.h>
-#include <quazipfile.h>
+#include <zip.h>
+
+#include <memory>
 
 namespace vt::transfer {
 
 namespace {
 
-bool readZipEntry(QuaZip& zip, const QString& name, QByteArray* out)
+using ZipArchive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
+
+// One entry of the archive, found by name regardless of case.
+bool readZipEntry(zip_t* zip, const QString& name, QByteArray* out)
 {
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
+    const QByteArray n = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(zip, n.constData(), ZIP_FL_NOCASE);
+    if (index < 0)
         return false;
-    QuaZipFile f(&zip);
-    if (!f.open(QIODevice::ReadOnly))
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return false;
-    *out = f.readAll();
-    const bool ok = f.getZipError() == UNZ_OK;
-    f.close();
-    return ok && f.getZipError() == UNZ_OK;
+    // A sheet larger than this is not an order list a user would import.
+    constexpr zip_uint64_t kMaxEntry = 256u * 1024 * 1024;
+    if (st.size > kMaxEntry)
+        return false;
+    zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(index), 0);
+    if (!f)
+        return false;
+    out->resize(qsizetype(st.size));
+    const zip_int64_t got = st.size ? zip_fread(f, out->data(), st.size) : 0;
+    zip_fclose(f);
+    return got == zip_int64_t(st.size);
 }
 
 // Text of the <t> elements inside the current element (rich text runs joined).
@@ -154,12 +168,14 @@ QString generalNumberText(double v)
 bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
 {
     rows->clear();
-    QuaZip zip(path);
     const QString broken = QStringLiteral("表格文件已损坏或不完整，无法读取！");
-    if (!zip.open(QuaZip::mdUnzip)) {
+    int zipError = 0;
+    ZipArchive archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &zipError), &zip_discard);
+    if (!archive) {
         *error = broken;
         return false;
     }
+    zip_t* zip = archive.get();
     // The first sheet of the workbook, through the workbook's relations.
     QString sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
     QByteArray bytes;

@@ -6,8 +6,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <quazip.h>
-#include <quazipfile.h>
+#include <zip.h>
 
 using namespace vt::transfer;
 
@@ -22,16 +21,17 @@ std::string table(const QList<QStringList>& rows)
 }
 
 // A small workbook written part by part: shared and inline strings, a number, a date style.
-// (libxlsxwriter brings its own zip code, whose symbols clash with QuaZip's in one program.)
 void writeXlsx(const QString& path)
 {
-    QuaZip zip(path);
-    ASSERT_TRUE(zip.open(QuaZip::mdCreate));
-    auto add = [&zip](const char* name, const QString& text) {
-        QuaZipFile f(&zip);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name))));
-        f.write(text.toUtf8());
-        f.close();
+    int err = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(zip, nullptr);
+    QList<QByteArray> keep; // libzip reads the buffers when the archive is closed
+    auto add = [&](const char* name, const QString& text) {
+        keep.append(text.toUtf8());
+        zip_source_t* src = zip_source_buffer(zip, keep.last().constData(), zip_uint64_t(keep.last().size()), 0);
+        ASSERT_NE(src, nullptr);
+        ASSERT_GE(zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8), 0);
     };
     add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
     add("xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"订单\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>");
@@ -49,7 +49,7 @@ void writeXlsx(const QString& path)
         "<c r=\"D2\" s=\"1\"><v>45356.4166666667</v></c><c r=\"E2\"><v>12.5</v></c></row>"
         "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>100%棉</t></is></c><c r=\"E4\"><v>20.0</v></c></row>"
         "</sheetData></worksheet>");
-    zip.close();
+    ASSERT_EQ(zip_close(zip), 0);
 }
 
 } // namespace
