@@ -46,6 +46,7 @@ TForm1::TForm1(QWidget* owner)
     setWindowTitle(QStringLiteral("Vantrel"));
     BuildControls();
     BuildOrderPage();
+    BuildProvincePanel(TabSheet1);
     BuildDownloadControls();
     BuildOrderPageParts();
     AttachMenu();

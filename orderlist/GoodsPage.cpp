@@ -127,8 +127,12 @@ void SettingsSlice::SpeedButton16Click()
     if (r.kind == GoodsReply::Other) {
         if (vt::download::RelayRefusal(reply)) {
             vt::ui::messageBox(vt::download::refusalText(), QStringLiteral("提示信息"));
-            if (auto* authorise = MainWindow->findChild<QAbstractButton*>(QStringLiteral("SpeedButton7")))
-                authorise->click();
+            // 获取授权 of the main window itself (a window parented to it may name a button alike).
+            for (auto* authorise : MainWindow->findChildren<QAbstractButton*>(QStringLiteral("SpeedButton7")))
+                if (authorise->window() == MainWindow) {
+                    authorise->click();
+                    break;
+                }
         }
         return;
     }

@@ -2,6 +2,7 @@
 // The basic-settings page's part of the main window, with the settings read at start-up and
 // written at exit.
 #include "orderlist/OrderListSlice.h"
+#include <QList>
 #include <functional>
 
 class QCheckBox;
@@ -71,6 +72,18 @@ public:
     int ContentsOptionsChanged = 0;
     int FilterWordsChanged = 0;
 
+    // Province dialog over the order page (自定义 of 到达省份 / 抵达区域).
+    QFrame* Panel16 = nullptr;
+    vt::orderlist::RadioGroup* RadioGroup3 = nullptr; // 包含, 不含
+    QList<QCheckBox*> ProvinceBoxes;                 // CheckBox5 .. CheckBox38
+    QCheckBox* CheckBox50 = nullptr;                 // 其它
+    QLineEdit* Edit24 = nullptr;
+    QComboBox* ComboBox10 = nullptr;                 // saved choices of 到达省份
+    QComboBox* ComboBox22 = nullptr;                 // saved choices of 抵达区域
+    QPushButton* BitBtn1 = nullptr;                  // 确定
+    QPushButton* BitBtn2 = nullptr;                  // 删除
+    QToolButton* SpeedButton24 = nullptr;            // ×
+
     // Group 其它: download mode, keep days with its help panel.
     vt::orderlist::RadioGroup* RadioGroup1 = nullptr; // 订单下载模式
     QWidget* UpDown1 = nullptr;
@@ -101,6 +114,11 @@ public:
     // Writes the grid's rows back to jxc_citem by their ids in one transaction (new rows are
     // added as hand-added goods). Throws vt::db::DbError.
     void WriteGoodsGrid();
+
+    // Builds the province dialog, hidden, over the order page.
+    void BuildProvincePanel(QWidget* orderPage);
+    void BitBtn1Click();
+    void BitBtn2Click();
 
     void ContentsFormatClick(); // 品名, 多项时前面加序号, 使用简称, the separator picked
     void CheckBox41Click(QCheckBox* box); // 规格属性, 商家编码 or *数量 changed
