@@ -4,6 +4,7 @@
 #include "download/Relay.h"
 #include "orderlist/GoodsList.h"
 #include "platform/db/Statement.h"
+#include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -153,6 +154,10 @@ void SettingsSlice::SpeedButton18Click()
         vt::ui::showError(e.message());
         return;
     }
+    // Saving a list with rows always counts as a change of the names the contents use.
+    if (DBGridEh2->rowCount() > 0)
+        ContentsOptionsChanged = 1;
+    OpenGoodsList();
     // The order-entry window's item names: short names, else titles.
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() != QStringLiteral("Form10"))
@@ -165,6 +170,20 @@ void SettingsSlice::SpeedButton18Click()
             }
             names->setCurrentIndex(names->count() > 0 ? 0 : -1);
         }
+    }
+    if (FilterWordsChanged == 1 || ContentsOptionsChanged == 1) {
+        try {
+            ApplyContentsOptions();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        } catch (const vt::text::IniFileError& e) {
+            vt::ui::showError(e.message());
+        }
+    }
+    try {
+        OpenGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
     }
     GoodsChanged = 0;
 }

@@ -126,6 +126,9 @@ public:
     void SpeedButton27Click();
     void SpeedButton28Click();
     void ListBox2Click();
+    // Saves the options and rewrites 品名, 规格 and 内件信息 of the rows the order list holds, by
+    // id in one transaction; clears both flags. Throws vt::db::DbError or vt::text::IniFileError.
+    void ApplyContentsOptions();
     // Writes the changed option groups (filter words, format options) through `ini`.
     void setsave(vt::text::IniFile& ini);
 
