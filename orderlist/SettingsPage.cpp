@@ -26,7 +26,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QEvent>
 #include <algorithm>
+#include <functional>
 
 namespace vt::orderlist {
 
@@ -95,6 +97,21 @@ const QString kHelpText = QStringLiteral(
     "始计算的，如果不打印则一直保留。通过将最新订单和已打印\n"
     "历史订单数据分开，并设置合理的保留时间可加快最新订单的\n"
     "处理速度，否则会将大量订单堆积在最新订单数据库中。");
+
+// Runs a callback for every key pressed in a widget, before the widget handles it.
+class KeyWatch : public QObject {
+public:
+    KeyWatch(QObject* parent, std::function<void()> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            onKey_();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> onKey_;
+};
 
 } // namespace
 
@@ -268,6 +285,11 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     QObject::connect(SpeedButton71, &QPushButton::clicked, ctx, [this] { SpeedButton71Click(); });
     QObject::connect(SpeedButton66, &QPushButton::clicked, ctx, [this] { SpeedButton66Click(); });
     QObject::connect(SpeedButton69, &QPushButton::clicked, ctx, [this] { SpeedButton69Click(); });
+    // Typing in the 简称 column switches 使用简称 on.
+    DBGridEh2->installEventFilter(new KeyWatch(DBGridEh2, [this] {
+        if (DBGridEh2->currentColumn() == 1 && !CheckBox84->isChecked())
+            CheckBox84->setChecked(true);
+    }));
     // An edited goods row changes the contents texts' names.
     QObject::connect(DBGridEh2, &QTableWidget::itemChanged, ctx, [this] {
         ContentsOptionsChanged = 1;

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +124,22 @@ TEST_F(GoodsPage, FailedRefreshesChangeNothing)
         EXPECT_EQ(table(), before);
         EXPECT_EQ(grid().size(), 2);
     }
+}
+
+TEST_F(GoodsPage, AKeyInTheShortNameColumnTicksShortNames)
+{
+    relay.reply("itemon.jsp", kOnSale);
+    form->SpeedButton16->click();
+    form->DBGridEh2->setCurrentCell(0, 0);
+    auto press = [this](int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->DBGridEh2, &e);
+    };
+    press(Qt::Key_Right);
+    EXPECT_FALSE(form->CheckBox84->isChecked()); // the key arrived in the name column
+    press(Qt::Key_Down);
+    EXPECT_TRUE(form->CheckBox84->isChecked());
+    EXPECT_EQ(form->ContentsOptionsChanged, 1);
 }
 
 TEST_F(GoodsPage, DeleteRemovesTheRowAtOnce)
