@@ -35,6 +35,11 @@ void SettingsSlice::ApplyContentsOptions()
         vt::text::IniFile ini(vt::orderlist::settingsPath(ProgramFolder));
         setsave(ini);
     }
+    RewriteListedContents();
+}
+
+void SettingsSlice::RewriteListedContents()
+{
     TForm1* f = qobject_cast<TForm1*>(MainWindow);
     const ContentsOptions options = f->ContentsOptionsSource();
     QList<GoodsItem> goods;
@@ -51,6 +56,7 @@ void SettingsSlice::ApplyContentsOptions()
         const int id = col("id"), tid = col("tid"), gid = col("gid"), count = col("ordercount"), no = col("orderno"),
                   title = col("品名"), props = col("properties"), spec = col("规格"), code = col("商家编码"),
                   qty = col("数量"), iid = col("num_iid"), refund = col("退款");
+        lines.reserve(ADOQuery1.recordCount());
         for (int r = 1; r <= ADOQuery1.recordCount(); ++r) {
             ContentsLine l;
             l.id = ADOQuery1.valueAt(r, id).toLongLong();
@@ -66,7 +72,7 @@ void SettingsSlice::ApplyContentsOptions()
             l.code = ADOQuery1.valueAt(r, code).toString();
             l.quantity = ADOQuery1.valueAt(r, qty).toString();
             l.refunded = !ADOQuery1.valueAt(r, refund).toString().isEmpty();
-            lines.append(l);
+            lines.append(std::move(l));
         }
     }
     const bool texts = ContentsOptionsChanged == 1;
@@ -83,10 +89,13 @@ void SettingsSlice::ApplyContentsOptions()
     try {
         vt::db::Statement update(c, texts ? QStringLiteral("update shou set 品名=:t,规格=:s,内件信息=:c where id=:id")
                                           : QStringLiteral("update shou set 品名=:t,规格=:s where id=:id"));
+        // Parameters by index: the name lookup would run for every row.
+        const int t = update.parameterIndex(":t"), sp = update.parameterIndex(":s"), id = update.parameterIndex(":id");
+        const int ct = texts ? update.parameterIndex(":c") : 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            update.bind(":t", fitColumn(lines[i].title)).bind(":s", fitColumn(lines[i].spec)).bind(":id", lines[i].id);
+            update.bind(t, fitColumn(lines[i].title)).bind(sp, fitColumn(lines[i].spec)).bind(id, lines[i].id);
             if (texts)
-                update.bind(":c", contents.value(i));
+                update.bind(ct, contents.at(i));
             update.exec();
         }
         c.commit();

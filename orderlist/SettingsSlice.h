@@ -129,6 +129,8 @@ public:
     // Saves the options and rewrites 品名, 规格 and 内件信息 of the rows the order list holds, by
     // id in one transaction; clears both flags. Throws vt::db::DbError or vt::text::IniFileError.
     void ApplyContentsOptions();
+    // The rewrite alone (the options are not saved).
+    void RewriteListedContents();
     // Writes the changed option groups (filter words, format options) through `ini`.
     void setsave(vt::text::IniFile& ini);
 
