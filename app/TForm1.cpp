@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -46,6 +47,7 @@ TForm1::TForm1(QWidget* owner)
     setWindowTitle(QStringLiteral("Vantrel"));
     BuildControls();
     BuildOrderPage();
+    BuildProvincePanel(TabSheet1);
     BuildDownloadControls();
     BuildOrderPageParts();
     BuildTransferControls();
@@ -85,36 +87,18 @@ void TForm1::BuildControls()
     }
     historyLayout->addStretch(1);
 
-    // Basic-settings page: the boxes start-up reads.
-    SettingsPageLayout = new QVBoxLayout(TabSheet3);
-    auto* form = new QFormLayout;
-    Edit20 = new QLineEdit;
-    Edit20->setReadOnly(true);
-    Edit21 = new QLineEdit;
-    CheckBox47 = new QCheckBox(QStringLiteral("订单自动合并"));
-    CheckBox48 = new QCheckBox(QStringLiteral("打印后提示发货"));
-    Label61 = new QLabel;
-    Label65 = new QLabel;
-    Label61->hide();
-    Label65->hide();
-    DBLookupComboBox1 = new QComboBox;
-    DBLookupComboBox2 = new QComboBox;
-    form->addRow(QStringLiteral("订单保留天数："), Edit20);
-    form->addRow(QStringLiteral("服务器名称："), Edit21);
-    form->addRow(CheckBox47);
-    form->addRow(CheckBox48);
-    SettingsPageLayout->addLayout(form);
-    auto* accounts = new QPushButton(QStringLiteral("权限设置"));
-    accounts->setObjectName("SpeedButton55");
-    connect(accounts, &QPushButton::clicked, this, [this] { SpeedButton55Click(); });
-    auto* accountsRow = new QHBoxLayout;
-    accountsRow->addWidget(accounts);
-    accountsRow->addStretch(1);
-    SettingsPageLayout->addLayout(accountsRow);
-    SettingsPageLayout->addWidget(Label61);
-    SettingsPageLayout->addWidget(Label65);
-    SettingsPageLayout->addStretch(1);
-    BuildShopControls(SettingsPageLayout);
+    // The settings page scrolls on small screens instead of making the window taller than them.
+    auto* settingsScroll = new QScrollArea(TabSheet3);
+    settingsScroll->setObjectName("SettingsScroll");
+    settingsScroll->setWidgetResizable(true);
+    settingsScroll->setFrameShape(QFrame::NoFrame);
+    auto* settingsContent = new QWidget;
+    settingsScroll->setWidget(settingsContent);
+    auto* settingsSheet = new QVBoxLayout(TabSheet3);
+    settingsSheet->setContentsMargins(0, 0, 0, 0);
+    settingsSheet->addWidget(settingsScroll);
+    BuildSettingsPage(settingsContent);
+    BuildShopControls(SenderColumn);
 
     resize(1200, 760);
 }

@@ -97,8 +97,10 @@ void DownloadSlice::BuildShopControls(QBoxLayout* page)
     other->addWidget(SpeedButton7);
     other->addStretch(1);
 
-    page->insertWidget(0, OtherGroup);
-    page->insertWidget(0, SenderGroup);
+    // Below what the page holds already, above its closing stretch.
+    const int at = qMax(0, page->count() - 1);
+    page->insertWidget(at, OtherGroup);
+    page->insertWidget(at, SenderGroup);
 
     QObject::connect(SpeedButton9, &QToolButton::clicked, MainWindow, [this] { SpeedButton9Click(); });
     QObject::connect(SpeedButton32, &QToolButton::clicked, MainWindow, [this] { SpeedButton32Click(); });

@@ -8,6 +8,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -63,7 +64,8 @@ void SettingsSlice::ReadStartupSettings()
     DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
     if (auto* history = MainWindow->findChild<QTableView*>(QStringLiteral("DBGridEh3")))
         history->verticalHeader()->setDefaultSectionSize(GridRowHeight);
-    Edit20->setText(QString::number(s.keepDays));
+    // The keep-days box holds 1 to 99 (an edited settings file may say otherwise).
+    Edit20->setText(QString::number(std::clamp(s.keepDays, 1, 99)));
     CheckBox47->setChecked(s.jid == 1);
     for (int i = 0; i < s.columnWidths.size(); ++i)
         if (s.columnWidths[i] > 0)

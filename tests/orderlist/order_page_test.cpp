@@ -7,6 +7,7 @@
 #include "orderlist/OrderPageWidgets.h"
 #include "orderlist/PictureCache.h"
 #include "orderlist/Settings.h"
+#include "orderlist/SettingsPage.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -850,7 +852,7 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
     {
         vt::text::IniFile ini(vt::orderlist::settingsPath(folder.path()));
         EXPECT_EQ(ini.readInteger("pacid", "f20rd", -1), 1); // no export window: the mirror
-        EXPECT_FALSE(ini.valueExists("secna", "radiog"));
+        EXPECT_EQ(ini.readInteger("secna", "radiog", -1), 1);   // the page's download mode
     }
     auto* form20 = new QWidget(form, Qt::Window);
     form20->setObjectName("Form20");
@@ -863,12 +865,11 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
         vt::text::IniFile ini(vt::orderlist::settingsPath(folder.path()));
         EXPECT_EQ(ini.readInteger("pacid", "f20rd", -1), 2);
         // The export window's radio group is not the main window's download mode.
-        EXPECT_FALSE(ini.valueExists("secna", "radiog"));
+        EXPECT_EQ(ini.readInteger("secna", "radiog", -1), 1);
     }
-    auto* mode = new QComboBox(form->Edit20->parentWidget());
-    mode->setObjectName("RadioGroup1");
-    mode->addItems({"普通抓取", "普通接口", "极速接口"});
-    mode->setCurrentIndex(1);
+    form->Label61->setText("http://relay/ordhub/qx/");
+    form->Label65->setText("http://relay/ordhub/qx/");
+    form->RadioGroup1->setItemIndex(1);
     form->WriteExitSettings();
     EXPECT_EQ(vt::text::IniFile(vt::orderlist::settingsPath(folder.path())).readInteger("secna", "radiog", -1), 2);
 }

@@ -6,9 +6,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
 #include "orderlist/Settings.h"
+#include "orderlist/SettingsPage.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -287,23 +289,17 @@ namespace {
 
 TEST_F(TemplateWindow, CreationReadsTheMainWindowSettings)
 {
-    // The main-window controls of the settings page, as their owners name them.
-    auto* radio = new QComboBox(form);
-    radio->setObjectName("RadioGroup1");
-    radio->addItems({"普通抓取", "普通接口", "极速接口"});
-    auto* provinces = new QComboBox(form);
-    provinces->setObjectName("ComboBox10");
-    auto* goods = new QListWidget(form);
-    goods->setObjectName("ListBox2");
-    auto* joiner = new QComboBox(form);
-    joiner->setObjectName("ComboBox12");
-    joiner->addItems({"换行", "后面加；", "品名加等"});
-    QList<QCheckBox*> boxes;
-    for (int i : {40, 41, 42, 43, 44, 45, 84}) {
-        boxes << new QCheckBox(form);
-        boxes.back()->setObjectName(QStringLiteral("CheckBox%1").arg(i));
-        boxes.back()->setChecked(i == 42);
-    }
+    // The main window's own settings-page controls; the newer relay base is in use.
+    form->Label61->setText("http://relay/ordhub/qx/");
+    form->Label65->setText("http://relay/ordhub/qx/");
+    vt::orderlist::RadioGroup* radio = form->RadioGroup1;
+    QComboBox* provinces = form->ComboBox10;
+    QListWidget* goods = form->ListBox2;
+    QComboBox* joiner = form->ComboBox12;
+    const QList<QCheckBox*> boxes = {form->CheckBox40, form->CheckBox41, form->CheckBox42, form->CheckBox43,
+                                     form->CheckBox44, form->CheckBox45, form->CheckBox84};
+    form->CheckBox42->setChecked(true);
+    form->ContentsOptionsChanged = 0;
     {
         vt::text::IniFile ini(folder.file("vsxut.dba"));
         ini.writeInteger("secna", "radiog", 2);
@@ -316,7 +312,8 @@ TEST_F(TemplateWindow, CreationReadsTheMainWindowSettings)
     }
     TForm2 w;
     ASSERT_TRUE(w.FormCreate());
-    EXPECT_EQ(radio->currentIndex(), 2); // 普通接口 is shown as 极速接口
+    EXPECT_EQ(radio->itemIndex(), 2); // 普通接口 is shown as 极速接口
+    EXPECT_EQ(form->DownloadMode, 1);
     EXPECT_EQ(provinces->count(), 2);
     EXPECT_EQ(provinces->itemText(1), "O'Brien省");
     ASSERT_EQ(goods->count(), 1);
@@ -326,6 +323,8 @@ TEST_F(TemplateWindow, CreationReadsTheMainWindowSettings)
     const bool want[] = {false, true, false, true, false, true, true}; // item1..item6 defaults, item8
     for (int i = 0; i < boxes.size(); ++i)
         EXPECT_EQ(boxes[i]->isChecked(), want[i]) << boxes[i]->objectName().toStdString();
+    // Stored options that differ from the boxes count as a change.
+    EXPECT_EQ(form->ContentsOptionsChanged, 1);
 }
 
 } // namespace

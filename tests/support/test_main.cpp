@@ -12,6 +12,9 @@ int main(int argc, char** argv)
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         qputenv("VT_TEST_RUNTIME_SHARED", "1");
     }
+    // Tests run as root and open windows that hold the embedded browser.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,150 @@
+// The goods 保存's rewrite of the listed orders after an options change (without the settings
+// file's save): 20,000 orders in
+// 50,000 rows, against a baseline that writes the same final values with one prepared SQLite
+// update in one transaction. Last line: ratio=<ours/baseline>.
+#include "app/TForm1.h"
+#include "platform/db/Database.h"
+#include "platform/db/Statement.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+constexpr int kOrders = 20000;
+constexpr int kReps = 5;
+const char* const kTitles[] = {"夏季新款连衣裙", "纯棉短袖T恤", "男士休闲裤", "儿童运动鞋", "保温杯500ml", "蓝牙耳机"};
+
+// 10,000 orders of four lines (merged: gid 0 then 2) and 10,000 single lines: 50,000 rows.
+int fill(const QString& path)
+{
+    vt::db::Connection c;
+    c.open(path);
+    c.begin();
+    vt::db::Statement ins(c, QStringLiteral(
+        "insert into shou (tid,订单号,orderno,ordercount,gid,statu,name,姓名,pay_time,数量,品名,properties,规格,商家编码,"
+        "num_iid,内件信息) values (:t,:t,:no,:n,:g,'等待发货',:nm,:nm,:pt,:q,:ti,'颜色分类：黑色;尺码：XL','',:code,:iid,'')"));
+    int rows = 0;
+    for (int o = 0; o < kOrders; ++o) {
+        const int lines = o < kOrders / 2 ? 4 : 1;
+        for (int k = 1; k <= lines; ++k) {
+            ins.bind(":t", QString::number(3900000000000LL + o)).bind(":no", k).bind(":n", lines)
+                .bind(":g", k == 1 ? 0 : 2).bind(":nm", QStringLiteral("客户%1").arg(o))
+                .bind(":pt", QStringLiteral("2024-03-%1 10:00:00").arg(1 + o % 28, 2, 10, QChar('0')))
+                .bind(":q", 1 + (o + k) % 3).bind(":ti", QString::fromUtf8(kTitles[(o + k) % 6]))
+                .bind(":code", QStringLiteral("SKU-%1").arg(k)).bind(":iid", QString::number(520000 + (o + k) % 100));
+            ins.exec();
+            ++rows;
+        }
+    }
+    c.commit();
+    return rows;
+}
+
+double ours(TForm1& form, const QString& path)
+{
+    form.ADOQuery1.close();
+    form.ADOConnection2.close();
+    form.ADOConnection2.open(path);
+    form.ADOQuery1.setConnection(&form.ADOConnection2);
+    form.ADOQuery1.setSql("select * from shou where pay_time>='2024-03-01 00:00:00' order by pay_time DESC,tid,orderno");
+    form.ADOQuery1.open();
+    form.CheckBox42->setChecked(!form.CheckBox42->isChecked());
+    form.FilterWordsChanged = 1;
+    QElapsedTimer t;
+    t.start();
+    form.RewriteListedContents();
+    const double ms = t.nsecsElapsed() / 1e6;
+    form.ADOQuery1.close();
+    form.ADOConnection2.close();
+    return ms;
+}
+
+struct Final {
+    qint64 id;
+    QByteArray title, spec, contents;
+};
+
+std::vector<Final> finals(const QString& path)
+{
+    vt::db::Connection c;
+    c.open(path);
+    vt::db::Statement q(c, "select id,品名,规格,内件信息 from shou order by id");
+    std::vector<Final> out;
+    while (q.next())
+        out.push_back({q.asInteger(0), q.asString(1).toUtf8(), q.asString(2).toUtf8(), q.asString(3).toUtf8()});
+    return out;
+}
+
+double baseline(const QString& path, const std::vector<Final>& rows)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "update shou set 品名=?1,规格=?2,内件信息=?3 where id=?4", -1, &st, nullptr);
+    for (const Final& f : rows) {
+        sqlite3_bind_text(st, 1, f.title.constData(), int(f.title.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, f.spec.constData(), int(f.spec.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, f.contents.constData(), int(f.contents.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 4, f.id);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    const double ms = t.nsecsElapsed() / 1e6;
+    sqlite3_close(db);
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    TForm1 form;
+    form.ProgramFolder = pf.path();
+    const QString seed = pf.file("seed.dba");
+    const QString work = pf.file("work.dba");
+    QFile::copy(pf.file("order.dba"), seed);
+    const int rows = fill(seed);
+    auto fresh = [&] {
+        QFile::remove(work);
+        QFile::copy(seed, work);
+    };
+    fresh();
+    ours(form, work);
+    const std::vector<Final> finalRows = finals(work);
+    std::printf("rows=%d orders=%d\n", rows, kOrders);
+    std::vector<double> a, b;
+    for (int r = 0; r < kReps; ++r) {
+        fresh();
+        a.push_back(ours(form, work));
+        fresh();
+        b.push_back(baseline(work, finalRows));
+        std::printf("rep %d: ours=%.1f ms baseline=%.1f ms\n", r + 1, a.back(), b.back());
+    }
+    const double ma = median(a), mb = median(b);
+    std::printf("ours_ms=%.1f baseline_ms=%.1f\n", ma, mb);
+    std::printf("ratio=%.2f\n", ma / mb);
+    return 0;
+}

@@ -1,0 +1,247 @@
+// The goods group of the basic-settings page: on-sale and off-shelf lists, refresh from the
+// relay, save, rows by hand and the uniform short name.
+#include "app/TForm1.h"
+#include "download/Relay.h"
+#include "orderlist/GoodsList.h"
+#include "platform/db/Statement.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+
+using namespace vt::orderlist;
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+
+QTableWidgetItem* cell(const QString& text, const QVariant& id = QVariant())
+{
+    auto* item = new QTableWidgetItem(text);
+    if (id.isValid())
+        item->setData(kIdRole, id);
+    return item;
+}
+
+QString cellText(QTableWidget* grid, int row, int column)
+{
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+bool SettingsSlice::OpenGoodsList()
+{
+    try {
+        ADOQuery4.close();
+        ADOQuery4.setSql(goodsListSql(GoodsListKind));
+        ADOQuery4.open();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return false;
+    }
+    const QSignalBlocker block(DBGridEh2);
+    DBGridEh2->setRowCount(0);
+    const int id = ADOQuery4.fieldIndex(QStringLiteral("id"));
+    const int title = ADOQuery4.fieldIndex(QStringLiteral("品名"));
+    const int shortName = ADOQuery4.fieldIndex(QStringLiteral("简称"));
+    DBGridEh2->setRowCount(ADOQuery4.recordCount());
+    for (int r = 1; r <= ADOQuery4.recordCount(); ++r) {
+        DBGridEh2->setItem(r - 1, 0, cell(ADOQuery4.valueAt(r, title).toString(), ADOQuery4.valueAt(r, id)));
+        DBGridEh2->setItem(r - 1, 1, cell(ADOQuery4.valueAt(r, shortName).toString()));
+    }
+    GoodsChanged = 1;
+    return true;
+}
+
+void SettingsSlice::RadioButton1Click()
+{
+    GoodsListKind = OnSale;
+    OpenGoodsList();
+}
+
+void SettingsSlice::RadioButton2Click()
+{
+    GoodsListKind = OffShelf;
+    OpenGoodsList();
+}
+
+void SettingsSlice::WriteGoodsGrid()
+{
+    // Rows are matched by their own ids, never by position in another query.
+    vt::db::Connection& c = ADOConnection1;
+    c.begin();
+    try {
+        vt::db::Statement update(c, QStringLiteral("update jxc_citem set 品名=:t,简称=:s where id=:id"));
+        vt::db::Statement insert(c, QStringLiteral(
+            "insert into jxc_citem (zid,品名,简称,type,modi,modified) values ('',:t,:s,2,1,:m)"));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
+            QTableWidgetItem* name = DBGridEh2->item(r, 0);
+            const QVariant id = name ? name->data(kIdRole) : QVariant();
+            if (id.isValid()) {
+                update.bind(":t", cellText(DBGridEh2, r, 0)).bind(":s", cellText(DBGridEh2, r, 1)).bind(":id", id);
+                update.exec();
+                continue;
+            }
+            insert.bind(":t", cellText(DBGridEh2, r, 0)).bind(":s", cellText(DBGridEh2, r, 1)).bind(":m", now);
+            insert.exec();
+            if (!name)
+                DBGridEh2->setItem(r, 0, name = cell(QString()));
+            const QSignalBlocker block(DBGridEh2);
+            name->setData(kIdRole, c.scalar(QStringLiteral("select max(id) from jxc_citem")));
+        }
+        c.commit();
+    } catch (...) {
+        c.rollback();
+        throw;
+    }
+}
+
+void SettingsSlice::SpeedButton16Click()
+{
+    try {
+        WriteGoodsGrid();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    QString reply;
+    try {
+        reply = vt::download::RelayPost(goodsEndpoint(GoodsListKind), QStringLiteral("sess=") + ShopSession);
+    } catch (const vt::net::HttpError&) {
+        vt::ui::messageBox(vt::download::networkFailureText(), QStringLiteral("提示信息"));
+        return;
+    }
+    reply = vt::download::trimBoth(reply);
+    const GoodsReply r = readGoodsReply(reply);
+    if (r.kind == GoodsReply::Malformed) {
+        vt::ui::showMessage(QStringLiteral("结构错误"));
+        return;
+    }
+    if (r.kind == GoodsReply::Other) {
+        if (vt::download::RelayRefusal(reply)) {
+            vt::ui::messageBox(vt::download::refusalText(), QStringLiteral("提示信息"));
+            // 获取授权 of the main window itself (a window parented to it may name a button alike).
+            for (auto* authorise : MainWindow->findChildren<QAbstractButton*>(QStringLiteral("SpeedButton7")))
+                if (authorise->window() == MainWindow) {
+                    authorise->click();
+                    break;
+                }
+        }
+        return;
+    }
+    try {
+        storeGoods(ADOConnection1, GoodsListKind, r.items, QDateTime::currentDateTime());
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    OpenGoodsList();
+}
+
+void SettingsSlice::SpeedButton18Click()
+{
+    try {
+        WriteGoodsGrid();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    // Saving a list with rows always counts as a change of the names the contents use.
+    if (DBGridEh2->rowCount() > 0)
+        ContentsOptionsChanged = 1;
+    OpenGoodsList();
+    // The order-entry window's item names: short names, else titles.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != QStringLiteral("Form10"))
+            continue;
+        if (auto* names = w->findChild<QComboBox*>(QStringLiteral("ComboBox5"))) {
+            names->clear();
+            for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
+                const QString s = cellText(DBGridEh2, r, 1);
+                names->addItem(s.isEmpty() ? cellText(DBGridEh2, r, 0) : s);
+            }
+            names->setCurrentIndex(names->count() > 0 ? 0 : -1);
+        }
+    }
+    if (FilterWordsChanged == 1 || ContentsOptionsChanged == 1) {
+        try {
+            ApplyContentsOptions();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        } catch (const vt::text::IniFileError& e) {
+            vt::ui::showError(e.message());
+        }
+    }
+    try {
+        OpenGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+    GoodsChanged = 0;
+}
+
+void SettingsSlice::SpeedButton64Click()
+{
+    const int row = DBGridEh2->rowCount();
+    DBGridEh2->insertRow(row);
+    DBGridEh2->setItem(row, 0, cell(QString()));
+    DBGridEh2->setItem(row, 1, cell(QString()));
+    DBGridEh2->setFocus();
+    DBGridEh2->setCurrentCell(row, 0);
+    DBGridEh2->editItem(DBGridEh2->item(row, 0));
+}
+
+void SettingsSlice::SpeedButton71Click()
+{
+    const int row = std::max(0, DBGridEh2->currentRow());
+    DBGridEh2->insertRow(row);
+    DBGridEh2->setItem(row, 0, cell(QString()));
+    DBGridEh2->setItem(row, 1, cell(QString()));
+    DBGridEh2->setCurrentCell(row, 0);
+}
+
+void SettingsSlice::SpeedButton66Click()
+{
+    const int row = DBGridEh2->currentRow();
+    if (row < 0)
+        return;
+    const QTableWidgetItem* name = DBGridEh2->item(row, 0);
+    if (name && name->data(kIdRole).isValid()) {
+        try {
+            ADOConnection1.exec(QStringLiteral("delete from jxc_citem where id=:id"), {{":id", name->data(kIdRole)}});
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+            return;
+        }
+    }
+    DBGridEh2->removeRow(row);
+}
+
+void SettingsSlice::SpeedButton69Click()
+{
+    const int row = DBGridEh2->currentRow();
+    if (row < 0)
+        return;
+    const QString s = cellText(DBGridEh2, row, 1);
+    if (vt::ui::messageBox(QStringLiteral("确定把所有简称都改为\"") + s + QStringLiteral("\"吗？"), QStringLiteral("提示"),
+                           vt::ui::Buttons::YesNo) != vt::ui::Yes)
+        return;
+    for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
+        if (!DBGridEh2->item(r, 1))
+            DBGridEh2->setItem(r, 1, cell(QString()));
+        DBGridEh2->item(r, 1)->setText(s);
+    }
+    try {
+        WriteGoodsGrid();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+}

@@ -1,0 +1,457 @@
+// The basic-settings page: the goods group's layout, contents-text options and filter words, download mode, keep days,
+// the ship prompt option, the server name and the accounts command.
+#include "orderlist/SettingsPage.h"
+#include "app/TForm1.h"
+#include "orderlist/Settings.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QEvent>
+#include <algorithm>
+#include <functional>
+
+namespace vt::orderlist {
+
+RadioGroup::RadioGroup(const QString& title, const QStringList& items, QWidget* parent)
+    : QGroupBox(title, parent), group_(new QButtonGroup(this))
+{
+    auto* row = new QHBoxLayout(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i]);
+        group_->addButton(b, i);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            emit itemIndexChanged(id);
+    });
+}
+
+int RadioGroup::itemIndex() const { return group_->checkedId(); }
+
+void RadioGroup::setItemIndex(int index)
+{
+    if (index == itemIndex())
+        return;
+    if (QAbstractButton* b = group_->button(index)) {
+        b->setChecked(true);
+    } else if (QAbstractButton* on = group_->checkedButton()) {
+        group_->setExclusive(false);
+        on->setChecked(false);
+        group_->setExclusive(true);
+        emit itemIndexChanged(-1);
+    }
+}
+
+QRadioButton* RadioGroup::button(int index) const { return qobject_cast<QRadioButton*>(group_->button(index)); }
+
+} // namespace vt::orderlist
+
+using vt::orderlist::RadioGroup;
+
+namespace {
+
+TForm1* mainForm(QMainWindow* w) { return qobject_cast<TForm1*>(w); }
+
+QWidget* topLevel(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+template <class W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+const QString kHelpText = QStringLiteral(
+    "　　快递单打印后可在已打印中查看，默认打印完成 7天后再\n"
+    "次打开软件会自动清除，并永久保留到历史订单中。可点击打\n"
+    "印记录按钮，并设置好起止日期后进行查询。在基础设置中可\n"
+    "以设置最新订单保留天数，这个天数是从快递单打印完成后开\n"
+    "始计算的，如果不打印则一直保留。通过将最新订单和已打印\n"
+    "历史订单数据分开，并设置合理的保留时间可加快最新订单的\n"
+    "处理速度，否则会将大量订单堆积在最新订单数据库中。");
+
+// Runs a callback for every key pressed in a widget, before the widget handles it.
+class KeyWatch : public QObject {
+public:
+    KeyWatch(QObject* parent, std::function<void()> onKey) : QObject(parent), onKey_(std::move(onKey)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            onKey_();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> onKey_;
+};
+
+} // namespace
+
+void SettingsSlice::BuildSettingsPage(QWidget* page)
+{
+    TForm1* f = mainForm(MainWindow);
+    SettingsPageLayout = new QVBoxLayout(page);
+    auto* columns = new QHBoxLayout;
+    SettingsPageLayout->addLayout(columns, 1);
+
+    // Left column: the goods group with the contents-text options and filter words.
+    auto* goods = named(new QGroupBox(QStringLiteral("商品设置")), "GroupBoxGoods");
+    auto* goodsLayout = new QVBoxLayout(goods);
+    auto* goodsBar = new QHBoxLayout;
+    RadioButton1 = named(new QRadioButton(QStringLiteral("在售商品")), "RadioButton1");
+    RadioButton2 = named(new QRadioButton(QStringLiteral("下架商品")), "RadioButton2");
+    RadioButton1->setChecked(true);
+    SpeedButton16 = named(new QPushButton(QStringLiteral("刷新")), "SpeedButton16");
+    SpeedButton16->setToolTip(QStringLiteral("同步商品信息"));
+    SpeedButton18 = named(new QPushButton(QStringLiteral("保存")), "SpeedButton18");
+    SpeedButton64 = named(new QPushButton(QStringLiteral("添加商品")), "SpeedButton64");
+    SpeedButton71 = named(new QPushButton(QStringLiteral("插入")), "SpeedButton71");
+    SpeedButton66 = named(new QPushButton(QStringLiteral("删除")), "SpeedButton66");
+    SpeedButton69 = named(new QPushButton(QStringLiteral("统一简称")), "SpeedButton69");
+    goodsBar->addWidget(RadioButton1);
+    goodsBar->addWidget(RadioButton2);
+    goodsBar->addStretch(1);
+    for (QPushButton* b : {SpeedButton16, SpeedButton64, SpeedButton71, SpeedButton66, SpeedButton69, SpeedButton18})
+        goodsBar->addWidget(b);
+    goodsLayout->addLayout(goodsBar);
+    DBGridEh2 = named(new QTableWidget(0, 2), "DBGridEh2");
+    DBGridEh2->setHorizontalHeaderLabels({QStringLiteral("商品名称"), QStringLiteral("简称")});
+    DBGridEh2->setColumnWidth(0, vt::ui::scaled(369));
+    DBGridEh2->horizontalHeader()->setStretchLastSection(true);
+    DBGridEh2->verticalHeader()->setDefaultSectionSize(vt::ui::scaled(20));
+    DBGridEh2->setWordWrap(true);
+    goodsLayout->addWidget(DBGridEh2, 2);
+    auto* format = new QGroupBox(QStringLiteral("快递单内件信息格式"));
+    auto* formatGrid = new QGridLayout(format);
+    CheckBox40 = named(new QCheckBox(QStringLiteral("品名")), "CheckBox40");
+    CheckBox41 = named(new QCheckBox(QStringLiteral("规格属性")), "CheckBox41");
+    CheckBox42 = named(new QCheckBox(QStringLiteral("商家编码")), "CheckBox42");
+    CheckBox43 = named(new QCheckBox(QStringLiteral("*数量")), "CheckBox43");
+    CheckBox44 = named(new QCheckBox(QStringLiteral("多项时前面加序号")), "CheckBox44");
+    CheckBox45 = named(new QCheckBox(QStringLiteral("多项")), "CheckBox45");
+    ComboBox12 = named(new QComboBox, "ComboBox12");
+    ComboBox12->addItems({QStringLiteral("换行"), QStringLiteral("后面加；"), QStringLiteral("品名加等")});
+    CheckBox84 = named(new QCheckBox(QStringLiteral("使用简称")), "CheckBox84");
+    for (QCheckBox* b : {CheckBox40, CheckBox41, CheckBox43, CheckBox45})
+        b->setChecked(true);
+    formatGrid->addWidget(CheckBox40, 0, 0);
+    formatGrid->addWidget(CheckBox41, 0, 1);
+    formatGrid->addWidget(CheckBox42, 0, 2);
+    formatGrid->addWidget(CheckBox43, 0, 3);
+    formatGrid->addWidget(CheckBox45, 1, 0);
+    formatGrid->addWidget(ComboBox12, 1, 1, 1, 2);
+    formatGrid->addWidget(CheckBox84, 1, 3);
+    formatGrid->addWidget(CheckBox44, 2, 0, 1, 3);
+    formatGrid->setColumnStretch(4, 1);
+    goodsLayout->addWidget(format);
+
+    auto* words = new QGroupBox(QStringLiteral("规格属性过滤词："));
+    auto* wordsLayout = new QGridLayout(words);
+    Edit15 = named(new QLineEdit, "Edit15");
+    SpeedButton27 = named(new QPushButton(QStringLiteral("添加")), "SpeedButton27");
+    SpeedButton28 = named(new QPushButton(QStringLiteral("删除")), "SpeedButton28");
+    ListBox2 = named(new QListWidget, "ListBox2");
+    wordsLayout->addWidget(Edit15, 0, 0);
+    wordsLayout->addWidget(SpeedButton27, 0, 1);
+    wordsLayout->addWidget(ListBox2, 1, 0);
+    wordsLayout->addWidget(SpeedButton28, 1, 1, Qt::AlignTop);
+    goodsLayout->addWidget(words, 1);
+    columns->addWidget(goods, 1);
+
+    // Right column: group 其它.
+    auto* other = named(new QGroupBox(QStringLiteral("其它")), "GroupBoxOther");
+    auto* otherLayout = new QVBoxLayout(other);
+    // The shop boxes: the sender block above shows the switch.
+    f->DBLookupComboBox1 = new QComboBox;
+    f->DBLookupComboBox2 = new QComboBox;
+    f->DBLookupComboBox2->hide();
+
+    RadioGroup1 = named(new RadioGroup(QStringLiteral("订单下载模式"),
+                                       {QStringLiteral("普通抓取"), QStringLiteral("普通接口"), QStringLiteral("极速接口")}),
+                        "RadioGroup1");
+    RadioGroup1->setItemIndex(0);
+    otherLayout->addWidget(RadioGroup1);
+
+    auto* days = new QHBoxLayout;
+    Edit20 = named(new QLineEdit(QStringLiteral("7")), "Edit20");
+    Edit20->setReadOnly(true);
+    Edit20->setMaximumWidth(vt::ui::scaled(40));
+    UpDown1 = named(new QWidget, "UpDown1");
+    auto* arrows = new QVBoxLayout(UpDown1);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    auto* up = named(new QToolButton, "UpDown1Up");
+    auto* down = named(new QToolButton, "UpDown1Down");
+    up->setArrowType(Qt::UpArrow);
+    down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {up, down}) {
+        b->setFixedSize(vt::ui::scaled(16), vt::ui::scaled(11));
+        arrows->addWidget(b);
+    }
+    SpeedButton39 = named(new QToolButton, "SpeedButton39");
+    SpeedButton39->setText(QStringLiteral("?"));
+    days->addWidget(new QLabel(QStringLiteral("最新订单保留时间：")));
+    days->addWidget(Edit20);
+    days->addWidget(UpDown1);
+    days->addWidget(new QLabel(QStringLiteral("天")));
+    days->addWidget(SpeedButton39);
+    days->addStretch(1);
+    otherLayout->addLayout(days);
+
+    CheckBox48 = named(new QCheckBox(QStringLiteral("打印后提示发货")), "CheckBox48");
+    CheckBox47 = named(new QCheckBox(QStringLiteral("订单自动合并")), "CheckBox47");
+    auto* mergePrinted = named(new QCheckBox(QStringLiteral("合并已打印快递单")), "CheckBox49");
+    f->CheckBox49 = mergePrinted;
+    otherLayout->addWidget(CheckBox48);
+    auto* merge = new QHBoxLayout;
+    merge->addWidget(CheckBox47);
+    merge->addWidget(mergePrinted);
+    merge->addStretch(1);
+    otherLayout->addLayout(merge);
+
+    auto* server = new QFormLayout;
+    Edit21 = named(new QLineEdit, "Edit21");
+    server->addRow(QStringLiteral("服务器名称(单机忽略):"), Edit21);
+    otherLayout->addLayout(server);
+
+    auto* accounts = named(new QPushButton(QStringLiteral("权限设置")), "SpeedButton55");
+    QObject::connect(accounts, &QPushButton::clicked, MainWindow, [f] { f->SpeedButton55Click(); });
+    auto* accountsRow = new QHBoxLayout;
+    accountsRow->addWidget(accounts);
+    accountsRow->addStretch(1);
+    otherLayout->addLayout(accountsRow);
+
+    // Relay bases: hidden labels whose equal texts mean the newer interface is in use.
+    f->Label61 = named(new QLabel, "Label61");
+    f->Label65 = named(new QLabel, "Label65");
+    f->Label61->hide();
+    f->Label65->hide();
+    otherLayout->addWidget(f->Label61);
+    otherLayout->addWidget(f->Label65);
+    otherLayout->addStretch(1);
+    // Right column: 其它, then the sender block and the shop switch (built by the shop code).
+    SenderColumn = new QVBoxLayout;
+    SenderColumn->addWidget(other);
+    SenderColumn->addStretch(1);
+    columns->addLayout(SenderColumn, 1);
+
+    // Help panel over the page, opened by ?.
+    Panel56 = named(new QFrame(page), "Panel56");
+    Panel56->setFrameShape(QFrame::Box);
+    Panel56->setAutoFillBackground(true);
+    Panel56->resize(vt::ui::scaled(353), vt::ui::scaled(185));
+    auto* help = new QVBoxLayout(Panel56);
+    RichEdit1 = named(new QTextEdit, "RichEdit1");
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setPlainText(kHelpText);
+    Button1 = named(new QPushButton(QStringLiteral("关闭")), "Button1");
+    help->addWidget(RichEdit1);
+    help->addWidget(Button1, 0, Qt::AlignRight);
+    Panel56->hide();
+
+    // Handlers.
+    QObject* ctx = MainWindow;
+    QObject::connect(RadioButton1, &QRadioButton::clicked, ctx, [this] { RadioButton1Click(); });
+    QObject::connect(RadioButton2, &QRadioButton::clicked, ctx, [this] { RadioButton2Click(); });
+    QObject::connect(SpeedButton16, &QPushButton::clicked, ctx, [this] { SpeedButton16Click(); });
+    QObject::connect(SpeedButton18, &QPushButton::clicked, ctx, [this] { SpeedButton18Click(); });
+    QObject::connect(SpeedButton64, &QPushButton::clicked, ctx, [this] { SpeedButton64Click(); });
+    QObject::connect(SpeedButton71, &QPushButton::clicked, ctx, [this] { SpeedButton71Click(); });
+    QObject::connect(SpeedButton66, &QPushButton::clicked, ctx, [this] { SpeedButton66Click(); });
+    QObject::connect(SpeedButton69, &QPushButton::clicked, ctx, [this] { SpeedButton69Click(); });
+    // Typing in the 简称 column switches 使用简称 on.
+    DBGridEh2->installEventFilter(new KeyWatch(DBGridEh2, [this] {
+        if (DBGridEh2->currentColumn() == 1 && !CheckBox84->isChecked())
+            CheckBox84->setChecked(true);
+    }));
+    // An edited goods row changes the contents texts' names.
+    QObject::connect(DBGridEh2, &QTableWidget::itemChanged, ctx, [this] {
+        ContentsOptionsChanged = 1;
+        GoodsChanged = 1;
+    });
+    for (QCheckBox* b : {CheckBox40, CheckBox44, CheckBox84})
+        QObject::connect(b, &QCheckBox::toggled, ctx, [this] { ContentsFormatClick(); });
+    for (QCheckBox* b : {CheckBox41, CheckBox42, CheckBox43})
+        QObject::connect(b, &QCheckBox::toggled, ctx, [this, b] { CheckBox41Click(b); });
+    QObject::connect(CheckBox45, &QCheckBox::toggled, ctx, [this] { CheckBox45Click(); });
+    QObject::connect(ComboBox12, &QComboBox::activated, ctx, [this] { ContentsFormatClick(); });
+    QObject::connect(SpeedButton27, &QPushButton::clicked, ctx, [this] { SpeedButton27Click(); });
+    QObject::connect(SpeedButton28, &QPushButton::clicked, ctx, [this] { SpeedButton28Click(); });
+    QObject::connect(ListBox2, &QListWidget::itemClicked, ctx, [this] { ListBox2Click(); });
+    QObject::connect(RadioGroup1, &RadioGroup::itemIndexChanged, ctx, [this] { RadioGroup1Click(); });
+    QObject::connect(up, &QToolButton::clicked, ctx, [this] { UpDown1ChangingEx(1); });
+    QObject::connect(down, &QToolButton::clicked, ctx, [this] { UpDown1ChangingEx(0); });
+    QObject::connect(CheckBox48, &QCheckBox::toggled, ctx, [this] { CheckBox48Click(); });
+    QObject::connect(SpeedButton39, &QToolButton::clicked, ctx, [this] { SpeedButton39Click(); });
+    QObject::connect(Button1, &QPushButton::clicked, ctx, [this] { Button1Click(); });
+
+    // The merge step and the exit read the options from here.
+    f->ContentsOptionsSource = [this] {
+        vt::editing::ContentsOptions o;
+        o.title = CheckBox40->isChecked();
+        o.spec = CheckBox41->isChecked();
+        o.code = CheckBox42->isChecked();
+        o.quantity = CheckBox43->isChecked();
+        o.numbered = CheckBox44->isChecked();
+        o.multi = CheckBox45->isChecked();
+        o.joiner = std::max(0, ComboBox12->currentIndex());
+        o.shortNames = CheckBox84->isChecked();
+        for (int i = 0; i < ListBox2->count(); ++i)
+            o.filterWords << ListBox2->item(i)->text();
+        return o;
+    };
+    ExitSettingsTail = [this] {
+        if (FilterWordsChanged != 1 && ContentsOptionsChanged != 1)
+            return;
+        vt::text::IniFile ini(vt::orderlist::settingsPath(ProgramFolder));
+        setsave(ini);
+    };
+}
+
+void SettingsSlice::ContentsFormatClick() { ContentsOptionsChanged = 1; }
+
+void SettingsSlice::CheckBox41Click(QCheckBox* box)
+{
+    ContentsOptionsChanged = 1;
+    // 品名加等 shows only the first title: a further field switches the separator to 换行.
+    if (box->isChecked() && ComboBox12->currentIndex() == 2 && CheckBox45->isChecked())
+        ComboBox12->setCurrentIndex(0);
+}
+
+void SettingsSlice::CheckBox45Click()
+{
+    ContentsOptionsChanged = 1;
+    if (ComboBox12->currentIndex() == 2 && CheckBox45->isChecked()) {
+        CheckBox40->setChecked(true);
+        for (QCheckBox* b : {CheckBox41, CheckBox42, CheckBox43})
+            b->setChecked(false);
+    }
+}
+
+void SettingsSlice::SpeedButton27Click()
+{
+    FilterWordsChanged = 1;
+    Edit15->setText(Edit15->text().replace(QStringLiteral("："), QStringLiteral(":")));
+    ListBox2->addItem(Edit15->text());
+}
+
+void SettingsSlice::SpeedButton28Click()
+{
+    FilterWordsChanged = 1;
+    ContentsOptionsChanged = 1;
+    const QList<QListWidgetItem*> selected = ListBox2->selectedItems();
+    if (!selected.isEmpty())
+        delete ListBox2->takeItem(ListBox2->row(selected.first()));
+}
+
+void SettingsSlice::ListBox2Click()
+{
+    if (QListWidgetItem* item = ListBox2->currentItem())
+        Edit15->setText(item->text());
+}
+
+void SettingsSlice::setsave(vt::text::IniFile& ini)
+{
+    if (FilterWordsChanged == 1) {
+        // Keys of an earlier, longer list stay; readers stop at count.
+        for (int i = 0; i < ListBox2->count(); ++i)
+            ini.writeString(QStringLiteral("secl2"), QStringLiteral("item%1").arg(i), ListBox2->item(i)->text());
+        ini.writeInteger(QStringLiteral("secl2"), QStringLiteral("count"), ListBox2->count());
+    }
+    if (ContentsOptionsChanged != 1)
+        return;
+    const QCheckBox* boxes[] = {CheckBox40, CheckBox41, CheckBox42, CheckBox43, CheckBox44, CheckBox45};
+    for (int i = 0; i < 6; ++i)
+        ini.writeBool(QStringLiteral("secna"), QStringLiteral("item%1").arg(i + 1), boxes[i]->isChecked());
+    ini.writeString(QStringLiteral("secna"), QStringLiteral("item7"), QString::number(ComboBox12->currentIndex()));
+    ini.writeBool(QStringLiteral("secna"), QStringLiteral("item8"), CheckBox84->isChecked());
+}
+
+void SettingsSlice::RadioGroup1Click()
+{
+    TForm1* f = mainForm(MainWindow);
+    const int index = RadioGroup1->itemIndex();
+    if (!f->Label61 || !f->Label65 || f->Label61->text() != f->Label65->text()) {
+        // The interface modes need the newer relay base.
+        if (index > 0 && MainWindow->isVisible())
+            vt::ui::showMessage(QStringLiteral("用接口下载订单需使用新接口获取授权！"));
+        RadioGroup1->setItemIndex(0);
+        if (MainWindow->isVisible())
+            RadioGroup1->setFocus();
+        if (f->SpeedButton10)
+            f->SpeedButton10->setText(QStringLiteral("下载"));
+        return;
+    }
+    f->DownloadMode = index - 1;
+    if ((index == 0 || index == 1) && f->SpeedButton10) {
+        f->SpeedButton10->setText(QStringLiteral("下载"));
+        f->SpeedButton10->setToolTip(QStringLiteral("订单同步下载"));
+    }
+}
+
+void SettingsSlice::UpDown1ChangingEx(int position)
+{
+    // The box holds 1 to 99; anything else (an edited settings file) is brought into range.
+    bool ok = false;
+    int days = Edit20->text().trimmed().toInt(&ok);
+    days = ok ? std::clamp(days, 1, 99) : 1;
+    days = position > 0 ? std::min(days + 1, 99) : std::max(days - 1, 1);
+    Edit20->setText(QString::number(days));
+}
+
+void SettingsSlice::CheckBox48Click()
+{
+    try {
+        vt::text::IniFile ini(vt::orderlist::settingsPath(ProgramFolder));
+        ini.writeInteger(QStringLiteral("pacid"), QStringLiteral("f1ck48"), CheckBox48->isChecked() ? 1 : 0);
+    } catch (const vt::text::IniFileError& e) {
+        vt::ui::showError(e.message());
+    }
+    if (ShipPromptLinked != 1)
+        return;
+    // The ship prompt's 以后不再提示 shows the opposite; its own handler stores f29ck1.
+    if (QWidget* prompt = topLevel(QStringLiteral("Form29")))
+        if (auto* box = prompt->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))) {
+            prompt->setProperty("ShipOptionLinked", 0);
+            box->setChecked(!CheckBox48->isChecked());
+            prompt->setProperty("ShipOptionLinked", 1);
+        }
+}
+
+void SettingsSlice::SpeedButton39Click()
+{
+    const int ppi = vt::ui::screenPpi();
+    Panel56->move(ppi * 8 / 96, ppi * 336 / 96);
+    Panel56->raise();
+    Panel56->show();
+}
+
+void SettingsSlice::Button1Click() { Panel56->hide(); }

@@ -1,0 +1,144 @@
+// 保存 of the goods group rewrites the contents texts of the listed orders, and only those.
+#include "OrderFixture.h"
+#include "app/TForm1.h"
+#include "platform/db/Statement.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ListedContents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vt::ui::resetTerminated();
+        folder.createDatabases();
+        {
+            vt::db::Connection c;
+            ASSERT_TRUE(c.open(folder.file("order.dba")));
+            vt::test::insertFixture(c);
+            c.exec("update shou set 数量=2, properties='颜色分类：红色;尺码:L', 规格='旧'");
+            c.exec("update shou set 数量=1, 品名='袜子' where tid='M1' and orderno=2");
+            c.exec("update shou set num_iid='520013456789012', 品名='100%棉 T恤 长标题' where tid='A1'");
+            vt::db::Connection b;
+            ASSERT_TRUE(b.open(folder.file("backup.dba")));
+            b.exec("insert into jxc_citem (zid,品名,简称,type,modi) values ('520013456789012','100%棉 T恤','T恤短',0,1)");
+        }
+        Form1 = form = new TForm1;
+        form->ProgramFolder = folder.path();
+        ASSERT_TRUE(form->ADOConnection2.open(folder.file("order.dba")));
+        ASSERT_TRUE(form->ADOConnection1.open(folder.file("backup.dba")));
+        form->ADOQuery4.setConnection(&form->ADOConnection1);
+        form->ADOQuery1.setConnection(&form->ADOConnection2);
+        form->ADOQuery3.setConnection(&form->ADOConnection2);
+        form->ADOTable1.setConnection(&form->ADOConnection2);
+        form->ADOTable1.setTable("tuser");
+        form->ADOTable1.open();
+        form->ReadStartupSettings();
+        form->OpenDefaultOrderList();
+        form->OpenGridTable();
+        form->DateTimePicker1->setDate(QDate(2024, 3, 5));
+        form->ComboBox1->setCurrentText("10");
+        form->ComboBox2->setCurrentText("00");
+        form->DateTimePicker2->setDate(QDate(2024, 3, 6));
+        form->SpeedButton22->click();
+        form->RadioButton1->click();
+    }
+    void TearDown() override
+    {
+        delete form;
+        Form1 = nullptr;
+    }
+    // id -> "内件信息|品名|规格" of every row.
+    QMap<qint64, QString> rows()
+    {
+        QMap<qint64, QString> out;
+        vt::db::Statement q(form->ADOConnection2, "select id,内件信息,品名,规格 from shou");
+        while (q.next())
+            out.insert(q.asInteger(0), q.asString(1) + "|" + q.asString(2) + "|" + q.asString(3));
+        return out;
+    }
+    QMap<qint64, QString> listed()
+    {
+        QMap<qint64, QString> out;
+        const QMap<qint64, QString> all = rows();
+        const int id = form->ADOQuery1.fieldIndex("id");
+        for (int r = 1; r <= form->ADOQuery1.recordCount(); ++r) {
+            const qint64 k = form->ADOQuery1.valueAt(r, id).toLongLong();
+            out.insert(k, all.value(k));
+        }
+        return out;
+    }
+    QString of(const char* tid, int orderno = 1)
+    {
+        return form->ADOConnection2.scalar("select 内件信息 from shou where tid=:t and orderno=:n",
+                                           {{":t", QString::fromUtf8(tid)}, {":n", orderno}}).toString();
+    }
+
+    vt::test::TempProgramFolder folder;
+    TForm1* form = nullptr;
+};
+
+TEST_F(ListedContents, SaveRewritesTheListedOrdersOnly)
+{
+    const QMap<qint64, QString> before = rows();
+    const QMap<qint64, QString> listedBefore = listed();
+    ASSERT_GE(listedBefore.size(), 3);
+    ASSERT_LT(listedBefore.size(), before.size());
+
+    form->CheckBox41->click(); // no 规格属性
+    form->CheckBox84->click(); // 使用简称
+    form->Edit15->setText("尺码:L");
+    form->SpeedButton27->click();
+    vt::ui::Script script;
+    form->SpeedButton18->click();
+    EXPECT_TRUE(script.texts().isEmpty());
+    EXPECT_EQ(form->ContentsOptionsChanged, 0);
+    EXPECT_EQ(form->FilterWordsChanged, 0);
+
+    const QMap<qint64, QString> after = rows();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!listedBefore.contains(it.key()))
+            EXPECT_EQ(after.value(it.key()), it.value()) << "unlisted row " << it.key();
+    ASSERT_TRUE(listedBefore.contains(form->ADOConnection2.scalar("select id from shou where tid='A1'").toLongLong()));
+    EXPECT_EQ(of("A1"), "T恤短 *2");
+    EXPECT_EQ(form->ADOConnection2.scalar("select 规格 from shou where tid='A1'").toString(), "颜色分类:红色;");
+    EXPECT_EQ(of("M1", 1), of("M1", 2));
+    EXPECT_EQ(of("M1", 1), "袜子 *2\r\n袜子 *1");
+    if (listedBefore.contains(form->ADOConnection2.scalar("select id from shou where tid='A3'").toLongLong()))
+        EXPECT_EQ(of("A3"), ""); // a refunded single line
+    EXPECT_EQ(of("C1"), "包");  // not in the list
+
+    // The options were saved with them.
+    vt::text::IniFile ini(folder.file("vsxut.dba"));
+    EXPECT_EQ(ini.readString("secna", "item2"), "0");
+    EXPECT_EQ(ini.readString("secl2", "item0"), "尺码:L");
+}
+
+TEST_F(ListedContents, AFailedRewriteChangesNoRow)
+{
+    const QMap<qint64, QString> before = rows();
+    form->ADOConnection2.execNative(
+        "create trigger refuse before update of 内件信息 on shou when new.tid='M1' begin select raise(abort, 'refused'); end");
+    form->CheckBox43->click();
+    vt::ui::Script script;
+    form->SpeedButton18->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown().first().kind, vt::ui::Shown::Error);
+    EXPECT_EQ(rows(), before);
+}
+
+} // namespace

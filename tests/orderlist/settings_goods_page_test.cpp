@@ -1,0 +1,156 @@
+// The goods group of the basic-settings page against the fake relay: refresh, edits saved by
+// key, list switch, refusal, network failure and broken replies.
+#include "app/TForm1.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/FakeRelay.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+class GoodsPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.createDatabases();
+        Form1 = form = new TForm1;
+        form->ProgramFolder = folder.path();
+        ASSERT_TRUE(form->ADOConnection1.open(folder.file("backup.dba")));
+        form->ADOQuery4.setConnection(&form->ADOConnection1);
+        form->Label61->setText(relay.base());
+        form->ShopSession = "tok'1";
+        form->RadioButton1->click();
+    }
+    void TearDown() override
+    {
+        delete form;
+        Form1 = nullptr;
+    }
+    QStringList grid() const
+    {
+        QStringList out;
+        for (int r = 0; r < form->DBGridEh2->rowCount(); ++r)
+            out << form->DBGridEh2->item(r, 0)->text() + "/" + form->DBGridEh2->item(r, 1)->text();
+        return out;
+    }
+    QStringList table()
+    {
+        QStringList out;
+        vt::db::Statement q(form->ADOConnection1, "select zid,品名,简称,type,modi from jxc_citem order by id");
+        while (q.next())
+            out << QStringList{q.asString(0), q.asString(1), q.asString(2), q.asString(3), q.asString(4)}.join('/');
+        return out;
+    }
+
+    vt::test::TempProgramFolder folder;
+    vt::test::FakeRelay relay;
+    TForm1* form = nullptr;
+};
+
+const QString kOnSale = R"({"items_onsale_get_response":{"items":{"item":[{"num_iid":123456789012345,"title":"100%棉 T恤"},{"num_iid":"7","title":"O'Brien 帽"},{"num_iid":7,"title":"O'Brien 帽子"}]}}})";
+
+TEST_F(GoodsPage, RefreshEditSaveAndSwitchLists)
+{
+    relay.reply("itemon.jsp", kOnSale);
+    vt::ui::Script script;
+    form->SpeedButton16->click();
+    EXPECT_EQ(relay.bodyTexts("itemon.jsp"), QStringList{"sess=tok'1"});
+    EXPECT_EQ(grid(), (QStringList{"100%棉 T恤/100%棉 T恤", "O'Brien 帽子/O'Brien 帽子"}));
+
+    // A short name typed in the grid and a row by hand reach the table by key at 保存.
+    form->DBGridEh2->item(1, 1)->setText("5'--");
+    form->SpeedButton64->click();
+    form->DBGridEh2->item(2, 0)->setText("手工品");
+    form->DBGridEh2->item(2, 1)->setText("手工");
+    form->SpeedButton18->click();
+    EXPECT_EQ(table(), (QStringList{"123456789012345/100%棉 T恤/100%棉 T恤/0/1", "7/O'Brien 帽子/5'--/0/1", "/手工品/手工/2/1"}));
+    EXPECT_EQ(form->GoodsChanged, 0);
+
+    // Saving twice adds nothing; the hand-added row stays in the on-sale list.
+    form->SpeedButton18->click();
+    EXPECT_EQ(table().size(), 3);
+    form->RadioButton1->click();
+    EXPECT_EQ(grid().first(), "手工品/手工");
+
+    // The item goes off the shelf: the off-shelf refresh moves its row, no second row.
+    relay.reply("itemin.jsp", R"({"items_inventory_get_response":{"items":{"item":[{"num_iid":7,"title":"O'Brien 帽子"}]}}})");
+    form->RadioButton2->click();
+    form->SpeedButton16->click();
+    EXPECT_EQ(grid(), QStringList{"O'Brien 帽子/5'--"});
+    EXPECT_EQ(form->ADOConnection1.scalar("select count(*) from jxc_citem where zid='7'").toInt(), 1);
+    EXPECT_TRUE(script.texts().isEmpty());
+
+    // 统一简称, confirmed.
+    form->RadioButton1->click();
+    form->DBGridEh2->setCurrentCell(0, 1);
+    script.answer(vt::ui::Yes);
+    form->SpeedButton69->click();
+    EXPECT_EQ(script.texts(), QStringList{"确定把所有简称都改为\"手工\"吗？"});
+    EXPECT_EQ(form->ADOConnection1.scalar("select count(*) from jxc_citem where 简称='手工'").toInt(), 2);
+}
+
+TEST_F(GoodsPage, FailedRefreshesChangeNothing)
+{
+    relay.reply("itemon.jsp", kOnSale);
+    form->SpeedButton16->click();
+    const QStringList before = table();
+    struct Case {
+        const char* what;
+        std::function<void()> reply;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        // A refused token opens the authorisation window (TForm6) after the message.
+        {"refusal", [&] { relay.reply("itemon.jsp", "error_response: invalid session"); },
+         {"店铺首次使用或授权已失效，需在基础设置中获取授权！", "TForm6"}},
+        {"network failure", [&] { relay.replyStatus("itemon.jsp", 500); }, {"数据获取失败！请检查网络是否已连接？"}},
+        {"broken reply", [&] { relay.reply("itemon.jsp", "{\"num_iid\":["); }, {"结构错误"}},
+        {"no goods of that kind", [&] { relay.reply("itemon.jsp", "{\"total_results\":0}"); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.reply();
+        vt::ui::Script script;
+        form->SpeedButton16->click();
+        EXPECT_EQ(script.texts(), c.shown);
+        EXPECT_EQ(table(), before);
+        EXPECT_EQ(grid().size(), 2);
+    }
+}
+
+TEST_F(GoodsPage, AKeyInTheShortNameColumnTicksShortNames)
+{
+    relay.reply("itemon.jsp", kOnSale);
+    form->SpeedButton16->click();
+    form->DBGridEh2->setCurrentCell(0, 0);
+    auto press = [this](int key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(form->DBGridEh2, &e);
+    };
+    press(Qt::Key_Right);
+    EXPECT_FALSE(form->CheckBox84->isChecked()); // the key arrived in the name column
+    press(Qt::Key_Down);
+    EXPECT_TRUE(form->CheckBox84->isChecked());
+    EXPECT_EQ(form->ContentsOptionsChanged, 1);
+}
+
+TEST_F(GoodsPage, DeleteRemovesTheRowAtOnce)
+{
+    relay.reply("itemon.jsp", kOnSale);
+    form->SpeedButton16->click();
+    form->DBGridEh2->setCurrentCell(0, 0);
+    form->SpeedButton66->click();
+    EXPECT_EQ(grid(), QStringList{"O'Brien 帽子/O'Brien 帽子"});
+    EXPECT_EQ(table(), QStringList{"7/O'Brien 帽子/O'Brien 帽子/0/1"});
+}
+
+} // namespace
