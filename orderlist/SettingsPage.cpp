@@ -136,12 +136,18 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     SpeedButton71 = named(new QPushButton(QStringLiteral("插入")), "SpeedButton71");
     SpeedButton66 = named(new QPushButton(QStringLiteral("删除")), "SpeedButton66");
     SpeedButton69 = named(new QPushButton(QStringLiteral("统一简称")), "SpeedButton69");
+    // Two rows, so the page with the sender block beside it fits a 1024-pixel screen.
     goodsBar->addWidget(RadioButton1);
     goodsBar->addWidget(RadioButton2);
     goodsBar->addStretch(1);
-    for (QPushButton* b : {SpeedButton16, SpeedButton64, SpeedButton71, SpeedButton66, SpeedButton69, SpeedButton18})
-        goodsBar->addWidget(b);
+    goodsBar->addWidget(SpeedButton16);
+    goodsBar->addWidget(SpeedButton18);
     goodsLayout->addLayout(goodsBar);
+    auto* goodsEdit = new QHBoxLayout;
+    goodsEdit->addStretch(1);
+    for (QPushButton* b : {SpeedButton64, SpeedButton71, SpeedButton66, SpeedButton69})
+        goodsEdit->addWidget(b);
+    goodsLayout->addLayout(goodsEdit);
     DBGridEh2 = named(new QTableWidget(0, 2), "DBGridEh2");
     DBGridEh2->setHorizontalHeaderLabels({QStringLiteral("商品名称"), QStringLiteral("简称")});
     DBGridEh2->setColumnWidth(0, vt::ui::scaled(369));
