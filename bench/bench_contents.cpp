@@ -69,7 +69,7 @@ double ours(TForm1& form, const QString& path)
 
 struct Final {
     qint64 id;
-    QByteArray title, spec, contents;
+    QByteArray title, props, contents;
 };
 
 std::vector<Final> finals(const QString& path)
@@ -94,7 +94,7 @@ double baseline(const QString& path, const std::vector<Final>& rows)
     sqlite3_prepare_v2(db, "update shou set 品名=?1,规格=?2,内件信息=?3 where id=?4", -1, &st, nullptr);
     for (const Final& f : rows) {
         sqlite3_bind_text(st, 1, f.title.constData(), int(f.title.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, f.spec.constData(), int(f.spec.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, f.props.constData(), int(f.props.size()), SQLITE_STATIC);
         sqlite3_bind_text(st, 3, f.contents.constData(), int(f.contents.size()), SQLITE_STATIC);
         sqlite3_bind_int64(st, 4, f.id);
         sqlite3_step(st);

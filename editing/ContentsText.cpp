@@ -34,8 +34,8 @@ QString linePiece(const ContentsLine& l, const ContentsOptions& o)
         t += u'(' + QString::number(l.orderno) + u')';
     if (o.title)
         t += l.title;
-    if (o.spec)
-        t += u' ' + l.spec;
+    if (o.props)
+        t += u' ' + l.props;
     if (o.code)
         t += u' ' + l.code;
     if (o.quantity)
@@ -55,7 +55,7 @@ ContentsOptions readContentsOptions(const vt::text::IniFile& ini)
     };
     ContentsOptions o;
     o.title = ticked("item1", "1");
-    o.spec = ticked("item2", "1");
+    o.props = ticked("item2", "1");
     o.code = ticked("item3", "0");
     o.quantity = ticked("item4", "1");
     o.numbered = ticked("item5", "0");
@@ -78,9 +78,9 @@ QString shortTitle(const ContentsLine& line, const QList<GoodsItem>& goods)
     return line.title;
 }
 
-QString filteredSpec(const QString& spec, const QStringList& words)
+QString filteredProps(const QString& props, const QStringList& words)
 {
-    QString s = spec;
+    QString s = props;
     for (const QString& w : words) {
         s.replace(QStringLiteral("："), QStringLiteral(":"));
         if (!w.isEmpty())
@@ -158,7 +158,7 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
         l.ordercount = int(q.asInteger(3));
         l.orderno = int(q.asInteger(4));
         l.title = q.asString(5);
-        l.spec = filteredSpec(q.asString(6), s.options.filterWords);
+        l.props = filteredProps(q.asString(6), s.options.filterWords);
         l.code = q.asString(7);
         l.quantity = q.asString(8);
         l.numIid = q.asString(9);
@@ -184,7 +184,7 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
             lastP = p;
         }
         const ContentsLine& l = lines[i];
-        update.bind(1, fitColumn(l.title)).bind(2, fitColumn(l.spec)).bind(3, texts[i]).bind(4, l.id);
+        update.bind(1, fitColumn(l.title)).bind(2, fitColumn(l.props)).bind(3, texts[i]).bind(4, l.id);
         update.exec();
     }
     tx.commit();

@@ -15,7 +15,7 @@ namespace vt::editing {
 // and the attribute filter words ([secl2]).
 struct ContentsOptions {
     bool title = true;      // item1 品名
-    bool spec = true;       // item2 规格属性
+    bool props = true;       // item2 规格属性
     bool code = false;      // item3 商家编码
     bool quantity = true;   // item4 *数量
     bool numbered = false;  // item5 多项时前面加序号
@@ -43,7 +43,7 @@ struct ContentsLine {
     int ordercount = 1;
     int orderno = 1;
     QString title;    // 品名
-    QString spec;     // 规格
+    QString props;     // 规格
     QString code;     // 商家编码
     QString quantity; // 数量 as text
     QString numIid;
@@ -54,7 +54,7 @@ struct ContentsLine {
 // first whole-value match; no match keeps the title).
 QString shortTitle(const ContentsLine& line, const QList<GoodsItem>& goods);
 // The specification with every filter word removed (full-width colons made ":" before each).
-QString filteredSpec(const QString& spec, const QStringList& words);
+QString filteredProps(const QString& props, const QStringList& words);
 
 // Texts for a selection of lines in list order (title and specification already prepared).
 // An order's rows (a row with gid below 2 and the gid-2/3 rows of the same tid after it) share

@@ -154,7 +154,7 @@ QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
             {"卖家备注", head ? o.remark : QString()},
             {"手机", mobile}, {"固话", phone}, {"地址", head ? address : QString()},
             {"town", o.town}, {"详细地址", detail},
-            {"品名", item.title}, {"规格", item.spec}, {"properties", item.spec}, {"商家编码", item.code},
+            {"品名", item.title}, {"规格", item.props}, {"properties", item.props}, {"商家编码", item.code},
             {"sendname", o.senderName.trimmed()}, {"sendphone", o.senderPhone.trimmed()},
             {"内件信息", QStringLiteral("-")},
             {"运费", head ? numberOf(o.freight).value_or(0) : 0.0},

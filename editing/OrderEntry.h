@@ -25,7 +25,7 @@ std::optional<qint64> integerOf(const QString& text);
 // One item row of the order being entered.
 struct EntryItem {
     QString title;      // 品名
-    QString spec;       // 规格
+    QString props;       // 规格
     QString code;       // 编码
     double price = 0;   // 单价
     qint64 quantity = 1; // 数量

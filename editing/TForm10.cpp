@@ -554,9 +554,9 @@ void TForm10::LoadItems(const QList<EntryItem>& rows)
         vt::db::Transaction t(c);
         c.exec(QStringLiteral("delete from itemp"));
         vt::db::Statement ins(c, QStringLiteral(
-            "insert into itemp (gid,编码,品名,规格,单价,数量,id) values (:gid,:code,:title,:spec,:price,:qty,:id)"));
+            "insert into itemp (gid,编码,品名,规格,单价,数量,id) values (:gid,:code,:title,:props,:price,:qty,:id)"));
         for (const EntryItem& i : rows) {
-            ins.bind(":gid", i.gid).bind(":code", i.code).bind(":title", i.title).bind(":spec", i.spec)
+            ins.bind(":gid", i.gid).bind(":code", i.code).bind(":title", i.title).bind(":props", i.props)
                 .bind(":price", i.price).bind(":qty", i.quantity).bind(":id", i.id);
             ins.exec();
         }
@@ -584,7 +584,7 @@ void TForm10::RowToFields()
     filling_ = true;
     ComboBox5->setEditText(i.title);
     Edit6->setText(i.code);
-    Edit15->setText(i.spec);
+    Edit15->setText(i.props);
     Edit17->setText(generalNumber(i.price));
     Edit3->setText(QString::number(i.quantity));
     filling_ = false;
@@ -600,7 +600,7 @@ void TForm10::FieldToRow(int column, const QString& text)
     EntryItem& i = MemTableEh1->row(r);
     switch (column) {
     case ItemBuffer::Title: i.title = text; break;
-    case ItemBuffer::Spec: i.spec = text; break;
+    case ItemBuffer::Spec: i.props = text; break;
     case ItemBuffer::Code: i.code = text; break;
     case ItemBuffer::Price: i.price = numberOf(text).value_or(0); break;
     case ItemBuffer::Quantity: i.quantity = integerOf(text).value_or(1); break;
@@ -633,7 +633,7 @@ void TForm10::SpeedButton1Click()
     ItemSync = 1;
     EntryItem i;
     i.title = ComboBox5->currentText();
-    i.spec = Edit15->text();
+    i.props = Edit15->text();
     i.code = Edit6->text();
     // Texts that are not numbers count as the column defaults, as empty ones do.
     i.price = numberOf(Edit17->text()).value_or(0);
@@ -786,7 +786,7 @@ bool TForm10::OpenNewOrder()
     RowDeleted = 0;
     EntryItem first;
     first.title = ComboBox5->currentText();
-    first.spec = Edit15->text();
+    first.props = Edit15->text();
     first.code = Edit6->text();
     first.price = numberOf(Edit17->text()).value_or(0);
     first.quantity = integerOf(Edit3->text()).value_or(1);
@@ -855,7 +855,7 @@ void TForm10::SpeedButton6Click()
             if (ComboBox5->currentText().isEmpty())
                 ComboBox5->setEditText(head.title);
             if (Edit15->text().isEmpty())
-                Edit15->setText(head.spec);
+                Edit15->setText(head.props);
             if (Edit6->text().isEmpty())
                 Edit6->setText(head.code);
             if (Edit17->text().isEmpty())
@@ -866,7 +866,7 @@ void TForm10::SpeedButton6Click()
         } else if (!ComboBox5->currentText().isEmpty()) {
             ItemSync = 1;
             head.title = ComboBox5->currentText().trimmed();
-            head.spec = Edit15->text().trimmed();
+            head.props = Edit15->text().trimmed();
             head.code = Edit6->text().trimmed();
             head.price = numberOf(Edit17->text()).value_or(0);
             head.quantity = integerOf(Edit3->text()).value_or(1);
@@ -907,7 +907,7 @@ void TForm10::SpeedButton6Click()
     if (o.items.size() <= 1) {
         EntryItem single;
         single.title = ComboBox5->currentText();
-        single.spec = Edit15->text();
+        single.props = Edit15->text();
         single.code = Edit6->text();
         single.price = numberOf(Edit17->text()).value_or(0);
         single.quantity = integerOf(Edit3->text()).value_or(1);
@@ -929,7 +929,7 @@ void TForm10::SpeedButton6Click()
         const EntryItem& last = MemTableEh1->rows().last();
         filling_ = true;
         ComboBox5->setEditText(last.title);
-        Edit15->setText(last.spec);
+        Edit15->setText(last.props);
         Edit17->setText(generalNumber(last.price));
         Edit6->setText(last.code);
         Edit3->setText(QString::number(last.quantity));

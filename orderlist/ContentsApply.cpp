@@ -54,7 +54,7 @@ void SettingsSlice::RewriteListedContents()
     if (ADOQuery1.active()) {
         auto col = [this](const char* name) { return ADOQuery1.fieldIndex(QString::fromUtf8(name)); };
         const int id = col("id"), tid = col("tid"), gid = col("gid"), count = col("ordercount"), no = col("orderno"),
-                  title = col("品名"), props = col("properties"), spec = col("规格"), code = col("商家编码"),
+                  title = col("品名"), rawProps = col("properties"), props = col("规格"), code = col("商家编码"),
                   qty = col("数量"), iid = col("num_iid"), refund = col("退款");
         lines.reserve(ADOQuery1.recordCount());
         for (int r = 1; r <= ADOQuery1.recordCount(); ++r) {
@@ -67,8 +67,8 @@ void SettingsSlice::RewriteListedContents()
             l.title = ADOQuery1.valueAt(r, title).toString();
             l.numIid = ADOQuery1.valueAt(r, iid).toString();
             l.title = listedTitle(l, goods, options.shortNames);
-            l.spec = FilterWordsChanged == 1 ? filteredSpec(ADOQuery1.valueAt(r, props).toString(), options.filterWords)
-                                             : ADOQuery1.valueAt(r, spec).toString();
+            l.props = FilterWordsChanged == 1 ? filteredProps(ADOQuery1.valueAt(r, rawProps).toString(), options.filterWords)
+                                             : ADOQuery1.valueAt(r, props).toString();
             l.code = ADOQuery1.valueAt(r, code).toString();
             l.quantity = ADOQuery1.valueAt(r, qty).toString();
             l.refunded = !ADOQuery1.valueAt(r, refund).toString().isEmpty();
@@ -93,7 +93,7 @@ void SettingsSlice::RewriteListedContents()
         const int t = update.parameterIndex(":t"), sp = update.parameterIndex(":s"), id = update.parameterIndex(":id");
         const int ct = texts ? update.parameterIndex(":c") : 0;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            update.bind(t, fitColumn(lines[i].title)).bind(sp, fitColumn(lines[i].spec)).bind(id, lines[i].id);
+            update.bind(t, fitColumn(lines[i].title)).bind(sp, fitColumn(lines[i].props)).bind(id, lines[i].id);
             if (texts)
                 update.bind(ct, contents.at(i));
             update.exec();

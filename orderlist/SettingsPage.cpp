@@ -323,7 +323,7 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     f->ContentsOptionsSource = [this] {
         vt::editing::ContentsOptions o;
         o.title = CheckBox40->isChecked();
-        o.spec = CheckBox41->isChecked();
+        o.props = CheckBox41->isChecked();
         o.code = CheckBox42->isChecked();
         o.quantity = CheckBox43->isChecked();
         o.numbered = CheckBox44->isChecked();

@@ -40,7 +40,7 @@ QByteArray pickingListHtml(const QList<PickingRow>& rows)
         auto flat = [&](const QString& s) { return cell(QString(s).replace(u'\r', u' ').replace(u'\n', u' ')); };
         html += QStringLiteral("<tr><td align='left'>") + flat(r.name)
                 + QStringLiteral("</td><td align='left' style= 'vnd.ms-excel.numberformat:@'>") + flat(r.code)
-                + QStringLiteral("</td><td align='left'>") + flat(r.spec) + QStringLiteral("</td><td align='right'>")
+                + QStringLiteral("</td><td align='left'>") + flat(r.props) + QStringLiteral("</td><td align='right'>")
                 + flat(r.count) + QStringLiteral("</td></tr>");
     }
     html += QStringLiteral("</table></body>");
@@ -67,10 +67,10 @@ bool writePickingListXlsx(const QString& path, const QList<PickingRow>& rows, QS
     lxw_row_t r = 1;
     for (const PickingRow& row : rows) {
         // The code stays text so leading zeros survive; the quantity is a number.
-        const QByteArray name = row.name.toUtf8(), code = row.code.toUtf8(), spec = row.spec.toUtf8();
+        const QByteArray name = row.name.toUtf8(), code = row.code.toUtf8(), props = row.props.toUtf8();
         worksheet_write_string(sheet, r, 0, name.constData(), nullptr);
         worksheet_write_string(sheet, r, 1, code.constData(), nullptr);
-        worksheet_write_string(sheet, r, 2, spec.constData(), nullptr);
+        worksheet_write_string(sheet, r, 2, props.constData(), nullptr);
         bool ok = false;
         const double n = row.count.toDouble(&ok);
         if (ok)

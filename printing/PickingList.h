@@ -11,7 +11,7 @@ namespace vt::printing {
 struct PickingRow {
     QString name;   // 品名
     QString code;   // 商家编码
-    QString spec;   // 规格
+    QString props;   // 规格
     QString count;  // 数量, as the database gives the sum
 };
 

@@ -95,7 +95,7 @@ bool TForm13::Reload(const QString& condition)
         const vt::printing::PickingRow& row = Rows[r];
         // A name repeated from the row above is shown once.
         const bool repeated = r > 0 && Rows[r - 1].name == row.name;
-        const QStringList cells = {repeated ? QString() : row.name, row.code, row.spec, row.count};
+        const QStringList cells = {repeated ? QString() : row.name, row.code, row.props, row.count};
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c == 3)

@@ -140,7 +140,7 @@ bool readFixedFormat(const QByteArray& gbk, bool txtName, const std::function<QS
             continue;
         const QStringList f = line.split(u',');
         const int lineNo = int(li + 1);
-        // Fields: name, telephone, [second telephone], address (1 or 4), goods, spec, quantity,
+        // Fields: name, telephone, [second telephone], address (1 or 4), goods, props, quantity,
         // [price block], then the remark after the next separator.
         const bool second = f.size() > 2 && (f[2].startsWith(u'1') || f[2].startsWith(u'0'));
         const qsizetype needed = 2 + (second ? 1 : 0) + (oneColumn ? 1 : 4) + 3 + (priceBlock ? 3 : 0);

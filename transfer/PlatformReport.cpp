@@ -317,10 +317,10 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
         o.shop = at(27);
         o.invoice = at(31);
         o.tradeFrom = at(32).isEmpty() ? QStringLiteral("pc") : QStringLiteral("wap");
-        QString spec = at(39);
-        if (const int bar = spec.indexOf(u'|'); bar >= 0)
-            spec = spec.mid(bar + 1);
-        o.spec = nullToEmpty(spec);
+        QString props = at(39);
+        if (const int bar = props.indexOf(u'|'); bar >= 0)
+            props = props.mid(bar + 1);
+        o.props = nullToEmpty(props);
         const QString replacement = at(40);
         if (!replacement.isEmpty() && replacement != QStringLiteral("null"))
             o.address = splitReplacementAddress(replacement);
@@ -353,8 +353,8 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
         it.quantity = rec.fields[3];
         it.code = nullToEmpty(rec.fields[4]);
         QString joined = rec.fields[5] + u' ' + rec.fields[6];
-        QString spec = trimmed(joined.replace(QStringLiteral("null"), QString()));
-        it.spec = spec.replace(QStringLiteral("："), QStringLiteral(":"));
+        QString props = trimmed(joined.replace(QStringLiteral("null"), QString()));
+        it.props = props.replace(QStringLiteral("："), QStringLiteral(":"));
         it.closed = rec.fields[8] == QStringLiteral("交易关闭");
         records->append(it);
     }
@@ -493,7 +493,7 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
                         {QStringLiteral("paytime"), o.payTime}, {QStringLiteral("品名"), title},
                         {QStringLiteral("内件信息"), QStringLiteral("-")}, {QStringLiteral("店铺"), o.shop},
                         {QStringLiteral("invoice_name"), o.invoice}, {QStringLiteral("trade_from"), o.tradeFrom},
-                        {QStringLiteral("规格"), o.spec}, {QStringLiteral("properties"), o.spec}};
+                        {QStringLiteral("规格"), o.props}, {QStringLiteral("properties"), o.props}};
             if (o.itemCount > 1)
                 v << qMakePair(QStringLiteral("odlb"), QVariant(1));
             if (k == 1) {
@@ -541,20 +541,20 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
         rowById.bind(1, id);
         rowById.next();
         const bool merged = rowById.asString(2) != rowById.asString(3) || rowById.asInteger(1) > 1;
-        QString spec = rowById.asString(4);
+        QString props = rowById.asString(4);
         rowById.reset();
         Values v = {{QStringLiteral("单价"), it.price}, {QStringLiteral("商家编码"), it.code}};
         if (!merged)
             v << Values{{QStringLiteral("数量"), it.quantity}, {QStringLiteral("总数量"), it.quantity}};
-        const bool assign = spec.isEmpty();
+        const bool assign = props.isEmpty();
         if (assign)
-            spec = it.spec;
+            props = it.props;
         for (const QString& w : options.specFilterWords)
             if (!w.isEmpty())
-                spec.remove(w);
-        v << qMakePair(QStringLiteral("规格"), QVariant(spec));
+                props.remove(w);
+        v << qMakePair(QStringLiteral("规格"), QVariant(props));
         if (assign)
-            v << qMakePair(QStringLiteral("properties"), QVariant(spec));
+            v << qMakePair(QStringLiteral("properties"), QVariant(props));
         if (it.closed)
             v << qMakePair(QStringLiteral("退款"), QVariant(QStringLiteral("已退款")));
         writer.update(id, v);

@@ -51,12 +51,12 @@ struct OrderRecord {
     AddressParts address;
     QString landline, mobile, phone, created, payTime, title;
     int itemCount = 1;
-    QString logisticsNo, carrier, sellerNote, quantity, shop, invoice, tradeFrom, spec;
+    QString logisticsNo, carrier, sellerNote, quantity, shop, invoice, tradeFrom, props;
 };
 
 struct ItemRecord {
     int line = 0;
-    QString tid, price, quantity, code, spec;
+    QString tid, price, quantity, code, props;
     bool closed = false;   // item status 交易关闭
 };
 

@@ -11,7 +11,7 @@ using namespace vt::editing;
 
 namespace {
 
-ContentsLine line(const char* tid, int gid, int no, int count, const char* title, const char* spec, const char* qty,
+ContentsLine line(const char* tid, int gid, int no, int count, const char* title, const char* props, const char* qty,
                   bool refunded = false)
 {
     ContentsLine l;
@@ -20,7 +20,7 @@ ContentsLine line(const char* tid, int gid, int no, int count, const char* title
     l.orderno = no;
     l.ordercount = count;
     l.title = QString::fromUtf8(title);
-    l.spec = QString::fromUtf8(spec);
+    l.props = QString::fromUtf8(props);
     l.quantity = QString::fromUtf8(qty);
     l.code = QStringLiteral("C-") + l.title;
     l.refunded = refunded;
@@ -59,12 +59,12 @@ TEST(ContentsTextBuilder, OptionsTimesOrders)
         {"single line", [](ContentsOptions&) {}, {line("S", 0, 1, 1, "A", "s1", "2")}, {QStringLiteral("A s1 *2")}},
         {"single line, joiner 2", [](ContentsOptions& o) { o.joiner = 2; }, {line("S", 0, 1, 1, "A", "s1", "2")},
          {QStringLiteral("A s1 *2")}},
-        {"nothing ticked, single", [](ContentsOptions& o) { o.title = o.spec = o.quantity = false; },
+        {"nothing ticked, single", [](ContentsOptions& o) { o.title = o.props = o.quantity = false; },
          {line("S", 0, 1, 1, "A", "s1", "2")}, {QString()}},
         {"nothing ticked, numbered pair",
-         [](ContentsOptions& o) { o.title = o.spec = o.quantity = false; o.numbered = true; }, pair(),
+         [](ContentsOptions& o) { o.title = o.props = o.quantity = false; o.numbered = true; }, pair(),
          {QStringLiteral("(1)\r\n(2)"), QStringLiteral("(1)\r\n(2)")}},
-        {"spec without title starts with a blank", [](ContentsOptions& o) { o.title = false; },
+        {"props without title starts with a blank", [](ContentsOptions& o) { o.title = false; },
          {line("S", 0, 1, 1, "A", "s1", "2")}, {QStringLiteral(" s1 *2")}},
         {"third of three refunded",
          [](ContentsOptions&) {},
@@ -113,7 +113,7 @@ TEST(ContentsTextBuilder, ShortNamesAndFilterWords)
 
     struct Spec {
         QStringList words;
-        const char* spec;
+        const char* props;
         const char* expected;
     } specs[] = {
         {{}, "颜色分类：红色", "颜色分类：红色"},
@@ -123,7 +123,7 @@ TEST(ContentsTextBuilder, ShortNamesAndFilterWords)
         {{"xl"}, "XL", "XL"},
     };
     for (const Spec& s : specs)
-        EXPECT_EQ(filteredSpec(QString::fromUtf8(s.spec), s.words), QString::fromUtf8(s.expected)) << s.spec;
+        EXPECT_EQ(filteredProps(QString::fromUtf8(s.props), s.words), QString::fromUtf8(s.expected)) << s.props;
 }
 
 TEST(ContentsTextBuilder, LongTextsAreCutAtACharacterBoundary)
@@ -175,7 +175,7 @@ TEST(ContentsTextPass, BuildsMarkedRowsInsideTheTimeClauseAndRewritesTitleAndSpe
         const char* pay;
         const char* contents;
         const char* title;
-        const char* spec;
+        const char* props;
         const char* numIid;
     } rows[] = {
         {"T1", 0, 1, 2, "2024-03-05 10:00:00", "-", "长标题T恤", "颜色分类：红色", "1001"},
@@ -188,7 +188,7 @@ TEST(ContentsTextPass, BuildsMarkedRowsInsideTheTimeClauseAndRewritesTitleAndSpe
                "values (:t,:g,:n,:c,:p,:ct,:ti,:s,:i,1)",
                {{":t", QString::fromUtf8(r.tid)}, {":g", r.gid}, {":n", r.no}, {":c", r.count},
                 {":p", QString::fromUtf8(r.pay)}, {":ct", QString::fromUtf8(r.contents)},
-                {":ti", QString::fromUtf8(r.title)}, {":s", QString::fromUtf8(r.spec)}, {":i", QString::fromUtf8(r.numIid)}});
+                {":ti", QString::fromUtf8(r.title)}, {":s", QString::fromUtf8(r.props)}, {":i", QString::fromUtf8(r.numIid)}});
     ContentsSnapshot s;
     s.options.shortNames = true;
     s.options.filterWords = {"颜色分类:"};

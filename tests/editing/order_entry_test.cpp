@@ -286,7 +286,7 @@ TEST_F(EntryWindowTest, GridEditsAndTicksReachTheBuffer)
     EXPECT_EQ(w->Edit17->text(), "7.5");
     // Typing into the item fields writes the current row.
     w->Edit15->setText("红");
-    EXPECT_EQ(w->MemTableEh1->rows()[0].spec, "红");
+    EXPECT_EQ(w->MemTableEh1->rows()[0].props, "红");
 }
 
 TEST_F(EntryWindowTest, TwoOrdersGetTheirOwnTidAndClosingMergesThem)

@@ -68,7 +68,7 @@ TEST_F(SettingsPage, FormatBoxesStartAsDesignedAndFeedTheBuilder)
     vt::editing::ContentsOptions d = vt::editing::readContentsOptions(ini());
     vt::editing::ContentsOptions shown = form->ContentsOptionsSource();
     EXPECT_EQ(shown.title, d.title);
-    EXPECT_EQ(shown.spec, d.spec);
+    EXPECT_EQ(shown.props, d.props);
     EXPECT_EQ(shown.code, d.code);
     EXPECT_EQ(shown.quantity, d.quantity);
     EXPECT_EQ(shown.numbered, d.numbered);

@@ -41,11 +41,11 @@ protected:
         setItem("M1", 1, "100%棉 T恤", "007", "红色", 2);
         setItem("M1", 2, "100%棉 T恤", "007", "", 1);
     }
-    void setItem(const char* tid, int no, const char* name, const char* code, const char* spec, int count)
+    void setItem(const char* tid, int no, const char* name, const char* code, const char* props, int count)
     {
         form->ADOConnection2.exec("update shou set 品名=:n,商家编码=:c,规格=:s,数量=:q where tid=:t and orderno=:o",
                                   {{":n", QString::fromUtf8(name)}, {":c", QString::fromUtf8(code)},
-                                   {":s", QString::fromUtf8(spec)}, {":q", count}, {":t", QString::fromUtf8(tid)}, {":o", no}});
+                                   {":s", QString::fromUtf8(props)}, {":q", count}, {":t", QString::fromUtf8(tid)}, {":o", no}});
     }
     QStringList gridRows() const
     {
