@@ -9,7 +9,8 @@ PKGS=(build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev ccache
   fonts-wqy-microhei xvfb xauth
-  cups printer-driver-cups-pdf)
+  cups printer-driver-cups-pdf
+  7zip qt6-websockets-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

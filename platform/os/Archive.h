@@ -1,0 +1,45 @@
+#pragma once
+// The archiver: 7-Zip's command-line program (`7zz`), run with an argument list and its exit
+// code checked. Extraction goes through a fresh folder and refuses members that would land
+// outside the target (absolute paths, "..", links) before anything reaches the target.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace vt::os {
+
+struct ArchiveResult {
+    bool ok = false;
+    int exitCode = -1;   // the archiver's exit code; -1 when it could not run
+    QString message;     // what went wrong, for the user or the log (never holds the password)
+};
+
+struct ArchiveMember {
+    QString path;        // as stored, with "/" separators
+    bool folder = false;
+    bool link = false;
+};
+
+// The archiver program: VANTREL_7ZZ when set (tests), else "7zz" from PATH.
+QString archiverProgram();
+
+// true when a member path stays inside the folder it is extracted to.
+bool safeMemberPath(const QString& path);
+
+// The archive's members; false with *error set when the archiver fails or the listing is unreadable.
+bool listArchive(const QString& archive, QVector<ArchiveMember>* members, QString* error,
+                 const QString& password = {});
+
+// Extracts the archive (or only the named members) into targetDir, creating it. Nothing is
+// written to targetDir unless every member is safe and the archiver succeeded; existing files
+// of the same name are replaced.
+ArchiveResult extractArchive(const QString& archive, const QString& targetDir,
+                             const QStringList& only = {}, const QString& password = {});
+
+// Creates (or replaces) archive from files and folders given relative to workDir. The archive
+// is written beside its final name and renamed over it only after the archiver succeeded.
+// The type follows the archive's suffix (.7z, .zip).
+ArchiveResult createArchive(const QString& archive, const QStringList& paths, const QString& workDir,
+                            const QString& password = {});
+
+} // namespace vt::os
