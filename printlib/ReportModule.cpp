@@ -14,6 +14,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vt::printlib {
 
 using vt::report::ObjectType;
@@ -613,14 +616,19 @@ QColor watermarkGrey(int depth)
 
 QImage watermarkPicture(const QString& text, int pointSize, const QColor& color)
 {
-    const int bytes = vt::text::gbkLength(text);
-    QImage img(bytes > 0 ? 50 * bytes : 150, 90, QImage::Format_RGB16);
-    img.fill(Qt::white);
-    QPainter p(&img);
     QFont f(QStringLiteral("黑体"));
     f.setFamilies({QStringLiteral("黑体"), QStringLiteral("WenQuanYi Micro Hei")});
     f.setBold(true);
     f.setPixelSize(pointSize * 96 / 72); // screen points, as the picture is made at 96 dpi
+    const int bytes = vt::text::gbkLength(text);
+    QImage img(bytes > 0 ? 50 * bytes : 150, 90, QImage::Format_RGB16);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    // 50 pixels a byte fits 黑体's half-width digits; a wider stand-in font is narrowed to fit
+    // instead of losing its last character.
+    const qreal advance = QFontMetricsF(f).horizontalAdvance(text);
+    if (advance > img.width())
+        p.scale(img.width() / advance, 1.0);
     p.setFont(f);
     p.setPen(color.isValid() ? color : QColor(Qt::black));
     p.drawText(QPointF(0, QFontMetricsF(f).ascent()), text);

@@ -1,7 +1,9 @@
 // What the library writes into a template before each print, checked on the printed display list.
 #include "Fixture.h"
 #include "printlib/PrintSettings.h"
+#include "printlib/ReportModule.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include <stdexcept>
 #include <QComboBox>
@@ -56,6 +58,19 @@ TEST(Fill, WatermarkTextAndDepth)
         EXPECT_EQ(f.printed[0].item("memo12")->fill, QColor(175, 175, 175));
         // 目的地 variable: YTO shows the route code alone
         EXPECT_EQ(f.printed[0].text("memo54"), QString(c.code) == "YTO" ? S(c.route) : S("杭州 ") + S(c.route));
+    }
+}
+
+// The picture holds the whole mark even where the stand-in font is wider than 黑体.
+TEST(Fill, WatermarkPictureKeepsItsLastCharacter)
+{
+    for (const char* mark : {"100", "8", "ABCD", "上海"}) {
+        const QImage img = vt::printlib::watermarkPicture(S(mark), vt::printlib::watermarkPointSize(0), QColor(Qt::black));
+        bool lastColumnInked = false;
+        for (int y = 0; y < img.height(); ++y)
+            lastColumnInked = lastColumnInked || img.pixelColor(img.width() - 1, y) != QColor(Qt::white);
+        EXPECT_FALSE(lastColumnInked) << mark;
+        EXPECT_EQ(img.width(), 50 * int(vt::text::gbkLength(S(mark)))) << mark;
     }
 }
 
