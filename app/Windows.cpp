@@ -12,6 +12,7 @@
 #include "printing/TForm4.h"
 #include "printing/TForm5.h"
 #include "waybill/ShipDialog.h"
+#include "waybill/ShipParcels.h"
 #include "waybill/TForm29.h"
 
 #include <functional>
@@ -47,7 +48,7 @@ void createWindows()
         // 21 TForm20 custom export
         // 22 TForm21 import column mapping
         // 23 TForm24 backup and restore
-        // 24 TForm27 several parcels
+        {"TForm27", [] { Form27 = new TForm27; }},
         {"TForm28", [] { Form28 = new TForm28; }},
         {"TForm29", [] { Form29 = new TForm29; Form29->FormCreate(); }},
         {"TForm30", [] { Form30 = new TForm30; }},

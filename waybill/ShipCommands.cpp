@@ -1,6 +1,7 @@
 // The main window's ship commands.
 #include "app/TForm1.h"
 #include "waybill/ShipDialog.h"
+#include "waybill/ShipParcels.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -43,6 +44,8 @@ void WaybillSlice::BuildShipControls()
         f->OrderPageLayout->addWidget(SpeedButton12);
     if (QAction* a = f->OrderMenuAction(QStringLiteral("N29")))
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N29Click(); });
+    if (QAction* a = f->OrderMenuAction(QStringLiteral("N30")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [] { TForm27::N30Click(); });
 }
 
 void WaybillSlice::SpeedButton12Click()
