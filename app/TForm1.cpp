@@ -50,6 +50,7 @@ TForm1::TForm1(QWidget* owner)
     BuildProvincePanel(TabSheet1);
     BuildDownloadControls();
     BuildOrderPageParts();
+    BuildShipControls();
     BuildTransferControls();
     AttachMenu();
 }

@@ -11,6 +11,9 @@
 #include "printing/TForm28.h"
 #include "printing/TForm4.h"
 #include "printing/TForm5.h"
+#include "waybill/ShipDialog.h"
+#include "waybill/ShipParcels.h"
+#include "waybill/TForm29.h"
 
 #include <functional>
 #include <utility>
@@ -35,7 +38,7 @@ void createWindows()
         // 11 TForm8 courier-site browser
         // 12 TForm9 two-browser window
         // 13 TForm10 order entry
-        // 14 TForm11 ship dialog
+        {"TForm11", [] { Form11 = new TForm11; }},
         // 15 TForm12 electronic waybill numbers
         {"TForm13", [] { Form13 = new TForm13; }},
         {"TForm14", [] { Form14 = new TForm14; }},
@@ -45,9 +48,9 @@ void createWindows()
         // 21 TForm20 custom export
         // 22 TForm21 import column mapping
         // 23 TForm24 backup and restore
-        // 24 TForm27 several parcels
+        {"TForm27", [] { Form27 = new TForm27; }},
         {"TForm28", [] { Form28 = new TForm28; }},
-        // 26 TForm29 ship-after-print prompt
+        {"TForm29", [] { Form29 = new TForm29; Form29->FormCreate(); }},
         {"TForm30", [] { Form30 = new TForm30; }},
     };
     for (const auto& w : windows) {

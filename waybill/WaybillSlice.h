@@ -3,7 +3,10 @@
 // requests and the two transports every waybill command posts through.
 #include "platform/net/HttpClient.h"
 #include "store/StoreSlice.h"
+#include <QPointer>
 #include <QString>
+
+class QToolButton;
 
 class WaybillSlice : public virtual StoreSlice {
 public:
@@ -17,4 +20,11 @@ public:
     // Posts one request to the e-order service signed with DataSign, retrying once; the trimmed
     // reply, or "err" when both posts failed ("网络连接错误！" was then shown once).
     QString waybgetk(const QString& requestData, const QString& requestType);
+
+    // Shipping: 发货 beside the print commands and the order menu's 设为已发货.
+    QPointer<QToolButton> SpeedButton12; // 发货
+    void BuildShipControls();
+    // Checks the order right, selects the courier tab's template and shows the ship dialog.
+    void SpeedButton12Click();
+    void N29Click(); // 设为已发货: presses 发货
 };

@@ -1,0 +1,124 @@
+// The ship-after-print prompt: its box mirrored with 打印后提示发货 and stored as f29ck1, and its
+// two answers as the print paths reach it.
+#include "ShipFixture.h"
+
+#include "platform/ui/Dialogs.h"
+#include "waybill/TForm29.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace {
+
+using vt::test::ShipFixture;
+using vt::test::ShipOrderRow;
+
+class ShipPrompt : public ShipFixture {
+protected:
+    void TearDown() override
+    {
+        delete Form29;
+        ShipFixture::TearDown();
+    }
+    void createPrompt(int startupValue)
+    {
+        form->f29ck1 = startupValue;
+        Form29 = new TForm29;
+        Form29->FormCreate();
+    }
+    int stored(const char* key) { return vt::text::IniFile(folder.file("vsxut.dba")).readInteger("pacid", key, -1); }
+};
+
+TEST_F(ShipPrompt, BoxIsMirroredWithThePrintOption)
+{
+    form->CheckBox48->setChecked(true);
+    createPrompt(0);
+    // Creation unticks the box and stores that, and leaves the basic settings alone.
+    EXPECT_FALSE(Form29->CheckBox1->isChecked());
+    EXPECT_EQ(stored("f29ck1"), 0);
+    EXPECT_TRUE(form->CheckBox48->isChecked());
+    EXPECT_EQ(form->ShipPromptLinked, 1);
+    EXPECT_EQ(Form29->MirrorArmed(), 1);
+
+    Form29->CheckBox1->click();
+    EXPECT_FALSE(form->CheckBox48->isChecked());
+    EXPECT_EQ(stored("f29ck1"), 1);
+    EXPECT_EQ(stored("f1ck48"), 0);
+
+    form->CheckBox48->click();
+    EXPECT_FALSE(Form29->CheckBox1->isChecked());
+    EXPECT_TRUE(form->CheckBox48->isChecked()); // no echo back
+    EXPECT_EQ(stored("f29ck1"), 0);
+    EXPECT_EQ(stored("f1ck48"), 1);
+    EXPECT_EQ(form->f29ck1, 0); // the start-up value is not rewritten
+    EXPECT_EQ(form->ShipPromptLinked, 1);
+    EXPECT_EQ(Form29->MirrorArmed(), 1);
+}
+
+TEST_F(ShipPrompt, StoredChoiceSurvivesCreation)
+{
+    form->CheckBox48->setChecked(false);
+    createPrompt(1);
+    EXPECT_TRUE(Form29->CheckBox1->isChecked());
+    EXPECT_FALSE(form->CheckBox48->isChecked());
+}
+
+TEST_F(ShipPrompt, YesAfterASinglePrintShipsThatOrder)
+{
+    createPrompt(0);
+    for (const char* tid : {"P0", "P1", "P2"}) {
+        ShipOrderRow r{QString::fromUtf8(tid), QStringLiteral("N") + tid, 0};
+        add(r);
+    }
+    form->ADOConnection2.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,快单打印,已发货) "
+                              "values ('U1','U1',1,1,0,'等待发货','2024-03-05 11:00:00',false,false)");
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    form->MoveGridTo(gridRow("P1") + 1);
+    form->SetPrinterA();
+
+    form->CheckBox48->setChecked(true);
+    vt::ui::Script script;
+    int tagSeen = -1;
+    script.onModal("TForm29", [&](QDialog*) {
+        tagSeen = Form29->Tag;
+        Form29->BitBtn2->click();
+        return int(QDialog::Accepted);
+    });
+    form->ShipPromptOrRefresh(1, false);
+    EXPECT_EQ(tagSeen, 1);
+    EXPECT_EQ(Form29->Tag, 0);
+    EXPECT_EQ(form->TabControl2->currentIndex(), 2);
+    EXPECT_EQ(gridRow("U1"), -1); // the list shows the printed orders
+    EXPECT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), "P1");
+    ASSERT_NE(Form11, nullptr);
+    EXPECT_TRUE(Form11->isVisible());
+}
+
+TEST_F(ShipPrompt, NoReloadsKeepingThePositionAndCloseResetsTag)
+{
+    createPrompt(0);
+    for (const char* tid : {"P0", "P1", "P2"})
+        add({QString::fromUtf8(tid), QStringLiteral("N") + tid, 0});
+    refreshList();
+    form->MoveGridTo(3);
+    // The last row drops out of the list: the grid goes to the new last row.
+    form->ADOConnection2.exec("delete from shou where tid='P2'");
+    vt::ui::Script script;
+    script.onModal("TForm29", [&](QDialog*) {
+        Form29->BitBtn3->click();
+        return int(QDialog::Rejected);
+    });
+    form->ShipPrompt(0);
+    EXPECT_EQ(form->MemTableEh1->recordCount(), 2);
+    EXPECT_EQ(form->GridRecNo(), 2);
+    EXPECT_EQ(Form11 ? Form11->isVisible() : false, false);
+
+    Form29->Tag = 1;
+    Form29->show();
+    Form29->close();
+    EXPECT_EQ(Form29->Tag, 0);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// The main window's ship commands.
+#include "app/TForm1.h"
+#include "waybill/ShipDialog.h"
+#include "waybill/ShipParcels.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QToolButton>
+
+namespace {
+
+// The box layout under `root` that holds w, or null.
+QBoxLayout* layoutHolding(QLayout* root, QWidget* w)
+{
+    if (!root)
+        return nullptr;
+    if (auto* box = qobject_cast<QBoxLayout*>(root); box && box->indexOf(w) >= 0)
+        return box;
+    for (int i = 0; i < root->count(); ++i)
+        if (QBoxLayout* found = layoutHolding(root->itemAt(i)->layout(), w))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+void WaybillSlice::BuildShipControls()
+{
+    if (SpeedButton12)
+        return;
+    SpeedButton12 = new QToolButton;
+    SpeedButton12->setObjectName("SpeedButton12");
+    SpeedButton12->setText(QStringLiteral("发货"));
+    QObject::connect(SpeedButton12.data(), &QToolButton::clicked, MainWindow, [this] { SpeedButton12Click(); });
+    auto* f = dynamic_cast<TForm1*>(this);
+    if (!f)
+        return;
+    // After the print commands (备货单 ends them).
+    QWidget* anchor = f->SpeedButton23;
+    QBoxLayout* row = anchor ? layoutHolding(f->OrderPageLayout, anchor) : nullptr;
+    if (row)
+        row->insertWidget(row->indexOf(anchor) + 1, SpeedButton12);
+    else if (f->OrderPageLayout)
+        f->OrderPageLayout->addWidget(SpeedButton12);
+    if (QAction* a = f->OrderMenuAction(QStringLiteral("N29")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N29Click(); });
+    if (QAction* a = f->OrderMenuAction(QStringLiteral("N30")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [] { TForm27::N30Click(); });
+}
+
+void WaybillSlice::SpeedButton12Click()
+{
+    auto* f = dynamic_cast<TForm1*>(this);
+    if (!f || !f->odedit())
+        return;
+    f->TabControl1Change();
+    if (!Form11)
+        Form11 = new TForm11(MainWindow);
+    Form11->show();
+    Form11->raise();
+}
+
+void WaybillSlice::N29Click()
+{
+    if (SpeedButton12)
+        SpeedButton12->click();
+    else
+        SpeedButton12Click();
+}

@@ -1,0 +1,407 @@
+#include "waybill/ShipDialog.h"
+
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "download/Relay.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "printing/TForm2.h"
+#include "printing/TemplateList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+TForm11* Form11 = nullptr;
+
+using namespace vt::waybill;
+
+namespace {
+
+const QString kSubmitted = QStringLiteral("已提交订单数量：");
+
+ShipRow readRow(const vt::db::Dataset& q)
+{
+    ShipRow r;
+    r.id = q.asInteger(QStringLiteral("id"));
+    r.tid = q.asString(QStringLiteral("tid"));
+    r.orderId = q.asString(QStringLiteral("订单号"));
+    r.oid = q.asString(QStringLiteral("oid"));
+    r.courier = q.asString(QStringLiteral("快递"));
+    r.numbers = q.asString(QStringLiteral("快递单号"));
+    r.channel = q.asString(QStringLiteral("channel"));
+    r.refund = q.asString(QStringLiteral("退款"));
+    r.shop = q.asString(QStringLiteral("店铺"));
+    r.gid = int(q.asInteger(QStringLiteral("gid")));
+    r.odlb = int(q.asInteger(QStringLiteral("odlb")));
+    r.ordercount = int(q.asInteger(QStringLiteral("ordercount")));
+    r.outb = int(q.asInteger(QStringLiteral("outb")));
+    return r;
+}
+
+TForm14* progressWindow()
+{
+    if (!Form14)
+        Form14 = new TForm14(Form1);
+    return Form14;
+}
+
+} // namespace
+
+TForm11::TForm11(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName("Form11");
+    setWindowTitle(QStringLiteral("发货"));
+    setModal(false);
+    setFixedSize(vt::ui::scaled(398), vt::ui::scaled(254));
+    setStyleSheet(QStringLiteral("TForm11 { background: #ffffff; border: 1px solid #3a78c3; }"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+
+    auto* strip = new QWidget;
+    strip->setObjectName("TitleStrip");
+    strip->setFixedHeight(vt::ui::scaled(25));
+    strip->setStyleSheet(QStringLiteral("#TitleStrip { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                        "stop:0 #4f8fd8, stop:1 #2f6db8); }"));
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(vt::ui::scaled(8), 0, 0, 0);
+    Image1 = new QLabel(QStringLiteral("发货"));
+    Image1->setObjectName("Image1");
+    Image1->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    SpeedButton4 = new QToolButton;
+    SpeedButton4->setObjectName("SpeedButton4");
+    SpeedButton4->setText(QStringLiteral("×"));
+    SpeedButton4->setAutoRaise(true);
+    SpeedButton4->setFixedSize(vt::ui::scaled(30), vt::ui::scaled(25));
+    SpeedButton4->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 14pt; border: none; }"
+                                               "QToolButton:hover { background: #d9534f; }"));
+    stripLayout->addWidget(Image1);
+    stripLayout->addStretch(1);
+    stripLayout->addWidget(SpeedButton4);
+    outer->addWidget(strip);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(vt::ui::scaled(40), vt::ui::scaled(40), vt::ui::scaled(40), vt::ui::scaled(30));
+    body->setSpacing(vt::ui::scaled(20));
+    auto* wayRow = new QHBoxLayout;
+    wayRow->addWidget(new QLabel(QStringLiteral("发货方式：")));
+    ComboBox1 = new QComboBox;
+    ComboBox1->setObjectName("ComboBox1");
+    for (const ShipWay& w : shipWays())
+        ComboBox1->addItem(w.caption);
+    ComboBox1->setCurrentIndex(0);
+    wayRow->addWidget(ComboBox1, 1);
+    body->addLayout(wayRow);
+    auto* hint = new QLabel(QStringLiteral("已勾选订单按每次20单提交；未勾选时提交当前订单。"));
+    hint->setStyleSheet(QStringLiteral("color: #666666;"));
+    hint->setWordWrap(true);
+    body->addWidget(hint);
+    body->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    auto button = [](const QString& text, const char* name) {
+        auto* b = new QToolButton;
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setMinimumSize(vt::ui::scaled(90), vt::ui::scaled(30));
+        return b;
+    };
+    SpeedButton5 = button(QStringLiteral("开始发货"), "SpeedButton5");
+    SpeedButton5->setStyleSheet(QStringLiteral("QToolButton { background: #2f6db8; color: white; border-radius: 3px; }"));
+    SpeedButton1 = button(QStringLiteral("关闭"), "SpeedButton1");
+    SpeedButton1->setStyleSheet(QStringLiteral("QToolButton { background: #e8e8e8; border-radius: 3px; }"));
+    buttons->addStretch(1);
+    buttons->addWidget(SpeedButton5);
+    buttons->addSpacing(vt::ui::scaled(20));
+    buttons->addWidget(SpeedButton1);
+    buttons->addStretch(1);
+    body->addLayout(buttons);
+    outer->addLayout(body, 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1);
+
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+TForm11::~TForm11()
+{
+    if (Form11 == this)
+        Form11 = nullptr;
+}
+
+bool TForm11::Running() const { return Timer1->isActive(); }
+
+int TForm11::HitTest(const QPoint& globalPos) const
+{
+    const int ppi = vt::ui::screenPpi();
+    const QPoint p = globalPos - frameGeometry().topLeft();
+    return p.x() < ppi * 365 / 96 && p.y() < ppi * 25 / 96 ? 2 : 1;
+}
+
+void TForm11::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void TForm11::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && HitTest(e->globalPosition().toPoint()) == 2 && windowHandle()) {
+        windowHandle()->startSystemMove();
+        return;
+    }
+    QDialog::mousePressEvent(e);
+}
+
+QString TForm11::CarrierCode(const QString& courier) const
+{
+    // The template named as the order's carrier, else the current one; the cursor stays.
+    if (!Form2 || !Form2->MemTableEh1)
+        return QString();
+    const vt::printing::TemplateList* list = Form2->MemTableEh1;
+    for (int r = 1; r <= list->recordCount(); ++r)
+        if (list->valueAt(r, QStringLiteral("name")).toString() == courier)
+            return list->valueAt(r, QStringLiteral("code")).toString();
+    return list->asString(QStringLiteral("code"));
+}
+
+QString TForm11::ShopToken(const QString& shop) const
+{
+    const QString current = Form1->ADOTable1.active() ? Form1->ADOTable1.asString(QStringLiteral("用户名")) : QString();
+    if (shop.isEmpty() || shop == current)
+        return Form1->ShopSession;
+    const QVariant sess = Form1->ADOConnection2.scalar(QStringLiteral("select sess from tuser where 用户名=:n"),
+                                                       {{QStringLiteral(":n"), shop}});
+    return sess.isValid() ? sess.toString() : Form1->ShopSession;
+}
+
+void TForm11::SetProgress(const QString& text) { progressWindow()->SetLabel(text, 50); }
+
+void TForm11::SpeedButton5Click()
+{
+    TForm1* f = Form1;
+    if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0) {
+        vt::ui::showMessage(QStringLiteral("没有订单数据，无法继续！"));
+        return;
+    }
+    SetProgress(QString());
+    progressWindow()->ShowProgress(QStringLiteral("数据处理中..."));
+
+    GridPosition = f->GridRecNo();
+    const qint64 gridRowId = f->MemTableEh1->rowId(GridPosition - 1);
+    f->SetPrinterA();
+    // Ticks are written to shou as they are clicked: the run reads the list afresh.
+    rows_.clear();
+    try {
+        if (f->ADOQuery1.active())
+            f->ADOQuery1.requery();
+        else
+            f->ADOQuery1.open();
+        for (f->ADOQuery1.first(); !f->ADOQuery1.eof(); f->ADOQuery1.next())
+            rows_ << readRow(f->ADOQuery1);
+    } catch (const vt::db::DbError& e) {
+        progressWindow()->hide();
+        vt::ui::showError(e.message());
+        return;
+    }
+    TickedMode = std::any_of(rows_.cbegin(), rows_.cend(), [](const ShipRow& r) { return r.gid == 1; });
+    currentHead_ = -1;
+    if (!TickedMode) {
+        for (int i = 0; i < rows_.size() && currentHead_ < 0; ++i)
+            if (rows_[i].id == gridRowId)
+                currentHead_ = i;
+        if (currentHead_ >= 0 && rows_[currentHead_].gid > 1) {
+            const QString tid = rows_[currentHead_].tid;
+            for (int i = 0; i < rows_.size(); ++i)
+                if (rows_[i].orderId == tid) {
+                    currentHead_ = i;
+                    break;
+                }
+        }
+        if (currentHead_ < 0) {
+            progressWindow()->hide();
+            vt::ui::showMessage(QStringLiteral("没有订单数据，无法继续！"));
+            return;
+        }
+    }
+    way_ = qBound(0, ComboBox1->currentIndex(), int(shipWays().size()) - 1);
+    pos_ = 0;
+    ShipSubmittedCount = 0;
+    ShipFailedTids.clear();
+    ShipRefundTids.clear();
+    hide();
+    f->ShipTimesPending = 1;
+    Timer1->start();
+}
+
+void TForm11::Timer1Timer()
+{
+    TForm1* f = Form1;
+    ShipGroupCount = 0;
+    ShipEntries.clear();
+    const vt::waybill::CarrierCode codeOf = [this](const QString& c) { return CarrierCode(c); };
+    const QString currentShop = f->ADOTable1.active() ? f->ADOTable1.asString(QStringLiteral("用户名")) : QString();
+
+    ShipGroup g;
+    if (TickedMode) {
+        g = gatherTicked(rows_, pos_, way_, codeOf, currentShop);
+        ShipGroupCount = int(g.orders.size());
+        ShipSubmittedCount += ShipGroupCount;
+    } else {
+        ShipOrder o = gatherOrder(rows_, currentHead_, way_, codeOf);
+        if (o.noNumber) {
+            StopRun();
+            vt::ui::showMessage(QStringLiteral("请先录入或获取快递单号！"));
+            return;
+        }
+        if (o.refundOnly) {
+            const ShipRow& h = rows_[currentHead_];
+            if (h.ordercount < 2) {
+                const auto yes = [](const QString& q) {
+                    return vt::ui::messageBox(q, QStringLiteral("提示"), vt::ui::Buttons::YesNo, vt::ui::Icon::Question)
+                           == vt::ui::Yes;
+                };
+                if (yes(QStringLiteral("退款中订单，未能发货！是否强制发货？"))
+                    && yes(QStringLiteral("请与买家协商一致，否则，可能遭到退货或投诉，是否继续发货？"))) {
+                    o.refundOnly = false;
+                    o.refundCleared = true;
+                    o.entries = {shipEntry(CarrierCode(h.courier), firstWaybillNumber(h.numbers), h.orderId, nullptr)};
+                    o.entryOrderIds = {h.orderId};
+                }
+            } else {
+                vt::ui::showMessage(QStringLiteral("退款中订单，无法发货！如强制发货请从网店后台发货。"));
+            }
+        }
+        g.shop = o.shop.isEmpty() ? currentShop : o.shop;
+        g.orders << o;
+    }
+    for (const ShipOrder& o : g.orders) {
+        if (o.noNumber)
+            ShipFailedTids += o.tid + u',';
+        else if (o.refundOnly)
+            ShipRefundTids += o.tid + u',';
+    }
+
+    ShipEntries = groupEntries(g);
+    SetProgress(kSubmitted + QString::number(ShipSubmittedCount));
+    QSet<QString> failed;
+    if (!ShipEntries.isEmpty()) {
+        const QString endpoint = shipWays().at(way_).endpoint + QStringLiteral(".jsp");
+        QString reply;
+        try {
+            reply = vt::download::RelayPost(endpoint, QStringLiteral("sess=") + ShopToken(g.shop)
+                                                          + QStringLiteral("&sn=") + ShipEntries);
+        } catch (const vt::net::HttpError&) {
+            StopRun();
+            vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
+            return;
+        }
+        ShipEntries = vt::download::trimLeft(reply);
+        if (vt::download::RelayRefusal(ShipEntries)) {
+            StopRun();
+            vt::ui::messageBox(QStringLiteral("店铺“") + g.shop
+                                   + QStringLiteral("”首次使用或授权已失效，请在基础设置中获取该店铺的授权！"),
+                               QStringLiteral("提示信息"), vt::ui::Buttons::Ok, vt::ui::Icon::Information);
+            if (f->SpeedButton7)
+                f->SpeedButton7->click();
+            return;
+        }
+        if (!ShipEntries.trimmed().isEmpty()) {
+            failed = failedOrders(g, failedNames(ShipEntries));
+            for (const ShipOrder& o : g.orders)
+                if (failed.contains(o.tid))
+                    ShipFailedTids += o.tid + u',';
+        }
+    }
+    if (!ApplyGroup(g, failed)) {
+        StopRun();
+        return;
+    }
+    if (TickedMode && g.more)
+        return;
+    EndRun();
+}
+
+bool TForm11::ApplyGroup(const ShipGroup& g, const QSet<QString>& failed)
+{
+    vt::db::Connection& c = Form1->ADOConnection2;
+    try {
+        vt::db::Transaction t(c);
+        vt::db::Statement untick(c, QStringLiteral("update shou set gid=0 where id=:id"));
+        vt::db::Statement mark(c, QStringLiteral("update shou set 已发货=true,sendtime=:at where id=:id"));
+        vt::db::Statement archived(c, QStringLiteral("update shou set outb=3 where id=:id and outb=2"));
+        vt::db::Statement forced(c, QStringLiteral("update shou set 退款='' where id=:id"));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const ShipOrder& o : g.orders) {
+            if (TickedMode)
+                untick.bind(QStringLiteral(":id"), o.headId).exec();
+            if (failed.contains(o.tid))
+                continue;
+            if (o.refundCleared)
+                forced.bind(QStringLiteral(":id"), o.headId).exec();
+            if (!o.shipsWhenAccepted())
+                continue;
+            for (qint64 id : o.rowIds) {
+                mark.bind(QStringLiteral(":at"), now).bind(QStringLiteral(":id"), id).exec();
+                archived.bind(QStringLiteral(":id"), id).exec();
+            }
+        }
+        t.commit();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("发货标记保存失败。\n") + e.message());
+        return false;
+    }
+    return true;
+}
+
+void TForm11::StopRun()
+{
+    Timer1->stop();
+    progressWindow()->hide();
+    // Requests accepted before the stop are marked: the grid shows them.
+    try {
+        Form1->OpenGridTable();
+        Form1->MoveGridTo(GridPosition);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+}
+
+void TForm11::EndRun()
+{
+    TForm1* f = Form1;
+    Timer1->stop();
+    if (ShipSubmittedCount == 0)
+        SetProgress(kSubmitted + QStringLiteral("1"));
+    try {
+        if (f->CheckBox1 && f->CheckBox1->isChecked()) {
+            f->CheckBox1->setChecked(false);
+            f->CheckBox1Click();
+        }
+        f->OpenGridTable();
+        f->MoveGridTo(GridPosition);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+    vt::ui::showMessage(shipSummary(way_, ShipFailedTids, ShipRefundTids));
+    progressWindow()->hide();
+    close();
+}

@@ -1,0 +1,264 @@
+#include "waybill/ShipParcels.h"
+
+#include "app/TForm1.h"
+#include "download/TForm6.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "printing/TForm2.h"
+#include "printing/TemplateList.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TForm27* Form27 = nullptr;
+
+namespace vt::waybill {
+
+ParcelFailure parcelFailure(const QString& province, const QString& address, const QString& reply)
+{
+    if (province.isEmpty())
+        return {QStringLiteral("单号获取失败！省份必须输入。"), QString(), ParcelFailure::ModifyOrder};
+    if (address.isEmpty())
+        return {QStringLiteral("单号获取失败！具体地址必须输入。"), QString(), ParcelFailure::ModifyOrder};
+    if (reply.contains(QLatin1String("waybill account not enough")))
+        return {QStringLiteral("单号获取失败！请检查可用单号数量。"), QString(), ParcelFailure::NumberCommand};
+    if (reply.contains(QLatin1String("shipping address cannot match any service")))
+        return {QStringLiteral("发货地址已更改，请重试！"), QString(), ParcelFailure::AccountQuery};
+    if (reply.contains(QLatin1String("Invalid session")))
+        return {QStringLiteral("店铺授权不存在或已过期，请在基础设置中获取授权！"), QStringLiteral("提示信息")};
+    if (reply.contains(QStringLiteral("鉴权失败")))
+        return {QStringLiteral("软件非淘电子面单授权失效，请在基础设置中重新获取授权！"), QStringLiteral("提示信息"),
+                ParcelFailure::Authorise};
+    return {reply, QString()};
+}
+
+} // namespace vt::waybill
+
+using namespace vt::waybill;
+
+TForm27::TForm27(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName("Form27");
+    setWindowTitle(QStringLiteral("一单多包"));
+    setModal(false);
+    setStyleSheet(QStringLiteral("TForm27 { background: #ffffff; border: 1px solid #3a78c3; }"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    auto* strip = new QWidget;
+    strip->setObjectName("ParcelStrip");
+    strip->setFixedHeight(vt::ui::scaled(25));
+    strip->setStyleSheet(QStringLiteral("#ParcelStrip { background: #2f6db8; }"));
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(vt::ui::scaled(8), 0, 0, 0);
+    Image1 = new QLabel(QStringLiteral("一单多包"));
+    Image1->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    SpeedButton3 = new QToolButton;
+    SpeedButton3->setObjectName("SpeedButton3");
+    SpeedButton3->setText(QStringLiteral("×"));
+    SpeedButton3->setAutoRaise(true);
+    SpeedButton3->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; }"));
+    stripLayout->addWidget(Image1);
+    stripLayout->addStretch(1);
+    stripLayout->addWidget(SpeedButton3);
+    outer->addWidget(strip);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(vt::ui::scaled(24), vt::ui::scaled(20), vt::ui::scaled(24), vt::ui::scaled(20));
+    row->addWidget(new QLabel(QStringLiteral("请输入打印份数：")));
+    Edit1 = new QLineEdit;
+    Edit1->setObjectName("Edit1");
+    Edit1->setFixedWidth(vt::ui::scaled(60));
+    row->addWidget(Edit1);
+    BitBtn1 = new QPushButton(QStringLiteral("确定"));
+    BitBtn1->setObjectName("BitBtn1");
+    row->addWidget(BitBtn1);
+    outer->addLayout(row);
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+}
+
+TForm27::~TForm27()
+{
+    if (Form27 == this)
+        Form27 = nullptr;
+}
+
+void TForm27::BitBtn1Click()
+{
+    TForm1* f = Form1;
+    vt::db::Connection& c = f->ADOConnection2;
+    // The e-waybill shop: the first shop marked 密码 "1", else the current one. The shop table
+    // stays where it is; the request is told which shop to use.
+    QString shop;
+    QString shopCarrier;
+    vt::db::Dataset shops(&c);
+    shops.setSql(QStringLiteral("select 用户名,快递 from tuser where 密码='1'"));
+    try {
+        shops.open();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    if (!shops.isEmpty()) {
+        shop = shops.asString(QStringLiteral("用户名"));
+        shopCarrier = shops.asString(QStringLiteral("快递"));
+    } else if (f->ADOTable1.active()) {
+        shop = f->ADOTable1.asString(QStringLiteral("用户名"));
+        shopCarrier = f->ADOTable1.asString(QStringLiteral("快递"));
+    }
+    const vt::printing::TemplateList* tpl = Form2 ? Form2->MemTableEh1 : nullptr;
+    if (!tpl || tpl->asString(QStringLiteral("group")) != QStringLiteral("热敏")) {
+        vt::ui::showMessage(QStringLiteral("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！"));
+        return;
+    }
+    if (shopCarrier != tpl->asString(QStringLiteral("code")) && f->WaybillAccountQuery && f->WaybillAccountQuery() == 1) {
+        if (!(Form6 && Form6->isVisible()) && f->ShowWaybillWindow)
+            f->ShowWaybillWindow();
+        close();
+        return;
+    }
+
+    // Head row of the order under the list cursor.
+    const int rec = f->GridRecNo();
+    if (rec < 1)
+        return;
+    qint64 headId = f->MemTableEh1->rowId(rec - 1);
+    if (f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toInt() > 1) {
+        const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
+                                     {{QStringLiteral(":t"), f->MemTableEh1->value(rec - 1, QStringLiteral("tid"))}});
+        if (id.isValid())
+            headId = id.toLongLong();
+    }
+    vt::db::Dataset head(&c);
+    head.setSql(QStringLiteral("select * from shou where id=:id"));
+    head.setParam(QStringLiteral(":id"), headId);
+    try {
+        head.open();
+        if (head.isEmpty())
+            return;
+        if (head.asString(QStringLiteral("内件信息")).isEmpty()) {
+            if (head.asString(QStringLiteral("退款")).isEmpty() && head.asString(QStringLiteral("品名")).isEmpty()) {
+                vt::ui::showMessage(QStringLiteral("缺少内件信息，无法获取单号,请录入品名！"));
+                if (ModifyOrder)
+                    ModifyOrder();
+                return;
+            }
+            if (!head.asString(QStringLiteral("退款")).isEmpty()
+                && vt::ui::messageBox(QStringLiteral("退款中订单，是否强制获取单号？"), QStringLiteral("提示"),
+                                      vt::ui::Buttons::YesNo, vt::ui::Icon::Question) != vt::ui::Yes)
+                return;
+            const QString contents = head.asString(QStringLiteral("品名")) + u' ' + head.asString(QStringLiteral("规格"))
+                                     + u'*' + head.asString(QStringLiteral("数量"));
+            c.exec(QStringLiteral("update shou set 内件信息=:c where id=:id"),
+                   {{QStringLiteral(":c"), contents}, {QStringLiteral(":id"), headId}});
+        }
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+
+    bool ok = false;
+    const int count = Edit1->text().trimmed().toInt(&ok);
+    if (!ok) {
+        vt::ui::showError(QStringLiteral("“%1”不是有效的整数值。").arg(Edit1->text()));
+        return;
+    }
+    try {
+        c.exec(QStringLiteral("update shou set 重量=:n where id=:id"), {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    if (!FetchParcelNumber) {
+        f->WaybillFailed = 1;
+        vt::ui::showMessage(QStringLiteral("电子面单取号不可用，未能获取单号！"));
+        return;
+    }
+    const bool several = count >= 2;
+    const QString courier = f->SelectedCourierCaption();
+    QString numbers;
+    for (int i = 1; i <= (several ? count : 1); ++i) {
+        const ParcelResult r = FetchParcelNumber({headId, shop, f->WaybillApiKind, i, several});
+        if (r.kind == ParcelResult::NetworkFailure) {
+            f->WaybillFailed = 1;
+            if (f->WaybillApiKind == 2)
+                vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
+            else if (f->WaybillApiKind == 1)
+                vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
+            else
+                close();
+            return;
+        }
+        if (r.kind == ParcelResult::NoNumber) {
+            f->WaybillFailed = 1;
+            if (f->WaybillApiKind == 3) {
+                vt::ui::showMessage(r.reply);
+                close();
+                return;
+            }
+            head.requery();
+            const ParcelFailure failure = parcelFailure(head.asString(QStringLiteral("省")),
+                                                        head.asString(QStringLiteral("详细地址")), r.reply);
+            if (failure.then == ParcelFailure::AccountQuery && f->WaybillAccountQuery)
+                f->WaybillAccountQuery();
+            if (failure.caption.isEmpty())
+                vt::ui::showMessage(failure.text);
+            else
+                vt::ui::messageBox(failure.text, failure.caption);
+            if (failure.then == ParcelFailure::ModifyOrder && ModifyOrder)
+                ModifyOrder();
+            else if (failure.then == ParcelFailure::NumberCommand && f->ElectronicNumberCommand)
+                f->ElectronicNumberCommand();
+            else if (failure.then == ParcelFailure::Authorise && f->SpeedButton7)
+                f->SpeedButton7->click();
+            return;
+        }
+        // The parcel's number and its sorting values reach the row together.
+        numbers = i == 1 ? r.number : numbers + u' ' + r.number;
+        QStringList sets{QStringLiteral("快递单号=:wb"), QStringLiteral("快递=:kd")};
+        vt::db::Params params{{QStringLiteral(":wb"), numbers}, {QStringLiteral(":kd"), courier}, {QStringLiteral(":id"), headId}};
+        int n = 0;
+        for (auto it = r.columns.cbegin(); it != r.columns.cend(); ++it) {
+            static const QStringList kColumns = {QStringLiteral("目的地"), QStringLiteral("目的地编码"),
+                                                 QStringLiteral("集包地"), QStringLiteral("集包地编码")};
+            if (!kColumns.contains(it.key()))
+                continue;
+            const QString p = QStringLiteral(":v%1").arg(n++);
+            sets << it.key() + u'=' + p;
+            params.append({p, it.value()});
+        }
+        try {
+            c.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"), params);
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+            return;
+        }
+        f->WaybillFailed = 0;
+    }
+    const int row = f->MemTableEh1->rowOfId(headId);
+    if (row >= 0) {
+        head.requery();
+        for (const QString& col : {QStringLiteral("快递单号"), QStringLiteral("快递"), QStringLiteral("重量"), QStringLiteral("内件信息"),
+                                   QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"), QStringLiteral("集包地编码")})
+            f->MemTableEh1->setValue(row, col, head.value(col));
+    }
+    close();
+}
+
+void TForm27::N30Click()
+{
+    TForm1* f = Form1;
+    if (!Form27)
+        Form27 = new TForm27(f);
+    const int rec = f->GridRecNo();
+    Form27->Edit1->setText(rec > 0 ? f->MemTableEh1->value(rec - 1, QStringLiteral("重量")).toString() : QString());
+    Form27->show();
+    Form27->raise();
+}
