@@ -51,6 +51,9 @@ TForm1::TForm1(QWidget* owner)
     BuildDownloadControls();
     BuildOrderPageParts();
     BuildTransferControls();
+    BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4);
+    BuildStatisticsPage(TabSheet4);
+    AttachTransferMenu();
     AttachMenu();
 }
 
