@@ -175,7 +175,8 @@ BoundSql historySearch(const QString& text, bool fuzzy)
 BoundSql historyStatement(const BoundSql& condition, TimeBasis basis, const QDateTime& start, const QDateTime& end)
 {
     BoundSql r;
-    r.sql = QStringLiteral("select * from shou where gid<2 and ");
+    // rowkey names the history row: the history's id column is no key.
+    r.sql = QStringLiteral("select rowid as rowkey,* from shou where gid<2 and ");
     if (!condition.sql.isEmpty())
         r.sql += condition.sql + QStringLiteral(" and");
     r.sql += historyTimeClause(basis) + QStringLiteral(" order by printime desc");

@@ -459,8 +459,8 @@ void TransferSlice::DBGridEh3CellClick(const QModelIndex& index)
     const int row = index.row();
     const int gid = MemTableEh3->value(row, QStringLiteral("gid")).toInt() == 0 ? 1 : 0;
     try {
-        ADOConnection1.exec(QStringLiteral("update shou set gid=:g where id=:id"),
-                            {{":g", gid}, {":id", MemTableEh3->value(row, QStringLiteral("id"))}});
+        ADOConnection1.exec(QStringLiteral("update shou set gid=:g where rowid=:k"),
+                            {{":g", gid}, {":k", MemTableEh3->value(row, QStringLiteral("rowkey"))}});
         MemTableEh3->setValue(row, QStringLiteral("gid"), gid);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
@@ -489,8 +489,8 @@ void TransferSlice::SpeedButton38Click()
     if (rec == 0)
         return;
     vt::db::Dataset row(&ADOConnection1);
-    row.setSql(QStringLiteral("select * from shou where id=:id"));
-    row.setParam(QStringLiteral(":id"), MemTableEh3->value(rec - 1, QStringLiteral("id")));
+    row.setSql(QStringLiteral("select * from shou where rowid=:k"));
+    row.setParam(QStringLiteral(":k"), MemTableEh3->value(rec - 1, QStringLiteral("rowkey")));
     try {
         row.open();
     } catch (const vt::db::DbError& e) {

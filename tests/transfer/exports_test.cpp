@@ -118,6 +118,7 @@ protected:
 
 TEST_F(ExportCommands, TickedOrdersOfOtherChannelsInTheCustomLayout)
 {
+    work.exec("delete from tuser");
     work.exec("insert into tuser (用户名,姓名,电话,省,城市,区县,详址,邮编) values ('店','寄件人','0571','浙江省','杭州市','西湖区','文三路1号','310000')");
     insertShou(work, {{"tid", "A"}, {"订单号", "A"}, {"gid", 1}, {"channel", "OTHERS"}, {"快递单号", ""}, {"品名", "a,b"},
                       {"总数量", 2}, {"区", "西湖区"}, {"详细地址", "文一路"}, {"保价金额", QVariant()}});

@@ -244,9 +244,13 @@ TEST_F(HistoryPage, CarrierListAndValueList)
     ASSERT_EQ(Form1->ComboBox18->count(), 3);
     Form1->ComboBox18->setCurrentIndex(2);
     Form1->ComboBox18CloseUp();
-    ASSERT_EQ(Form1->ListBox3->count(), 2);
-    EXPECT_EQ(Form1->ListBox3->item(1)->text(), "含EMS/ems/特快专递");
-    Form1->ListBox3->setCurrentRow(1);
+    // Listed templates only (the fresh database has its own two first).
+    QStringList entries;
+    for (int i = 0; i < Form1->ListBox3->count(); ++i)
+        entries << Form1->ListBox3->item(i)->text();
+    ASSERT_EQ(entries.mid(entries.size() - 2), QStringList({"含邮政邮局", "含EMS/ems/特快专递"}));
+    EXPECT_FALSE(entries.contains("含韵达"));
+    Form1->ListBox3->setCurrentRow(int(entries.size()) - 1);
     Form1->ListBox3Click();
     EXPECT_EQ(Form1->ComboBox18->currentText(), "EMS/ems/特快专递");
     EXPECT_FALSE(Form1->Panel32->isVisible());
