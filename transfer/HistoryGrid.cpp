@@ -34,7 +34,8 @@ QList<HistoryColumn> HistoryGridModel::designColumns()
 {
     return {
         {QStringLiteral("昵称"), QStringLiteral("买家ID"), 96},
-        {QStringLiteral("printime"), QStringLiteral("打印时间"), 76},
+        // Wide enough for a whole date and time.
+        {QStringLiteral("printime"), QStringLiteral("打印时间"), 130},
         {QStringLiteral("姓名"), QStringLiteral("收件人"), 50},
         {QStringLiteral("地址"), QStringLiteral("地址"), 188},
         {QStringLiteral("电话"), QStringLiteral("电话"), 95},

@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QTabWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -254,6 +256,36 @@ TEST_F(HistoryPage, CarrierListAndValueList)
     Form1->ListBox3Click();
     EXPECT_EQ(Form1->ComboBox18->currentText(), "EMS/ems/特快专递");
     EXPECT_FALSE(Form1->Panel32->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The history page at 1024x768 with a few rows; VT_WRITE_DOCS writes docs/history-page.png.
+TEST_F(HistoryPage, PagePicture)
+{
+    const char* names[] = {"张三", "李四", "王五", "赵六", "孙七", "周八"};
+    for (int i = 0; i < 6; ++i)
+        insertShou(hist, {{"tid", QString("2024030%1").arg(i)}, {"订单号", QString("38712003450%1").arg(i)},
+                          {"昵称", QString("buyer_%1").arg(i)}, {"姓名", QString::fromUtf8(names[i])},
+                          {"地址", QString::fromUtf8("浙江省 杭州市 西湖区 文三路%1号").arg(100 + i)},
+                          {"电话", QString("1380000%1").arg(1000 + i)}, {"快递", "圆通速递"},
+                          {"快递单号", QString("YT88000%1").arg(i)}, {"内件信息", "纯棉T恤 黑色 L*1"}, {"总数量", 1},
+                          {"付款总额", 59.0 + i}, {"运费", 8.0}, {"总重", 1},
+                          {"printime", at("2024-03-05 10:00:00") + i * 0.1}});
+    Form1->resize(1024, 768);
+    Form1->PageControl1->setCurrentIndex(1);
+    Form1->show();
+    query();
+    Form1->CheckBox46->setChecked(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form1->MemTableEh3->recordCount(), 6);
+    EXPECT_TRUE(Form1->rect().contains(Form1->SpeedButton73->mapTo(Form1, Form1->SpeedButton73->rect().bottomRight())));
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/history-page.png"));
+    }
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "transfer/HistoryClauses.h"
 #include "transfer/StatisticsView.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
@@ -149,6 +151,29 @@ TEST_F(Statistics, RangeShortcutsCountTheirEndDay)
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-29));
     Form1->SpeedButton47->click();
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
+}
+
+} // namespace
+
+namespace {
+
+// The statistics page at 1024x768 on its ranking; VT_WRITE_DOCS writes docs/statistics-page.png.
+TEST_F(Statistics, PagePicture)
+{
+    const char* items[] = {"纯棉T恤", "牛仔裤", "帆布鞋", "棒球帽", "双肩包"};
+    for (int i = 0; i < 15; ++i)
+        insertShou(hist, {{"tid", QString("P%1").arg(i)}, {"pay_time", "2024-03-10 10:00:00"}, {"电话", QString("13%1").arg(i)},
+                          {"品名", QString::fromUtf8(items[i % 5])}, {"数量", 1 + i % 4}, {"付款总额", 20.0 + i * 3}});
+    Form1->resize(1024, 768);
+    Form1->PageControl1->setCurrentIndex(3);
+    Form1->show();
+    run(1, day, day);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form1->RankingChart->bars().isEmpty());
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/statistics-page.png"));
+    }
 }
 
 } // namespace
