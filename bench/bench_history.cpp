@@ -123,7 +123,7 @@ int main(int argc, char** argv)
 
     const QDateTime start(QDate(2024, 1, 1), QTime(0, 0)), end(QDate(2024, 1, 31), QTime(23, 59, 59));
     const BoundSql byPrint = historyStatement(BoundSql{}, TimeBasis::PrintTime, start, end);
-    const BoundSql search = historyStatement(historySearch("buyer_123", true), TimeBasis::PrintTime, start, end);
+    const BoundSql search = historyStatement(historySearch("张12", true), TimeBasis::PrintTime, start, end);
     const QDate d1(2024, 1, 1), d2(2024, 1, 31);
     const QList<BoundSql> stats = {statisticsStatement(StatsKind::Trade, d1, d2), statisticsStatement(StatsKind::Ranking, d1, d2),
                                    statisticsStatement(StatsKind::Buyers, d1, d2), statisticsStatement(StatsKind::SourcePc, d1, d2),
