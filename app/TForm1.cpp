@@ -52,6 +52,9 @@ TForm1::TForm1(QWidget* owner)
     BuildOrderPageParts();
     BuildShipControls();
     BuildTransferControls();
+    BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4);
+    BuildStatisticsPage(TabSheet4);
+    AttachTransferMenu();
     AttachMenu();
 }
 

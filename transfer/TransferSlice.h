@@ -1,15 +1,168 @@
 #pragma once
-// The import part of the main window: the 订单导入 command and the import dialog it shows.
+// The transfer part of the main window: the 订单导入 command and the import dialog it shows; the
+// history page with its filter, commands and exports; the statistics page.
 #include "editing/EditingSlice.h"
+#include "printing/PrintingSlice.h"
 
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
 class QToolButton;
+class QWidget;
+class QModelIndex;
+class QPoint;
 
-class TransferSlice : public virtual EditingSlice {
+namespace vt::transfer {
+class HistoryGridModel;
+class QueryWorker;
+class StatsTableModel;
+class BarChart;
+}
+
+class TransferSlice : public virtual EditingSlice, public virtual PrintingSlice {
 public:
+    TransferSlice();
+    ~TransferSlice() override;
+
     QToolButton* SpeedButton57 = nullptr; // 订单导入
 
     // Creates 订单导入 at the end of the order page's filter row.
     void BuildTransferControls();
     // 订单导入: shows the import dialog (not modal), created on first use.
     void SpeedButton57Click();
+
+    // History page (历史订单). The range pickers are the main window's; the page takes them in.
+    void BuildHistoryPage(QWidget* page, QDateEdit* from, QDateEdit* to);
+    QDateEdit* HistoryFrom = nullptr;      // DateTimePicker3
+    QDateEdit* HistoryTo = nullptr;        // DateTimePicker4
+    QWidget* Panel21 = nullptr;            // filter bar
+    QComboBox* ComboBox11 = nullptr;       // start hour
+    QComboBox* ComboBox13 = nullptr;       // start minute
+    QComboBox* ComboBox14 = nullptr;       // end hour
+    QComboBox* ComboBox15 = nullptr;       // end minute
+    QComboBox* ComboBox19 = nullptr;       // 按打印时间 / 按发货时间
+    QComboBox* ComboBox17 = nullptr;       // category
+    QComboBox* ComboBox18 = nullptr;       // value
+    QToolButton* SpeedButton31 = nullptr;  // 查询
+    QButtonGroup* RadioGroup2 = nullptr;   // 0 精确查询, 1 模糊查询
+    QLineEdit* Edit23 = nullptr;           // 综合查询
+    QToolButton* SpeedButton68 = nullptr;  // search
+    QToolButton* SpeedButton73 = nullptr;  // 数据优化
+    QWidget* Panel26 = nullptr;            // toolbar
+    QToolButton* SpeedButton38 = nullptr;  // 复制生成新订单
+    QToolButton* SpeedButton34 = nullptr;  // 更多
+    QCheckBox* CheckBox46 = nullptr;       // 斑马纹
+    QTableView* DBGridEh3 = nullptr;
+    vt::transfer::HistoryGridModel* MemTableEh3 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QAction* xls1 = nullptr;               // 单号导出-标准xls
+    QAction* N34 = nullptr;                // 单号导出-独立xls
+    QAction* N35 = nullptr;                // 淘外订单导出-标准xls
+    QAction* xls2 = nullptr;               // 淘外订单导出-独立xls
+    QAction* N32 = nullptr;                // 删除订单
+    QAction* N31 = nullptr;                // separator, hidden
+    QAction* N33 = nullptr;                // 撤回至订单处理
+    QWidget* Panel31 = nullptr;            // number panel
+    QComboBox* ComboBox20 = nullptr;
+    QLineEdit* Edit16 = nullptr;
+    QCheckBox* CheckBox82 = nullptr;
+    QComboBox* ComboBox21 = nullptr;
+    QLineEdit* Edit17 = nullptr;
+    QPushButton* Button10 = nullptr;       // 确定
+    QToolButton* SpeedButton40 = nullptr;  // ×
+    QWidget* Panel32 = nullptr;            // carriers of 买家留言
+    QListWidget* ListBox3 = nullptr;
+
+    // The search box's text, used once by the next 查询.
+    QString QuickSearchText;
+    // The running history query; its rows replace the list when it ends.
+    std::unique_ptr<vt::transfer::QueryWorker> HistoryWorker;
+    // Deletion without its question (only during 撤回至订单处理).
+    bool QuietDelete = false;
+
+    void SpeedButton31Click();
+    void SpeedButton68Click();
+    void DBGridEh3CellClick(const QModelIndex& index);
+    void DBGridEh3MouseUp(const QPoint& pos, bool rightButton);
+    void SpeedButton34Click();
+    void CheckBox46Click();
+    void SpeedButton38Click();
+    void ComboBox18DropDown();
+    void ComboBox18CloseUp();
+    void Button10Click();
+    void SpeedButton40Click();
+    void ListBox3Click();
+    void CheckBox82Click();
+    void N32Click();
+    void N33Click();
+    void SpeedButton73Click();
+    // Runs the two archive passes as 查询 does (GUI thread).
+    void HistoryPrintPass();
+    void HistoryShipPass();
+    // Waits for the running history query and shows its rows (tests, shutdown).
+    void FinishHistoryQuery();
+    void StopTransferWorkers();
+    int HistoryRecNo() const; // 1-based current row of the history list, 0 when none
+
+    // History exports.
+    void xls1Click();
+    void N34Click();
+    void N35Click();
+    void xls2Click();
+    // Order-list exports.
+    void N7Click();
+    void N25Click();
+    // Connects the order menu's 订单导出--简化 and 订单导出--定制 (after the order page is built).
+    void AttachTransferMenu();
+    // Shows an exported file with the desktop's program for it.
+    std::function<void(const QString&)> OpenExportedFile;
+
+    // Statistics page (数据统计).
+    void BuildStatisticsPage(QWidget* page);
+    QDateEdit* DateTimePicker5 = nullptr;
+    QDateEdit* DateTimePicker6 = nullptr;
+    QToolButton* SpeedButton47 = nullptr;  // 今日
+    QToolButton* SpeedButton50 = nullptr;  // 最近7天
+    QToolButton* SpeedButton51 = nullptr;  // 最近15天
+    QToolButton* SpeedButton52 = nullptr;  // 最近30天
+    QToolButton* SpeedButton48 = nullptr;  // 查询
+    QToolButton* SpeedButton46 = nullptr;  // 交易分析
+    QToolButton* SpeedButton49 = nullptr;  // 销售排名
+    QToolButton* SpeedButton53 = nullptr;  // 买家分布
+    QToolButton* SpeedButton54 = nullptr;  // 订单来源
+    QStackedWidget* PageControl2 = nullptr;
+    QLabel* Label46 = nullptr;             // 订单数量
+    QLabel* Label47 = nullptr;             // 交易额
+    QLabel* Label48 = nullptr;             // 运费
+    QLabel* Label49 = nullptr;             // 宝贝件数
+    QLabel* Label53 = nullptr;             // PC端
+    QLabel* Label54 = nullptr;
+    QLabel* Label55 = nullptr;
+    QLabel* Label56 = nullptr;             // 无线端
+    QLabel* Label57 = nullptr;
+    QLabel* Label58 = nullptr;
+    QTableView* DBGridEh4 = nullptr;       // 销售排名
+    QTableView* DBGridEh5 = nullptr;       // 买家分布
+    vt::transfer::StatsTableModel* MemTableEh4 = nullptr;
+    vt::transfer::BarChart* RankingChart = nullptr;
+    vt::transfer::BarChart* BuyersChart = nullptr;
+    vt::transfer::BarChart* SourceChart = nullptr;
+    void SpeedButton44Click();             // opens the page
+    void StatisticsRange(int days);        // 今日 (1), 最近7天 (7), ...
+    void SpeedButton48Click();
+    void DBGridEh4TitleClick(int column);
+    void DBGridEh5TitleClick(int column);
 };

@@ -1,0 +1,188 @@
+// Order exports: the bytes of book.xls and bookl.csv, an xlsx read back with the import's reader,
+// the rows each command takes, and a write that fails.
+#include "app/TForm1.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/transfer/HistoryFixture.h"
+#include "transfer/Exports.h"
+#include "transfer/HistoryGrid.h"
+#include "transfer/Spreadsheet.h"
+#include "transfer/TForm20.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vt::transfer;
+using vt::test::at;
+using vt::test::insertShou;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(ExportFormats, HtmlTableBytesEscapeTheirValues)
+{
+    const QList<ExportColumn> cols = {{"订单号", "订单号", 160, CellKind::Text}, {"付款总额", "付款总额", 120, CellKind::Right}};
+    const QByteArray html = exportHtml(cols, {{"5'--", "<b>&1"}});
+    const QString expected = QString::fromUtf8(
+        "<meta http-equiv='Content-Type' content='text/html; charset=gbk'><style type='text/css'><!--.STYLE1 {font-size: 16px;}"
+        "@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;}--></style><body>"
+        "<table width='92%' border='1' align='center'><tr><td width='160' align='center'>订单号</td>"
+        "<td width='120' align='center'>付款总额</td></tr><tr><td align='left' style= 'vnd.ms-excel.numberformat:@'>"
+        "5'--</td><td align='right'>&lt;b&gt;&amp;1</td></tr></table></body>");
+    EXPECT_EQ(html, vt::text::toGbk(expected));
+    EXPECT_FALSE(html.contains('\n'));
+}
+
+TEST(ExportFormats, CsvBytesQuoteWhatWouldSplitAField)
+{
+    QStringList row;
+    for (int i = 0; i < 24; ++i)
+        row << QString();
+    row[0] = "T1";
+    row[2] = "100%棉,白";
+    row[19] = "say \"hi\"\nnow";
+    const QByteArray csv = customExportCsv({row});
+    const QList<QByteArray> lines = csv.split('\n');
+    EXPECT_TRUE(csv.startsWith(vt::text::toGbk(QString::fromUtf8("物流订单号(唯一标识),面单号（必填）,商品名称(必填),数量（必填）,"))));
+    EXPECT_TRUE(lines[0].endsWith(vt::text::toGbk(QString::fromUtf8("重量(KG),保价金额\r"))));
+    const QByteArray data = csv.mid(csv.indexOf("\r\n") + 2);
+    EXPECT_EQ(data, vt::text::toGbk(QString::fromUtf8("'T1,',\"100%棉,白\",,,,,,,,,,,,,,,,,\"say \"\"hi\"\"\nnow\",,,,\r\n")));
+}
+
+TEST(ExportFormats, XlsxReadsBackAndAFailedWriteIsReported)
+{
+    vt::test::TempProgramFolder pf;
+    QString err;
+    ASSERT_TRUE(writeXlsx(pf.file("a.xlsx"), {"订单号", "收件人"}, {{"0012", "O'Brien"}, {"", "100%棉"}}, &err)) << err.toStdString();
+    QList<QStringList> rows;
+    ASSERT_TRUE(readSpreadsheet(pf.file("a.xlsx"), &rows, &err)) << err.toStdString();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], QStringList({"订单号", "收件人"}));
+    EXPECT_EQ(rows[1], QStringList({"0012", "O'Brien"}));
+    EXPECT_EQ(rows[2].value(1), "100%棉");
+    // A folder in the file's place: nothing replaced, the failure told.
+    QDir(pf.path()).mkdir("book.xls");
+    EXPECT_FALSE(replaceFile(pf.file("book.xls"), "x", &err));
+    EXPECT_FALSE(writeXlsx(pf.file("book.xls"), {"a"}, {}, &err));
+    EXPECT_TRUE(QFileInfo(pf.file("book.xls")).isDir());
+}
+
+class ExportCommands : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+    vt::db::Connection work, hist;
+    QStringList opened;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(work.open(pf.file("order.dba")));
+        ASSERT_TRUE(hist.open(pf.file("backup.dba")));
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
+        Form1->OpenExportedFile = [this](const QString& p) { opened << p; };
+    }
+
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void openOrderList()
+    {
+        Form1->ADOQuery1.setSql("select * from shou order by tid");
+        Form1->ADOQuery1.open();
+        Form1->ADOTable1.setTable("tuser");
+        Form1->ADOTable1.open();
+    }
+};
+
+TEST_F(ExportCommands, TickedOrdersOfOtherChannelsInTheCustomLayout)
+{
+    work.exec("delete from tuser");
+    work.exec("insert into tuser (用户名,姓名,电话,省,城市,区县,详址,邮编) values ('店','寄件人','0571','浙江省','杭州市','西湖区','文三路1号','310000')");
+    insertShou(work, {{"tid", "A"}, {"订单号", "A"}, {"gid", 1}, {"channel", "OTHERS"}, {"快递单号", ""}, {"品名", "a,b"},
+                      {"总数量", 2}, {"区", "西湖区"}, {"详细地址", "文一路"}, {"保价金额", QVariant()}});
+    insertShou(work, {{"tid", "B"}, {"订单号", "B"}, {"gid", 1}, {"channel", "TB"}});
+    insertShou(work, {{"tid", "C"}, {"订单号", "C"}, {"gid", 0}, {"channel", "JD"}});
+    insertShou(work, {{"tid", "D"}, {"订单号", "D"}, {"gid", 1}, {"channel", "tb"}});
+    openOrderList();
+    Form1->N25Click();
+    ASSERT_TRUE(Form20);
+    Form20->SetItemIndex(2);
+    Form20->SpeedButton6->click();
+    ASSERT_EQ(opened, QStringList({pf.file("bookl.csv")}));
+    const QList<QByteArray> lines = readAll(pf.file("bookl.csv")).split('\n');
+    ASSERT_EQ(lines.size(), 4); // header, A, D, and the end
+    const QString a = vt::text::fromGbk(lines[1]);
+    EXPECT_TRUE(a.startsWith("'A,',\"a,b\",2,")) << a.toStdString();
+    EXPECT_TRUE(a.contains(",西湖区,文一路,,寄件人,0571,浙江省,杭州市,西湖区,文三路1号,310000,")) << a.toStdString();
+    EXPECT_TRUE(a.endsWith(",\r"));
+    EXPECT_TRUE(vt::text::fromGbk(lines[2]).startsWith("'D,"));
+
+    Form20->SetItemIndex(1);
+    Form20->SpeedButton6->click();
+    const QString html = vt::text::fromGbk(readAll(pf.file("book.xls")));
+    EXPECT_EQ(html.count("<tr>"), 3);
+    EXPECT_TRUE(html.contains("<td width='180' align='center' valign='bottom'>物流订单号(唯一标识)</td>"));
+
+    // Nothing ticked.
+    work.exec("update shou set gid=0");
+    Form1->ADOQuery1.requery();
+    Form20->SpeedButton6->click();
+    EXPECT_TRUE(script.wasShown("请勾选需要导出的订单！"));
+}
+
+TEST_F(ExportCommands, HistoryListExports)
+{
+    insertShou(hist, {{"tid", "H1"}, {"订单号", "0012"}, {"姓名", "O'Brien"}, {"快递单号", "YT1"}, {"channel", "TB"},
+                      {"printime", at("2024-03-02 10:00:00")}, {"paytime", "2024-03-01 09:00:00"}});
+    insertShou(hist, {{"tid", "H2"}, {"订单号", "0013"}, {"姓名", "<李>"}, {"channel", QVariant()}, {"付款总额", 12.5},
+                      {"printime", at("2024-03-03 00:00:00")}});
+    // Before the list was queried the exports do nothing.
+    Form1->N34->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+    Form1->DateTimePicker3->setDate(QDate(2024, 3, 1));
+    Form1->DateTimePicker4->setDate(QDate(2024, 3, 31));
+    Form1->ComboBox11->setCurrentText("00");
+    Form1->SpeedButton31->click();
+    Form1->FinishHistoryQuery();
+    ASSERT_EQ(Form1->MemTableEh3->recordCount(), 2);
+
+    Form1->xls1->trigger();
+    QList<QStringList> rows;
+    QString err;
+    ASSERT_TRUE(readSpreadsheet(pf.file("booklme.xlsx"), &rows, &err));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].first(), "订单号");
+    EXPECT_EQ(rows[1], QStringList({"0013", "<李>", "", "2024-03-03"}));
+    EXPECT_EQ(rows[2], QStringList({"0012", "O'Brien", "YT1", "2024-03-02 10:00:00", "", "2024-03-01 09:00:00"}));
+
+    Form1->xls2->trigger();
+    const QString html = vt::text::fromGbk(readAll(pf.file("book.xls")));
+    EXPECT_EQ(html.count("<tr>"), 2); // heading and the one 淘外 row
+    EXPECT_TRUE(html.contains("&lt;李&gt;"));
+    EXPECT_TRUE(html.contains("<td align='right'>12.5</td>"));
+    EXPECT_EQ(opened.last(), pf.file("book.xls"));
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "transfer/ExportCommands.h"
+
+#include "app/TForm3.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/os/Os.h"
+#include "platform/ui/Dialogs.h"
+#include "transfer/HistoryGrid.h"
+#include "transfer/TForm20.h"
+#include "transfer/TransferSlice.h"
+
+#include <QAction>
+#include <QMainWindow>
+
+namespace vt::transfer {
+
+namespace {
+
+const QString kNoTick = QStringLiteral("请勾选需要导出的订单！");
+
+void busy()
+{
+    if (Form3)
+        Form3->ShowBusy(QStringLiteral("正在导出..."));
+}
+
+void idle()
+{
+    if (Form3)
+        Form3->hide();
+}
+
+QStringList headings(const QList<ExportColumn>& columns)
+{
+    QStringList h;
+    for (const ExportColumn& c : columns)
+        h << c.heading;
+    return h;
+}
+
+void open(TransferSlice& s, const QString& path)
+{
+    if (s.OpenExportedFile)
+        s.OpenExportedFile(path);
+    else
+        vt::os::openDocument(path);
+}
+
+// Writes the rows and shows the file; a write failure is reported and nothing is opened.
+void finish(TransferSlice& s, const QString& path, bool written, const QString& error)
+{
+    idle();
+    if (!written) {
+        vt::ui::showMessage(QStringLiteral("导出失败，文件无法写入：") + path + u'\n' + error);
+        return;
+    }
+    open(s, path);
+}
+
+void exportXlsx(TransferSlice& s, const QString& file, const QList<ExportColumn>& columns, const QList<QStringList>& rows)
+{
+    QString err;
+    const QString path = s.ProgramFolder + file;
+    const bool ok = writeXlsx(path, headings(columns), rows, &err);
+    finish(s, path, ok, err);
+}
+
+void exportHtmlTable(TransferSlice& s, const QList<ExportColumn>& columns, const QList<QStringList>& rows)
+{
+    QString err;
+    const QString path = s.ProgramFolder + QStringLiteral("book.xls");
+    const bool ok = replaceFile(path, exportHtml(columns, rows), &err);
+    finish(s, path, ok, err);
+}
+
+bool anyTicked(TransferSlice& s)
+{
+    vt::db::Dataset& q = s.ADOQuery1;
+    if (!q.active())
+        return false;
+    const int gid = q.fieldIndex(QStringLiteral("gid"));
+    for (int r = 1; r <= q.recordCount(); ++r)
+        if (q.valueAt(r, gid).toInt() == 1)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QList<QStringList> tickedOrderRows(TransferSlice& s, const QList<ExportColumn>& columns, bool otherChannelsOnly)
+{
+    QList<QStringList> out;
+    vt::db::Dataset& q = s.ADOQuery1;
+    if (!q.active())
+        return out;
+    const int gid = q.fieldIndex(QStringLiteral("gid"));
+    const int channel = q.fieldIndex(QStringLiteral("channel"));
+    QList<int> fields;
+    for (const ExportColumn& c : columns)
+        fields << (c.field.startsWith(QStringLiteral("shop:")) ? -1 : q.fieldIndex(c.field));
+    // The sender columns come from the current shop.
+    QStringList shop;
+    for (const ExportColumn& c : columns)
+        shop << (c.field.startsWith(QStringLiteral("shop:")) && s.ADOTable1.active() && !s.ADOTable1.isEmpty()
+                     ? exportCellText(c.field, s.ADOTable1.value(c.field.mid(5)))
+                     : QString());
+    for (int r = 1; r <= q.recordCount(); ++r) {
+        if (q.valueAt(r, gid).toInt() != 1)
+            continue;
+        if (otherChannelsOnly && isPlatformChannel(channel >= 0 ? q.valueAt(r, channel).toString() : QString()))
+            continue;
+        QStringList row;
+        for (int c = 0; c < columns.size(); ++c)
+            row << (fields[c] < 0 ? shop[c] : exportCellText(columns[c].field, q.valueAt(r, fields[c])));
+        out << row;
+    }
+    return out;
+}
+
+QList<QStringList> historyRows(TransferSlice& s, const QList<ExportColumn>& columns, bool otherChannelsOnly)
+{
+    QList<QStringList> out;
+    const RowSet& set = s.MemTableEh3->rows();
+    const int channel = set.fieldIndex(QStringLiteral("channel"));
+    QList<int> fields;
+    for (const ExportColumn& c : columns)
+        fields << set.fieldIndex(c.field);
+    for (const QVector<QVariant>& r : set.rows) {
+        if (otherChannelsOnly && isPlatformChannel(channel >= 0 ? r[channel].toString() : QString()))
+            continue;
+        QStringList row;
+        for (int c = 0; c < columns.size(); ++c)
+            row << (fields[c] < 0 ? QString() : exportCellText(columns[c].field, r[fields[c]]));
+        out << row;
+    }
+    return out;
+}
+
+void customExport(TransferSlice& s, int format, const std::function<void()>& closeDialog)
+{
+    if (!anyTicked(s)) {
+        vt::ui::showMessage(kNoTick);
+        return;
+    }
+    busy();
+    const QList<ExportColumn> columns = customExportColumns();
+    const QList<QStringList> rows = tickedOrderRows(s, columns, true);
+    QString err;
+    if (format == 0) {
+        if (closeDialog)
+            closeDialog();
+        exportXlsx(s, QStringLiteral("booklm.xlsx"), columns, rows);
+    } else if (format == 2) {
+        const QString path = s.ProgramFolder + QStringLiteral("bookl.csv");
+        const bool ok = replaceFile(path, customExportCsv(rows), &err);
+        finish(s, path, ok, err);
+    } else {
+        const QString path = s.ProgramFolder + QStringLiteral("book.xls");
+        const bool ok = replaceFile(path, customExportHtml(columns, rows), &err);
+        finish(s, path, ok, err);
+    }
+}
+
+} // namespace vt::transfer
+
+using namespace vt::transfer;
+
+void TransferSlice::AttachTransferMenu()
+{
+    if (QAction* a = OrderMenuAction(QStringLiteral("N7")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N7Click(); });
+    if (QAction* a = OrderMenuAction(QStringLiteral("N25")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N25Click(); });
+}
+
+void TransferSlice::N7Click()
+{
+    if (!anyTicked(*this)) {
+        vt::ui::showMessage(kNoTick);
+        return;
+    }
+    busy();
+    exportXlsx(*this, QStringLiteral("booklc.xlsx"), simpleExportColumns(),
+               tickedOrderRows(*this, simpleExportColumns(), false));
+}
+
+void TransferSlice::N25Click()
+{
+    if (!Form20) {
+        Form20 = new TForm20(MainWindow);
+        Form20->FormCreate();
+    }
+    Form20->show();
+    Form20->raise();
+}
+
+void TransferSlice::xls1Click()
+{
+    if (!MemTableEh3->active())
+        return;
+    busy();
+    exportXlsx(*this, QStringLiteral("booklme.xlsx"), waybillExportColumns(), historyRows(*this, waybillExportColumns(), false));
+}
+
+void TransferSlice::N34Click()
+{
+    if (!MemTableEh3->active())
+        return;
+    busy();
+    exportHtmlTable(*this, waybillExportColumns(), historyRows(*this, waybillExportColumns(), false));
+}
+
+void TransferSlice::N35Click()
+{
+    if (!MemTableEh3->active())
+        return;
+    busy();
+    exportXlsx(*this, QStringLiteral("booklmt.xlsx"), otherChannelExportColumns(),
+               historyRows(*this, otherChannelExportColumns(), true));
+}
+
+void TransferSlice::xls2Click()
+{
+    if (!MemTableEh3->active())
+        return;
+    busy();
+    exportHtmlTable(*this, otherChannelExportColumns(), historyRows(*this, otherChannelExportColumns(), true));
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The statements of the history page that change the databases, each whole or not at all.
+#include "platform/db/Database.h"
+
+#include <QString>
+
+namespace vt::transfer {
+
+// Ship pass: every history row whose 订单号 is that of a working row with outb 3 gets 已发货 and
+// that row's sendtime; those working rows get outb 2. One transaction over both files (the
+// history attached to the working connection). Returns the working rows marked.
+int markShippedInHistory(vt::db::Connection& working, const QString& historyPath);
+
+// Deletes every history row of the order.
+int deleteHistoryOrder(vt::db::Connection& history, const QString& tid);
+
+enum class ReturnResult { Returned, AlreadyPresent, NotFound };
+// Copies every history row of the order into the working table (columns by name, new row ids)
+// and deletes them from the history, in one transaction. An order already in the working table
+// is left alone in both.
+ReturnResult returnHistoryOrder(vt::db::Connection& working, const QString& historyPath, const QString& tid);
+
+// Compacts the history file into item.de next to it and puts the copy in its place; false when
+// the file is in use elsewhere or the copy failed (the file is then untouched).
+bool compactHistoryDatabase(const QString& historyPath);
+
+} // namespace vt::transfer

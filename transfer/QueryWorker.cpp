@@ -1,0 +1,85 @@
+#include "transfer/QueryWorker.h"
+
+#include "platform/db/Statement.h"
+
+namespace vt::transfer {
+
+int RowSet::fieldIndex(const QString& name) const
+{
+    const int i = int(fields.indexOf(name));
+    if (i >= 0)
+        return i;
+    for (int k = 0; k < fields.size(); ++k)
+        if (fields[k].compare(name, Qt::CaseInsensitive) == 0)
+            return k;
+    return -1;
+}
+
+QVariant RowSet::value(int row, const QString& field) const
+{
+    const int f = fieldIndex(field);
+    if (f < 0 || row < 0 || row >= rows.size())
+        return QVariant();
+    return rows[row][f];
+}
+
+QList<RowSet> runQueries(const QString& databasePath, const QList<BoundSql>& statements, QString* error,
+                         const std::atomic_bool* stop)
+{
+    QList<RowSet> out;
+    try {
+        vt::db::Connection c;
+        QString err;
+        if (!c.open(databasePath, &err)) {
+            if (error)
+                *error = QStringLiteral("历史数据库打开失败！\n") + err;
+            return out;
+        }
+        for (const BoundSql& s : statements) {
+            vt::db::Statement st(c, s.sql);
+            for (const auto& [name, value] : s.params)
+                if (st.parameterIndex(name) > 0)
+                    st.bind(name, value);
+            RowSet set;
+            const int n = st.columnCount();
+            for (int i = 0; i < n; ++i)
+                set.fields << st.columnName(i);
+            while (st.next()) {
+                if (stop && *stop)
+                    return out;
+                QVector<QVariant> row(n);
+                for (int i = 0; i < n; ++i)
+                    row[i] = st.value(i);
+                set.rows.append(std::move(row));
+            }
+            out.append(std::move(set));
+        }
+    } catch (const vt::db::DbError& e) {
+        if (error)
+            *error = e.message();
+    }
+    return out;
+}
+
+QueryWorker::QueryWorker(const QString& databasePath, const QList<BoundSql>& statements, QObject* parent)
+    : QThread(parent), path_(databasePath), statements_(statements)
+{
+}
+
+QueryWorker::~QueryWorker()
+{
+    stop();
+    wait();
+}
+
+void QueryWorker::stop()
+{
+    stop_ = true;
+}
+
+void QueryWorker::run()
+{
+    results_ = runQueries(path_, statements_, &error_, &stop_);
+}
+
+} // namespace vt::transfer
