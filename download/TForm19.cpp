@@ -59,7 +59,8 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(vt::ui::scaled(34));
-    Panel2->setAutoFillBackground(true);
+    Panel2->setAttribute(Qt::WA_StyledBackground, true);
+    Panel2->setStyleSheet(QStringLiteral("#Panel2{background:#2d6fb7;} #Panel2 QLabel, #Panel2 QToolButton{color:white;}"));
     auto* bar = new QHBoxLayout(Panel2);
     bar->setContentsMargins(vt::ui::scaled(8), 0, vt::ui::scaled(8), 0);
     bar->addWidget(new QLabel(QStringLiteral("订单下载"), Panel2));
@@ -282,12 +283,12 @@ void TForm19::CppWebBrowser2DocumentComplete(const QString& address)
     const QString orderNo = Snapshot.orderNumbers[CurrentOrderNo - 1];
     if (orderNo.isEmpty() || !address.contains(orderNo))
         return;
-    static bool reading = false; // the page read waits in an event loop: no second entry
-    if (reading)
+    // The page read waits in an event loop: no second entry meanwhile.
+    if (reading_)
         return;
-    reading = true;
+    reading_ = true;
     DetailPageText = CppWebBrowser2->rootHtml();
-    reading = false;
+    reading_ = false;
     if (StopRequested == 1 || CurrentOrderNo > Snapshot.orderNumbers.size()
         || Snapshot.orderNumbers[CurrentOrderNo - 1] != orderNo)
         return;

@@ -66,6 +66,7 @@ private:
     int totalOrders() const;
     QString LastPayTime;
     QPoint dragFrom_;
+    bool reading_ = false;
 };
 
 extern TForm19* Form19;

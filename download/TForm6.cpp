@@ -60,6 +60,14 @@ void RadioGroup::setItemIndex(int i)
     buttons_[i]->setChecked(true);
 }
 
+int RadioGroup::indexOf(const QString& text) const
+{
+    for (int i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i]->text() == text)
+            return i;
+    return -1;
+}
+
 QString RadioGroup::itemText() const
 {
     const int i = itemIndex();

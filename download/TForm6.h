@@ -24,6 +24,7 @@ public:
     int itemIndex() const;
     void setItemIndex(int i); // -1 clears
     QString itemText() const; // empty without a selection
+    int indexOf(const QString& text) const; // -1 when no item has that text
     std::function<void()> onClick;
 private:
     QButtonGroup* group_ = nullptr;

@@ -149,11 +149,7 @@ void TForm9::SpeedButton4Click()
 
 void TForm9::SpeedButton2Click()
 {
-    if (QScreen* s = screen()) {
-        // On a narrow screen the help panel's text starts where it can be read whole.
-        if (s->geometry().width() < vt::ui::scaled(1440))
-            Panel2->setContentsMargins(qMax(0, s->geometry().width() - vt::ui::scaled(353) - vt::ui::scaled(400)), 0, 0, 0);
-    }
+    // The help panel is a bar under the title bar, readable at any screen width.
     Panel2->show();
 }
 
