@@ -4,6 +4,8 @@
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "download/Relay.h"
+#include "download/TForm19.h"
+#include "platform/browser/Browser.h"
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
 #include "platform/ui/Dialogs.h"
@@ -11,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -131,8 +134,37 @@ void DownloadSlice::N39Click()
 
 void DownloadSlice::OpenBrowserDownload()
 {
-    // 下载 hands over to the browser download window (seller pages in the embedded browser)
-    // here; without that window the press does nothing.
+    if (!Form19)
+        Form19 = new TForm19(MainWindow);
+    // The embedded engine stands where the installed browser's version was checked.
+    if (vt::browser::engineMajorVersion() < 10) {
+        vt::ui::messageBox(QStringLiteral("需要安装IE10或以上浏览器才能使用本功能，建议在基础设置中使用接口获取授权!"),
+                           QStringLiteral("提示信息"));
+        Form19->Label3->setText(QStringLiteral("IE浏览器版本过低！"));
+        Form19->Label4->show();
+        Form19->show();
+        return;
+    }
+    // One pixel: the engine runs no script in a page without area, and the page is read by script.
+    Form19->CppWebBrowser2->setFixedWidth(1);
+    Form19->Panel1->hide();
+    Form19->SpeedButton1->hide();
+    Form19->SpeedButton2->hide();
+    const int index = ComboBox5 ? ComboBox5->currentIndex() : 0;
+    if (index == 3) {
+        // 货到付款: no list page of its own.
+        Form19->StatusQuery = Form19->Sites.sellerHome;
+        return;
+    }
+    static const char* const queries[] = {"PAID&tabCode=waitSend", "SEND&tabCode=haveSendGoods",
+                                          "SUCCESS&tabCode=success", "", "NOT_PAID&tabCode=waitBuyerPay",
+                                          "DROP&tabCode=closed"};
+    Form19->StatusQuery = QString::fromLatin1(queries[index >= 0 && index < 6 ? index : 0]);
+    Form19->NavigateList();
+    Form19->Label3->setText(QStringLiteral("准备下载订单..."));
+    Form19->Label4->hide();
+    Form19->show();
+    Form19->raise();
 }
 
 void DownloadSlice::StopDownloadWorkers()

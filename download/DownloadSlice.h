@@ -5,6 +5,7 @@
 #include "orderlist/LoginSlice.h"
 #include "orderlist/SettingsSlice.h"
 #include <QString>
+#include <functional>
 
 class QAction;
 class QBoxLayout;
@@ -93,6 +94,8 @@ public:
     void SpeedButton19Click();
     // 获取授权: shows the authorisation window modally.
     void SpeedButton7Click();
+    // Re-opens the template list keeping its current row (bound by the template window's folder).
+    std::function<void()> ReopenTemplateList;
     // Moves the shop table to the row picked in a lookup box and runs the shop switch.
     void ShopPicked(int index);
 };

@@ -1,4 +1,6 @@
 #include "download/GrantConfirm.h"
+#include "download/TForm6.h"
+#include "platform/browser/Browser.h"
 
 #include "app/TForm1.h"
 #include "download/GrantReplies.h"
@@ -155,6 +157,12 @@ bool confirmGatewayGrant(const QString& code, const QString& carrier)
     case GatewayVerdict::Granted:
         break;
     case GatewayVerdict::Refused:
+        // Back to the main panel of the window; the code stays for a later try.
+        if (Form6) {
+            if (Form6->RadioGroup1->itemIndex() == 0)
+                Form6->CppWebBrowser1->navigate(QStringLiteral("about:blank"));
+            Form6->Panel5->show();
+        }
         vt::ui::showMessage(QStringLiteral("请稍等几分钟待授权码生效后重试，您也可以先申请开通电子面单再进行授权！"));
         return false;
     case GatewayVerdict::Unknown:

@@ -2,9 +2,11 @@
 // box and the deletion of a shop.
 #include "download/DownloadSlice.h"
 
+#include "app/TForm1.h"
 #include "app/TForm22.h"
 #include "download/ShopQr.h"
 #include "download/TForm6.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
@@ -233,6 +236,44 @@ void DownloadSlice::SpeedButton7Click()
 {
     if (!Form6)
         Form6 = new TForm6(MainWindow);
+    // The carrier of the current courier tab's template is chosen in the window.
+    if (Form1->TabControl1)
+        Form1->TabControl1Change();
+    QString numbo, gname;
+    const QString tab = Form1->TabControl1 && Form1->TabControl1->currentIndex() >= 0
+        ? Form1->TabControl1->tabText(Form1->TabControl1->currentIndex())
+        : QString();
+    if (!tab.isEmpty() && ADOConnection2.isOpen()) {
+        try {
+            vt::db::Statement q(ADOConnection2, QStringLiteral("select numbo,gname from report where name=:n"));
+            q.bind(":n", tab);
+            if (q.next()) {
+                numbo = q.asString(0);
+                gname = q.asString(1);
+            }
+        } catch (const vt::db::DbError&) {
+        }
+    }
+    if (!tab.isEmpty()) {
+        if (numbo == QLatin1String("KT")) {
+            const int i = Form6->RadioGroup4->indexOf(gname);
+            Form6->RadioGroup4->setItemIndex(i >= 0 ? i : 3);
+        } else {
+            const int i = Form6->RadioGroup3->indexOf(gname);
+            Form6->RadioGroup3->setItemIndex(i >= 0 ? i : 22);
+        }
+    }
+    Form6->Panel5->show();
+    // The sender block starts from the shop row unless something was typed in this run.
+    if (Form6->Edit3->text().isEmpty() && ADOTable1.active() && !ADOTable1.isEmpty()) {
+        Form6->Edit4->setText(ADOTable1.asString(QStringLiteral("姓名")));
+        Form6->Edit3->setText(ADOTable1.asString(QStringLiteral("详址")));
+        Form6->Edit6->setText(ADOTable1.asString(QStringLiteral("固话")));
+        Form6->Edit5->setText(ADOTable1.asString(QStringLiteral("手机")));
+        Form6->ComboBox1->setEditText(ADOTable1.asString(QStringLiteral("省")));
+        Form6->ComboBox2->setEditText(ADOTable1.asString(QStringLiteral("城市")));
+        Form6->ComboBox3->setEditText(ADOTable1.asString(QStringLiteral("区县")));
+    }
     vt::ui::execModal(Form6);
 }
 

@@ -60,6 +60,14 @@ void RadioGroup::setItemIndex(int i)
     buttons_[i]->setChecked(true);
 }
 
+int RadioGroup::indexOf(const QString& text) const
+{
+    for (int i = 0; i < buttons_.size(); ++i)
+        if (buttons_[i]->text() == text)
+            return i;
+    return -1;
+}
+
 QString RadioGroup::itemText() const
 {
     const int i = itemIndex();
@@ -162,6 +170,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     SpeedButton4 = button(QStringLiteral("确定"), "SpeedButton4");
     codeRow->addWidget(SpeedButton2);
     codeRow->addWidget(SpeedButton4);
+    BuildStepControls(main);
     main->addLayout(codeRow);
     main->addStretch(1);
     layout->addWidget(Panel5, 1);
@@ -173,7 +182,9 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     RadioGroup1->setItemIndex(0);
     RadioGroup3->setItemIndex(0);
     RadioGroup2->onClick = [this] { RadioGroup2Click(); };
-    RadioGroup3->onClick = [this] { RadioGroup4->setItemIndex(-1); };
+    RadioGroup3->onClick = [this] { RadioGroup3Click(); };
+    RadioGroup4->onClick = [this] { RadioGroup4Click(); };
+    RadioGroup2Click();
 
     connect(ComboBox1, &QComboBox::activated, this, [this](int i) { ProvincePicked(ComboBox1->itemText(i)); });
     connect(ComboBox2, &QComboBox::activated, this, [this] { area(); });
@@ -248,8 +259,15 @@ void TForm6::area()
 void TForm6::RadioGroup2Click()
 {
     const int i = RadioGroup2->itemIndex();
+    const int carrier = RadioGroup3->itemIndex();
+    RadioGroup3->setItemIndex(-1);
+    Panel12->setVisible(i == 1);
+    SpeedButton7->setText(i == 0 ? QStringLiteral("获取接口授权码") : QStringLiteral("获取淘外菜鸟授权"));
+    Panel11->setVisible(i != 2);
+    Panel9->setVisible(i == 2);
     if (i >= 0)
         Edit2->setText(ModeCodeText[i]);
+    RadioGroup3->setItemIndex(carrier);
 }
 
 void TForm6::CppWebBrowser1DocumentComplete(const QString& address)
@@ -313,8 +331,7 @@ void TForm6::SpeedButton4Click()
     SpeedButton4->setEnabled(false);
     if (RadioGroup4->itemIndex() >= 0 || carrierOwn) {
         // The carrier-own code is made by this run's online application only.
-        if (CarrierOwnCode.isEmpty() || code != CarrierOwnCode)
-            vt::ui::showMessage(QStringLiteral("  授权码不正确！  "));
+        ok = ConfirmCarrierOwn(code);
     } else if (RadioGroup2->itemIndex() == 1) {
         ok = vt::download::confirmGatewayGrant(code, RadioGroup3->itemText());
     } else {

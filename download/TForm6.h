@@ -9,6 +9,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QToolButton;
 class QWidget;
@@ -23,6 +24,7 @@ public:
     int itemIndex() const;
     void setItemIndex(int i); // -1 clears
     QString itemText() const; // empty without a selection
+    int indexOf(const QString& text) const; // -1 when no item has that text
     std::function<void()> onClick;
 private:
     QButtonGroup* group_ = nullptr;
@@ -57,6 +59,32 @@ public:
     QLineEdit* Edit6 = nullptr;     // 固话
     QString LastProvince;
 
+    // Steps: each with its copy-link button; hidden in carrier mode.
+    QWidget* Panel11 = nullptr;
+    QWidget* Panel12 = nullptr;          // first-step row
+    QToolButton* SpeedButton6 = nullptr; // step 1
+    QToolButton* SpeedButton7 = nullptr; // step 2 获取接口授权码
+    QToolButton* SpeedButton8 = nullptr; // step 3 申请开通电子面单
+    QToolButton* SpeedButton12 = nullptr; // copy step 1
+    QToolButton* SpeedButton13 = nullptr; // copy step 2
+    QToolButton* SpeedButton11 = nullptr; // copy step 3
+    QLineEdit* Edit1 = nullptr;          // hidden: text for the clipboard
+    // Carrier account boxes and the online application (carrier mode).
+    QWidget* Panel9 = nullptr;
+    QLabel* Label52 = nullptr;
+    QLineEdit* Edit7 = nullptr;          // customer code
+    QLabel* Label53 = nullptr;
+    QLineEdit* Edit8 = nullptr;          // password
+    QLabel* Label54 = nullptr;
+    QLineEdit* Edit9 = nullptr;          // 快递网点
+    QLabel* Label56 = nullptr;
+    QLabel* Label55 = nullptr;           // 点此查看获取客户编码和密码流程
+    QToolButton* SpeedButton1 = nullptr; // 在线申请
+    QLabel* Label57 = nullptr;
+    QLabel* Label58 = nullptr;
+    int BrowserStepOpened = 0;
+    int BrowserGrantOpened = 0;
+
     QString ModeCodeText[3];
     QString CarrierOwnCode;
     // 1 while 确定 runs: a second press is ignored.
@@ -68,7 +96,30 @@ public:
     void city();
     void area();
     void RadioGroup2Click();
+    void RadioGroup3Click();
+    void RadioGroup4Click();
     void CppWebBrowser1DocumentComplete(const QString& address);
+    // Opens a page in the two-browser window (RadioGroup1 item 0) or the default browser.
+    void OpenStepPage(const QString& address);
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void SpeedButton11Click();
+    void SpeedButton1Click();
+    void Label55Click();
+    void Label57Click();
+    void Label58Click();
+    // An authorisation for step 3: the shop's gateway grant, or a pasted code of over 80
+    // characters (without "http" unless httpAllowed).
+    bool GrantPresent(bool httpAllowed) const;
+    // Carrier-own road of 确定; true when the shop row was written.
+    bool ConfirmCarrierOwn(const QString& code);
+
+private:
+    void BuildStepControls(class QVBoxLayout* main);
+    void CopyLink(const QString& address);
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <memory>
@@ -93,6 +94,11 @@ QString BrowserView::rootHtml(int timeoutMs)
         loop.exec();
     state->loop = nullptr;
     return state->done ? state->html : QString();
+}
+
+int engineMajorVersion()
+{
+    return QString::fromLatin1(qWebEngineChromiumVersion()).section(QLatin1Char('.'), 0, 0).toInt();
 }
 
 bool isWebAddress(const QString& text)

@@ -48,6 +48,9 @@ private:
     QWebEngineView* view_ = nullptr;
 };
 
+// Major version of the browser engine (Chromium) the program runs its pages in.
+int engineMajorVersion();
+
 // True for an absolute http:// or https:// address with a host.
 bool isWebAddress(const QString& text);
 // Opens a web address in the desktop's default browser; anything else is refused (false).

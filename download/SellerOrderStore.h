@@ -1,0 +1,23 @@
+#pragma once
+// Writes an order read from a detail page into shou through the order query: the first row
+// located by 订单号, the following ones by oid; edited in place or appended. Values are bound.
+#include "download/SellerPages.h"
+#include <QString>
+#include <functional>
+
+namespace vt::db { class Dataset; }
+
+namespace vt::download {
+
+struct SellerOrderStore {
+    vt::db::Dataset* orders = nullptr; // "select * from shou", open
+    // Short name of an item title, empty for none (使用简称); unset: titles stay.
+    std::function<QString(const QString& title)> shortName;
+
+    // Stores the order's rows and saves the last one; its pay time goes to *lastPayTime. False
+    // when the page cannot be read (postage no number): nothing of that order is written.
+    bool store(const SellerOrder& order, const QString& id, int flag, SoldListSnapshot& snap,
+               QString* lastPayTime = nullptr);
+};
+
+} // namespace vt::download

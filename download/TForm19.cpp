@@ -1,0 +1,413 @@
+#include "download/TForm19.h"
+
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "download/SellerOrderStore.h"
+#include "download/TMyThreadb.h"
+#include "platform/browser/Browser.h"
+#include "platform/db/Dataset.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+TForm19* Form19 = nullptr;
+
+namespace {
+
+const QString kWholeTable = QStringLiteral("select * from shou");
+
+QToolButton* titleButton(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+QString browserDownloadingText()
+{
+    return QStringLiteral("正在下载订单...如不成功再次下载即可或在基础设置中获取授权快速下载");
+}
+
+TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("Form19"));
+    setWindowTitle(QStringLiteral("订单下载"));
+    if (Form1)
+        Sites = vt::download::BrowserSites::load(Form1->ProgramFolder);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(vt::ui::scaled(34));
+    Panel2->setAttribute(Qt::WA_StyledBackground, true);
+    Panel2->setStyleSheet(QStringLiteral("#Panel2{background:#2d6fb7;} #Panel2 QLabel, #Panel2 QToolButton{color:white;}"));
+    auto* bar = new QHBoxLayout(Panel2);
+    bar->setContentsMargins(vt::ui::scaled(8), 0, vt::ui::scaled(8), 0);
+    bar->addWidget(new QLabel(QStringLiteral("订单下载"), Panel2));
+    bar->addStretch(1);
+    SpeedButton2 = titleButton(QStringLiteral("开始下载"), "SpeedButton2", Panel2);
+    SpeedButton1 = titleButton(QStringLiteral("停止下载"), "SpeedButton1", Panel2);
+    SpeedButton4 = titleButton(QStringLiteral("×"), "SpeedButton4", Panel2);
+    SpeedButton4->setToolTip(QStringLiteral("关闭"));
+    SpeedButton2->hide();
+    bar->addWidget(SpeedButton2);
+    bar->addWidget(SpeedButton1);
+    bar->addSpacing(vt::ui::scaled(16));
+    bar->addWidget(SpeedButton4);
+    layout->addWidget(Panel2);
+    Panel2->installEventFilter(this);
+
+    auto* body = new QWidget(this);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    CppWebBrowser2 = new vt::browser::BrowserView(body);
+    CppWebBrowser2->setObjectName(QStringLiteral("CppWebBrowser2"));
+    CppWebBrowser2->setFixedWidth(vt::ui::scaled(17));
+    row->addWidget(CppWebBrowser2);
+    auto* stack = new QWidget(body);
+    auto* grid = new QGridLayout(stack);
+    grid->setContentsMargins(0, 0, 0, 0);
+    CppWebBrowser1 = new vt::browser::BrowserView(stack);
+    CppWebBrowser1->setObjectName(QStringLiteral("CppWebBrowser1"));
+    grid->addWidget(CppWebBrowser1, 0, 0);
+    Panel1 = new QWidget(stack);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    grid->addWidget(Panel1, 0, 0);
+    row->addWidget(stack, 1);
+    layout->addWidget(body, 1);
+
+    auto* cover = new QGridLayout(Panel1);
+    Panel3 = new QWidget(Panel1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedSize(vt::ui::scaled(321), vt::ui::scaled(161));
+    Panel3->setStyleSheet(QStringLiteral("#Panel3{border:1px solid #b0b0b0;background:white;}"));
+    cover->addWidget(Panel3, 0, 0, Qt::AlignCenter);
+    auto* box = new QVBoxLayout(Panel3);
+    Label3 = new QLabel(QStringLiteral("正在读取订单..."), Panel3);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setWordWrap(true);
+    Label3->setAlignment(Qt::AlignCenter);
+    box->addWidget(Label3, 1);
+    auto* counter = new QHBoxLayout;
+    Label2 = new QLabel(QStringLiteral("已读取订单数量："), Panel3);
+    Label1 = new QLabel(Panel3);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    counter->addStretch(1);
+    counter->addWidget(Label2);
+    counter->addWidget(Label1);
+    counter->addStretch(1);
+    box->addLayout(counter);
+    Label4 = new QLabel(QStringLiteral("<u>点此下载IE11浏览器</u>"), Panel3);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->installEventFilter(this);
+    box->addWidget(Label4);
+    Panel1->hide();
+
+    CppWebBrowser1->beforeNavigate = [this](const QUrl& url) { return CppWebBrowser1BeforeNavigate2(url.toString()); };
+    connect(CppWebBrowser1, &vt::browser::BrowserView::loadFinished, this,
+            [this](const QString&, bool) { CppWebBrowser1DocumentComplete(); });
+    connect(CppWebBrowser2, &vt::browser::BrowserView::loadFinished, this,
+            [this](const QString& address, bool) { CppWebBrowser2DocumentComplete(address); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+}
+
+TForm19::~TForm19()
+{
+    if (Form19 == this)
+        Form19 = nullptr;
+}
+
+void TForm19::NavigateList()
+{
+    CppWebBrowser1->navigate(Sites.soldList(StatusQuery));
+}
+
+void TForm19::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    FormShow();
+}
+
+void TForm19::FormShow()
+{
+    WholeTableQueryPending = 1;
+    StopRequested = 0;
+    ListPageState = 0;
+    if (QScreen* s = screen()) {
+        const QRect r = s->geometry();
+        setGeometry(r.x(), r.y(), r.width(), r.height() - vt::ui::scaled(39));
+    }
+    Label1->hide();
+    Label2->hide();
+    Panel1->show();
+}
+
+bool TForm19::CppWebBrowser1BeforeNavigate2(const QString& address)
+{
+    if (StopRequested == 1 || ListPageState == -1)
+        return false;
+    if (address.startsWith(Sites.loginPrefix)) {
+        Label1->hide();
+        Label2->hide();
+        Label3->setText(browserDownloadingText());
+        Panel1->show();
+        return true;
+    }
+    if (address.startsWith(Sites.sellerPrefix)) {
+        // The seller centre (after the login) becomes the list for the chosen status; the new
+        // navigation is queued, never started inside the engine's navigation callback.
+        QTimer::singleShot(0, this, [this] { NavigateList(); });
+        return false;
+    }
+    return true;
+}
+
+void TForm19::readListPage()
+{
+    const QString html = CppWebBrowser1->rootHtml();
+    if (!html.isEmpty())
+        ListPageText = html;
+}
+
+void TForm19::CppWebBrowser1DocumentComplete()
+{
+    if (ListPageState < 0)
+        return;
+    readListPage();
+    ++ListPageState;
+    const QString head = vt::text::gbkLeft(ListPageText, 20000);
+    const QString sold = QStringLiteral("已卖出");
+    if (ListPageState == 1 && !head.contains(sold)) {
+        if (!Sites.cdnWord.isEmpty() && head.contains(Sites.cdnWord)) {
+            Panel1->hide();
+        } else {
+            Label3->setText(QStringLiteral("因网页格式变动或IE浏览器未正确安装获取失败，请在基础设置中获取授权使用接口下载订单！"));
+            Label4->show();
+        }
+        return;
+    }
+    if (head.contains(QLatin1String("tb-beacon-aplus"))) {
+        Label1->hide();
+        Label2->hide();
+        Label3->setText(QStringLiteral("正在统计订单数量...\n（如因网页变动无法获取请设置使用接口获取）"));
+        Panel1->show();
+    }
+    if (head.contains(sold) && StopRequested == 0)
+        readList();
+}
+
+int TForm19::totalOrders() const
+{
+    bool ok = false;
+    const int n = Snapshot.total.trimmed().toInt(&ok);
+    return Snapshot.hasTotal && ok ? n : -1;
+}
+
+void TForm19::readList()
+{
+    SpeedButton1->show();
+    SpeedButton2->hide();
+    Label1->hide();
+    Label2->hide();
+    Label3->setText(browserDownloadingText());
+    Panel1->show();
+    ListPageState = -1;
+    Snapshot = vt::download::readSoldList(ListPageText);
+    if (!Snapshot.hasTotal) {
+        if (vt::text::gbkLeft(ListPageText, 20000).contains(QStringLiteral("您当前使用的浏览器是旧版"))) {
+            Label3->setText(QStringLiteral("IE浏览器版本过低或未正确安装！"));
+            Label4->show();
+            return;
+        }
+        vt::ui::showMessage(vt::download::pageFormatChangedText());
+    }
+    CurrentOrderNo = 1;
+    Snapshot.nextCode = 0;
+    if (Snapshot.orderNumbers.isEmpty()) {
+        Label3->setText(QStringLiteral("未找到订单！"));
+        return;
+    }
+    Label1->setText(QStringLiteral("1 / ") + Snapshot.total);
+    Label1->show();
+    Label2->show();
+    if (Form1) {
+        // The rows are located and appended on the whole table.
+        if (WholeTableQueryPending == 1 || Form1->ADOQuery1.sql() != kWholeTable || !Form1->ADOQuery1.active()) {
+            WholeTableQueryPending = 0;
+            try {
+                Form1->ADOQuery1.close();
+                Form1->ADOQuery1.setSql(kWholeTable);
+                Form1->ADOQuery1.open();
+            } catch (const vt::db::DbError& e) {
+                vt::ui::showMessage(QStringLiteral("订单表打开失败！\n") + e.message());
+                return;
+            }
+        }
+    }
+    CppWebBrowser2->navigate(Sites.orderDetail(Snapshot.orderNumbers.first()));
+}
+
+void TForm19::CppWebBrowser2DocumentComplete(const QString& address)
+{
+    if (StopRequested == 1 || ListPageState != -1)
+        return;
+    if (CurrentOrderNo < 1 || CurrentOrderNo > Snapshot.orderNumbers.size())
+        return;
+    Label1->setText(QString::number(CurrentOrderNo) + QStringLiteral(" / ") + Snapshot.total);
+    const QString orderNo = Snapshot.orderNumbers[CurrentOrderNo - 1];
+    if (orderNo.isEmpty() || !address.contains(orderNo))
+        return;
+    // The page read waits in an event loop: no second entry meanwhile.
+    if (reading_)
+        return;
+    reading_ = true;
+    DetailPageText = CppWebBrowser2->rootHtml();
+    reading_ = false;
+    if (StopRequested == 1 || CurrentOrderNo > Snapshot.orderNumbers.size()
+        || Snapshot.orderNumbers[CurrentOrderNo - 1] != orderNo)
+        return;
+    storeCurrentOrder();
+}
+
+void TForm19::storeCurrentOrder()
+{
+    const QString orderNo = Snapshot.orderNumbers[CurrentOrderNo - 1];
+    const vt::download::SellerOrder order = vt::download::readOrderPage(DetailPageText);
+    bool stored = false;
+    if (Form1) {
+        vt::download::SellerOrderStore store;
+        store.orders = &Form1->ADOQuery1;
+        if (Form1->CheckBox84 && Form1->CheckBox84->isChecked()) {
+            store.shortName = [](const QString& title) {
+                if (Form1->ADOQuery4.active() && Form1->ADOQuery4.locate(QStringLiteral("品名"), title))
+                    return Form1->ADOQuery4.asString(QStringLiteral("简称"));
+                return QString();
+            };
+        }
+        try {
+            stored = store.store(order, orderNo, Snapshot.sellerFlags.value(CurrentOrderNo - 1), Snapshot, &LastPayTime);
+        } catch (const vt::db::DbError& e) {
+            if (Form1->ADOQuery1.active() && Form1->ADOQuery1.editing())
+                Form1->ADOQuery1.cancel();
+            vt::ui::showMessage(QStringLiteral("订单保存失败！\n") + e.message());
+            return;
+        }
+    }
+    if (!stored) {
+        vt::ui::showMessage(vt::download::pageFormatChangedText());
+        return;
+    }
+    // The run ends at the total, or at the last order number the list held.
+    if (CurrentOrderNo == totalOrders() || CurrentOrderNo >= Snapshot.orderNumbers.size()) {
+        endRun();
+        return;
+    }
+    ++CurrentOrderNo;
+    CppWebBrowser2->navigate(Sites.orderDetail(Snapshot.orderNumbers[CurrentOrderNo - 1]));
+}
+
+void TForm19::endRun()
+{
+    if (!Form1) {
+        close();
+        return;
+    }
+    const QDateTime pay = vt::text::parseDateTimeText(LastPayTime.trimmed());
+    // A pay time that is no date-time leaves the list start alone.
+    if (pay.isValid() && Form1->DateTimePicker1 && Form1->DateTimePicker1->date().startOfDay() > pay)
+        Form1->DateTimePicker1->setDate(pay.date().addDays(-1));
+    Form1->ProgressText = QStringLiteral("正在处理订单，请稍等...");
+    // The worker takes its snapshot, NewOrdersPending included, as it is created.
+    Form1->NewOrdersPending = 1;
+    Form1->MergeThread.reset(new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    Form1->MergeThread->Resume();
+    close();
+}
+
+void TForm19::SpeedButton1Click()
+{
+    StopRequested = 1;
+    SpeedButton2->show();
+    SpeedButton1->hide();
+    Label3->setText(QStringLiteral("已停止读取订单"));
+}
+
+void TForm19::SpeedButton2Click()
+{
+    StopRequested = 0;
+    ListPageState = 0;
+    SpeedButton1->show();
+    SpeedButton2->hide();
+    Label3->setText(QStringLiteral("正在读取订单..."));
+    CppWebBrowser1DocumentComplete();
+}
+
+void TForm19::SpeedButton4Click()
+{
+    StopRequested = 1;
+    close();
+}
+
+void TForm19::closeEvent(QCloseEvent* e)
+{
+    StopRequested = 1;
+    QWidget::closeEvent(e);
+}
+
+void TForm19::Label4Click()
+{
+    vt::browser::openOutside(
+        QStringLiteral("https://www.microsoft.com/zh-cn/download/Internet-Explorer-11-for-Windows-7-details.aspx"));
+}
+
+bool TForm19::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == Label4 && e->type() == QEvent::MouseButtonRelease) {
+        Label4Click();
+        return true;
+    }
+    if (o == Panel2 && e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton) {
+            // The bar drags the borderless window; the window system moves it where it can.
+            if (!(windowHandle() && windowHandle()->startSystemMove()))
+                dragFrom_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
+            return true;
+        }
+    }
+    if (o == Panel2 && e->type() == QEvent::MouseMove && !dragFrom_.isNull()) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->buttons() & Qt::LeftButton)
+            move(m->globalPosition().toPoint() - dragFrom_);
+        return true;
+    }
+    if (o == Panel2 && e->type() == QEvent::MouseButtonRelease)
+        dragFrom_ = QPoint();
+    return QWidget::eventFilter(o, e);
+}

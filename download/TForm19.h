@@ -1,0 +1,74 @@
+#pragma once
+// The browser download window: the shop platform's seller pages in an embedded browser. The
+// seller logs in there; the window then reads the sold-items list for the chosen status, opens
+// each order's detail page in a second, invisible browser, stores the order into shou and at
+// the end starts the merge worker. Driven by the browsers' events on the GUI thread.
+#include "download/BrowserSites.h"
+#include "download/SellerPages.h"
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+namespace vt::browser { class BrowserView; }
+
+class TForm19 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm19(QWidget* parent = nullptr);
+    ~TForm19() override;
+
+    QString StatusQuery;            // status-and-tab tail of the sold-items list address
+    QString ListPageText;
+    QString DetailPageText;
+    int StopRequested = 0;
+    int ListPageState = 0;          // documents of the list browser; -1 once the list was read
+    int WholeTableQueryPending = 0;
+    int CurrentOrderNo = 0;         // 1-based position in Snapshot.orderNumbers
+    vt::download::SoldListSnapshot Snapshot;
+    vt::download::BrowserSites Sites;
+
+    QWidget* Panel2 = nullptr;      // title bar (drags the window)
+    QToolButton* SpeedButton2 = nullptr; // 开始下载
+    QToolButton* SpeedButton1 = nullptr; // 停止下载
+    QToolButton* SpeedButton4 = nullptr; // close
+    vt::browser::BrowserView* CppWebBrowser1 = nullptr; // list browser
+    vt::browser::BrowserView* CppWebBrowser2 = nullptr; // detail browser, 0 px wide
+    QWidget* Panel1 = nullptr;      // progress cover over the list browser
+    QWidget* Panel3 = nullptr;      // progress box
+    QLabel* Label3 = nullptr;       // status text
+    QLabel* Label2 = nullptr;       // 已读取订单数量：
+    QLabel* Label1 = nullptr;       // counter
+    QLabel* Label4 = nullptr;       // browser download link
+
+    // Navigates the list browser to the sold-items list for StatusQuery.
+    void NavigateList();
+    void FormShow();
+    bool CppWebBrowser1BeforeNavigate2(const QString& address);
+    void CppWebBrowser1DocumentComplete();
+    void CppWebBrowser2DocumentComplete(const QString& address);
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton4Click();
+    void Label4Click();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    // Reads the page text of the list browser into ListPageText (kept when unreadable).
+    void readListPage();
+    void readList();
+    void storeCurrentOrder();
+    void endRun();
+    int totalOrders() const;
+    QString LastPayTime;
+    QPoint dragFrom_;
+    bool reading_ = false;
+};
+
+extern TForm19* Form19;
+// "正在下载订单...如不成功再次下载即可或在基础设置中获取授权快速下载"
+QString browserDownloadingText();

@@ -1,0 +1,571 @@
+// 应用授权: the step buttons with their copy-link buttons, the carrier account boxes, the
+// online application and the carrier-own confirmation.
+#include "download/TForm6.h"
+
+#include "app/TForm1.h"
+#include "download/BrowserSites.h"
+#include "download/CarrierApplication.h"
+#include "download/TForm9.h"
+#include "platform/browser/Browser.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QThread>
+#include <QUrl>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kHintGrey(162, 162, 162);
+
+bool showsHint(const QLineEdit* e)
+{
+    return e->palette().color(QPalette::Text) == kHintGrey;
+}
+
+void setHint(QLineEdit* e, const QString& hint)
+{
+    QPalette p = e->palette();
+    p.setColor(QPalette::Text, kHintGrey);
+    e->setPalette(p);
+    e->setText(hint);
+}
+
+// Entering a box that still shows its grey hint empties it and gives it the normal colour.
+class HintClear : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn) {
+            auto* edit = static_cast<QLineEdit*>(o);
+            if (showsHint(edit)) {
+                edit->clear();
+                edit->setPalette(QPalette());
+            }
+        }
+        return false;
+    }
+};
+
+QToolButton* stepButton(const QString& caption, const char* name)
+{
+    auto* b = new QToolButton;
+    b->setText(caption);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+QLabel* link(const QString& caption, const char* name)
+{
+    auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(caption.toHtmlEscaped()));
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    return l;
+}
+
+vt::download::BrowserSites sites()
+{
+    return vt::download::BrowserSites::load(Form1 ? Form1->ProgramFolder : QString());
+}
+
+QString copyAdvice()
+{
+    return QStringLiteral("请先点击左侧按钮，如果左侧按钮无法打开再复制此网址，否则无需复制！");
+}
+
+} // namespace
+
+void TForm6::BuildStepControls(QVBoxLayout* main)
+{
+    Panel11 = new QWidget;
+    Panel11->setObjectName(QStringLiteral("Panel11"));
+    auto* steps = new QGridLayout(Panel11);
+    steps->setContentsMargins(0, 0, 0, 0);
+    SpeedButton6 = stepButton(QStringLiteral("申请淘外菜鸟账号"), "SpeedButton6");
+    SpeedButton7 = stepButton(QStringLiteral("获取接口授权码"), "SpeedButton7");
+    SpeedButton8 = stepButton(QStringLiteral("申请开通电子面单"), "SpeedButton8");
+    SpeedButton12 = stepButton(QStringLiteral("复制"), "SpeedButton12");
+    SpeedButton13 = stepButton(QStringLiteral("复制"), "SpeedButton13");
+    SpeedButton11 = stepButton(QStringLiteral("复制"), "SpeedButton11");
+    const QString copyHint = QStringLiteral("复制链接地址");
+    SpeedButton12->setToolTip(copyHint);
+    SpeedButton13->setToolTip(copyHint);
+    SpeedButton11->setToolTip(copyHint);
+    const QString rows[] = {QStringLiteral("第一步："), QStringLiteral("第二步："), QStringLiteral("第三步：")};
+    QToolButton* step[] = {SpeedButton6, SpeedButton7, SpeedButton8};
+    QToolButton* copy[] = {SpeedButton12, SpeedButton13, SpeedButton11};
+    const QString hints[] = {
+        QStringLiteral("如已有菜鸟账号可跳过此步，如有淘宝买家账号仍需重新注册，全部用菜鸟账号登录。"),
+        QStringLiteral("免费获取菜鸟官方授权码后粘贴到下面进入第3步,如未成功再次获取即可，如反应慢请静等片刻"),
+        QStringLiteral("如已开通，此步骤可省略，快递费用与网点协商")};
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new QWidget;
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(new QLabel(rows[i]));
+        step[i]->setMinimumWidth(115);
+        l->addWidget(step[i]);
+        l->addWidget(copy[i]);
+        auto* hint = new QLabel(hints[i]);
+        hint->setWordWrap(true);
+        l->addWidget(hint, 1);
+        steps->addWidget(row, i, 0);
+        if (i == 0)
+            Panel12 = row;
+    }
+    main->addWidget(Panel11);
+
+    Panel9 = new QWidget;
+    Panel9->setObjectName(QStringLiteral("Panel9"));
+    auto* carrier = new QHBoxLayout(Panel9);
+    carrier->setContentsMargins(0, 0, 0, 0);
+    Label52 = new QLabel(QStringLiteral("客户编码："));
+    Edit7 = new QLineEdit;
+    Edit7->setObjectName(QStringLiteral("Edit7"));
+    Label53 = new QLabel(QStringLiteral("密码："));
+    Edit8 = new QLineEdit;
+    Edit8->setObjectName(QStringLiteral("Edit8"));
+    Edit8->setEchoMode(QLineEdit::Password);
+    Label54 = new QLabel(QStringLiteral("快递网点："));
+    Edit9 = new QLineEdit;
+    Edit9->setObjectName(QStringLiteral("Edit9"));
+    Label56 = new QLabel(QStringLiteral("快递网点系统内显示的正式名称或编号"));
+    SpeedButton1 = stepButton(QStringLiteral("在线申请"), "SpeedButton1");
+    Label55 = link(QStringLiteral("点此查看获取客户编码和密码流程"), "Label55");
+    for (QWidget* w : {static_cast<QWidget*>(Label52), static_cast<QWidget*>(Edit7), static_cast<QWidget*>(Label53),
+                       static_cast<QWidget*>(Edit8), static_cast<QWidget*>(Label54), static_cast<QWidget*>(Edit9),
+                       static_cast<QWidget*>(Label56), static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Label55)})
+        carrier->addWidget(w);
+    carrier->addStretch(1);
+    main->addWidget(Panel9);
+    auto* clear = new HintClear(this);
+    Edit7->installEventFilter(clear);
+    Edit9->installEventFilter(clear);
+
+    auto* help = new QHBoxLayout;
+    Label57 = link(QStringLiteral("1、点击查看淘宝天猫接口演示教程"), "Label57");
+    Label58 = link(QStringLiteral("2、点击查看非淘菜鸟接口演示教程"), "Label58");
+    help->addWidget(Label57);
+    help->addWidget(Label58);
+    help->addStretch(1);
+    main->addLayout(help);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->hide();
+
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(SpeedButton12, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
+    connect(SpeedButton13, &QToolButton::clicked, this, [this] { SpeedButton13Click(); });
+    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(Label55, &QLabel::linkActivated, this, [this] { Label55Click(); });
+    connect(Label57, &QLabel::linkActivated, this, [this] { Label57Click(); });
+    connect(Label58, &QLabel::linkActivated, this, [this] { Label58Click(); });
+}
+
+void TForm6::RadioGroup3Click()
+{
+    RadioGroup4->setItemIndex(-1);
+    const int mode = RadioGroup2->itemIndex();
+    if (mode == 0 || mode == 1) {
+        Panel11->show();
+        Panel9->hide();
+        return;
+    }
+    Panel11->hide();
+    Panel9->show();
+    QWidget* account[] = {Label52, Edit7};
+    QWidget* password[] = {Label53, Edit8};
+    QWidget* branch[] = {Label54, Label56, Edit9};
+    auto show = [](QWidget* const* ws, int n, bool on) {
+        for (int i = 0; i < n; ++i)
+            ws[i]->setVisible(on);
+    };
+    const int c = RadioGroup3->itemIndex();
+    if (c < 0 || c == 0 || (c >= 4 && c <= 7)) {
+        show(account, 2, false);
+        show(password, 2, false);
+        show(branch, 3, false);
+        return;
+    }
+    Edit7->clear();
+    Edit8->clear();
+    Edit9->clear();
+    setHint(Edit7, QString());
+    setHint(Edit9, QString());
+    // Per carrier: account hint, password shown, branch shown (or its hint).
+    struct Boxes {
+        int index;
+        const char16_t* account;
+        bool password;
+        bool branch;
+        const char16_t* branchHint;
+    };
+    static const Boxes table[] = {
+        {1, u"", true, false, u""},           {2, u"", true, true, u""},          {3, u"", true, true, u""},
+        {8, u"大客户号,广东网点不需要", false, false, u""}, {9, u"", true, false, u""}, {10, u"", false, true, u""},
+        {11, u"", true, true, u""},           {12, u"客户简称", true, true, u""}, {13, u"客户姓名", true, true, u""},
+        {14, u"月结编码", false, false, u""}, {15, u"", false, true, u"网点编号"}, {16, u"账号名称", true, false, u""},
+        {17, u"客户名称", true, true, u""},   {18, u"", false, false, u""},       {19, u"", true, false, u""},
+        {20, u"", false, true, u"网点编号"},  {21, u"", false, true, u""},        {22, u"", true, false, u""},
+    };
+    for (const Boxes& b : table) {
+        if (b.index != c)
+            continue;
+        show(account, 2, true);
+        show(password, 2, b.password);
+        show(branch, 3, b.branch);
+        setHint(Edit7, QString::fromUtf16(b.account));
+        setHint(Edit9, QString::fromUtf16(b.branchHint));
+    }
+    Label55->show();
+}
+
+void TForm6::RadioGroup4Click()
+{
+    if (RadioGroup4->itemIndex() < 0)
+        return;
+    for (QWidget* w : {static_cast<QWidget*>(Label52), static_cast<QWidget*>(Edit7), static_cast<QWidget*>(Label53),
+                       static_cast<QWidget*>(Edit8), static_cast<QWidget*>(Label54), static_cast<QWidget*>(Edit9),
+                       static_cast<QWidget*>(Label56)})
+        w->hide();
+    RadioGroup3->setItemIndex(-1);
+    Panel11->hide();
+}
+
+void TForm6::OpenStepPage(const QString& address)
+{
+    if (RadioGroup1->itemIndex() == 0)
+        twoBrowserWindow()->OpenPage(address);
+    else
+        vt::browser::openOutside(address);
+}
+
+void TForm6::SpeedButton6Click()
+{
+    if (RadioGroup2->itemIndex() == 0)
+        return;
+    const QString address = sites().logisticsRegister(false);
+    if (RadioGroup1->itemIndex() == 1) {
+        vt::ui::showMessage(QStringLiteral("即将打开默认浏览器，注册成功后请关闭浏览器进入第二步点获取淘外菜鸟授权按钮。\n"
+                                           "如果默认IE无法使用请点右侧按钮复制网址换一个浏览器打开。"));
+        BrowserStepOpened = 1;
+    }
+    OpenStepPage(address);
+}
+
+void TForm6::SpeedButton7Click()
+{
+    const bool platform = RadioGroup2->itemIndex() == 0;
+    const vt::download::BrowserSites s = sites();
+    if (RadioGroup1->itemIndex() == 1) {
+        BrowserGrantOpened = 1;
+        if (!platform)
+            vt::ui::showMessage(QStringLiteral("如果因系统延迟反应慢出现异常，重新进入第二步再次点击获取淘外菜鸟授权按钮即可。"));
+    }
+    OpenStepPage(platform ? s.platformGrant() : s.gatewayGrant(false));
+}
+
+bool TForm6::GrantPresent(bool httpAllowed) const
+{
+    if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()
+        && Form1->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
+        && !Form1->ADOTable1.asString(QStringLiteral("sesst")).isEmpty())
+        return true;
+    const QString code = Edit2->text();
+    return code.size() > 80 && (httpAllowed || !code.contains(QLatin1String("http")));
+}
+
+void TForm6::SpeedButton8Click()
+{
+    const vt::download::BrowserSites s = sites();
+    if (RadioGroup2->itemIndex() == 0) {
+        if (RadioGroup1->itemIndex() == 1)
+            BrowserStepOpened = 1;
+        OpenStepPage(s.waybillActivation());
+        return;
+    }
+    if (!GrantPresent(false)) {
+        vt::ui::showMessage(QStringLiteral("请先获取授权，把授权码粘贴到下面文字框再点此按钮！"));
+        return;
+    }
+    if (RadioGroup1->itemIndex() == 1)
+        BrowserStepOpened = 1;
+    OpenStepPage(s.subscription(false));
+}
+
+void TForm6::CopyLink(const QString& address)
+{
+    Edit1->setText(address);
+    Edit1->selectAll();
+    QApplication::clipboard()->setText(address);
+    vt::ui::showMessage(
+        QStringLiteral("链接已复制，如果左侧按钮无法打开请将此网址粘贴到一个有极速模式的常用浏览器中手动打开！"));
+}
+
+void TForm6::SpeedButton12Click()
+{
+    if (RadioGroup2->itemIndex() == 0)
+        return;
+    if (!BrowserStepOpened) {
+        vt::ui::showMessage(copyAdvice());
+        return;
+    }
+    BrowserGrantOpened = 1;
+    CopyLink(sites().logisticsRegister(true));
+}
+
+void TForm6::SpeedButton13Click()
+{
+    if (!BrowserGrantOpened) {
+        vt::ui::showMessage(copyAdvice());
+        return;
+    }
+    const vt::download::BrowserSites s = sites();
+    CopyLink(RadioGroup2->itemIndex() == 0 ? s.platformGrant() : s.gatewayGrant(true));
+}
+
+void TForm6::SpeedButton11Click()
+{
+    if (!BrowserStepOpened) {
+        vt::ui::showMessage(copyAdvice());
+        return;
+    }
+    const vt::download::BrowserSites s = sites();
+    if (RadioGroup2->itemIndex() == 0) {
+        CopyLink(s.waybillActivation());
+        return;
+    }
+    if (!GrantPresent(true)) {
+        vt::ui::showMessage(QStringLiteral("请先获取授权！"));
+        return;
+    }
+    CopyLink(s.subscription(true));
+}
+
+void TForm6::SpeedButton1Click()
+{
+    if (!Form1)
+        return;
+    vt::download::CarrierApplication a;
+    a.province = ComboBox1->currentText();
+    a.city = ComboBox2->currentText();
+    a.district = ComboBox3->currentText();
+    a.street = Edit3->text();
+    a.sender = Edit4->text();
+    a.mobile = Edit5->text();
+    a.landline = Edit6->text();
+    const bool branchAsked = Edit9->isVisible();
+    a.branch = branchAsked && !showsHint(Edit9) ? Edit9->text() : QString();
+    // Every check runs before anything is written.
+    if (branchAsked && (a.branch.isEmpty() || a.branch == QStringLiteral("网点编号"))) {
+        vt::ui::showMessage(QStringLiteral("快递网点必须录入！"));
+        return;
+    }
+    const QString refusal = a.senderRefusal();
+    if (!refusal.isEmpty()) {
+        vt::ui::showMessage(refusal);
+        return;
+    }
+    QString postcode;
+    try {
+        if (!a.postcode(Form1->ADOConnection2, &postcode)) {
+            vt::ui::showMessage(QStringLiteral("地址录入有误！"));
+            return;
+        }
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showMessage(QStringLiteral("地区表读取失败！\n") + e.message());
+        return;
+    }
+    const QString code = RadioGroup4->itemIndex() >= 0 ? QString()
+                                                       : vt::download::carrierApplicationCode(RadioGroup3->itemIndex());
+    if (!code.isEmpty() && a.mobile.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("手机号用于接收开通短信和重要信息必须录入！"));
+        Edit5->setFocus();
+        return;
+    }
+    if (branchAsked) {
+        try {
+            Form1->ADOConnection2.exec(
+                QStringLiteral("update report set typtext3=:b where (group='热敏' and gname=:g)"),
+                {{":b", a.branch}, {":g", RadioGroup3->itemText()}});
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showMessage(QStringLiteral("快递网点保存失败！\n") + e.message());
+            return;
+        }
+        if (Form1->ReopenTemplateList)
+            Form1->ReopenTemplateList();
+    }
+    if (Form1->Edit5)
+        Form1->Edit5->setText(postcode);
+
+    if (!code.isEmpty()) {
+        const QString reply = Form1->waybgetk(a.request(code), QStringLiteral("1107"));
+        if (vt::download::applicationAccepted(reply))
+            vt::ui::showMessage(QStringLiteral("已成功提交，请等待审核结果！"));
+        else
+            vt::ui::showMessage(reply);
+    } else {
+        QThread::msleep(500);
+    }
+    const QString address = a.province + a.city + a.district + a.street;
+    if (Form1->Edit3)
+        Form1->Edit3->setText(address);
+    const QString carrier = RadioGroup4->itemIndex() >= 0 ? RadioGroup4->itemText() : RadioGroup3->itemText();
+    CarrierOwnCode = vt::download::applicationConfirmationCode(carrier, address, a.sender, a.mobile, a.landline);
+    Edit2->setText(CarrierOwnCode);
+    if (Form1->Edit1)
+        Form1->Edit1->setText(a.sender);
+    if (Form1->Edit10)
+        Form1->Edit10->setText(a.mobile);
+    if (Form1->Edit4)
+        Form1->Edit4->setText(a.landline);
+}
+
+void TForm6::Label55Click()
+{
+    static const struct {
+        int index;
+        const char* page;
+        const char16_t* message;
+    } help[] = {
+        {1, "zt.html", nullptr},
+        {2, "yt.html", nullptr},
+        {3, "ht.html", nullptr},
+        {10, nullptr, u"在线申请审核通过后将收到内有客户编码的短信，输入客户编码后点确定即可！"},
+        {11, "yd.html", nullptr},
+        {12, "st.html", nullptr},
+        {13, "tt.html", nullptr},
+        {14, nullptr, u"联系快递网点开通后，在软件客户编码中输入月结编码点确定即可！"},
+        {15, "an.html", nullptr},
+        {16, nullptr, u"联系快递网点开通后，在软件中输入账号名称和密码Key值点确定即可！"},
+        {17, "gt.html", nullptr},
+        {18, nullptr, u"联系快递网点开通后让网点提供客户号，输入到软件中即可！"},
+        {20, nullptr, u"联系快递网点开通后让网点提供客户号和网点编号，输入到软件中即可！"},
+        {21, nullptr, u"联系快递网点开通后让网点提供商户代码和网点名称，在软件中输入后点确定即可！"},
+    };
+    const int c = RadioGroup3->itemIndex();
+    for (const auto& h : help) {
+        if (h.index != c)
+            continue;
+        if (h.page)
+            vt::browser::openOutside(sites().carrierHelp(QString::fromLatin1(h.page)));
+        else
+            vt::ui::showMessage(QString::fromUtf16(h.message));
+        return;
+    }
+    vt::ui::showMessage(QStringLiteral("此快递电子面单接口暂时不可直接对接使用，请使用菜鸟接口！"));
+}
+
+void TForm6::Label57Click()
+{
+    if (Form1)
+        twoBrowserWindow()->OpenPage(QUrl::fromLocalFile(Form1->ProgramFolder + QStringLiteral("help/demo.html")).toString());
+}
+
+void TForm6::Label58Click()
+{
+    if (Form1)
+        twoBrowserWindow()->OpenPage(QUrl::fromLocalFile(Form1->ProgramFolder + QStringLiteral("help/demo5.html")).toString());
+}
+
+bool TForm6::ConfirmCarrierOwn(const QString& code)
+{
+    if (CarrierOwnCode.isEmpty() || code != CarrierOwnCode) {
+        vt::ui::showMessage(QStringLiteral("  授权码不正确！  "));
+        return false;
+    }
+    const bool accountShown = Edit7->isVisible();
+    const bool passwordShown = Edit8->isVisible();
+    const QString account = accountShown && !showsHint(Edit7) ? Edit7->text() : QString();
+    if (accountShown && account.isEmpty()
+        && !(RadioGroup3->itemIndex() == 8 && ComboBox1->currentText() == QStringLiteral("广东省"))) {
+        vt::ui::showMessage(QStringLiteral("客户编码必须录入！"));
+        return false;
+    }
+    if (passwordShown && Edit8->text().isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("密码必须录入！"));
+        Edit8->setFocus();
+        return false;
+    }
+    vt::db::Dataset& t = Form1->ADOTable1;
+    if (!t.active() || t.isEmpty())
+        return false;
+    const QString name = RadioGroup4->itemIndex() >= 0 ? RadioGroup4->itemText() : RadioGroup3->itemText();
+    vt::db::Connection& db = Form1->ADOConnection2;
+    try {
+        const vt::db::Params g{{":g", name}};
+        if (name == QStringLiteral("邮政包裹"))
+            db.exec(QStringLiteral("update report set code='YZPY',numbo='KT' where (group='热敏' and gname=:g)"), g);
+        else if (name == QStringLiteral("邮政"))
+            db.exec(QStringLiteral("update report set code='YZBK',numbo='KT' where (group='热敏' and gname=:g)"), g);
+        else if (passwordShown)
+            db.exec(QStringLiteral("update report set typtext1=:a,typtext2=:p,numbo='KT' where (group='热敏' and gname=:g)"),
+                    {{":a", account}, {":p", Edit8->text()}, {":g", name}});
+        else if (accountShown)
+            db.exec(QStringLiteral("update report set typtext1=:a,numbo='KT' where (group='热敏' and gname=:g)"),
+                    {{":a", account}, {":g", name}});
+        else
+            db.exec(QStringLiteral("update report set numbo='KT' where (group='热敏' and gname=:g)"), g);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showMessage(QStringLiteral("快递账号保存失败！\n") + e.message());
+        return false;
+    }
+    if (Form1->ReopenTemplateList)
+        Form1->ReopenTemplateList();
+    QString carrierCode;
+    bool templateFound = false;
+    {
+        vt::db::Dataset r(&db);
+        r.setSql(QStringLiteral("select code from report where gname=:g and group='热敏'"));
+        r.setParam(QStringLiteral(":g"), name);
+        try {
+            r.open();
+            templateFound = !r.isEmpty();
+            if (templateFound)
+                carrierCode = r.asString(QStringLiteral("code"));
+        } catch (const vt::db::DbError&) {
+        }
+    }
+    const QString mobile = Edit5->text();
+    const QString landline = Edit6->text();
+    try {
+        t.edit();
+        t.setValue(QStringLiteral("密码"), QStringLiteral("1"));
+        t.setValue(QStringLiteral("详址"), Edit3->text());
+        t.setValue(QStringLiteral("城市"), ComboBox2->currentText());
+        t.setValue(QStringLiteral("姓名"), Edit4->text());
+        t.setValue(QStringLiteral("区县"), ComboBox3->currentText());
+        t.setValue(QStringLiteral("手机"), mobile);
+        t.setValue(QStringLiteral("固话"), landline);
+        t.setValue(QStringLiteral("省"), ComboBox1->currentText());
+        t.setValue(QStringLiteral("邮编"), Form1->Edit5 ? Form1->Edit5->text() : QString());
+        t.setValue(QStringLiteral("地址"),
+                   ComboBox1->currentText() + ComboBox2->currentText() + ComboBox3->currentText() + Edit3->text());
+        t.setValue(QStringLiteral("电话"), mobile + QLatin1Char(' ') + landline);
+        if (t.asString(QStringLiteral("sesst")).isEmpty())
+            t.setValue(QStringLiteral("sesst"), code);
+        if (templateFound)
+            t.setValue(QStringLiteral("快递"), carrierCode);
+        t.post();
+    } catch (const vt::db::DbError& e) {
+        t.cancel();
+        vt::ui::showMessage(e.message());
+        return false;
+    }
+    return true;
+}

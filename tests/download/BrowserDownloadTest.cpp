@@ -1,0 +1,229 @@
+// 下载 on the browser road: the seller pages come from a loopback server and are read in the
+// embedded browsers of the browser download window.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "download/TForm19.h"
+#include "download/TMyThreadb.h"
+#include "platform/browser/Browser.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/download/SellerPageFixtures.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+#include <atomic>
+
+using vt::test::HttpReply;
+using vt::test::HttpRequest;
+
+namespace {
+
+const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+
+HttpReply page(const QString& html)
+{
+    return HttpReply::bytes(vt::text::toGbk(html));
+}
+
+class BrowserDownloadTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::test::FakeHttpServer web;
+    vt::ui::Script script;
+    vt::db::Connection db;
+    QStringList ids = {"7001", "7002", "7003"};
+    std::atomic<int> delaySecond{0};
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(web.start());
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeString("browser", "trade", web.baseUrl());
+        ini.writeString("browser", "tradeplain", web.baseUrl());
+        ini.writeString("browser", "login", web.baseUrl() + "/login");
+        ini.writeString("browser", "seller", web.baseUrl() + "/seller");
+        web.on("GET", "/trade/detail/trade_order_detail.htm", [this](const HttpRequest& r) {
+            const QString id = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue("biz_order_id");
+            vt::test::DetailOrder o;
+            o.lines = {{"8" + id, "10.00", "1", "未发货", QString(), "10.00", {"颜色：红"}}};
+            o.paid = id == "7003" ? QStringLiteral("2024-02-10 08:00:00") : QStringLiteral("2024-03-01 10:05:00");
+            HttpReply reply = page(vt::test::detailPage(o));
+            if (id == "7002")
+                reply.delayMs = delaySecond;
+            return reply;
+        });
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOTable1.setTable("tuser");
+        Form1->ADOTable1.open();
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        Form1->BuildDownloadControls();
+        Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
+        Form1->ComboBox1->setCurrentText("00");
+        Form1->ComboBox2->setCurrentText("00");
+        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+        Form1->ComboBox3->setCurrentText("23");
+        Form1->ComboBox4->setCurrentText("59");
+        Form1->ComboBox5->setCurrentIndex(0);
+        Form1->FilterChanged = 1; // 下载 runs 查询 first, which builds the list condition
+        Form1->DownloadMode = -1; // 普通抓取
+        Form14 = new TForm14;
+    }
+
+    void TearDown() override
+    {
+        Form1->StopDownloadWorkers();
+        delete Form19;
+        delete Form14;
+        Form14 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    QString listPage() const
+    {
+        QList<vt::test::ListOrder> orders;
+        for (const QString& id : ids)
+            orders.append({id, 1, {"SKU-" + id}});
+        return vt::test::soldListPage(orders, QString::number(ids.size()));
+    }
+
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < timeoutMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    int orders() { return db.scalar("select count(*) from shou").toInt(); }
+    bool finished()
+    {
+        return Form19 && !Form19->isVisible() && Form1->MergeThread && Form1->MergeThread->isFinished();
+    }
+};
+
+TEST_F(BrowserDownloadTest, LoggedInSellerGetsAllOrdersThenTheMergeWorker)
+{
+    web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
+    Form1->SpeedButton10->click();
+    ASSERT_TRUE(Form19 && Form19->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(script.texts(), QStringList());
+    EXPECT_EQ(orders(), 3);
+    const HttpRequest list = web.requests("/trade/itemlist/list_sold_items.htm").value(0);
+    EXPECT_EQ(list.query, "action=itemlist/SoldQueryAction&event_submit_do_query=1&auctionStatus=PAID&tabCode=waitSend");
+    EXPECT_EQ(Form19->Label1->text(), "3 / 3");
+    EXPECT_EQ(db.scalar("select 商家编码 from shou where tid='7002'").toString(), "SKU-7002");
+    EXPECT_EQ(Form1->NewOrdersPending, 1);
+    // The list start moves to the day before the last order's pay time.
+    EXPECT_EQ(Form1->DateTimePicker1->date(), QDate(2024, 2, 9));
+}
+
+TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
+{
+    // Not logged in: the platform's login page; after the login it sends the browser to the
+    // seller centre, which the window replaces by the list for the chosen status.
+    web.queue("/trade/itemlist/list_sold_items.htm",
+              page("<html><body><img src=\"//g.alicdn.com/x.png\">登录<script>setTimeout(function(){location.href='"
+                   + web.baseUrl() + "/seller/home.htm';},300);</script></body></html>"));
+    web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
+    Form1->ComboBox5->setCurrentIndex(2);
+    Form1->SpeedButton10->click();
+    ASSERT_TRUE(waitUntil([&] { return Form19->Panel1->isHidden(); }, 20000)); // the login page is shown
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_TRUE(web.requests("/seller/home.htm").isEmpty());
+    const QList<HttpRequest> lists = web.requests("/trade/itemlist/list_sold_items.htm");
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_TRUE(lists[1].query.endsWith("auctionStatus=SUCCESS&tabCode=success"));
+    EXPECT_EQ(orders(), 3);
+}
+
+TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
+{
+    delaySecond = 1500;
+    web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
+    Form1->SpeedButton10->click();
+    ASSERT_TRUE(waitUntil([&] { return orders() == 1; }));
+    Form19->SpeedButton1->click();
+    EXPECT_EQ(Form19->Label3->text(), "已停止读取订单");
+    EXPECT_TRUE(Form19->SpeedButton2->isVisibleTo(Form19));
+    const QString shots = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        Form19->grab().save(shots + "/browser-download.png");
+    }
+    // The detail page that arrives after the stop is ignored; no worker starts.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2500)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(orders(), 1);
+    EXPECT_FALSE(Form1->MergeThread);
+
+    delaySecond = 0;
+    db.exec("update shou set 买家留言='kept' where tid='7001'");
+    Form19->SpeedButton2->click();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(orders(), 3);
+    EXPECT_EQ(db.scalar("select count(*) from shou where tid='7001'").toInt(), 1); // updated in place
+    EXPECT_EQ(web.requests("/trade/itemlist/list_sold_items.htm").size(), 1);
+}
+
+TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
+{
+    struct Case {
+        QString html;
+        QString label;
+        bool link;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"<html><body>别的页面</body></html>",
+         "因网页格式变动或IE浏览器未正确安装获取失败，请在基础设置中获取授权使用接口下载订单！", true, {}},
+        {"<html><body>已卖出 您当前使用的浏览器是旧版</body></html>", "IE浏览器版本过低或未正确安装！", true, {}},
+        {vt::test::soldListPage({}, "0"), "未找到订单！", false, {}},
+        {"<html><body>已卖出</body></html>", "未找到订单！", false,
+         {"因网页格式变动无法获取订单信息，请在基础设置中获取授权使用接口下载订单！"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        vt::ui::Script s;
+        web.queue("/trade/itemlist/list_sold_items.htm", page(c.html));
+        Form1->SpeedButton10->click();
+        ASSERT_TRUE(waitUntil([&] { return Form19->Label3->text() == c.label; }, 20000));
+        EXPECT_EQ(Form19->Label4->isVisibleTo(Form19), c.link);
+        QStringList shown;
+        for (const vt::ui::Shown& m : s.shown())
+            shown << m.text;
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(orders(), 0);
+        Form19->SpeedButton4->click();
+    }
+}
+
+TEST_F(BrowserDownloadTest, CashOnDeliveryOpensNoWindow)
+{
+    Form1->ComboBox5->setCurrentIndex(3);
+    Form1->SpeedButton10->click();
+    EXPECT_TRUE(!Form19 || !Form19->isVisible());
+    EXPECT_EQ(web.requestCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// 在线申请 of the authorisation window: the checks, the e-order request "1107" against a fake
+// e-order server, the confirmation code, and 确定 on the carrier-own road.
+#include "app/TForm1.h"
+#include "download/CarrierApplication.h"
+#include "download/TForm6.h"
+#include "platform/browser/Browser.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "store/Md5.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using vt::download::CarrierApplication;
+using vt::test::HttpReply;
+
+namespace {
+
+const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+
+TEST(CarrierApplication, SenderChecksInOrder)
+{
+    const CarrierApplication ok{"浙江省", "杭州市", "", "文三路1号", "张三", "13800000000", "", ""};
+    struct Case {
+        std::function<void(CarrierApplication&)> change;
+        QString message;
+    };
+    const Case cases[] = {
+        {[](CarrierApplication&) {}, ""},
+        {[](CarrierApplication& a) { a.province.clear(); a.city.clear(); }, "省份必须录入！"},
+        {[](CarrierApplication& a) { a.city.clear(); }, "城市必须录入！"},
+        {[](CarrierApplication& a) { a.street.clear(); }, "具体地址必须录入！"},
+        {[](CarrierApplication& a) { a.sender.clear(); }, "寄件人必须录入！"},
+        {[](CarrierApplication& a) { a.mobile.clear(); }, "手机和固话必须至少录入一个！"},
+        {[](CarrierApplication& a) { a.mobile = "23800000000"; }, "请输入正确的手机号码！"},
+        {[](CarrierApplication& a) { a.mobile = "1380000000"; }, "请输入正确的手机号码！"},
+        {[](CarrierApplication& a) { a.mobile.clear(); a.landline = "571-8888"; }, "固定电话请加区号！"},
+        {[](CarrierApplication& a) { a.mobile.clear(); a.landline = "0571-8888"; }, ""},
+    };
+    for (const Case& c : cases) {
+        CarrierApplication a = ok;
+        c.change(a);
+        EXPECT_EQ(a.senderRefusal(), c.message);
+    }
+}
+
+class CarrierApplicationWindowTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::test::FakeHttpServer eorder;
+    vt::ui::Script script;
+    vt::db::Connection db;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(eorder.start());
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("eorder", "host", eorder.baseUrl());
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        db.exec("insert into report (name,[group],gname,typtext3,visible) values ('韵达热敏','热敏','韵达','',1)");
+        db.exec("insert into report (name,[group],gname,code,visible) values ('顺丰热敏','热敏','顺丰','SF',1)");
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        Form1->IdHTTP1.setTimeouts(1000, 1500);
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOTable1.setTable("tuser");
+        Form1->ADOTable1.open();
+        Form1->DBLookupComboBox1CloseUp();
+        QDir().mkpath(pf.file("region"));
+        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"), pf.file("region/code.csv"));
+        Form6 = new TForm6;
+        Form6->RadioGroup2->setItemIndex(2);
+    }
+    void TearDown() override
+    {
+        delete Form6;
+        Form6 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+    void fill(int carrier, const QString& branch)
+    {
+        Form6->RadioGroup3->setItemIndex(carrier);
+        Form6->show();
+        Form6->ComboBox1->setEditText("浙江省");
+        Form6->ComboBox2->setEditText("杭州市");
+        Form6->ComboBox3->setEditText("西湖区");
+        Form6->Edit3->setText("文三路\"1\"号");
+        Form6->Edit4->setText("张'三");
+        Form6->Edit5->setText("13800000000");
+        Form6->Edit6->setText("0571-8888");
+        if (!branch.isNull()) {
+            Form6->Edit9->setFocus();
+            Form6->Edit9->setPalette(QPalette());
+            Form6->Edit9->setText(branch);
+        }
+    }
+    QByteArray requestData()
+    {
+        const QByteArray body = eorder.lastRequest().body;
+        const int from = body.indexOf("RequestData=") + 12;
+        return body.mid(from, body.indexOf("&EBusinessID=") - from);
+    }
+    QString shop(const QString& column) { return db.scalar("select " + column + " from tuser").toString(); }
+};
+
+TEST_F(CarrierApplicationWindowTest, GoldenRequestsForTheCarriersWithAnApplication)
+{
+    struct Case {
+        int carrier;
+        QString code;
+        QByteArray json;
+    };
+    const Case cases[] = {
+        {11, "YD",
+         "{\"Address\":\"文三路\\\"1\\\"号\",\"CityName\":\"杭州市\",\"Company\":\"快递鸟\",\"ExpAreaName\":\"西湖区\","
+         "\"Mobile\":\"13800000000\",\"Name\":\"张'三\",\"ProvinceName\":\"浙江省\",\"ShipperCode\":\"YD\","
+         "\"StationName\":\"B站\"}"},
+        {2, "YTO",
+         "{\"Address\":\"文三路\\\"1\\\"号\",\"CityName\":\"杭州市\",\"Company\":\"快递鸟\",\"ExpAreaName\":\"西湖区\","
+         "\"Mobile\":\"13800000000\",\"Name\":\"张'三\",\"ProvinceName\":\"浙江省\",\"ShipperCode\":\"YTO\","
+         "\"StationCode\":\"B站\",\"StationName\":\"B站\"}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        script.clear();
+        eorder.queue("/api/Eorderservice", HttpReply::bytes("{ \"Success\" : true }", "application/json"));
+        fill(c.carrier, "B站");
+        Form6->SpeedButton1->click();
+        EXPECT_EQ(script.texts(), QStringList{"已成功提交，请等待审核结果！"});
+        EXPECT_TRUE(eorder.lastRequest().body.contains("RequestType=1107"));
+        EXPECT_EQ(requestData(), c.json);
+    }
+    EXPECT_EQ(db.scalar("select typtext3 from report where gname='韵达'").toString(), "B站");
+    const QString address = "浙江省杭州市西湖区文三路\"1\"号";
+    EXPECT_EQ(Form1->Edit3->text(), address);
+    EXPECT_EQ(Form6->Edit2->text(),
+              vt::store::Md5Text(vt::text::toGbk("圆通" + address + "张'三" + "13800000000" + "0571-8888")));
+}
+
+TEST_F(CarrierApplicationWindowTest, RefusalsWriteNothing)
+{
+    fill(11, "B站");
+    Form6->Edit5->clear();
+    Form1->Edit5->setText("keep");
+    Form6->SpeedButton1->click();
+    EXPECT_EQ(script.texts(), QStringList{"手机号用于接收开通短信和重要信息必须录入！"});
+    EXPECT_EQ(db.scalar("select typtext3 from report where gname='韵达'").toString(), "");
+    EXPECT_EQ(Form1->Edit5->text(), "keep");
+    EXPECT_EQ(eorder.requestCount(), 0);
+
+    script.clear();
+    fill(11, QString());
+    Form6->Edit9->clear();
+    Form6->SpeedButton1->click();
+    EXPECT_EQ(script.texts(), QStringList{"快递网点必须录入！"});
+
+    script.clear();
+    fill(11, "B站");
+    Form6->ComboBox1->setEditText("火星省");
+    Form6->SpeedButton1->click();
+    EXPECT_EQ(script.texts(), QStringList{"地址录入有误！"});
+    EXPECT_EQ(db.scalar("select typtext3 from report where gname='韵达'").toString(), "");
+}
+
+TEST_F(CarrierApplicationWindowTest, CarrierWithoutApplicationThenConfirmation)
+{
+    fill(0, QString()); // 顺丰: no request, the code at once
+    Form6->SpeedButton1->click();
+    EXPECT_EQ(eorder.requestCount(), 0);
+    const QString code = Form6->Edit2->text();
+    EXPECT_EQ(code.size(), 32);
+    EXPECT_EQ(Form1->Edit1->text(), "张'三");
+    EXPECT_EQ(Form1->Edit10->text(), "13800000000");
+
+    // The same sender with another carrier gives another code.
+    Form6->RadioGroup4->setItemIndex(1);
+    Form6->SpeedButton1->click();
+    EXPECT_NE(Form6->Edit2->text(), code);
+    Form6->RadioGroup3->setItemIndex(0);
+
+    Form6->SpeedButton1->click();
+    ASSERT_EQ(Form6->Edit2->text(), code);
+    Form6->SpeedButton4->click();
+    EXPECT_TRUE(script.wasShown("授权成功！"));
+    EXPECT_EQ(shop("密码"), "1");
+    EXPECT_EQ(shop("sesst"), code);
+    EXPECT_EQ(shop("快递"), "SF");
+    EXPECT_EQ(shop("地址"), "浙江省杭州市西湖区文三路\"1\"号");
+    EXPECT_EQ(shop("电话"), "13800000000 0571-8888");
+    EXPECT_EQ(db.scalar("select numbo from report where gname='顺丰'").toString(), "KT");
+}
+
+} // namespace
