@@ -133,5 +133,11 @@ public:
     // Cloud-print client: prepares the component (0 preview, 1 print) and previews an order.
     std::function<bool(int)> initcn;
     std::function<void(const QString& printer)> prewcn;
+    // The two-browser window's first browser for the cloud print: navigates to the address (an
+    // empty one keeps the page) and shows the window when asked. Bound by that window.
+    std::function<void(const QString& url, bool show)> CloudBrowser;
+    // The e-waybill window's SavedShopPosition, bound by that window.
+    std::function<void(int recNo)> SetSavedShopPosition;
+    std::function<int()> SavedShopPosition;
     void OpenParcelChooser(const QString& numbers);
 };

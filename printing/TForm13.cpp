@@ -1,5 +1,6 @@
 #include "printing/TForm13.h"
 #include "app/TForm1.h"
+#include "app/TForm3.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -34,6 +36,7 @@ TForm13::TForm13(QWidget* owner) : QDialog(owner)
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("#Panel1 { background: #3c7fd6; } QToolButton { color: white; font-weight: bold; }"));
+    panel->installEventFilter(this);
     auto* bar = new QHBoxLayout(panel);
     auto tool = [&](const QString& text, const char* name) {
         auto* b = new QToolButton;
@@ -80,6 +83,24 @@ void TForm13::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (QScreen* s = screen())
         setGeometry(s->geometry());
+}
+
+bool TForm13::eventFilter(QObject* o, QEvent* e)
+{
+    // The top panel drags the borderless window while the left button is held.
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        dragging_ = m->button() == Qt::LeftButton;
+        if (dragging_)
+            dragOffset_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
+    } else if (e->type() == QEvent::MouseMove && dragging_) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->buttons() & Qt::LeftButton)
+            move(m->globalPosition().toPoint() - dragOffset_);
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+        dragging_ = false;
+    }
+    return QDialog::eventFilter(o, e);
 }
 
 bool TForm13::Reload(const QString& condition)
@@ -160,6 +181,8 @@ void TForm13::SpeedButton7Click()
                                                  QStringLiteral("Excel 工作簿 (*.xlsx);;网页表格 (*.xls)"));
     if (path.isEmpty())
         return;
+    if (Form3)
+        Form3->ShowBusy(QStringLiteral("正在导出..."));
     QString error;
     bool ok = false;
     if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) {
@@ -173,6 +196,8 @@ void TForm13::SpeedButton7Click()
     } else {
         ok = vt::printing::writePickingListXlsx(path, Rows, &error);
     }
+    if (Form3)
+        Form3->hide();
     if (!ok) {
         vt::ui::messageBox(error, QString(), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return;

@@ -4,6 +4,8 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "printing/CloudCommands.h"
+#include "printing/CloudPrintClient.h"
 #include "printing/PrintOffsets.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
@@ -154,6 +156,13 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner)
     connect(UpDown1Down, &QToolButton::clicked, this, [this] { UpDown1ChangingEx(0); });
     connect(UpDown2Right, &QToolButton::clicked, this, [this] { UpDown2ChangingEx(1); });
     connect(UpDown2Left, &QToolButton::clicked, this, [this] { UpDown2ChangingEx(0); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+
+    Cloud = new vt::printing::CloudPrintClient(this);
+    if (Form1 && !Form1->initcn)
+        Form1->initcn = [c = Cloud](int forPrint) { return c->initcn(forPrint); };
+    if (Form1 && !Form1->prewcn)
+        Form1->prewcn = [c = Cloud](const QString& printer) { c->prewcn(printer); };
 }
 
 TForm5::~TForm5()
@@ -161,6 +170,40 @@ TForm5::~TForm5()
     if (Form5 == this)
         Form5 = nullptr;
 }
+
+bool TForm5::CloudReady() const { return cloudTemplate() && !Cloud->CloudClientFolder.isEmpty(); }
+
+namespace {
+
+// Both offsets in millimetres for the component; false (and the user told) when one is no number.
+bool offsetsMm(QLineEdit* top, QLineEdit* left, double* verticalMm, double* horizontalMm)
+{
+    for (QLineEdit* e : {top, left}) {
+        bool ok = false;
+        const double v = e->text().trimmed().toDouble(&ok);
+        if (!ok) {
+            vt::ui::showError(vt::printing::invalidNumberMessage(e->text()));
+            return false;
+        }
+        *(e == top ? verticalMm : horizontalMm) = v * 10;
+    }
+    return true;
+}
+
+QString numberOf(qint64 rowId)
+{
+    return Form1->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{":id", rowId}})
+        .toString()
+        .trimmed();
+}
+
+void restoreShopPosition()
+{
+    if (Form1->ADOTable1.active())
+        Form1->ADOTable1.moveTo(vt::printing::savedShopPosition());
+}
+
+} // namespace
 
 void TForm5::showEvent(QShowEvent* e)
 {
@@ -187,6 +230,20 @@ void TForm5::FormShow()
 {
     BitBtn3->setEnabled(true);
     CloudPrintDone = 2;
+    if (CloudReady()) {
+        CloudPrintMode = -2;
+        Cloud->sendSettingsCommand(vt::printing::getPrinterConfigCommand(ComboBox1->currentText()));
+    }
+}
+
+void TForm5::CheckBox1Click()
+{
+    if (!CloudReady())
+        return;
+    const bool logo = CheckBox1->isChecked();
+    CloudPrintMode = -1;
+    Cloud->sendSettingsCommand(vt::printing::setPrinterConfigCommand(vt::printing::PrinterConfigForm::LogoOnly,
+                                                                     ComboBox1->currentText(), logo, 0, 0));
 }
 
 void TForm5::UpDown1ChangingEx(int newPosition)
@@ -245,15 +302,25 @@ void TForm5::BitBtn1Click()
         BitBtn3->setEnabled(true);
         BitBtn2->show();
         BitBtn3->show();
+        restoreShopPosition();
         Form1->ShipPromptOrRefresh(0, false);
         close();
         return;
+    }
+    if (CloudReady()) {
+        double v = 0, h = 0;
+        if (!offsetsMm(Edit1, Edit2, &v, &h))
+            return;
+        CloudPrintMode = -1;
+        Cloud->sendSettingsCommand(vt::printing::setPrinterConfigCommand(
+            vt::printing::PrinterConfigForm::Full, ComboBox1->currentText(), CheckBox1->isChecked(), h, v));
     }
     SaveSettings(true);
 }
 
 void TForm5::BitBtn3Click()
 {
+    restoreShopPosition();
     BitBtn2->setText(QStringLiteral("确定"));
     if (CloudPrintDone == 0 && cloudTemplate())
         vt::ui::showMessage(QStringLiteral("请检查打印机是否正常连接或者在屏幕右下角右键点击菜鸟打印组件退出后重新打开！"));
@@ -270,8 +337,12 @@ void TForm5::BitBtn2Click()
         // A cloud batch is paused or resumed by the cloud-print client.
         BitBtn2->setText(caption == QStringLiteral("暂停") ? QStringLiteral("继续") : QStringLiteral("暂停"));
         BitBtn3->setEnabled(caption == QStringLiteral("暂停"));
-        if (caption == QStringLiteral("继续") && Form1->prewcn)
-            Form1->prewcn(ComboBox1->currentText());
+        if (caption == QStringLiteral("继续")) {
+            if (CloudReady())
+                Cloud->resume();
+            else if (Form1->prewcn)
+                Form1->prewcn(ComboBox1->currentText());
+        }
         return;
     }
     // The one repeat after a failed account query belongs to this press of 确定.
@@ -294,13 +365,7 @@ void TForm5::PrintRun()
             f->ADOQuery1.prior();
     }
     if (cloudTemplate()) {
-        if (!f->prewcn) {
-            vt::ui::messageBox(QStringLiteral("菜鸟打印组件未就绪，无法打印！"), QString(), vt::ui::Buttons::Ok,
-                               vt::ui::Icon::Warning);
-            reject();
-        } else {
-            f->prewcn(ComboBox1->currentText());
-        }
+        PrintCloud();
         return;
     }
     if (f->PrintDocKind == 2) {
@@ -336,20 +401,8 @@ void TForm5::PrintWaybill()
     const int rec = f->GridRecNo();
     const QString number = rec > 0 ? f->MemTableEh1->value(rec - 1, QStringLiteral("快递单号")).toString() : QString();
     if (number.isEmpty() && thermalTemplate()) {
-        if (f->AccountCheckNeeded()) {
-            const int ok = f->WaybillAccountQuery ? f->WaybillAccountQuery() : 0;
-            if (ok == 0 && !f->AccountQueryRetried) {
-                f->AccountQueryRetried = true;
-                PrintRun();
-                return;
-            }
-            if (f->WaybillApplyNoticeVisible && f->WaybillApplyNoticeVisible()) {
-                reject();
-                if (f->ShowWaybillWindow)
-                    f->ShowWaybillWindow();
-                return;
-            }
-        }
+        if (!AccountStep())
+            return;
         if (f->GetNumberFromCode(1) > 0) {
             reject();
             return;
@@ -373,4 +426,104 @@ void TForm5::PrintWaybill()
     const bool ticked = f->MemTableEh1->value(head - 1, QStringLiteral("gid")).toInt() == 1;
     accept();
     f->ShipPromptOrRefresh(1, ticked);
+}
+
+bool TForm5::AccountStep()
+{
+    TForm1* f = Form1;
+    if (!f->AccountCheckNeeded())
+        return true;
+    const int ok = f->WaybillAccountQuery ? f->WaybillAccountQuery() : 0;
+    if (ok == 0 && !f->AccountQueryRetried) {
+        f->AccountQueryRetried = true;
+        PrintRun();
+        return false;
+    }
+    if (f->WaybillApplyNoticeVisible && f->WaybillApplyNoticeVisible()) {
+        reject();
+        if (f->ShowWaybillWindow)
+            f->ShowWaybillWindow();
+        return false;
+    }
+    return true;
+}
+
+void TForm5::PrintCloud()
+{
+    TForm1* f = Form1;
+    if (!f->prewcn) {
+        vt::ui::messageBox(QStringLiteral("菜鸟打印组件未就绪，无法打印！"), QString(), vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
+        reject();
+        return;
+    }
+    if (CloudReady()) {
+        double v = 0, h = 0;
+        if (!offsetsMm(Edit1, Edit2, &v, &h))
+            return;
+        const auto form = Cloud->CloudLogoCount == 1 ? vt::printing::PrinterConfigForm::WithoutLogo
+                                                     : vt::printing::PrinterConfigForm::Full;
+        CloudPrintMode = -1;
+        Cloud->sendSettingsCommand(
+            vt::printing::setPrinterConfigCommand(form, ComboBox1->currentText(), CheckBox1->isChecked(), h, v));
+    }
+    if (!AccountStep())
+        return;
+    if (TickedOrderCount > 1) {
+        BitBtn2->setText(QStringLiteral("暂停"));
+        BitBtn3->setEnabled(false);
+        Cloud->CloudBatchCount = 1;
+        CloudPrintMode = 2;
+        // The batch prints with the e-waybill sender shop.
+        vt::db::Dataset& shops = f->ADOTable1;
+        if (shops.active() && !shops.isEmpty()) {
+            const int saved = shops.recNo();
+            vt::printing::setSavedShopPosition(saved);
+            if (shops.asString(QStringLiteral("密码")) != QStringLiteral("1")) {
+                shops.first();
+                while (!shops.eof() && shops.asString(QStringLiteral("密码")) != QStringLiteral("1"))
+                    shops.next();
+                if (shops.eof())
+                    shops.moveTo(saved);
+            }
+        }
+        const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+        if (numberOf(id).isEmpty() && thermalTemplate()) {
+            if (f->AccountCheckNeeded()) {
+                f->WaybillFailed = 1;
+                if (f->ElectronicNumberCommand)
+                    f->ElectronicNumberCommand();
+                return;
+            }
+            const int rec = f->ADOQuery1.recNo();
+            f->GetNumberFromCode(2);
+            f->ADOQuery1.moveTo(rec);
+            if (f->WaybillFailed == 1)
+                return;
+            if (f->WaybillFailed == 2) {
+                // A refunded order is skipped here as later in the batch.
+                Cloud->sendNextTicked();
+                return;
+            }
+        }
+        ChosenWaybillNumber = numberOf(id);
+        f->prewcn(ComboBox1->currentText());
+        return;
+    }
+    CloudPrintMode = 1;
+    f->SetPrinterA();
+    f->MoveQueryToHeadRow();
+    f->MoveGridTo(f->ADOQuery1.recNo());
+    const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    if (numberOf(id).isEmpty() && thermalTemplate()) {
+        const int rec = f->ADOQuery1.recNo();
+        if (f->GetNumberFromCode(1) >= 1) {
+            reject();
+            return;
+        }
+        f->ADOQuery1.moveTo(rec);
+    }
+    if (ChosenWaybillNumber == QStringLiteral("nall") || ChosenWaybillNumber.isEmpty())
+        ChosenWaybillNumber = numberOf(id);
+    f->prewcn(ComboBox1->currentText());
 }

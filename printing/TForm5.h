@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+namespace vt::printing { class CloudPrintClient; }
 
 class TForm5 : public QDialog {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
     QString ChosenWaybillNumber;   // empty, "nall" or one number
     int CloudPrintMode = 0;
     int CloudPrintDone = 2;
+    // The cloud-print client; bound to the main window's initcn and prewcn when they are free.
+    vt::printing::CloudPrintClient* Cloud = nullptr;
 
     QLabel* Label2 = nullptr;        // 打印
     QLabel* Label7 = nullptr;        // progress of a cloud batch
@@ -42,6 +45,7 @@ public:
     void BitBtn1Click();
     void BitBtn3Click();
     void SpeedButton4Click();
+    void CheckBox1Click();
     // Spinner steps: a position above 0 is the up (vertical) or right (horizontal) arrow.
     void UpDown1ChangingEx(int newPosition);
     void UpDown2ChangingEx(int newPosition);
@@ -57,6 +61,10 @@ protected:
 private:
     void PrintRun();
     void PrintWaybill();
+    void PrintCloud();
+    // The account query of a thermal print; false when the action stopped (repeated or closed).
+    bool AccountStep();
+    bool CloudReady() const;
     QPoint dragOffset_;
 };
 

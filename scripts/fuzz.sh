@@ -31,6 +31,7 @@ targets=(
   "import_file:$here/fuzz/seeds/import"
   "spreadsheet:$here/fuzz/seeds/sheet"
   "seller_page:$here/fuzz/seeds/seller"
+  "cloud_reply:$here/fuzz/seeds/cloud"
 )
 failed=()
 for entry in "${targets[@]}"; do

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need.
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build pkg-config git
-  qt6-base-dev libqt6opengl6-dev libgl-dev qt6-webengine-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev qt6-webengine-dev qt6-websockets-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libjsoncpp-dev libzint-dev libcups2-dev libxlsxwriter-dev
   libsodium-dev libcpp-httplib-dev libssl-dev
   libfreexl-dev libzip-dev

@@ -4,7 +4,10 @@
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/Gbk.h"
 #include "printing/PickingList.h"
+#include "app/TForm3.h"
 #include "printing/TForm13.h"
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include "printing/TForm5.h"
 
 #include <QComboBox>
@@ -132,8 +135,15 @@ TEST_F(PickingList, BookXlsIsEscapedGbkOnOneLine)
 TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
 {
     form->SpeedButton23->click();
+    TForm3 busy;
+    Form3 = &busy;
     QStringList opened;
-    Form13->OpenFile = [&](const QString& p) { opened << p; };
+    Form13->OpenFile = [&](const QString& p) {
+        // The busy window said what ran and is gone before the file opens.
+        EXPECT_EQ(busy.windowTitle(), "正在导出...");
+        EXPECT_FALSE(busy.isVisible());
+        opened << p;
+    };
     const QString xlsx = folder.path() + "备货单 O'Brien.xlsx";
     const QString xls = folder.path() + "book.xls";
     {
@@ -163,6 +173,30 @@ TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
         EXPECT_TRUE(xml.contains(QString::fromUtf8(text))) << text;
     EXPECT_TRUE(xml.contains("<v>4</v>"));
     EXPECT_TRUE(xml.contains("<v>1</v>"));
+    Form3 = nullptr;
+}
+
+TEST_F(PickingList, TopPanelDragsTheWindow)
+{
+    form->SpeedButton23->click();
+    ASSERT_TRUE(Form13);
+    Form13->resize(600, 400);
+    Form13->move(50, 60);
+    QWidget* panel = Form13->findChild<QWidget*>("Panel1");
+    ASSERT_TRUE(panel);
+    const QPoint start = Form13->frameGeometry().topLeft();
+    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, panel->mapFromGlobal(global), global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel, &e);
+    };
+    const QPoint grab = start + QPoint(100, 10);
+    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    send(QEvent::MouseMove, grab + QPoint(30, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grab + QPoint(30, 20), Qt::NoButton);
+    EXPECT_EQ(Form13->frameGeometry().topLeft(), start + QPoint(30, 20));
+    send(QEvent::MouseMove, grab + QPoint(90, 90), Qt::NoButton);
+    EXPECT_EQ(Form13->frameGeometry().topLeft(), start + QPoint(30, 20));
 }
 
 } // namespace

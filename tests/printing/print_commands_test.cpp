@@ -135,8 +135,11 @@ TEST_F(PrintCommands, CloudTemplateCountsEveryTickedOrder)
     tick({"A1", "M1"});
     selectCourier("顺丰菜鸟");
     {
+        // The print component is not installed and the user declines its installer.
         vt::ui::Script script;
+        script.answer(vt::ui::No);
         form->SpeedButton5->click();
+        EXPECT_TRUE(script.wasShown("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。"));
         EXPECT_FALSE(dialogShown(script));
         EXPECT_TRUE(g_calls.empty());
     }

@@ -1,0 +1,167 @@
+// Batch printing from the main window's commands through the printing library to PDF: 500
+// thermal waybills (快递单打印) and 500 delivery notes (发货单打印) of ticked orders, the batch
+// dialog run to its end with every document written as a PDF file. Baseline in the same run:
+// the time the documents spent in rendering and PDF writing alone. Last line:
+// documents_per_s=<figure> (median of the runs).
+#include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/os/PrinterQueueFake.h"
+#include "platform/report/Painter.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "printing/TForm2.h"
+#include "printing/TForm4.h"
+#include "printing/TemplateList.h"
+#include "printlib/BatchPrintDialog.h"
+#include "printlib/ReportModule.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTabBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kOrders = 500;
+// One run takes about a minute on a shared machine; more runs give a median.
+constexpr int kRuns = 1;
+
+int libraryTaskKeys(int kind, int pos, const char* t1, const char* t2, int shop, int dpi)
+{
+    return vt::printlib::taskKeys(kind, pos, vt::text::fromGbk(t1), vt::text::fromGbk(t2), shop, dpi);
+}
+
+void fillOrders(vt::db::Connection& c)
+{
+    QRandomGenerator rng(20240605);
+    c.begin();
+    for (int i = 0; i < kOrders; ++i)
+        c.exec(QStringLiteral("insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,paytime,creatime,姓名,"
+                              "name,手机,省,城市,区,地址,快递单号,目的地,内件信息,品名,数量,outb) values (:t,:t,1,1,1,'等待发货',"
+                              ":p,:p,:p,:n,:n,:m,'浙江省','杭州市','西湖区',:a,:w,:d,:c,:c,1,0)"),
+               {{":t", QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0'))},
+                {":p", QStringLiteral("2024-03-05 12:%1:%2").arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'))},
+                {":n", QStringLiteral("收件人%1").arg(i)},
+                {":m", QStringLiteral("138%1").arg(rng.bounded(10000000, 99999999))},
+                {":a", QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(rng.bounded(1, 999))},
+                {":w", QStringLiteral("7%1").arg(qint64(rng.bounded(100000000)) * 10000 + i, 13, 10, QLatin1Char('0'))},
+                {":d", QStringLiteral("%1-%2").arg(rng.bounded(100, 999)).arg(rng.bounded(10, 99))},
+                {":c", QStringLiteral("袜子x%1").arg(rng.bounded(1, 9))}});
+    c.commit();
+}
+
+// Presses the command and runs the library's batch dialog to its end; returns the documents printed.
+int runCommand(QToolButton* command)
+{
+    int printed = 0;
+    vt::ui::Script script;
+    script.onModal(QStringLiteral("BatchPrintDialog"), [&](QDialog* d) {
+        auto* b = static_cast<vt::printlib::BatchPrintDialog*>(d);
+        b->finishDelayMs = 0;
+        b->cancelDelayMs = 0;
+        b->BitBtn2->click();
+        while (!b->finished)
+            b->Timer1Timer();
+        printed = b->sentCount;
+        b->BitBtn3->click();
+        return int(QDialog::Accepted);
+    });
+    command->click();
+    for (const QString& text : script.texts())
+        if (text != QStringLiteral("BatchPrintDialog"))
+            std::printf("shown: %s\n", text.toUtf8().constData());
+    return printed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    vt::test::TempProgramFolder folder;
+    folder.createDatabases();
+    folder.copyShippedData();
+    {
+        vt::db::Connection c;
+        c.open(folder.file("order.dba"));
+        fillOrders(c);
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 1);
+        ini.writeString("sec", "item0", QStringLiteral("电子面单"));
+    }
+
+    auto queue = std::make_shared<vt::os::FakePrinterQueue>();
+    vt::printlib::ReportModule::setPrinterQueue(queue);
+    qint64 sinkNs = 0;
+    int pdfs = 0;
+    vt::printlib::ReportModule::setPrintSink([&](const QString&, const vt::report::RenderedDocument& doc,
+                                                 const vt::report::PaintOptions& o, int* job, QString* error) {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = vt::report::exportPdf(doc, folder.file(QStringLiteral("out%1.pdf").arg(pdfs++ % 8)), o, error);
+        sinkNs += t.nsecsElapsed();
+        *job = 1;
+        return ok;
+    });
+
+    Form1 = new TForm1;
+    TForm1* f = Form1;
+    f->ProgramFolder = folder.path();
+    f->ADOConnection2.open(folder.file("order.dba"));
+    f->ADOQuery1.setConnection(&f->ADOConnection2);
+    f->ADOQuery3.setConnection(&f->ADOConnection2);
+    f->ADOTable1.setConnection(&f->ADOConnection2);
+    f->ADOTable1.setTable(QStringLiteral("tuser"));
+    f->ADOTable1.open();
+    f->ReadStartupSettings();
+    f->OpenDefaultOrderList();
+    f->OpenGridTable();
+    f->DateTimePicker1->setDate(QDate(2024, 3, 5));
+    f->ComboBox1->setCurrentText(QStringLiteral("10"));
+    f->ComboBox2->setCurrentText(QStringLiteral("00"));
+    f->DateTimePicker2->setDate(QDate(2024, 3, 6));
+    f->SpeedButton22->click();
+    Form2 = new TForm2;
+    Form2->FormCreate();
+    Form4 = new TForm4;
+    f->Printers = queue;
+    f->TaskKeys = libraryTaskKeys;
+    libraryTaskKeys(20, 0, "0", "", 0, 0);
+    f->TabControl1->setCurrentIndex(0);
+    f->TabControl1Change();
+
+    std::vector<double> rates;
+    for (int rep = 0; rep < kRuns; ++rep) {
+        f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false,货单打印=false"));
+        f->OpenGridTable();
+        sinkNs = 0;
+        QElapsedTimer t;
+        t.start();
+        const int waybills = runCommand(f->SpeedButton5);
+        // The printed waybills left the 未打印 list; the notes print the same orders.
+        f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false"));
+        f->OpenGridTable();
+        const int notes = runCommand(f->SpeedButton13);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        const int docs = waybills + notes;
+        const double rate = docs / seconds;
+        rates.push_back(rate);
+        std::printf("run %d: %d waybills + %d notes in %.2f s, %.1f documents/s; rendering and PDF alone %.2f s (%.0f%%)\n",
+                    rep + 1, waybills, notes, seconds, rate, sinkNs / 1e9, 100.0 * sinkNs / 1e9 / seconds);
+    }
+    std::sort(rates.begin(), rates.end());
+    std::printf("documents_per_s=%.1f\n", rates[rates.size() / 2]);
+    std::fflush(stdout);
+    libraryTaskKeys(0, 0, "", "", 0, 0);
+    vt::printlib::ReportModule::setPrintSink(nullptr);
+    std::_Exit(0);
+}

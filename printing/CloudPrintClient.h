@@ -1,0 +1,86 @@
+#pragma once
+// The cloud-print client of the print dialog: connects to the logistics platform's print
+// component over a loopback WebSocket, sends print, preview and printer-settings commands for
+// the current order and reacts to the component's replies, which arrive on the GUI thread.
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+
+namespace vt::net { class WebSocketClient; }
+
+namespace vt::printing {
+
+// Section [cloudprint] of vsxut.dba.
+struct CloudPrintSettings {
+    int port = 13528;              // the component's WebSocket port on the loopback interface
+    QString folder;                // the component's folder; empty: not installed
+    QString cloudHost;             // host of the template addresses
+    QString customAreaId;          // the custom-area template registered at the cloud-print service
+    QString installerUrl;          // where the component's installer is offered
+    int connectTimeoutMs = 3000;
+    int answerTimeoutMs = 30000;   // no answer to a print command for this long: the component is silent
+    static CloudPrintSettings read(const QString& programFolder);
+};
+
+class CloudPrintClient : public QObject {
+    Q_OBJECT
+public:
+    explicit CloudPrintClient(QObject* parent = nullptr);
+    ~CloudPrintClient() override;
+
+    // Component folder + "output" once the client is ready; empty before.
+    QString CloudClientFolder;
+    // Previews go to the two-browser window when on, to the picture viewer when off.
+    bool PreviewInBrowser = false;
+    int CloudBatchCount = 0;
+    int CloudLogoCount = 0;
+    QByteArray CloudReplyText;    // last reply, GBK
+    QByteArray CloudCommandText;  // last print command, UTF-8
+    QString CloudTaskId;
+    // Opens a preview picture of the output folder in the system's picture viewer.
+    std::function<void(const QString& path)> OpenPicture;
+
+    // 0 for a preview, 1 for printing; false when the caller must stop (the user was told).
+    bool initcn(int forPrint);
+    // Sends the print command of the current order to the printer; an empty name previews.
+    void prewcn(const QString& printer);
+    // Handles one message of the component.
+    void OnCloudPrintReply(const QString& text);
+    // 继续 of a paused batch: sends the order in flight again, or the next ticked order when the
+    // one in flight was already rendered.
+    void resume();
+    // Moves the order list to the next ticked order, obtains its number when needed and sends
+    // it; refunded orders skipped by the number window are counted; the list's end finishes.
+    void sendNextTicked();
+    // Sends a printer-settings command; its result is not examined.
+    void sendSettingsCommand(const QByteArray& command);
+
+    vt::net::WebSocketClient* socket() const { return socket_; }
+    QString componentUrl() const;
+    CloudPrintSettings settings() const;
+
+private:
+    bool reconnect();
+    void startComponent(const QString& folder);
+    void finish();
+    void markPrinted(qint64 rowId);
+    void showPreview(const QByteArray& picture);
+    void answerTimedOut();
+
+    vt::net::WebSocketClient* socket_;
+    QTimer answerTimer_;
+    QString inFlightTask_;            // task id whose rendered notice is awaited
+    QList<QByteArray> outstandingDocs_;
+    qint64 inFlightRow_ = 0;          // id of the order row in flight
+    bool renderedWhilePaused_ = false;
+    qint64 lastTaskId_ = 0;
+};
+
+// The shop table's position saved by the e-waybill window, or this client's own copy.
+int savedShopPosition();
+void setSavedShopPosition(int recNo);
+
+} // namespace vt::printing

@@ -1,0 +1,421 @@
+// Cloud printing from the main window and the print dialog against a fake print component
+// (a WebSocket server on the loopback interface) that records every command and answers.
+#include "TemplateFixture.h"
+#include "platform/os/PrinterQueueFake.h"
+#include "printing/CloudPrintClient.h"
+#include "printing/TForm28.h"
+#include "printing/TForm5.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTcpServer>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace {
+
+using vt::test::TemplateFixture;
+
+template <class F>
+bool waitFor(F done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void settle(int ms = 150)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The print component: answers settings requests and previews, and reports print tasks
+// rendered at once (Whole) or when the test says so (Manual), or never (Silent).
+class FakeComponent {
+public:
+    enum class Render { Whole, Manual, Silent };
+    Render render = Render::Whole;
+    QByteArray settingsReply;
+    QByteArray previewReply;
+    QStringList frames;
+
+    FakeComponent()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
+            QWebSocket* s = server_.nextPendingConnection();
+            peer_ = s;
+            QObject::connect(s, &QWebSocket::textMessageReceived, [this, s](const QString& t) { onFrame(s, t); });
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    void stop() { server_.close(); }
+
+    QList<QJsonObject> prints() const
+    {
+        QList<QJsonObject> out;
+        for (const QString& f : frames) {
+            const QJsonObject o = QJsonDocument::fromJson(f.toUtf8()).object();
+            if (o.value("cmd").toString() == "print" && !o.value("task").toObject().value("preview").toBool())
+                out << o.value("task").toObject();
+        }
+        return out;
+    }
+    QStringList commands() const
+    {
+        QStringList out;
+        for (const QString& f : frames)
+            out << QJsonDocument::fromJson(f.toUtf8()).object().value("cmd").toString();
+        return out;
+    }
+    static QStringList documents(const QJsonObject& task)
+    {
+        QStringList out;
+        for (const QJsonValue& d : task.value("documents").toArray())
+            out << d.toObject().value("documentID").toString();
+        return out;
+    }
+    QString lastTask() const { return prints().last().value("taskID").toString(); }
+    // A rendered notice for the task naming the documents (none: the whole task).
+    void notify(const QString& task, const QStringList& docs = {})
+    {
+        QString status;
+        for (const QString& d : docs)
+            status += (status.isEmpty() ? "" : ",") + QStringLiteral("{\"documentID\":\"%1\",\"status\":\"success\"}").arg(d);
+        peer_->sendTextMessage(QStringLiteral("{\"cmd\":\"notifyPrintResult\",\"printer\":\"P\",\"taskID\":\"%1\","
+                                              "\"printStatus\":[%2],\"taskStatus\":\"rendered\"}")
+                                   .arg(task, status));
+    }
+    void send(const QByteArray& text) { peer_->sendTextMessage(QString::fromUtf8(text)); }
+
+private:
+    void onFrame(QWebSocket* s, const QString& t)
+    {
+        frames << t;
+        const QJsonObject o = QJsonDocument::fromJson(t.toUtf8()).object();
+        const QString cmd = o.value("cmd").toString();
+        if (cmd == "getPrinterConfig" && !settingsReply.isEmpty())
+            s->sendTextMessage(QString::fromUtf8(settingsReply));
+        if (cmd != "print")
+            return;
+        const QJsonObject task = o.value("task").toObject();
+        if (task.value("preview").toBool()) {
+            if (!previewReply.isEmpty())
+                s->sendTextMessage(QString::fromUtf8(previewReply));
+        } else if (render == Render::Whole) {
+            notify(task.value("taskID").toString());
+        }
+    }
+    QWebSocketServer server_{QStringLiteral("CAINIAO"), QWebSocketServer::NonSecureMode};
+    QWebSocket* peer_ = nullptr;
+};
+
+class CloudPrint : public TemplateFixture {
+protected:
+    QStringList storedCommon() const override { return {"圆通快递", "顺丰菜鸟"}; }
+
+    void SetUp() override
+    {
+        TemplateFixture::SetUp();
+        component = std::make_unique<FakeComponent>();
+        setCloudSettings(component->port(), folder.path() + "cn/CNPrintClient", 30);
+        QDir().mkpath(folder.path() + "cn/output/p");
+        form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
+        auto& c = form->ADOConnection2;
+        c.exec("update report set did='101',code='SF' where id='cn7'");
+        c.exec("update tuser set 快递='SF',地址='北京路1号',姓名='店主',手机='13900000000'");
+        for (int i = 1; i <= 3; ++i)
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,paytime,creatime,姓名,name,省,"
+                   "快递单号,内件信息,快单打印,outb) values (:t,:t,1,1,0,'等待发货',:p,:p,:p,'钱十','钱十','浙江省','',"
+                   "'',false,0)",
+                   {{":t", QStringLiteral("E%1").arg(i)}, {":p", QStringLiteral("2024-03-05 %1:00:00").arg(15 + i)}});
+        c.exec("update shou set outb=0");
+        for (const char* tid : {"A1", "E1", "E2", "E3"})
+            c.exec("update shou set 快递单号=:n where tid=:t", {{":n", QStringLiteral("SF-") + tid}, {":t", QString::fromUtf8(tid)}});
+        form->ADOTable1.requery();
+        Form2->ReloadKeepingPosition();
+        form->OpenGridTable();
+        selectCourier("顺丰菜鸟");
+    }
+    void TearDown() override
+    {
+        component.reset();
+        TemplateFixture::TearDown();
+    }
+
+    void setCloudSettings(int port, const QString& componentFolder, int timeoutSeconds)
+    {
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        ini.writeInteger("cloudprint", "port", port);
+        ini.writeString("cloudprint", "folder", componentFolder);
+        ini.writeInteger("cloudprint", "timeout", timeoutSeconds);
+        ini.writeString("cloudprint", "host", "cloudprint.example");
+        ini.writeString("cloudprint", "customarea", "123456");
+    }
+    void tick(const QStringList& tids)
+    {
+        form->ADOConnection2.exec("update shou set gid=0 where gid=1");
+        for (const QString& t : tids)
+            form->ADOConnection2.exec("update shou set gid=1 where tid=:t and orderno=1", {{":t", t}});
+        form->OpenGridTable();
+    }
+    // Ticked orders in list order.
+    QStringList tickedInListOrder() const
+    {
+        QStringList out;
+        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+            if (form->MemTableEh1->value(r, "gid").toInt() == 1)
+                out << form->MemTableEh1->value(r, "tid").toString();
+        return out;
+    }
+    void goTo(const QString& tid)
+    {
+        const int r = gridRow(tid);
+        ASSERT_GE(r, 0) << tid.toStdString();
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+    }
+    QString number(const QString& tid) { return shou("快递单号", tid).toString(); }
+    bool printed(const QString& tid, int orderno = 1) { return shou("快单打印", tid, orderno).toBool(); }
+    vt::printing::CloudPrintClient* client() const { return Form5 ? Form5->Cloud : nullptr; }
+
+    std::unique_ptr<FakeComponent> component;
+};
+
+} // namespace
+
+TEST_F(CloudPrint, BatchRunsPausesAndResumesAndCountsASkippedRefund)
+{
+    form->ADOConnection2.exec("update shou set 快递单号='' where tid='E2'");
+    tick({"A1", "M1", "E1", "E2", "E3"});
+    const QStringList order = tickedInListOrder();
+    ASSERT_EQ(order.size(), 5) << order.join(",").toStdString();
+    ASSERT_NE(order.first(), "E2");
+    QList<int> modes;
+    form->PressGetNumberButton = [&] {
+        modes << form->WaybillCallMode;
+        form->WaybillFailed = 2; // the refunded order is skipped
+    };
+    component->settingsReply = R"({"cmd":"getPrinterConfig","printer":{"name":"P","needTopLogo":true,"needBottomLogo":true,)"
+                               R"("horizontalOffset":15,"verticalOffset":-3,"paperSize":{"width":100,"height":180}},"status":"success"})";
+    component->render = FakeComponent::Render::Manual;
+    QStringList progress;
+    vt::ui::Script script;
+    script.onModal("TForm5", [&](QDialog*) {
+        // The component's settings fill the dialog; the logo box sends its own command.
+        EXPECT_TRUE(waitFor([&] { return Form5->Edit2->text() == "1.5"; }));
+        EXPECT_EQ(Form5->Edit1->text(), "-0.3");
+        EXPECT_TRUE(Form5->CheckBox1->isChecked());
+        progress << Form5->Label7->text();
+        Form5->BitBtn2->click();
+        EXPECT_EQ(Form5->BitBtn2->text(), "暂停");
+        EXPECT_FALSE(Form5->BitBtn3->isEnabled());
+        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 1; }));
+        component->notify(component->lastTask());
+        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 2; }));
+        progress << Form5->Label7->text();
+        // Paused while the second order is in flight: its notice marks it and sends nothing.
+        Form5->BitBtn2->click();
+        EXPECT_EQ(Form5->BitBtn2->text(), "继续");
+        EXPECT_TRUE(Form5->BitBtn3->isEnabled());
+        component->notify(component->lastTask());
+        settle();
+        EXPECT_EQ(component->prints().size(), 2);
+        // Resumed: the next order goes out, not the one already printed.
+        Form5->BitBtn2->click();
+        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 3; }));
+        component->render = FakeComponent::Render::Whole;
+        component->notify(component->lastTask());
+        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
+        progress << Form5->Label7->text();
+        EXPECT_FALSE(Form5->BitBtn2->isVisible());
+        EXPECT_FALSE(Form5->BitBtn3->isVisible());
+        Form5->BitBtn1->click();
+        return int(QDialog::Accepted);
+    });
+    form->SpeedButton5->click();
+
+    QStringList sent, expected, tasks;
+    for (const QJsonObject& t : component->prints()) {
+        sent << FakeComponent::documents(t);
+        tasks << t.value("taskID").toString();
+        EXPECT_EQ(t.value("printer").toString(), Form5->ComboBox1->currentText());
+    }
+    for (const QString& tid : order)
+        if (tid != "E2")
+            expected << number(tid);
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(QSet<QString>(tasks.begin(), tasks.end()).size(), tasks.size());
+    EXPECT_EQ(modes, QList<int>{2});
+    EXPECT_EQ(form->WaybillCallMode, 0);
+    ASSERT_EQ(progress.size(), 3);
+    EXPECT_EQ(progress[0], "1 / 5");
+    EXPECT_EQ(progress[2], "5 / 5");
+    for (const QString& tid : order)
+        EXPECT_EQ(printed(tid), tid != "E2") << tid.toStdString();
+    EXPECT_TRUE(printed("M1", 2));
+    EXPECT_EQ(shou("outb", "M1", 2).toInt(), 1);
+    // Settings asked for, the logo box's command, the full settings before the batch.
+    const QStringList cmds = component->commands();
+    ASSERT_GE(cmds.size(), 3);
+    EXPECT_EQ(cmds.mid(0, 3), (QStringList{"getPrinterConfig", "setPrinterConfig", "setPrinterConfig"}));
+    EXPECT_TRUE(component->frames[1].contains(R"("printer":{"name":")"));
+    EXPECT_TRUE(component->frames[1].endsWith(R"("needTopLogo":true,"needBottomLogo":true}})"));
+    EXPECT_TRUE(component->frames[2].contains(R"("horizontalOffset":15,"verticalOffset":-3,)"));
+}
+
+TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
+{
+    tick({"A1", "E1"});
+    const QStringList order = tickedInListOrder();
+    ASSERT_EQ(order.size(), 2);
+    form->ADOConnection2.exec("update shou set 重量=2,快递单号='P1 P2' where tid=:t", {{":t", order[0]}});
+    form->OpenGridTable();
+    component->render = FakeComponent::Render::Manual;
+    vt::ui::Script script;
+    script.onModal("TForm5", [&](QDialog*) {
+        Form5->BitBtn2->click();
+        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 1; }));
+        const QString first = component->lastTask();
+        EXPECT_EQ(FakeComponent::documents(component->prints()[0]), (QStringList{"P1", "P2"}));
+        component->notify(first, {"P1"});
+        component->notify(first, {"P1"});
+        component->notify(QStringLiteral("999"), {"P2"}); // another task's notice
+        settle();
+        EXPECT_EQ(component->prints().size(), 1);
+        EXPECT_FALSE(printed(order[0]));
+        component->notify(first, {"P2"});
+        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 2; }));
+        EXPECT_TRUE(printed(order[0]));
+        // Late and repeated notices of the first order change nothing.
+        component->notify(first, {"P2"});
+        component->notify(first);
+        settle();
+        EXPECT_EQ(component->prints().size(), 2);
+        EXPECT_NE(Form5->BitBtn1->text(), "完成");
+        component->notify(component->lastTask());
+        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
+        EXPECT_EQ(component->prints().size(), 2);
+        Form5->BitBtn1->click();
+        return int(QDialog::Accepted);
+    });
+    form->SpeedButton5->click();
+    EXPECT_TRUE(printed(order[1]));
+}
+
+TEST_F(CloudPrint, SingleOrderPrintsAndFinishes)
+{
+    goTo("E1");
+    vt::ui::Script script;
+    script.onModal("TForm5", [&](QDialog*) {
+        EXPECT_TRUE(Form5->CheckBox1->isVisible());
+        Form5->BitBtn2->click();
+        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
+        EXPECT_EQ(Form5->CloudPrintDone, 1);
+        Form5->BitBtn1->click();
+        return int(QDialog::Accepted);
+    });
+    form->SpeedButton5->click();
+    ASSERT_EQ(component->prints().size(), 1);
+    EXPECT_EQ(FakeComponent::documents(component->prints()[0]), QStringList{"SF-E1"});
+    EXPECT_TRUE(printed("E1"));
+    EXPECT_EQ(Form5->BitBtn2->text(), "确定");
+}
+
+TEST_F(CloudPrint, MissingRefusedAndSilentComponents)
+{
+    goTo("E1");
+    {
+        // Not installed: the user is offered the installer and declines.
+        setCloudSettings(component->port(), "", 30);
+        vt::ui::Script script;
+        script.answer(vt::ui::No);
+        form->SpeedButton5->click();
+        EXPECT_TRUE(script.wasShown("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。"));
+        EXPECT_TRUE(component->frames.isEmpty());
+    }
+    {
+        // Installed, but nothing answers on the port.
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        setCloudSettings(closed, folder.path() + "cn/", 30);
+        vt::ui::Script script;
+        form->SpeedButton5->click();
+        EXPECT_TRUE(script.wasShown("阿里菜鸟打印组件未启动，现已启动，请重试！"));
+        EXPECT_TRUE(client()->CloudClientFolder.isEmpty());
+    }
+    // The component answers nothing to a print: the batch stops with a message and resumes
+    // once the component answers again.
+    setCloudSettings(component->port(), folder.path() + "cn/", 1);
+    tick({"A1", "E1"});
+    const QStringList order = tickedInListOrder();
+    ASSERT_EQ(order.size(), 2);
+    component->render = FakeComponent::Render::Silent;
+    vt::ui::Script script;
+    script.onModal("TForm5", [&](QDialog*) {
+        Form5->BitBtn2->click();
+        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn2->text() == "继续"; }, 4000));
+        EXPECT_TRUE(script.wasShown("菜鸟打印组件没有响应，请检查打印组件后重试！"));
+        EXPECT_TRUE(Form5->BitBtn3->isEnabled());
+        component->render = FakeComponent::Render::Whole;
+        Form5->BitBtn2->click();
+        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
+        Form5->BitBtn1->click();
+        return int(QDialog::Accepted);
+    });
+    form->SpeedButton5->click();
+    QStringList sent;
+    for (const QJsonObject& t : component->prints())
+        sent << FakeComponent::documents(t);
+    EXPECT_EQ(sent, (QStringList{number(order[0]), number(order[0]), number(order[1])}));
+    EXPECT_TRUE(printed("A1"));
+    EXPECT_TRUE(printed("E1"));
+}
+
+TEST_F(CloudPrint, PreviewShowsThePictureAndMarksNothing)
+{
+    goTo("E1");
+    QStringList browser;
+    form->CloudBrowser = [&](const QString& url, bool show) { browser << url + (show ? " shown" : ""); };
+    component->previewReply = R"({"cmd":"print","previewImage":["http://127.0.0.1:13528/p/1.jpg"],"taskStatus":"rendered"})";
+    vt::ui::Script script;
+    form->SpeedButton8->click();
+    ASSERT_TRUE(waitFor([&] { return browser.size() == 2; }));
+    EXPECT_EQ(browser[0], " shown");
+    EXPECT_TRUE(browser[1].endsWith("prew.html#http://127.0.0.1:13528/p/1.jpg shown")) << browser[1].toStdString();
+    ASSERT_EQ(component->frames.size(), 1);
+    EXPECT_TRUE(component->frames[0].contains(R"("preview":true,"printer":"")"));
+    EXPECT_FALSE(printed("E1"));
+
+    // Without the browser the picture viewer opens files of the output folder only.
+    QFile(folder.path() + "cn/output/p/1.jpg").open(QIODevice::WriteOnly);
+    QFile(folder.path() + "secret.jpg").open(QIODevice::WriteOnly);
+    client()->PreviewInBrowser = false;
+    QStringList opened;
+    client()->OpenPicture = [&](const QString& path) { opened << path; };
+    for (const char* address : {"http://127.0.0.1:13528/p/1.jpg", "http://127.0.0.1:13528/../../secret.jpg",
+                                "http://127.0.0.1:13528//etc/x.jpg", "http://127.0.0.1:13528/p/none.jpg"}) {
+        component->previewReply = QByteArray(R"({"previewImage":[")") + address + R"("]})";
+        form->SpeedButton8->click();
+        settle(300);
+    }
+    EXPECT_EQ(opened, QStringList{QDir(folder.path() + "cn/output/p/1.jpg").canonicalPath()});
+}
