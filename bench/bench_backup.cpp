@@ -1,8 +1,9 @@
 // Backup of a program folder whose order.dba holds 100,000 and then 500,000 rows (backup.dba a
-// fifth of that), against the same work done by hand: the sqlite3 tool's ".backup" of each
+// tenth of that), against the same work done by hand: the sqlite3 tool's ".backup" of each
 // database, then 7zz packing the copies and the settings files at the fastest level.
 // Medians of several runs; last line: ratio=<ours/baseline> (the larger of the two sizes).
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/os/Os.h"
 #include "platform/text/IniFile.h"
 #include "tests/support/ProgramFolder.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int kReps = 3;
 
 void fill(const QString& path, int rows, quint32 seed)
 {
@@ -48,7 +48,8 @@ void fill(const QString& path, int rows, quint32 seed)
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The hand-made backup: sqlite3 .backup of each database, a copy of the other files, 7zz -mx1.
@@ -96,10 +97,11 @@ int main(int argc, char** argv)
     int have = 0;
     for (const int rows : {100000, 500000}) {
         fill(pf.file("order.dba"), rows - have, 20241214 + rows);
-        fill(pf.file("backup.dba"), (rows - have) / 5, 7 + rows);
+        fill(pf.file("backup.dba"), (rows - have) / 10, 7 + rows);
         have = rows;
         std::vector<double> a, b;
-        for (int i = 0; i < kReps; ++i) {
+        // Runs alternate, so a busy spell of the machine falls on both sides.
+        for (int i = 0, reps = rows > 100000 ? 2 : 3; i < reps; ++i) {
             a.push_back(ours(pf.path(), target.filePath("ordk.de")));
             b.push_back(byHand(pf.path(), target.filePath("hand.de")));
         }
