@@ -32,6 +32,7 @@ targets=(
   "spreadsheet:$here/fuzz/seeds/sheet"
   "seller_page:$here/fuzz/seeds/seller"
   "cloud_reply:$here/fuzz/seeds/cloud"
+  "package:$here/fuzz/seeds/package"
 )
 failed=()
 for entry in "${targets[@]}"; do

@@ -6,6 +6,8 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/os/Archive.h"
+#include "transfer/Package.h"
 #include "transfer/Spreadsheet.h"
 #include "transfer/TForm21.h"
 #include "transfer/TMyThread.h"
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -95,6 +99,10 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton5, &QToolButton::clicked, this, &QDialog::hide);
     connect(SpeedButton6, &QPushButton::clicked, this, [this] { SpeedButton6Click(); });
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(110);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Label4, &QLabel::linkActivated, this, [this] { Label4Click(); });
     FileFilter = QStringLiteral("*.csv");
     FormCreate();
@@ -103,6 +111,7 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
 TForm18::~TForm18()
 {
     ImportWorker.reset();
+    PackageFolder.reset();
     if (Form18 == this)
         Form18 = nullptr;
 }
@@ -211,7 +220,26 @@ void TForm18::SpeedButton6Click()
         return;
     }
     if (RadioButton3->isChecked()) {
-        vt::ui::showMessage(QStringLiteral("此类文件暂不能导入！"));
+        if (Timer1->isActive()) {
+            vt::ui::showMessage(QStringLiteral("订单正在导入，请等待导入完成！"));
+            return;
+        }
+        // Only bookmd.det is taken from the package, into a folder of its own.
+        const QString folder = Form1 ? Form1->ProgramFolder : QString();
+        auto scratch = std::make_unique<QTemporaryDir>(folder + QStringLiteral(".package-XXXXXX"));
+        const vt::os::ArchiveResult r = scratch->isValid()
+            ? vt::os::extractArchive(name, scratch->path(), {QString::fromUtf8(vt::transfer::kPackageMember)},
+                                     vt::transfer::packagePassword(folder))
+            : vt::os::ArchiveResult{false, -1, scratch->errorString()};
+        if (!r.ok) {
+            vt::ui::showMessage(QStringLiteral("加密订单文件无法打开！\n") + r.message);
+            return;
+        }
+        PackageFolder = std::move(scratch);
+        if (Form3)
+            Form3->ShowBusy(QStringLiteral("正在导入..."));
+        Timer1->start();
+        hide();
         return;
     }
     if (Form1)
@@ -261,4 +289,39 @@ void TForm18::MapExcelColumns()
         Form21 = new TForm21(parentWidget());
     Form21->LoadSheet(rows);
     Form21->show();
+}
+
+void TForm18::Timer1Timer()
+{
+    const QString file = PackageFolder
+        ? PackageFolder->path() + u'/' + QString::fromUtf8(vt::transfer::kPackageMember) : QString();
+    if (file.isEmpty() || !QFile::exists(file)) {
+        // A package without the orders file: nothing will come, so the wait ends here.
+        Timer1->stop();
+        PackageFolder.reset();
+        if (Form3)
+            Form3->hide();
+        vt::ui::showMessage(QStringLiteral("加密订单文件中没有订单！"));
+        return;
+    }
+    Timer1->stop();
+    QByteArray bytes;
+    {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+    }
+    QString error;
+    bool ok = true;
+    if (Form1) {
+        ok = vt::transfer::importPackage(Form1->ADOConnection2, &Form1->ADOQuery1, vt::transfer::readPackage(bytes),
+                                         QDateTime::currentDateTime(), &error);
+        if (Form1->ADOQuery1.active())
+            Form1->FillGridTable();
+    }
+    PackageFolder.reset(); // deletes bookmd.det with its folder
+    if (Form3)
+        Form3->hide();
+    if (!ok)
+        vt::ui::showMessage(QStringLiteral("加密订单导入失败！\n") + error);
 }

@@ -9,6 +9,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTemporaryDir;
+class QTimer;
 class QToolButton;
 class TMyThread;
 
@@ -36,6 +38,8 @@ public:
     QString CountPrefix;
     QString ImportChannel;
     std::unique_ptr<TMyThread> ImportWorker; // the last import worker started
+    QTimer* Timer1 = nullptr;             // courier-package import, 110 ms, off
+    std::unique_ptr<QTemporaryDir> PackageFolder; // where the package's bookmd.det was unpacked
 
     void FormCreate();
     void RadioButton1Click();
@@ -46,6 +50,8 @@ public:
     void SpeedButton2Click();
     void SpeedButton6Click();
     void Label4Click();
+    // Imports the unpacked courier package once its bookmd.det is there.
+    void Timer1Timer();
     bool ImportRunning() const;
     // Reads the spreadsheet named in Edit2 and shows the column mapping with the guessed pairs.
     void MapExcelColumns();

@@ -1,6 +1,22 @@
 #include "transfer/TransferSlice.h"
 
+#include "transfer/BackupWindow.h"
+#include "transfer/Package.h"
 #include "transfer/TForm18.h"
+
+#include "platform/os/Os.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSaveFile>
 
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -24,6 +40,142 @@ void TransferSlice::BuildTransferControls()
         ArrangeFilterBar();
     }
     QObject::connect(SpeedButton57, &QToolButton::clicked, MainWindow, [this] { SpeedButton57Click(); });
+    BuildBackupControls();
+}
+
+void TransferSlice::BuildBackupControls()
+{
+    SpeedButton43 = new QToolButton(MainWindow);
+    SpeedButton43->setObjectName(QStringLiteral("SpeedButton43"));
+    SpeedButton43->setText(QStringLiteral("数据备份"));
+    SpeedButton45 = new QToolButton(MainWindow);
+    SpeedButton45->setObjectName(QStringLiteral("SpeedButton45"));
+    SpeedButton45->setText(QStringLiteral("数据恢复"));
+    for (QToolButton* b : {SpeedButton43, SpeedButton45}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumSize(vt::ui::scaled(96), vt::ui::scaled(40));
+    }
+    if (QWidget* page = MainWindow ? MainWindow->findChild<QWidget*>(QStringLiteral("TabSheet5")) : nullptr) {
+        auto* box = new QWidget(page);
+        box->setObjectName(QStringLiteral("BackupButtons"));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(SpeedButton43);
+        row->addWidget(SpeedButton45);
+        row->addStretch(1);
+        if (auto* l = qobject_cast<QBoxLayout*>(page->layout())) {
+            l->insertWidget(0, box);
+        } else if (!page->layout()) {
+            auto* v = new QVBoxLayout(page);
+            v->addWidget(box);
+            v->addStretch(1);
+        }
+    }
+    QObject::connect(SpeedButton43, &QToolButton::clicked, MainWindow, [this] { SpeedButton43Click(); });
+    QObject::connect(SpeedButton45, &QToolButton::clicked, MainWindow, [this] { SpeedButton45Click(); });
+    if (QAction* a = OrderMenuAction(QStringLiteral("N36")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N36Click(); });
+}
+
+namespace {
+
+TForm24* backupWindow(QWidget* owner)
+{
+    if (!Form24)
+        Form24 = new TForm24(owner);
+    return Form24;
+}
+
+void hideSuggestions(QWidget* main)
+{
+    if (QWidget* p = main ? main->findChild<QWidget*>(QStringLiteral("Panel38")) : nullptr)
+        p->hide();
+}
+
+} // namespace
+
+void TransferSlice::SpeedButton43Click()
+{
+    hideSuggestions(MainWindow);
+    TForm24* w = backupWindow(MainWindow);
+    w->Label1->setText(QStringLiteral("数据备份"));
+    w->RadioButton1->setChecked(true);
+    w->Edit1->setText(QDir::homePath() + QStringLiteral("/数据备份/ordk.de"));
+    w->show();
+    w->raise();
+}
+
+void TransferSlice::SpeedButton45Click()
+{
+    vt::ui::showMessage(QStringLiteral("请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！"));
+    hideSuggestions(MainWindow);
+    TForm24* w = backupWindow(MainWindow);
+    w->Label1->setText(QStringLiteral("数据恢复"));
+    w->RadioButton2->setChecked(true);
+    w->Edit1->setText(QDir::homePath() + QStringLiteral("/数据备份/ordk.de"));
+    w->show();
+    w->raise();
+}
+
+void TransferSlice::N36Click()
+{
+    if (!ADOQuery1.active() || !ADOQuery1.locate(QStringLiteral("gid"), 1)) {
+        vt::ui::showMessage(QStringLiteral("请勾选需要导出的订单！"));
+        return;
+    }
+    QString shopOutlet, shopName, shopPhone, shopAddress;
+    if (ADOTable1.active() && !ADOTable1.isEmpty()) {
+        shopOutlet = ADOTable1.asString(QStringLiteral("网点"));
+        shopName = ADOTable1.asString(QStringLiteral("姓名"));
+        shopPhone = ADOTable1.asString(QStringLiteral("电话"));
+        shopAddress = ADOTable1.asString(QStringLiteral("地址"));
+    }
+    QString text;
+    const int count = ADOQuery1.recordCount();
+    const auto field = [this](int rec, const char* name) {
+        const int i = ADOQuery1.fieldIndex(QString::fromUtf8(name));
+        return i < 0 ? QString() : ADOQuery1.valueAt(rec, i).toString();
+    };
+    for (int rec = 1; rec <= count; ++rec) {
+        if (field(rec, "gid").toLongLong() != 1)
+            continue;
+        QString sender = field(rec, "sendname");
+        QString senderPhone = field(rec, "sendphone");
+        if (sender.isEmpty())
+            sender = shopName;
+        if (senderPhone.isEmpty())
+            senderPhone = shopPhone;
+        text += vt::transfer::packageRecord({field(rec, "订单号"), field(rec, "姓名"), field(rec, "电话"), field(rec, "地址"),
+                                             field(rec, "内件信息"), field(rec, "快递"), field(rec, "快递单号"),
+                                             field(rec, "目的地"), field(rec, "目的地编码"), field(rec, "集包地"),
+                                             field(rec, "集包地编码"), shopOutlet, sender, senderPhone, shopAddress});
+    }
+    QDir().mkpath(ProgramFolder + QStringLiteral("com"));
+    QSaveFile f(ProgramFolder + QStringLiteral("com/") + QString::fromUtf8(vt::transfer::kPackageMember));
+    if (!f.open(QIODevice::WriteOnly) || f.write(vt::text::toGbk(text)) < 0 || !f.commit()) {
+        vt::ui::showMessage(QStringLiteral("订单文件无法写入！\n") + f.fileName());
+        return;
+    }
+    TForm24* w = backupWindow(MainWindow);
+    w->Label1->setText(QStringLiteral("订单导出"));
+    w->Label2->setText(QStringLiteral("保存位置："));
+    w->Edit1->setText(QDir::homePath() + QStringLiteral("/加密订单/order.de"));
+    w->show();
+    w->raise();
+}
+
+void TransferSlice::RestartAfterRestore()
+{
+    if (RestartProgram) {
+        RestartProgram();
+        return;
+    }
+    vt::os::startProgram(ProgramFolder + QStringLiteral("Corvane"), {QStringLiteral("-h")}, ProgramFolder, false);
+    // Ends without the exit settings: they would overwrite the restored settings files.
+    vt::ui::terminate();
+    if (MainWindow)
+        MainWindow->close();
+    QApplication::quit();
 }
 
 void TransferSlice::SpeedButton57Click()

@@ -1,6 +1,7 @@
 #pragma once
 // The transfer part of the main window: the 订单导入 command and the import dialog it shows; the
-// history page with its filter, commands and exports; the statistics page.
+// history page with its filter, commands and exports; the statistics page; backup, restore and the
+// courier order package.
 #include "editing/EditingSlice.h"
 #include "printing/PrintingSlice.h"
 
@@ -165,4 +166,17 @@ public:
     void SpeedButton48Click();
     void DBGridEh4TitleClick(int column);
     void DBGridEh5TitleClick(int column);
+    // Backup, restore and the courier order package.
+    QToolButton* SpeedButton43 = nullptr; // 数据备份 (page 功能扩展)
+    QToolButton* SpeedButton45 = nullptr; // 数据恢复 (page 功能扩展)
+    // Starts the program again ("Corvane -h") and ends this instance without writing its exit
+    // settings (they would overwrite the restored ones). Tests put a fake here.
+    std::function<void()> RestartProgram;
+    // Puts 数据备份 and 数据恢复 on the page 功能扩展 and binds 订单导出--加密.
+    void BuildBackupControls();
+    void SpeedButton43Click();
+    void SpeedButton45Click();
+    // 订单导出--加密: the ticked orders into com/bookmd.det, then the backup window packs them.
+    void N36Click();
+    void RestartAfterRestore();
 };

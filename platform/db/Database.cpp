@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <cmath>
+#include <unistd.h>
 
 namespace vt::db {
 
@@ -413,6 +414,83 @@ QDateTime fromOleDate(double d)
 Connection::Connection() = default;
 
 Connection::~Connection() { close(); }
+
+bool Connection::backupTo(const QString& path, QString* error)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!db_)
+        return fail(QStringLiteral("database not open"));
+    sqlite3* dest = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    if (sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString why = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QStringLiteral("cannot open %1").arg(path);
+        sqlite3_close(dest);
+        return fail(why);
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", db_, "main");
+    if (!b) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(dest));
+        sqlite3_close(dest);
+        return fail(why);
+    }
+    int rc = SQLITE_OK;
+    // A writer holding the file makes the step busy; try again for a while as a busy timeout would.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        sqlite3_sleep(50);
+    }
+    sqlite3_backup_finish(b);
+    QString why;
+    if (rc != SQLITE_DONE)
+        why = QString::fromUtf8(sqlite3_errstr(rc));
+    else if (sqlite3_exec(dest, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        why = QString::fromUtf8(sqlite3_errmsg(dest));
+    sqlite3_close(dest);
+    if (!why.isEmpty()) {
+        QFile::remove(path);
+        return fail(why);
+    }
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite)) {
+        f.flush();
+        ::fsync(f.handle());
+    }
+    return true;
+}
+
+bool Connection::integrityOk(QString* error)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    QStringList lines;
+    try {
+        sqlite3_stmt* st = nullptr;
+        if (!db_ || sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
+            if (error)
+                *error = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("database not open");
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        if (rc != SQLITE_DONE)
+            lines << QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(st);
+    } catch (...) {
+        lines << QStringLiteral("integrity check failed");
+    }
+    if (lines == QStringList{QStringLiteral("ok")})
+        return true;
+    if (error)
+        *error = lines.join(u'\n');
+    return false;
+}
 
 bool Connection::checkDatabaseFile(const QString& path, QString* error)
 {

@@ -99,6 +99,12 @@ public:
     void detachAll();
     // Cheap check that a file is a whole database: header, page size, length.
     static bool checkDatabaseFile(const QString& path, QString* error = nullptr);
+    // Writes a consistent copy of the main database to path (SQLite's online backup, all pages
+    // in one step under a read lock, so writers of other connections wait and the copy is one
+    // state of the file). The copy is synced to disk. false with *error on failure.
+    bool backupTo(const QString& path, QString* error = nullptr);
+    // PRAGMA integrity_check: true when the file reports "ok"; otherwise *error holds its text.
+    bool integrityOk(QString* error = nullptr);
 
     sqlite3* handle() const { return db_; }
 

@@ -211,7 +211,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
 }
 
 ArchiveResult createArchive(const QString& archive, const QStringList& paths, const QString& workDir,
-                            const QString& password) {
+                            const QString& password, int level) {
     ArchiveResult res;
     const QFileInfo target(archive);
     QDir().mkpath(target.absolutePath());
@@ -224,6 +224,8 @@ ArchiveResult createArchive(const QString& archive, const QStringList& paths, co
         if (target.suffix().compare(QLatin1String("7z"), Qt::CaseInsensitive) == 0)
             args << QStringLiteral("-mhe=on");
     }
+    if (level >= 0 && level <= 9)
+        args << QStringLiteral("-mx%1").arg(level);
     args << QStringLiteral("--") << partial << paths;
     const Run r = runArchiver(args, workDir);
     res.exitCode = r.exitCode;

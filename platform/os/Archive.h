@@ -38,8 +38,9 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir,
 
 // Creates (or replaces) archive from files and folders given relative to workDir. The archive
 // is written beside its final name and renamed over it only after the archiver succeeded.
-// The type follows the archive's suffix (.7z, .zip).
+// The type follows the archive's suffix (.7z, .zip; 7z for others). level 0..9 sets the
+// compression level (-mx), -1 leaves the archiver's default.
 ArchiveResult createArchive(const QString& archive, const QStringList& paths, const QString& workDir,
-                            const QString& password = {});
+                            const QString& password = {}, int level = -1);
 
 } // namespace vt::os

@@ -1,0 +1,378 @@
+// Backup and restore of a program folder with the real 7-Zip, a failing archiver, a writer
+// working during the backup and hostile archives.
+#include "platform/db/Database.h"
+#include "platform/os/Archive.h"
+#include "platform/text/IniFile.h"
+#include "tests/support/ProgramFolder.h"
+#include "transfer/Backup.h"
+#include "transfer/Restore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <atomic>
+#include <list>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <zip.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// VANTREL_7ZZ set for the life of the object.
+class ArchiverOverride {
+public:
+    explicit ArchiverOverride(const QString& program) : old_(qgetenv("VANTREL_7ZZ")) { qputenv("VANTREL_7ZZ", program.toUtf8()); }
+    ~ArchiverOverride()
+    {
+        if (old_.isEmpty())
+            qunsetenv("VANTREL_7ZZ");
+        else
+            qputenv("VANTREL_7ZZ", old_);
+    }
+private:
+    QByteArray old_;
+};
+
+struct ZipMember {
+    QString name;
+    QByteArray data;
+    bool link = false;
+};
+
+// A zip file with exactly the members given (names are stored as they stand).
+void writeZip(const QString& path, const QList<ZipMember>& members)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_TRUE(z);
+    std::list<QByteArray> keep; // the buffers are read at zip_close
+    for (const ZipMember& m : members) {
+        keep.push_back(m.data);
+        zip_source_t* s = zip_source_buffer(z, keep.back().constData(), keep.back().size(), 0);
+        const zip_int64_t i = zip_file_add(z, m.name.toUtf8().constData(), s, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(i, 0) << zip_strerror(z);
+        const zip_uint32_t mode = (m.link ? (S_IFLNK | 0777) : (S_IFREG | 0644));
+        zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_UNIX, mode << 16);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+class BackupTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    QTemporaryDir target;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("sec1", "shop", "旧设置");
+        pf.writeFile("rm.dba", "[a]\nb=1\n");
+        pf.writeFile("Corvane", "program");
+        pf.writeFile("libprint.so", "library");
+        addOrder("A-1");
+    }
+
+    void addOrder(const QString& no)
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("insert into shou (订单号,tid) values (:o,:o)", {{":o", no}});
+    }
+    int orders(const QString& dbFile)
+    {
+        vt::db::Connection c;
+        return c.open(dbFile) ? c.scalar("select count(*) from shou").toInt() : -1;
+    }
+    QString archive() const { return target.path() + "/ordk.de"; }
+};
+
+} // namespace
+
+TEST_F(BackupTest, RoundTripWithSevenZipRestoresDatabasesAndSettingsOnly)
+{
+    const vt::transfer::BackupResult b = vt::transfer::backupProgramFolder(pf.path(), archive());
+    ASSERT_TRUE(b.ok) << b.message.toStdString();
+    EXPECT_EQ(b.files, (QStringList{"backup.dba", "order.dba", "rm.dba", "vsxut.dba", "wetcn.dba"}));
+    QVector<vt::os::ArchiveMember> members;
+    ASSERT_TRUE(vt::os::listArchive(archive(), &members, nullptr));
+    EXPECT_EQ(members.size(), 5);
+
+    addOrder("B-2");
+    vt::text::IniFile(pf.file("vsxut.dba")).writeString("sec1", "shop", "新设置");
+    pf.writeFile("Corvane", "newer program");
+    QFile::remove(pf.file("wetcn.dba"));
+
+    const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(archive(), pf.path());
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(orders(pf.file("order.dba")), 1);
+    EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readString("sec1", "shop"), QString("旧设置"));
+    EXPECT_TRUE(QFileInfo::exists(pf.file("wetcn.dba")));
+    EXPECT_EQ(readAll(pf.file("Corvane")), "newer program");
+    // No scratch folder is left behind.
+    EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
+}
+
+TEST_F(BackupTest, GenerationsRotateOnlyAfterSuccess)
+{
+    for (int i = 0; i < 7; ++i) {
+        addOrder(QString("R-%1").arg(i));
+        ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    }
+    QStringList present = QDir(target.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(present, (QStringList{"ordk.de", "ordk_1.de", "ordk_2.de", "ordk_3.de", "ordk_4.de", "ordk_5.de"}));
+    QList<QByteArray> before;
+    for (const QString& f : present)
+        before << readAll(target.filePath(f));
+
+    // An archiver that fails after writing half a file: nothing moves, nothing is lost.
+    QTemporaryDir bin;
+    const QString fake = bin.filePath("7zz");
+    {
+        QFile s(fake);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("#!/bin/sh\nwhile [ $# -gt 0 ] && [ \"$1\" != -- ]; do shift; done\nshift\n"
+                "echo partial > \"$1\"\necho 'disk full' >&2\nexit 2\n");
+    }
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        ArchiverOverride o(fake);
+        const vt::transfer::BackupResult b = vt::transfer::backupProgramFolder(pf.path(), archive());
+        EXPECT_FALSE(b.ok);
+        EXPECT_TRUE(b.message.startsWith("数据备份失败，原有备份未改动！")) << b.message.toStdString();
+        EXPECT_TRUE(b.message.contains("disk full"));
+    }
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), present);
+    for (int i = 0; i < present.size(); ++i)
+        EXPECT_EQ(readAll(target.filePath(present[i])), before[i]) << present[i].toStdString();
+    // The newest generation holds the last state.
+    ASSERT_TRUE(vt::transfer::restoreProgramFolder(archive(), pf.path()).ok);
+    EXPECT_EQ(orders(pf.file("order.dba")), 8);
+}
+
+TEST_F(BackupTest, BackupWhileAnotherConnectionWritesIsOneCommittedState)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> batches{0};
+    std::thread writer([&] {
+        vt::db::Connection c;
+        if (!c.open(pf.file("order.dba")))
+            return;
+        // Each transaction adds ten rows; a torn copy would hold a count that is not a multiple of ten.
+        while (!stop) {
+            try {
+                vt::db::Transaction t(c);
+                for (int i = 0; i < 10; ++i)
+                    c.exec("insert into shou (订单号,内件信息) values ('W', :t)", {{":t", QString(2000, 'x')}});
+                t.commit();
+                ++batches;
+            } catch (const vt::db::DbError&) {
+            }
+        }
+    });
+    while (batches < 3)
+        std::this_thread::yield();
+    const vt::transfer::BackupResult b = vt::transfer::backupProgramFolder(pf.path(), archive());
+    const int during = batches;
+    stop = true;
+    writer.join();
+    ASSERT_TRUE(b.ok) << b.message.toStdString();
+    ASSERT_GT(batches.load(), during - 1);
+
+    QTemporaryDir out;
+    ASSERT_TRUE(vt::os::extractArchive(archive(), out.path(), {"order.dba"}).ok);
+    vt::db::Connection c;
+    ASSERT_TRUE(c.open(out.filePath("order.dba")));
+    QString err;
+    EXPECT_TRUE(c.integrityOk(&err)) << err.toStdString();
+    const int copied = c.scalar("select count(*) from shou where 订单号='W'").toInt();
+    EXPECT_GE(copied, 30);
+    EXPECT_EQ(copied % 10, 0);
+}
+
+TEST_F(BackupTest, HostileOrBrokenArchivesChangeNothing)
+{
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    const QByteArray goodOrder = readAll(pf.file("order.dba"));
+    const QByteArray marker;
+    QTemporaryDir outside;
+    const QString abs = outside.filePath("abs.dba");
+    struct Case {
+        const char* name;
+        QList<ZipMember> members;
+        bool restores;
+    };
+    const QList<Case> cases = {
+        {"parent and absolute paths are passed over",
+         {{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"../evil.dba", "x"}, {abs.mid(1), "x"}, {abs, "x"}},
+         true},
+        {"program, library and nested files are passed over",
+         {{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"Corvane", "evil"}, {"libprint.so", "evil"},
+          {"sub/order.dba", "evil"}, {"notes.txt", "evil"}},
+         true},
+        {"a link in place of a database",
+         {{"wetcn.dba", marker}, {"order.dba", abs.toUtf8(), true}}, false},
+        {"a damaged database", {{"wetcn.dba", marker}, {"order.dba", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'z')}}, false},
+        {"not a database", {{"wetcn.dba", marker}, {"order.dba", "hello"}}, false},
+        {"no marker", {{"order.dba", goodOrder}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addOrder("LOCAL");
+        const QByteArray before = readAll(pf.file("order.dba"));
+        const QString zip = target.filePath("hostile.de");
+        writeZip(zip, c.members);
+        const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(zip, pf.path());
+        EXPECT_EQ(r.ok, c.restores) << r.message.toStdString();
+        EXPECT_EQ(readAll(pf.file("order.dba")), c.restores ? goodOrder : before);
+        EXPECT_FALSE(QFileInfo(pf.file("order.dba")).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(QDir(pf.path()).absoluteFilePath("../evil.dba")));
+        EXPECT_FALSE(QFileInfo::exists(abs));
+        EXPECT_FALSE(QFileInfo::exists(pf.file("notes.txt")));
+        EXPECT_FALSE(QFileInfo::exists(pf.file("sub")));
+        EXPECT_EQ(readAll(pf.file("Corvane")), "program");
+        EXPECT_EQ(readAll(pf.file("libprint.so")), "library");
+        EXPECT_TRUE(QFileInfo::exists(pf.file("wetcn.dba")));
+    }
+}
+
+TEST_F(BackupTest, RestoreWaitsForNobodyHoldingTheDatabase)
+{
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    addOrder("LATER");
+    vt::db::Connection open;
+    ASSERT_TRUE(open.open(pf.file("order.dba")));
+    vt::transfer::PreparedRestore p;
+    ASSERT_TRUE(vt::transfer::prepareRestore(archive(), pf.path(), &p).ok);
+    const vt::transfer::RestoreResult r = vt::transfer::commitRestore(p, pf.path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("正在使用"));
+    open.close();
+    EXPECT_EQ(orders(pf.file("order.dba")), 2);
+}
+
+// The backup window driven as a user does: 数据备份 / 数据恢复, the file field, 确定, the messages.
+#include "app/TForm1.h"
+#include "app/TForm3.h"
+#include "platform/ui/Dialogs.h"
+#include "transfer/BackupWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class BackupWindowTest : public BackupTest {
+protected:
+    vt::ui::Script script;
+    int restarts = 0;
+
+    void SetUp() override
+    {
+        BackupTest::SetUp();
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+        Form1->RestartProgram = [this] { ++restarts; };
+        Form3 = new TForm3;
+    }
+    void TearDown() override
+    {
+        delete Form24;
+        delete Form3;
+        Form3 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+    // Types the file and presses 确定; serves the GUI thread until the watcher stops.
+    void confirm(const QString& file)
+    {
+        Form24->Edit1->setText(file);
+        Form24->SpeedButton6->click();
+        QElapsedTimer t;
+        t.start();
+        while (Form24->Timer1->isActive() && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(Form24->Timer1->isActive());
+    }
+};
+
+} // namespace
+
+TEST_F(BackupWindowTest, BackupAndRestoreWithTheirMessages)
+{
+    Form1->SpeedButton43->click();
+    ASSERT_TRUE(Form24 && Form24->isVisible());
+    EXPECT_EQ(Form24->Label1->text(), QString("数据备份"));
+    confirm(target.filePath("ORDK.de"));
+    EXPECT_EQ(script.texts().last(), QString("文件名错误!"));
+    confirm(target.path() + "/missing/deeper/ordk.de");
+    EXPECT_EQ(script.texts().last(), QString("写入失败，请更换备份文件位置！"));
+    confirm(archive());
+    EXPECT_EQ(script.texts().last(), QString("    数据备份成功！    "));
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readString("sec1", "dir"), archive());
+
+    // In network mode the message names what was packed: this machine's files, not the share's.
+    Form1->Edit21->setText("server1");
+    Form1->SpeedButton43->click();
+    confirm(archive());
+    EXPECT_TRUE(script.texts().last().contains("server1"));
+    EXPECT_TRUE(script.texts().last().contains("order.dba"));
+    Form1->Edit21->clear();
+
+    addOrder("AFTER");
+    script.clear();
+    Form1->SpeedButton45->click();
+    EXPECT_EQ(Form24->Label1->text(), QString("数据恢复"));
+    confirm(target.filePath("ordk.zip"));
+    confirm(target.filePath("none.de"));
+    EXPECT_EQ(script.texts(), (QStringList{"请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！",
+                                           "文件格式错误!", "没有发现备份文件！"}));
+    EXPECT_EQ(restarts, 0);
+    confirm(target.filePath("ordk_1.de"));
+    EXPECT_EQ(script.texts().last(), QString("    数据恢复成功！    "));
+    EXPECT_EQ(restarts, 1);
+    EXPECT_FALSE(Form1->ADOConnection2.isOpen());
+    EXPECT_EQ(orders(pf.file("order.dba")), 1);
+}
+
+TEST_F(BackupWindowTest, FailuresAreReportedAndChangeNothing)
+{
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    const QByteArray kept = readAll(archive());
+    QTemporaryDir bin;
+    const QString fake = bin.filePath("7zz");
+    {
+        QFile s(fake);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write("#!/bin/sh\necho 'cannot open' >&2\nexit 2\n");
+    }
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ArchiverOverride o(fake);
+    Form1->SpeedButton43->click();
+    confirm(archive());
+    EXPECT_TRUE(script.texts().last().startsWith("数据备份失败，原有备份未改动！")) << script.texts().last().toStdString();
+    EXPECT_EQ(readAll(archive()), kept);
+    EXPECT_FALSE(QFileInfo::exists(target.filePath("ordk_1.de")));
+
+    Form1->SpeedButton45->click();
+    confirm(archive());
+    EXPECT_TRUE(script.texts().last().startsWith("此文件不是有效的备份文件，数据未恢复！"));
+    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(Form1->ADOConnection2.isOpen());
+    EXPECT_FALSE(Form3->isVisible());
+}

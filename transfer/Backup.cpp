@@ -1,0 +1,121 @@
+#include "transfer/Backup.h"
+
+#include "platform/db/Database.h"
+#include "platform/os/Archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace vt::transfer {
+
+namespace {
+
+bool hasSqliteHeader(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+QString generation(const QString& folder, int n)
+{
+    return n == 0 ? folder + QString::fromUtf8(kBackupName) : folder + QStringLiteral("ordk_%1.de").arg(n);
+}
+
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+QStringList backupFileNames(const QString& programFolder)
+{
+    QStringList names;
+    const QDir dir(programFolder);
+    for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.dba")}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!fi.isSymLink() && fi.fileName().endsWith(QLatin1String(".dba"), Qt::CaseInsensitive))
+            names << fi.fileName();
+    }
+    return names;
+}
+
+bool rotateBackups(const QString& targetFolder, QString* error)
+{
+    QString folder = targetFolder;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    const QString oldest = generation(folder, kBackupGenerations);
+    if (QFileInfo::exists(oldest) && !QFile::remove(oldest)) {
+        if (error)
+            *error = QStringLiteral("cannot remove %1").arg(oldest);
+        return false;
+    }
+    for (int n = kBackupGenerations - 1; n >= 0; --n) {
+        const QString from = generation(folder, n);
+        if (!QFileInfo::exists(from))
+            continue;
+        if (!renameOver(from, generation(folder, n + 1))) {
+            if (error)
+                *error = QStringLiteral("cannot rename %1").arg(from);
+            return false;
+        }
+    }
+    return true;
+}
+
+BackupResult backupProgramFolder(const QString& programFolder, const QString& archive)
+{
+    BackupResult res;
+    const auto fail = [&](const QString& summary, const QString& detail) {
+        res.message = detail.isEmpty() ? summary : summary + u'\n' + detail;
+        return res;
+    };
+    const QString marker = programFolder + QString::fromUtf8(kBackupMarker);
+    if (!QFileInfo::exists(marker)) {
+        QFile m(marker);
+        if (!m.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("数据备份失败！"), QStringLiteral("cannot create %1").arg(marker));
+    }
+    const QFileInfo target(archive);
+    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.backup-XXXXXX"));
+    if (!staging.isValid())
+        return fail(QStringLiteral("写入失败，请更换备份文件位置！"), staging.errorString());
+    const QString stage = staging.path() + u'/';
+    QStringList names = backupFileNames(programFolder);
+    for (const QString& name : names) {
+        const QString from = programFolder + name;
+        QString err;
+        if (hasSqliteHeader(from)) {
+            vt::db::Connection c;
+            if (!c.open(from, &err) || !c.backupTo(stage + name, &err))
+                return fail(QStringLiteral("数据库%1无法备份！").arg(name), err);
+        } else if (!QFile::copy(from, stage + name)) {
+            return fail(QStringLiteral("文件%1无法备份！").arg(name), QString());
+        }
+    }
+    // Packed beside the archive under a name of its own; generations move only after it is whole.
+    const QString fresh = target.absolutePath() + QStringLiteral("/.new-") + target.fileName();
+    const vt::os::ArchiveResult a = vt::os::createArchive(fresh, names, staging.path(), {}, 1);
+    if (!a.ok) {
+        QFile::remove(fresh);
+        return fail(QStringLiteral("数据备份失败，原有备份未改动！"), a.message);
+    }
+    QString err;
+    if (!rotateBackups(target.absolutePath(), &err)) {
+        QFile::remove(fresh);
+        return fail(QStringLiteral("数据备份失败！"), err);
+    }
+    if (!renameOver(fresh, target.absoluteFilePath())) {
+        QFile::remove(fresh);
+        return fail(QStringLiteral("数据备份失败！"), QStringLiteral("cannot write %1").arg(archive));
+    }
+    res.ok = true;
+    res.files = names;
+    return res;
+}
+
+} // namespace vt::transfer

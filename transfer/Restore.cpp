@@ -1,0 +1,133 @@
+#include "transfer/Restore.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/FileUse.h"
+#include "platform/os/Archive.h"
+#include "transfer/Backup.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <list>
+#include <unistd.h>
+
+namespace vt::transfer {
+
+namespace {
+
+bool hasSqliteHeader(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+bool isDatabaseName(const QString& name)
+{
+    return name == QLatin1String("order.dba") || name == QLatin1String("backup.dba");
+}
+
+RestoreResult failed(const QString& summary, const QString& detail = {})
+{
+    RestoreResult r;
+    r.message = detail.isEmpty() ? summary : summary + u'\n' + detail;
+    return r;
+}
+
+} // namespace
+
+PreparedRestore::PreparedRestore() = default;
+PreparedRestore::~PreparedRestore() = default;
+PreparedRestore::PreparedRestore(PreparedRestore&&) noexcept = default;
+PreparedRestore& PreparedRestore::operator=(PreparedRestore&&) noexcept = default;
+
+RestoreResult prepareRestore(const QString& archive, const QString& programFolder, PreparedRestore* out)
+{
+    const QString notBackup = QStringLiteral("此文件不是有效的备份文件，数据未恢复！");
+    QVector<vt::os::ArchiveMember> members;
+    QString err;
+    if (!vt::os::listArchive(archive, &members, &err))
+        return failed(notBackup, err);
+    QStringList wanted;
+    for (const vt::os::ArchiveMember& m : members) {
+        if (m.folder || m.path.contains(u'/') || m.path.contains(u'\\'))
+            continue;
+        if (m.path.endsWith(QLatin1String(".dba"), Qt::CaseInsensitive) && !wanted.contains(m.path))
+            wanted << m.path;
+    }
+    if (!wanted.contains(QString::fromUtf8(kBackupMarker)))
+        return failed(notBackup, QStringLiteral("%1 missing").arg(QString::fromUtf8(kBackupMarker)));
+
+    auto scratch = std::make_unique<QTemporaryDir>(programFolder + QStringLiteral(".restore-XXXXXX"));
+    if (!scratch->isValid())
+        return failed(QStringLiteral("程序文件夹无法写入，数据未恢复！"), scratch->errorString());
+    const vt::os::ArchiveResult x = vt::os::extractArchive(archive, scratch->path(), wanted);
+    if (!x.ok)
+        return failed(notBackup, x.message);
+
+    const QString dir = scratch->path() + u'/';
+    for (const QString& name : wanted) {
+        const QFileInfo fi(dir + name);
+        if (!fi.isFile() || fi.isSymLink())
+            return failed(notBackup, QStringLiteral("%1 missing").arg(name));
+        if (!isDatabaseName(name) && !hasSqliteHeader(fi.filePath()))
+            continue;
+        vt::db::Connection c;
+        c.setMarkUse(false);
+        if (!c.open(fi.filePath(), &err) || !c.integrityOk(&err))
+            return failed(QStringLiteral("备份文件中的数据库%1已损坏，数据未恢复！").arg(name), err);
+        c.close();
+        QFile f(fi.filePath());
+        if (f.open(QIODevice::ReadWrite))
+            ::fsync(f.handle());
+    }
+    out->scratch = std::move(scratch);
+    out->files = wanted;
+    RestoreResult r;
+    r.ok = true;
+    r.files = wanted;
+    return r;
+}
+
+RestoreResult commitRestore(PreparedRestore& prepared, const QString& programFolder)
+{
+    if (!prepared.scratch)
+        return failed(QStringLiteral("数据未恢复！"));
+    std::list<vt::db::ExclusiveFileUse> held;
+    for (const QString& name : prepared.files) {
+        const QString path = programFolder + name;
+        if (!isDatabaseName(name) || !QFileInfo::exists(path))
+            continue;
+        held.emplace_back(path);
+        if (!held.back().acquired())
+            return failed(QStringLiteral("数据库%1正在使用，数据未恢复！").arg(name));
+    }
+    const QString marker = QString::fromUtf8(kBackupMarker);
+    QFile::remove(programFolder + marker);
+    const QString dir = prepared.scratch->path() + u'/';
+    QStringList order = prepared.files;
+    order.removeAll(marker);
+    order << marker;
+    for (const QString& name : order) {
+        const QByteArray from = QFile::encodeName(dir + name);
+        const QByteArray to = QFile::encodeName(programFolder + name);
+        if (std::rename(from.constData(), to.constData()) != 0)
+            return failed(QStringLiteral("文件%1无法恢复！").arg(name));
+    }
+    RestoreResult r;
+    r.ok = true;
+    r.files = prepared.files;
+    return r;
+}
+
+RestoreResult restoreProgramFolder(const QString& archive, const QString& programFolder)
+{
+    PreparedRestore p;
+    RestoreResult r = prepareRestore(archive, programFolder, &p);
+    if (!r.ok)
+        return r;
+    return commitRestore(p, programFolder);
+}
+
+} // namespace vt::transfer
