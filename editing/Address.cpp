@@ -76,7 +76,8 @@ QString stemOf(const QString& name, const QStringList& suffixes)
 const QStringList kProvinceSuffixes = {QStringLiteral("特别行政区"), QStringLiteral("自治区"),
                                        QStringLiteral("省"), QStringLiteral("市")};
 const QStringList kCitySuffixes = {QStringLiteral("自治州"), QStringLiteral("地区"), QStringLiteral("市"),
-                                   QStringLiteral("盟"), QStringLiteral("州")};
+                                   QStringLiteral("盟"), QStringLiteral("州"), QStringLiteral("自治县"),
+                                   QStringLiteral("县")};
 const QStringList kDistrictSuffixes = {QStringLiteral("自治县"), QStringLiteral("自治旗"), QStringLiteral("新区"),
                                        QStringLiteral("区"), QStringLiteral("县"), QStringLiteral("市"),
                                        QStringLiteral("旗")};
@@ -151,11 +152,19 @@ RegionIndex::RegionIndex(const QList<RegionRow>& rows) : d_(std::make_unique<Dat
             d.keys[places[i].name[0]].push_back({places[i].name, k, i, false});
             if (!places[i].stem.isEmpty())
                 d.keys[places[i].stem[0]].push_back({places[i].stem, k, i, true});
+            // 内蒙 for 内蒙古, 黑龙 for 黑龙江: provinces are often written on two characters.
+            if (k == Province && places[i].stem.size() == 3)
+                d.keys[places[i].stem[0]].push_back({places[i].stem.left(2), k, i, true});
         }
     }
 }
 
 RegionIndex::~RegionIndex() = default;
+
+const QList<RegionRow>& RegionIndex::rows() const
+{
+    return d_->rows;
+}
 RegionIndex::RegionIndex(RegionIndex&&) noexcept = default;
 
 RegionIndex RegionIndex::fromCsv(const QString& path)
@@ -181,7 +190,8 @@ struct Match {
     Kind kind = Province;
     int index = -1;
     int length = 0;  // characters consumed, suffix included
-    bool bare = false; // a stem written without any suffix
+    bool bare = false;  // a stem written without any suffix
+    bool exact = false; // the place's own name, in full
     explicit operator bool() const { return index >= 0; }
 };
 
@@ -221,13 +231,15 @@ Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int
         if (QStringView(s).mid(pos, key.text.size()) != key.text)
             continue;
         int len = key.text.size();
-        bool bare = false;
+        bool bare = false, exact = !key.stem;
         if (key.stem) {
             const Place& p = d.level(k)[key.index];
             const QString rest = p.name.mid(key.text.size());
             int extra = 0;
-            if (QStringView(s).mid(pos + len).startsWith(rest))
+            if (QStringView(s).mid(pos + len).startsWith(rest)) {
                 extra = rest.size();
+                exact = true;
+            }
             else
                 for (const QString& x : suffixesOf(k))
                     if (QStringView(s).mid(pos + len).startsWith(x)) {
@@ -244,10 +256,10 @@ Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int
             }
             len += extra;
         }
-        if (len > best.length) {
-            best = {k, key.index, len, bare};
+        if (len > best.length || (len == best.length && exact && !best.exact)) {
+            best = {k, key.index, len, bare, exact};
             candidates = 1;
-        } else if (len == best.length && key.index != best.index) {
+        } else if (len == best.length && key.index != best.index && exact == best.exact) {
             ++candidates;
         }
     }
@@ -353,7 +365,7 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
         Match x = matchAt(d, s, pos, District, province, -1);
         // A county named like its city (朝阳县 of 朝阳市) or a district written before its city is
         // taken as the district when its name is longer than the city's.
-        if (x && (!c || x.length > c.length || (c.bare && !x.bare && x.length >= c.length))) {
+        if (x && (!c || x.length > c.length || (!c.exact && x.exact && x.length >= c.length))) {
             district = x.index;
             city = d.districts[x.index].parent;
             pos = skipSeparators(s, pos + x.length);
@@ -442,15 +454,6 @@ bool overlaps(const std::vector<Span>& spans, int a, int b)
     return false;
 }
 
-QString digitsOnly(const QString& s)
-{
-    QString out;
-    for (QChar c : s)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
-
 void removeLabels(QString& s)
 {
     // Labels followed by a colon go wherever they stand.
@@ -508,7 +511,7 @@ void takeSender(QString& s, Recognition& out)
 int takePhones(QString& s, Recognition& out)
 {
     static const QRegularExpression mobile(QStringLiteral(
-        "(?<![0-9])(?:(?:\\+|00)?86[- ]?)?(1[3-9][0-9](?:[- ]?[0-9]{4}){2})(?:(转|-|#)([0-9]{1,6}))?(?![0-9])"));
+        "(?<![0-9])(?:\\(?(?:\\+|00)?86\\)?[- ]?)?(1[3-9][0-9](?:[- ]?[0-9*]{4}){2})(?:(转|-|#)([0-9]{1,6}))?(?![0-9])"));
     static const QRegularExpression fixed(QStringLiteral(
         "(?<![0-9])(?:(?:\\+|00)?86[- ]?)?((?:\\(0[0-9]{2,3}\\)|0[0-9]{2,3})[- ]?[0-9]{7,8}(?:-[0-9]{1,6})?|"
         "[48]00[- ]?[0-9]{3}[- ]?[0-9]{4})(?![0-9])"));
@@ -523,7 +526,7 @@ int takePhones(QString& s, Recognition& out)
     std::vector<Found> found;
     for (auto it = mobile.globalMatch(s); it.hasNext();) {
         const auto m = it.next();
-        QString t = digitsOnly(m.captured(1));
+        QString t = m.captured(1).remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
         if (m.capturedLength(3))
             t += m.captured(2) + m.captured(3);
         found.push_back({int(m.capturedStart()), int(m.capturedEnd()), t, true});
@@ -738,7 +741,7 @@ Recognition recognizeRecipient(const QString& pasted, int format, const RegionIn
 
 QStringList checkRegions(AddressParts& f, const RegionIndex& regions)
 {
-    const QList<RegionRow>& rows = regions.data().rows;
+    const QList<RegionRow>& rows = regions.rows();
     QStringList messages;
     auto stem = [](const QString& s) { return s.left(2); };
     int state = 0;

@@ -26,6 +26,9 @@ public:
     ~RegionIndex();
     RegionIndex(RegionIndex&&) noexcept;
 
+    // The rows in table order.
+    const QList<RegionRow>& rows() const;
+
     struct Data;
     const Data& data() const { return *d_; }
 
