@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -36,6 +37,30 @@ void EditingSlice::AttachMenu()
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N11Click(); });
     if (QAction* a = OrderMenuAction(QStringLiteral("N27")))
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N27Click(); });
+    // 订单录入 joins the filter bar behind the search group.
+    if (Panel1 && !SpeedButton58) {
+        SpeedButton58 = new QToolButton;
+        SpeedButton58->setObjectName(QStringLiteral("SpeedButton58"));
+        SpeedButton58->setText(QStringLiteral("订单录入"));
+        SpeedButton58->setToolTip(QStringLiteral("添加自由订单"));
+        QObject::connect(SpeedButton58, &QToolButton::clicked, MainWindow, [this] { SpeedButton58Click(); });
+        auto* g = new QWidget(Panel1);
+        g->setObjectName(QStringLiteral("FilterOrderEntry"));
+        auto* l = new QHBoxLayout(g);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(SpeedButton58);
+        int at = int(FilterBarGroups.size());
+        for (int i = 0; i < FilterBarGroups.size(); ++i)
+            if (FilterBarGroups[i]->objectName() == QLatin1String("FilterSearch"))
+                at = i + 1;
+        FilterBarGroups.insert(at, g);
+        ArrangeFilterBar();
+    }
+}
+
+void EditingSlice::SpeedButton58Click()
+{
+    N11Click();
 }
 
 void EditingSlice::N11Click()

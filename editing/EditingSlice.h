@@ -9,6 +9,7 @@
 #include <mutex>
 
 class QCheckBox;
+class QToolButton;
 
 class EditingSlice : public virtual DownloadSlice {
 public:
@@ -28,6 +29,9 @@ public:
 
     // 添加自由订单: opens the order-entry window for a new order (made on first use).
     void N11Click();
+    // 订单录入 of the order page's filter bar: the same as 添加自由订单.
+    QToolButton* SpeedButton58 = nullptr;
+    void SpeedButton58Click();
 
     // 复制生成新订单: a new order in the order-entry window with the current row of the history
     // list copied into it.

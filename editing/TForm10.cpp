@@ -1,5 +1,7 @@
 #include "editing/TForm10.h"
 
+#include "editing/Surname.h"
+
 #include "app/TForm1.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/db/Statement.h"
@@ -275,7 +277,7 @@ void TForm10::BuildControls()
     Label73->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Memo1 = new QPlainTextEdit;
     Memo1->setMinimumHeight(60);
-    Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 姓名 电话"));
+    Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 收件人 电话"));
     Label13->setStyleSheet(QStringLiteral("color:grey"));
     RadioButton1 = new QRadioButton(QStringLiteral("格式1（收件信息，格式顺序任意，有无分隔符均可）"));
     RadioButton2 = new QRadioButton(QStringLiteral("格式2（品名+换行+收件信息）"));
@@ -348,7 +350,14 @@ void TForm10::BuildControls()
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+    connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
+    Memo1->installEventFilter(this);
+    Memo1->viewport()->installEventFilter(this);
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
     connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
     connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
@@ -430,6 +439,14 @@ bool TForm10::eventFilter(QObject* watched, QEvent* e)
             Panel8Exit();
         return QWidget::eventFilter(watched, e);
     }
+    if (watched == Memo1 || (Memo1 && watched == Memo1->viewport())) {
+        // A paste gesture (Ctrl+V, Shift+Insert or the context menu) arms the next change.
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste))
+            PasteArmed = 1;
+        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+            PasteArmed = 1;
+        return QWidget::eventFilter(watched, e);
+    }
     if (watched == DBGridEh1 && e->type() == QEvent::KeyPress) {
         // Starting a new row in the grid (Insert, or Down on the last row) appends a copy of the
         // item fields instead of a blank row.
@@ -468,6 +485,9 @@ void TForm10::FormCreate()
 
     const int rd = Form1->f10rd;
     (rd >= 1 && rd <= 3 ? RadioButton1 : rd == 4 ? RadioButton2 : RadioButton3)->setChecked(true);
+    Label13->setText(RadioButton1->isChecked()   ? QStringLiteral("省市区县乡镇街道具体地址 收件人 电话")
+                     : RadioButton2->isChecked() ? QStringLiteral("商品名称\n姓名电话省市区县乡镇街道具体地址")
+                                                 : QStringLiteral("姓名电话省市区县乡镇街道具体地址\n商品名称"));
 
     ADOQuery2.close();
     ADOQuery2.setConnection(Db());
@@ -975,6 +995,7 @@ void TForm10::SpeedButton6Click()
 void TForm10::SpeedButton5Click()
 {
     Memo1->clear();
+    PasteArmed = 1;
     if (const QClipboard* clip = QGuiApplication::clipboard())
         Memo1->setPlainText(clip->text());
     if (!Memo1->toPlainText().isEmpty())
@@ -1247,4 +1268,146 @@ void TForm10::ComboBox2DropDown()
 void TForm10::ComboBox3DropDown()
 {
     FillRegionList(ComboBox3, QStringLiteral("select 地区 from code where 城市=:k order by 代码"), ComboBox2->currentText());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pasted recipient text.
+
+void TForm10::RadioButton1Click()
+{
+    Label13->setText(QStringLiteral("省市区县乡镇街道具体地址 收件人 电话"));
+    Form1->f10rd = vt::editing::RecipientOnly;
+}
+
+void TForm10::RadioButton2Click()
+{
+    Label13->setText(QStringLiteral("商品名称\n姓名电话省市区县乡镇街道具体地址"));
+    Form1->f10rd = vt::editing::GoodsFirst;
+}
+
+void TForm10::RadioButton3Click()
+{
+    Label13->setText(QStringLiteral("姓名电话省市区县乡镇街道具体地址\n商品名称"));
+    Form1->f10rd = vt::editing::GoodsLast;
+}
+
+void TForm10::Memo1Change()
+{
+    if (PasteArmed != 1)
+        return;
+    PasteArmed = 0;
+    PastedText = Memo1->toPlainText();
+    PastedText.remove(QLatin1Char('\r'));
+}
+
+const vt::editing::RegionIndex& TForm10::Regions()
+{
+    // Read again while the table is still empty: the authorisation window fills it later.
+    if (!regions_ || regions_->rows().isEmpty()) {
+        QList<vt::editing::RegionRow> rows;
+        try {
+            vt::db::Statement q(*Db(), QStringLiteral("select 省份, 城市, 地区 from code order by rowid"));
+            while (q.next())
+                rows.append({q.asString(0).trimmed(), q.asString(1).trimmed(), q.asString(2).trimmed()});
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+        regions_ = std::make_unique<vt::editing::RegionIndex>(rows);
+    }
+    return *regions_;
+}
+
+const vt::editing::SurnameDictionary* TForm10::Surnames()
+{
+    return vt::editing::SurnameDictionary::load(Form1->ProgramFolder + QStringLiteral("nav.dc"));
+}
+
+QString TForm10::rname(const QString& window)
+{
+    const vt::editing::SurnameDictionary* d = Surnames();
+    if (!d) {
+        vt::ui::showMessage(QStringLiteral("文件缺失，请重新安装程序！"));
+        return QString();
+    }
+    return vt::editing::pickName(window, *d);
+}
+
+void TForm10::SetAddressFields(const vt::editing::AddressParts& a)
+{
+    // Province first: its change handler clears city and district.
+    ComboBox1->setEditText(a.province);
+    ComboBox2->setEditText(a.city);
+    ComboBox3->setEditText(a.district);
+    Edit11->setText(a.town);
+    Edit9->setText(a.detail);
+}
+
+void TForm10::addr(const QString& text)
+{
+    SetAddressFields(vt::editing::completeAddress(text, Regions()));
+}
+
+void TForm10::ShowRecognition(const vt::editing::Recognition& r)
+{
+    if (r.hasSender) {
+        ComboBox4->setEditText(r.senderName);
+        Edit7->setText(r.senderPhone);
+    }
+    Edit13->setText(r.mobile);
+    Edit14->setText(r.phone);
+    Edit5->setText(r.name);
+    SetAddressFields(r.address);
+}
+
+void TForm10::radaddr3(const QString& text)
+{
+    const vt::editing::SurnameDictionary* d = Surnames();
+    const vt::editing::Recognition r =
+        vt::editing::recognizeRecipient(text, vt::editing::RecipientOnly, Regions(), d);
+    if (!d && r.name.isEmpty())
+        vt::ui::showMessage(QStringLiteral("文件缺失，请重新安装程序！"));
+    ShowRecognition(r);
+}
+
+void TForm10::SpeedButton4Click()
+{
+    if (Memo1->toPlainText().trimmed().isEmpty()) {
+        SpeedButton5->click();
+        return;
+    }
+    EntryChanged = 1;
+    ClearRegionList(ComboBox2);
+    ClearRegionList(ComboBox3);
+    const int format = RadioButton2->isChecked() ? vt::editing::GoodsFirst
+                       : RadioButton3->isChecked() ? vt::editing::GoodsLast
+                                                   : vt::editing::RecipientOnly;
+    PastedText = Memo1->toPlainText().trimmed();
+    RecognitionRetries = 0;
+    const vt::editing::SurnameDictionary* d = Surnames();
+    const vt::editing::Recognition r = vt::editing::recognizeRecipient(PastedText, format, Regions(), d);
+    if (r.hasGoods) {
+        ComboBox5->setEditText(r.goodsName);
+        if (r.hasSpec) {
+            Edit15->setText(r.goodsSpec);
+            Edit3->setText(r.goodsQuantity);
+        }
+        const int row = CurrentItemRow();
+        if (row >= 0) {
+            ItemSync = 1;
+            MemTableEh1->row(row).title = ComboBox5->currentText();
+            MemTableEh1->rowChanged(row);
+            ItemSync = 0;
+        }
+    }
+    if (!d && r.name.isEmpty())
+        vt::ui::showMessage(QStringLiteral("文件缺失，请重新安装程序！"));
+    ShowRecognition(r);
+
+    // The fields checked against the region table once more.
+    vt::editing::AddressParts f{ComboBox1->currentText(), ComboBox2->currentText(), ComboBox3->currentText(),
+                                Edit11->text(), Edit9->text()};
+    const QStringList messages = vt::editing::checkRegions(f, Regions());
+    SetAddressFields(f);
+    for (const QString& m : messages)
+        vt::ui::showMessage(m);
 }

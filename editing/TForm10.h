@@ -1,10 +1,13 @@
 #pragma once
 // The order-entry window 自由订单: typed and pasted orders, their item rows, the sender list and
 // the region pickers. Created once; every command fills it and shows it on top of the main window.
+#include "editing/Address.h"
 #include "editing/ItemBuffer.h"
 #include "platform/db/Dataset.h"
 
 #include <QWidget>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -108,6 +111,19 @@ public:
     int SenderPicking = 0;
     int SplitDone = 0;
 
+    // Pasted recipient text: the last pasted or recognised text, the paste gesture flag and the
+    // retry counter of one recognition.
+    QString PastedText;
+    int PasteArmed = 0;
+    int RecognitionRetries = 0;
+    // Recognition of a recipient text (no goods line) into the entry fields, ending with the
+    // address completion.
+    void radaddr3(const QString& text);
+    // The name picker over the surname dictionary nav.dc; empty (after a message) without it.
+    QString rname(const QString& window);
+    // The address cut into the province, city, district, town and detail fields.
+    void addr(const QString& text);
+
     void FormCreate();
     // Opening for a new order: the item buffer from the item fields, a new order number, empty
     // recipient fields; false when the order right refuses.
@@ -133,7 +149,12 @@ public:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton6Click();
+    void SpeedButton4Click();
     void SpeedButton5Click();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void Memo1Change();
     void SpeedButton7Click();
     void SpeedButton8Click();
     void SpeedButton10Click();
@@ -165,6 +186,12 @@ protected:
 
 private:
     void BuildControls();
+    // The region table in memory, read from `code` on first use.
+    const vt::editing::RegionIndex& Regions();
+    const vt::editing::SurnameDictionary* Surnames();
+    void ShowRecognition(const vt::editing::Recognition& r);
+    void SetAddressFields(const vt::editing::AddressParts& a);
+    std::unique_ptr<vt::editing::RegionIndex> regions_;
     void BuildProvincePanel();
     void ProvincePicked(const QString& province, const QString& city);
     void ClearRegionList(QComboBox* box);

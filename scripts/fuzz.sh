@@ -33,6 +33,7 @@ targets=(
   "seller_page:$here/fuzz/seeds/seller"
   "cloud_reply:$here/fuzz/seeds/cloud"
   "package:$here/fuzz/seeds/package"
+  "recognize:$here/fuzz/seeds/paste"
 )
 failed=()
 for entry in "${targets[@]}"; do

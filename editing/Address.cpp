@@ -1,0 +1,837 @@
+#include "editing/Address.h"
+
+#include "editing/Surname.h"
+#include "platform/text/Gbk.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTextStream>
+
+namespace vt::editing {
+
+namespace {
+
+enum Kind { Province, City, District };
+
+struct Place {
+    QString name, stem;
+    int parent = -1;
+    std::vector<int> children;
+};
+
+struct Key {
+    QString text;
+    Kind kind;
+    int index;
+    bool stem;
+};
+
+const QStringList kMunicipalities = {QStringLiteral("北京市"), QStringLiteral("天津市"),
+                                     QStringLiteral("上海市"), QStringLiteral("重庆市")};
+
+// Ethnic names of autonomous regions, prefectures, counties and banners, longest first where
+// one ends another.
+const QStringList& ethnicNames()
+{
+    static const QStringList names = [] {
+        QStringList n = QStringLiteral(
+            "维吾尔 柯尔克孜 乌孜别克 哈萨克 塔吉克 塔塔尔 达斡尔 鄂温克 鄂伦春 俄罗斯 土家 哈尼 傈僳 "
+            "拉祜 东乡 纳西 景颇 仫佬 布朗 撒拉 毛南 仡佬 锡伯 阿昌 普米 德昂 保安 裕固 独龙 赫哲 门巴 "
+            "珞巴 基诺 布依 朝鲜 高山 蒙古 壮 回 藏 苗 彝 满 侗 瑶 白 傣 黎 佤 畲 水 土 羌 怒 京 各")
+                          .split(QLatin1Char(' '));
+        return n;
+    }();
+    return names;
+}
+
+// The name without its administrative suffix and, for autonomous areas, its ethnic names;
+// empty when fewer than 2 characters would be left.
+QString stemOf(const QString& name, const QStringList& suffixes)
+{
+    QString s = name;
+    bool autonomous = false;
+    for (const QString& x : suffixes)
+        if (s.endsWith(x) && s.size() > x.size()) {
+            autonomous = x.startsWith(QStringLiteral("自治"));
+            s.chop(x.size());
+            break;
+        }
+    if (autonomous) {
+        for (bool again = true; again;) {
+            again = false;
+            if (s.endsWith(QStringLiteral("族")))
+                s.chop(1);
+            for (const QString& e : ethnicNames())
+                if (s.endsWith(e) && s.size() - e.size() >= 2) {
+                    s.chop(e.size());
+                    again = true;
+                    break;
+                }
+        }
+    }
+    return s.size() >= 2 && s != name ? s : QString();
+}
+
+const QStringList kProvinceSuffixes = {QStringLiteral("特别行政区"), QStringLiteral("自治区"),
+                                       QStringLiteral("省"), QStringLiteral("市")};
+const QStringList kCitySuffixes = {QStringLiteral("自治州"), QStringLiteral("地区"), QStringLiteral("市"),
+                                   QStringLiteral("盟"), QStringLiteral("州"), QStringLiteral("自治县"),
+                                   QStringLiteral("县")};
+const QStringList kDistrictSuffixes = {QStringLiteral("自治县"), QStringLiteral("自治旗"), QStringLiteral("新区"),
+                                       QStringLiteral("区"), QStringLiteral("县"), QStringLiteral("市"),
+                                       QStringLiteral("旗")};
+
+bool isSeparator(QChar c)
+{
+    return c.isSpace() || c == u',' || c == u';' || c == u'、' || c == u'。' || c == u'/' || c == u'\\'
+        || c == u'|' || c == u'，' || c == u'；';
+}
+
+// A word that never follows a place name written without its suffix: the stem is then part of a
+// street or building name (南京路, 长沙街).
+bool continuesStreet(QChar c)
+{
+    static const QString words = QStringLiteral("路街巷弄道桥大村里湾园苑府城中东南西北");
+    // (a word of a place name of its own when a district follows; see matchAt)
+    return words.contains(c);
+}
+
+} // namespace
+
+struct RegionIndex::Data {
+    std::vector<Place> provinces, cities, districts;
+    QHash<QChar, std::vector<Key>> keys;
+    QList<RegionRow> rows;
+
+    std::vector<Place>& level(Kind k) { return k == Province ? provinces : k == City ? cities : districts; }
+    const std::vector<Place>& level(Kind k) const
+    {
+        return k == Province ? provinces : k == City ? cities : districts;
+    }
+    bool municipality(int p) const { return p >= 0 && kMunicipalities.contains(provinces[p].name); }
+};
+
+RegionIndex::RegionIndex(const QList<RegionRow>& rows) : d_(std::make_unique<Data>())
+{
+    Data& d = *d_;
+    d.rows = rows;
+    QHash<QString, int> provinceOf, cityOf, districtOf;
+    for (const RegionRow& r : rows) {
+        if (r.province.isEmpty())
+            continue;
+        int p = provinceOf.value(r.province, -1);
+        if (p < 0) {
+            p = int(d.provinces.size());
+            provinceOf.insert(r.province, p);
+            d.provinces.push_back({r.province, stemOf(r.province, kProvinceSuffixes), -1, {}});
+        }
+        if (r.city.isEmpty())
+            continue;
+        const QString ck = r.province + QLatin1Char('|') + r.city;
+        int c = cityOf.value(ck, -1);
+        if (c < 0) {
+            c = int(d.cities.size());
+            cityOf.insert(ck, c);
+            d.cities.push_back({r.city, d.municipality(p) ? QString() : stemOf(r.city, kCitySuffixes), p, {}});
+            d.provinces[p].children.push_back(c);
+        }
+        if (r.district.isEmpty())
+            continue;
+        const QString dk = ck + QLatin1Char('|') + r.district;
+        if (!districtOf.contains(dk)) {
+            const int x = int(d.districts.size());
+            districtOf.insert(dk, x);
+            d.districts.push_back({r.district, stemOf(r.district, kDistrictSuffixes), c, {}});
+            d.cities[c].children.push_back(x);
+        }
+    }
+    for (Kind k : {Province, City, District}) {
+        const auto& places = d.level(k);
+        for (int i = 0; i < int(places.size()); ++i) {
+            d.keys[places[i].name[0]].push_back({places[i].name, k, i, false});
+            if (!places[i].stem.isEmpty())
+                d.keys[places[i].stem[0]].push_back({places[i].stem, k, i, true});
+            // 内蒙 for 内蒙古, 黑龙 for 黑龙江: provinces are often written on two characters.
+            if (k == Province && places[i].stem.size() == 3)
+                d.keys[places[i].stem[0]].push_back({places[i].stem.left(2), k, i, true});
+        }
+    }
+}
+
+RegionIndex::~RegionIndex() = default;
+
+const QList<RegionRow>& RegionIndex::rows() const
+{
+    return d_->rows;
+}
+RegionIndex::RegionIndex(RegionIndex&&) noexcept = default;
+
+RegionIndex RegionIndex::fromCsv(const QString& path)
+{
+    QList<RegionRow> rows;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&f);
+        in.setEncoding(QStringConverter::Utf8);
+        in.readLine();
+        while (!in.atEnd()) {
+            const QStringList v = in.readLine().split(QLatin1Char(','));
+            if (v.size() >= 3)
+                rows.append({v[0], v[1], v[2]});
+        }
+    }
+    return RegionIndex(rows);
+}
+
+namespace {
+
+struct Match {
+    Kind kind = Province;
+    int index = -1;
+    int length = 0;  // characters consumed, suffix included
+    bool bare = false;  // a stem written without any suffix
+    bool exact = false; // the place's own name, in full
+    explicit operator bool() const { return index >= 0; }
+};
+
+const QStringList& suffixesOf(Kind k)
+{
+    return k == Province ? kProvinceSuffixes : k == City ? kCitySuffixes : kDistrictSuffixes;
+}
+
+// Is place i of level k inside the scope (a province or city index, -1 for anywhere)?
+bool inScope(const RegionIndex::Data& d, Kind k, int i, int province, int city)
+{
+    if (k == Province)
+        return province < 0 || i == province;
+    if (k == City)
+        return province < 0 || d.cities[i].parent == province;
+    const int c = d.districts[i].parent;
+    if (city >= 0)
+        return c == city;
+    return province < 0 || d.cities[c].parent == province;
+}
+
+Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int province, int city);
+
+// The longest place of level k written at pos in s, within the scope.
+Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int province, int city)
+{
+    Match best;
+    if (pos >= s.size())
+        return best;
+    const auto it = d.keys.constFind(s[pos]);
+    if (it == d.keys.constEnd())
+        return best;
+    int candidates = 0; // distinct places of the best length, for names that several places share
+    for (const Key& key : *it) {
+        if (key.kind != k || !inScope(d, k, key.index, province, city))
+            continue;
+        if (QStringView(s).mid(pos, key.text.size()) != key.text)
+            continue;
+        int len = key.text.size();
+        bool bare = false, exact = !key.stem;
+        if (key.stem) {
+            const Place& p = d.level(k)[key.index];
+            const QString rest = p.name.mid(key.text.size());
+            int extra = 0;
+            if (QStringView(s).mid(pos + len).startsWith(rest)) {
+                extra = rest.size();
+                exact = true;
+            }
+            else
+                for (const QString& x : suffixesOf(k))
+                    if (QStringView(s).mid(pos + len).startsWith(x)) {
+                        extra = x.size();
+                        break;
+                    }
+            if (extra == 0) {
+                bare = true;
+                // A stem followed by a street word is part of a street name, unless one of the
+                // place's own districts follows (杭州西湖区).
+                if (k != Province && pos + len < s.size() && continuesStreet(s[pos + len])
+                    && !(k == City && matchAt(d, s, pos + len, District, -1, key.index)))
+                    continue;
+            }
+            len += extra;
+        }
+        if (len > best.length || (len == best.length && exact && !best.exact)) {
+            best = {k, key.index, len, bare, exact};
+            candidates = 1;
+        } else if (len == best.length && key.index != best.index && exact == best.exact) {
+            ++candidates;
+        }
+    }
+    // A name that several places share is left alone unless the scope settles it.
+    if (best && candidates > 1 && province < 0 && city < 0 && k != Province)
+        return Match();
+    return best;
+}
+
+int skipSeparators(const QString& s, int pos)
+{
+    while (pos < s.size() && (isSeparator(s[pos]) || s[pos] == u'-' || s[pos] == u'_'))
+        ++pos;
+    return pos;
+}
+
+int skipWord(const QString& s, int pos, const QStringList& words)
+{
+    for (const QString& w : words)
+        if (QStringView(s).mid(pos).startsWith(w))
+            return pos + w.size();
+    return pos;
+}
+
+QString cleanDetail(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c == u'\n' || c == u',' || c == u';' || c == u'、' || c == u'，' || c == u'；')
+            continue;
+        if (c.isSpace()) {
+            if (!out.isEmpty() && !out.endsWith(QLatin1Char(' ')))
+                out += QLatin1Char(' ');
+            continue;
+        }
+        out += c;
+    }
+    out = out.trimmed();
+    while (!out.isEmpty() && isSeparator(out[0]))
+        out.remove(0, 1);
+    return out;
+}
+
+// The town part at pos: up to and including 镇, 乡, 街道 (and its 办事处) or 苏木, a short run of
+// name characters without digits or street words; its length, 0 when there is none.
+int townAt(const QString& s, int pos)
+{
+    static const QString refused = QStringLiteral("路街巷弄号栋楼室区县市村");
+    for (int i = pos + 1; i < s.size() && i < pos + 10; ++i) {
+        const QChar c = s[i];
+        if (c.isDigit() || c.unicode() < 0x80 || isSeparator(c))
+            return 0;
+        int end = 0;
+        if (QStringView(s).mid(i).startsWith(QStringLiteral("街道办事处")))
+            end = i + 5;
+        else if (QStringView(s).mid(i).startsWith(QStringLiteral("街道")))
+            end = i + 2;
+        else if (c == u'镇' || c == u'乡')
+            end = i + 1;
+        else if (QStringView(s).mid(i).startsWith(QStringLiteral("苏木")))
+            end = i + 2;
+        if (end) {
+            // 镇 or 乡 followed by 街 or 道 names a street (乡道, 镇街).
+            if (end < s.size() && (s[end] == u'路' || s[end] == u'道'))
+                return 0;
+            return end - pos;
+        }
+        if (refused.contains(c))
+            return 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+AddressParts completeAddress(const QString& text, const RegionIndex& regions)
+{
+    const RegionIndex::Data& d = regions.data();
+    AddressParts out;
+    const QString s = text;
+    int pos = skipSeparators(s, 0);
+    pos = skipWord(s, pos, {QStringLiteral("中国大陆"), QStringLiteral("中华人民共和国"), QStringLiteral("中国")});
+    pos = skipSeparators(s, pos);
+
+    int province = -1, city = -1, district = -1;
+    if (Match m = matchAt(d, s, pos, Province, -1, -1)) {
+        province = m.index;
+        pos = skipSeparators(s, pos + m.length);
+    }
+    const QStringList directWords = {QStringLiteral("省直辖县级行政区划"), QStringLiteral("自治区直辖县级行政区划"),
+                                     QStringLiteral("省直辖县级行政单位"), QStringLiteral("省直辖行政单位"),
+                                     QStringLiteral("直辖县级"), QStringLiteral("省直辖县"), QStringLiteral("省直辖")};
+    pos = skipSeparators(s, skipWord(s, pos, directWords));
+
+    if (d.municipality(province)) {
+        city = d.provinces[province].children.empty() ? -1 : d.provinces[province].children.front();
+        // The municipality repeated as its city (北京市北京市, 上海 上海市, 市辖区).
+        const Place& p = d.provinces[province];
+        pos = skipSeparators(s, skipWord(s, pos, {p.name, p.stem + QStringLiteral("市"), QStringLiteral("市辖区")}));
+        pos = skipSeparators(s, skipWord(s, pos, {QStringLiteral("市辖区")}));
+    } else {
+        Match c = matchAt(d, s, pos, City, province, -1);
+        Match x = matchAt(d, s, pos, District, province, -1);
+        // A county named like its city (朝阳县 of 朝阳市) or a district written before its city is
+        // taken as the district when its name is longer than the city's.
+        if (x && (!c || x.length > c.length || (!c.exact && x.exact && x.length >= c.length))) {
+            district = x.index;
+            city = d.districts[x.index].parent;
+            pos = skipSeparators(s, pos + x.length);
+        } else if (c) {
+            city = c.index;
+            pos = skipSeparators(s, pos + c.length);
+        }
+        // Without a province, a municipality district with no city (浦东新区...) still counts.
+        if (province < 0 && city >= 0)
+            province = d.cities[city].parent;
+    }
+    if (city >= 0 && district < 0) {
+        pos = skipSeparators(s, skipWord(s, pos, {QStringLiteral("市辖区")}));
+        // A city that is its own district (东莞市, 嘉峪关市) may be written twice.
+        if (Match x = matchAt(d, s, pos, District, province, city)) {
+            district = x.index;
+            pos = skipSeparators(s, pos + x.length);
+        }
+    }
+
+    if (province >= 0)
+        out.province = d.provinces[province].name;
+    if (city >= 0)
+        out.city = d.cities[city].name;
+    if (district >= 0)
+        out.district = d.districts[district].name;
+    if (const int t = townAt(s, pos)) {
+        out.town = s.mid(pos, t);
+        pos += t;
+    }
+    out.detail = cleanDetail(s.mid(pos));
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString plainPastedText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0xFF01 && c <= 0xFF5E) {
+            out += QChar(char16_t(c - 0xFEE0));
+        } else if (c == u'\r') {
+            out += QLatin1Char('\n');
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n' || c == 0x2028 || c == 0x2029 || c == 0x85) {
+            out += QLatin1Char('\n');
+        } else if (c == u'\t' || c == 0x3000 || c == 0xA0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F
+                   || c == 0x205F) {
+            out += QLatin1Char(' ');
+        } else if ((c >= 0x200B && c <= 0x200F) || c == 0xFEFF || c == 0x2060 || (c >= 0xFE00 && c <= 0xFE0F)
+                   || (c >= 0x202A && c <= 0x202E)) {
+            // invisible marks
+        } else if (QChar::isHighSurrogate(c) || QChar::isLowSurrogate(c)) {
+            // emoji and other characters beyond GBK act as blanks
+            if (QChar::isHighSurrogate(c))
+                out += QLatin1Char(' ');
+        } else if (c < 0x20) {
+            out += QLatin1Char(' ');
+        } else if (c == u'【' || c == u'】' || c == u'「' || c == u'」' || c == u'『' || c == u'』' || c == u'〔'
+                   || c == u'〕' || c == u'[' || c == u']' || c == u'<' || c == u'>' || c == u'《' || c == u'》') {
+            out += QLatin1Char(' ');
+        } else if (QChar::category(c) == QChar::Symbol_Other || c == u'★' || c == u'☆') {
+            out += QLatin1Char(' ');
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+struct Span {
+    int start, end;
+};
+
+bool overlaps(const std::vector<Span>& spans, int a, int b)
+{
+    for (const Span& s : spans)
+        if (a < s.end && s.start < b)
+            return true;
+    return false;
+}
+
+void removeLabels(QString& s)
+{
+    // Labels followed by a colon go wherever they stand.
+    static const QRegularExpression labelled(QStringLiteral(
+        "(收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|详细地址|所在地区|所在地|省市区|联系地址|"
+        "联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|姓名|名字|地址|邮寄地址|"
+        "Tel|TEL|tel|Phone|phone|Mobile|mobile)\\s*:"));
+    s.replace(labelled, QStringLiteral(" "));
+    static const QRegularExpression postcode(QStringLiteral("(邮政编码|邮编)\\s*:?\\s*[0-9]{6}"));
+    s.replace(postcode, QStringLiteral(" "));
+    for (const char* w : {"'", "\"", "?"})
+        s.remove(QString::fromUtf8(w));
+    for (const char* w : {"我的地址", "地址是", "联系方式", "联系地址", "联系电话", "联系手机", "收货人", "收件人",
+                          "收货", "收件", "姓名", "邮寄", "电话号码", "手机号码", "电话", "地址", "手机号", "手机",
+                          "是:", "我:", "(收)"}) {
+        const QString word = QString::fromUtf8(w);
+        const int at = s.indexOf(word);
+        if (at >= 0)
+            s.replace(at, word.size(), QStringLiteral(" "));
+    }
+    s.replace(QLatin1Char(':'), QLatin1Char(' '));
+    // 收 behind a name (张三收 138..., 张三收).
+    static const QRegularExpression receive(QStringLiteral("收(?=[0-9(\\s,]|$)"));
+    s.replace(receive, QStringLiteral(" "));
+    for (const char* m : {"北京", "天津", "上海", "重庆"}) {
+        const QString city = QString::fromUtf8(m);
+        s.replace(city + QStringLiteral(" ") + city, city);
+        s.replace(city + city, city);
+    }
+}
+
+void takeSender(QString& s, Recognition& out)
+{
+    static const QRegularExpression keyword(QStringLiteral("(发件人|发货人|寄件人)"));
+    const QRegularExpressionMatch m = keyword.match(s);
+    if (!m.hasMatch())
+        return;
+    out.hasSender = true;
+    const int from = m.capturedEnd();
+    int digit = from;
+    while (digit < s.size() && !(s[digit] >= u'0' && s[digit] <= u'9'))
+        ++digit;
+    int end = digit;
+    while (end < s.size() && (s[end].isDigit() || s[end] == u'-' || s[end] == u' ' || s[end] == u'(' || s[end] == u')'))
+        ++end;
+    QString name = s.mid(from, digit - from);
+    for (QChar c : QStringLiteral(",;、。\n"))
+        name.replace(c, QLatin1Char(' '));
+    out.senderName = name.simplified();
+    out.senderPhone = s.mid(digit, end - digit).trimmed();
+    s.replace(m.capturedStart(), end - m.capturedStart(), QStringLiteral("\n"));
+}
+
+// Mobile and fixed-line numbers in order of appearance, taken out of s; the start of the first.
+int takePhones(QString& s, Recognition& out)
+{
+    static const QRegularExpression mobile(QStringLiteral(
+        "(?<![0-9])(?:\\(?(?:\\+|00)?86\\)?[- ]?)?(1[3-9][0-9](?:[- ]?[0-9*]{4}){2})(?:(转|-|#)([0-9]{1,6}))?(?![0-9])"));
+    static const QRegularExpression fixed(QStringLiteral(
+        "(?<![0-9])(?:(?:\\+|00)?86[- ]?)?((?:\\(0[0-9]{2,3}\\)|0[0-9]{2,3})[- ]?[0-9]{7,8}(?:-[0-9]{1,6})?|"
+        "[48]00[- ]?[0-9]{3}[- ]?[0-9]{4})(?![0-9])"));
+    static const QRegularExpression local(QStringLiteral("(?<![0-9a-zA-Z#-])([2-9][0-9]{6,7})(?![0-9a-zA-Z号室楼栋幢单层弄巷户座])"));
+    std::vector<Span> spans;
+    QStringList mobiles, fixeds;
+    struct Found {
+        int start, end;
+        QString text;
+        bool mobile;
+    };
+    std::vector<Found> found;
+    for (auto it = mobile.globalMatch(s); it.hasNext();) {
+        const auto m = it.next();
+        QString t = m.captured(1).remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+        if (m.capturedLength(3))
+            t += m.captured(2) + m.captured(3);
+        found.push_back({int(m.capturedStart()), int(m.capturedEnd()), t, true});
+        spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
+    }
+    for (const auto* re : {&fixed, &local})
+        for (auto it = re->globalMatch(s); it.hasNext();) {
+            const auto m = it.next();
+            if (overlaps(spans, m.capturedStart(), m.capturedEnd()))
+                continue;
+            found.push_back({int(m.capturedStart()), int(m.capturedEnd()), m.captured(1), false});
+            spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
+        }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
+    for (const Found& f : found)
+        (f.mobile ? mobiles : fixeds) << f.text;
+    out.mobile = mobiles.join(QLatin1Char(','));
+    out.phone = fixeds.join(QLatin1Char(','));
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+        s.replace(it->start, it->end - it->start, QStringLiteral("\n"));
+    return found.empty() ? -1 : found.front().start;
+}
+
+bool isCjk(QChar c)
+{
+    return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF;
+}
+
+const QString kAddressChars = QStringLiteral("省市区县镇乡村路街道巷弄号楼栋幢单元室层院园苑厦场寓舍站店部组队屯庄里湾岛州旗盟");
+
+bool hasAddressWord(const QString& seg)
+{
+    for (QChar c : seg)
+        if (kAddressChars.contains(c) || c.isDigit())
+            return true;
+    return false;
+}
+
+// Where an address starts in seg: a province, or a city or district written with its suffix,
+// within the first few characters; -1 when none.
+int regionStart(const RegionIndex::Data& d, const QString& seg, int within)
+{
+    for (int i = 0; i <= within && i < seg.size(); ++i) {
+        if (Match m = matchAt(d, seg, i, Province, -1, -1); m && (!m.bare || m.length < seg.size() - i))
+            return i;
+        for (Kind k : {City, District})
+            if (Match m = matchAt(d, seg, i, k, -1, -1); m && !m.bare)
+                return i;
+    }
+    return -1;
+}
+
+bool nameLike(const QString& seg)
+{
+    static const QRegularExpression latin(QStringLiteral("^[A-Za-z][A-Za-z .]{0,19}$"));
+    if (latin.match(seg).hasMatch())
+        return true;
+    if (seg.size() > 6)
+        return false;
+    for (QChar c : seg)
+        if (!isCjk(c) && c != u'·' && c != u'.')
+            return false;
+    return !hasAddressWord(seg) || seg.endsWith(QStringLiteral("先生")) || seg.endsWith(QStringLiteral("女士"));
+}
+
+QString cleanName(QString m)
+{
+    for (const char* w : {" ", ",", "，", "\n", "、", "；", ";", "/", "\\", "。", "."})
+        m.remove(QString::fromUtf8(w));
+    return m;
+}
+
+} // namespace
+
+void splitGoodsLine(const QString& line, Recognition& out)
+{
+    const QString g = line.trimmed();
+    out.hasGoods = true;
+    const int blank = g.indexOf(QLatin1Char(' '));
+    if (blank < 0) {
+        out.goodsName = g;
+        return;
+    }
+    out.goodsName = g.left(blank).trimmed();
+    const QString rest = g.mid(blank + 1).trimmed();
+    const int second = rest.indexOf(QLatin1Char(' '));
+    if (second >= 0) {
+        out.hasSpec = true;
+        out.goodsSpec = rest.left(second).trimmed();
+        out.goodsQuantity = rest.mid(second + 1).trimmed();
+    }
+}
+
+Recognition recognizeRecipient(const QString& pasted, int format, const RegionIndex& regions,
+                               const SurnameDictionary* dictionary)
+{
+    const RegionIndex::Data& d = regions.data();
+    Recognition out;
+    QString s = plainPastedText(pasted).trimmed();
+
+    if (format == GoodsFirst || format == GoodsLast) {
+        const bool first = format == GoodsFirst;
+        int cut = first ? s.indexOf(QLatin1Char('\n')) : s.lastIndexOf(QLatin1Char('\n'));
+        if (cut < 0)
+            cut = first ? s.indexOf(QLatin1Char(',')) : s.lastIndexOf(QLatin1Char(','));
+        if (cut >= 0) {
+            splitGoodsLine(first ? s.left(cut) : s.mid(cut + 1), out);
+            s = (first ? s.mid(cut + 1) : s.left(cut)).trimmed();
+        }
+    }
+
+    removeLabels(s);
+    takeSender(s, out);
+    const int phoneAt = takePhones(s, out);
+
+    // Segments between separators, in order.
+    struct Segment {
+        int start;
+        QString text;
+    };
+    std::vector<Segment> segments;
+    for (int i = 0; i < s.size();) {
+        while (i < s.size() && isSeparator(s[i]))
+            ++i;
+        const int start = i;
+        while (i < s.size() && !isSeparator(s[i]))
+            ++i;
+        if (i > start)
+            segments.push_back({start, s.mid(start, i - start)});
+    }
+
+    // The name: a short segment that is no address, best one starting with a surname and
+    // standing next to the phone number.
+    int nameIndex = -1, bestScore = -1;
+    for (int i = 0; i < int(segments.size()); ++i) {
+        const QString& t = segments[i].text;
+        if (!nameLike(t) || regionStart(d, t, 0) == 0)
+            continue;
+        if (Match m = matchAt(d, t, 0, Province, -1, -1); m && m.length == t.size())
+            continue;
+        if (Match m = matchAt(d, t, 0, City, -1, -1); m && m.length == t.size())
+            continue;
+        int score = 0;
+        if (dictionary && dictionary->startsSurname(t, 0))
+            score += 4;
+        if (t.endsWith(QStringLiteral("先生")) || t.endsWith(QStringLiteral("女士")) || t.endsWith(QStringLiteral("小姐")))
+            score += 4;
+        if (t.size() >= 2 && t.size() <= 3)
+            score += 1;
+        if (phoneAt >= 0) {
+            const int end = segments[i].start + t.size();
+            const QStringView between = segments[i].start > phoneAt ? QStringView(s).mid(phoneAt, segments[i].start - phoneAt)
+                                                                    : QStringView(s).mid(end, std::max(0, phoneAt - end));
+            bool adjacent = true;
+            for (QChar c : between)
+                if (!isSeparator(c))
+                    adjacent = false;
+            if (adjacent)
+                score += 2;
+        }
+        if (i == 0 || i == int(segments.size()) - 1)
+            score += 1;
+        if (score > bestScore) {
+            bestScore = score;
+            nameIndex = i;
+        }
+    }
+
+    if (nameIndex >= 0) {
+        out.name = cleanName(segments[nameIndex].text);
+        segments.erase(segments.begin() + nameIndex);
+    } else if (!segments.empty()) {
+        // A name written against the address: before the province, or behind the house number.
+        Segment& head = segments.front();
+        const int at = regionStart(d, head.text, 5);
+        if (at >= 1 && at <= 5 && !hasAddressWord(head.text.left(at))) {
+            out.name = cleanName(head.text.left(at));
+            head.text = head.text.mid(at);
+        } else if (dictionary) {
+            // The segment that ends at the phone number, or the last one.
+            int k = int(segments.size()) - 1;
+            if (phoneAt >= 0)
+                for (int i = 0; i < int(segments.size()); ++i)
+                    if (segments[i].start < phoneAt)
+                        k = i;
+            Segment& tail = segments[k];
+            // The last 18 GBK bytes, whole characters only.
+            int n = tail.text.size();
+            while (n > 0 && vt::text::gbkLength(tail.text.mid(n - 1)) <= 18)
+                --n;
+            QString r = cleanName(pickName(tail.text.mid(n), *dictionary));
+            static const QString before = QStringLiteral("号室楼栋层户院座幢元区村苑园厦场寓舍店部");
+            const int at = tail.text.size() - r.size();
+            if (r.size() >= 2 && r.size() <= 4 && tail.text.endsWith(r) && at > 0 && dictionary->startsSurname(r, 0)
+                && !hasAddressWord(r)
+                && (tail.text[at - 1].isDigit() || tail.text[at - 1].isLetter() && tail.text[at - 1].unicode() < 0x80
+                    || before.contains(tail.text[at - 1]))) {
+                out.name = r;
+                tail.text.chop(r.size());
+            }
+        }
+    }
+
+    QStringList rest;
+    for (const Segment& g : segments)
+        rest << g.text;
+    out.address = completeAddress(rest.join(QLatin1Char(' ')), regions);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QStringList checkRegions(AddressParts& f, const RegionIndex& regions)
+{
+    const QList<RegionRow>& rows = regions.rows();
+    QStringList messages;
+    auto stem = [](const QString& s) { return s.left(2); };
+    int state = 0;
+    if (!f.district.isEmpty()) {
+        QList<const RegionRow*> hits;
+        for (const RegionRow& r : rows)
+            if (r.province == f.province && r.district.startsWith(stem(f.district)))
+                hits << &r;
+        if (hits.isEmpty()) {
+            state = 1;
+        } else if (stem(hits.front()->city) != stem(f.city)) {
+            if (hits.size() == 1) {
+                if (!f.city.isEmpty())
+                    messages << QStringLiteral("城市录入有误，将自动纠错，请核实！");
+                f.city = hits.front()->city;
+            } else {
+                bool any = false;
+                for (const RegionRow* r : hits)
+                    any = any || (!f.city.isEmpty() && r->city.startsWith(stem(f.city)));
+                if (!any)
+                    messages << QStringLiteral("城市录入有误，请核实！");
+            }
+        }
+    } else {
+        state = 2;
+    }
+    if (f.city.isEmpty() && f.district.isEmpty()) {
+        messages << QStringLiteral("地址录入有误，请核实是否有错别字！");
+        return messages;
+    }
+    if (f.district.isEmpty()) {
+        const QString c = f.city.left(f.city.startsWith(QStringLiteral("张家")) || f.city.startsWith(QStringLiteral("阿拉")) ? 3 : 2);
+        QString& field = f.town.size() > 1 ? f.town : f.detail;
+        for (const RegionRow& r : rows)
+            if (!r.district.isEmpty() && r.city.startsWith(c) && r.district != r.city && field.startsWith(stem(r.district))) {
+                f.district = r.district;
+                field.remove(0, field.startsWith(r.district) ? r.district.size() : 2);
+                break;
+            }
+    }
+    if (f.city.isEmpty()) {
+        for (const RegionRow& r : rows)
+            if (r.district == f.district && (f.province.isEmpty() || r.province == f.province)) {
+                f.city = r.city;
+                if (f.province.isEmpty())
+                    f.province = r.province;
+                break;
+            }
+    }
+    if (state == 1 && !f.city.isEmpty()) {
+        const RegionRow* hit = nullptr;
+        for (const RegionRow& r : rows)
+            if (r.city.startsWith(stem(f.city)) && r.district.startsWith(stem(f.district))) {
+                hit = &r;
+                break;
+            }
+        if (!hit)
+            messages << QStringLiteral("省份、城市或区县录入有误！");
+        else if (hit->province != f.province)
+            f.province = hit->province;
+    }
+    if (state != 2 || f.city.isEmpty())
+        return messages;
+    const RegionRow* hit = nullptr;
+    for (const RegionRow& r : rows)
+        if (r.city.startsWith(f.city.left(f.city.startsWith(QStringLiteral("张家")) || f.city.startsWith(QStringLiteral("阿拉")) ? 3 : 2))) {
+            hit = &r;
+            break;
+        }
+    if (!hit) {
+        messages << QStringLiteral("城市录入有误！");
+        return messages;
+    }
+    if (hit->province == f.province)
+        return messages;
+    if (kMunicipalities.contains(f.province)) {
+        if (f.district.contains(u'县') || f.district.contains(u'区'))
+            return messages;
+        QString& field = f.town.size() > 1 ? f.town : f.detail;
+        int q = field.indexOf(u'区');
+        if (q < 0 && f.province == QStringLiteral("重庆市"))
+            q = field.indexOf(u'县');
+        if (q >= 0) {
+            f.district += field.left(q + 1);
+            field.remove(0, q + 1);
+        }
+        return messages;
+    }
+    messages << QStringLiteral("省份或城市录入有误！");
+    return messages;
+}
+
+} // namespace vt::editing

@@ -1,0 +1,137 @@
+// The paste box of the order-entry window: pasted recipient text fills its fields.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "app/TForm3.h"
+#include "download/Regions.h"
+#include "editing/TForm10.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PasteWindowTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+    vt::db::Connection db;
+    TForm10* w = nullptr;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        ASSERT_GT(vt::download::loadRegionTable(db, QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv")), 3000);
+        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/nav.dc"), pf.file("nav.dc"));
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        Form1->SpeedButton22->click();
+        Form14 = new TForm14;
+        Form3 = new TForm3;
+        Form1->OrderMenuAction("N11")->trigger();
+        ASSERT_TRUE(Form10);
+        w = Form10;
+    }
+
+    void TearDown() override
+    {
+        delete Form10;
+        delete Form3;
+        Form3 = nullptr;
+        delete Form14;
+        Form14 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    std::string fields() const
+    {
+        return QStringList{w->Edit5->text(), w->Edit13->text(), w->Edit14->text(), w->ComboBox1->currentText(),
+                           w->ComboBox2->currentText(), w->ComboBox3->currentText(), w->Edit11->text(),
+                           w->Edit9->text()}
+            .join('|')
+            .toStdString();
+    }
+};
+
+TEST_F(PasteWindowTest, PasteButtonRecognisesTheClipboard)
+{
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("收货人: 李四\n手机号码: 13912345678\n所在地区: 北京市 北京市 朝阳区 建外街道\n详细地址: 建国路88号"));
+    w->SpeedButton5->click();
+    EXPECT_EQ(fields(), "李四|13912345678||北京市|北京市|朝阳区|建外街道|建国路88号");
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(',').toStdString();
+    EXPECT_EQ(w->EntryChanged, 1);
+}
+
+TEST_F(PasteWindowTest, GoodsFirstFormatFillsTheItemFields)
+{
+    w->RadioButton2->click();
+    EXPECT_EQ(Form1->f10rd, 4);
+    EXPECT_TRUE(w->Label13->text().startsWith(QStringLiteral("商品名称")));
+    w->Memo1->setPlainText(QStringLiteral("保温杯 500ml 2\n张三 13800138000 广东深圳南山区科技园路1号"));
+    w->SpeedButton4->click();
+    EXPECT_EQ(fields(), "张三|13800138000||广东省|深圳市|南山区||科技园路1号");
+    EXPECT_EQ(w->ComboBox5->currentText(), QStringLiteral("保温杯"));
+    EXPECT_EQ(w->Edit15->text(), QStringLiteral("500ml"));
+    EXPECT_EQ(w->Edit3->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->MemTableEh1->row(w->CurrentItemRow()).title, QStringLiteral("保温杯"));
+    w->RadioButton1->click();
+    EXPECT_EQ(Form1->f10rd, 3);
+}
+
+TEST_F(PasteWindowTest, UnplacedAddressIsReportedAndKept)
+{
+    w->Memo1->setPlainText(QStringLiteral("张三 13800138000 科技园路1号"));
+    w->SpeedButton4->click();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("地址录入有误，请核实是否有错别字！")});
+    EXPECT_EQ(w->Edit9->text(), QStringLiteral("科技园路1号"));
+}
+
+TEST_F(PasteWindowTest, MissingDictionaryIsReported)
+{
+    QFile::remove(pf.file("nav.dc"));
+    w->Memo1->setPlainText(QStringLiteral("广东省深圳市南山区科技园路1号张三13800138000"));
+    w->SpeedButton4->click();
+    EXPECT_TRUE(script.wasShown(QStringLiteral("文件缺失，请重新安装程序！")));
+    EXPECT_EQ(w->Edit13->text(), QStringLiteral("13800138000"));
+}
+
+TEST_F(PasteWindowTest, PasteGestureArmsTheNextChange)
+{
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("张三\r\n13800138000"));
+    QApplication::sendEvent(w->Memo1, &paste);
+    EXPECT_EQ(w->PasteArmed, 0); // the paste changed the box
+    EXPECT_EQ(w->PastedText, QStringLiteral("张三\n13800138000"));
+    w->Memo1->insertPlainText(QStringLiteral("x")); // typing changes nothing
+    EXPECT_EQ(w->PastedText, QStringLiteral("张三\n13800138000"));
+}
+
+TEST_F(PasteWindowTest, OrderEntryButtonOpensTheWindowForANewOrder)
+{
+    ASSERT_TRUE(Form1->SpeedButton58);
+    EXPECT_EQ(Form1->SpeedButton58->text(), QStringLiteral("订单录入"));
+    w->Edit5->setText(QStringLiteral("张三"));
+    w->hide();
+    Form1->SpeedButton58->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Edit5->text().isEmpty());
+}
+
+} // namespace
