@@ -52,6 +52,7 @@ TForm1::TForm1(QWidget* owner)
     BuildOrderPageParts();
     BuildTransferControls();
     AttachMenu();
+    BuildNavigation(TabSheet5, TabSheet6);
 }
 
 TForm1::~TForm1()
@@ -167,6 +168,8 @@ void TForm1::OpenDatabases()
         ok = ADOConnection2.open(WorkingDatabasePath, &err);
         if (!ok)
             Edit21->clear();
+        else
+            ADOConnection2.execNative("PRAGMA journal_mode=DELETE"); // machines share the file: never WAL
     }
     if (!ok) {
         WorkingDatabasePath = vt::store::workingDatabasePath(ProgramFolder, QString());
@@ -209,6 +212,8 @@ void TForm1::OpenDatabases()
         vt::ui::terminate();
         return;
     }
+    if (!ServerName().isEmpty())
+        ADOConnection1.execNative("PRAGMA journal_mode=DELETE");
 
     try {
         ArchiveOrders(1);
