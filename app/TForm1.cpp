@@ -56,6 +56,7 @@ TForm1::TForm1(QWidget* owner)
     BuildStatisticsPage(TabSheet4);
     AttachTransferMenu();
     AttachMenu();
+    BuildNavigation(TabSheet5, TabSheet6);
 }
 
 TForm1::~TForm1()
@@ -171,6 +172,8 @@ void TForm1::OpenDatabases()
         ok = ADOConnection2.open(WorkingDatabasePath, &err);
         if (!ok)
             Edit21->clear();
+        else
+            ADOConnection2.execNative("PRAGMA journal_mode=DELETE"); // machines share the file: never WAL
     }
     if (!ok) {
         WorkingDatabasePath = vt::store::workingDatabasePath(ProgramFolder, QString());
@@ -213,6 +216,8 @@ void TForm1::OpenDatabases()
         vt::ui::terminate();
         return;
     }
+    if (!ServerName().isEmpty())
+        ADOConnection1.execNative("PRAGMA journal_mode=DELETE");
 
     try {
         ArchiveOrders(1);

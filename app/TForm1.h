@@ -12,6 +12,8 @@
 //   waybill/WaybillSlice.h      gateway and e-order transports and their HTTP client
 //   editing/EditingSlice.h      merge and contents text on the GUI thread, the edited order
 //   transfer/TransferSlice.h    订单导入 and the import dialog
+//   app/NavigationSlice.h       navigation bar, extension and help pages, notices, update, server name
+#include "app/NavigationSlice.h"
 #include "download/DownloadSlice.h"
 #include "editing/EditingSlice.h"
 #include "orderlist/LoginSlice.h"
@@ -28,6 +30,7 @@ class QTabWidget;
 class QWidget;
 
 class TForm1 : public QMainWindow,
+               public virtual NavigationSlice,
                public virtual TransferSlice,
                public virtual EditingSlice,
                public virtual PrintingSlice,
@@ -52,6 +55,8 @@ public:
     void CompactWorkingDatabase();
     void OpenDatabases();
     void ArchiveOrders(int v);
+    // The 公告 picture without its red dot (the login calls it by name).
+    Q_INVOKABLE void RemoveNoticeDot() { RemoveNoticeDotImpl(); }
 
     // Pages.
     QTabWidget* PageControl1 = nullptr;

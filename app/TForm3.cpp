@@ -1,4 +1,5 @@
 #include "app/TForm3.h"
+#include "app/ProgramUpdate.h"
 #include "platform/ui/Session.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,9 @@ TForm3::TForm3(QWidget* owner)
     Timer1->setInterval(300);
     Timer2 = new QTimer(this);
     Timer2->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &TForm3::Timer2Timer);
+    ProgramVersion = QString::fromLatin1(vt::app::kProgramVersion);
     centre(this);
 }
 

@@ -3,6 +3,7 @@
 // with its OK button it shows a final result. It also carries the program-update timers.
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QPushButton;
 class QTimer;
@@ -23,6 +24,15 @@ public:
     // Result mode: caption and the OK button.
     void ShowResult(const QString& caption);
     void Button1Click();
+
+    // Program update: Timer2 waits for the old files to be out of the way, then fetches, checks
+    // and unpacks the package; Timer1 starts the updater and ends the program.
+    void Timer2Timer();
+    void Timer1Timer();
+    // Ticks Timer2 has waited for the old files (it gives up after a few seconds).
+    int UpdateWaitTicks = 0;
+    // Opens the download page outside the program (the desktop's browser; tests replace it).
+    std::function<void(const QString&)> OpenOutside;
 };
 
 extern TForm3* Form3;

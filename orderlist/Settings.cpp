@@ -1,5 +1,6 @@
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
+#include "store/DatabaseFiles.h"
 
 namespace vt::orderlist {
 
@@ -13,9 +14,9 @@ QString noticePath(const QString& programFolder)
     return programFolder + QStringLiteral("notice.ini");
 }
 
-QString shareTestPath(const QString& serverName)
+QString shareTestPath(const QString& programFolder, const QString& serverName)
 {
-    return QStringLiteral("//") + serverName + QStringLiteral("/Vantrel/temp.ini");
+    return vt::store::serverFolder(programFolder, serverName) + QStringLiteral("temp.ini");
 }
 
 QStringList readList(const vt::text::IniFile& ini, const QString& section)

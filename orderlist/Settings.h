@@ -12,7 +12,7 @@ namespace vt::orderlist {
 
 QString settingsPath(const QString& programFolder);   // programFolder + "vsxut.dba"
 QString noticePath(const QString& programFolder);     // programFolder + "notice.ini"
-QString shareTestPath(const QString& serverName);     // //server/Vantrel/temp.ini
+QString shareTestPath(const QString& programFolder, const QString& serverName); // <share root>server/Vantrel/temp.ini
 
 // Lists: "count" plus "item0".."item<count-1>"; leftovers beyond count are ignored.
 QStringList readList(const vt::text::IniFile& ini, const QString& section);

@@ -243,9 +243,12 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     merge->addStretch(1);
     otherLayout->addLayout(merge);
 
-    auto* server = new QFormLayout;
+    auto* server = new QHBoxLayout;
     Edit21 = named(new QLineEdit, "Edit21");
-    server->addRow(QStringLiteral("服务器名称(单机忽略):"), Edit21);
+    SpeedButton62 = named(new QPushButton(QStringLiteral("保存")), "SpeedButton62");
+    server->addWidget(new QLabel(QStringLiteral("服务器名称(单机忽略):")));
+    server->addWidget(Edit21, 1);
+    server->addWidget(SpeedButton62);
     otherLayout->addLayout(server);
 
     auto* accounts = named(new QPushButton(QStringLiteral("权限设置")), "SpeedButton55");

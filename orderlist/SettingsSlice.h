@@ -39,6 +39,7 @@ public:
     QVBoxLayout* SenderColumn = nullptr; // the page's middle column: sender block and shop switch
     QLineEdit* Edit20 = nullptr;     // keep days
     QLineEdit* Edit21 = nullptr;     // server name
+    QPushButton* SpeedButton62 = nullptr; // 保存 beside the server name
     QCheckBox* CheckBox47 = nullptr; // 订单自动合并
     QCheckBox* CheckBox48 = nullptr; // 打印后提示发货
 

@@ -136,7 +136,15 @@ QString ReportModule::databasePath(const QString& serverName)
 {
     if (serverName.trimmed().isEmpty())
         return vt::os::programFolder() + QStringLiteral("order.dba");
-    return QStringLiteral("//") + serverName.trimmed() + QStringLiteral("/Vantrel/order.dba");
+    // The servers' shares are mounted under the share root (vsxut.dba [rname] root).
+    QString root = vt::text::IniFile(vt::os::programFolder() + QStringLiteral("vsxut.dba"))
+                       .readString(QStringLiteral("rname"), QStringLiteral("root"), QStringLiteral("/mnt/"))
+                       .trimmed();
+    if (root.isEmpty())
+        root = QStringLiteral("/mnt/");
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return root + serverName.trimmed() + QStringLiteral("/Vantrel/order.dba");
 }
 
 bool ReportModule::ensureConnected()

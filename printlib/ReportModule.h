@@ -28,7 +28,7 @@ struct FillError {
 class ReportModule : public QObject {
     Q_OBJECT
 public:
-    // serverName empty: ProgramFolder "order.dba"; else "//" + server + "/Vantrel/order.dba".
+    // serverName empty: ProgramFolder "order.dba"; else share root + server + "/Vantrel/order.dba".
     explicit ReportModule(const QString& serverName, QObject* parent = nullptr);
     ~ReportModule() override;
 

@@ -28,19 +28,29 @@ namespace vt::store {
 
 const char* const kSupportNumber = "800066188";
 
-QString serverFolder(const QString& serverName)
+QString shareRoot(const QString& programFolder)
 {
-    return QStringLiteral("//") + serverName + QStringLiteral("/Vantrel/");
+    QString root = text::IniFile(programFolder + "vsxut.dba").readString("rname", "root", "/mnt/").trimmed();
+    if (root.isEmpty())
+        root = QStringLiteral("/mnt/");
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return root;
+}
+
+QString serverFolder(const QString& programFolder, const QString& serverName)
+{
+    return shareRoot(programFolder) + serverName + QStringLiteral("/Vantrel/");
 }
 
 QString workingDatabasePath(const QString& programFolder, const QString& serverName)
 {
-    return serverName.isEmpty() ? programFolder + "order.dba" : serverFolder(serverName) + "order.dba";
+    return serverName.isEmpty() ? programFolder + "order.dba" : serverFolder(programFolder, serverName) + "order.dba";
 }
 
 QString historyDatabasePath(const QString& programFolder, const QString& serverName)
 {
-    return serverName.isEmpty() ? programFolder + "backup.dba" : serverFolder(serverName) + "backup.dba";
+    return serverName.isEmpty() ? programFolder + "backup.dba" : serverFolder(programFolder, serverName) + "backup.dba";
 }
 
 QString historyPassword(const QString& programFolder)

@@ -10,8 +10,10 @@ extern const char* const kSupportNumber;
 // "<folder>order.dba" on a single machine, the share's file in network mode.
 QString workingDatabasePath(const QString& programFolder, const QString& serverName);
 QString historyDatabasePath(const QString& programFolder, const QString& serverName);
-// The folder of the shared databases on a server: "//" + server + "/Vantrel/".
-QString serverFolder(const QString& serverName);
+// Where the servers' shares are mounted (vsxut.dba [rname] root, default "/mnt/"), ending with "/".
+QString shareRoot(const QString& programFolder);
+// The folder of the shared databases on a server: share root + server + "/Vantrel/".
+QString serverFolder(const QString& programFolder, const QString& serverName);
 
 // Password of the history file, a setting (vsxut.dba [history] password, default "7342").
 // SQLite files carry no password; the value is kept for the connection string only.

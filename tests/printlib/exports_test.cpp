@@ -133,7 +133,7 @@ TEST(Module, KindsZeroAndTwenty)
     EXPECT_EQ(taskKeys(7, 4, "a", "b", 2, 1), 0);
     EXPECT_EQ(currentModule()->templatePos, 4);
     EXPECT_EQ(currentModule()->text2, "b");
-    EXPECT_EQ(vt::printlib::ReportModule::databasePath("PC-2"), "//PC-2/Vantrel/order.dba");
+    EXPECT_EQ(vt::printlib::ReportModule::databasePath("PC-2"), "/mnt/PC-2/Vantrel/order.dba");
     EXPECT_EQ(taskKeys(20, 0, "0", "PC-2", 0, 0), 0);
     EXPECT_FALSE(currentModule()->connected());
     EXPECT_EQ(taskKeys(20, 0, "0", "", 0, 0), 0);

@@ -1,0 +1,85 @@
+#pragma once
+// The main window's frame: the navigation bar over the pages, the extension page with the
+// feedback form and the program update, the help page, notices and the network-mode setting.
+#include "download/DownloadSlice.h"
+#include <QString>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+namespace vt::browser { class BrowserView; }
+
+class NavigationSlice : public virtual DownloadSlice {
+public:
+    // Bar items: a picture (its text drawn in) with a flat button over it; the button's "tag"
+    // property is 1 while its item is selected.
+    QWidget* NavigationBar = nullptr;
+    QLabel* Image1 = nullptr; // 订单处理
+    QLabel* Image2 = nullptr; // 基础设置
+    QLabel* Image3 = nullptr; // 打印记录
+    QLabel* Image4 = nullptr; // 数据统计
+    QLabel* Image5 = nullptr; // 功能扩展
+    QLabel* Image6 = nullptr; // 帮 助
+    QLabel* Image7 = nullptr; // 公告, with its red dot
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* SpeedButton44 = nullptr;
+    QToolButton* SpeedButton21 = nullptr;
+    QToolButton* SpeedButton26 = nullptr;
+    QToolButton* SpeedButton56 = nullptr;
+
+    // Extension page: the menu column (other commands add their buttons to ExtensionMenu) and the
+    // feedback panel on the right.
+    QVBoxLayout* ExtensionMenu = nullptr;
+    QLabel* VersionLabel = nullptr;
+    QPushButton* SpeedButton35 = nullptr; // 软件升级
+    QPushButton* SpeedButton36 = nullptr; // 意见建议
+    QFrame* Panel38 = nullptr;            // feedback panel
+    QFrame* Panel35 = nullptr;            // feedback form
+    QPlainTextEdit* Memo1 = nullptr;
+    QLineEdit* Edit18 = nullptr;          // 联系方式
+    QPushButton* SpeedButton42 = nullptr; // 提交
+    QLabel* Label37 = nullptr;            // owner line
+
+    // Help page: the browser is made when the page is first shown.
+    vt::browser::BrowserView* CppWebBrowser2 = nullptr;
+    QLabel* Label39 = nullptr;
+
+    // The statistics command of the 数据统计 item (bound by the statistics code).
+    std::function<void()> StatisticsCommand;
+
+    // Builds the bar above the page control and the extension and help pages.
+    void BuildNavigation(QWidget* extensionPage, QWidget* helpPage);
+
+    // Step 1 of every page item: moves the highlight to `item` and shows `page`.
+    void SelectPageItem(QToolButton* item, int page);
+    QToolButton* SelectedPageItem() const;
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton44Click();
+    void SpeedButton21Click();
+    void SpeedButton26Click();
+    void SpeedButton56Click();
+    void SpeedButton36Click();
+    void SpeedButton42Click();
+    void SpeedButton35Click();
+    void SpeedButton62Click();
+    void HideFeedbackPanel();
+    void CentreFeedbackForm();
+    void Label39DblClick();
+    // Copies the plain square over the 公告 picture's red dot.
+    void RemoveNoticeDotImpl();
+
+    // The maker's web host (vsxut.dba [login] host), ending with "/".
+    QString MakerHost() const;
+    // Fetches the missing help files; false after a failure (reported, busy window hidden).
+    bool FetchHelpFiles();
+};

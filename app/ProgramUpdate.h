@@ -1,0 +1,36 @@
+#pragma once
+// Program update: the package on the update host, its published checksum, the mirror rule.
+#include <QByteArray>
+#include <QString>
+
+namespace vt::app {
+
+// The program's own version number.
+inline constexpr const char* kProgramVersion = "100";
+
+// Settings of the update (vsxut.dba [update]): the host serving "akfiles/app.zip" (default the
+// maker's web host), the only host a mirror address may name, and the download page shown
+// when no package could be had.
+struct UpdateSettings {
+    QString host;       // ends with "/"
+    QString mirrorHost; // host name
+    QString downloadPage;
+};
+UpdateSettings updateSettings(const QString& programFolder);
+
+// The SHA-256 the update server publishes beside a package, in the file of the package's address
+// followed by ".sha256" (the first word of that file, hexadecimal).
+bool checksumMatches(const QByteArray& package, const QByteArray& published);
+
+// true when a mirror address is http or https on the allowed host.
+bool acceptableMirror(const QString& address, const QString& mirrorHost);
+
+// Files of the update in the program folder.
+inline QString libraryFile() { return QStringLiteral("libprint.so"); }
+inline QString oldLibraryFile() { return QStringLiteral("libprintold.so"); }
+inline QString updaterFile() { return QStringLiteral("update"); }
+inline QString packageFile() { return QStringLiteral("app.zip"); }
+// Folder the package is unpacked into; the updater copies its files over the program's.
+inline QString stagingFolder() { return QStringLiteral("newver/"); }
+
+} // namespace vt::app
