@@ -11,6 +11,7 @@
 #include "printing/TForm28.h"
 #include "printing/TForm4.h"
 #include "printing/TForm5.h"
+#include "waybill/TForm12.h"
 
 #include <functional>
 #include <utility>
@@ -36,7 +37,7 @@ void createWindows()
         // 12 TForm9 two-browser window
         // 13 TForm10 order entry
         // 14 TForm11 ship dialog
-        // 15 TForm12 electronic waybill numbers
+        {"TForm12", [] { Form12 = new TForm12; Form1->BuildWaybillParts(); }},
         {"TForm13", [] { Form13 = new TForm13; }},
         {"TForm14", [] { Form14 = new TForm14; }},
         {"TForm16", [] { Form16 = new TForm16; Form16->FormCreate(); }},

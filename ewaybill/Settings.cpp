@@ -10,6 +10,7 @@ const char* const kShippedRelayHost = "http://relay.vantrel.cn";
 const char* const kShippedGatewayHost = "http://link.cainiao.com";
 const char* const kShippedEorderHost = "http://api.kdniao.com";
 const char* const kShippedCloudPrintHost = "cloudprint.cainiao.com";
+const char* const kShippedAreaHost = "http://japi.zto.cn";
 const char* const kShippedEorderAppKey = "56da2cf8-c8a2-44b2-b6fa-476cd7d1ba17";
 const char* const kShippedEorderBusinessId = "1237100";
 
@@ -42,6 +43,7 @@ ServiceSettings serviceSettings(const QString& programFolder)
     s.gatewayHost = host(ini, "gateway", kShippedGatewayHost);
     s.eorderHost = host(ini, "eorder", kShippedEorderHost);
     s.cloudPrintHost = host(ini, "cloudprint", kShippedCloudPrintHost);
+    s.areaHost = host(ini, "area", kShippedAreaHost);
     s.eorderAppKey = read(ini, "eorder", "appkey", kShippedEorderAppKey).toUtf8();
     s.eorderBusinessId = read(ini, "eorder", "ebusinessid", kShippedEorderBusinessId);
     return s;

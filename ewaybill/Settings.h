@@ -12,6 +12,7 @@ struct ServiceSettings {
     QString gatewayHost;
     QString eorderHost;
     QString cloudPrintHost; // host only, for the standard template address
+    QString areaHost;       // the carrier's area service
     QByteArray eorderAppKey;
     QString eorderBusinessId;
 

@@ -30,6 +30,7 @@ targets=(
   "relay_page:$here/fuzz/seeds/relay"
   "import_file:$here/fuzz/seeds/import"
   "spreadsheet:$here/fuzz/seeds/sheet"
+  "waybill_reply:$here/fuzz/seeds/waybill"
 )
 failed=()
 for entry in "${targets[@]}"; do

@@ -17,4 +17,16 @@ public:
     // Posts one request to the e-order service signed with DataSign, retrying once; the trimmed
     // reply, or "err" when both posts failed ("网络连接错误！" was then shown once).
     QString waybgetk(const QString& requestData, const QString& requestType);
+
+    // Creates the e-waybill window when missing and binds the print commands' hooks and the
+    // order menu's e-waybill and sorting-code commands.
+    void BuildWaybillParts();
+    // 获取电子面单号: the account query for the current thermal template, then the window.
+    void N3Click();
+    // 获取大头笔 of the number menu and of the order menu.
+    void N26Click();
+    void N28Click() { N26Click(); }
+    // Sorting code of the order query's current row from the region table and the area
+    // service; true when 目的地 was set (to a value or, without a region, emptied).
+    bool getdtb();
 };

@@ -1,0 +1,166 @@
+// The e-waybill window's get-number button pressed by the print paths and by the user, against
+// a fake relay and gateway: what is sent, what lands in the order, what the user is told.
+#include "platform/text/Gbk.h"
+#include "printing/TForm2.h"
+#include "tests/printing/TemplateFixture.h"
+#include "tests/support/FakeHttpServer.h"
+#include "waybill/TForm12.h"
+
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
+
+using vt::test::FakeHttpServer;
+using vt::test::HttpReply;
+
+namespace {
+
+QByteArray printData(const char* inner)
+{
+    QByteArray s = vt::text::toGbk(QString::fromUtf8(inner));
+    s.replace("\"", "\\\"");
+    return "{\"print_data\":\"" + s + "\"}";
+}
+
+class GetNumber : public vt::test::TemplateFixture {
+protected:
+    FakeHttpServer peer;
+    QString caption = QStringLiteral("电子面单");
+
+    void SetUp() override
+    {
+        TemplateFixture::SetUp();
+        ASSERT_TRUE(peer.start());
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", peer.baseUrl());
+        form->ServerBaseUrl = peer.baseUrl() + "/ordhub/";
+        form->IdHTTP1.setTimeouts(1000, 2000);
+        form->ADOConnection2.exec("update tuser set 快递='ZTO',sess='S1',sesst='P1',seller_id='7'");
+        form->ADOConnection2.exec("update report set code='ZTO'");
+        form->ADOConnection2.exec("update shou set 详细地址='人民路1号',城市='杭州市',区='西湖区',总数量=1");
+        form->ADOTable1.requery();
+        Form2->ReloadKeepingPosition();
+        selectCourier(caption);
+        form->BuildWaybillParts();
+        form->OpenGridTable();
+    }
+    void TearDown() override
+    {
+        delete Form12;
+        TemplateFixture::TearDown();
+    }
+    void goTo(const QString& tid)
+    {
+        const int r = gridRow(tid);
+        ASSERT_GE(r, 0);
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+        form->ADOQuery1.moveTo(r + 1);
+    }
+};
+
+} // namespace
+
+TEST_F(GetNumber, PrintPathGetsNumberAndCodesIntoOrderAndGrid)
+{
+    peer.queue("/ordhub/waybgeta1.jsp",
+               HttpReply::bytes(printData(R"({"consolidation":{"code":"C1","name":"杭州集包"},"sortation":{"name":"310 A1"},"waybillCode":"7512345"})")));
+    goTo("A2");
+    vt::ui::Script script;
+    EXPECT_EQ(form->GetNumberFromCode(1), 0) << script.texts().join('|').toStdString();
+    ASSERT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
+    const QByteArray body = peer.requests("/ordhub/waybgeta1.jsp").first().body;
+    EXPECT_TRUE(body.startsWith("sess=S1&argu={\"cp_code\":\"ZTO\"")) << body.left(80).toStdString();
+    EXPECT_TRUE(body.contains(vt::text::toGbk("\"recipient\":{\"phone\":\"13800000001\",\"name\":\"李四\"")));
+    EXPECT_EQ(shou("快递单号", "A2").toString(), "7512345");
+    EXPECT_EQ(shou("快递", "A2").toString(), caption);
+    EXPECT_EQ(shou("目的地", "A2").toString(), "310 A1");
+    EXPECT_EQ(shou("集包地", "A2").toString(), "杭州集包");
+    EXPECT_EQ(form->MemTableEh1->value(gridRow("A2"), "快递单号").toString(), "7512345");
+}
+
+TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
+{
+    struct Case {
+        const char* what;
+        HttpReply reply;
+        const char* message;
+        bool accountQueried;
+    };
+    const Case cases[] = {
+        {"quota", HttpReply::bytes("waybill account not enough"), "单号获取失败！请检查可用单号数量。", true},
+        {"address", HttpReply::bytes("shipping address cannot match any service"), "发货地址已更改，请重试！", true},
+        {"empty", HttpReply::bytes(""), "单号获取失败！服务没有返回内容。", false},
+        {"html", HttpReply::bytes("<html><body>502</body></html>"), "单号获取失败！服务返回了错误页面。", false},
+        {"bad number", HttpReply::bytes(printData(R"({"sortation":{"name":"310"},"waybillCode":"75 12"})")),
+         "单号获取失败！服务返回的单号无效。", false},
+        {"no answer", HttpReply::bytes("", "text/html", 500), "数据获取失败！请检查网络是否已连接？", false},
+    };
+    for (const Case& c : cases) {
+        peer.setFallback(c.reply);
+        goTo("A2");
+        int queries = 0;
+        form->WaybillAccountQuery = [&] { ++queries; return 0; };
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(1), 1) << c.what;
+        EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
+        EXPECT_EQ(queries > 0, c.accountQueried) << c.what;
+        EXPECT_EQ(shou("快递单号", "A2").toString(), "") << c.what;
+        EXPECT_EQ(shou("目的地", "A2").toString(), "") << c.what;
+    }
+}
+
+TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
+{
+    int n = 0;
+    peer.on("POST", "/ordhub/waybgeta1.jsp", [&](const vt::test::HttpRequest&) {
+        return ++n == 1 ? HttpReply::bytes("", "text/html", 500) : HttpReply::bytes(printData(R"({"waybillCode":"99"})"));
+    });
+    goTo("A2");
+    {
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(2), 0);
+        EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+        EXPECT_EQ(shou("快递单号", "A2").toString(), "99");
+    }
+    // A3 has a refund and, emptied, no contents text: skipped without a request or a message.
+    form->ADOConnection2.exec("update shou set 内件信息='' where tid='A3'");
+    form->ADOQuery1.requery();
+    goTo("A3");
+    n = 0;
+    vt::ui::Script script;
+    EXPECT_EQ(form->GetNumberFromCode(2), 2);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(script.texts().isEmpty());
+}
+
+TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
+{
+    form->ADOConnection2.exec("update tuser set 快递='YTO'");
+    form->ADOTable1.requery();
+    goTo("A2");
+    {
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(1), 1);
+        EXPECT_EQ(peer.requestCount(), 0);
+    }
+    form->ADOConnection2.exec("update tuser set 快递='ZTO'");
+    form->ADOTable1.requery();
+    form->ADOConnection2.exec("update shou set gid=1 where tid='A1'");
+    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"5"})")));
+    form->OpenGridTable();
+    goTo("A2");
+    vt::ui::Script script;
+    Form12->SpeedButton5->click();
+    EXPECT_TRUE(script.wasShown("单个订单不必勾选！"));
+    EXPECT_EQ(shou("快递单号", "A2").toString(), "5"); // the order under the cursor, not the ticked one
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "");
+}
+
+TEST_F(GetNumber, WindowDragsByItsTitleStrip)
+{
+    const int ppi = vt::ui::screenPpi();
+    EXPECT_EQ(Form12->hitTest(QPoint(ppi * 365 / 96 - 1, ppi * 25 / 96 - 1)), 2);
+    EXPECT_EQ(Form12->hitTest(QPoint(ppi * 365 / 96, 2)), 1);
+    EXPECT_EQ(Form12->hitTest(QPoint(5, ppi * 25 / 96)), 1);
+}
