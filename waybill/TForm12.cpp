@@ -240,11 +240,11 @@ void TForm12::FormCreate()
 void TForm12::FormShow()
 {
     const QString q = Label6->text();
-    const bool hideBranch = q == QLatin1String("无数量限制") || q == QLatin1String("未知");
+    const bool hideBranch = q == QStringLiteral("无数量限制") || q == QStringLiteral("未知");
     Label2->setVisible(!hideBranch);
     ComboBox1->setVisible(!hideBranch);
-    Label3->setVisible(q != QLatin1String("未知"));
-    if (q == QLatin1String("未知"))
+    Label3->setVisible(q != QStringLiteral("未知"));
+    if (q == QStringLiteral("未知"))
         Label6->clear();
 }
 

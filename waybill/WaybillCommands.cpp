@@ -49,7 +49,7 @@ void WaybillSlice::N3Click()
     if (!f->odedit())
         return;
     f->TabControl1Change();
-    if (!Form2 || Form2->MemTableEh1->asString(QStringLiteral("group")) != QLatin1String("热敏")) {
+    if (!Form2 || Form2->MemTableEh1->asString(QStringLiteral("group")) != QStringLiteral("热敏")) {
         vt::ui::messageBox(QStringLiteral("您选择的是普通模板，普通模板无法获取电子面单号！"), QStringLiteral("提示"));
         return;
     }

@@ -88,7 +88,7 @@ TEST(LibraryFetch, RefusalsAndBadRepliesKeepTheOrderWithoutNumber)
         const char* message; // nullptr: nothing shown
     };
     const Case cases[] = {
-        {"sub message", HttpReply::bytes(R"({"error_response":{"sub_msg":"地址不可达"}})"), "地址不可达"},
+        {"sub message", HttpReply::bytes(vt::text::toGbk(R"({"error_response":{"sub_msg":"地址不可达"}})")), "地址不可达"},
         {"quota", HttpReply::bytes(vt::text::toGbk("余额不足")), "获取电子面单号失败，请检查可用单号数量！"},
         {"empty", HttpReply::bytes(""), "获取电子面单号失败,请点右键-获取电子面单号重试！"},
         {"html error page", HttpReply::bytes("<html><body>bad gateway</body></html>", "text/html", 200),

@@ -38,12 +38,16 @@ protected:
         form->IdHTTP1.setTimeouts(1000, 2000);
         form->ADOConnection2.exec("update tuser set 快递='ZTO',sess='S1',sesst='P1',seller_id='7'");
         form->ADOConnection2.exec("update report set code='ZTO'");
-        form->ADOConnection2.exec("update shou set 详细地址='人民路1号',城市='杭州市',区='西湖区',总数量=1");
+        form->ADOConnection2.exec("update shou set 详细地址='人民路1号',城市='杭州市',区='西湖区',总数量=1,快递单号=''");
         form->ADOTable1.requery();
         Form2->ReloadKeepingPosition();
         selectCourier(caption);
         form->BuildWaybillParts();
         form->OpenGridTable();
+        ASSERT_EQ(currentTemplate(), caption);
+        form->TabControl1Change();
+        ASSERT_EQ(currentTemplate(), caption) << form->SelectedCourierCaption().toStdString();
+        ASSERT_EQ(Form2->MemTableEh1->asString("group"), "热敏");
     }
     void TearDown() override
     {
@@ -53,7 +57,10 @@ protected:
     void goTo(const QString& tid)
     {
         const int r = gridRow(tid);
-        ASSERT_GE(r, 0);
+        QStringList tids;
+        for (int i = 0; i < form->MemTableEh1->recordCount(); ++i)
+            tids << form->MemTableEh1->value(i, "tid").toString();
+        ASSERT_GE(r, 0) << tids.join(',').toStdString() << " " << form->ADOQuery1.sql().toStdString();
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
         form->ADOQuery1.moveTo(r + 1);
     }
@@ -65,18 +72,18 @@ TEST_F(GetNumber, PrintPathGetsNumberAndCodesIntoOrderAndGrid)
 {
     peer.queue("/ordhub/waybgeta1.jsp",
                HttpReply::bytes(printData(R"({"consolidation":{"code":"C1","name":"杭州集包"},"sortation":{"name":"310 A1"},"waybillCode":"7512345"})")));
-    goTo("A2");
+    goTo("A1");
     vt::ui::Script script;
     EXPECT_EQ(form->GetNumberFromCode(1), 0) << script.texts().join('|').toStdString();
     ASSERT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
     const QByteArray body = peer.requests("/ordhub/waybgeta1.jsp").first().body;
     EXPECT_TRUE(body.startsWith("sess=S1&argu={\"cp_code\":\"ZTO\"")) << body.left(80).toStdString();
-    EXPECT_TRUE(body.contains(vt::text::toGbk("\"recipient\":{\"phone\":\"13800000001\",\"name\":\"李四\"")));
-    EXPECT_EQ(shou("快递单号", "A2").toString(), "7512345");
-    EXPECT_EQ(shou("快递", "A2").toString(), caption);
-    EXPECT_EQ(shou("目的地", "A2").toString(), "310 A1");
-    EXPECT_EQ(shou("集包地", "A2").toString(), "杭州集包");
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("A2"), "快递单号").toString(), "7512345");
+    EXPECT_TRUE(body.contains(vt::text::toGbk("\"recipient\":{\"phone\":\"0571-88880000\",\"name\":\"张三\"")));
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "7512345");
+    EXPECT_EQ(shou("快递", "A1").toString(), caption);
+    EXPECT_EQ(shou("目的地", "A1").toString(), "310 A1");
+    EXPECT_EQ(shou("集包地", "A1").toString(), "杭州集包");
+    EXPECT_EQ(form->MemTableEh1->value(gridRow("A1"), "快递单号").toString(), "7512345");
 }
 
 TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
@@ -98,15 +105,15 @@ TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
     };
     for (const Case& c : cases) {
         peer.setFallback(c.reply);
-        goTo("A2");
+        goTo("A1");
         int queries = 0;
         form->WaybillAccountQuery = [&] { ++queries; return 0; };
         vt::ui::Script script;
         EXPECT_EQ(form->GetNumberFromCode(1), 1) << c.what;
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
-        EXPECT_EQ(queries > 0, c.accountQueried) << c.what;
-        EXPECT_EQ(shou("快递单号", "A2").toString(), "") << c.what;
-        EXPECT_EQ(shou("目的地", "A2").toString(), "") << c.what;
+        EXPECT_EQ(queries > 0, c.accountQueried) << c.what << " " << script.texts().join('|').toStdString();
+        EXPECT_EQ(shou("快递单号", "A1").toString(), "") << c.what;
+        EXPECT_EQ(shou("目的地", "A1").toString(), "") << c.what;
     }
 }
 
@@ -116,17 +123,18 @@ TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
     peer.on("POST", "/ordhub/waybgeta1.jsp", [&](const vt::test::HttpRequest&) {
         return ++n == 1 ? HttpReply::bytes("", "text/html", 500) : HttpReply::bytes(printData(R"({"waybillCode":"99"})"));
     });
-    goTo("A2");
+    goTo("A1");
     {
         vt::ui::Script script;
         EXPECT_EQ(form->GetNumberFromCode(2), 0);
         EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
-        EXPECT_EQ(shou("快递单号", "A2").toString(), "99");
+        EXPECT_EQ(shou("快递单号", "A1").toString(), "99");
     }
     // A3 has a refund and, emptied, no contents text: skipped without a request or a message.
     form->ADOConnection2.exec("update shou set 内件信息='' where tid='A3'");
-    form->ADOQuery1.requery();
-    goTo("A3");
+    form->ADOQuery1.close();
+    form->ADOQuery1.setSql("select * from shou where tid='A3'");
+    form->ADOQuery1.open();
     n = 0;
     vt::ui::Script script;
     EXPECT_EQ(form->GetNumberFromCode(2), 2);
@@ -138,7 +146,7 @@ TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
 {
     form->ADOConnection2.exec("update tuser set 快递='YTO'");
     form->ADOTable1.requery();
-    goTo("A2");
+    goTo("A1");
     {
         vt::ui::Script script;
         EXPECT_EQ(form->GetNumberFromCode(1), 1);
@@ -149,11 +157,11 @@ TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
     form->ADOConnection2.exec("update shou set gid=1 where tid='A1'");
     peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"5"})")));
     form->OpenGridTable();
-    goTo("A2");
+    goTo("M1");
     vt::ui::Script script;
     Form12->SpeedButton5->click();
     EXPECT_TRUE(script.wasShown("单个订单不必勾选！"));
-    EXPECT_EQ(shou("快递单号", "A2").toString(), "5"); // the order under the cursor, not the ticked one
+    EXPECT_EQ(shou("快递单号", "M1").toString(), "5"); // the order under the cursor, not the ticked one
     EXPECT_EQ(shou("快递单号", "A1").toString(), "");
 }
 
