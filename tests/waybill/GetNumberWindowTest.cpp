@@ -6,6 +6,9 @@
 #include "tests/support/FakeHttpServer.h"
 #include "waybill/TForm12.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTableView>
 #include <QToolButton>
@@ -171,4 +174,70 @@ TEST_F(GetNumber, WindowDragsByItsTitleStrip)
     EXPECT_EQ(Form12->hitTest(QPoint(ppi * 365 / 96 - 1, ppi * 25 / 96 - 1)), 2);
     EXPECT_EQ(Form12->hitTest(QPoint(ppi * 365 / 96, 2)), 1);
     EXPECT_EQ(Form12->hitTest(QPoint(5, ppi * 25 / 96)), 1);
+}
+
+TEST_F(GetNumber, Screenshot)
+{
+    Form12->Label4->setText(QStringLiteral("中通快递"));
+    Form12->ComboBox1->addItem(QStringLiteral("杭州西湖区文三路网点"));
+    Form12->Label6->setText(QStringLiteral("1280"));
+    Form12->show();
+    QCoreApplication::processEvents();
+    const QImage shot = Form12->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/ewaybill-window.png"));
+    }
+    Form12->hide();
+}
+
+TEST_F(GetNumber, SortingCodeFromRegionTableAndAreaService)
+{
+    form->ADOConnection2.exec("delete from code");
+    for (const char* code : {"330106", "330106A", "330106B"})
+        form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','杭州市','西湖区',:c)", {{":c", code}});
+    QByteArray asked;
+    peer.on("POST", "/zto/api_utf8/baseArea", [&](const vt::test::HttpRequest& r) {
+        asked = r.query;
+        return HttpReply::bytes(R"({"result":[{"mark":"300-A","printMark":"杭州 300"}]})", "application/json");
+    });
+    goTo("A1");
+    vt::ui::Script script;
+    form->N28Click();
+    EXPECT_EQ(asked, "msg_type=GET_AREA&data=330106B"); // three rows: the third
+    EXPECT_EQ(shou("目的地", "A1").toString(), "杭州 300"); // a ZTO template: the printed mark
+    // an order whose region is unknown gets the message and an empty sorting code
+    form->ADOConnection2.exec("update shou set 城市='无此市' where tid='A1'");
+    form->OpenGridTable();
+    goTo("A1");
+    form->N26Click();
+    EXPECT_TRUE(script.wasShown("地址录入不规范，无法获取大头笔！"));
+    EXPECT_EQ(shou("目的地", "A1").toString(), "");
+}
+
+TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
+{
+    selectCourier("圆通快递");
+    form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','M1') and orderno=1");
+    form->OpenGridTable();
+    // rows: M1, M1 (merged, gid 3), A1; base on M1 head
+    goTo("M1");
+    form->MemTableEh1->setValue(gridRow("M1"), "快递单号", "YT00000012");
+    vt::ui::Script script;
+    form->N1Click();
+    EXPECT_EQ(shou("快递单号", "M1").toString(), "YT00000012");
+    EXPECT_EQ(shou("快递单号", "M1", 2).toString(), ""); // secondary rows are never numbered
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "YT00000013");
+    EXPECT_EQ(shou("快递", "A1").toString(), "圆通快递");
+    EXPECT_EQ(reportValue("numbo", "圆通快递").toString(), "YT00000013");
+    // decrement from the same base; the template keeps the base
+    goTo("M1");
+    form->N2Click();
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "YT00000011");
+    EXPECT_EQ(reportValue("numbo", "圆通快递").toString(), "YT00000012");
+    // the last ticked row as base: nothing below it
+    goTo("A1");
+    form->N1Click();
+    EXPECT_TRUE(script.wasShown("请选择要自动录入的订单！"));
 }
