@@ -14,6 +14,7 @@
 #include "waybill/ShipDialog.h"
 #include "waybill/ShipParcels.h"
 #include "waybill/TForm29.h"
+#include "waybill/TForm12.h"
 
 #include <functional>
 #include <utility>
@@ -39,7 +40,7 @@ void createWindows()
         // 12 TForm9 two-browser window
         // 13 TForm10 order entry
         {"TForm11", [] { Form11 = new TForm11; }},
-        // 15 TForm12 electronic waybill numbers
+        {"TForm12", [] { Form12 = new TForm12; Form1->BuildWaybillParts(); }},
         {"TForm13", [] { Form13 = new TForm13; }},
         {"TForm14", [] { Form14 = new TForm14; }},
         {"TForm16", [] { Form16 = new TForm16; Form16->FormCreate(); }},

@@ -100,6 +100,7 @@ void PrintingSlice::BuildOrderPageParts()
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N18Click(); });
     if (QAction* a = OrderMenuAction(QStringLiteral("N21")))
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N21Click(); });
+    BuildNumberMenu();
 }
 
 QStringList PrintingSlice::CourierTabs() const

@@ -12,6 +12,7 @@
 namespace vt::os { class PrinterQueue; }
 
 class QBoxLayout;
+class QMenu;
 class QScrollArea;
 class QTabBar;
 class QToolButton;
@@ -61,6 +62,16 @@ public:
     // electronic-waybill command (ElectronicNumberCommand) instead.
     void N4Click();
     std::function<void()> ElectronicNumberCommand;
+    // Number menu of the 快递单号 cell (PopupMenu1) and the run commands of both menus.
+    QMenu* PopupMenu1 = nullptr;
+    void BuildNumberMenu();
+    void DBGridEh1Columns8EditButtons0Click();
+    void N1Click();   // 单号向下递增
+    void N2Click();   // 单号向下递减
+    void N19Click() { N1Click(); }
+    void N20Click() { N2Click(); }
+    // 获取大头笔, bound by the e-waybill code.
+    std::function<void()> SortCodeCommand;
 
     // The order the design and preview commands hand to the library: the grid's current row,
     // stepped back to the head row of a merged order (the order-list query moves there too);

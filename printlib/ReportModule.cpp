@@ -2,6 +2,7 @@
 #include "printlib/BatchPrintDialog.h"
 #include "printlib/Md5.h"
 #include "printlib/PrintSettings.h"
+#include "printlib/WaybillFetch.h"
 #include "platform/os/Os.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/report/Expression.h"
@@ -425,13 +426,9 @@ void ReportModule::Button4Click()
 
 int ReportModule::FetchWaybillNumber()
 {
-    // an order under refund without contents is never given a number
-    if (ADOQuery1.asString(QStringLiteral("退款")).startsWith(QStringLiteral("已"))
-        && ADOQuery1.asString(QStringLiteral("内件信息")).trimmed().isEmpty())
-        return 6;
-    if (!g_fetcher)
-        return 0;
-    return g_fetcher(*this);
+    if (g_fetcher)
+        return g_fetcher(*this);
+    return fetchWaybillNumber(*this);
 }
 
 // ---- printing ------------------------------------------------------------------------------

@@ -109,7 +109,7 @@ public:
     static void setPrintSink(PrintSink sink);
     static void setPrinterQueue(std::shared_ptr<vt::os::PrinterQueue> queue);
     static vt::os::PrinterQueue& printerQueue();
-    // Obtains numbers for thermal rows (installed by the waybill fetch); returns 0, 1 or 6.
+    // Replaces the built-in number fetch for thermal rows (tests); returns 0, 1 or 6.
     static void setWaybillFetcher(std::function<int(ReportModule&)> fetch);
     // Shows a preview or designer; installed by the window code, replaced by tests.
     static void setPreviewHandler(std::function<void(ReportModule&)> h);

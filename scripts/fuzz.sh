@@ -34,6 +34,7 @@ targets=(
   "cloud_reply:$here/fuzz/seeds/cloud"
   "package:$here/fuzz/seeds/package"
   "recognize:$here/fuzz/seeds/paste"
+  "waybill_reply:$here/fuzz/seeds/waybill"
 )
 failed=()
 for entry in "${targets[@]}"; do

@@ -1,8 +1,8 @@
 #include "waybill/Transports.h"
 
+#include "ewaybill/Envelopes.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
-#include "store/Md5.h"
 
 namespace vt::waybill {
 
@@ -56,28 +56,20 @@ TransportSettings transportSettings(const QString& programFolder)
 QByteArray gatewayBody(const QString& providerId, const QString& msgType, const QString& content,
                        const QByteArray& digest)
 {
-    using vt::text::toGbk;
-    return "logistic_provider_id=" + toGbk(providerId) + "&msg_type=" + toGbk(msgType) + "&logistics_interface="
-        + toGbk(content) + "&data_digest=" + digest;
+    return vt::ewaybill::gatewayBody(providerId, msgType, content, digest);
 }
 
-QByteArray eorderRequestText(const QString& requestData)
-{
-    QString text = requestData;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
-    return text.toUtf8();
-}
+QByteArray eorderRequestText(const QString& requestData) { return vt::ewaybill::eorderRequestText(requestData); }
 
 QByteArray DataSign(const QByteArray& requestUtf8, const QByteArray& appKey)
 {
-    return vt::store::Md5Text(requestUtf8 + appKey).toLower().toLatin1().toBase64();
+    return vt::ewaybill::DataSign(requestUtf8, appKey);
 }
 
 QByteArray eorderBody(const QByteArray& requestUtf8, const QString& businessId, const QString& requestType,
                       const QByteArray& appKey)
 {
-    return "RequestData=" + requestUtf8 + "&EBusinessID=" + businessId.toUtf8() + "&RequestType="
-        + requestType.toUtf8() + "&DataSign=" + DataSign(requestUtf8, appKey) + "&DataType=2";
+    return vt::ewaybill::eorderBody(requestUtf8, businessId, requestType, appKey);
 }
 
 QString trimReply(const QString& s)

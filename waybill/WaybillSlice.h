@@ -27,4 +27,15 @@ public:
     // Checks the order right, selects the courier tab's template and shows the ship dialog.
     void SpeedButton12Click();
     void N29Click(); // 设为已发货: presses 发货
+    // Creates the e-waybill window when missing and binds the print commands' hooks and the
+    // order menu's e-waybill and sorting-code commands.
+    void BuildWaybillParts();
+    // 获取电子面单号: the account query for the current thermal template, then the window.
+    void N3Click();
+    // 获取大头笔 of the number menu and of the order menu.
+    void N26Click();
+    void N28Click() { N26Click(); }
+    // Sorting code of the order query's current row from the region table and the area
+    // service; true when 目的地 was set (to a value or, without a region, emptied).
+    bool getdtb();
 };

@@ -33,14 +33,46 @@ int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return t->aborted && t->aborted->load() ? 1 : 0;
 }
 
+// One handle per thread, reset before each request: a request still gets a connection of its
+// own (FORBID_REUSE, FRESH_CONNECT), without building a new handle and its caches every time.
+struct ThreadHandle {
+    CURL* h = nullptr;
+    bool busy = false;
+    ~ThreadHandle()
+    {
+        if (h)
+            curl_easy_cleanup(h);
+    }
+};
+
 struct Easy {
-    CURL* h = curl_easy_init();
+    Easy()
+    {
+        static thread_local ThreadHandle cached;
+        if (!cached.busy) {
+            if (!cached.h)
+                cached.h = curl_easy_init();
+            else
+                curl_easy_reset(cached.h);
+            if (cached.h) {
+                h = cached.h;
+                owner = &cached;
+                cached.busy = true;
+                return;
+            }
+        }
+        h = curl_easy_init();
+    }
+    CURL* h = nullptr;
+    ThreadHandle* owner = nullptr;
     curl_slist* headers = nullptr;
     ~Easy()
     {
         if (headers)
             curl_slist_free_all(headers);
-        if (h)
+        if (owner)
+            owner->busy = false;
+        else if (h)
             curl_easy_cleanup(h);
     }
 };

@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/text/IniFile.h"
 #include "store/Schema.h"
 #include <QFile>
 
@@ -21,6 +22,12 @@ PrintFixture::PrintFixture() : queue(std::make_shared<vt::os::FakePrinterQueue>(
     folder.createDatabases();
     folder.copyShippedData();
     db.open(folder.file("order.dba"));
+    {
+        // The waybill services point at a closed loopback port unless a test starts a fake.
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", "http://127.0.0.1:9");
+    }
     vt::printlib::ReportModule::setPrinterQueue(queue);
     vt::printlib::ReportModule::setPrintSink([this](const QString& printer, const vt::report::RenderedDocument& doc,
                                                     const vt::report::PaintOptions& o, int* job, QString* error) {

@@ -1,0 +1,157 @@
+// 1,000 waybill numbers fetched one by one from a loopback relay: our path (request built from
+// the order row, posted through the HTTP client, reply read, number written to the order row)
+// against a bare libcurl loop posting the same bodies. Last line: ratio=<ours/baseline>.
+#include "ewaybill/Envelopes.h"
+#include "ewaybill/Replies.h"
+#include "ewaybill/Requests.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/net/HttpClient.h"
+#include "store/Schema.h"
+#include "tests/support/FakeHttpServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <curl/curl.h>
+#include <vector>
+
+using namespace vt::ewaybill;
+
+namespace {
+
+constexpr int kOrders = 1000;
+constexpr int kReps = 3;
+
+size_t sink(char* p, size_t s, size_t n, void* out)
+{
+    static_cast<QByteArray*>(out)->append(p, qsizetype(s * n));
+    return s * n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    curl_global_init(CURL_GLOBAL_ALL);
+    vt::test::FakeHttpServer server;
+    if (!server.start())
+        return 1;
+    int counter = 0;
+    server.on("POST", "/ordhub/waybgeta1.jsp", [&](const vt::test::HttpRequest&) {
+        QByteArray r = "{\"print_data\":\"{\\\"sortation\\\":{\\\"name\\\":\\\"310\\\"},\\\"waybillCode\\\":\\\"75"
+            + QByteArray::number(1000000 + ++counter) + "\\\"}\"}";
+        return vt::test::HttpReply::bytes(r);
+    });
+    const QString url = server.baseUrl() + "/ordhub/waybgeta1.jsp";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("order.dba");
+    vt::store::createOrderDatabase(path);
+    vt::db::Connection db;
+    if (!db.open(path))
+        return 1;
+    db.execNative("PRAGMA synchronous=OFF");
+    {
+        vt::db::Transaction t(db);
+        for (int i = 0; i < kOrders; ++i)
+            db.exec("insert into shou (tid,订单号,姓名,电话,省,城市,区,详细地址,内件信息,总数量,channel) values "
+                    "(:t,:t,'张三','13800000000','浙江省','杭州市','西湖区','文三路1号','衣服*1',1,'TB')",
+                    {{":t", QString("T%1").arg(i)}});
+        t.commit();
+    }
+    const Row sender = {{"快递", "ZTO"}, {"姓名", "李四"}, {"电话", "0571-88888888"}, {"省", "浙江省"},
+                        {"城市", "杭州市"}, {"区县", "余杭区"}, {"街道", "仓前街道"}, {"详址", "文一西路"}, {"seller_id", "1"}};
+    const RequestContext ctx{Route::Relay, Builder::Program, "cp.test"};
+
+    // Bodies for the baseline: the same bytes our path sends.
+    std::vector<QByteArray> bodies;
+    {
+        vt::db::Dataset q(&db);
+        q.setSql("select * from shou");
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            Row o;
+            for (const QString& f : q.fieldNames())
+                o.insert(f, q.value(f));
+            bodies.push_back(relayBody("S1", buildRequest(ctx, o, sender, {})));
+        }
+    }
+
+    vt::net::HttpClient http;
+    auto ours = [&](bool store) {
+        vt::db::Dataset q(&db);
+        q.setSql("select * from shou");
+        q.open();
+        int got = 0;
+        for (q.first(); !q.eof(); q.next()) {
+            Row o;
+            for (const QString& f : q.fieldNames())
+                o.insert(f, q.value(f));
+            const QByteArray reply = http.post(url, relayBody("S1", buildRequest(ctx, o, sender, {})));
+            const ReplyFields r = parseRelayGatewayReply(reply);
+            if (!r.number)
+                continue;
+            if (!store) {
+                ++got;
+                continue;
+            }
+            q.edit();
+            q.setValue("快递单号", *r.number);
+            if (r.sortCode)
+                q.setValue("目的地", *r.sortCode);
+            q.post();
+            ++got;
+        }
+        return got;
+    };
+    auto baseline = [&] {
+        CURL* c = curl_easy_init();
+        const QByteArray u = url.toUtf8();
+        int got = 0;
+        for (const QByteArray& b : bodies) {
+            QByteArray out;
+            curl_easy_setopt(c, CURLOPT_URL, u.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDS, b.constData());
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, long(b.size()));
+            curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
+            curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, sink);
+            curl_easy_setopt(c, CURLOPT_WRITEDATA, &out);
+            if (curl_easy_perform(c) == CURLE_OK && out.contains("waybillCode"))
+                ++got;
+        }
+        curl_easy_cleanup(c);
+        return got;
+    };
+
+    std::vector<double> a, b, c;
+    for (int rep = 0; rep < kReps; ++rep) {
+        QElapsedTimer t;
+        t.start();
+        const int n1 = baseline();
+        b.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        const int n3 = ours(false);
+        c.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        const int n2 = ours(true);
+        a.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (n1 != kOrders || n2 != kOrders || n3 != kOrders) {
+            std::fprintf(stderr, "incomplete run: baseline %d, ours %d/%d\n", n1, n3, n2);
+            return 1;
+        }
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    std::sort(c.begin(), c.end());
+    const double ma = a[kReps / 2], mb = b[kReps / 2], mc = c[kReps / 2];
+    // The stored number costs one committed write per order, which the bare loop does not do.
+    std::printf("orders=%d\nbaseline_ms=%.1f\nours_without_store_ms=%.1f\nours_ms=%.1f\nratio_without_store=%.2f\n"
+                "ratio=%.2f\n", kOrders, mb, mc, ma, mc / mb, ma / mb);
+    curl_global_cleanup();
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Waybill service replies: the relay/gateway and e-order readers, the failure messages and the
+// area-service mark, on arbitrary bytes. A number, when found, must be a plausible one.
+#include "ewaybill/Replies.h"
+#include "ewaybill/SortCodes.h"
+#include "platform/text/Gbk.h"
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace vt::ewaybill;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const Row order = {{"省", "新疆维吾尔自治区"}, {"城市", "乌鲁木齐市"}, {"区", "天山区"}, {"详细地址", "一路"}};
+    const ReplyFields a = parseRelayGatewayReply(bytes);
+    if (a.number && !plausibleNumber(*a.number))
+        std::abort();
+    const QByteArray cleaned = cleanEOrderReply(bytes);
+    for (const char* carrier : {"ZTO", "YTO", "UC", "EMS"})
+        for (Builder b : {Builder::Program, Builder::Library}) {
+            const ReplyFields e = parseEOrderReply(cleaned, order, QString::fromLatin1(carrier), int(size % 20), b);
+            if (e.number && !plausibleNumber(*e.number))
+                std::abort();
+        }
+    const QString text = vt::text::fromGbk(bytes);
+    (void)failureReaction(order, text);
+    (void)libraryFailureMessage(text, size % 2 == 0);
+    (void)areaServiceMark(bytes, QStringLiteral("ZTO"));
+    return 0;
+}

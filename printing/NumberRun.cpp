@@ -1,0 +1,128 @@
+// The number menu of the 快递单号 cell and the numbering of ticked orders from a base number.
+#include "app/TForm1.h"
+#include "ewaybill/SortCodes.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/ui/Dialogs.h"
+#include "printing/PrintingSlice.h"
+#include "printing/TForm2.h"
+#include "printing/TemplateList.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTableView>
+
+namespace {
+
+void runNumbers(PrintingSlice* s, int direction)
+{
+    if (!s->odedit())
+        return;
+    s->PostGridEdit();
+    OrderGridTable* g = s->MemTableEh1;
+    const int base = s->GridRecNo();
+    if (!g || base < 1)
+        return;
+    const QString baseNumber = g->value(base - 1, QStringLiteral("快递单号")).toString().trimmed();
+    if (baseNumber.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("请先输入一个基础单号！"));
+        return;
+    }
+    const QString courier = s->SelectedCourierCaption();
+    const QString update = QStringLiteral("update shou set 快递单号=:n,快递=:k where id=:id");
+    s->WaybillNumberTyped = 0;
+    // The base row is written first; the run itself is written whole or not at all.
+    try {
+        s->ADOConnection2.exec(update, {{":n", baseNumber}, {":k", courier}, {":id", g->rowId(base - 1)}});
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
+        return;
+    }
+    QList<QPair<qint64, QString>> run;
+    qint64 i = 1;
+    for (int r = base; r < g->recordCount(); ++r) {
+        if (g->value(r, QStringLiteral("gid")).toLongLong() != 1)
+            continue;
+        const std::optional<QString> n = vt::ewaybill::stepNumber(baseNumber, direction * i);
+        if (!n) {
+            vt::ui::showError(QStringLiteral("'%1' is not a valid integer value").arg(baseNumber.right(8)));
+            return;
+        }
+        run.append({g->rowId(r), *n});
+        ++i;
+    }
+    if (run.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("请选择要自动录入的订单！"));
+        return;
+    }
+    const QString highest = direction > 0 ? run.last().second : baseNumber;
+    vt::printing::TemplateList* list = Form2 ? Form2->MemTableEh1 : nullptr;
+    try {
+        vt::db::Transaction t(s->ADOConnection2);
+        for (const auto& row : run)
+            s->ADOConnection2.exec(update, {{":n", row.second}, {":k", courier}, {":id", row.first}});
+        if (list)
+            s->ADOConnection2.exec(QStringLiteral("update report set numbo=:n where name=:name"),
+                                   {{":n", highest}, {":name", list->asString(QStringLiteral("name"))}});
+        t.commit();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
+        return;
+    }
+    if (list) {
+        const bool pending = list->hasPendingChanges();
+        list->setValue(QStringLiteral("numbo"), highest);
+        if (!pending) {
+            try {
+                list->applyUpdates();
+            } catch (const vt::db::DbError&) {
+            }
+        }
+    }
+    try {
+        s->ADOQuery1.requery();
+        s->ADOQuery1.first();
+    } catch (const vt::db::DbError&) {
+    }
+    s->FillGridTable();
+    s->WaybillNumberTyped = 0;
+}
+
+} // namespace
+
+void PrintingSlice::BuildNumberMenu()
+{
+    PopupMenu1 = new QMenu(MainWindow);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const std::pair<const char*, const char*> items[] = {{"N4", "获取单号"},     {"N5", "录入单号"},   {"N1", "单号向下递增"},
+                                                         {"N2", "单号向下递减"}, {"N26", "获取大头笔"}, {"N6", "禁止修改"}};
+    for (const auto& [name, text] : items)
+        PopupMenu1->addAction(QString::fromUtf8(text))->setObjectName(QString::fromUtf8(name));
+    auto bind = [this](QMenu* m, const char* name, std::function<void()> f) {
+        if (!m)
+            return;
+        if (QAction* a = m->findChild<QAction*>(QString::fromLatin1(name)))
+            QObject::connect(a, &QAction::triggered, MainWindow, f);
+    };
+    bind(PopupMenu1, "N4", [this] { N4Click(); });
+    bind(PopupMenu1, "N5", [this] { N5Click(); });
+    bind(PopupMenu1, "N1", [this] { N1Click(); });
+    bind(PopupMenu1, "N2", [this] { N2Click(); });
+    bind(PopupMenu1, "N26", [this] {
+        if (SortCodeCommand)
+            SortCodeCommand();
+    });
+    bind(PopupMenu1, "N6", [this] { N6Click(); });
+    bind(PopupMenu2, "N19", [this] { N19Click(); });
+    bind(PopupMenu2, "N20", [this] { N20Click(); });
+}
+
+void PrintingSlice::DBGridEh1Columns8EditButtons0Click()
+{
+    const int rec = GridRecNo();
+    if (rec < 1 || MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
+        return;
+    PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(GridMousePos + QPoint(15, 0)));
+}
+
+void PrintingSlice::N1Click() { runNumbers(this, 1); }
+void PrintingSlice::N2Click() { runNumbers(this, -1); }

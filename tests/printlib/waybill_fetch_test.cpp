@@ -1,0 +1,151 @@
+// The library's own number fetch for thermal labels, against fake relay, gateway and e-order peers.
+#include "Fixture.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "printlib/PrintSettings.h"
+#include "tests/support/FakeHttpServer.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using vt::printlib::BatchPrintDialog;
+using vt::test::FakeHttpServer;
+using vt::test::HttpReply;
+
+namespace {
+
+QByteArray printData(const char* inner)
+{
+    QByteArray s = vt::text::toGbk(QString::fromUtf8(inner));
+    s.replace("\"", "\\\"");
+    return "{\"print_data\":\"" + s + "\"}";
+}
+
+struct FetchFixture : vt::test::PrintFixture {
+    FakeHttpServer peer;
+    int pos = 0;
+    FetchFixture(const char* numbo)
+    {
+        EXPECT_TRUE(peer.start());
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        for (const char* s : {"relay", "gateway", "eorder"})
+            ini.writeString(s, "host", peer.baseUrl());
+        pos = addWaybillTemplate("zt0", "热敏", "ZTO", 4);
+        db.exec("update report set numbo=:n where id='zt0'", {{":n", QString::fromLatin1(numbo)}});
+        vt::printlib::writePrinterAndOffsets("zt0.rmf", "Thermal 1", 0, 0);
+        setShop({{"sess", "S1"}, {"sesst", "P1"}, {"快递", "ZTO"}, {"姓名", "李四"}, {"seller_id", "99"}, {"ver", 0}});
+    }
+    qint64 order(const QString& tid, int gid = 1)
+    {
+        return addOrder({{"tid", tid}, {"订单号", tid}, {"gid", gid}, {"姓名", "张三"}, {"省", "浙江省"}, {"城市", "杭州市"},
+                         {"区", "西湖区"}, {"详细地址", "文三路1号"}, {"内件信息", "衣服"}, {"总数量", 1}});
+    }
+};
+
+} // namespace
+
+TEST(LibraryFetch, SinglePrintGetsTheNumberBeforePrinting)
+{
+    struct Case {
+        const char* numbo;
+        const char* path;
+        QByteArray reply;
+        const char* bodyStart;
+    };
+    const Case cases[] = {
+        {"", "/ordhub/waybgeta1.jsp",
+         printData(R"({"sortation":{"name":"310"},"consolidation":{"code":"C1","name":"杭州"},"waybillCode":"7500001"})"),
+         "sess=S1&argu={\"cp_code\":\"ZTO\""},
+        {"OT", "/gateway/link.do", printData(R"({"sortation":{"name":"310"},"waybillCode":"7500001"})"),
+         "logistic_provider_id=P1&msg_type=TMS_WAYBILL_GET&logistics_interface={\"cpCode\":\"ZTO\""},
+        {"KT", "/api/Eorderservice", R"({"Order":{"LogisticCode":"7500001","MarkDestination":"310-A1"},"Success":true})",
+         "RequestData={\"ShipperCode\":\"ZTO\""},
+    };
+    for (const Case& c : cases) {
+        FetchFixture f(c.numbo);
+        f.peer.queue(c.path, HttpReply::bytes(c.reply));
+        const qint64 id = f.order("T1");
+        vt::ui::Script script;
+        EXPECT_EQ(f.call(23, f.pos, QString::number(id)), 1) << c.numbo << script.texts().join('|').toStdString();
+        ASSERT_EQ(f.peer.requests(c.path).size(), 1) << c.numbo;
+        EXPECT_TRUE(f.peer.requests(c.path).first().body.startsWith(vt::text::toGbk(QString::fromUtf8(c.bodyStart))))
+            << c.numbo << f.peer.requests(c.path).first().body.left(120).toStdString();
+        EXPECT_EQ(f.field(id, "快递单号").toString(), "7500001") << c.numbo;
+        EXPECT_EQ(f.field(id, "快递").toString(), "t_zt0") << c.numbo;
+        EXPECT_EQ(f.field(id, "目的地").toString(), "310") << c.numbo;
+        EXPECT_TRUE(f.field(id, "快单打印").toBool()) << c.numbo;
+        EXPECT_EQ(f.field(id, "gid").toInt(), 0) << c.numbo;
+        ASSERT_EQ(f.printed.size(), 1) << c.numbo;
+    }
+}
+
+TEST(LibraryFetch, RefusalsAndBadRepliesKeepTheOrderWithoutNumber)
+{
+    struct Case {
+        const char* what;
+        HttpReply reply;
+        const char* message; // nullptr: nothing shown
+    };
+    const Case cases[] = {
+        {"sub message", HttpReply::bytes(vt::text::toGbk(R"({"error_response":{"sub_msg":"地址不可达"}})")), "地址不可达"},
+        {"quota", HttpReply::bytes(vt::text::toGbk("余额不足")), "获取电子面单号失败，请检查可用单号数量！"},
+        {"empty", HttpReply::bytes(""), "获取电子面单号失败,请点右键-获取电子面单号重试！"},
+        {"html error page", HttpReply::bytes("<html><body>bad gateway</body></html>", "text/html", 200),
+         "获取电子面单号失败,请点右键-获取电子面单号重试！"},
+        {"number with a blank", HttpReply::bytes(printData(R"({"sortation":{"name":"310"},"waybillCode":"75 01"})")),
+         "获取电子面单号失败,请点右键-获取电子面单号重试！"},
+        {"server error twice", HttpReply::bytes("", "text/html", 500), "网络连接错误！"},
+    };
+    for (const Case& c : cases) {
+        FetchFixture f("OT");
+        f.peer.setFallback(c.reply);
+        const qint64 id = f.order("T1");
+        vt::ui::Script script;
+        f.call(23, f.pos, QString::number(id));
+        EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
+        EXPECT_EQ(f.field(id, "快递单号").toString(), "") << c.what;
+        EXPECT_EQ(f.field(id, "目的地").toString(), "") << c.what; // nothing of the reply is kept
+        EXPECT_FALSE(f.field(id, "快单打印").toBool()) << c.what;
+        EXPECT_TRUE(f.printed.isEmpty()) << c.what;
+    }
+}
+
+TEST(LibraryFetch, BatchStopsAtTheFirstFailureWithItsMessage)
+{
+    FetchFixture f("OT");
+    f.sendToQueue = true;
+    f.queue->autoFinish = true;
+    const qint64 a = f.order("A");
+    const qint64 b = f.order("B");
+    int n = 0;
+    f.peer.on("POST", "/gateway/link.do", [&](const vt::test::HttpRequest&) {
+        return ++n == 1 ? HttpReply::bytes(printData(R"({"waybillCode":"7500001"})"))
+                        : HttpReply::bytes("subscribe service not found");
+    });
+    vt::ui::Script script;
+    script.onModal("BatchPrintDialog", [&](QDialog* d) {
+        auto* bd = static_cast<BatchPrintDialog*>(d);
+        bd->BitBtn2->click();
+        for (int i = 0; i < 10 && !bd->finished && bd->Timer1->isActive(); ++i)
+            bd->Timer1Timer();
+        EXPECT_FALSE(bd->Timer1->isActive());
+        return int(QDialog::Accepted);
+    });
+    f.call(23, f.pos, "0", "gid<2");
+    EXPECT_TRUE(script.wasShown("请点右键，在获取电子面单号中查看是否开通此快递电子面单！")) << script.texts().join('|').toStdString();
+    EXPECT_EQ(f.field(a, "快递单号").toString(), "7500001");
+    EXPECT_TRUE(f.field(a, "快单打印").toBool());
+    EXPECT_EQ(f.field(b, "快递单号").toString(), "");
+    EXPECT_FALSE(f.field(b, "快单打印").toBool());
+}
+
+TEST(LibraryFetch, RefundedOrderWithoutContentsSendsNothing)
+{
+    FetchFixture f("OT");
+    const qint64 id = f.addOrder({{"tid", "R"}, {"gid", 1}, {"退款", "已申请"}, {"内件信息", ""}});
+    vt::ui::Script script;
+    f.call(23, f.pos, QString::number(id));
+    EXPECT_TRUE(script.wasShown("已申请退款订单！"));
+    EXPECT_EQ(f.peer.requestCount(), 0);
+}

@@ -1,0 +1,243 @@
+// The e-waybill window's get-number button pressed by the print paths and by the user, against
+// a fake relay and gateway: what is sent, what lands in the order, what the user is told.
+#include "platform/text/Gbk.h"
+#include "printing/TForm2.h"
+#include "tests/printing/TemplateFixture.h"
+#include "tests/support/FakeHttpServer.h"
+#include "waybill/TForm12.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
+
+using vt::test::FakeHttpServer;
+using vt::test::HttpReply;
+
+namespace {
+
+QByteArray printData(const char* inner)
+{
+    QByteArray s = vt::text::toGbk(QString::fromUtf8(inner));
+    s.replace("\"", "\\\"");
+    return "{\"print_data\":\"" + s + "\"}";
+}
+
+class GetNumber : public vt::test::TemplateFixture {
+protected:
+    FakeHttpServer peer;
+    QString caption = QStringLiteral("电子面单");
+
+    void SetUp() override
+    {
+        TemplateFixture::SetUp();
+        ASSERT_TRUE(peer.start());
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", peer.baseUrl());
+        form->ServerBaseUrl = peer.baseUrl() + "/ordhub/";
+        form->IdHTTP1.setTimeouts(1000, 2000);
+        form->ADOConnection2.exec("update tuser set 快递='ZTO',sess='S1',sesst='P1',seller_id='7'");
+        form->ADOConnection2.exec("update report set code='ZTO'");
+        form->ADOConnection2.exec("update shou set 详细地址='人民路1号',城市='杭州市',区='西湖区',总数量=1,快递单号=''");
+        form->ADOTable1.requery();
+        Form2->ReloadKeepingPosition();
+        selectCourier(caption);
+        form->BuildWaybillParts();
+        form->OpenGridTable();
+        ASSERT_EQ(currentTemplate(), caption);
+        form->TabControl1Change();
+        ASSERT_EQ(currentTemplate(), caption) << form->SelectedCourierCaption().toStdString();
+        ASSERT_EQ(Form2->MemTableEh1->asString("group"), "热敏");
+    }
+    void TearDown() override
+    {
+        delete Form12;
+        TemplateFixture::TearDown();
+    }
+    void goTo(const QString& tid)
+    {
+        const int r = gridRow(tid);
+        QStringList tids;
+        for (int i = 0; i < form->MemTableEh1->recordCount(); ++i)
+            tids << form->MemTableEh1->value(i, "tid").toString();
+        ASSERT_GE(r, 0) << tids.join(',').toStdString() << " " << form->ADOQuery1.sql().toStdString();
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+        form->ADOQuery1.moveTo(r + 1);
+    }
+};
+
+} // namespace
+
+TEST_F(GetNumber, PrintPathGetsNumberAndCodesIntoOrderAndGrid)
+{
+    peer.queue("/ordhub/waybgeta1.jsp",
+               HttpReply::bytes(printData(R"({"consolidation":{"code":"C1","name":"杭州集包"},"sortation":{"name":"310 A1"},"waybillCode":"7512345"})")));
+    goTo("A1");
+    vt::ui::Script script;
+    EXPECT_EQ(form->GetNumberFromCode(1), 0) << script.texts().join('|').toStdString();
+    ASSERT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
+    const QByteArray body = peer.requests("/ordhub/waybgeta1.jsp").first().body;
+    EXPECT_TRUE(body.startsWith("sess=S1&argu={\"cp_code\":\"ZTO\"")) << body.left(80).toStdString();
+    EXPECT_TRUE(body.contains(vt::text::toGbk("\"recipient\":{\"phone\":\"0571-88880000\",\"name\":\"张三\"")));
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "7512345");
+    EXPECT_EQ(shou("快递", "A1").toString(), caption);
+    EXPECT_EQ(shou("目的地", "A1").toString(), "310 A1");
+    EXPECT_EQ(shou("集包地", "A1").toString(), "杭州集包");
+    EXPECT_EQ(form->MemTableEh1->value(gridRow("A1"), "快递单号").toString(), "7512345");
+}
+
+TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
+{
+    struct Case {
+        const char* what;
+        HttpReply reply;
+        const char* message;
+        bool accountQueried;
+    };
+    const Case cases[] = {
+        {"quota", HttpReply::bytes("waybill account not enough"), "单号获取失败！请检查可用单号数量。", true},
+        {"address", HttpReply::bytes("shipping address cannot match any service"), "发货地址已更改，请重试！", true},
+        {"empty", HttpReply::bytes(""), "单号获取失败！服务没有返回内容。", false},
+        {"html", HttpReply::bytes("<html><body>502</body></html>"), "单号获取失败！服务返回了错误页面。", false},
+        {"bad number", HttpReply::bytes(printData(R"({"sortation":{"name":"310"},"waybillCode":"75 12"})")),
+         "单号获取失败！服务返回的单号无效。", false},
+        {"no answer", HttpReply::bytes("", "text/html", 500), "数据获取失败！请检查网络是否已连接？", false},
+    };
+    for (const Case& c : cases) {
+        peer.setFallback(c.reply);
+        goTo("A1");
+        int queries = 0;
+        form->WaybillAccountQuery = [&] { ++queries; return 0; };
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(1), 1) << c.what;
+        EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
+        EXPECT_EQ(queries > 0, c.accountQueried) << c.what << " " << script.texts().join('|').toStdString();
+        EXPECT_EQ(shou("快递单号", "A1").toString(), "") << c.what;
+        EXPECT_EQ(shou("目的地", "A1").toString(), "") << c.what;
+    }
+}
+
+TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
+{
+    int n = 0;
+    peer.on("POST", "/ordhub/waybgeta1.jsp", [&](const vt::test::HttpRequest&) {
+        return ++n == 1 ? HttpReply::bytes("", "text/html", 500) : HttpReply::bytes(printData(R"({"waybillCode":"99"})"));
+    });
+    goTo("A1");
+    {
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(2), 0);
+        EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+        EXPECT_EQ(shou("快递单号", "A1").toString(), "99");
+    }
+    // A3 has a refund and, emptied, no contents text: skipped without a request or a message.
+    form->ADOConnection2.exec("update shou set 内件信息='' where tid='A3'");
+    form->ADOQuery1.close();
+    form->ADOQuery1.setSql("select * from shou where tid='A3'");
+    form->ADOQuery1.open();
+    n = 0;
+    vt::ui::Script script;
+    EXPECT_EQ(form->GetNumberFromCode(2), 2);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(script.texts().isEmpty());
+}
+
+TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
+{
+    form->ADOConnection2.exec("update tuser set 快递='YTO'");
+    form->ADOTable1.requery();
+    goTo("A1");
+    {
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(1), 1);
+        EXPECT_EQ(peer.requestCount(), 0);
+    }
+    form->ADOConnection2.exec("update tuser set 快递='ZTO'");
+    form->ADOTable1.requery();
+    form->ADOConnection2.exec("update shou set gid=1 where tid='A1'");
+    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"5"})")));
+    form->OpenGridTable();
+    goTo("M1");
+    vt::ui::Script script;
+    Form12->SpeedButton5->click();
+    EXPECT_TRUE(script.wasShown("单个订单不必勾选！"));
+    EXPECT_EQ(shou("快递单号", "M1").toString(), "5"); // the order under the cursor, not the ticked one
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "");
+}
+
+TEST_F(GetNumber, WindowDragsByItsTitleStrip)
+{
+    const int ppi = vt::ui::screenPpi();
+    EXPECT_EQ(Form12->hitTest(QPoint(ppi * 365 / 96 - 1, ppi * 25 / 96 - 1)), 2);
+    EXPECT_EQ(Form12->hitTest(QPoint(ppi * 365 / 96, 2)), 1);
+    EXPECT_EQ(Form12->hitTest(QPoint(5, ppi * 25 / 96)), 1);
+}
+
+TEST_F(GetNumber, Screenshot)
+{
+    Form12->Label4->setText(QStringLiteral("中通快递"));
+    Form12->ComboBox1->addItem(QStringLiteral("杭州西湖区文三路网点"));
+    Form12->Label6->setText(QStringLiteral("1280"));
+    Form12->show();
+    QCoreApplication::processEvents();
+    const QImage shot = Form12->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/ewaybill-window.png"));
+    }
+    Form12->hide();
+}
+
+TEST_F(GetNumber, SortingCodeFromRegionTableAndAreaService)
+{
+    form->ADOConnection2.exec("delete from code");
+    for (const char* code : {"330106", "330106A", "330106B"})
+        form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','杭州市','西湖区',:c)", {{":c", code}});
+    QByteArray asked;
+    peer.on("POST", "/zto/api_utf8/baseArea", [&](const vt::test::HttpRequest& r) {
+        asked = r.query;
+        return HttpReply::bytes(R"({"result":[{"mark":"300-A","printMark":"杭州 300"}]})", "application/json");
+    });
+    goTo("A1");
+    vt::ui::Script script;
+    form->N28Click();
+    EXPECT_EQ(asked, "msg_type=GET_AREA&data=330106B"); // three rows: the third
+    EXPECT_EQ(shou("目的地", "A1").toString(), "杭州 300"); // a ZTO template: the printed mark
+    // an order whose region is unknown gets the message and an empty sorting code
+    form->ADOConnection2.exec("update shou set 城市='无此市' where tid='A1'");
+    form->OpenGridTable();
+    goTo("A1");
+    form->N26Click();
+    EXPECT_TRUE(script.wasShown("地址录入不规范，无法获取大头笔！"));
+    EXPECT_EQ(shou("目的地", "A1").toString(), "");
+}
+
+TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
+{
+    selectCourier("圆通快递");
+    form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','M1') and orderno=1");
+    form->OpenGridTable();
+    // rows: M1, M1 (merged, gid 3), A1; base on M1 head
+    goTo("M1");
+    form->MemTableEh1->setValue(gridRow("M1"), "快递单号", "YT00000012");
+    vt::ui::Script script;
+    form->N1Click();
+    EXPECT_EQ(shou("快递单号", "M1").toString(), "YT00000012");
+    EXPECT_EQ(shou("快递单号", "M1", 2).toString(), ""); // secondary rows are never numbered
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "YT00000013");
+    EXPECT_EQ(shou("快递", "A1").toString(), "圆通快递");
+    EXPECT_EQ(reportValue("numbo", "圆通快递").toString(), "YT00000013");
+    // decrement from the same base; the template keeps the base
+    goTo("M1");
+    form->N2Click();
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "YT00000011");
+    EXPECT_EQ(reportValue("numbo", "圆通快递").toString(), "YT00000012");
+    // the last ticked row as base: nothing below it
+    goTo("A1");
+    form->N1Click();
+    EXPECT_TRUE(script.wasShown("请选择要自动录入的订单！"));
+}

@@ -1,0 +1,590 @@
+#include "waybill/TForm12.h"
+
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "ewaybill/Envelopes.h"
+#include "ewaybill/Requests.h"
+#include "ewaybill/Settings.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "printing/TForm2.h"
+#include "printing/TemplateList.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTableView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace vt::ewaybill;
+
+TForm12* Form12 = nullptr;
+
+namespace {
+
+const QStringList kKtCarriers = {"HHTT", "DBL", "ANE", "YCWL", "YD", "KYSY"};
+const QString kApplyAddress = QStringLiteral("https://open.cainiao.com/");
+
+Row rowOf(const vt::db::Dataset& q)
+{
+    Row r;
+    if (!q.active() || q.eof())
+        return r;
+    for (const QString& f : q.fieldNames())
+        r.insert(f, q.value(f));
+    return r;
+}
+
+Row templateRow()
+{
+    Row r;
+    if (!Form2 || !Form2->MemTableEh1)
+        return r;
+    for (const char* f : {"name", "group", "code", "numbo", "typtext1", "typtext2", "typtext3", "gname"})
+        r.insert(QString::fromLatin1(f), Form2->MemTableEh1->value(QString::fromLatin1(f)));
+    return r;
+}
+
+void hideProgress()
+{
+    if (Form14)
+        Form14->hide();
+}
+
+void moveShopTo(int pos)
+{
+    if (Form1->ADOTable1.active() && pos > 0)
+        Form1->ADOTable1.moveTo(pos);
+}
+
+// The e-waybill shop row: the first whose 密码 is "1"; the current row stays when there is none.
+void moveToWaybillShop()
+{
+    vt::db::Dataset& t = Form1->ADOTable1;
+    if (!t.active() || t.asString(QStringLiteral("密码")) == QLatin1String("1"))
+        return;
+    const int keep = t.recNo();
+    if (!t.locate(QStringLiteral("密码"), QStringLiteral("1")))
+        t.moveTo(keep);
+}
+
+QString contentsFromItems(const Row& o)
+{
+    QString s;
+    auto ticked = [](QCheckBox* b) { return b && b->isChecked(); };
+    if (ticked(Form1->CheckBox40)) s += field(o, QStringLiteral("品名"));
+    if (ticked(Form1->CheckBox41)) s += QLatin1Char(' ') + field(o, QStringLiteral("规格"));
+    if (ticked(Form1->CheckBox42)) s += field(o, QStringLiteral("商家编码"));
+    if (ticked(Form1->CheckBox43)) s += QLatin1Char('*') + field(o, QStringLiteral("数量"));
+    return s.isEmpty() ? QStringLiteral("001") : s;
+}
+
+// Writes values into the order query's current row in one post; false (message shown) when the
+// database refused, leaving the row as it was.
+bool writeRow(const QList<QPair<QString, QVariant>>& values)
+{
+    vt::db::Dataset& q = Form1->ADOQuery1;
+    try {
+        q.edit();
+        for (const auto& v : values)
+            q.setValue(v.first, v.second);
+        q.post();
+        return true;
+    } catch (const vt::db::DbError& e) {
+        if (q.editing())
+            q.cancel();
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        return false;
+    }
+}
+
+void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values)
+{
+    OrderGridTable* g = Form1->MemTableEh1;
+    if (!g || gridRow < 1 || gridRow > g->recordCount())
+        return;
+    for (const auto& v : values)
+        if (g->columnOf(v.first) >= 0 || true)
+            g->setValue(gridRow - 1, v.first, v.second);
+    const int c = g->columnCount() - 1;
+    emit g->dataChanged(g->index(gridRow - 1, 0), g->index(gridRow - 1, c < 0 ? 0 : c));
+}
+
+void triggerOrderMenu(const char* name)
+{
+    if (QAction* a = Form1->OrderMenuAction(QString::fromLatin1(name)))
+        a->trigger();
+}
+
+} // namespace
+
+TForm12::TForm12(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("Form12"));
+    setWindowTitle(QStringLiteral("获取单号"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setStyleSheet(QStringLiteral("TForm12 { background: #ffffff; border: 1px solid #5b8fd1; }"));
+
+    Image1 = new QLabel;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAttribute(Qt::WA_StyledBackground, true);
+    Image1->setStyleSheet(QStringLiteral("#Image1 { background: #3c7fd6; }"));
+    Image1->setFixedHeight(vt::ui::scaled(25));
+    auto* strip = new QHBoxLayout(Image1);
+    strip->setContentsMargins(vt::ui::scaled(8), 0, vt::ui::scaled(2), 0);
+    Label8 = new QLabel(QStringLiteral("获取单号"));
+    Label8->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    SpeedButton3 = new QToolButton;
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton3->setText(QStringLiteral("×"));
+    SpeedButton3->setAutoRaise(true);
+    SpeedButton3->setStyleSheet(QStringLiteral("color: white;"));
+    strip->addWidget(Label8);
+    strip->addStretch(1);
+    strip->addWidget(SpeedButton3);
+
+    Label1 = new QLabel(QStringLiteral("已选快递："));
+    Label4 = new QLabel;
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    Label2 = new QLabel(QStringLiteral("网点名称："));
+    ComboBox1 = new QComboBox;
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setMinimumWidth(vt::ui::scaled(240));
+    Label3 = new QLabel(QStringLiteral("可用数量："));
+    Label6 = new QLabel;
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label7 = new QLabel(QStringLiteral("<u>您还没有申请该快递电子面单，点此申请。</u>"));
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setStyleSheet(QStringLiteral("color: #1a5fb4;"));
+    Label7->setCursor(Qt::PointingHandCursor);
+    Label7->hide();
+    SpeedButton12 = new QToolButton;
+    SpeedButton12->setObjectName(QStringLiteral("SpeedButton12"));
+    SpeedButton12->setText(QStringLiteral("复制"));
+    SpeedButton12->setToolTip(QStringLiteral("复制链接地址"));
+    SpeedButton12->setAutoRaise(true);
+    SpeedButton12->hide();
+    SpeedButton5 = new QToolButton;
+    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
+    SpeedButton5->setText(QStringLiteral("获取单号"));
+    SpeedButton5->setMinimumSize(vt::ui::scaled(96), vt::ui::scaled(30));
+    SpeedButton5->setStyleSheet(QStringLiteral("QToolButton { background: #3c7fd6; color: white; border-radius: 3px; }"));
+    SpeedButton1 = new QToolButton;
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("关闭"));
+    SpeedButton1->setMinimumSize(vt::ui::scaled(96), vt::ui::scaled(30));
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(vt::ui::scaled(8));
+    grid->setVerticalSpacing(vt::ui::scaled(12));
+    grid->addWidget(Label1, 0, 0, Qt::AlignRight);
+    grid->addWidget(Label4, 0, 1);
+    grid->addWidget(Label2, 1, 0, Qt::AlignRight);
+    grid->addWidget(ComboBox1, 1, 1);
+    grid->addWidget(Label3, 2, 0, Qt::AlignRight);
+    grid->addWidget(Label6, 2, 1);
+    grid->setColumnStretch(1, 1);
+    auto* apply = new QHBoxLayout;
+    apply->addWidget(Label7);
+    apply->addWidget(SpeedButton12);
+    apply->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SpeedButton5);
+    buttons->addWidget(SpeedButton1);
+    buttons->addStretch(1);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(vt::ui::scaled(24), vt::ui::scaled(16), vt::ui::scaled(24), vt::ui::scaled(16));
+    body->addLayout(grid);
+    body->addLayout(apply);
+    body->addStretch(1);
+    body->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    outer->addWidget(Image1);
+    outer->addLayout(body, 1);
+    resize(vt::ui::scaled(398), vt::ui::scaled(256));
+
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1);
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton12, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
+    FormCreate();
+}
+
+TForm12::~TForm12()
+{
+    if (Form12 == this)
+        Form12 = nullptr;
+}
+
+void TForm12::FormCreate()
+{
+    SavedShopPosition = Form1 && Form1->ADOTable1.active() ? Form1->ADOTable1.recNo() : 0;
+}
+
+void TForm12::FormShow()
+{
+    const QString q = Label6->text();
+    const bool hideBranch = q == QStringLiteral("无数量限制") || q == QStringLiteral("未知");
+    Label2->setVisible(!hideBranch);
+    ComboBox1->setVisible(!hideBranch);
+    Label3->setVisible(q != QStringLiteral("未知"));
+    if (q == QStringLiteral("未知"))
+        Label6->clear();
+}
+
+void TForm12::showEvent(QShowEvent* e)
+{
+    FormShow();
+    QDialog::showEvent(e);
+}
+
+void TForm12::SpeedButton12Click()
+{
+    QApplication::clipboard()->setText(kApplyAddress);
+}
+
+int TForm12::hitTest(const QPoint& p) const
+{
+    const int ppi = vt::ui::screenPpi();
+    return p.x() < ppi * 365 / 96 && p.y() < ppi * 25 / 96 ? 2 : 1;
+}
+
+void TForm12::mousePressEvent(QMouseEvent* e)
+{
+    dragging_ = e->button() == Qt::LeftButton && hitTest(e->position().toPoint()) == 2;
+    dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    QDialog::mousePressEvent(e);
+}
+
+void TForm12::mouseMoveEvent(QMouseEvent* e)
+{
+    if (dragging_ && (e->buttons() & Qt::LeftButton))
+        move(e->globalPosition().toPoint() - dragFrom_);
+    QDialog::mouseMoveEvent(e);
+}
+
+bool TForm12::ensureContents(int mode)
+{
+    vt::db::Dataset& q = Form1->ADOQuery1;
+    if (!q.asString(QStringLiteral("内件信息")).isEmpty())
+        return true;
+    const Row o = rowOf(q);
+    const bool refund = !field(o, QStringLiteral("退款")).isEmpty();
+    if (!refund && field(o, QStringLiteral("品名")).isEmpty()) {
+        if (mode == 2)
+            return writeRow({{QStringLiteral("内件信息"), QStringLiteral("001")}});
+        vt::ui::showMessage(QStringLiteral("缺少内件信息，无法获取单号,请录入品名！"));
+        moveShopTo(SavedShopPosition);
+        Form1->WaybillFailed = 1;
+        hideProgress();
+        triggerOrderMenu("MenuItem3");
+        return false;
+    }
+    if (refund) {
+        if (mode == 2) {
+            Form1->WaybillFailed = 2;
+            return false;
+        }
+        if (vt::ui::messageBox(QStringLiteral("退款中订单，是否强制获取单号？"), QStringLiteral("提示"), vt::ui::Buttons::YesNo,
+                               vt::ui::Icon::Question) != vt::ui::Yes) {
+            moveShopTo(SavedShopPosition);
+            hideProgress();
+            Form1->WaybillFailed = 2;
+            return false;
+        }
+    }
+    const QString text = contentsFromItems(o);
+    if (!writeRow({{QStringLiteral("内件信息"), text}})) {
+        Form1->WaybillFailed = 1;
+        return false;
+    }
+    if (mode != 2)
+        copyToGrid(Form1->ADOQuery1.recNo(), {{QStringLiteral("内件信息"), text}});
+    if (!refund && mode != 2 && text == QLatin1String("001"))
+        vt::ui::showMessage(QStringLiteral("内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！"));
+    return true;
+}
+
+bool TForm12::serveOrder(int mode, bool batch)
+{
+    TForm1* f = Form1;
+    vt::db::Dataset& q = f->ADOQuery1;
+    const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
+    const ServiceSettings settings = serviceSettings(f->ProgramFolder);
+    const Row sender = rowOf(f->ADOTable1);
+    const Row templ = templateRow();
+    const RequestContext ctx{route, batch ? Builder::ProgramBatch : Builder::Program, settings.cloudPrintHost};
+
+    // China Post: the postcode and the address are completed and kept before the request.
+    const QString senderCarrier = field(sender, QStringLiteral("快递"));
+    if (route == Route::EOrder && isChinaPost(senderCarrier)) {
+        QList<PostcodeRow> rows;
+        try {
+            vt::db::Dataset pc(&f->ADOConnection2);
+            pc.setSql(QStringLiteral("select 邮编,地区 from code where 省份=:p and 城市 like :c"));
+            pc.setParam(QStringLiteral(":p"), q.asString(QStringLiteral("省")));
+            pc.setParam(QStringLiteral(":c"), QStringLiteral("%") + q.asString(QStringLiteral("城市")) + QStringLiteral("%"));
+            pc.open();
+            for (pc.first(); !pc.eof(); pc.next())
+                rows.append({pc.asString(QStringLiteral("邮编")), pc.asString(QStringLiteral("地区"))});
+        } catch (const vt::db::DbError&) {
+        }
+        const PostcodeChoice pcode = choosePostcode(rows, q.asString(QStringLiteral("区")));
+        DistrictIndex = pcode.districtIndex;
+        QList<QPair<QString, QVariant>> values{{QStringLiteral("邮编"), pcode.postcode}};
+        const QString detail = q.asString(QStringLiteral("详细地址"));
+        if (!detailHasPostcode(detail, pcode.postcode)) {
+            values.append({QStringLiteral("详细地址"), detail + QLatin1Char(' ') + pcode.postcode});
+            values.append({QStringLiteral("地址"), q.asString(QStringLiteral("地址")) + QLatin1Char(' ') + pcode.postcode});
+        }
+        if (!writeRow(values)) {
+            f->WaybillFailed = 1;
+            return false;
+        }
+    }
+    const Row order = rowOf(q);
+    const QString request = batch ? WaybillSenderHead + orderPart(ctx, order, sender) : buildRequest(ctx, order, sender, templ);
+    if (mode != 2 && !batch)
+        moveShopTo(SavedShopPosition);
+    const Row shop = rowOf(f->ADOTable1);
+
+    // Send; a retry only in the print loop (the e-order transport retries by itself).
+    QByteArray replyBytes;
+    auto post = [&](const QString& url, const QByteArray& body) -> bool {
+        for (int attempt = 0; attempt < (mode == 2 ? 2 : 1); ++attempt) {
+            try {
+                replyBytes = f->IdHTTP1.post(url, body);
+                return true;
+            } catch (const vt::net::HttpError&) {
+            }
+        }
+        return false;
+    };
+    ReplyFields fields;
+    QString replyText;
+    if (route == Route::Relay) {
+        if (!post(f->ServerBaseUrl + QStringLiteral("waybgeta1.jsp"), relayBody(field(shop, QStringLiteral("sess")), request))) {
+            if (!batch)
+                vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
+            hideProgress();
+            f->WaybillFailed = 1;
+            return false;
+        }
+        qsizetype b = 0;
+        while (b < replyBytes.size() && quint8(replyBytes.at(b)) <= 0x20)
+            ++b;
+        replyBytes = replyBytes.mid(b);
+        fields = parseRelayGatewayReply(replyBytes);
+        replyText = vt::text::fromGbk(replyBytes);
+    } else if (route == Route::Gateway) {
+        const QString provider = field(shop, QStringLiteral("sesst"));
+        QByteArray digest;
+        if (f->md5Basegw) {
+            const QByteArray p = vt::text::toGbk(provider), c = vt::text::toGbk(request), m("TMS_WAYBILL_GET");
+            const char* d = f->md5Basegw(p.constData(), c.constData(), m.constData());
+            digest = d ? QByteArray(d) : QByteArray();
+        }
+        if (!post(settings.gatewayUrl(), gatewayBody(provider, QStringLiteral("TMS_WAYBILL_GET"), request, digest))) {
+            if (!batch)
+                vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
+            hideProgress();
+            f->WaybillFailed = 1;
+            return false;
+        }
+        fields = parseRelayGatewayReply(replyBytes);
+        replyText = vt::text::fromGbk(replyBytes);
+    } else {
+        const QString reply = f->waybgetk(request, QStringLiteral("1007"));
+        if (reply == QLatin1String("err")) {
+            hideProgress();
+            f->WaybillFailed = 1;
+            return false;
+        }
+        const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(reply));
+        fields = parseEOrderReply(cleaned, rowOf(q), field(shop, QStringLiteral("快递")), DistrictIndex, Builder::Program);
+        replyText = vt::text::fromGbk(cleaned);
+    }
+
+    // The row under the grid cursor receives the reply (mode 0, and mode 1 on routes 1 and 2).
+    const int gridRow = f->GridRecNo();
+    if (!batch && (mode == 0 || (mode == 1 && route != Route::EOrder)) && gridRow > 0)
+        q.moveTo(gridRow);
+    if (!fields.numberFound()) {
+        // Nothing of a reply without a number is written: the row stays as it was.
+        if (batch)
+            return false;
+        if (route == Route::EOrder) {
+            vt::ui::showMessage(unreadableReplyMessage(replyText));
+            if (mode != 0)
+                f->WaybillFailed = 1;
+            else {
+                hideProgress();
+                close();
+            }
+            return false;
+        }
+        const FailureReaction r = failureReaction(rowOf(q), replyText);
+        if (r.followUp == FollowUp::AccountQueryFirst && f->WaybillAccountQuery)
+            f->WaybillAccountQuery();
+        if (r.caption.isEmpty())
+            vt::ui::showMessage(r.message);
+        else
+            vt::ui::messageBox(r.message, r.caption);
+        if (r.followUp == FollowUp::ModifyOrder)
+            triggerOrderMenu("MenuItem3");
+        else if (r.followUp == FollowUp::NumberCommand)
+            f->N3Click();
+        else if (r.followUp == FollowUp::Authorise && f->SpeedButton7)
+            f->SpeedButton7->click();
+        hideProgress();
+        f->WaybillFailed = 1;
+        return false;
+    }
+    QList<QPair<QString, QVariant>> values{{QStringLiteral("快递单号"), *fields.number},
+                                           {QStringLiteral("快递"), f->SelectedCourierCaption()}};
+    if (fields.sortCode) values.append({QStringLiteral("目的地"), *fields.sortCode});
+    if (fields.sortCodeId) values.append({QStringLiteral("目的地编码"), *fields.sortCodeId});
+    if (fields.hub) values.append({QStringLiteral("集包地"), *fields.hub});
+    if (fields.hubCode) values.append({QStringLiteral("集包地编码"), *fields.hubCode});
+    if (!writeRow(values)) {
+        f->WaybillFailed = 1;
+        return false;
+    }
+    if (!batch && mode != 2)
+        copyToGrid(gridRow, values);
+    if (!batch && mode == 0) {
+        hideProgress();
+        close();
+    }
+    return true;
+}
+
+void TForm12::SpeedButton5Click()
+{
+    TForm1* f = Form1;
+    if (!f || !f->ADOQuery1.active())
+        return;
+    const int mode = f->WaybillCallMode;
+    vt::db::Dataset& shop = f->ADOTable1;
+    if (mode != 2) {
+        if (mode == 0 && !Label7->isHidden()) {
+            close();
+            return;
+        }
+        SavedShopPosition = shop.active() ? shop.recNo() : 0;
+        moveToWaybillShop();
+        const Row t = templateRow();
+        const QString carrier = shop.active() ? shop.asString(QStringLiteral("快递")) : QString();
+        const bool exempt = field(t, QStringLiteral("numbo")) == QLatin1String("KT") && kKtCarriers.contains(carrier);
+        if (!exempt && carrier != field(t, QStringLiteral("code"))) {
+            f->WaybillFailed = 1;
+            if (mode == 0)
+                f->N3Click();
+            return;
+        }
+    }
+    int ticked = 1;
+    if (mode == 0) {
+        try {
+            ticked = f->ADOConnection2
+                         .scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ") + f->TimeClause
+                                 + f->StatusClause + f->FieldFilterClause + f->TabClause)
+                         .toInt();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(QStringLiteral("订单查询失败！\n") + e.message());
+            moveShopTo(SavedShopPosition);
+            return;
+        }
+        WaybillTickedCount = QString::number(ticked);
+        if (ticked == 1)
+            vt::ui::showMessage(QStringLiteral("单个订单不必勾选！"));
+    } else {
+        WaybillTickedCount = QStringLiteral("1");
+    }
+    if (ticked >= 2) {
+        BatchObtainedCount = 0;
+        BatchFailedCount = 0;
+        BatchResumeRow = 1;
+        if (Form14) {
+            Form14->SetLabel(QString(), 35);
+            Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
+        }
+        f->ADOQuery1.first();
+        const ServiceSettings s = serviceSettings(f->ProgramFolder);
+        const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
+        WaybillSenderHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, rowOf(shop), templateRow());
+        Timer2->start();
+        close();
+        return;
+    }
+    f->WaybillFailed = 0;
+    DistrictIndex = 0;
+    if (mode == 0) {
+        int rec = f->GridRecNo();
+        while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
+            --rec;
+        if (rec > 0)
+            f->ADOQuery1.moveTo(rec);
+    }
+    if (f->ADOQuery1.eof() || f->ADOQuery1.recordCount() == 0) {
+        moveShopTo(SavedShopPosition);
+        f->WaybillFailed = 1;
+        return;
+    }
+    if (!ensureContents(mode))
+        return;
+    serveOrder(mode, false);
+}
+
+void TForm12::Timer2Timer()
+{
+    TForm1* f = Form1;
+    vt::db::Dataset& q = f->ADOQuery1;
+    if (!q.active() || q.eof()) {
+        Timer2->stop();
+        moveShopTo(SavedShopPosition);
+        if (f->MemTableEh1)
+            f->FillGridTable();
+        if (f->DBGridEh1 && f->MemTableEh1 && BatchResumeRow <= f->MemTableEh1->recordCount())
+            f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(BatchResumeRow - 1, 1));
+        if (Form14)
+            Form14->ShowFinalMessage(QString());
+        close();
+        if (BatchFailedCount >= 1)
+            vt::ui::showMessage(QString::number(BatchFailedCount)
+                                + QStringLiteral("个单号获取失败！请检查地址是否规范以及可用单号数量。"));
+        return;
+    }
+    if (q.asInteger(QStringLiteral("gid")) == 1) {
+        const int rec = q.recNo();
+        bool ok = true;
+        if (q.asString(QStringLiteral("内件信息")).isEmpty())
+            ok = writeRow({{QStringLiteral("内件信息"), QStringLiteral("001")}});
+        if (ok && serveOrder(2, true))
+            ++BatchObtainedCount;
+        else {
+            ++BatchFailedCount;
+            BatchResumeRow = rec;
+        }
+        q.moveTo(rec);
+        if (Form14)
+            Form14->SetLabel(QStringLiteral("已获取单号数量：%1/%2").arg(BatchObtainedCount).arg(WaybillTickedCount), 35);
+    }
+    q.next();
+}

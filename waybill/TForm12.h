@@ -1,0 +1,75 @@
+#pragma once
+// The e-waybill window (获取单号): the account of the chosen thermal template and the get-number
+// button, which obtains a waybill number with its sorting and consolidation codes for one order,
+// or starts the batch over the ticked orders.
+#include "ewaybill/Replies.h"
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QTimer;
+class QToolButton;
+
+class TForm12 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm12(QWidget* owner = nullptr);
+    ~TForm12() override;
+
+    QLabel* Image1 = nullptr;   // title strip
+    QLabel* Label8 = nullptr;   // 获取单号
+    QToolButton* SpeedButton3 = nullptr; // close on the strip
+    QLabel* Label1 = nullptr;   // 已选快递：
+    QLabel* Label4 = nullptr;   // the carrier (red)
+    QLabel* Label2 = nullptr;   // 网点名称：
+    QComboBox* ComboBox1 = nullptr;
+    QLabel* Label3 = nullptr;   // 可用数量：
+    QLabel* Label6 = nullptr;   // the quantity
+    QLabel* Label7 = nullptr;   // 您还没有申请该快递电子面单，点此申请。
+    QToolButton* SpeedButton12 = nullptr; // 复制链接地址
+    QToolButton* SpeedButton5 = nullptr;  // 获取单号
+    QToolButton* SpeedButton1 = nullptr;  // 关闭
+    QTimer* Timer2 = nullptr;   // batch, one order per tick
+
+    int SavedShopPosition = 0;
+    QString SubscriptionReply;
+    QString WaybillTickedCount;
+    QString WaybillSenderHead;
+    int BatchObtainedCount = 0;
+    int BatchFailedCount = 0;
+    int BatchResumeRow = 1;
+    // The same members under the names the batch loop and the several-parcels window use.
+    int& ShopRow = SavedShopPosition;
+    QString& TickedTotal = WaybillTickedCount;
+    QString& RequestHead = WaybillSenderHead;
+    int& SuccessCount = BatchObtainedCount;
+    int& FailureCount = BatchFailedCount;
+    int& ReturnRow = BatchResumeRow;
+    // District index of the last China Post postcode step.
+    int DistrictIndex = 0;
+
+    void FormCreate();
+    void FormShow();
+    void SpeedButton5Click();
+    void Timer2Timer();
+    void SpeedButton1Click() { close(); }
+    void SpeedButton3Click() { close(); }
+    void SpeedButton12Click();
+    // Drag by the title strip: 2 (caption) inside the 365 x 25 band at 96 dpi, else 1 (client).
+    int hitTest(const QPoint& windowPos) const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    // Steps 5 to 9 for the order query's current row; false when the handler ends.
+    bool serveOrder(int mode, bool batch);
+    bool ensureContents(int mode);
+    QPoint dragFrom_;
+    bool dragging_ = false;
+};
+
+extern TForm12* Form12;

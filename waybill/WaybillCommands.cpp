@@ -1,0 +1,142 @@
+// The main window's e-waybill commands: the get-number command, the sorting code, and the hooks
+// through which the print commands reach the e-waybill window.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "ewaybill/Requests.h"
+#include "ewaybill/Settings.h"
+#include "ewaybill/SortCodes.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/ui/Dialogs.h"
+#include "printing/TForm2.h"
+#include "printing/TemplateList.h"
+#include "waybill/TForm12.h"
+#include "waybill/WaybillSlice.h"
+
+#include <QAction>
+#include <QTableView>
+#include <QLabel>
+#include <QToolButton>
+
+using namespace vt::ewaybill;
+
+void WaybillSlice::BuildWaybillParts()
+{
+    if (!Form12)
+        Form12 = new TForm12(MainWindow);
+    TForm1* f = static_cast<TForm1*>(MainWindow);
+    f->PressGetNumberButton = [] {
+        if (Form12)
+            Form12->SpeedButton5->click();
+    };
+    f->WaybillApplyNoticeVisible = [] { return Form12 && !Form12->Label7->isHidden(); };
+    f->ShowWaybillWindow = [] {
+        if (Form12) {
+            Form12->show();
+            Form12->raise();
+        }
+    };
+    f->ElectronicNumberCommand = [f] { f->N3Click(); };
+    f->SortCodeCommand = [f] { f->N26Click(); };
+    if (QAction* a = f->OrderMenuAction(QStringLiteral("N3")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [f] { f->N3Click(); });
+    if (QAction* a = f->OrderMenuAction(QStringLiteral("N28")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [f] { f->N28Click(); });
+}
+
+void WaybillSlice::N3Click()
+{
+    TForm1* f = Form1;
+    if (!f->odedit())
+        return;
+    f->TabControl1Change();
+    if (!Form2 || Form2->MemTableEh1->asString(QStringLiteral("group")) != QStringLiteral("热敏")) {
+        vt::ui::messageBox(QStringLiteral("您选择的是普通模板，普通模板无法获取电子面单号！"), QStringLiteral("提示"));
+        return;
+    }
+    if (!Form12)
+        BuildWaybillParts();
+    if (f->WaybillAccountQuery) {
+        if (f->WaybillAccountQuery() != 1)
+            return;
+    } else {
+        // Without the account query the window still serves: carrier known, quantity unknown.
+        Form12->Label4->setText(Form2->MemTableEh1->asString(QStringLiteral("gname")));
+        Form12->Label6->setText(QStringLiteral("未知"));
+        Form12->Label7->hide();
+    }
+    Form12->show();
+    Form12->raise();
+}
+
+bool WaybillSlice::getdtb()
+{
+    TForm1* f = Form1;
+    vt::db::Dataset& q = f->ADOQuery1;
+    Row order;
+    for (const char* c : {"省", "城市", "区"})
+        order.insert(QString::fromUtf8(c), q.value(QString::fromUtf8(c)));
+    const RegionQuery rq = regionQuery(order);
+    QStringList codes;
+    try {
+        vt::db::Dataset r(&f->ADOConnection2);
+        r.setSql(rq.sql);
+        for (const auto& p : rq.params)
+            r.setParam(p.first, p.second);
+        r.open();
+        for (r.first(); !r.eof(); r.next())
+            codes << r.asString(QStringLiteral("代码"));
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("地区查询失败！\n") + e.message());
+        return false;
+    }
+    if (codes.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("地址录入不规范，无法获取大头笔！"));
+        q.edit();
+        q.setValue(QStringLiteral("目的地"), QString());
+        return true;
+    }
+    const QString code = codes.at(regionRowIndex(int(codes.size())));
+    const ServiceSettings s = serviceSettings(ProgramFolder);
+    QByteArray reply;
+    try {
+        reply = IdHTTP1.post(s.areaHost + areaServicePath(code), QByteArray());
+    } catch (const vt::net::HttpError&) {
+        vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
+        return false;
+    }
+    const QString carrier = Form2 ? Form2->MemTableEh1->asString(QStringLiteral("code")) : QString();
+    const std::optional<QString> mark = areaServiceMark(reply, carrier);
+    LastReply = QString::fromUtf8(reply.left(200));
+    if (!mark) // a reply without the key leaves the sorting code as it was
+        return false;
+    q.edit();
+    q.setValue(QStringLiteral("目的地"), *mark);
+    return true;
+}
+
+void WaybillSlice::N26Click()
+{
+    TForm1* f = Form1;
+    if (!f->odedit())
+        return;
+    const int rec = f->GridRecNo();
+    if (rec < 1 || !f->ADOQuery1.active())
+        return;
+    if (Form14)
+        Form14->ShowProgress(QStringLiteral("正在获取..."));
+    f->ADOQuery1.moveTo(rec);
+    const bool changed = getdtb();
+    try {
+        if (changed && f->ADOQuery1.editing()) {
+            f->ADOQuery1.post();
+            f->MemTableEh1->setValue(rec - 1, QStringLiteral("目的地"), f->ADOQuery1.value(QStringLiteral("目的地")));
+            emit f->MemTableEh1->dataChanged(f->MemTableEh1->index(rec - 1, 0),
+                                             f->MemTableEh1->index(rec - 1, f->MemTableEh1->columnCount() - 1));
+        }
+    } catch (const vt::db::DbError& e) {
+        f->ADOQuery1.cancel();
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+    }
+    if (Form14)
+        Form14->hide();
+}
