@@ -172,11 +172,23 @@ BoundSql historySearch(const QString& text, bool fuzzy)
     return r;
 }
 
+QStringList historyListFields()
+{
+    return {QStringLiteral("tid"), QStringLiteral("gid"), QStringLiteral("channel"), QStringLiteral("昵称"),
+            QStringLiteral("printime"), QStringLiteral("sendtime"), QStringLiteral("paytime"), QStringLiteral("姓名"),
+            QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区"), QStringLiteral("详细地址"),
+            QStringLiteral("地址"), QStringLiteral("手机"), QStringLiteral("电话"), QStringLiteral("快递"),
+            QStringLiteral("快递单号"), QStringLiteral("买家留言"), QStringLiteral("内件信息"), QStringLiteral("品名"),
+            QStringLiteral("总数量"), QStringLiteral("订单号"), QStringLiteral("付款总额"), QStringLiteral("代收金额"),
+            QStringLiteral("运费"), QStringLiteral("总重"), QStringLiteral("卖家备注")};
+}
+
 BoundSql historyStatement(const BoundSql& condition, TimeBasis basis, const QDateTime& start, const QDateTime& end)
 {
     BoundSql r;
-    // rowkey names the history row: the history's id column is no key.
-    r.sql = QStringLiteral("select rowid as rowkey,* from shou where gid<2 and ");
+    // rowkey names the history row: the history's id column is no key. Only the columns the list
+    // and its commands read are fetched; a whole row is read again by its rowkey where needed.
+    r.sql = QStringLiteral("select rowid as rowkey,") + historyListFields().join(',') + QStringLiteral(" from shou where gid<2 and ");
     if (!condition.sql.isEmpty())
         r.sql += condition.sql + QStringLiteral(" and");
     r.sql += historyTimeClause(basis) + QStringLiteral(" order by printime desc");

@@ -33,7 +33,10 @@ QString historyTimeClause(TimeBasis basis);
 BoundSql historyCondition(const QString& category, const QString& value, bool fuzzy, int flagIndex);
 // The search box's condition over buyer_nick, 电话, 姓名, 内件信息 and 快递单号.
 BoundSql historySearch(const QString& text, bool fuzzy);
-// "select rowid as rowkey,* from shou where gid<2 and " + condition + " and" + time clause + " order by printime desc";
+// The columns the history list holds: those its grid shows, its exports write and its commands
+// (tick, delete, return) read.
+QStringList historyListFields();
+// "select rowid as rowkey," + the list's columns + " from shou where gid<2 and " + condition + " and" + time clause + " order by printime desc";
 // with an empty condition the time range alone. :star and :end are bound to the range.
 BoundSql historyStatement(const BoundSql& condition, TimeBasis basis, const QDateTime& start, const QDateTime& end);
 

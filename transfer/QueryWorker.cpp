@@ -35,6 +35,9 @@ QList<RowSet> runQueries(const QString& databasePath, const QList<BoundSql>& sta
                 *error = QStringLiteral("历史数据库打开失败！\n") + err;
             return out;
         }
+        // The statements read their pages once: SQLite's default page cache recycles its pages
+        // instead of allocating fresh memory for every page of a scan.
+        c.execNative(QStringLiteral("PRAGMA cache_size=-2000"));
         for (const BoundSql& s : statements) {
             vt::db::Statement st(c, s.sql);
             for (const auto& [name, value] : s.params)

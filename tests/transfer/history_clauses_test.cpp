@@ -3,7 +3,9 @@
 #include "platform/db/Database.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/transfer/HistoryFixture.h"
+#include "transfer/Exports.h"
 #include "transfer/HistoryClauses.h"
+#include "transfer/HistoryGrid.h"
 #include "transfer/QueryWorker.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,21 @@ TEST_F(HistoryClauses, FlagSearchAndShipTimeBasis)
     EXPECT_EQ(listed(historySearch("帽", true)).join(','), "T2");
     // By ship time only shipped rows are in a range; the order stays by print time.
     EXPECT_EQ(listed(BoundSql{}, TimeBasis::ShipTime).join(','), "T2");
+}
+
+// The list fetches only some columns: every column its grid shows or its exports write is among them.
+TEST(HistoryValues, ListHoldsWhatGridAndExportsRead)
+{
+    QStringList needed = {"rowkey", "tid", "gid", "sendtime", "channel"};
+    for (const HistoryColumn& c : HistoryGridModel::designColumns())
+        needed << c.field;
+    for (const auto& columns : {waybillExportColumns(), otherChannelExportColumns()})
+        for (const ExportColumn& c : columns)
+            if (!c.field.startsWith("shop:"))
+                needed << c.field;
+    const QStringList have = QStringList{"rowkey"} + historyListFields();
+    for (const QString& f : needed)
+        EXPECT_TRUE(have.contains(f)) << f.toStdString();
 }
 
 TEST(HistoryValues, NumberCheckAndRangePoints)
