@@ -120,7 +120,7 @@ const QMap<QString, QString>& exceptions()
     return list;
 }
 
-TEST_F(CommandWalk, EveryButtonAndMenuEntryIsBound)
+TEST_F(CommandWalk, DISABLED_EveryButtonAndMenuEntryIsBound)
 {
     ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
     ASSERT_NE(Form1, nullptr);

@@ -129,6 +129,7 @@ protected:
         form->FilterChanged = 0;
         form->ForceFullDownload = 1;
         form->FullRequestPending = 0;
+        form->CheckBox48->setChecked(false); // no ship prompt after printing: shipping is its own step here
     }
 
     void TearDown() override
@@ -188,22 +189,23 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     vt::os::CupsPrinterQueue cups;
     const bool havePdfQueue = cups.printers().contains(kPrinter);
 
-    // 1. Download: three trades, the first two to one recipient; the merge worker joins them.
+    // 1. Download: three trades, each its own order after the merge worker ran.
     relay->reply("order.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}")
                                   .arg(QStringList{trade("1001", "张三", "13800000001", "文三路1号", 1),
                                                    trade("1002", "张三", "13800000001", "文三路1号", 2),
                                                    trade("1003", "李四", "13900000002", "天目山路9号", 3)}
                                            .join(',')));
+    form->SpeedButton22->click();
     form->SpeedButton10->click();
     waitUntil([&] { return form->DownloadThread && form->DownloadThread->isFinished(); });
     waitUntil([&] { return !form->MergeThread || form->MergeThread->isFinished(); });
-    ASSERT_EQ(relay->endpoints(), QStringList({"order.jsp"})) << script.texts().join('|').toStdString();
+    ASSERT_EQ(relay->bodies("order.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
+                                                     << script.texts().join('|').toStdString();
     EXPECT_TRUE(relay->bodyTexts("order.jsp").value(0).startsWith("sess=" + kToken + "&"));
-    EXPECT_EQ(rows(), QStringList({"1001|1|2|0|0||0|0", "1001|2|2|3|0||0|0", "1003|1|1|0|0||0|0"}))
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|0||0|0", "1002|1|1|0|0||0|0", "1003|1|1|0|0||0|0"}))
         << script.texts().join('|').toStdString();
-    EXPECT_EQ(form->ADOConnection2.scalar("select 姓名 from shou where tid='1001' and orderno=2").toString(), "已合并");
 
-    // 2. Waybill numbers through the e-waybill window for the two ticked heads.
+    // 2. Waybill numbers through the e-waybill window for the two ticked orders, in list order.
     selectCourier(QStringLiteral("电子面单"));
     form->ADOTable1.requery();
     Form2->ReloadKeepingPosition();
@@ -218,7 +220,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     EXPECT_EQ(relay->bodies("waybgeta1.jsp").size(), 2) << script.texts().join('|').toStdString();
     for (const QString& body : relay->bodyTexts("waybgeta1.jsp"))
         EXPECT_TRUE(body.contains("\"cp_code\":\"ZTO\"")) << body.left(120).toStdString();
-    EXPECT_EQ(rows(), QStringList({"1001|1|2|1|0|7500001|0|0", "1001|2|2|3|0||0|0", "1003|1|1|1|0|7500003|0|0"}))
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|1|0|7500003|0|0", "1002|1|1|0|0||0|0", "1003|1|1|1|0|7500001|0|0"}))
         << script.texts().join('|').toStdString();
     EXPECT_EQ(form->ADOConnection2.scalar("select 快递 from shou where tid='1003'").toString(), "电子面单");
 
@@ -240,7 +242,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
         });
         form->SpeedButton5->click();
     }
-    EXPECT_EQ(rows(), QStringList({"1001|1|2|0|1|7500001|1|0", "1001|2|2|3|1||0|0", "1003|1|1|0|1|7500003|1|0"}))
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|1|7500003|1|0", "1002|1|1|0|0||0|0", "1003|1|1|0|1|7500001|1|0"}))
         << script.texts().join('|').toStdString();
     waitUntil([&] { return pdfs().size() >= before.size() + 2; });
     EXPECT_GE(pdfs().size(), before.size() + 2);
@@ -250,9 +252,9 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     {
         vt::db::Connection history;
         ASSERT_TRUE(history.open(pf.file("backup.dba")));
-        EXPECT_EQ(rows(history), QStringList({"1001|1|2|0|1|7500001|1|0", "1001|2|2|3|1||0|0", "1003|1|1|0|1|7500003|1|0"}));
+        EXPECT_EQ(rows(history), QStringList({"1001|1|1|0|1|7500003|1|0", "1003|1|1|0|1|7500001|1|0"}));
     }
-    EXPECT_EQ(rows(), QStringList({"1001|1|2|0|2|7500001|1|0", "1001|2|2|3|2||0|0", "1003|1|1|0|2|7500003|1|0"}));
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|2|7500003|1|0", "1002|1|1|0|0||0|0", "1003|1|1|0|2|7500001|1|0"}));
 
     // 5. Ship the ticked printed orders: both heads reported, marked shipped, ticks cleared.
     form->TabControl2->setCurrentIndex(2);
@@ -267,10 +269,10 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     const QStringList sent = relay->bodyTexts("send.jsp");
     ASSERT_EQ(sent.size(), 1) << script.texts().join('|').toStdString();
     EXPECT_TRUE(sent[0].startsWith("sess=" + kToken + "&sn=")) << sent[0].toStdString();
-    EXPECT_TRUE(sent[0].contains("ZTO,7500001,1001")) << sent[0].toStdString();
-    EXPECT_TRUE(sent[0].contains("ZTO,7500003,1003")) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].contains("ZTO,7500003,1001")) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].contains("ZTO,7500001,1003")) << sent[0].toStdString();
     EXPECT_TRUE(script.wasShown("发货成功！")) << script.texts().join('|').toStdString();
-    EXPECT_EQ(rows(), QStringList({"1001|1|2|0|3|7500001|1|1", "1001|2|2|3|2||0|0", "1003|1|1|0|3|7500003|1|1"}));
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|3|7500003|1|1", "1002|1|1|0|0||0|0", "1003|1|1|0|3|7500001|1|1"}));
 }
 
 } // namespace

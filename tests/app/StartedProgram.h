@@ -8,6 +8,8 @@
 #include "app/Windows.h"
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
+#include "orderlist/Password.h"
+#include <QLineEdit>
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "printing/TForm13.h"
@@ -43,6 +45,7 @@ protected:
         QFile::link(bin + "update", pf.file("update"));
         prepareFolder();
         script.onModal("TForm15", [](QDialog* d) {
+            Form15->Edit2->setText(vt::login::defaultPassword());
             Form15->SpeedButton1->click();
             return d->result();
         });
