@@ -1,0 +1,278 @@
+// The main road end to end: the program's windows created as at start-up over a temporary program
+// folder, orders downloaded from a fake relay and merged, electronic waybill numbers fetched through
+// the e-waybill window, printed through the real printing library to the cups-pdf queue, archived
+// into the history database and shipped to the fake relay, with the rows checked at each step.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "app/Windows.h"
+#include "download/Relay.h"
+#include "download/TMyThreada.h"
+#include "download/TMyThreadb.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/os/PrinterQueue.h"
+#include "platform/text/DateText.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "orderlist/TForm15.h"
+#include "orderlist/TForm16.h"
+#include "printing/TForm2.h"
+#include "printing/TForm5.h"
+#include "waybill/ShipDialog.h"
+#include "waybill/TForm12.h"
+#include "tests/support/FakeRelay.h"
+#include "tests/app/StartedProgram.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kToken = QStringLiteral("TOKEN-ROAD");
+const QString kPrinter = QStringLiteral("VantrelPDF");
+
+// One trade of the relay's order list; mobile and street decide which trades are one recipient.
+QString trade(const QString& tid, const QString& name, const QString& mobile, const QString& street, int minute)
+{
+    return QStringLiteral("{\"tid\":\"%1\",\"buyer_nick\":\"买家%1\",\"created\":\"2024-03-01 10:00:00\","
+                          "\"pay_time\":\"2024-03-01 10:%5:00\",\"payment\":\"10.00\",\"receiver_name\":\"%2\","
+                          "\"receiver_mobile\":\"%3\",\"receiver_state\":\"浙江省\",\"receiver_city\":\"杭州市\","
+                          "\"receiver_district\":\"西湖区\",\"receiver_address\":\"%4\",\"status\":\"WAIT_SELLER_SEND_GOODS\","
+                          "\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o%1\",\"title\":\"商品%1\",\"num\":1,"
+                          "\"price\":\"10.00\"}]}}")
+        .arg(tid, name, mobile, street)
+        .arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+// The gateway's answer carrying one waybill number, as the relay passes it on.
+QString numberReply(const QString& number)
+{
+    QString inner = QStringLiteral("{\"sortation\":{\"name\":\"310 A1\"},\"waybillCode\":\"%1\"}").arg(number);
+    inner.replace(QStringLiteral("\""), QStringLiteral("\\\""));
+    return QStringLiteral("{\"print_data\":\"") + inner + QStringLiteral("\"}");
+}
+
+QStringList pdfs()
+{
+    QStringList out;
+    for (const QString& d : {QDir::homePath() + "/PDF", QStringLiteral("/root/PDF"), QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")})
+        for (const QFileInfo& fi : QDir(d).entryInfoList({"*.pdf"}, QDir::Files))
+            out << fi.absoluteFilePath();
+    return out;
+}
+
+void waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+}
+
+class MainRoad : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::download::relayHttp().reset();
+        vt::download::relayHttp().setTimeouts(1000, 2000);
+        {
+            vt::db::Connection c;
+            ASSERT_TRUE(c.open(pf.file("order.dba")));
+            c.exec("delete from shou");
+            c.exec("update tuser set 用户名='小店',ver=1,sess=:s,resess='RT-1',retime=:r,firsttime='',lasttime='',"
+                   "快递='ZTO',sesst='P1',seller_id='7'",
+                   {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        }
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", relay->host());
+    }
+
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        form = Form1;
+        form->Label61->setText(relay->base());
+        form->Label65->setText(relay->base());
+        form->ServerBaseUrl = relay->base();
+        form->ShopSession = kToken;
+        form->IdHTTP1.setTimeouts(1000, 2000);
+        form->DateTimePicker1->setDate(QDate(2024, 3, 1));
+        form->ComboBox1->setCurrentText("00");
+        form->ComboBox2->setCurrentText("00");
+        form->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+        form->ComboBox3->setCurrentText("23");
+        form->ComboBox4->setCurrentText("59");
+        form->ComboBox5->setCurrentIndex(0);
+        form->CheckBox47->setChecked(true);
+        form->FilterChanged = 0;
+        form->ForceFullDownload = 1;
+        form->FullRequestPending = 0;
+        form->CheckBox48->setChecked(false); // no ship prompt after printing: shipping is its own step here
+    }
+
+    void TearDown() override
+    {
+        if (Form1 && Form1->TaskKeys)
+            Form1->TaskKeys(0, 0, "0", "", 0, 0);
+        StartedProgram::TearDown();
+        vt::download::relayHttp().reset();
+    }
+
+    // tid|orderno|ordercount|gid|outb|快递单号|快单打印|已发货 of every row, in tid/orderno order.
+    QStringList rows(vt::db::Connection& c)
+    {
+        QStringList out;
+        vt::db::Dataset q(&c);
+        q.setSql("select tid,orderno,ordercount,gid,outb,快递单号,快单打印,已发货 from shou order by tid,orderno");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            out << QStringList{q.asString("tid"), q.asString("orderno"), q.asString("ordercount"), q.asString("gid"),
+                               q.asString("outb"), q.asString("快递单号"), q.asBoolean("快单打印") ? "1" : "0",
+                               q.asBoolean("已发货") ? "1" : "0"}
+                       .join('|');
+        return out;
+    }
+    QStringList rows() { return rows(form->ADOConnection2); }
+
+    void selectCourier(const QString& caption)
+    {
+        const int i = form->CourierTabs().indexOf(caption);
+        ASSERT_GE(i, 0) << caption.toStdString();
+        form->TabControl1->setCurrentIndex(i);
+        form->TabControl1Change();
+    }
+    void goTo(const QString& tid)
+    {
+        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "orderno").toInt() == 1) {
+                form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+                form->ADOQuery1.moveTo(r + 1);
+                return;
+            }
+        FAIL() << "no row " << tid.toStdString();
+    }
+    void tick(const QStringList& tids)
+    {
+        for (const QString& t : tids)
+            form->ADOConnection2.exec("update shou set gid=1 where tid=:t and orderno=1", {{":t", t}});
+        form->OpenGridTable();
+    }
+
+    std::unique_ptr<vt::test::FakeRelay> relay;
+    TForm1* form = nullptr;
+};
+
+TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
+{
+    vt::os::CupsPrinterQueue cups;
+    const bool havePdfQueue = cups.printers().contains(kPrinter);
+
+    // 1. Download: three trades, each its own order after the merge worker ran.
+    relay->reply("order.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}")
+                                  .arg(QStringList{trade("1001", "张三", "13800000001", "文三路1号", 1),
+                                                   trade("1002", "张三", "13800000001", "文三路1号", 2),
+                                                   trade("1003", "李四", "13900000002", "天目山路9号", 3)}
+                                           .join(',')));
+    form->SpeedButton22->click();
+    form->SpeedButton10->click();
+    waitUntil([&] { return form->DownloadThread && form->DownloadThread->isFinished(); });
+    waitUntil([&] { return !form->MergeThread || form->MergeThread->isFinished(); });
+    ASSERT_EQ(relay->bodies("order.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
+                                                     << script.texts().join('|').toStdString();
+    EXPECT_TRUE(relay->bodyTexts("order.jsp").value(0).startsWith("sess=" + kToken + "&"));
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|0||0|0", "1002|1|1|0|0||0|0", "1003|1|1|0|0||0|0"}))
+        << script.texts().join('|').toStdString();
+
+    // 2. Waybill numbers through the e-waybill window for the two ticked orders, in list order.
+    selectCourier(QStringLiteral("电子面单"));
+    form->ADOTable1.requery();
+    Form2->ReloadKeepingPosition();
+    form->OpenGridTable();
+    tick({"1001", "1003"});
+    goTo("1001");
+    relay->reply("waybgeta1.jsp", numberReply("7500001"));
+    relay->reply("waybgeta1.jsp", numberReply("7500003"));
+    ASSERT_NE(Form12, nullptr);
+    Form12->SpeedButton5->click();
+    waitUntil([&] { return !Form12->Timer2->isActive(); }, 10000);
+    EXPECT_EQ(relay->bodies("waybgeta1.jsp").size(), 2) << script.texts().join('|').toStdString();
+    for (const QString& body : relay->bodyTexts("waybgeta1.jsp"))
+        EXPECT_TRUE(body.contains("\"cp_code\":\"ZTO\"")) << body.left(120).toStdString();
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|1|0|7500003|0|0", "1002|1|1|0|0||0|0", "1003|1|1|1|0|7500001|0|0"}))
+        << script.texts().join('|').toStdString();
+    EXPECT_EQ(form->ADOConnection2.scalar("select 快递 from shou where tid='1003'").toString(), "电子面单");
+
+    // 3. Print each head through the real library to the PDF queue: marked printed, outb 1.
+    if (!havePdfQueue)
+        GTEST_SKIP() << "no CUPS queue " << kPrinter.toStdString();
+    ASSERT_NE(form->TaskKeys, nullptr);
+    // One order at a time: the ticked batch runs the library's own progress window.
+    form->ADOConnection2.exec("update shou set gid=0 where gid=1");
+    form->OpenGridTable();
+    const QStringList before = pdfs();
+    for (const QString& tid : {QStringLiteral("1001"), QStringLiteral("1003")}) {
+        goTo(tid);
+        script.onModal("TForm5", [](QDialog* d) {
+            auto* dialog = static_cast<TForm5*>(d);
+            dialog->ComboBox1->setCurrentText(kPrinter);
+            dialog->BitBtn2->click();
+            return int(QDialog::Accepted);
+        });
+        form->SpeedButton5->click();
+    }
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|1|7500003|1|0", "1002|1|1|0|0||0|0", "1003|1|1|0|1|7500001|1|0"}))
+        << script.texts().join('|').toStdString();
+    waitUntil([&] { return pdfs().size() >= before.size() + 2; });
+    EXPECT_GE(pdfs().size(), before.size() + 2);
+
+    // 4. The start-up archive copies the printed rows into the history database.
+    form->ArchiveOrders(1);
+    {
+        vt::db::Connection history;
+        ASSERT_TRUE(history.open(pf.file("backup.dba")));
+        EXPECT_EQ(rows(history), QStringList({"1001|1|1|0|1|7500003|1|0", "1003|1|1|0|1|7500001|1|0"}));
+    }
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|2|7500003|1|0", "1002|1|1|0|0||0|0", "1003|1|1|0|2|7500001|1|0"}));
+
+    // 5. Ship the ticked printed orders: both heads reported, marked shipped, ticks cleared.
+    form->TabControl2->setCurrentIndex(2);
+    form->TabControl2Change();
+    tick({"1001", "1003"});
+    relay->always("send.jsp", "");
+    form->SpeedButton12->click();
+    ASSERT_NE(Form11, nullptr);
+    Form11->ComboBox1->setCurrentIndex(0);
+    Form11->SpeedButton5->click();
+    waitUntil([&] { return !Form11->Running(); }, 30000);
+    const QStringList sent = relay->bodyTexts("send.jsp");
+    ASSERT_EQ(sent.size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(sent[0].startsWith("sess=" + kToken + "&sn=")) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].contains("ZTO,7500003,1001")) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].contains("ZTO,7500001,1003")) << sent[0].toStdString();
+    EXPECT_TRUE(script.wasShown("发货成功！")) << script.texts().join('|').toStdString();
+    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|3|7500003|1|1", "1002|1|1|0|0||0|0", "1003|1|1|0|3|7500001|1|1"}));
+}
+
+} // namespace
