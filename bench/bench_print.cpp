@@ -80,7 +80,7 @@ int runCommand(QToolButton* command)
     });
     command->click();
     for (const QString& text : script.texts())
-        if (text != QStringLiteral("BatchPrintDialog"))
+        if (!text.contains(QStringLiteral("BatchPrintDialog")))
             std::printf("shown: %s\n", text.toUtf8().constData());
     return g_documents - before;
 }
