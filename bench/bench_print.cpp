@@ -27,12 +27,16 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kOrders = 500;
+// Orders per batch; a first argument sets a smaller count for profiling.
+int g_orders = 500;
 // One run takes about a minute on a shared machine; more runs give a median.
 constexpr int kRuns = 1;
+// Documents that reached the print sink.
+int g_documents = 0;
 
 int libraryTaskKeys(int kind, int pos, const char* t1, const char* t2, int shop, int dpi)
 {
@@ -43,7 +47,7 @@ void fillOrders(vt::db::Connection& c)
 {
     QRandomGenerator rng(20240605);
     c.begin();
-    for (int i = 0; i < kOrders; ++i)
+    for (int i = 0; i < g_orders; ++i)
         c.exec(QStringLiteral("insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,paytime,creatime,姓名,"
                               "name,手机,省,城市,区,地址,快递单号,目的地,内件信息,品名,数量,outb) values (:t,:t,1,1,1,'等待发货',"
                               ":p,:p,:p,:n,:n,:m,'浙江省','杭州市','西湖区',:a,:w,:d,:c,:c,1,0)"),
@@ -58,10 +62,11 @@ void fillOrders(vt::db::Connection& c)
     c.commit();
 }
 
-// Presses the command and runs the library's batch dialog to its end; returns the documents printed.
+// Presses the command and runs the library's batch dialog to its end; returns the documents printed
+// (the dialog's sentCount is the position of the next order, one more than the orders sent).
 int runCommand(QToolButton* command)
 {
-    int printed = 0;
+    const int before = g_documents;
     vt::ui::Script script;
     script.onModal(QStringLiteral("BatchPrintDialog"), [&](QDialog* d) {
         auto* b = static_cast<vt::printlib::BatchPrintDialog*>(d);
@@ -70,21 +75,22 @@ int runCommand(QToolButton* command)
         b->BitBtn2->click();
         while (!b->finished)
             b->Timer1Timer();
-        printed = b->sentCount;
         b->BitBtn3->click();
         return int(QDialog::Accepted);
     });
     command->click();
     for (const QString& text : script.texts())
-        if (text != QStringLiteral("BatchPrintDialog"))
+        if (!text.contains(QStringLiteral("BatchPrintDialog")))
             std::printf("shown: %s\n", text.toUtf8().constData());
-    return printed;
+    return g_documents - before;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1)
+        g_orders = std::max(1, std::atoi(argv[1]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     vt::test::TempProgramFolder folder;
@@ -102,12 +108,11 @@ int main(int argc, char** argv)
     auto queue = std::make_shared<vt::os::FakePrinterQueue>();
     vt::printlib::ReportModule::setPrinterQueue(queue);
     qint64 sinkNs = 0;
-    int pdfs = 0;
     vt::printlib::ReportModule::setPrintSink([&](const QString&, const vt::report::RenderedDocument& doc,
                                                  const vt::report::PaintOptions& o, int* job, QString* error) {
         QElapsedTimer t;
         t.start();
-        const bool ok = vt::report::exportPdf(doc, folder.file(QStringLiteral("out%1.pdf").arg(pdfs++ % 8)), o, error);
+        const bool ok = vt::report::exportPdf(doc, folder.file(QStringLiteral("out%1.pdf").arg(g_documents++ % 8)), o, error);
         sinkNs += t.nsecsElapsed();
         *job = 1;
         return ok;

@@ -193,6 +193,7 @@ void BatchPrintDialog::start(int kind)
     vt::ui::execModal(this);
     active_ = false;
     Timer1->stop();
+    m_->groupMarks(false);
 }
 
 void BatchPrintDialog::FormShow()
@@ -250,13 +251,17 @@ void BatchPrintDialog::applySettings()
 bool BatchPrintDialog::printAndMark(bool untick)
 {
     // print first: an order whose print failed is never left marked printed
-    if (!m_->printOrder())
+    if (!m_->printOrder()) {
+        m_->groupMarks(false); // the run stops here: the marks so far are saved
         return false;
+    }
     ourJobs_.insert(m_->lastJobId);
     ReportModule::MarkBackup before;
     // a mark that cannot be saved stops the run (reported); the order stays unprinted
-    if (!m_->markPrinted(untick, &before))
+    if (!m_->markPrinted(untick, &before)) {
+        m_->groupMarks(false);
         return false;
+    }
     marksBefore_.insert(m_->lastJobId, before);
     return true;
 }
@@ -264,6 +269,7 @@ bool BatchPrintDialog::printAndMark(bool untick)
 void BatchPrintDialog::endRun()
 {
     Timer1->stop();
+    m_->groupMarks(false);
     panel86->setVisible(false);
     BitBtn3->setEnabled(false);
     auto done = [this] {
@@ -325,10 +331,12 @@ void BatchPrintDialog::BitBtn2Click()
         sentCount = 1;
         applySettings();
         settingsApplied_ = true;
+        m_->groupMarks(true);
         Timer1->start();
     } else if (caption == QStringLiteral("暂停")) {
         BitBtn2->setText(QStringLiteral("继续"));
         BitBtn3->setEnabled(true);
+        m_->groupMarks(false);
         pausedCancelled_ = false;
         Timer1->start(); // keeps watching the queue while paused
     } else if (caption == QStringLiteral("继续")) {
@@ -345,6 +353,7 @@ void BatchPrintDialog::BitBtn2Click()
         // order that has already come out)
         sentCount = shownPosition;
         pausedCancelled_ = false;
+        m_->groupMarks(true);
         Timer1->start();
     }
 }
@@ -418,6 +427,7 @@ void BatchPrintDialog::Timer1Timer()
         const int r = m_->FetchWaybillNumber();
         if (r == 0) {
             --sentCount;
+            m_->groupMarks(false);
             return;
         }
         if (r == 6) {
@@ -437,6 +447,7 @@ void BatchPrintDialog::Timer1Timer()
 void BatchPrintDialog::BitBtn3Click()
 {
     Timer1->stop();
+    m_->groupMarks(false);
     if (m_->taskResult == 1 && BitBtn3->text() == QStringLiteral("取消")) {
         m_->taskResult = 2;
         BitBtn3->setEnabled(false);
@@ -449,6 +460,7 @@ void BatchPrintDialog::BitBtn3Click()
 
 void BatchPrintDialog::SpeedButton2Click()
 {
+    m_->groupMarks(false);
     if (m_->taskResult == 1 && BitBtn3->text() == QStringLiteral("取消")) {
         Timer1->stop();
         m_->taskResult = 2;

@@ -14,9 +14,11 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vt::printlib {
 
@@ -128,10 +130,23 @@ ReportModule::ReportModule(const QString& serverName, QObject* parent)
     ADOQuery6.setSql(QStringLiteral("select 品名,商家编码,规格,数量 from shou"));
     context.reportDataSet = QStringLiteral("收方");
     ensureConnected();
+    groupTimer_ = new QTimer(this);
+    groupTimer_->setSingleShot(true);
+    groupTimer_->setInterval(kMarkGroupMs);
+    connect(groupTimer_, &QTimer::timeout, this, reported([this] { commitMarks(); }));
     dialog_ = std::make_unique<BatchPrintDialog>(this);
 }
 
-ReportModule::~ReportModule() = default;
+ReportModule::~ReportModule()
+{
+    if (groupOpen_) {
+        groupOpen_ = false;
+        try {
+            ADOConnection1.commit();
+        } catch (...) {
+        }
+    }
+}
 
 QString ReportModule::databasePath(const QString& serverName)
 {
@@ -157,6 +172,7 @@ bool ReportModule::ensureConnected()
 
 void ReportModule::closeConnection()
 {
+    groupMarks(false);
     for (vt::db::Dataset* d : {&ADOQuery1, &ADOQuery2, &ADOQuery3, &ADOQuery4, &ADOQuery5, &ADOQuery6})
         d->close();
     ADOConnection1.close();
@@ -517,8 +533,20 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
         }
     }
     // the order's rows are marked together or not at all
+    bool inGroup = false;
     try {
-        vt::db::Transaction t(ADOConnection1);
+        if (groupMarks_ && !groupOpen_) {
+            ADOConnection1.begin();
+            groupOpen_ = true;
+            groupAge_.start();
+            groupTimer_->start();
+        }
+        inGroup = groupOpen_;
+        std::optional<vt::db::Transaction> t;
+        if (inGroup)
+            ADOConnection1.execNative(QStringLiteral("SAVEPOINT mark"));
+        else
+            t.emplace(ADOConnection1);
         if (several) {
             if (taskKind == 26)
                 ADOConnection1.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
@@ -538,15 +566,56 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
         if (untick)
             ADOQuery1.setValue(QStringLiteral("gid"), 0);
         ADOQuery1.post();
-        t.commit();
+        if (inGroup)
+            ADOConnection1.execNative(QStringLiteral("RELEASE mark"));
+        else
+            t->commit();
     } catch (const vt::db::DbError& e) {
         if (ADOQuery1.editing())
             ADOQuery1.cancel();
+        if (inGroup) {
+            // only this order's writes go back; the orders marked before it in the group stay
+            try {
+                ADOConnection1.execNative(QStringLiteral("ROLLBACK TO mark"));
+                ADOConnection1.execNative(QStringLiteral("RELEASE mark"));
+            } catch (const vt::db::DbError&) {
+            }
+            if (!ADOConnection1.inTransaction())
+                groupOpen_ = false;
+        }
         vt::ui::messageBox(QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message()), kCaption,
                            vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return false;
     }
     taskResult = 1;
+    if (groupOpen_ && groupAge_.elapsed() >= kMarkGroupMs)
+        return commitMarks();
+    return true;
+}
+
+bool ReportModule::groupMarks(bool on)
+{
+    groupMarks_ = on;
+    return on || commitMarks();
+}
+
+bool ReportModule::commitMarks()
+{
+    groupTimer_->stop();
+    if (!groupOpen_)
+        return true;
+    groupOpen_ = false;
+    try {
+        ADOConnection1.commit();
+    } catch (const vt::db::DbError& e) {
+        try {
+            ADOConnection1.rollback();
+        } catch (const vt::db::DbError&) {
+        }
+        vt::ui::messageBox(QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message()), kCaption,
+                           vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return false;
+    }
     return true;
 }
 
@@ -554,6 +623,8 @@ bool ReportModule::restoreMarks(const MarkBackup& before)
 {
     if (before.isEmpty())
         return true;
+    if (!commitMarks())
+        return false;
     QStringList sets;
     for (int i = 0; i < before.columns.size(); ++i)
         sets << QStringLiteral("%1=:v%2").arg(before.columns[i]).arg(i);

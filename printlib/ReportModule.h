@@ -5,6 +5,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
+#include <QElapsedTimer>
 #include <QObject>
 #include <QList>
 #include <QPair>
@@ -13,6 +14,8 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+
+class QTimer;
 
 namespace vt::os { class PrinterQueue; }
 
@@ -68,6 +71,13 @@ public:
     bool markPrinted(bool untick, MarkBackup* before = nullptr);
     // Puts back the values a marking replaced (in one transaction); false when the write failed.
     bool restoreMarks(const MarkBackup& before);
+    // While a batch runs, its marks share one transaction (one disk sync for a group of orders,
+    // each order still all or nothing), committed at least every kMarkGroupMs and whenever the
+    // grouping ends. Off commits what the group holds; false when that write failed (reported).
+    bool groupMarks(bool on);
+    // Commits the marks the group holds; a failed write is reported and gives false.
+    bool commitMarks();
+    static constexpr int kMarkGroupMs = 250;
     // Obtains a waybill number for the current row: 0 failed, 1 obtained, 6 refunded order.
     int FetchWaybillNumber();
 
@@ -141,6 +151,10 @@ private:
     void fillWaybill();
     void fillRecipientAndWatermark();
     QString dbPath_;
+    bool groupMarks_ = false;
+    bool groupOpen_ = false;     // the group's transaction is open
+    QElapsedTimer groupAge_;
+    QTimer* groupTimer_ = nullptr; // commits a group the event loop would otherwise keep open
     std::unique_ptr<BatchPrintDialog> dialog_;
 };
 

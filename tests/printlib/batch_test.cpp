@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include "platform/text/IniFile.h"
 #include <gtest/gtest.h>
@@ -495,3 +497,49 @@ TEST(Batch, WithdrawnPageLeavesItsOrderUnprintedOnCancel)
 }
 
 } // namespace
+
+// A run saves its marks in groups: whenever it stops (a failed mark, 暂停) and, while it waits,
+// after a short time, every order printed so far reads as marked from another connection.
+TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
+{
+    {
+        BatchFixture f;
+        f.queue->autoFinish = true;
+        const auto ids = f.tickedOrders(3);
+        f.db.execNative(QStringLiteral("create trigger stop_mark before update of 快单打印 on shou when old.id=%1 "
+                                       "begin select raise(abort,'disk I/O error'); end").arg(ids[1]));
+        f.runBatch([&](BatchPrintDialog* d) {
+            d->BitBtn2->click();
+            d->Timer1Timer();
+            d->Timer1Timer(); // order 2 prints, its mark fails: the run stops
+            EXPECT_FALSE(d->Timer1->isActive());
+            EXPECT_TRUE(f.marked(ids[0]));
+            EXPECT_FALSE(f.marked(ids[1]));
+            EXPECT_EQ(f.field(ids[1], "outb").toInt(), 0);
+            d->BitBtn2->click(); // 暂停
+            d->BitBtn3->click();
+        });
+        EXPECT_EQ(f.queue->sent.size(), 2);
+        EXPECT_FALSE(f.marked(ids[2]));
+        EXPECT_TRUE(f.shown.join('|').contains("打印标记无法保存")) << f.shown.join('|').toStdString();
+    }
+    {
+        BatchFixture f;
+        const auto ids = f.tickedOrders(3);
+        f.runBatch([&](BatchPrintDialog* d) {
+            d->BitBtn2->click();
+            d->Timer1Timer();
+            d->Timer1->stop(); // the run waits for the printer
+            QElapsedTimer t;
+            t.start();
+            while (!f.marked(ids[0]) && t.elapsed() < 5000)
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+            EXPECT_TRUE(f.marked(ids[0]));
+            d->BitBtn2->click(); // 暂停 withdraws order 1's page: it goes back to unprinted
+            d->Timer1Timer();
+            EXPECT_FALSE(f.marked(ids[0]));
+            d->BitBtn3->click();
+        });
+        EXPECT_FALSE(f.marked(ids[0]));
+    }
+}
