@@ -116,11 +116,50 @@ class CommandWalk : public vt::test::StartedProgram {};
 const QMap<QString, QString>& exceptions()
 {
     static const QMap<QString, QString> list = {
+        {"CheckBox5", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox6", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox7", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox8", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox9", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox10", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox11", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox12", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox13", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox14", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox15", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox16", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox17", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox18", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox19", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox20", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox21", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox22", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox23", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox24", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox25", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox26", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox27", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox28", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox29", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox30", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox31", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox32", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox33", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox34", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox35", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox36", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox37", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox38", "province filter box, read through ProvinceBoxes when the list is built"},
+        {"CheckBox47", "setting: merge after download, read by the merge worker"},
+        {"CheckBox49", "merge option, read by the merge"},
+        {"CheckBox50", "province filter box 其它, read when the list is built"},
+        {"RadioGroup2Exact", "history search mode, read when 查询 runs"},
+        {"RadioGroup2Fuzzy", "history search mode, read when 查询 runs"},
     };
     return list;
 }
 
-TEST_F(CommandWalk, DISABLED_EveryButtonAndMenuEntryIsBound)
+TEST_F(CommandWalk, EveryButtonAndMenuEntryIsBound)
 {
     ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
     ASSERT_NE(Form1, nullptr);
