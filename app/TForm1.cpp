@@ -57,6 +57,7 @@ TForm1::TForm1(QWidget* owner)
     AttachTransferMenu();
     AttachMenu();
     BuildNavigation(TabSheet5, TabSheet6);
+    StatisticsCommand = [this] { OpenStatistics(); };
 }
 
 TForm1::~TForm1()

@@ -214,7 +214,7 @@ void TransferSlice::BuildStatisticsPage(QWidget* page)
                      [this](int c) { DBGridEh5TitleClick(c); });
 }
 
-void TransferSlice::SpeedButton44Click()
+void TransferSlice::OpenStatistics()
 {
     if (Form1)
         Form1->PageControl1->setCurrentIndex(3);

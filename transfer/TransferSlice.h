@@ -161,7 +161,7 @@ public:
     vt::transfer::BarChart* RankingChart = nullptr;
     vt::transfer::BarChart* BuyersChart = nullptr;
     vt::transfer::BarChart* SourceChart = nullptr;
-    void SpeedButton44Click();             // opens the page
+    void OpenStatistics();                // 数据统计: the page on today
     void StatisticsRange(int days);        // 今日 (1), 最近7天 (7), ...
     void SpeedButton48Click();
     void DBGridEh4TitleClick(int column);
