@@ -253,6 +253,20 @@ void TForm12::FormShow()
     Label3->setVisible(q != QStringLiteral("未知"));
     if (q == QStringLiteral("未知"))
         Label6->clear();
+    if (hideBranch || !Form1 || !Form2 || !Form2->MemTableEh1 || !Form1->ADOTable1.active())
+        return;
+    // An "OT" shop with quota on a template without a route mark: the template is served by the
+    // logistics gateway from now on.
+    if (Form1->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
+        && Form2->MemTableEh1->asString(QStringLiteral("numbo")).isEmpty() && vt::text::toGbk(q) > QByteArray("0")) {
+        try {
+            Form1->ADOConnection2.exec(QStringLiteral("update report set numbo='OT' where name=:n"),
+                                       {{QStringLiteral(":n"), Form2->MemTableEh1->asString(QStringLiteral("name"))}});
+            Form2->MemTableEh1->setValue(QStringLiteral("numbo"), QStringLiteral("OT"));
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(QStringLiteral("模板保存失败！\n") + e.message());
+        }
+    }
 }
 
 void TForm12::showEvent(QShowEvent* e)

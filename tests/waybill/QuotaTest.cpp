@@ -193,3 +193,27 @@ TEST_F(AccountQuery, NoQuantityShowsTheServiceLinkAndRefusalsAskForAuthorisation
     EXPECT_EQ(form->WaybillAccountQuery(), 0);
     EXPECT_TRUE(script.wasShown(QStringLiteral("数据获取失败！请检查网络是否已连接？")));
 }
+
+TEST_F(AccountQuery, QuotaOnAnOtShopMarksTheTemplateForTheGateway)
+{
+    form->ADOConnection2.exec("update tuser set type='OT'");
+    form->ADOTable1.requery();
+    const QString name = Form2->MemTableEh1->asString("name");
+    struct Case {
+        const char* quota;
+        const char* numbo;
+    };
+    for (const Case& c : {Case{"0", ""}, Case{"", ""}, Case{"500", "OT"}}) {
+        form->ADOConnection2.exec("update report set numbo='' where name=:n", {{":n", name}});
+        Form2->MemTableEh1->setValue("numbo", "");
+        Form12->Label6->setText(QString::fromUtf8(c.quota));
+        Form12->FormShow();
+        EXPECT_EQ(reportValue("numbo", name).toString(), c.numbo) << c.quota;
+        EXPECT_FALSE(Form12->ComboBox1->isHidden()) << c.quota;
+    }
+    Form12->Label6->setText(QStringLiteral("未知"));
+    Form12->FormShow();
+    EXPECT_TRUE(Form12->ComboBox1->isHidden());
+    EXPECT_TRUE(Form12->Label3->isHidden());
+    EXPECT_EQ(Form12->Label6->text(), "");
+}
