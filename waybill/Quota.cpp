@@ -118,7 +118,7 @@ QString eorderQuota(const QString& reply)
     if (at < 0)
         return QStringLiteral("未知");
     const qsizetype start = at + 14;
-    const qsizetype comma = s.indexOf(QLatin1Char(','));
+    const qsizetype comma = s.indexOf(QLatin1Char(','), start);
     QString v = comma > start ? s.mid(start, comma - start) : s.mid(start);
     v.remove(QLatin1Char('"'));
     v.remove(QLatin1Char('}'));

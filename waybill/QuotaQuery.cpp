@@ -38,9 +38,12 @@ public:
         if (!t_.active() || t_.recNo() == 0)
             return false;
         try {
+            // A shop table from before the branch code was kept has no such column: skipped.
+            const QStringList columns = t_.fieldNames();
             t_.edit();
             for (const auto& v : values)
-                t_.setValue(v.first, v.second);
+                if (columns.contains(v.first))
+                    t_.setValue(v.first, v.second);
             t_.post();
             return true;
         } catch (const vt::db::DbError& e) {
