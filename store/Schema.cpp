@@ -60,7 +60,7 @@ const Col kTuser[] = {
     {"固话", T::Text}, {"手机", T::Text}, {"电话", T::Text}, {"邮编", T::Text}, {"签名", T::Text},
     {"网址", T::Text}, {"自定义1", T::Text}, {"自定义2", T::Text}, {"始发地", T::Text}, {"备注", T::Text},
     {"省", T::Text}, {"城市", T::Text}, {"区县", T::Text}, {"街道", T::Text}, {"详址", T::Text},
-    {"快递", T::Text}, {"网点", T::Text},
+    {"快递", T::Text}, {"网点", T::Text}, {"branch_code", T::Text},
 };
 
 const Col kReport[] = {

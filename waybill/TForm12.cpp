@@ -24,6 +24,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QUrl>
 
 using namespace vt::ewaybill;
 
@@ -32,7 +35,6 @@ TForm12* Form12 = nullptr;
 namespace {
 
 const QStringList kKtCarriers = {"HHTT", "DBL", "ANE", "YCWL", "YD", "KYSY"};
-const QString kApplyAddress = QStringLiteral("https://open.cainiao.com/");
 
 Row rowOf(const vt::db::Dataset& q)
 {
@@ -223,11 +225,15 @@ TForm12::TForm12(QWidget* owner) : QDialog(owner)
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton12, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    Label7->installEventFilter(this);
     FormCreate();
 }
 
 TForm12::~TForm12()
 {
+    if (Timer2)
+        Timer2->stop();
     if (Form12 == this)
         Form12 = nullptr;
 }
@@ -235,6 +241,7 @@ TForm12::~TForm12()
 void TForm12::FormCreate()
 {
     SavedShopPosition = Form1 && Form1->ADOTable1.active() ? Form1->ADOTable1.recNo() : 0;
+    watchMainWindow();
 }
 
 void TForm12::FormShow()
@@ -246,6 +253,20 @@ void TForm12::FormShow()
     Label3->setVisible(q != QStringLiteral("未知"));
     if (q == QStringLiteral("未知"))
         Label6->clear();
+    if (hideBranch || !Form1 || !Form2 || !Form2->MemTableEh1 || !Form1->ADOTable1.active())
+        return;
+    // An "OT" shop with quota on a template without a route mark: the template is served by the
+    // logistics gateway from now on.
+    if (Form1->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
+        && Form2->MemTableEh1->asString(QStringLiteral("numbo")).isEmpty() && vt::text::toGbk(q) > QByteArray("0")) {
+        try {
+            Form1->ADOConnection2.exec(QStringLiteral("update report set numbo='OT' where name=:n"),
+                                       {{QStringLiteral(":n"), Form2->MemTableEh1->asString(QStringLiteral("name"))}});
+            Form2->MemTableEh1->setValue(QStringLiteral("numbo"), QStringLiteral("OT"));
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(QStringLiteral("模板保存失败！\n") + e.message());
+        }
+    }
 }
 
 void TForm12::showEvent(QShowEvent* e)
@@ -256,7 +277,8 @@ void TForm12::showEvent(QShowEvent* e)
 
 void TForm12::SpeedButton12Click()
 {
-    QApplication::clipboard()->setText(kApplyAddress);
+    QApplication::clipboard()->setText(serviceAddress(Form1 ? Form1->WaybillApiKind : 1));
+    vt::ui::showMessage(QStringLiteral("链接已复制，请粘贴到一个常用浏览器中打开！"));
 }
 
 int TForm12::hitTest(const QPoint& p) const
@@ -327,7 +349,8 @@ bool TForm12::serveOrder(int mode, bool batch)
     vt::db::Dataset& q = f->ADOQuery1;
     const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
     const ServiceSettings settings = serviceSettings(f->ProgramFolder);
-    const Row sender = rowOf(f->ADOTable1);
+    // A batch works from the sender row it started with, whatever the shop table shows meanwhile.
+    const Row sender = batch ? batchSender_ : rowOf(f->ADOTable1);
     const Row templ = templateRow();
     const RequestContext ctx{route, batch ? Builder::ProgramBatch : Builder::Program, settings.cloudPrintHost};
 
@@ -362,7 +385,8 @@ bool TForm12::serveOrder(int mode, bool batch)
     const QString request = batch ? WaybillSenderHead + orderPart(ctx, order, sender) : buildRequest(ctx, order, sender, templ);
     if (mode != 2 && !batch)
         moveShopTo(SavedShopPosition);
-    const Row shop = rowOf(f->ADOTable1);
+    // Token, provider id and carrier (for reading the reply) of the row the request was built from.
+    const Row& shop = sender;
 
     // Send; a retry only in the print loop (the e-order transport retries by itself).
     QByteArray replyBytes;
@@ -380,6 +404,7 @@ bool TForm12::serveOrder(int mode, bool batch)
     QString replyText;
     if (route == Route::Relay) {
         if (!post(f->ServerBaseUrl + QStringLiteral("waybgeta1.jsp"), relayBody(field(shop, QStringLiteral("sess")), request))) {
+            outcome_ = Outcome::NetworkDown;
             if (!batch)
                 vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
             hideProgress();
@@ -401,6 +426,7 @@ bool TForm12::serveOrder(int mode, bool batch)
             digest = d ? QByteArray(d) : QByteArray();
         }
         if (!post(settings.gatewayUrl(), gatewayBody(provider, QStringLiteral("TMS_WAYBILL_GET"), request, digest))) {
+            outcome_ = Outcome::NetworkDown;
             if (!batch)
                 vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
             hideProgress();
@@ -412,6 +438,7 @@ bool TForm12::serveOrder(int mode, bool batch)
     } else {
         const QString reply = f->waybgetk(request, QStringLiteral("1007"));
         if (reply == QLatin1String("err")) {
+            outcome_ = Outcome::NetworkDown;
             hideProgress();
             f->WaybillFailed = 1;
             return false;
@@ -426,9 +453,23 @@ bool TForm12::serveOrder(int mode, bool batch)
     if (!batch && (mode == 0 || (mode == 1 && route != Route::EOrder)) && gridRow > 0)
         q.moveTo(gridRow);
     if (!fields.numberFound()) {
-        // Nothing of a reply without a number is written: the row stays as it was.
-        if (batch)
+        if (batch) {
+            if (route != Route::EOrder && replyText.contains(QLatin1String("waybill account not enough"))) {
+                outcome_ = Outcome::Exhausted;
+                return false;
+            }
+            // The batch keeps the sorting and consolidation values a reply without a number held.
+            outcome_ = Outcome::NoNumber;
+            QList<QPair<QString, QVariant>> codes;
+            if (fields.sortCode) codes.append({QStringLiteral("目的地"), *fields.sortCode});
+            if (fields.sortCodeId) codes.append({QStringLiteral("目的地编码"), *fields.sortCodeId});
+            if (fields.hub) codes.append({QStringLiteral("集包地"), *fields.hub});
+            if (fields.hubCode) codes.append({QStringLiteral("集包地编码"), *fields.hubCode});
+            if (!codes.isEmpty())
+                writeRow(codes);
             return false;
+        }
+        // Nothing of a reply without a number is written: the row stays as it was.
         if (route == Route::EOrder) {
             vt::ui::showMessage(unreadableReplyMessage(replyText));
             if (mode != 0)
@@ -462,10 +503,13 @@ bool TForm12::serveOrder(int mode, bool batch)
     if (fields.sortCodeId) values.append({QStringLiteral("目的地编码"), *fields.sortCodeId});
     if (fields.hub) values.append({QStringLiteral("集包地"), *fields.hub});
     if (fields.hubCode) values.append({QStringLiteral("集包地编码"), *fields.hubCode});
+    // Number and codes go into the order in one post the moment they arrive.
     if (!writeRow(values)) {
+        outcome_ = Outcome::NoNumber;
         f->WaybillFailed = 1;
         return false;
     }
+    outcome_ = Outcome::Number;
     if (!batch && mode != 2)
         copyToGrid(gridRow, values);
     if (!batch && mode == 0) {
@@ -518,9 +562,13 @@ void TForm12::SpeedButton5Click()
         WaybillTickedCount = QStringLiteral("1");
     }
     if (ticked >= 2) {
+        if (batchRunning())
+            return;
         BatchObtainedCount = 0;
         BatchFailedCount = 0;
         BatchResumeRow = 1;
+        SkippedNumbered = 0;
+        batchSender_ = rowOf(shop);
         if (Form14) {
             Form14->SetLabel(QString(), 35);
             Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
@@ -528,7 +576,7 @@ void TForm12::SpeedButton5Click()
         f->ADOQuery1.first();
         const ServiceSettings s = serviceSettings(f->ProgramFolder);
         const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
-        WaybillSenderHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, rowOf(shop), templateRow());
+        WaybillSenderHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, batchSender_, templateRow());
         Timer2->start();
         close();
         return;
@@ -552,39 +600,183 @@ void TForm12::SpeedButton5Click()
     serveOrder(mode, false);
 }
 
+namespace {
+
+void moveGridTo(int row)
+{
+    TForm1* f = Form1;
+    if (f->DBGridEh1 && f->MemTableEh1 && row >= 1 && row <= f->MemTableEh1->recordCount())
+        f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(row - 1, 1));
+}
+
+void reloadGridAt(int row)
+{
+    if (Form1->MemTableEh1)
+        Form1->FillGridTable();
+    moveGridTo(row);
+}
+
+QString countLine(int success, const QString& total)
+{
+    return QStringLiteral("已获取单号数量：%1/%2").arg(success).arg(total);
+}
+
+// Stops a running batch when the main window closes, so no tick runs over a closing window.
+class CloseWatch : public QObject {
+public:
+    CloseWatch(QObject* parent, TForm12* w) : QObject(parent), w_(w) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && w_ && w_->batchRunning())
+            w_->StopBatch();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    QPointer<TForm12> w_;
+};
+
+} // namespace
+
+bool TForm12::batchRunning() const
+{
+    return Timer2 && Timer2->isActive();
+}
+
+void TForm12::watchMainWindow()
+{
+    if (Form1 && Form1->MainWindow && !closeWatch_) {
+        closeWatch_ = new CloseWatch(this, this);
+        Form1->MainWindow->installEventFilter(closeWatch_);
+    }
+}
+
+void TForm12::endBatch(bool stopped)
+{
+    TForm1* f = Form1;
+    Timer2->stop();
+    moveShopTo(SavedShopPosition);
+    if (BatchFailedCount == 0)
+        BatchResumeRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
+    reloadGridAt(BatchResumeRow);
+    QString text = countLine(BatchObtainedCount, WaybillTickedCount);
+    if (SkippedNumbered > 0)
+        text += QStringLiteral("\n%1个订单已有单号，未重复获取。").arg(SkippedNumbered);
+    if (stopped)
+        text += QStringLiteral("\n已停止获取单号。");
+    if (Form14)
+        Form14->ShowFinalMessage(text);
+    close();
+    if (BatchFailedCount >= 1)
+        vt::ui::showMessage(QString::number(BatchFailedCount)
+                            + QStringLiteral("个单号获取失败！请检查地址是否规范以及可用单号数量。"));
+}
+
+void TForm12::StopBatch()
+{
+    if (batchRunning())
+        endBatch(true);
+}
+
 void TForm12::Timer2Timer()
 {
     TForm1* f = Form1;
     vt::db::Dataset& q = f->ADOQuery1;
     if (!q.active() || q.eof()) {
-        Timer2->stop();
-        moveShopTo(SavedShopPosition);
-        if (f->MemTableEh1)
-            f->FillGridTable();
-        if (f->DBGridEh1 && f->MemTableEh1 && BatchResumeRow <= f->MemTableEh1->recordCount())
-            f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(BatchResumeRow - 1, 1));
-        if (Form14)
-            Form14->ShowFinalMessage(QString());
-        close();
-        if (BatchFailedCount >= 1)
-            vt::ui::showMessage(QString::number(BatchFailedCount)
-                                + QStringLiteral("个单号获取失败！请检查地址是否规范以及可用单号数量。"));
+        endBatch(false);
         return;
     }
-    if (q.asInteger(QStringLiteral("gid")) == 1) {
-        const int rec = q.recNo();
-        bool ok = true;
-        if (q.asString(QStringLiteral("内件信息")).isEmpty())
-            ok = writeRow({{QStringLiteral("内件信息"), QStringLiteral("001")}});
-        if (ok && serveOrder(2, true))
-            ++BatchObtainedCount;
-        else {
+    // Closing the progress window stops the batch before the next order.
+    if (Form14 && !Form14->isVisible()) {
+        endBatch(true);
+        return;
+    }
+    if (q.asInteger(QStringLiteral("gid")) != 1) {
+        q.next();
+        return;
+    }
+    const int rec = q.recNo();
+    // An order that already has a number keeps it: a repeated batch never asks for a second one.
+    if (!q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
+        ++SkippedNumbered;
+        q.next();
+        return;
+    }
+    DistrictIndex = 0;
+    if (q.asString(QStringLiteral("内件信息")).isEmpty()) {
+        const Row o = rowOf(q);
+        if (!field(o, QStringLiteral("退款")).isEmpty()) {
+            q.next();
+            return;
+        }
+        if (!writeRow({{QStringLiteral("内件信息"), contentsFromItems(o)}})) {
             ++BatchFailedCount;
             BatchResumeRow = rec;
+            q.next();
+            return;
         }
+    }
+    const int kind = f->WaybillApiKind;
+    outcome_ = Outcome::NoNumber;
+    serveOrder(2, true);
+    q.moveTo(rec);
+    switch (outcome_) {
+    case Outcome::NetworkDown:
+        Timer2->stop();
+        moveShopTo(SavedShopPosition);
+        reloadGridAt(rec);
+        q.moveTo(rec);
+        hideProgress();
+        vt::ui::messageBox(kind == 1 || kind < 1 ? QStringLiteral("数据获取失败！请检查网络是否已连接？")
+                                                 : QStringLiteral("单号获取失败！请检查网络是否已连接？"),
+                           QStringLiteral("提示信息"));
+        return;
+    case Outcome::Exhausted:
+        Timer2->stop();
+        moveShopTo(SavedShopPosition);
+        BatchResumeRow = rec;
+        reloadGridAt(BatchResumeRow);
         q.moveTo(rec);
         if (Form14)
-            Form14->SetLabel(QStringLiteral("已获取单号数量：%1/%2").arg(BatchObtainedCount).arg(WaybillTickedCount), 35);
+            Form14->ShowFinalMessage(countLine(BatchObtainedCount, WaybillTickedCount));
+        vt::ui::showMessage(QStringLiteral("没有足够的可用单号数量！"));
+        if (f->CheckBox1)
+            f->CheckBox1->setChecked(false);
+        f->N3Click();
+        return;
+    case Outcome::Number:
+        ++BatchObtainedCount;
+        break;
+    default:
+        ++BatchFailedCount;
+        BatchResumeRow = rec;
+        if (kind != 3)
+            moveGridTo(rec);
+        break;
     }
+    if (Form14)
+        Form14->SetLabel(countLine(BatchObtainedCount, WaybillTickedCount), 35);
     q.next();
+}
+
+QString TForm12::serviceAddress(int apiKind)
+{
+    if (apiKind <= 1)
+        return QStringLiteral("https://fuwu.taobao.com/activateServiceProviders.htm");
+    return QStringLiteral("https://login.cainiao.com/login2.htm?showreg=true&redirect_url=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("https://www.cainiao.com/miandan/subscribe/subscribe.htm#cainiao")));
+}
+
+void TForm12::Label7Click()
+{
+    QDesktopServices::openUrl(QUrl(serviceAddress(Form1 ? Form1->WaybillApiKind : 1)));
+}
+
+bool TForm12::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == Label7 && e->type() == QEvent::MouseButtonRelease) {
+        Label7Click();
+        return true;
+    }
+    return QDialog::eventFilter(o, e);
 }

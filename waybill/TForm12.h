@@ -56,15 +56,33 @@ public:
     void SpeedButton1Click() { close(); }
     void SpeedButton3Click() { close(); }
     void SpeedButton12Click();
+    // The service page: activation (relay) or the logistics platform's login leading to the subscription.
+    static QString serviceAddress(int apiKind);
+    void Label7Click();
+    // Stores the chosen branch's code, name, quota and address in the e-waybill sender row.
+    void ComboBox1Change();
+
+    // Batch: rows that already had a number when their tick came (not requested again).
+    int SkippedNumbered = 0;
+    bool batchRunning() const;
+    // Ends a running batch between two orders: every row done so far keeps its number.
+    void StopBatch();
     // Drag by the title strip: 2 (caption) inside the 365 x 25 band at 96 dpi, else 1 (client).
     int hitTest(const QPoint& windowPos) const;
 
 protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
+    enum class Outcome { Number, NoNumber, NetworkDown, Exhausted, Skipped };
+    Outcome outcome_ = Outcome::Number;
+    vt::ewaybill::Row batchSender_; // the sender row the batch's requests were built from
+    void endBatch(bool stopped);
+    void watchMainWindow();
+    QObject* closeWatch_ = nullptr;
     // Steps 5 to 9 for the order query's current row; false when the handler ends.
     bool serveOrder(int mode, bool batch);
     bool ensureContents(int mode);

@@ -28,6 +28,7 @@ void WaybillSlice::BuildWaybillParts()
         if (Form12)
             Form12->SpeedButton5->click();
     };
+    f->WaybillAccountQuery = [f] { return f->waybserch(); };
     f->WaybillApplyNoticeVisible = [] { return Form12 && !Form12->Label7->isHidden(); };
     f->ShowWaybillWindow = [] {
         if (Form12) {

@@ -30,6 +30,9 @@ public:
     // Creates the e-waybill window when missing and binds the print commands' hooks and the
     // order menu's e-waybill and sorting-code commands.
     void BuildWaybillParts();
+    // Account and quota of the current template over the route of WaybillApiKind, shown in the
+    // e-waybill window and written into the sender row; 1 when the window may be shown.
+    int waybserch();
     // 获取电子面单号: the account query for the current thermal template, then the window.
     void N3Click();
     // 获取大头笔 of the number menu and of the order menu.

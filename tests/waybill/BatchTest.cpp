@@ -1,0 +1,275 @@
+// The e-waybill batch over twelve ticked orders against fake relay, gateway and e-order servers,
+// a batch cut off after five numbers and run again, and the stop between orders.
+#include "app/TForm14.h"
+#include "platform/text/Gbk.h"
+#include "printing/TForm2.h"
+#include "tests/printing/TemplateFixture.h"
+#include "tests/support/FakeHttpServer.h"
+#include "waybill/TForm12.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QComboBox>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+using vt::test::FakeHttpServer;
+using vt::test::HttpReply;
+using vt::test::HttpRequest;
+
+namespace {
+
+QByteArray printData(const QString& inner)
+{
+    QByteArray s = vt::text::toGbk(inner);
+    s.replace("\"", "\\\"");
+    return "{\"print_data\":\"" + s + "\"}";
+}
+
+class Batch : public vt::test::TemplateFixture {
+protected:
+    FakeHttpServer peer;
+    int issued = 0;
+    QMap<QString, int> asked; // requests per order
+    bool flaky = true;        // the first request of N03 raises once
+
+    void prepareDatabase(vt::db::Connection& c) override
+    {
+        c.exec("update shou set gid=0");
+        for (int i = 1; i <= 12; ++i) {
+            const QString tid = QStringLiteral("N%1").arg(i, 2, 10, QLatin1Char('0'));
+            // N05 and N09 have an address the services cannot serve.
+            const QString detail = i == 5 || i == 9 ? QStringLiteral("无法派送") : QStringLiteral("文三路%1号").arg(i);
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,refound,pay_time,paytime,creatime,电话,"
+                   "姓名,name,省,城市,区,详细地址,地址,内件信息,品名,总数量,快递单号,pic) values (:t,:t,1,1,1,'等待发货',0,"
+                   ":pt,:pt,:pt,'13800000000','钱一','钱一',"
+                   "'浙江省','杭州市','西湖区',:d,:d,'衬衫','衬衫',1,'','')",
+                   {{":t", tid}, {":d", detail}, {":pt", QStringLiteral("2024-03-05 11:%1:00").arg(i, 2, 10, QLatin1Char('0'))}});
+        }
+    }
+
+    // Which order a request serves: the tid follows the order key of each route.
+    static QString textOf(const HttpRequest& r, bool eorder)
+    {
+        return eorder ? QString::fromUtf8(QByteArray::fromPercentEncoding(r.body)) : vt::text::fromGbk(r.body);
+    }
+    static QString orderOf(const QString& text)
+    {
+        const qsizetype at = text.indexOf(QLatin1String("N"), text.indexOf(QLatin1String("rade")));
+        const QRegularExpression re(QStringLiteral("N\\d\\d"));
+        const auto m = re.match(text, at < 0 ? 0 : at);
+        return m.hasMatch() ? m.captured() : QString();
+    }
+
+    HttpReply answer(const HttpRequest& r, bool eorder)
+    {
+        const QString text = textOf(r, eorder);
+        const QString tid = orderOf(text);
+        asked[tid] += 1;
+        if (flaky && tid == QLatin1String("N03") && asked[tid] == 1)
+            return HttpReply::bytes("", "text/html", 500);
+        const bool bad = text.contains(QStringLiteral("无法派送"));
+        if (eorder) {
+            if (bad)
+                return HttpReply::bytes(R"({"Success":false,"Reason":"地址不可达"})", "application/json");
+            return HttpReply::bytes(QStringLiteral(R"({"Success":true,"Order":{"LogisticCode":"E%1","MarkDestination":"300-A%1"}})")
+                                        .arg(++issued)
+                                        .toUtf8(),
+                                    "application/json");
+        }
+        if (bad)
+            return HttpReply::bytes(printData(QStringLiteral(R"({"sortation":{"name":"杭州 300"}})")));
+        return HttpReply::bytes(printData(
+            QStringLiteral(R"({"consolidation":{"code":"C1","name":"杭州集包"},"sortation":{"name":"310 A1"},"waybillCode":"75%1"})")
+                .arg(++issued, 4, 10, QLatin1Char('0'))));
+    }
+
+    void SetUp() override
+    {
+        TemplateFixture::SetUp();
+        ASSERT_TRUE(peer.start());
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", peer.baseUrl());
+        form->ServerBaseUrl = peer.baseUrl() + "/ordhub/";
+        form->IdHTTP1.setTimeouts(1000, 2000);
+        form->ADOConnection2.exec("update tuser set 快递='ZTO',sess='S1',sesst='P1',seller_id='7'");
+        form->ADOConnection2.exec("update report set code='ZTO'");
+        form->ADOTable1.requery();
+        for (const char* path : {"/ordhub/waybgeta1.jsp", "/gateway/link.do"})
+            peer.on("POST", path, [this](const HttpRequest& r) { return answer(r, false); });
+        peer.on("POST", "/api/Eorderservice", [this](const HttpRequest& r) { return answer(r, true); });
+        Form2->ReloadKeepingPosition();
+        selectCourier(QStringLiteral("电子面单"));
+        form->BuildWaybillParts();
+        form->TabControl1Change();
+        form->OpenGridTable();
+        Form14 = new TForm14;
+    }
+    void TearDown() override
+    {
+        delete Form12;
+        delete Form14;
+        Form14 = nullptr;
+        TemplateFixture::TearDown();
+    }
+
+    void start()
+    {
+        form->OpenGridTable();
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
+        form->WaybillCallMode = 0;
+        Form12->Label7->hide();
+        Form12->SpeedButton5->click();
+    }
+    // Runs ticks until the batch ends or `until` holds.
+    void run(const std::function<bool()>& until = {})
+    {
+        QElapsedTimer t;
+        t.start();
+        while (Form12->Timer2->isActive() && t.elapsed() < 30000 && !(until && until())) {
+            QCoreApplication::processEvents();
+        }
+    }
+    int numbered()
+    {
+        return form->ADOConnection2
+            .scalar("select count(*) from shou where tid like 'N%' and 快递单号<>''")
+            .toInt();
+    }
+};
+
+} // namespace
+
+TEST_F(Batch, TwelveTickedOrdersWithTwoFailuresOverEachRoute)
+{
+    struct Route {
+        int kind;
+        const char* path;
+        const char* numberStart;
+        const char* failedSort; // 目的地 kept on a failed row
+    };
+    const Route routes[] = {
+        {1, "/ordhub/waybgeta1.jsp", "75", "杭州 300"},
+        {2, "/gateway/link.do", "75", "杭州 300"},
+        {3, "/api/Eorderservice", "E", ""},
+    };
+    for (const Route& r : routes) {
+        SCOPED_TRACE(r.kind);
+        form->ADOConnection2.exec("update shou set 快递单号='',目的地='',集包地='' where tid like 'N%'");
+        issued = 0;
+        asked.clear();
+        peer.clearRequests();
+        form->WaybillApiKind = r.kind;
+        vt::ui::Script script;
+        start();
+        ASSERT_TRUE(Form12->Timer2->isActive()) << script.texts().join('|').toStdString();
+        run();
+        EXPECT_FALSE(Form12->Timer2->isActive());
+        // N03's first post raised and was sent again (the e-order transport retries by itself).
+        EXPECT_EQ(asked.value("N03"), 2);
+        EXPECT_EQ(peer.requests(r.path).size(), 13);
+        EXPECT_EQ(Form12->SuccessCount, 10);
+        EXPECT_EQ(Form12->FailureCount, 2);
+        EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：10/12"));
+        EXPECT_TRUE(script.wasShown(QStringLiteral("2个单号获取失败！请检查地址是否规范以及可用单号数量。")))
+            << script.texts().join('|').toStdString();
+        EXPECT_EQ(numbered(), 10);
+        EXPECT_TRUE(shou("快递单号", "N01").toString().startsWith(QString::fromLatin1(r.numberStart)));
+        EXPECT_EQ(shou("快递", "N01").toString(), QStringLiteral("电子面单"));
+        EXPECT_EQ(shou("快递单号", "N05").toString(), "");
+        EXPECT_EQ(shou("快递单号", "N09").toString(), "");
+        EXPECT_EQ(shou("目的地", "N09").toString(), QString::fromUtf8(r.failedSort));
+        // the grid shows the numbers and stands on the last failed order
+        const int cur = form->DBGridEh1->currentIndex().row();
+        const QString at = form->MemTableEh1->value(cur, "tid").toString();
+        EXPECT_TRUE(at == "N05" || at == "N09") << at.toStdString();
+        EXPECT_EQ(form->MemTableEh1->value(Form12->ReturnRow - 1, "tid").toString(), at);
+        // rows outside the batch are untouched
+        EXPECT_EQ(shou("快递单号", "M1").toString(), "YT100");
+    }
+}
+
+TEST_F(Batch, BatchCutOffAfterFiveNumbersAndRunAgainGivesNoSecondNumber)
+{
+    flaky = false;
+    form->ADOConnection2.exec("update shou set 详细地址='文三路' where tid like 'N%'");
+    form->WaybillApiKind = 1;
+    vt::ui::Script script;
+    start();
+    run([&] { return Form12->SuccessCount >= 5; });
+    // The process dies here: no end step runs; the five numbers are already stored.
+    Form12->Timer2->stop();
+    EXPECT_EQ(numbered(), 5);
+    QMap<QString, QString> first;
+    {
+        vt::db::Dataset d(&form->ADOConnection2);
+        d.setSql("select tid,快递单号 from shou where tid like 'N%' and 快递单号<>''");
+        d.open();
+        for (d.first(); !d.eof(); d.next())
+            first[d.asString("tid")] = d.asString("快递单号");
+    }
+    ASSERT_EQ(first.size(), 5);
+    start();
+    run();
+    EXPECT_EQ(numbered(), 12);
+    for (auto it = first.begin(); it != first.end(); ++it)
+        EXPECT_EQ(shou("快递单号", it.key()).toString(), it.value()) << it.key().toStdString();
+    for (auto it = asked.begin(); it != asked.end(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(distinct 快递单号) from shou where tid like 'N%'").toInt(), 12);
+    EXPECT_EQ(Form14->Label1->text(),
+              QStringLiteral("已获取单号数量：7/12\n5个订单已有单号，未重复获取。"));
+}
+
+TEST_F(Batch, StopsBetweenOrdersWhenTheProgressWindowCloses)
+{
+    flaky = false;
+    form->WaybillApiKind = 1;
+    vt::ui::Script script;
+    start();
+    run([&] { return Form12->SuccessCount >= 3; });
+    Form14->hide();
+    run();
+    EXPECT_FALSE(Form12->Timer2->isActive());
+    const int done = numbered();
+    EXPECT_GE(done, 3);
+    EXPECT_LE(done, 4);
+    EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), done);
+    EXPECT_TRUE(Form14->Label1->text().contains(QStringLiteral("已停止获取单号。")));
+}
+
+TEST_F(Batch, Screenshot)
+{
+    flaky = false;
+    form->WaybillApiKind = 1;
+    vt::ui::Script script;
+    start();
+    run();
+    Form12->Label4->setText(QStringLiteral("中通快递"));
+    Form12->ComboBox1->clear();
+    Form12->ComboBox1->addItems({QStringLiteral("杭州西湖区文三路网点"), QStringLiteral("杭州拱墅区网点")});
+    Form12->Label6->setText(QStringLiteral("1280"));
+    Form12->show();
+    Form14->show();
+    QCoreApplication::processEvents();
+    const QImage a = Form12->grab().toImage();
+    const QImage b = Form14->grab().toImage();
+    QImage shot(a.width() + b.width() + 24, qMax(a.height(), b.height()) + 16, QImage::Format_RGB32);
+    shot.fill(QColor(0xe8, 0xec, 0xf0));
+    QPainter p(&shot);
+    p.drawImage(8, 8, a);
+    p.drawImage(a.width() + 16, 8, b);
+    p.end();
+    ASSERT_FALSE(a.isNull());
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/ewaybill-batch.png"));
+    }
+    Form12->hide();
+}
