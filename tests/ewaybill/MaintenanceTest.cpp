@@ -136,7 +136,7 @@ TEST(Reach, EntriesAndBodies)
     // an address cannot add an entry or a field
     EXPECT_EQ(reachEntry("杭州,市", "西;湖&区", "", "A1"), QStringLiteral("杭州，市西；湖＆区,A1,;"));
     EXPECT_EQ(reachBody("12", QStringLiteral("杭州市,A1,;")), vt::text::toGbk(QStringLiteral("prid=12&sn=杭州市,A1,;")));
-    EXPECT_EQ(carrierList({"12", "7"}, {"2", "71", "9"}), QString("12,1,;7,1,;9,0,;"));
+    EXPECT_EQ(carrierList({"12", "7"}, {"2", "71", "9"}), QString("12,1,;7,1,;71,0,;9,0,;")); // "2" is in "12"
     EXPECT_EQ(reachaBody(QStringLiteral("杭州市西湖区"), "12,1,;"), vt::text::toGbk(QStringLiteral("adr=杭州市西湖区&sn=12,1,;")));
 }
 

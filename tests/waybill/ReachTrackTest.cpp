@@ -30,28 +30,28 @@ protected:
 TEST_F(Reach, TickedOrdersAreMarkedFromTheReply)
 {
     // A2 is ticked but outside the list (paid before the list's start): not asked, not marked
-    form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','A2','B1')");
+    form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','A2','M1') and orderno=1");
     form->ADOConnection2.exec("update shou set town='文新街道' where tid='A1'");
     peer.queue("/ordhub/reach.jsp", HttpReply::bytes("  'A1'"));
-    goTo("A3");
+    goTo("A1");
     vt::ui::Script script;
     form->OrderMenuAction("N13")->trigger();
     const QStringList b = bodies("/ordhub/reach.jsp");
     ASSERT_EQ(b.size(), 1);
     EXPECT_TRUE(b[0].startsWith("prid=12&sn=")) << b[0].toStdString();
     EXPECT_TRUE(b[0].contains(QStringLiteral("杭州市西湖区文新街道,A1,;")));
-    EXPECT_TRUE(b[0].contains(QStringLiteral("杭州市西湖区,B1,;")));
+    EXPECT_TRUE(b[0].contains(QStringLiteral("杭州市西湖区,M1,;")));
     EXPECT_FALSE(b[0].contains(QStringLiteral(",A2,;")));
     EXPECT_EQ(reach("A1"), "");
-    EXPECT_EQ(reach("B1"), "√");
+    EXPECT_EQ(reach("M1"), "√");
     EXPECT_EQ(reach("A2"), "-");
     EXPECT_EQ(reach("A3"), "-");
-    EXPECT_EQ(grid("到达", "B1"), "√");
+    EXPECT_EQ(grid("到达", "M1"), "√");
 }
 
 TEST_F(Reach, HostileOrFailedRepliesMarkNothing)
 {
-    form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','B1')");
+    form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','M1') and orderno=1");
     const struct {
         const char* what;
         HttpReply reply;
@@ -78,7 +78,7 @@ TEST_F(Reach, SingleOrderAskedWithItsHeadRowsAddress)
     form->ADOConnection2.exec("update shou set 城市='广州市',区='天河区' where tid='M1' and orderno=1");
     form->ADOConnection2.exec("update shou set 城市='深圳市',区='南山区' where tid='M1' and orderno=2");
     peer.queue("/ordhub/reach.jsp", HttpReply::bytes(""));
-    peer.queue("/ordhub/reach.jsp", HttpReply::bytes("'B1'"));
+    peer.queue("/ordhub/reach.jsp", HttpReply::bytes("'A1'"));
     goTo("M1", 2);
     vt::ui::Script script;
     form->N13Click();
@@ -86,9 +86,9 @@ TEST_F(Reach, SingleOrderAskedWithItsHeadRowsAddress)
     EXPECT_EQ(reach("M1", 2), "√");
     EXPECT_EQ(reach("M1", 1), "-");
     EXPECT_EQ(grid("到达", "M1", 2), "√");
-    goTo("B1");
+    goTo("A1");
     form->N13Click();
-    EXPECT_EQ(reach("B1"), "");
+    EXPECT_EQ(reach("A1"), "");
 }
 
 TEST_F(Reach, CarriersReachingOneAddress)
@@ -100,7 +100,7 @@ TEST_F(Reach, CarriersReachingOneAddress)
                                        QStringLiteral("文三路1号"), &common, &other));
     // "1" is part of "12": not asked a second time
     EXPECT_EQ(bodies("/ordhub/reacha.jsp").value(0), QStringLiteral("adr=杭州市西湖区文新街道&sn=12,1,;7,0,;"));
-    EXPECT_EQ(common, QStringLiteral("电子面单 圆通快递 "));
+    EXPECT_EQ(common, QStringLiteral("中通快递 圆通快递 ")); // 电子面单 is a 中通快递 template
     EXPECT_TRUE(other.startsWith(QStringLiteral("韵达热敏 "))) << other.toStdString();
     EXPECT_TRUE(other.contains(QStringLiteral("顺丰菜鸟 ")));
     EXPECT_FALSE(other.contains(QStringLiteral("中通热敏")));
@@ -110,7 +110,7 @@ TEST_F(Reach, CarriersReachingOneAddress)
     ASSERT_TRUE(form->CarriersReaching(QStringLiteral("杭州市"), QStringLiteral("西湖区"), QString(),
                                        QStringLiteral("张村8号"), &common, &other));
     EXPECT_EQ(common, "");
-    EXPECT_EQ(other, QStringLiteral("电子面单 "));
+    EXPECT_EQ(other, QStringLiteral("中通快递 "));
 
     peer.queue("/ordhub/reacha.jsp", HttpReply::bytes("", "text/html", 500));
     EXPECT_FALSE(form->CarriersReaching("a", "b", "c", "d", &common, &other));
