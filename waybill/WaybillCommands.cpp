@@ -42,6 +42,7 @@ void WaybillSlice::BuildWaybillParts()
         QObject::connect(a, &QAction::triggered, MainWindow, [f] { f->N3Click(); });
     if (QAction* a = f->OrderMenuAction(QStringLiteral("N28")))
         QObject::connect(a, &QAction::triggered, MainWindow, [f] { f->N28Click(); });
+    BuildCancelParts();
 }
 
 void WaybillSlice::N3Click()

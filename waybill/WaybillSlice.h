@@ -5,6 +5,7 @@
 #include "store/StoreSlice.h"
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QToolButton;
 
@@ -41,4 +42,25 @@ public:
     // Sorting code of the order query's current row from the region table and the area
     // service; true when 目的地 was set (to a value or, without a region, emptied).
     bool getdtb();
+
+    // Order menu: 取消电子面单号, 更新电子面单信息, 判断快递是否可达, 快递追踪, 快递详情-三方凭证.
+    void BuildCancelParts();
+    // Cancels the current row's numbers with their service; a number leaves the row only when
+    // the service confirmed its cancel (the e-order route has no cancel: numbers are forgotten).
+    void N10Click();
+    // Sends the current order's data for its number and stores the codes that come back.
+    void N12Click();
+    // Reachability of the ticked orders (or the current one) for the courier tab's carrier.
+    void N13Click();
+    // Carriers that reach one address, common ones and others as blank-separated names; false
+    // when the relay could not be asked ("请检查网络是否已连接？" was then shown). The order-details
+    // window's 查看 shows the two texts.
+    bool CarriersReaching(const QString& city, const QString& district, const QString& town,
+                          const QString& street, QString* common, QString* other);
+    // Tracking search for the current order's number, and the platform's waybill query page.
+    void N38Click();
+    void N41Click();
+    // Shows a tracking page in the courier-site window: carrier name, address to load and the
+    // address of its home button. Unset: the two-browser window shows the page.
+    std::function<void(const QString& carrier, const QString& address, const QString& home)> ShowCourierSite;
 };

@@ -1,0 +1,81 @@
+#include "waybill/CancelSupport.h"
+
+#include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
+#include "printing/TForm2.h"
+#include "printing/TemplateList.h"
+
+namespace vt::waybill {
+
+namespace {
+
+OrderTemplate templateAt(int recNo)
+{
+    OrderTemplate t;
+    if (!Form2 || !Form2->MemTableEh1 || recNo < 1)
+        return t;
+    auto v = [&](const char* f) { return Form2->MemTableEh1->valueAt(recNo, QString::fromLatin1(f)).toString(); };
+    t.name = v("name");
+    t.group = v("group");
+    t.numbo = v("numbo");
+    t.code = v("code");
+    t.gname = v("gname");
+    t.cid = v("cid");
+    return t;
+}
+
+} // namespace
+
+OrderTemplate orderTemplate(const QString& name)
+{
+    if (!Form2 || !Form2->MemTableEh1)
+        return {};
+    vt::printing::TemplateList* list = Form2->MemTableEh1;
+    for (int r = 1; r <= list->recordCount(); ++r)
+        if (list->valueAt(r, QStringLiteral("name")).toString() == name)
+            return templateAt(r);
+    return templateAt(list->recNo());
+}
+
+OrderTemplate currentTemplate()
+{
+    return Form2 && Form2->MemTableEh1 ? templateAt(Form2->MemTableEh1->recNo()) : OrderTemplate{};
+}
+
+vt::ewaybill::Row rowOf(const vt::db::Dataset& q)
+{
+    vt::ewaybill::Row r;
+    if (!q.active() || q.eof())
+        return r;
+    for (const QString& f : q.fieldNames())
+        r.insert(f, q.value(f));
+    return r;
+}
+
+vt::ewaybill::Row waybillShopRow()
+{
+    vt::db::Dataset& t = Form1->ADOTable1;
+    if (!t.active())
+        return {};
+    const int keep = t.recNo();
+    vt::ewaybill::Row row;
+    if (t.locate(QStringLiteral("密码"), QStringLiteral("1")))
+        row = rowOf(t);
+    t.moveTo(keep);
+    if (row.isEmpty())
+        row = rowOf(t);
+    return row;
+}
+
+void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values)
+{
+    OrderGridTable* g = Form1->MemTableEh1;
+    if (!g || gridRow < 1 || gridRow > g->recordCount())
+        return;
+    for (const auto& v : values)
+        g->setValue(gridRow - 1, v.first, v.second);
+    const int c = g->columnCount() - 1;
+    emit g->dataChanged(g->index(gridRow - 1, 0), g->index(gridRow - 1, c < 0 ? 0 : c));
+}
+
+} // namespace vt::waybill

@@ -1,0 +1,184 @@
+// 判断快递是否可达 of the order menu and the carriers reaching one address. The relay's replies
+// are read as lists of texts and go into statements only as bound values.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "ewaybill/Maintenance.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Statement.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "waybill/CancelSupport.h"
+#include "waybill/WaybillSlice.h"
+
+#include <QTableView>
+
+using namespace vt::ewaybill;
+using namespace vt::waybill;
+
+namespace {
+
+const QString kNetwork = QStringLiteral("请检查网络是否已连接？");
+const QString kUnreadable = QStringLiteral("可达查询失败！服务返回的内容无法识别。");
+const QString kReachable = QStringLiteral("√");
+
+void hideProgress()
+{
+    if (Form14)
+        Form14->hide();
+}
+
+QString entryOf(const vt::db::Dataset& q)
+{
+    return reachEntry(q.asString(QStringLiteral("城市")), q.asString(QStringLiteral("区")), q.asString(QStringLiteral("town")),
+                      q.asString(QStringLiteral("tid")));
+}
+
+QStringList column(vt::db::Connection& c, const QString& sql)
+{
+    QStringList out;
+    vt::db::Dataset d(&c);
+    d.setSql(sql);
+    d.open();
+    for (d.first(); !d.eof(); d.next())
+        out << d.asString(d.fieldNames().value(0));
+    return out;
+}
+
+} // namespace
+
+void WaybillSlice::N13Click()
+{
+    TForm1* f = Form1;
+    vt::db::Dataset& q = f->ADOQuery1;
+    if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0 || !q.active())
+        return;
+    if (Form14)
+        Form14->ShowProgress(QStringLiteral("数据处理中..."));
+    f->TabControl1Change();
+    const int rec = f->GridRecNo();
+
+    QStringList asked;
+    QString entries;
+    bool ticked = false;
+    for (q.first(); !q.eof(); q.next())
+        if (q.asInteger(QStringLiteral("gid")) == 1) {
+            ticked = true;
+            asked << q.asString(QStringLiteral("tid"));
+            entries += entryOf(q);
+        }
+    if (!ticked) {
+        q.moveTo(rec);
+        if (q.asInteger(QStringLiteral("gid")) > 1) {
+            const QString head = q.asString(QStringLiteral("tid"));
+            if (!q.locate(QStringLiteral("订单号"), head))
+                q.moveTo(rec);
+        }
+        asked << q.asString(QStringLiteral("tid"));
+        entries = entryOf(q);
+    }
+
+    QString reply;
+    try {
+        reply = vt::text::fromGbk(IdHTTP1.post(ServerBaseUrl + QStringLiteral("reach.jsp"),
+                                               reachBody(currentTemplate().cid, entries)));
+    } catch (const vt::net::HttpError&) {
+        hideProgress();
+        vt::ui::showMessage(kNetwork);
+        return;
+    }
+    const std::optional<QStringList> unreachable = unreachableTids(reply);
+    if (!unreachable) {
+        hideProgress();
+        vt::ui::showMessage(kUnreadable);
+        return;
+    }
+
+    if (ticked) {
+        try {
+            vt::db::Transaction t(f->ADOConnection2);
+            vt::db::Statement mark(f->ADOConnection2, QStringLiteral("update shou set 到达=:v where gid=1 and tid=:t"));
+            for (const QString& tid : asked) {
+                mark.bind(QStringLiteral(":v"), unreachable->contains(tid) ? QString() : kReachable);
+                mark.bind(QStringLiteral(":t"), tid);
+                mark.exec();
+            }
+            t.commit();
+        } catch (const vt::db::DbError& e) {
+            hideProgress();
+            vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+            return;
+        }
+        f->OpenGridTable();
+        if (f->DBGridEh1 && rec >= 1 && rec <= f->MemTableEh1->recordCount())
+            f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(rec - 1, 1));
+        q.moveTo(rec);
+    } else {
+        const QString mark = unreachable->contains(asked.value(0)) ? QString() : kReachable;
+        copyToGrid(rec, {{QStringLiteral("到达"), mark}});
+        q.moveTo(rec);
+        try {
+            q.edit();
+            q.setValue(QStringLiteral("到达"), mark);
+            q.post();
+        } catch (const vt::db::DbError& e) {
+            if (q.editing())
+                q.cancel();
+            vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        }
+    }
+    hideProgress();
+}
+
+bool WaybillSlice::CarriersReaching(const QString& city, const QString& district, const QString& town,
+                                    const QString& street, QString* common, QString* other)
+{
+    common->clear();
+    other->clear();
+    vt::db::Connection& c = ADOConnection2;
+    QString carriers;
+    QList<QPair<QString, QString>> templates; // cid, gname
+    QStringList hiddenCommon, hiddenOther;
+    try {
+        carriers = carrierList(
+            column(c, QStringLiteral("select cid from report where visible=true and [index]>-1 group by cid")),
+            column(c, QStringLiteral("select cid from report where visible=true and [index]=-1 group by cid")));
+        vt::db::Dataset d(&c);
+        d.setSql(QStringLiteral("select cid,gname from report"));
+        d.open();
+        for (d.first(); !d.eof(); d.next())
+            templates.append({d.asString(QStringLiteral("cid")), d.asString(QStringLiteral("gname"))});
+        hiddenCommon = column(c, QStringLiteral("select gname from report where visible=false and [index]>-1 group by gname"));
+        hiddenOther = column(c, QStringLiteral("select gname from report where visible=false and [index]=-1 group by gname"));
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("模板查询失败！\n") + e.message());
+        return false;
+    }
+    QString reply;
+    try {
+        reply = vt::text::fromGbk(IdHTTP1.post(ServerBaseUrl + QStringLiteral("reacha.jsp"),
+                                               reachaBody(city + district + town, carriers)));
+    } catch (const vt::net::HttpError&) {
+        vt::ui::showMessage(kNetwork);
+        return false;
+    }
+    for (const ReachRecord& r : reachRecords(reply)) {
+        // A carrier id the templates do not know adds nothing.
+        for (const auto& [cid, gname] : templates)
+            if (cid == r.carrierId) {
+                (r.common ? *common : *other) += gname + QLatin1Char(' ');
+                break;
+            }
+    }
+    if (!street.contains(QStringLiteral("村"))) {
+        // Carriers outside the reachability data reach every address that is not a village.
+        QString seen = reply.trimmed();
+        for (const QString& g : hiddenCommon) {
+            *common += g + QLatin1Char(' ');
+            seen += g + QLatin1Char(',');
+        }
+        for (const QString& g : hiddenOther)
+            if (!seen.contains(g, Qt::CaseInsensitive))
+                *other += g + QLatin1Char(' ');
+    }
+    return true;
+}
