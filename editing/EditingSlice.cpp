@@ -4,6 +4,7 @@
 #include "app/TForm3.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
+#include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
 #include "waybill/ShipParcels.h"
 #include "orderlist/OrderListClauses.h"
@@ -62,6 +63,12 @@ void EditingSlice::AttachMenu()
             if (!Form27->ModifyOrder)
                 Form27->ModifyOrder = [this] { MenuItem3Click(); };
         });
+    if (Form27 && !Form27->ModifyOrder)
+        Form27->ModifyOrder = [this] { MenuItem3Click(); };
+    OrderDetailsRefresh = [this] {
+        if (Form7 && Form7->isVisible())
+            fm7show();
+    };
     // 订单录入 joins the filter bar behind the search group.
     if (Panel1 && !SpeedButton58) {
         SpeedButton58 = new QToolButton;
@@ -74,6 +81,11 @@ void EditingSlice::AttachMenu()
         auto* l = new QHBoxLayout(g);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(SpeedButton58);
+        SpeedButton59 = new QToolButton;
+        SpeedButton59->setObjectName(QStringLiteral("SpeedButton59"));
+        SpeedButton59->setText(QStringLiteral("详单"));
+        QObject::connect(SpeedButton59, &QToolButton::clicked, MainWindow, [this] { fm7show(); });
+        l->addWidget(SpeedButton59);
         int at = int(FilterBarGroups.size());
         for (int i = 0; i < FilterBarGroups.size(); ++i)
             if (FilterBarGroups[i]->objectName() == QLatin1String("FilterSearch"))
@@ -398,5 +410,31 @@ void EditingSlice::Button6Click()
     }
     ADOQuery1.requery();
     FillGridTable();
+    GoToListRow(rec);
+}
+
+void EditingSlice::fm7show()
+{
+    const int rec = GridRecNo();
+    if (!ADOQuery1.active() || rec == 0 || rec > ADOQuery1.recordCount())
+        return;
+    if (!Form7)
+        Form7 = new TForm7(MainWindow);
+    Form7->Fill(ADOQuery1, rec);
+    Form7->show();
+    Form7->raise();
+}
+
+void EditingSlice::RefreshShownRow(qint64)
+{
+    const int rec = GridRecNo();
+    if (!ADOQuery1.active())
+        return;
+    try {
+        ADOQuery1.requery();
+        FillGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
     GoToListRow(rec);
 }

@@ -97,10 +97,87 @@ std::pair<bool, bool> paymentBoxes(const QString& type, bool keepCollect)
 
 QString stripLeadingRegion(QString detail, const QStringList& names)
 {
-    for (const QString& n : names)
-        if (!n.isEmpty() && detail.startsWith(n))
-            detail.remove(0, n.size());
+    // Longest names first, each at most once, while the address still starts with one.
+    QStringList left = names;
+    left.removeAll(QString());
+    std::sort(left.begin(), left.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (bool found = true; found;) {
+        found = false;
+        for (int i = 0; i < left.size(); ++i) {
+            if (detail.startsWith(left[i], Qt::CaseInsensitive)) {
+                detail.remove(0, left[i].size());
+                left.removeAt(i);
+                found = true;
+                break;
+            }
+        }
+    }
     return detail;
+}
+
+QString receiverPhone(const QString& fixed, const QString& mobile)
+{
+    return (fixed.trimmed() + u' ' + mobile.trimmed()).trimmed();
+}
+
+QString wholeAddress(const Receiver& r)
+{
+    return (r.province == r.city ? QString() : r.province) + r.city + r.district + r.town + r.detail;
+}
+
+void refreshHistoryCopy(vt::db::Connection& work, const QString& historyTableName, const QString& tid)
+{
+    QStringList cols = work.columns(QStringLiteral("shou"));
+    cols.removeAll(QStringLiteral("id"));
+    for (QString& c : cols)
+        c = QStringLiteral("[%1]").arg(c);
+    work.exec(QStringLiteral("delete from ") + historyTableName + QStringLiteral(" where tid=:t"), {{":t", tid}});
+    work.exec(QStringLiteral("insert into %1 (%2) select %2 from shou where tid=:t").arg(historyTableName, cols.join(u',')),
+              {{":t", tid}});
+}
+
+namespace {
+
+// Writes the values into row id; an archived order (outb 2) gets its history rows replaced in
+// the same transaction.
+void writeShownRow(vt::db::Connection& work, const QString& historyPath, qint64 id,
+                   const QList<QPair<QString, QVariant>>& values)
+{
+    vt::db::Dataset row(&work);
+    row.setSql(QStringLiteral("select tid,outb from shou where id=:id"));
+    row.setParam(QStringLiteral(":id"), id);
+    row.open();
+    if (row.isEmpty())
+        throw vt::db::DbError(QStringLiteral("订单已不存在！"));
+    const QString tid = row.asString("tid");
+    const bool archived = row.asInteger("outb") == 2;
+    const QString history = archived ? historyTable(work, historyPath) : QString();
+    QStringList sets;
+    vt::db::Params p{{":id", id}};
+    for (int i = 0; i < values.size(); ++i) {
+        sets << QStringLiteral("[%1]=:v%2").arg(values[i].first).arg(i);
+        p.append({QStringLiteral(":v%1").arg(i), values[i].second});
+    }
+    vt::db::Transaction t(work);
+    work.exec(QStringLiteral("update shou set %1 where id=:id").arg(sets.join(u',')), p);
+    if (archived)
+        refreshHistoryCopy(work, history, tid);
+    t.commit();
+}
+
+} // namespace
+
+void saveReceiver(vt::db::Connection& work, const QString& historyPath, qint64 id, const Receiver& r)
+{
+    writeShownRow(work, historyPath, id,
+                  {{"姓名", r.name}, {"name", r.name}, {"省", r.province}, {"城市", r.city}, {"区", r.district},
+                   {"town", r.town}, {"手机", r.mobile.trimmed()}, {"固话", r.phone.trimmed()},
+                   {"电话", receiverPhone(r.phone, r.mobile)}, {"地址", wholeAddress(r)}, {"详细地址", r.town + r.detail}});
+}
+
+void saveFlagMemo(vt::db::Connection& work, const QString& historyPath, qint64 id, int flag, const QString& memo)
+{
+    writeShownRow(work, historyPath, id, {{"旗帜", flag}, {"卖家备注", memo}});
 }
 
 QList<qint64> splitTicked(vt::db::Connection& c, EntryOrder o, const QString& newTid)

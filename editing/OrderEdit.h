@@ -25,9 +25,24 @@ QString detailWithoutTown(const QString& detail, const QString& town);
 // keeps `keepCollect` when the order is cash on delivery.
 std::pair<bool, bool> paymentBoxes(const QString& type, bool keepCollect);
 
-// The detail address without the region names it begins with: each of the names in turn is
-// removed when the rest of the address starts with it; names inside the address stay.
+// The detail address without the region names it begins with: while the address starts with
+// one of the names (each used once, longest first) that name goes; names inside it stay.
 QString stripLeadingRegion(QString detail, const QStringList& names);
+
+// The receiver of the order-details window.
+struct Receiver {
+    QString name, mobile, phone, province, city, district, town, detail;
+};
+// 电话: fixed line, a blank, mobile, trimmed.
+QString receiverPhone(const QString& fixed, const QString& mobile);
+// 地址: the parts run together, without the province when it equals the city.
+QString wholeAddress(const Receiver& r);
+// The details window's saves: only the row `id` changes; with outb 2 the history rows of its
+// order are replaced from the working database in the same transaction.
+void saveReceiver(vt::db::Connection& work, const QString& historyPath, qint64 id, const Receiver& r);
+void saveFlagMemo(vt::db::Connection& work, const QString& historyPath, qint64 id, int flag, const QString& memo);
+// Inside a transaction: the history rows of tid replaced by the working rows ("shou in '<path>'").
+void refreshHistoryCopy(vt::db::Connection& work, const QString& historyTableName, const QString& tid);
 
 // 分单: the unticked items stay in the order `o.tid` (the head keeps amounts, freight and cash on
 // delivery); the ticked ones (gid 1) become the order newTid with zero amounts and freight, no

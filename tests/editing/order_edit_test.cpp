@@ -4,12 +4,16 @@
 #include "app/TForm3.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
+#include "editing/TForm7.h"
 #include "orderlist/TForm16.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QAction>
+#include <QDir>
+#include <QPixmap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -74,6 +78,8 @@ protected:
     {
         delete Form10;
         Form10 = nullptr;
+        delete Form7;
+        Form7 = nullptr;
         delete Form16;
         Form16 = nullptr;
         delete Form3;
@@ -145,6 +151,7 @@ protected:
                       "values ('clerk','',0,1,1,0,1,1)");
         Form16 = new TForm16;
         Form16->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form16->ADOQuery1.open();
         Form16->MemTableEh1.open();
         Form16->LoggedInRowId = db.lastInsertId();
     }
@@ -316,7 +323,7 @@ TEST_F(OrderEditTest, BatchRemarkAndWeightReachBothDatabases)
         addOrder(history, tid, 1);
     openList();
     Form1->OrderMenuAction("N40")->trigger();
-    ASSERT_TRUE(Form1->Panel63->isVisible());
+    ASSERT_FALSE(Form1->Panel63->isHidden());
     Form1->Edit25->setText("O'Brien; drop table shou");
     Form1->Button6->click();
     EXPECT_EQ(text("tid,卖家备注"), "A|O'Brien; drop table shou / B|O'Brien; drop table shou / C| / C|");
@@ -330,7 +337,7 @@ TEST_F(OrderEditTest, BatchRemarkAndWeightReachBothDatabases)
     Form1->Edit25->setText("12kg");
     Form1->Button6->click();
     EXPECT_TRUE(script.wasShown("总重量必须输入一个有效的纯数字！"));
-    EXPECT_TRUE(Form1->Panel63->isVisible());
+    EXPECT_FALSE(Form1->Panel63->isHidden());
     Form1->Edit25->setText("12");
     Form1->Button6->click();
     EXPECT_EQ(text("tid,总重"), "A|0 / B|0 / C|12 / C|0");
@@ -360,7 +367,63 @@ TEST_F(OrderEditTest, SubAccountWithoutOrderRightChangesNothing)
         EXPECT_TRUE(script.wasShown("无此权限，请用主账号登录！")) << m;
     }
     EXPECT_EQ(text("count(*)"), "1");
-    EXPECT_FALSE(Form1->Panel63 && Form1->Panel63->isVisible());
+    EXPECT_FALSE(Form1->Panel63 && !Form1->Panel63->isHidden());
+}
+
+TEST_F(OrderEditTest, DetailsWindowSavesTheShownOrderOnly)
+{
+    addOrder(db, "M", 2, 0, 2);
+    addOrder(db, "S", 1);
+    addOrder(history, "M", 2);
+    openList();
+    selectRow(1);
+    Form1->SpeedButton59->click();
+    ASSERT_TRUE(Form7 && Form7->isVisible());
+    TForm7* d = Form7;
+    EXPECT_EQ(d->Edit9->text(), "长安街1号");
+    // The user moves the list away; the saves still write the shown order.
+    selectRow(3);
+    d->Edit5->setText("赵六");
+    d->Edit6->setText("北京");
+    d->Edit7->setText("北京市");
+    d->Edit14->setText("");
+    d->Edit9->setText("北京北京市朝阳区建国路街道朝阳区大厦");
+    d->SpeedButton1->click();
+    EXPECT_EQ(d->Edit9->text(), "朝阳区大厦");
+    EXPECT_EQ(text("姓名,name,电话,地址,详细地址", "tid='M'"),
+              "赵六|赵六|13800138000|北京北京市朝阳区建国路街道朝阳区大厦|建国路街道朝阳区大厦 / 已合并|王五|||建国路街道长安街1号");
+    EXPECT_EQ(text("姓名", "tid='S'"), "王五");
+    d->FlagClick(3);
+    d->FlagClick(3);
+    d->FlagClick(2);
+    d->ComboBox1->setEditText("赠品");
+    d->SpeedButton2->click();
+    EXPECT_EQ(text("旗帜,卖家备注", "tid='M'"), "2|赠品 / 0|");
+    // The archived order's history rows are the working rows again.
+    EXPECT_EQ(rows(history, "姓名,旗帜,卖家备注,outb").join(" / ").toStdString(), "赵六|2|赠品|2 / 已合并|0||2");
+    // The sub-account without the right writes nothing.
+    logInWithoutOrderRight();
+    d->ComboBox1->setEditText("x");
+    d->SpeedButton2->click();
+    EXPECT_TRUE(script.wasShown("无此权限，请用主账号登录！"));
+    EXPECT_EQ(text("卖家备注", "tid='M'"), "赠品 / ");
+}
+
+TEST_F(OrderEditTest, DetailsWindowPicture)
+{
+    addOrder(db, "2026011212345", 1, 0, 0, "cod");
+    db.exec("update shou set 昵称='tb_buyer',卖家备注='须本人签收',旗帜=2,内件信息='品1*2'");
+    openList();
+    selectRow(1);
+    Form1->SpeedButton59->click();
+    ASSERT_TRUE(Form7);
+    Form7->resize(vt::ui::scaled(790), vt::ui::scaled(480));
+    const QPixmap shot = Form7->grab();
+    EXPECT_LE(Form7->sizeHint().height(), 768);
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/order-details.png"));
+    }
 }
 
 } // namespace
