@@ -247,7 +247,7 @@ TEST_F(OrderEditTest, SplitTickedLinesKeepsAmountsOnTheOriginalOrder)
     ASSERT_EQ(moved.size(), 1);
     const QStringList f = moved.first().split('|');
     EXPECT_EQ(f[1], f[0]);
-    EXPECT_EQ(f.mid(2).join('|'), "1|0|4|0|0|0|0|M|2026-01-02 03:04:05|建国路街道长安街1号");
+    EXPECT_EQ(f.mid(2).join('|'), "1|0|4|0|0|0|False|M|2026-01-02 03:04:05|建国路街道长安街1号");
 }
 
 TEST_F(OrderEditTest, SplitRefusals)
