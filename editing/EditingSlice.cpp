@@ -2,7 +2,11 @@
 
 #include "app/TForm1.h"
 #include "app/TForm3.h"
+#include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
+#include "editing/TForm7.h"
+#include "orderlist/OrderGridModel.h"
+#include "waybill/ShipParcels.h"
 #include "orderlist/OrderListClauses.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/db/Database.h"
@@ -13,7 +17,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -37,6 +47,28 @@ void EditingSlice::AttachMenu()
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N11Click(); });
     if (QAction* a = OrderMenuAction(QStringLiteral("N27")))
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N27Click(); });
+    const struct { const char* name; void (EditingSlice::*run)(); } commands[] = {
+        {"MenuItem3", &EditingSlice::MenuItem3Click}, {"N22", &EditingSlice::N22Click},
+        {"N9", &EditingSlice::N9Click}, {"N40", &EditingSlice::N40Click}, {"N42", &EditingSlice::N42Click},
+    };
+    for (const auto& c : commands)
+        if (QAction* a = OrderMenuAction(QString::fromLatin1(c.name)))
+            QObject::connect(a, &QAction::triggered, MainWindow, [this, run = c.run] { (this->*run)(); });
+    // The several-parcels window offers 修改订单 after a number was refused for missing data; the
+    // window is made here when the list's 一单多包 has not made it yet, so the hook is always bound.
+    if (QAction* a = OrderMenuAction(QStringLiteral("N30")))
+        QObject::connect(a, &QAction::triggered, MainWindow, [this] {
+            if (!Form27)
+                Form27 = new TForm27(MainWindow);
+            if (!Form27->ModifyOrder)
+                Form27->ModifyOrder = [this] { MenuItem3Click(); };
+        });
+    if (Form27 && !Form27->ModifyOrder)
+        Form27->ModifyOrder = [this] { MenuItem3Click(); };
+    OrderDetailsRefresh = [this] {
+        if (Form7 && Form7->isVisible())
+            fm7show();
+    };
     // 订单录入 joins the filter bar behind the search group.
     if (Panel1 && !SpeedButton58) {
         SpeedButton58 = new QToolButton;
@@ -49,6 +81,11 @@ void EditingSlice::AttachMenu()
         auto* l = new QHBoxLayout(g);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(SpeedButton58);
+        SpeedButton59 = new QToolButton;
+        SpeedButton59->setObjectName(QStringLiteral("SpeedButton59"));
+        SpeedButton59->setText(QStringLiteral("详单"));
+        QObject::connect(SpeedButton59, &QToolButton::clicked, MainWindow, [this] { fm7show(); });
+        l->addWidget(SpeedButton59);
         int at = int(FilterBarGroups.size());
         for (int i = 0; i < FilterBarGroups.size(); ++i)
             if (FilterBarGroups[i]->objectName() == QLatin1String("FilterSearch"))
@@ -203,4 +240,201 @@ void EditingSlice::N27Click()
         }
     } hideBusy;
     jont();
+}
+
+void EditingSlice::GoToListRow(int recNo)
+{
+    if (!DBGridEh1 || !DBGridEh1->model() || recNo < 1)
+        return;
+    const int rows = DBGridEh1->model()->rowCount();
+    if (rows == 0)
+        return;
+    const int col = std::max(0, DBGridEh1->currentIndex().column());
+    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(std::min(recNo, rows) - 1, col));
+    if (ADOQuery1.active())
+        ADOQuery1.moveTo(std::min(recNo, ADOQuery1.recordCount()));
+}
+
+void EditingSlice::MenuItem3Click()
+{
+    if (!odedit())
+        return;
+    if (!ADOQuery1.active() || ADOQuery1.recordCount() == 0 || GridRecNo() == 0) {
+        vt::ui::showMessage(QStringLiteral("请先录入订单！"));
+        return;
+    }
+    if (!Form10) {
+        Form10 = new TForm10(MainWindow);
+        Form10->FormCreate();
+    }
+    const int head = headRow(ADOQuery1, std::min(GridRecNo(), ADOQuery1.recordCount()));
+    GoToListRow(head);
+    EditedListRow = head;
+    EditedRowId = int(ADOQuery1.valueAt(head, ADOQuery1.fieldIndex(QStringLiteral("id"))).toLongLong());
+    try {
+        Form10->LoadStoredOrder(ADOQuery1, head);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+}
+
+void EditingSlice::N22Click()
+{
+    if (!Form10) {
+        Form10 = new TForm10(MainWindow);
+        Form10->FormCreate();
+    }
+    if (!Form10->DBGridEh1->isVisible() && Form10->SpeedButton12->text() == QStringLiteral("更多︾"))
+        Form10->SpeedButton12Click();
+    MenuItem3Click();
+}
+
+namespace {
+
+int currentListIndex(EditingSlice& f)
+{
+    return f.GridRecNo() - 1;
+}
+
+QString historyPath(TForm1* f)
+{
+    return f->ADOConnection1.isOpen() ? f->ADOConnection1.path() : f->ProgramFolder + QStringLiteral("backup.dba");
+}
+
+} // namespace
+
+void EditingSlice::N9Click()
+{
+    if (!odedit())
+        return;
+    if (!ADOQuery1.active() || ADOQuery1.recordCount() == 0)
+        return;
+    if (vt::ui::messageBox(QStringLiteral("确实要删除订单吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
+                           vt::ui::Icon::Question) != vt::ui::Yes)
+        return;
+    PostGridEdit();
+    const int rec = GridRecNo();
+    try {
+        deleteOrders(ADOConnection2, listRows(ADOQuery1), currentListIndex(*this));
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+    ADOQuery1.requery();
+    FillGridTable();
+    if (CheckBox1 && CheckBox1->isChecked())
+        CheckBox1->setChecked(false);
+    GoToListRow(rec);
+}
+
+static void openBatchPanel(EditingSlice& f, const QString& mode)
+{
+    if (!f.odedit())
+        return;
+    if (!f.Panel63) {
+        QWidget* client = f.DBGridEh1 ? f.DBGridEh1->parentWidget() : f.MainWindow;
+        f.Panel63 = new QFrame(client);
+        f.Panel63->setObjectName(QStringLiteral("Panel63"));
+        f.Panel63->setFrameShape(QFrame::Box);
+        f.Panel63->setAutoFillBackground(true);
+        auto* g = new QGridLayout(f.Panel63);
+        f.Label69 = new QLabel;
+        f.SpeedButton72 = new QToolButton;
+        f.SpeedButton72->setText(QStringLiteral("×"));
+        f.Edit25 = new QLineEdit;
+        f.Button6 = new QPushButton(QStringLiteral("确定"));
+        f.Button7 = new QPushButton(QStringLiteral("取消"));
+        g->addWidget(f.Label69, 0, 0, 1, 2);
+        g->addWidget(f.SpeedButton72, 0, 2, Qt::AlignRight);
+        g->addWidget(f.Edit25, 1, 0, 1, 3);
+        g->addWidget(f.Button6, 2, 1);
+        g->addWidget(f.Button7, 2, 2);
+        QObject::connect(f.Button6, &QPushButton::clicked, f.MainWindow, [&f] { f.Button6Click(); });
+        QObject::connect(f.Button7, &QPushButton::clicked, f.MainWindow, [&f] { f.Button7Click(); });
+        QObject::connect(f.SpeedButton72, &QToolButton::clicked, f.MainWindow, [&f] { f.SpeedButton72Click(); });
+        f.Panel63->resize(360, 110);
+        f.Panel63->hide();
+    }
+    f.Label69->setText(mode);
+    QWidget* client = f.Panel63->parentWidget();
+    f.Panel63->move(std::max(0, (client->width() - f.Panel63->width()) / 2), f.Panel63->y());
+    f.Panel63->show();
+    f.Panel63->raise();
+}
+
+void EditingSlice::N40Click()
+{
+    openBatchPanel(*this, QStringLiteral("将所有被选订单统一备注为："));
+}
+
+void EditingSlice::N42Click()
+{
+    openBatchPanel(*this, QStringLiteral("将所有被选订单总重(公斤)统一设置为："));
+}
+
+void EditingSlice::Button7Click()
+{
+    Panel63->hide();
+}
+
+void EditingSlice::SpeedButton72Click()
+{
+    Panel63->hide();
+}
+
+void EditingSlice::Button6Click()
+{
+    if (!odedit())
+        return;
+    Panel63->hide();
+    PostGridEdit();
+    const int rec = GridRecNo();
+    const bool remark = Label69->text() == QStringLiteral("将所有被选订单统一备注为：");
+    const QString text = Edit25->text();
+    QVariant value = text;
+    if (!remark) {
+        const auto weight = vt::editing::integerOf(text);
+        if (!weight) {
+            Panel63->show();
+            vt::ui::showMessage(QStringLiteral("总重量必须输入一个有效的纯数字！"));
+            return;
+        }
+        value = *weight;
+    }
+    if (!ADOQuery1.active())
+        return;
+    try {
+        batchSet(ADOConnection2, historyPath(Form1), listRows(ADOQuery1), currentListIndex(*this),
+                 remark ? BatchField::Remark : BatchField::Weight, value);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+    ADOQuery1.requery();
+    FillGridTable();
+    GoToListRow(rec);
+}
+
+void EditingSlice::fm7show()
+{
+    const int rec = GridRecNo();
+    if (!ADOQuery1.active() || rec == 0 || rec > ADOQuery1.recordCount())
+        return;
+    if (!Form7)
+        Form7 = new TForm7(MainWindow);
+    Form7->Fill(ADOQuery1, rec);
+    Form7->show();
+    Form7->raise();
+}
+
+void EditingSlice::RefreshShownRow(qint64)
+{
+    const int rec = GridRecNo();
+    if (!ADOQuery1.active())
+        return;
+    try {
+        ADOQuery1.requery();
+        FillGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+    GoToListRow(rec);
 }

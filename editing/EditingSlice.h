@@ -9,6 +9,10 @@
 #include <mutex>
 
 class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 class EditingSlice : public virtual DownloadSlice {
@@ -56,6 +60,38 @@ public:
     // GUI thread: the list refresh after a run (worker: rebuilt even when the delivery-note tab
     // 已打印 is selected, then switched to 未打印).
     void RefreshOrderList(bool worker);
+
+    // 修改订单: loads the order under the list cursor into the order-entry window.
+    void MenuItem3Click();
+    // 拆分订单: the same with the window's item area expanded.
+    void N22Click();
+    // Moves the order grid to a 1-based row number (the last row when fewer remain).
+    void GoToListRow(int recNo);
+    // Sends the corrected recipient of the current order to the waybill service (更新电子面单信息);
+    // without it the order menu's N12 command runs.
+    std::function<void()> WaybillUpdate;
+
+    // 详单: shows the order-details window with the current list row; while it shows, a click on
+    // another row refills it.
+    QToolButton* SpeedButton59 = nullptr;
+    void fm7show();
+    // After the details window saved: the list re-read, keeping its row.
+    void RefreshShownRow(qint64 id);
+
+    // Batch commands of the order menu: 删除订单, 批量备注, 批量设置总重量.
+    void N9Click();
+    void N40Click();
+    void N42Click();
+    // The batch panel: mode label, value, 确定, 取消, ×.
+    QFrame* Panel63 = nullptr;
+    QLabel* Label69 = nullptr;
+    QLineEdit* Edit25 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QToolButton* SpeedButton72 = nullptr;
+    void Button6Click();
+    void Button7Click();
+    void SpeedButton72Click();
 
     // Held by a run while it works on the database: runs never overlap.
     static std::mutex& RunLock();

@@ -138,7 +138,10 @@ QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
         totalQuantity += i.quantity;
 
     QList<qint64> ids;
-    vt::db::Transaction t(c);
+    // Inside a caller's transaction the rows join it.
+    std::optional<vt::db::Transaction> t;
+    if (!c.inTransaction())
+        t.emplace(c);
     for (int n = 0; n < count; ++n) {
         const EntryItem& item = o.items[n];
         const bool head = n == 0;
@@ -185,9 +188,31 @@ QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
             v << Values{{"代收金额", 0.0}, {"cod", false},
                         {"type", head && o.freightCollect ? QStringLiteral("d2") : QStringLiteral("fixed")}};
         }
-        insertRow(c, v, ids);
+        // A line of the stored order (same id and tid) is edited in place and keeps its number,
+        // times, status and channel; any other row is appended to the order.
+        const auto id = integerOf(item.id);
+        if (head && !o.paySequence.isEmpty())
+            v.append({"付款方式", o.paySequence.toLongLong()});
+        if (id && c.scalar(QStringLiteral("select count(*) from shou where id=:id and (tid=:t or tid=:f)"),
+                           {{":id", *id}, {":t", o.tid}, {":f", o.fromTid.isEmpty() ? o.tid : o.fromTid}})
+                          .toLongLong() > 0) {
+            static const QStringList kept = {"订单号", "creatime", "pay_time", "paytime", "statu", "channel"};
+            QStringList sets;
+            vt::db::Params bound{{":id", *id}};
+            for (int i = 0; i < v.size(); ++i) {
+                if (kept.contains(v[i].first))
+                    continue;
+                sets << QStringLiteral("[%1]=:p%2").arg(v[i].first).arg(i);
+                bound.append({QStringLiteral(":p%1").arg(i), v[i].second});
+            }
+            c.exec(QStringLiteral("update shou set %1 where id=:id").arg(sets.join(u',')), bound);
+            ids << *id;
+        } else {
+            insertRow(c, v, ids);
+        }
     }
-    t.commit();
+    if (t)
+        t->commit();
     return ids;
 }
 

@@ -58,10 +58,13 @@ struct EntryOrder {
     QString freight, insured, received;
     bool cashOnDelivery = false, freightCollect = false;
     QList<EntryItem> items;          // the item buffer; the first row heads the order
+    QString fromTid;                 // rows of this order are taken over too (split)
+    QString paySequence;             // 付款方式 of the head row when not empty (split)
 };
 
 // Writes the order as shou rows (one per item row, the head first) in one transaction; returns
-// the ids of the rows written. Throws vt::db::DbError (nothing is stored then).
+// the ids of the rows written. An item whose id names a stored row of the order's tid is
+// written over that row (modification); the others are appended. Throws vt::db::DbError (nothing is stored then).
 QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o);
 
 } // namespace vt::editing

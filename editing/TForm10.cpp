@@ -1,20 +1,24 @@
 #include "editing/TForm10.h"
 
 #include "editing/Surname.h"
+#include "editing/OrderEdit.h"
 
 #include "app/TForm1.h"
+#include "app/TForm3.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "store/Schema.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -346,6 +350,27 @@ void TForm10::BuildControls()
     resize(731, 529);
 
     // Handlers.
+    // Split-quantity panel.
+    Panel20 = new QFrame(this);
+    Panel20->setObjectName(QStringLiteral("Panel20"));
+    Panel20->setFrameShape(QFrame::Box);
+    Panel20->setAutoFillBackground(true);
+    {
+        auto* l = new QHBoxLayout(Panel20);
+        Edit20 = new QLineEdit;
+        Button2 = new QPushButton(QStringLiteral("确定"));
+        SpeedButton41 = new QToolButton;
+        SpeedButton41->setText(QStringLiteral("×"));
+        l->addWidget(new QLabel(QStringLiteral("拆分数量：")));
+        l->addWidget(Edit20);
+        l->addWidget(Button2);
+        l->addWidget(SpeedButton41);
+    }
+    Panel20->adjustSize();
+    Panel20->hide();
+    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(SpeedButton41, &QToolButton::clicked, this, [this] { SpeedButton41Click(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
@@ -771,15 +796,283 @@ void TForm10::SpeedButton10Click()
 
 void TForm10::SpeedButton8Click()
 {
-    const bool stored = RowDeleted == 1 || OrderStored == 1;
-    RowDeleted = 0;
-    OrderStored = 0;
-    hide();
-    if (stored) {
-        // Merges the stored orders with waiting ones of the same recipient and builds their contents text.
-        Form1->NewOrdersPending = 1;
-        Form1->jont();
+    // The recipient is checked while the window still shows, so a refused entry can be corrected.
+    const bool recipient = !Edit5->text().isEmpty() || !ComboBox1->currentText().isEmpty()
+        || !Edit13->text().trimmed().isEmpty() || !Edit14->text().trimmed().isEmpty();
+    if (recipient) {
+        const QString mobile = Edit13->text().trimmed();
+        if (Check(ComboBox5->currentText().trimmed().isEmpty(), QStringLiteral("品名必须输入！"), ComboBox5)
+            || Check(ComboBox1->currentText().trimmed().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1)
+            || Check(Edit5->text().trimmed().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
+            || Check(mobile.isEmpty() && Edit14->text().trimmed().isEmpty(),
+                     QStringLiteral("手机和固话必须至少输入一个！"), Edit13)
+            || Check(!vt::editing::mobileAccepted(mobile), QStringLiteral("手机号录入有误！"), Edit13))
+            return;
     }
+    const bool modifying = !EditedTid.isEmpty() && Form1->EditedRowId != 0;
+    const bool stored = RowDeleted == 1 || OrderStored == 1;
+    hide();
+    ConfirmPass = 1;
+    if (recipient && EntryChanged == 1 && SplitDone == 0)
+        SpeedButton6Click();
+    ConfirmPass = 0;
+    RowDeleted = 0;
+    if (!modifying && !stored && OrderStored == 0)
+        return;
+    OrderStored = 0;
+    if (Form1->SpeedButton1 && Form1->SpeedButton1->property("tag").toInt() != 1)
+        Form1->SpeedButton1->click();
+    if (modifying && EntryChanged == 1)
+        AfterModification();
+    // Merges the stored orders with waiting ones of the same recipient and builds their contents text.
+    Form1->NewOrdersPending = 1;
+    if (Form3)
+        Form3->ShowBusy(QStringLiteral("正在处理，请稍等..."));
+    Form1->jont();
+    if (Form3)
+        Form3->hide();
+    if (Form1->EditedListRow > 0)
+        Form1->GoToListRow(Form1->EditedListRow);
+}
+
+void TForm10::AfterModification()
+{
+    // The stored head row of the edited order decides, not whatever row the list shows now.
+    QString number, courier;
+    int outb = 0;
+    try {
+        vt::db::Dataset head(Db());
+        head.setSql(QStringLiteral("select 快递单号,快递,outb from shou where tid=:t order by orderno,id"));
+        head.setParam(QStringLiteral(":t"), EditedTid);
+        head.open();
+        if (head.isEmpty())
+            return;
+        number = head.asString(QStringLiteral("快递单号"));
+        courier = head.asString(QStringLiteral("快递"));
+        outb = int(head.asInteger(QStringLiteral("outb")));
+        if (!number.isEmpty()) {
+            vt::db::Dataset t(Db());
+            t.setSql(QStringLiteral("select [group],numbo from report where name=:n"));
+            t.setParam(QStringLiteral(":n"), courier);
+            t.open();
+            if (!t.isEmpty() && t.asString(QStringLiteral("group")) == QStringLiteral("热敏")
+                && t.asString(QStringLiteral("numbo")) != QStringLiteral("KT")) {
+                // The waybill service gets the corrected recipient for the number already issued.
+                if (Form1->EditedListRow > 0)
+                    Form1->GoToListRow(Form1->EditedListRow);
+                if (Form1->WaybillUpdate)
+                    Form1->WaybillUpdate();
+                else if (QAction* a = Form1->OrderMenuAction(QStringLiteral("N12")))
+                    a->trigger();
+            }
+        }
+        if (outb == 2) {
+            const QString history = Form1->ADOConnection1.isOpen() ? Form1->ADOConnection1.path()
+                                                                   : Form1->ProgramFolder + QStringLiteral("backup.dba");
+            vt::editing::unarchiveOrder(*Db(), history, EditedTid);
+            Form1->PrintTimesPending = 1;
+        }
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+}
+
+void TForm10::LoadStoredOrder(const vt::db::Dataset& list, int head)
+{
+    auto text = [&](const char* column) {
+        return list.valueAt(head, list.fieldIndex(QString::fromUtf8(column))).toString();
+    };
+    RowDeleted = 0;
+    EditedTid = text("tid");
+    LoadItems(vt::editing::orderLines(*Db(), list, head));
+    filling_ = true;
+    ItemSync = 1;
+    Edit1->setText(text("订单号"));
+    Edit2->setText(text("creatime"));
+    Edit10->setText(text("昵称"));
+    Edit5->setText(text("姓名"));
+    Edit13->setText(text("手机"));
+    Edit14->setText(text("固话"));
+    ComboBox1->setEditText(text("省"));
+    ComboBox2->setEditText(text("城市"));
+    ComboBox3->setEditText(text("区"));
+    Edit11->setText(text("town"));
+    Edit9->setText(vt::editing::detailWithoutTown(text("详细地址"), text("town")));
+    ComboBox5->setEditText(text("品名"));
+    Edit15->setText(text("规格"));
+    Edit6->setText(text("商家编码"));
+    Edit3->setText(text("数量"));
+    Edit17->setText(text("单价"));
+    Edit16->setText(text("运费"));
+    Edit4->setText(text("付款总额"));
+    Edit19->setText(text("卖家备注"));
+    Edit8->setText(text("保价金额"));
+    ComboBox4->setEditText(text("sendname"));
+    Edit7->setText(text("sendphone"));
+    const auto [cod, collect] = vt::editing::paymentBoxes(text("type"), CheckBox4->isChecked());
+    CheckBox1->setChecked(cod);
+    CheckBox4->setChecked(collect);
+    ItemSync = 0;
+    filling_ = false;
+    SetCurrentItemRow(0);
+    show();
+    raise();
+}
+
+// ---- Splitting ----
+
+void TForm10::SpeedButton11Click()
+{
+    if (Form1->EditedRowId == 0 || EditedTid.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！"));
+        return;
+    }
+    if (Form1->CheckBox47 && Form1->CheckBox47->isChecked()) {
+        vt::ui::showMessage(QStringLiteral("请先在基础设置中取消订单自动合并，否则会重新合并！"));
+        return;
+    }
+    if (Check(Edit5->text().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
+        || Check(ComboBox1->currentText().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1))
+        return;
+    Edit13->setText(Edit13->text().trimmed());
+    if (Check(Edit13->text().isEmpty() && Edit14->text().trimmed().isEmpty(),
+              QStringLiteral("手机和固话必须至少输入一个！"), Edit13)
+        || Check(!vt::editing::mobileAccepted(Edit13->text()), QStringLiteral("手机号录入有误！"), Edit13))
+        return;
+    SpeedButton11->setFocus(); // ends a pending cell edit
+    const QList<EntryItem>& items = MemTableEh1->rows();
+    if (items.size() < 2) {
+        if (items.size() == 1 && items.first().quantity > 1) {
+            Panel20->move((width() - Panel20->width()) / 2, DBGridEh1->geometry().top());
+            Panel20->show();
+            Panel20->raise();
+        } else {
+            vt::ui::showMessage(QStringLiteral("数量小于2，无法拆分，请在订单处理中点右键使用一单多包！"));
+        }
+        return;
+    }
+    int ticked = -1;
+    for (int i = 0; i < items.size() && ticked < 0; ++i)
+        if (items[i].gid == 1)
+            ticked = i;
+    if (ticked < 0) {
+        vt::ui::showMessage(QStringLiteral("请勾选需要拆分的订单！"));
+        return;
+    }
+    if (ticked == 0) {
+        vt::ui::showMessage(QStringLiteral("主订单无法被拆分,请选择下面子订单!"));
+        return;
+    }
+    filling_ = true;
+    const EntryItem& first = items.first();
+    if (ComboBox5->currentText().isEmpty())
+        ComboBox5->setEditText(first.title);
+    filling_ = false;
+    if (Check(ComboBox5->currentText().isEmpty(), QStringLiteral("品名必须输入！"), ComboBox5))
+        return;
+    if (Edit9->text().isEmpty() && Edit11->text().isEmpty())
+        Edit9->setText(QStringLiteral("\u3000"));
+    // Region names typed in front of the detail address are not stored twice.
+    Edit9->setText(vt::editing::stripLeadingRegion(
+        Edit9->text(), {ComboBox1->currentText(), ComboBox2->currentText(), ComboBox3->currentText(), Edit11->text()}));
+
+    vt::editing::EntryOrder o;
+    o.tid = EditedTid;
+    o.orderNumber = Edit1->text();
+    o.created = Edit2->text();
+    o.buyer = Edit10->text();
+    o.recipient = Edit5->text();
+    o.mobile = Edit13->text();
+    o.phone = Edit14->text();
+    o.province = ComboBox1->currentText();
+    o.city = ComboBox2->currentText();
+    o.district = ComboBox3->currentText();
+    o.town = Edit11->text();
+    o.address = Edit9->text();
+    o.remark = Edit19->text();
+    o.senderName = ComboBox4->currentText();
+    o.senderPhone = Edit7->text();
+    o.freight = Edit16->text();
+    o.insured = Edit8->text();
+    o.received = Edit4->text();
+    o.cashOnDelivery = CheckBox1->isChecked();
+    o.freightCollect = CheckBox4->isChecked();
+    o.items = items;
+    SplitDone = 1;
+    try {
+        o.countryDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QList<qint64> ids = vt::editing::splitTicked(*Db(), o, vt::editing::MakeOrderId(now, vt::editing::tickCount()));
+        QList<EntryItem> stay;
+        for (const EntryItem& i : items)
+            if (i.gid != 1)
+                stay << i;
+        for (int i = 0; i < stay.size() && i < ids.size(); ++i)
+            stay[i].id = QString::number(ids[i]);
+        LoadItems(stay);
+    } catch (const vt::db::DbError& e) {
+        SplitDone = 0;
+        vt::ui::showError(e.message());
+        return;
+    }
+    RefreshListAfterSplit();
+}
+
+void TForm10::RefreshListAfterSplit()
+{
+    if (Form1->ADOQuery1.active()) {
+        try {
+            Form1->ADOQuery1.requery();
+            Form1->FillGridTable();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+    }
+    if (Form1->EditedListRow > 0)
+        Form1->GoToListRow(Form1->EditedListRow);
+    if (QTabBar* notes = Form1->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
+        vt::orderlist::setTabNone(notes);
+}
+
+void TForm10::Button2Click()
+{
+    const int r = std::max(0, CurrentItemRow());
+    if (r >= MemTableEh1->rowCount())
+        return;
+    EntryItem& item = MemTableEh1->row(r);
+    bool ok = false;
+    const qint64 n = Edit20->text().trimmed().toLongLong(&ok);
+    if (!ok) {
+        vt::ui::showError(QStringLiteral("“%1”不是有效的整数值。").arg(Edit20->text()));
+        return;
+    }
+    if (n >= item.quantity || n < 1) {
+        vt::ui::showMessage(QStringLiteral("拆分发货数量应小于已有数量！"));
+        return;
+    }
+    const auto id = integerOf(item.id);
+    try {
+        const auto tid = id ? vt::editing::splitQuantity(*Db(), *id, n) : std::nullopt;
+        if (!tid)
+            return;
+        EditedTid = *tid;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
+    ItemSync = 1;
+    item.quantity = n;
+    MemTableEh1->rowChanged(r);
+    Edit3->setText(QString::number(n));
+    ItemSync = 0;
+    Panel20->hide();
+    SplitDone = 1;
+    RefreshListAfterSplit();
+}
+
+void TForm10::SpeedButton41Click()
+{
+    Panel20->hide();
 }
 
 // ---- Entry of a new order ----
@@ -931,6 +1224,8 @@ void TForm10::SpeedButton6Click()
         single.code = Edit6->text();
         single.price = numberOf(Edit17->text()).value_or(0);
         single.quantity = integerOf(Edit3->text()).value_or(1);
+        if (!o.items.isEmpty())
+            single.id = o.items.first().id;
         o.items = {single};
     }
     try {

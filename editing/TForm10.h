@@ -130,6 +130,19 @@ public:
     bool OpenNewOrder();
     // Copies the current row of a history order list into the fields (after OpenNewOrder).
     void CopyHistoryRow(const vt::db::Dataset& row);
+    // Fills the window with the stored order headed by list row `head` (1-based) for modification.
+    void LoadStoredOrder(const vt::db::Dataset& list, int head);
+    // After a changed stored order was confirmed: waybill update and history copy of that order.
+    void AfterModification();
+    // Split of the ticked lines into an order of their own (分单) and split by quantity.
+    void SpeedButton11Click();
+    void Button2Click();
+    void SpeedButton41Click();
+    void RefreshListAfterSplit();
+    QFrame* Panel20 = nullptr;     // 拆分数量
+    QLineEdit* Edit20 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QToolButton* SpeedButton41 = nullptr;
     // The item buffer from these rows, staged through itemp.
     void LoadItems(const QList<vt::editing::EntryItem>& rows);
     int CurrentItemRow() const;
