@@ -25,13 +25,28 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QWidget;
 class OrderGridTable;
+namespace vt::orderlist { struct OrderDetails; }
+
+// The order-details window as the order list drives it; the details window implements it.
+class OrderDetailsView {
+public:
+    virtual ~OrderDetailsView() = default;
+    virtual void fill(const vt::orderlist::OrderDetails& details) = 0;
+    virtual void setOnline(bool online) = 0;   // the chat button's glyph
+    virtual bool checksOnline() const = 0;     // "检查旺旺在线状态" ticked
+    virtual QString buyerId() const = 0;       // its Edit4
+    virtual bool isShown() const = 0;
+    virtual void showDetails() = 0;            // not modal, stays on top
+};
 
 class OrderListSlice : public virtual StoreSlice {
 public:
     // List condition (OrderListFilter): time, status, field filter, tab and sort clauses.
     QString TimeClause;
     QString StatusClause;
-    QString FieldFilterClause;
+    QString FieldFilterClause;  // the field filter's condition as text, for statements passed on
+    QString ListFilterClause;   // the same with named parameters, in ListStatement
+    vt::db::Params ListParams;  // their values, bound whenever the list is run
     QString TabClause;
     QString SortClause;
     QString ListHead;
@@ -106,6 +121,14 @@ public:
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
     // Refreshes the order-details window for the current row (set by the details window).
     std::function<void()> OrderDetailsRefresh;
+
+    // Order details.
+    OrderDetailsView* OrderDetailsWindow = nullptr;
+    QToolButton* SpeedButton17 = nullptr; // 详单
+    void fm7show();
+    void fm7onlne();
+    void SpeedButton17Click();
+    void DBGridEh1DblClick(const QModelIndex& index);
 
     void BuildOrderPage();
     // The list condition without a field filter: ComboBox7 全部, FieldFilterClause empty,
