@@ -74,3 +74,8 @@ void OrderListSlice::DBGridEh1DblClick(const QModelIndex& index)
     if (field == QStringLiteral("昵称"))
         SpeedButton17->click();
 }
+
+void OrderListSlice::SpeedButton65Click()
+{
+    vt::ui::showMessage(QStringLiteral("您没有发送短信的权限！"));
+}

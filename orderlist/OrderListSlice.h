@@ -125,6 +125,8 @@ public:
     // Order details.
     OrderDetailsView* OrderDetailsWindow = nullptr;
     QToolButton* SpeedButton17 = nullptr; // 详单
+    QToolButton* SpeedButton65 = nullptr; // 发送短信
+    void SpeedButton65Click();
     void fm7show();
     void fm7onlne();
     void SpeedButton17Click();

@@ -300,6 +300,7 @@ void OrderListSlice::BuildOrderPage()
     SpeedButton61 = toolButton(QStringLiteral("自适应行高"), "SpeedButton61");
     SpeedButton29 = toolButton(QStringLiteral("更多"), "SpeedButton29");
     SpeedButton17 = toolButton(QStringLiteral("详单"), "SpeedButton17");
+    SpeedButton65 = toolButton(QStringLiteral("发送短信"), "SpeedButton65");
     auto* gridBar = new QHBoxLayout(GridBar);
     gridBar->setContentsMargins(0, 0, 0, 0);
     gridBar->addSpacing(vt::ui::scaled(25));
@@ -315,6 +316,7 @@ void OrderListSlice::BuildOrderPage()
     gridBar->addWidget(SpeedButton61);
     gridBar->addWidget(SpeedButton29);
     gridBar->addWidget(SpeedButton17);
+    gridBar->addWidget(SpeedButton65);
     gridBar->addStretch(1);
     OrderPageLayout->addWidget(GridBar);
     OrderPageLayout->addWidget(DBGridEh1, 1);
@@ -510,6 +512,7 @@ void OrderListSlice::BuildOrderPage()
     QObject::connect(SpeedButton75, &QToolButton::clicked, MainWindow, [this] { SpeedButton75Click(); });
     QObject::connect(SpeedButton29, &QToolButton::clicked, MainWindow, [this] { SpeedButton29Click(); });
     QObject::connect(SpeedButton17, &QToolButton::clicked, MainWindow, [this] { SpeedButton17Click(); });
+    QObject::connect(SpeedButton65, &QToolButton::clicked, MainWindow, [this] { SpeedButton65Click(); });
     QObject::connect(DBGridEh1, &QTableView::doubleClicked, MainWindow, [this](const QModelIndex& i) { DBGridEh1DblClick(i); });
 }
 

@@ -210,7 +210,8 @@ TEST_F(OrderDetailsTest, DetailsButtonAndDoubleClick)
     Form1->OrderDetailsWindow = &window;
 
     Form1->SpeedButton17->click();
-    EXPECT_EQ(dialogs.texts(), QStringList{"没有订单数据，无法继续！"});
+    Form1->SpeedButton65->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{"没有订单数据，无法继续！", "您没有发送短信的权限！"}));
     EXPECT_FALSE(window.shown);
 
     Form1->ADOQuery1.setConnection(&db);
