@@ -166,6 +166,11 @@ public:
     void SpeedButton25Click();
     void SpeedButton24Click();
     void DBGridEh1TitleClick(int column);
+    // Oldest first with the 时间 marker up, without running the list (imports of new orders).
+    void SetTimeAscending();
+    // ListHead and ListStatement again from TimeClause, StatusClause, the field filter and the tab,
+    // keeping the head's form (rows or whole orders).
+    void RebuildListStatement();
     void SpeedButton33Click();
     void MenuItem1Click();
     void MenuItem4Click();

@@ -704,8 +704,7 @@ void OrderListSlice::TabControl2Change()
         return;
     setTabNone(TabControl5);
     TabClause = statusTabClause(index);
-    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
-    ListStatement = listStatement(ListHead, ListFilterClause, TabClause);
+    RebuildListStatement();
     RunOrderList(ListStatement + SortClause, false);
 }
 
@@ -716,8 +715,7 @@ void OrderListSlice::TabControl5Change()
         return;
     setTabNone(TabControl2);
     TabClause = deliveryTabClause(index);
-    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
-    ListStatement = listStatement(ListHead, ListFilterClause, TabClause);
+    RebuildListStatement();
     RunOrderList(ListStatement + SortClause, false);
 }
 
@@ -974,6 +972,19 @@ void OrderListSlice::MenuItem1Click()
     setMarker(DBGridEh1, "NameMarker", Ascending);
     SortClause = sortClause(Sort::ContentsAsc);
     RunOrderList(ListStatement + SortClause, true);
+}
+
+void OrderListSlice::SetTimeAscending()
+{
+    setMarker(DBGridEh1, "TimeMarker", Ascending);
+    SortClause = sortClause(Sort::TimeAsc);
+    tmod = 1;
+}
+
+void OrderListSlice::RebuildListStatement()
+{
+    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
+    ListStatement = listStatement(ListHead, ListFilterClause, TabClause);
 }
 
 void OrderListSlice::MenuItem4Click()

@@ -195,7 +195,7 @@ public:
     bool shown = false;
 };
 
-TEST_F(OrderDetailsTest, DetailsButtonAndDoubleClick)
+TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
 {
     vt::ui::resetTerminated();
     vt::ui::Script dialogs;
