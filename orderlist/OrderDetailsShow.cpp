@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QModelIndex>
+#include <QToolButton>
 
 void OrderListSlice::fm7show()
 {

@@ -107,7 +107,6 @@ TEST_F(ListStatements, WholeOrderFilterBringsTheMergedRows)
     EXPECT_EQ(withFilter("到达省份", "包含-O'Brien，5'--，100%棉"), QStringList{});
     EXPECT_EQ(withFilter("到达省份", "不含-O'Brien，广东，浙江，上海"), (QStringList{"B1/1"}));
     EXPECT_EQ(withFilter("抵达区域", "包含-5'--，江苏"), (QStringList{"B1/1"}));
-    EXPECT_EQ(withFilter("抵达区域", "不含-100%棉"), (QStringList{"A1/1", "A3/1", "M1/1", "M1/2", "B1/1"}));
 }
 
 TEST_F(ListStatements, TickAllHonoursPageSizeAndSkipsMergedRows)

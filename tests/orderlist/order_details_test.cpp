@@ -5,6 +5,7 @@
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "platform/net/HttpClient.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
@@ -41,15 +42,17 @@ struct Line {
     double price;
     int qty;
     const char* pic; // path on the fake server, "" for none
+    const char* item;
 };
 
-// Merged order M (head, a refunded further row, a further row), then order S of two lines.
+// Merged order M (head, a refunded further row, a further row), then order S of three lines.
 const Line kLines[] = {
-    {"M", "M", 0, "", 10.5, 2, "/img/a.jpg"},
-    {"M", "M-2", 3, "退款成功", 5, 1, "/img/missing.jpg"},
-    {"M", "M-3", 3, "", 3, 3, ""},
-    {"S", "S", 0, "", 7, 1, "/img/a.jpg"},
-    {"S", "S", 0, "退款中", 2, 4, "/img/notpicture.jpg"},
+    {"M", "M", 0, "", 10.5, 2, "/img/a.jpg", "M1"},
+    {"M", "M-2", 3, "退款成功", 5, 1, "/img/missing.jpg", "M2"},
+    {"M", "M-3", 3, "", 3, 3, "", "M3"},
+    {"S", "S", 0, "", 7, 1, "/img/a.jpg", "S1"},
+    {"S", "S", 0, "退款中", 2, 4, "/img/notpicture.jpg", "S2"},
+    {"S", "S", 0, "", 1, 1, "", "S3"},
 };
 
 class OrderDetailsTest : public ::testing::Test {
@@ -75,7 +78,7 @@ protected:
                     {{":tid", QString::fromUtf8(l.tid)}, {":no", QString::fromUtf8(l.orderNo)}, {":gid", l.gid},
                      {":rf", QString::fromUtf8(l.refund)}, {":pr", l.price}, {":q", l.qty}, {":pic", pic},
                      {":flag", flag++}, {":addr", QStringLiteral("城东街道人民路1号")},
-                     {":nick", QString::fromUtf8(l.tid) + "_buyer"}, {":item", QString::fromUtf8(l.orderNo)}});
+                     {":nick", QString::fromUtf8(l.tid) + "_buyer"}, {":item", QString::fromUtf8(l.item)}});
         }
         query.setConnection(&db);
         query.setSql("select * from shou order by id");
@@ -117,12 +120,14 @@ TEST_F(OrderDetailsTest, RowsAndSummaryOfTheOrderUnderTheCursor)
     };
     const Case cases[] = {
         // A further row of the merged order: its head and every line of the order.
-        {2, "M", {"M", "M-2", "M-3"}, {false, true, false}, "退款成功",
+        {2, "M", {"M1", "M2", "M3"}, {false, true, false}, "退款成功",
          {"应付：30.00", "优惠：7.00", "运费：6.00", "其它：1.00", "实收：30.00"}, 0, 4},
         // A line of an order that is not the last row: the fill starts at that line.
-        {3, "M-3", {"M-3"}, {false}, "", {"应付：9.00", "优惠：-14.00", "运费：6.00", "其它：1.00", "实收：30.00"}, 2, 4},
+        {5, "S", {"S2", "S3"}, {true, false}, "退款中",
+         {"应付：1.00", "优惠：-22.00", "运费：6.00", "其它：1.00", "实收：30.00"}, 4, 0},
         // The last row of the list: the order's first line.
-        {5, "S", {"S", "S"}, {false, true}, "退款中", {"应付：7.00", "优惠：-16.00", "运费：6.00", "其它：1.00", "实收：30.00"}, 3, 0},
+        {6, "S", {"S1", "S2", "S3"}, {false, true, false}, "退款中",
+         {"应付：8.00", "优惠：-15.00", "运费：6.00", "其它：1.00", "实收：30.00"}, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recNo);
@@ -163,7 +168,7 @@ TEST_F(OrderDetailsTest, PicturesFetchedOnceAndFailuresStayBlank)
     EXPECT_EQ(d.summary[4], "实收：30.00");        // the summary row is still made
 
     server.clearRequests();
-    d = fill(5);
+    d = fill(4);
     EXPECT_EQ(d.lines[0].pictureFile, folder.file("pic") + "/a.jpg");
     EXPECT_TRUE(d.lines[1].pictureFile.isEmpty()); // fetched, but no picture
     EXPECT_EQ(server.requests("/img/a.jpg_sum.jpg").size(), 0);

@@ -1,6 +1,7 @@
 // 订单导入 driven as a user does: mode, file boxes, 导入; the worker's messages and rows.
 #include "app/TForm1.h"
 #include "orderlist/OrderListClauses.h"
+#include <QTableView>
 #include "app/TForm14.h"
 #include "app/TForm3.h"
 #include "download/TMyThreadb.h"
