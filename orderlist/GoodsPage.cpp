@@ -1,6 +1,7 @@
 // The goods group of the basic-settings page: on-sale and off-shelf lists, refresh from the
 // relay, save, rows by hand and the uniform short name.
 #include "app/TForm1.h"
+#include "app/TForm14.h"
 #include "download/Relay.h"
 #include "orderlist/GoodsList.h"
 #include "platform/db/Statement.h"
@@ -104,8 +105,43 @@ void SettingsSlice::WriteGoodsGrid()
     }
 }
 
+namespace {
+
+// Shows the progress window while the goods list is written or fetched; closes it on every exit.
+class GoodsProgress {
+public:
+    GoodsProgress()
+    {
+        if (Form14)
+            Form14->ShowProgress(QStringLiteral("数据处理中..."));
+    }
+    ~GoodsProgress()
+    {
+        if (Form14)
+            Form14->hide();
+    }
+};
+
+// 获取授权 of the main window itself (a window parented to it may name a button alike).
+void pressAuthorise(QWidget* mainWindow)
+{
+    for (auto* authorise : mainWindow->findChildren<QAbstractButton*>(QStringLiteral("SpeedButton7")))
+        if (authorise->window() == mainWindow) {
+            authorise->click();
+            break;
+        }
+}
+
+} // namespace
+
 void SettingsSlice::SpeedButton16Click()
 {
+    // Without an authorised shop there is nothing to fetch.
+    if (!ADOTable1.active() || ADOTable1.isEmpty() || ADOTable1.asString(QStringLiteral("用户名")).isEmpty()) {
+        pressAuthorise(MainWindow);
+        return;
+    }
+    GoodsProgress progress;
     try {
         WriteGoodsGrid();
     } catch (const vt::db::DbError& e) {
@@ -128,12 +164,7 @@ void SettingsSlice::SpeedButton16Click()
     if (r.kind == GoodsReply::Other) {
         if (vt::download::RelayRefusal(reply)) {
             vt::ui::messageBox(vt::download::refusalText(), QStringLiteral("提示信息"));
-            // 获取授权 of the main window itself (a window parented to it may name a button alike).
-            for (auto* authorise : MainWindow->findChildren<QAbstractButton*>(QStringLiteral("SpeedButton7")))
-                if (authorise->window() == MainWindow) {
-                    authorise->click();
-                    break;
-                }
+            pressAuthorise(MainWindow);
         }
         return;
     }
@@ -148,6 +179,7 @@ void SettingsSlice::SpeedButton16Click()
 
 void SettingsSlice::SpeedButton18Click()
 {
+    GoodsProgress progress;
     try {
         WriteGoodsGrid();
     } catch (const vt::db::DbError& e) {

@@ -259,6 +259,33 @@ QString searchTextProblem(const QString& text)
     return QString();
 }
 
+QString inlinedCondition(const FieldFilter& f)
+{
+    // One pass over the condition's own text, so that a value holding a parameter's name
+    // is never replaced again.
+    QString out;
+    const QString& c = f.condition;
+    for (int i = 0; i < c.size();) {
+        bool replaced = false;
+        if (c[i] == QLatin1Char(':')) {
+            for (const auto& p : f.params) {
+                if (c.mid(i, p.first.size()) == p.first) {
+                    const int end = i + int(p.first.size());
+                    if (end < c.size() && (c[end].isLetterOrNumber() || c[end] == QLatin1Char('_')))
+                        continue;
+                    out += vt::db::quoted(p.second.toString());
+                    i = end;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += c[i++];
+    }
+    return out;
+}
+
 FieldFilter fieldFilter(const QString& field, const QString& value, int flagIndex)
 {
     const QString& V = value;
@@ -266,11 +293,13 @@ FieldFilter fieldFilter(const QString& field, const QString& value, int flagInde
     FieldFilter f;
     auto whole = [&](const QString& cond) { f.wholeOrder = true; f.condition = cond; };
     auto rows = [&](const QString& cond) { f.wholeOrder = false; f.condition = cond; };
-    auto inList = [](const QString& list, const QString& column) {
-        return "instr(" + vt::db::quoted(list) + ",substr(" + column + ",1,2))>0";
+    // The list of provinces or areas is bound as one parameter, used by every column test.
+    auto bindList = [&](const QString& list) { f.params = {{QStringLiteral(":fllist"), list}}; };
+    auto inList = [](const QString& column) {
+        return "instr(:fllist,substr(" + column + ",1,2))>0";
     };
-    auto notInList = [](const QString& list, const QString& column) {
-        return "instr(" + vt::db::quoted(list) + ",substr(" + column + ",1,2))=0";
+    auto notInList = [](const QString& column) {
+        return "instr(:fllist,substr(" + column + ",1,2))=0";
     };
     const QString include = QStringLiteral("包含-"), exclude = QStringLiteral("不含-");
     // A value that is no number condition lists nothing.
@@ -280,23 +309,28 @@ FieldFilter fieldFilter(const QString& field, const QString& value, int flagInde
     }
 
     if (field == QStringLiteral("到达省份")) {
-        if (V.startsWith(include))
-            rows(inList(V.mid(include.size()), QStringLiteral("省")));
-        else if (V.startsWith(exclude))
-            rows(notInList(V.mid(exclude.size()), QStringLiteral("省")));
-        else
-            rows(inList(V, QStringLiteral("省")));
+        if (V.startsWith(include)) {
+            bindList(V.mid(include.size()));
+            rows(inList(QStringLiteral("省")));
+        } else if (V.startsWith(exclude)) {
+            bindList(V.mid(exclude.size()));
+            rows(notInList(QStringLiteral("省")));
+        } else {
+            bindList(V);
+            rows(inList(QStringLiteral("省")));
+        }
     } else if (field == QStringLiteral("抵达区域")) {
         QString L = V;
         if (V.mid(1, 2) == QStringLiteral("含-"))
             L = V.mid(3);
         L.replace(QStringLiteral("，"), QStringLiteral(","));
+        bindList(L);
         if (V.startsWith(exclude))
-            rows('(' + notInList(L, QStringLiteral("省")) + " and " + notInList(L, QStringLiteral("城市")) + " and "
-                 + notInList(L, QStringLiteral("区")) + ')');
+            rows('(' + notInList(QStringLiteral("省")) + " and " + notInList(QStringLiteral("城市")) + " and "
+                 + notInList(QStringLiteral("区")) + ')');
         else
-            rows('(' + inList(L, QStringLiteral("省")) + " or " + inList(L, QStringLiteral("城市")) + " or "
-                 + inList(L, QStringLiteral("区")) + " or " + inList(L, QStringLiteral("town")) + ')');
+            rows('(' + inList(QStringLiteral("省")) + " or " + inList(QStringLiteral("城市")) + " or "
+                 + inList(QStringLiteral("区")) + " or " + inList(QStringLiteral("town")) + ')');
     } else if (field == QStringLiteral("快递类别")) {
         whole(containsCondition(QStringLiteral("快递"), V));
     } else if (field == QStringLiteral("买家ID")) {

@@ -2,6 +2,7 @@
 // The pieces of the order-list statement: time window, status, field filter, tabs, sort and
 // search. Every value a user typed or picked enters the text through vt::db::quoted() (with
 // LIKE wildcards escaped), so the pieces stay plain text that any statement can reuse.
+#include "platform/db/Database.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -66,7 +67,11 @@ QString searchTextProblem(const QString& text);
 struct FieldFilter {
     bool wholeOrder = false; // lists every row of an order of which a row matches
     QString condition;       // the row condition, without " and " in front
+    vt::db::Params params;   // values of the condition's named parameters (province and area lists)
 };
+// The condition with its named parameters replaced by quoted literals, for statements that are
+// passed on as text.
+QString inlinedCondition(const FieldFilter& f);
 // The field filter's row condition for field F with value V (trimmed, not 全部);
 // flagIndex is the index of the flag value (红旗 1 ... 紫旗 5) for 旗帜.
 FieldFilter fieldFilter(const QString& field, const QString& value, int flagIndex);

@@ -25,13 +25,28 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QWidget;
 class OrderGridTable;
+namespace vt::orderlist { struct OrderDetails; }
+
+// The order-details window as the order list drives it; the details window implements it.
+class OrderDetailsView {
+public:
+    virtual ~OrderDetailsView() = default;
+    virtual void fill(const vt::orderlist::OrderDetails& details) = 0;
+    virtual void setOnline(bool online) = 0;   // the chat button's glyph
+    virtual bool checksOnline() const = 0;     // "检查旺旺在线状态" ticked
+    virtual QString buyerId() const = 0;       // its Edit4
+    virtual bool isShown() const = 0;
+    virtual void showDetails() = 0;            // not modal, stays on top
+};
 
 class OrderListSlice : public virtual StoreSlice {
 public:
     // List condition (OrderListFilter): time, status, field filter, tab and sort clauses.
     QString TimeClause;
     QString StatusClause;
-    QString FieldFilterClause;
+    QString FieldFilterClause;  // the field filter's condition as text, for statements passed on
+    QString ListFilterClause;   // the same with named parameters, in ListStatement
+    vt::db::Params ListParams;  // their values, bound whenever the list is run
     QString TabClause;
     QString SortClause;
     QString ListHead;
@@ -107,6 +122,16 @@ public:
     // Refreshes the order-details window for the current row (set by the details window).
     std::function<void()> OrderDetailsRefresh;
 
+    // Order details.
+    OrderDetailsView* OrderDetailsWindow = nullptr;
+    QToolButton* SpeedButton17 = nullptr; // 详单
+    QToolButton* SpeedButton65 = nullptr; // 发送短信
+    void SpeedButton65Click();
+    void fm7show();
+    void fm7onlne();
+    void SpeedButton17Click();
+    void DBGridEh1DblClick(const QModelIndex& index);
+
     void BuildOrderPage();
     // The list condition without a field filter: ComboBox7 全部, FieldFilterClause empty,
     // ListHead in the row form on TimeClause + StatusClause, ListStatement = ListHead + TabClause.
@@ -141,6 +166,11 @@ public:
     void SpeedButton25Click();
     void SpeedButton24Click();
     void DBGridEh1TitleClick(int column);
+    // Oldest first with the 时间 marker up, without running the list (imports of new orders).
+    void SetTimeAscending();
+    // ListHead and ListStatement again from TimeClause, StatusClause, the field filter and the tab,
+    // keeping the head's form (rows or whole orders).
+    void RebuildListStatement();
     void SpeedButton33Click();
     void MenuItem1Click();
     void MenuItem4Click();

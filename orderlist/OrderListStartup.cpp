@@ -158,14 +158,17 @@ void OrderListSlice::OpenDefaultOrderList()
     TimeClause = BuildTimeClause(QStringLiteral("pay_time"));
     ListHead = rowHead() + TimeClause + StatusClause;
     FieldFilterClause.clear();
+    ListFilterClause.clear();
+    ListParams.clear();
     TabClause = statusTabClause(1);
-    ListStatement = ListHead + FieldFilterClause + TabClause;
+    ListStatement = ListHead + ListFilterClause + TabClause;
     TabControl2->setCurrentIndex(1);
     setTabNone(TabControl5);
     // Start-up set the pickers; that is no change of the user's filter.
     FilterChanged = 0;
     FullRequestPending = 0;
     ADOQuery1.close();
+    ADOQuery1.clearParams();
     ADOQuery1.setSql(ListStatement + SortClause);
     ADOQuery1.open();
     OrderListJustOpened = true;

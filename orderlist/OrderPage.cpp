@@ -299,6 +299,8 @@ void OrderListSlice::BuildOrderPage()
     SpeedButton75 = toolButton(QStringLiteral("末行"), "SpeedButton75");
     SpeedButton61 = toolButton(QStringLiteral("自适应行高"), "SpeedButton61");
     SpeedButton29 = toolButton(QStringLiteral("更多"), "SpeedButton29");
+    SpeedButton17 = toolButton(QStringLiteral("详单"), "SpeedButton17");
+    SpeedButton65 = toolButton(QStringLiteral("发送短信"), "SpeedButton65");
     auto* gridBar = new QHBoxLayout(GridBar);
     gridBar->setContentsMargins(0, 0, 0, 0);
     gridBar->addSpacing(vt::ui::scaled(25));
@@ -313,6 +315,8 @@ void OrderListSlice::BuildOrderPage()
     SpeedButton74->hide(); // the pair acts as one button; 末行 lies on top
     gridBar->addWidget(SpeedButton61);
     gridBar->addWidget(SpeedButton29);
+    gridBar->addWidget(SpeedButton17);
+    gridBar->addWidget(SpeedButton65);
     gridBar->addStretch(1);
     OrderPageLayout->addWidget(GridBar);
     OrderPageLayout->addWidget(DBGridEh1, 1);
@@ -446,6 +450,7 @@ void OrderListSlice::BuildOrderPage()
         frozen->viewport()->setMouseTracking(true);
         frozen->viewport()->installEventFilter(new GridMouseFilter(this, frozen));
         QObject::connect(frozen, &QTableView::clicked, MainWindow, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
+        QObject::connect(frozen, &QTableView::doubleClicked, MainWindow, [this](const QModelIndex& i) { DBGridEh1DblClick(i); });
         QObject::connect(frozen->horizontalHeader(), &QHeaderView::sectionClicked, MainWindow, [this](int c) { DBGridEh1TitleClick(c); });
     }
     MemTableEh1->afterEdit = [this](int row, const QString& field) {
@@ -506,6 +511,9 @@ void OrderListSlice::BuildOrderPage()
     QObject::connect(SpeedButton74, &QToolButton::clicked, MainWindow, [this] { SpeedButton74Click(); });
     QObject::connect(SpeedButton75, &QToolButton::clicked, MainWindow, [this] { SpeedButton75Click(); });
     QObject::connect(SpeedButton29, &QToolButton::clicked, MainWindow, [this] { SpeedButton29Click(); });
+    QObject::connect(SpeedButton17, &QToolButton::clicked, MainWindow, [this] { SpeedButton17Click(); });
+    QObject::connect(SpeedButton65, &QToolButton::clicked, MainWindow, [this] { SpeedButton65Click(); });
+    QObject::connect(DBGridEh1, &QTableView::doubleClicked, MainWindow, [this](const QModelIndex& i) { DBGridEh1DblClick(i); });
 }
 
 // ---- list statement ----
@@ -535,6 +543,9 @@ void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors)
 {
     OrderListJustOpened = false;
     ADOQuery1.close();
+    ADOQuery1.clearParams();
+    for (const auto& p : ListParams)
+        ADOQuery1.setParam(p.first, p.second);
     ADOQuery1.setSql(statement);
     try {
         ADOQuery1.open();
@@ -606,6 +617,8 @@ void OrderListSlice::ResetListState()
     if (ComboBox7)
         ComboBox7->setEditText(kAll);
     FieldFilterClause.clear();
+    ListFilterClause.clear();
+    ListParams.clear();
     ListHead = rowHead() + TimeClause + StatusClause;
     ListStatement = ListHead + TabClause;
 }
@@ -650,9 +663,11 @@ void OrderListSlice::SpeedButton22Click()
         if (flag == 0)
             flag = ComboBox7->findText(value);
         const FieldFilter f = fieldFilter(field, value, flag);
-        FieldFilterClause = QStringLiteral(" and ") + f.condition;
+        FieldFilterClause = QStringLiteral(" and ") + inlinedCondition(f);
+        ListFilterClause = QStringLiteral(" and ") + f.condition;
+        ListParams = f.params;
         ListHead = (f.wholeOrder ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
-        ListStatement = listStatement(ListHead, FieldFilterClause, TabClause);
+        ListStatement = listStatement(ListHead, ListFilterClause, TabClause);
         statement = ListStatement + SortClause;
     } else {
         if (!SearchText.isEmpty()) {
@@ -689,8 +704,7 @@ void OrderListSlice::TabControl2Change()
         return;
     setTabNone(TabControl5);
     TabClause = statusTabClause(index);
-    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
-    ListStatement = listStatement(ListHead, FieldFilterClause, TabClause);
+    RebuildListStatement();
     RunOrderList(ListStatement + SortClause, false);
 }
 
@@ -701,8 +715,7 @@ void OrderListSlice::TabControl5Change()
         return;
     setTabNone(TabControl2);
     TabClause = deliveryTabClause(index);
-    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
-    ListStatement = listStatement(ListHead, FieldFilterClause, TabClause);
+    RebuildListStatement();
     RunOrderList(ListStatement + SortClause, false);
 }
 
@@ -961,6 +974,19 @@ void OrderListSlice::MenuItem1Click()
     RunOrderList(ListStatement + SortClause, true);
 }
 
+void OrderListSlice::SetTimeAscending()
+{
+    setMarker(DBGridEh1, "TimeMarker", Ascending);
+    SortClause = sortClause(Sort::TimeAsc);
+    tmod = 1;
+}
+
+void OrderListSlice::RebuildListStatement()
+{
+    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
+    ListStatement = listStatement(ListHead, ListFilterClause, TabClause);
+}
+
 void OrderListSlice::MenuItem4Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Ascending);
@@ -1069,8 +1095,12 @@ void OrderListSlice::DBGridEh1CellClick(const QModelIndex& index)
     if (row + 1 == LastClickRow)
         return;
     LastClickRow = row + 1;
-    if (OrderDetailsRefresh)
+    if (OrderDetailsRefresh) {
         OrderDetailsRefresh();
+    } else if (OrderDetailsWindow && OrderDetailsWindow->isShown()) {
+        fm7show();
+        fm7onlne();
+    }
 }
 
 // ---- typed waybill numbers ----

@@ -237,21 +237,18 @@ void TMyThread::endSequence(const QString& lastPayTime)
         // The list period reaches back to the pay time of the order stored last.
         const QDateTime paid = vt::text::parseDateTimeText(lastPayTime);
         if (paid.isValid() && Form1->DateTimePicker1 && Form1->DateTimePicker1->date() > paid.date()) {
-            const QString before = vt::text::dateText(Form1->DateTimePicker1->date());
             const QDate start = paid.date().addDays(-1);
             Form1->DateTimePicker1->setDate(start);
-            if (const qsizetype at = Form1->ListHead.indexOf(before); at >= 0)
-                Form1->ListHead.replace(at, before.size(), vt::text::dateText(start));
             const QString status = Form1->ComboBox5 ? Form1->ComboBox5->currentText() : QString();
             Form1->TimeClause = Form1->BuildTimeClause(
                 status == QStringLiteral("等待发货") || status == QStringLiteral("退款中") ? QStringLiteral("pay_time")
                                                                                           : QStringLiteral("creatime"));
+            // The list the merge worker runs afterwards starts at the new date.
+            Form1->RebuildListStatement();
         }
-        // A file of new orders turns a newest-first list oldest first.
-        if (Snapshot.mode != 0 && Form1->tmod == 0) {
-            Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeAsc);
-            Form1->tmod = 1;
-        }
+        // A file of new orders turns a newest-first list oldest first, with the 时间 marker up.
+        if (Snapshot.mode != 0 && Form1->tmod == 0)
+            Form1->SetTimeAscending();
         const bool autoMerge = Form1->CheckBox47 && Form1->CheckBox47->isChecked();
         Form1->ProgressText = mergeText(autoMerge);
         if (Form14)

@@ -25,7 +25,37 @@ TEST_P(FieldFilterTable, BuildsTheRowCondition)
     const FilterCase& c = GetParam();
     const FieldFilter f = fieldFilter(QString::fromUtf8(c.field), QString::fromUtf8(c.value), c.flag);
     EXPECT_EQ(f.wholeOrder, c.wholeOrder) << c.field << " " << c.value;
-    EXPECT_EQ(f.condition, QString::fromUtf8(c.condition)) << c.field << " " << c.value;
+    // The text form; province and area lists are bound parameters in the condition itself.
+    EXPECT_EQ(inlinedCondition(f), QString::fromUtf8(c.condition)) << c.field << " " << c.value;
+}
+
+TEST(ListClauses, ProvinceAndAreaListsAreBound)
+{
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* bound; // the value of :fllist
+    };
+    const Case cases[] = {
+        {"到达省份", "包含-O'Brien", "O'Brien"},
+        {"到达省份", "不含-5'--", "5'--"},
+        {"到达省份", "100%棉", "100%棉"},
+        {"到达省份", "包含-:fllist'", ":fllist'"},
+        {"抵达区域", "不含-O'Brien，5'--", "O'Brien,5'--"},
+        {"抵达区域", "包含-100%棉", "100%棉"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const FieldFilter f = fieldFilter(QString::fromUtf8(c.field), QString::fromUtf8(c.value), 0);
+        EXPECT_FALSE(f.condition.contains('\''));
+        EXPECT_FALSE(f.condition.contains(QStringLiteral("棉")));
+        ASSERT_EQ(f.params.size(), 1);
+        EXPECT_EQ(f.params[0].first, ":fllist");
+        EXPECT_EQ(f.params[0].second.toString(), QString::fromUtf8(c.bound));
+        // The text form quotes the value once, wherever the list is tested.
+        const QString literal = vt::db::quoted(QString::fromUtf8(c.bound));
+        EXPECT_EQ(inlinedCondition(f), QString(f.condition).replace(":fllist", literal));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

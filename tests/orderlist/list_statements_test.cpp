@@ -23,9 +23,11 @@ protected:
     }
 
     // "tid/orderno" of the listed rows, in list order.
-    QStringList list(const QString& sql)
+    QStringList list(const QString& sql, const vt::db::Params& params = {})
     {
         vt::db::Dataset q(&db);
+        for (const auto& p : params)
+            q.setParam(p.first, p.second);
         q.setSql(sql);
         q.open();
         QStringList out;
@@ -38,7 +40,11 @@ protected:
     {
         const FieldFilter f = fieldFilter(field, value, 0);
         const QString head = (f.wholeOrder ? wholeOrderHead() : rowHead()) + time + status;
-        return list(listStatement(head, " and " + f.condition, tab) + sortClause(Sort::TimeAsc));
+        const QStringList bound = list(listStatement(head, " and " + f.condition, tab) + sortClause(Sort::TimeAsc), f.params);
+        // The text form passed on to other statements lists the same rows.
+        EXPECT_EQ(list(listStatement(head, " and " + inlinedCondition(f), tab) + sortClause(Sort::TimeAsc)), bound)
+            << field.toStdString() << " " << value.toStdString();
+        return bound;
     }
 
     vt::test::TempProgramFolder folder;
@@ -97,6 +103,10 @@ TEST_F(ListStatements, WholeOrderFilterBringsTheMergedRows)
     EXPECT_EQ(withFilter("收件人", "赵"), (QStringList{"M1/1"}));
     EXPECT_EQ(withFilter("到达省份", "包含-广东，浙江"), (QStringList{"A1/1", "M1/1", "M1/2"}));
     EXPECT_EQ(withFilter("到达省份", "不含-广东，浙江，上海"), (QStringList{"B1/1"}));
+    // Hostile lists are plain text: they match what their first characters match.
+    EXPECT_EQ(withFilter("到达省份", "包含-O'Brien，5'--，100%棉"), QStringList{});
+    EXPECT_EQ(withFilter("到达省份", "不含-O'Brien，广东，浙江，上海"), (QStringList{"B1/1"}));
+    EXPECT_EQ(withFilter("抵达区域", "包含-5'--，江苏"), (QStringList{"B1/1"}));
 }
 
 TEST_F(ListStatements, TickAllHonoursPageSizeAndSkipsMergedRows)

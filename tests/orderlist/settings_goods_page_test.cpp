@@ -1,6 +1,7 @@
 // The goods group of the basic-settings page against the fake relay: refresh, edits saved by
 // key, list switch, refusal, network failure and broken replies.
 #include "app/TForm1.h"
+#include "app/TForm14.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/FakeRelay.h"
@@ -8,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QCheckBox>
@@ -25,6 +27,11 @@ protected:
         Form1 = form = new TForm1;
         form->ProgramFolder = folder.path();
         ASSERT_TRUE(form->ADOConnection1.open(folder.file("backup.dba")));
+        // The current shop: the delivered tuser row.
+        ASSERT_TRUE(form->ADOConnection2.open(folder.file("order.dba")));
+        form->ADOTable1.setConnection(&form->ADOConnection2);
+        form->ADOTable1.setTable("tuser");
+        form->ADOTable1.open();
         form->ADOQuery4.setConnection(&form->ADOConnection1);
         form->Label61->setText(relay.base());
         form->ShopSession = "tok'1";
@@ -125,6 +132,42 @@ TEST_F(GoodsPage, FailedRefreshesChangeNothing)
         EXPECT_EQ(table(), before);
         EXPECT_EQ(grid().size(), 2);
     }
+}
+
+TEST_F(GoodsPage, WithoutAShopNameRefreshAsksForAuthorisation)
+{
+    TForm14 progress;
+    Form14 = &progress;
+    QToolButton* grant = form->SpeedButton7;
+    if (!grant) {
+        grant = new QToolButton(form);
+        grant->setObjectName("SpeedButton7");
+    }
+    int pressed = 0;
+    // Only counts: the authorisation window itself is another page's.
+    grant->disconnect();
+    QObject::connect(grant, &QToolButton::clicked, [&] { ++pressed; });
+    relay.reply("itemon.jsp", kOnSale);
+
+    form->ADOConnection2.exec("update tuser set 用户名=''");
+    form->ADOTable1.requery();
+    vt::ui::Script script;
+    form->SpeedButton16->click();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(script.texts().isEmpty());
+    EXPECT_TRUE(relay.requests().isEmpty());
+    EXPECT_FALSE(progress.isVisible());
+
+    // With a name the list is fetched and the progress window is closed again.
+    form->ADOConnection2.exec("update tuser set 用户名='shop1'");
+    form->ADOTable1.requery();
+    form->SpeedButton16->click();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(grid().size(), 2);
+    EXPECT_FALSE(progress.isVisible());
+    form->SpeedButton18->click();
+    EXPECT_FALSE(progress.isVisible());
+    Form14 = nullptr;
 }
 
 TEST_F(GoodsPage, AKeyInTheShortNameColumnTicksShortNames)

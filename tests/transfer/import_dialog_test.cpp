@@ -1,5 +1,7 @@
 // 订单导入 driven as a user does: mode, file boxes, 导入; the worker's messages and rows.
 #include "app/TForm1.h"
+#include "orderlist/OrderListClauses.h"
+#include <QTableView>
 #include "app/TForm14.h"
 #include "app/TForm3.h"
 #include "download/TMyThreadb.h"
@@ -164,6 +166,9 @@ TEST_F(ImportDialogTest, ReportsGivenTheWrongWayRoundAreStoredAndMerged)
     EXPECT_EQ(db.scalar("select count(*) from shou where 内件信息='-'").toInt(), 0); // built by the merge worker
     // The list period reaches back to the day before the imported pay time.
     EXPECT_EQ(Form1->DateTimePicker1->date(), QDate(2020, 1, 4));
+    // ... and so does the list statement that later runs of the list use.
+    EXPECT_TRUE(Form1->ListStatement.contains("2020-01-04")) << Form1->ListStatement.toStdString();
+    EXPECT_FALSE(Form1->ListStatement.contains("2024-03-01")) << Form1->ListStatement.toStdString();
     EXPECT_EQ(Form1->icsv, 0);
 }
 
@@ -185,7 +190,10 @@ TEST_F(ImportDialogTest, PlainOrderFiles)
     importFiles(QString(), pf.file("orders.txt"));
     EXPECT_TRUE(Form18->ImportWorker->Succeeded);
     EXPECT_EQ(db.scalar("select 姓名||'|'||channel||'|'||卖家备注||'|'||数量 from shou").toString(), "O'Brien|OTHERS|100%棉|2");
+    // Oldest first, and the 时间 title's marker shows it (up).
     EXPECT_EQ(Form1->tmod, 1);
+    EXPECT_EQ(Form1->SortClause, vt::orderlist::sortClause(vt::orderlist::Sort::TimeAsc));
+    EXPECT_EQ(Form1->DBGridEh1->property("TimeMarker").toInt(), 1);
 }
 
 TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)

@@ -1,0 +1,269 @@
+// Import speed. (1) A platform order report of 20,000 orders with its item report, read and
+// stored into an order database that already holds 100,000 rows, against inserting the same
+// rows with one prepared SQLite insert in one transaction. (2) Reading a 20,000-row xlsx to
+// records (readXlsx: shared strings, styles, general number and date texts) against a raw read
+// of the same sheet: unzip sheet and shared strings with libzip and collect every <v>/<t> text
+// with QXmlStreamReader, without cell positions or formats. Last line: ratio=<worst ratio>.
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "tests/support/ProgramFolder.h"
+#include "transfer/PlatformReport.h"
+#include "transfer/Spreadsheet.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+#include <vector>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+namespace {
+
+constexpr int kOrders = 20000;
+constexpr int kExisting = 100000;
+
+const char* const kOrderTitles[40] = {
+    "订单编号", "买家会员名", "买家支付宝账号", "买家应付货款", "买家应付邮费", "买家支付积分", "总金额", "返点积分",
+    "买家实际支付金额", "买家实际支付积分", "订单状态", "买家留言", "收货人姓名", "收货地址", "运送方式", "联系电话",
+    "联系手机", "订单创建时间", "订单付款时间", "宝贝标题", "宝贝种类", "物流单号", "物流公司", "订单备注",
+    "宝贝总数量", "店铺Id", "店铺名称", "订单关闭原因", "卖家服务费", "买家服务费", "发票抬头", "是否手机订单",
+    "分阶段订单信息", "特权订金订单id", "是否上传合同照片", "是否上传小票", "是否代付", "定金排名", "修改后的sku",
+    "修改后的收货地址"};
+
+QString q(QString v)
+{
+    return u'"' + v.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+QString tidOf(int i)
+{
+    return QStringLiteral("3%1").arg(qint64(1000000000000000LL) + i, 0, 10);
+}
+
+QByteArray orderReport()
+{
+    QStringList h;
+    for (const char* t : kOrderTitles)
+        h << q(QString::fromUtf8(t));
+    QString out = h.join(u',') + u'\n';
+    for (int i = 0; i < kOrders; ++i) {
+        QStringList f;
+        f << u'=' + q(tidOf(i)) << q(QStringLiteral("buyer%1").arg(i)) << q("") << q("100.00") << q("8.00") << q("0")
+          << q("108.00") << q("0") << q("108.00") << q("0") << q(QStringLiteral("买家已付款，等待卖家发货")) << q("null")
+          << q(QStringLiteral("张%1").arg(i)) << q(QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i)) << q("")
+          << q("null") << q(QStringLiteral("'138%1").arg(i % 100000000, 8, 10, QLatin1Char('0')))
+          << q("2024-03-05 10:00:00") << q("2024-03-05 10:01:00") << q(QStringLiteral("短袖 %1").arg(i % 50)) << q("1")
+          << q("") << q("null") << q("'null") << q("1") << q("") << q(QStringLiteral("小店")) << q("") << q("") << q("")
+          << q("") << q("") << q("") << u'=' + q("") << q("") << q("") << q("") << q("") << q("null") << q("null");
+        out += f.join(u',') + u'\n';
+    }
+    return vt::text::toGbk(out);
+}
+
+QByteArray itemReport()
+{
+    QString out = QStringLiteral("\"订单编号\",\"标题\",\"价格\",\"购买数量\",\"外部系统编号\",\"商品属性\",\"套餐信息\",\"备注\",\"订单状态\"\n");
+    for (int i = 0; i < kOrders; ++i)
+        out += QStringList{u'=' + q(tidOf(i)), q("t"), q("100.00"), q("1"), q(QStringLiteral("SKU%1").arg(i % 50)),
+                           q(QStringLiteral("颜色分类：红色;尺码：XL")), q(""), q(""),
+                           q(QStringLiteral("买家已付款，等待卖家发货"))}
+                   .join(u',')
+            + u'\n';
+    return vt::text::toGbk(out);
+}
+
+void fillExisting(const QString& path)
+{
+    vt::db::Connection c;
+    c.open(path);
+    vt::db::Transaction t(c);
+    for (int i = 0; i < kExisting; ++i)
+        c.exec(QStringLiteral("insert into shou (tid,订单号,oid,昵称,姓名,品名,内件信息) values (:t,:t,:t,'n','x','p','c')"),
+               {{":t", QStringLiteral("9%1").arg(i)}});
+    t.commit();
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double ours(const QString& db, const QByteArray& orderText, const QByteArray& itemText)
+{
+    QElapsedTimer t;
+    t.start();
+    QList<vt::transfer::OrderRecord> orders;
+    QList<vt::transfer::ItemRecord> items;
+    QString error;
+    if (!vt::transfer::readOrderReport(orderText, &orders, &error) || !vt::transfer::readItemReport(itemText, &items, &error)) {
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    vt::db::Connection c;
+    c.open(db);
+    vt::transfer::ReportStoreOptions opt;
+    opt.channel = QStringLiteral("TB");
+    const auto r = vt::transfer::storePlatformReports(c, orders, items, opt);
+    if (r.ordersStored != kOrders) {
+        std::fprintf(stderr, "stored %d orders\n", r.ordersStored);
+        std::exit(1);
+    }
+    return ms(t);
+}
+
+// The same rows with one prepared insert in one transaction (values already parsed).
+double baseline(const QString& db)
+{
+    std::vector<QByteArray> tids, nicks, names, addrs, titles;
+    for (int i = 0; i < kOrders; ++i) {
+        tids.push_back(tidOf(i).toUtf8());
+        nicks.push_back(QStringLiteral("buyer%1").arg(i).toUtf8());
+        names.push_back(QStringLiteral("张%1").arg(i).toUtf8());
+        addrs.push_back(QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i).toUtf8());
+        titles.push_back(QStringLiteral("短袖 %1").arg(i % 50).toUtf8());
+    }
+    QElapsedTimer t;
+    t.start();
+    sqlite3* h = nullptr;
+    sqlite3_open(db.toUtf8().constData(), &h);
+    sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "insert into shou (tid,订单号,oid,昵称,姓名,地址,品名,statu,单价,数量,付款总额,运费,手机,"
+                       "creatime,pay_time,paytime,省,城市,区,详细地址,内件信息) values (?1,?1,?1,?2,?3,?4,?5,'等待发货',"
+                       "100,1,108,8,'13800000000','2024-03-05 10:00:00','2024-03-05 10:01:00','2024-03-05 10:01:00',"
+                       "'浙江省','杭州市','西湖区',?4,'-')",
+                       -1, &st, nullptr);
+    for (int i = 0; i < kOrders; ++i) {
+        sqlite3_bind_text(st, 1, tids[i].constData(), int(tids[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, nicks[i].constData(), int(nicks[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, names[i].constData(), int(names[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, addrs[i].constData(), int(addrs[i].size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 5, titles[i].constData(), int(titles[i].size()), SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    return ms(t);
+}
+
+void writeBook(const QString& path)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy-mm-dd");
+    const char* head[] = {"订单号", "收件人", "电话", "地址", "品名", "数量", "金额", "日期"};
+    for (int c = 0; c < 8; ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), head[c], nullptr);
+    for (int r = 1; r <= kOrders; ++r) {
+        worksheet_write_string(ws, lxw_row_t(r), 0, tidOf(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 1, QStringLiteral("张%1").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_number(ws, lxw_row_t(r), 2, 13800000000.0 + r, nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 3, QStringLiteral("浙江省杭州市西湖区文三路%1号").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, lxw_row_t(r), 4, QStringLiteral("短袖 %1").arg(r % 50).toUtf8().constData(), nullptr);
+        worksheet_write_number(ws, lxw_row_t(r), 5, r % 5 + 1, nullptr);
+        worksheet_write_number(ws, lxw_row_t(r), 6, 12.5 + r % 100, nullptr);
+        worksheet_write_number(ws, lxw_row_t(r), 7, 45356 + r % 30, date);
+    }
+    workbook_close(wb);
+}
+
+QByteArray entry(zip_t* z, const char* name)
+{
+    zip_stat_t s;
+    if (zip_stat(z, name, 0, &s) != 0)
+        return QByteArray();
+    QByteArray out(qsizetype(s.size), Qt::Uninitialized);
+    zip_file_t* f = zip_fopen(z, name, 0);
+    zip_fread(f, out.data(), s.size);
+    zip_fclose(f);
+    return out;
+}
+
+double readOurs(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    QList<QStringList> rows;
+    QString error;
+    if (!vt::transfer::readXlsx(path, &rows, &error) || rows.size() != kOrders + 1) {
+        std::fprintf(stderr, "xlsx read failed: %s\n", qPrintable(error));
+        std::exit(1);
+    }
+    return ms(t);
+}
+
+double readRaw(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    QStringList texts;
+    for (const char* name : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
+        QXmlStreamReader x(entry(z, name));
+        while (!x.atEnd()) {
+            if (x.readNext() == QXmlStreamReader::StartElement && (x.name() == u"v" || x.name() == u"t"))
+                texts << x.readElementText();
+        }
+    }
+    zip_close(z);
+    if (texts.size() < kOrders * 8) {
+        std::fprintf(stderr, "raw read found %lld texts\n", qlonglong(texts.size()));
+        std::exit(1);
+    }
+    return ms(t);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    vt::test::TempProgramFolder folder;
+    folder.createDatabases();
+    const QString seeded = folder.file("seeded.dba");
+    QFile::copy(folder.file("order.dba"), seeded);
+    fillExisting(seeded);
+    const QByteArray orderText = orderReport();
+    const QByteArray itemText = itemReport();
+
+    std::vector<double> a, b;
+    for (int r = 0; r < 3; ++r) {
+        const QString one = folder.file(QStringLiteral("ours%1.dba").arg(r));
+        const QString two = folder.file(QStringLiteral("base%1.dba").arg(r));
+        QFile::copy(seeded, one);
+        QFile::copy(seeded, two);
+        a.push_back(ours(one, orderText, itemText));
+        b.push_back(baseline(two));
+        std::printf("report rep %d: ours=%.1f ms baseline=%.1f ms\n", r + 1, a.back(), b.back());
+    }
+    const double reportRatio = median(a) / median(b);
+    std::printf("report_ratio=%.2f\n", reportRatio);
+
+    const QString book = folder.file("book.xlsx");
+    writeBook(book);
+    std::vector<double> c, d;
+    for (int r = 0; r < 3; ++r) {
+        c.push_back(readOurs(book));
+        d.push_back(readRaw(book));
+        std::printf("xlsx rep %d: ours=%.1f ms raw=%.1f ms\n", r + 1, c.back(), d.back());
+    }
+    const double xlsxRatio = median(c) / median(d);
+    std::printf("xlsx_ratio=%.2f\n", xlsxRatio);
+    std::printf("ratio=%.2f\n", std::max(reportRatio, xlsxRatio));
+    return 0;
+}
