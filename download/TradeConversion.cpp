@@ -60,7 +60,7 @@ VT_COL(cMessage, "message");
 VT_COL(cFlag, "旗帜");
 VT_COL(cShop, "店铺");
 VT_COL(cTitle, "品名");
-VT_COL(cSpec, "规格");
+VT_COL(cProps, "规格");
 VT_COL(cProperties, "properties");
 VT_COL(cItemCode, "商家编码");
 VT_COL(cNumIid, "num_iid");
@@ -642,7 +642,7 @@ struct TradeConverter::Impl {
                 pkg = str(v);
                 if (!sku.isEmpty())
                     sku = QLatin1Char(' ') + sku;
-                r.put(cSpec, pkg + sku);
+                r.put(cProps, pkg + sku);
                 r.put(cProperties, pkg + sku);
             } else if (n == "num") {
                 const qint64 num = qint64(std::llround(number(v, "num")));
@@ -678,7 +678,7 @@ struct TradeConverter::Impl {
                 sku = str(v);
                 if (!pkg.isEmpty())
                     pkg += QLatin1Char(' ');
-                r.put(cSpec, pkg + sku);
+                r.put(cProps, pkg + sku);
                 r.put(cProperties, pkg + sku);
             } else if (n == "title") {
                 r.put(cTitle, str(v));

@@ -614,8 +614,8 @@ void splitGoodsLine(const QString& line, Recognition& out)
     const QString rest = g.mid(blank + 1).trimmed();
     const int second = rest.indexOf(QLatin1Char(' '));
     if (second >= 0) {
-        out.hasSpec = true;
-        out.goodsSpec = rest.left(second).trimmed();
+        out.hasProps = true;
+        out.goodsProps = rest.left(second).trimmed();
         out.goodsQuantity = rest.mid(second + 1).trimmed();
     }
 }

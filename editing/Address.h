@@ -54,10 +54,10 @@ struct Recognition {
     QString name, mobile, phone;
     QString senderName, senderPhone;
     bool hasSender = false;
-    // The goods line of formats 2 and 3: name, and specification and quantity when it has them.
+    // The goods line of formats 2 and 3: name, and properties (规格) and quantity when it has them.
     bool hasGoods = false;
-    QString goodsName, goodsSpec, goodsQuantity;
-    bool hasSpec = false;
+    QString goodsName, goodsProps, goodsQuantity;
+    bool hasProps = false;
     AddressParts address;
 };
 
@@ -65,7 +65,7 @@ struct Recognition {
 Recognition recognizeRecipient(const QString& pasted, int format, const RegionIndex& regions,
                                const SurnameDictionary* dictionary);
 
-// The goods line: name before the first blank, specification and quantity behind it.
+// The goods line: name before the first blank, properties (规格) and quantity behind it.
 void splitGoodsLine(const QString& line, Recognition& out);
 
 // The checks after recognition: corrects the province or city where the table is unambiguous

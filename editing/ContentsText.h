@@ -1,5 +1,5 @@
 #pragma once
-// The contents text (内件信息) of order rows marked "-": item title, specification, merchant
+// The contents text (内件信息) of order rows marked "-": item title, properties (规格), merchant
 // code and quantity of each line, joined per order as the basic-settings options say.
 #include <QList>
 #include <QString>
@@ -53,10 +53,10 @@ struct ContentsLine {
 // The title after the short-name lookup (by num_iid, or by title when num_iid is empty; the
 // first whole-value match; no match keeps the title).
 QString shortTitle(const ContentsLine& line, const QList<GoodsItem>& goods);
-// The specification with every filter word removed (full-width colons made ":" before each).
+// The properties (规格) with every filter word removed (full-width colons made ":" before each).
 QString filteredProps(const QString& props, const QStringList& words);
 
-// Texts for a selection of lines in list order (title and specification already prepared).
+// Texts for a selection of lines in list order (title and properties (规格) already prepared).
 // An order's rows (a row with gid below 2 and the gid-2/3 rows of the same tid after it) share
 // the text of all their counted lines; a lone row gets its own line. Each text fits the column.
 QStringList contentsTexts(const QList<ContentsLine>& lines, const ContentsOptions& options);

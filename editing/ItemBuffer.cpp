@@ -26,7 +26,7 @@ QVariant ItemBuffer::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case Title: return i.title;
-    case Spec: return i.props;
+    case Props: return i.props;
     case Code: return i.code;
     case Price: return vt::editing::generalNumber(i.price);
     case Quantity: return QString::number(i.quantity);
@@ -62,7 +62,7 @@ bool ItemBuffer::setData(const QModelIndex& index, const QVariant& value, int ro
     switch (index.column()) {
     case Gid: i.gid = value.toInt(); break;
     case Title: i.title = text; break;
-    case Spec: i.props = text; break;
+    case Props: i.props = text; break;
     case Code: i.code = text; break;
     case Price: {
         // A text the column does not take leaves the value as it was.

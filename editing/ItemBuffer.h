@@ -11,7 +11,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Columns: gid (tick), 品名, 规格 (规格属性), 编码 (商家编码), 单价, 数量.
-    enum Column { Gid, Title, Spec, Code, Price, Quantity, ColumnCount };
+    enum Column { Gid, Title, Props, Code, Price, Quantity, ColumnCount };
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -438,7 +438,7 @@ void TForm10::BuildControls()
     for (QCheckBox* c : {CheckBox1, CheckBox4})
         connect(c, &QCheckBox::toggled, this, [this] { EntryChanged = 1; });
     connect(Edit6, &QLineEdit::textChanged, this, [this](const QString& t) { FieldToRow(ItemBuffer::Code, t); });
-    connect(Edit15, &QLineEdit::textChanged, this, [this](const QString& t) { FieldToRow(ItemBuffer::Spec, t); });
+    connect(Edit15, &QLineEdit::textChanged, this, [this](const QString& t) { FieldToRow(ItemBuffer::Props, t); });
     connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& t) {
         FieldToRow(ItemBuffer::Quantity, t);
         TotalChange();
@@ -645,7 +645,7 @@ void TForm10::FieldToRow(int column, const QString& text)
     EntryItem& i = MemTableEh1->row(r);
     switch (column) {
     case ItemBuffer::Title: i.title = text; break;
-    case ItemBuffer::Spec: i.props = text; break;
+    case ItemBuffer::Props: i.props = text; break;
     case ItemBuffer::Code: i.code = text; break;
     case ItemBuffer::Price: i.price = numberOf(text).value_or(0); break;
     case ItemBuffer::Quantity: i.quantity = integerOf(text).value_or(1); break;
@@ -1682,8 +1682,8 @@ void TForm10::SpeedButton4Click()
     const vt::editing::Recognition r = vt::editing::recognizeRecipient(PastedText, format, Regions(), d);
     if (r.hasGoods) {
         ComboBox5->setEditText(r.goodsName);
-        if (r.hasSpec) {
-            Edit15->setText(r.goodsSpec);
+        if (r.hasProps) {
+            Edit15->setText(r.goodsProps);
             Edit3->setText(r.goodsQuantity);
         }
         const int row = CurrentItemRow();

@@ -549,7 +549,7 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
         const bool assign = props.isEmpty();
         if (assign)
             props = it.props;
-        for (const QString& w : options.specFilterWords)
+        for (const QString& w : options.propsFilterWords)
             if (!w.isEmpty())
                 props.remove(w);
         v << qMakePair(QStringLiteral("规格"), QVariant(props));

@@ -68,7 +68,7 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
 struct ReportStoreOptions {
     QString channel;                                  // type of the current shop
     std::function<QString(const QString&)> shortName; // 使用简称: short name of a title, or empty
-    QStringList specFilterWords;                      // 规格属性过滤词
+    QStringList propsFilterWords;                      // 规格属性过滤词
     // Called for each record begun with the progress text; returning false stops the import
     // (nothing of it stays stored).
     std::function<bool(const QString&)> progress;

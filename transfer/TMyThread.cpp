@@ -157,7 +157,7 @@ void TMyThread::Execute()
 
     vt::transfer::ReportStoreOptions opt;
     opt.channel = s.channel;
-    opt.specFilterWords = s.options.filterWords;
+    opt.propsFilterWords = s.options.filterWords;
     if (s.options.shortNames) {
         const QList<vt::editing::GoodsItem> goods = s.goods;
         opt.shortName = [goods](const QString& title) {

@@ -17,7 +17,7 @@ struct DisplayItem {
     QString name;               // the template object's name
     QRectF rect;                // mm; for lines from topLeft to bottomRight
     QString text;               // Text: the expanded text; Barcode: the data
-    FontSpec font;
+    FontStyle font;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool wrap = true;

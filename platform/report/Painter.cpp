@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kMmPerPt = 25.4 / 72.0;
 
-QFont makeFont(const FontSpec& f, double dotsPerMm, int deviceDpi)
+QFont makeFont(const FontStyle& f, double dotsPerMm, int deviceDpi)
 {
     QFont font(f.family);
     // Qt turns points into pixels with the device's logical dpi; we want size pt at dotsPerMm.
@@ -301,7 +301,7 @@ QRectF framedTextArea(const QRectF& box, int frameSides, double gap)
                         frameSides & FrameRight ? -gap : 0, frameSides & FrameBottom ? -gap : 0);
 }
 
-double measureTextHeight(const QString& text, const FontSpec& f, double widthMm, bool wrap, double lineSpacing)
+double measureTextHeight(const QString& text, const FontStyle& f, double widthMm, bool wrap, double lineSpacing)
 {
     if (text.isEmpty())
         return 0;

@@ -33,6 +33,6 @@ inline constexpr double kFramedTextGapMm = 1.0;
 QRectF framedTextArea(const QRectF& box, int frameSides, double gap);
 
 // Height in mm a text needs at the given width (used to stretch bands).
-double measureTextHeight(const QString& text, const FontSpec& font, double widthMm, bool wrap, double lineSpacing);
+double measureTextHeight(const QString& text, const FontStyle& font, double widthMm, bool wrap, double lineSpacing);
 
 } // namespace vt::report

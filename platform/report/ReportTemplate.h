@@ -14,7 +14,7 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 enum class Symbology { Code128, QrCode };
 
-struct FontSpec {
+struct FontStyle {
     QString family = QStringLiteral("WenQuanYi Micro Hei");
     double size = 10;        // points
     bool bold = false;
@@ -33,7 +33,7 @@ struct ReportObject {
     // Text: literal text with [expression] parts. Barcode: its data (same syntax).
     // Picture: an expression giving a file path (used when no image is embedded).
     QString text;
-    FontSpec font;
+    FontStyle font;
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool wrap = true;

@@ -156,7 +156,7 @@ TEST(RecipientText, GoodsLineOfFormatsTwoAndThree)
     struct G {
         int format;
         const char* text;
-        const char* goods, *spec, *quantity;
+        const char* goods, *props, *quantity;
     } cases[] = {
         {GoodsFirst, "T恤 白色 2\n张三 13800138000 广东省深圳市南山区科技园路1号", "T恤", "白色", "2"},
         {GoodsFirst, "保温杯，张三 13800138000 广东省深圳市南山区科技园路1号", "保温杯", "", ""},
@@ -167,7 +167,7 @@ TEST(RecipientText, GoodsLineOfFormatsTwoAndThree)
         const Recognition r = recognizeRecipient(QString::fromUtf8(g.text), g.format, regions(), &surnames());
         EXPECT_TRUE(r.hasGoods) << g.text;
         EXPECT_EQ(r.goodsName.toStdString(), g.goods) << g.text;
-        EXPECT_EQ(r.goodsSpec.toStdString(), g.spec) << g.text;
+        EXPECT_EQ(r.goodsProps.toStdString(), g.props) << g.text;
         EXPECT_EQ(r.goodsQuantity.toStdString(), g.quantity) << g.text;
         EXPECT_EQ(r.name, QStringLiteral("张三")) << g.text;
         EXPECT_EQ(r.address.detail, QStringLiteral("科技园路1号")) << g.text;

@@ -111,18 +111,18 @@ TEST(ContentsTextBuilder, ShortNamesAndFilterWords)
         EXPECT_EQ(shortTitle(l, goods), QString::fromUtf8(c.expected)) << c.numIid << c.title;
     }
 
-    struct Spec {
+    struct Props {
         QStringList words;
         const char* props;
         const char* expected;
-    } specs[] = {
+    } propsCases[] = {
         {{}, "颜色分类：红色", "颜色分类：红色"},
         {{"颜色分类:"}, "颜色分类：红色;尺码：XL", "红色;尺码:XL"},
         {{"颜色分类："}, "颜色分类：红色", "颜色分类:红色"},
         {{"尺码:", "红"}, "尺码：L 红色 红色", "L 色 色"},
         {{"xl"}, "XL", "XL"},
     };
-    for (const Spec& s : specs)
+    for (const Props& s : propsCases)
         EXPECT_EQ(filteredProps(QString::fromUtf8(s.props), s.words), QString::fromUtf8(s.expected)) << s.props;
 }
 
@@ -163,7 +163,7 @@ TEST(ContentsTextBuilder, ProgressPercentages)
     EXPECT_EQ(progressPercent(999, 1000), 100);
 }
 
-TEST(ContentsTextPass, BuildsMarkedRowsInsideTheTimeClauseAndRewritesTitleAndSpec)
+TEST(ContentsTextPass, BuildsMarkedRowsInsideTheTimeClauseAndRewritesTitleAndProps)
 {
     vt::test::TempProgramFolder pf;
     pf.createDatabases();

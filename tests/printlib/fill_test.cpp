@@ -282,8 +282,8 @@ TEST(PickingList, SumsPerArticleAndRefusesForeignStatements)
     ASSERT_EQ(f.printed.size(), 1);
     QStringList rows;
     const auto& page = f.printed[0].doc.pages[0];
-    const auto names = page.findAll("item0"), specs = page.findAll("item2"), counts = page.findAll("item3");
-    for (int i = 0; i < names.size(); ++i) rows << names[i]->text + "/" + specs[i]->text + "/" + counts[i]->text;
+    const auto names = page.findAll("item0"), props = page.findAll("item2"), counts = page.findAll("item3");
+    for (int i = 0; i < names.size(); ++i) rows << names[i]->text + "/" + props[i]->text + "/" + counts[i]->text;
     rows.sort();
     EXPECT_EQ(rows, QStringList({"袜子/红/4", "袜子/蓝/1"}));
     vt::ui::Script script;

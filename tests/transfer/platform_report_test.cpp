@@ -57,10 +57,10 @@ QByteArray itemHeader()
 }
 
 QByteArray itemLine(const QString& tid, const QString& price, const QString& qty, const QString& code,
-                    const QString& spec1, const QString& spec2, const QString& status = "买家已付款，等待卖家发货")
+                    const QString& props1, const QString& props2, const QString& status = "买家已付款，等待卖家发货")
 {
-    QStringList f = {u'=' + quoted(tid), quoted("t"), quoted(price), quoted(qty), quoted(code), quoted(spec1),
-                     quoted(spec2), quoted(""), quoted(status)};
+    QStringList f = {u'=' + quoted(tid), quoted("t"), quoted(price), quoted(qty), quoted(code), quoted(props1),
+                     quoted(props2), quoted(""), quoted(status)};
     return vt::text::toGbk(f.join(u',') + u'\n');
 }
 
@@ -229,7 +229,7 @@ TEST_F(PlatformReportTest, OrdersAndItemsBecomeRows)
         + itemLine("0099999999", "7", "6", "C", "", "") // beyond the order's item count
         + itemLine("777", "7", "6", "C", "", "");       // order not in the report
     ReportStoreOptions opt;
-    opt.specFilterWords = {"颜色:"};
+    opt.propsFilterWords = {"颜色:"};
     int progressCalls = 0;
     QString lastProgress;
     opt.progress = [&](const QString& t) { ++progressCalls; lastProgress = t; return true; };
