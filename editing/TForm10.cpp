@@ -976,27 +976,7 @@ void TForm10::SpeedButton11Click()
     Edit9->setText(vt::editing::stripLeadingRegion(
         Edit9->text(), {ComboBox1->currentText(), ComboBox2->currentText(), ComboBox3->currentText(), Edit11->text()}));
 
-    vt::editing::EntryOrder o;
-    o.tid = EditedTid;
-    o.orderNumber = Edit1->text();
-    o.created = Edit2->text();
-    o.buyer = Edit10->text();
-    o.recipient = Edit5->text();
-    o.mobile = Edit13->text();
-    o.phone = Edit14->text();
-    o.province = ComboBox1->currentText();
-    o.city = ComboBox2->currentText();
-    o.district = ComboBox3->currentText();
-    o.town = Edit11->text();
-    o.address = Edit9->text();
-    o.remark = Edit19->text();
-    o.senderName = ComboBox4->currentText();
-    o.senderPhone = Edit7->text();
-    o.freight = Edit16->text();
-    o.insured = Edit8->text();
-    o.received = Edit4->text();
-    o.cashOnDelivery = CheckBox1->isChecked();
-    o.freightCollect = CheckBox4->isChecked();
+    vt::editing::EntryOrder o = FormOrder();
     o.items = items;
     SplitDone = 1;
     try {
@@ -1138,6 +1118,33 @@ void TForm10::CopyHistoryRow(const vt::db::Dataset& row)
     Edit17->setText(text("单价"));
 }
 
+// The order as the form's fields hold it; the item fields and rows are left to the caller.
+vt::editing::EntryOrder TForm10::FormOrder() const
+{
+    vt::editing::EntryOrder o;
+    o.tid = EditedTid;
+    o.orderNumber = Edit1->text();
+    o.created = Edit2->text();
+    o.buyer = Edit10->text();
+    o.recipient = Edit5->text();
+    o.mobile = Edit13->text();
+    o.phone = Edit14->text();
+    o.province = ComboBox1->currentText();
+    o.city = ComboBox2->currentText();
+    o.district = ComboBox3->currentText();
+    o.town = Edit11->text();
+    o.address = Edit9->text();
+    o.remark = Edit19->text();
+    o.senderName = ComboBox4->currentText();
+    o.senderPhone = Edit7->text();
+    o.freight = Edit16->text();
+    o.insured = Edit8->text();
+    o.received = Edit4->text();
+    o.cashOnDelivery = CheckBox1->isChecked();
+    o.freightCollect = CheckBox4->isChecked();
+    return o;
+}
+
 bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
 {
     if (failed) {
@@ -1193,29 +1200,9 @@ void TForm10::SpeedButton6Click()
     if (Edit9->text().isEmpty() && Edit11->text().isEmpty())
         Edit9->setText(QStringLiteral("\u3000"));
 
-    vt::editing::EntryOrder o;
-    o.tid = EditedTid;
-    o.orderNumber = Edit1->text();
-    o.created = Edit2->text();
-    o.buyer = Edit10->text();
-    o.recipient = Edit5->text();
-    o.mobile = Edit13->text();
-    o.phone = Edit14->text();
-    o.province = ComboBox1->currentText();
-    o.city = ComboBox2->currentText();
-    o.district = ComboBox3->currentText();
-    o.town = Edit11->text();
-    o.address = Edit9->text();
-    o.remark = Edit19->text();
-    o.senderName = ComboBox4->currentText();
-    o.senderPhone = Edit7->text();
+    vt::editing::EntryOrder o = FormOrder();
     o.priceText = Edit17->text();
     o.quantityText = Edit3->text();
-    o.freight = Edit16->text();
-    o.insured = Edit8->text();
-    o.received = Edit4->text();
-    o.cashOnDelivery = CheckBox1->isChecked();
-    o.freightCollect = CheckBox4->isChecked();
     o.items = MemTableEh1->rows();
     if (o.items.size() <= 1) {
         EntryItem single;
