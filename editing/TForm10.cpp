@@ -676,14 +676,7 @@ void TForm10::RecomputeTotal()
 void TForm10::SpeedButton1Click()
 {
     ItemSync = 1;
-    EntryItem i;
-    i.title = ComboBox5->currentText();
-    i.props = Edit15->text();
-    i.code = Edit6->text();
-    // Texts that are not numbers count as the column defaults, as empty ones do.
-    i.price = numberOf(Edit17->text()).value_or(0);
-    i.quantity = integerOf(Edit3->text()).value_or(1);
-    const int r = MemTableEh1->append(i);
+    const int r = MemTableEh1->append(FormItem());
     EntryChanged = 1;
     SetCurrentItemRow(r);
     RecomputeTotal();
@@ -1077,13 +1070,7 @@ bool TForm10::OpenNewOrder()
     if (!Form1->odedit())
         return false;
     RowDeleted = 0;
-    EntryItem first;
-    first.title = ComboBox5->currentText();
-    first.props = Edit15->text();
-    first.code = Edit6->text();
-    first.price = numberOf(Edit17->text()).value_or(0);
-    first.quantity = integerOf(Edit3->text()).value_or(1);
-    LoadItems({first});
+    LoadItems({FormItem()});
     Form1->EditedRowId = 0;
     NewOrderNumber();
     EditedTid = Edit1->text();
@@ -1116,6 +1103,19 @@ void TForm10::CopyHistoryRow(const vt::db::Dataset& row)
     Edit4->setText(text("付款总额"));
     Edit16->setText(text("运费"));
     Edit17->setText(text("单价"));
+}
+
+// The item fields as an item row. Texts that are not numbers count as the column defaults, as
+// empty ones do.
+EntryItem TForm10::FormItem() const
+{
+    EntryItem i;
+    i.title = ComboBox5->currentText();
+    i.props = Edit15->text();
+    i.code = Edit6->text();
+    i.price = numberOf(Edit17->text()).value_or(0);
+    i.quantity = integerOf(Edit3->text()).value_or(1);
+    return i;
 }
 
 // The order as the form's fields hold it; the item fields and rows are left to the caller.
@@ -1205,12 +1205,7 @@ void TForm10::SpeedButton6Click()
     o.quantityText = Edit3->text();
     o.items = MemTableEh1->rows();
     if (o.items.size() <= 1) {
-        EntryItem single;
-        single.title = ComboBox5->currentText();
-        single.props = Edit15->text();
-        single.code = Edit6->text();
-        single.price = numberOf(Edit17->text()).value_or(0);
-        single.quantity = integerOf(Edit3->text()).value_or(1);
+        EntryItem single = FormItem();
         if (!o.items.isEmpty())
             single.id = o.items.first().id;
         o.items = {single};

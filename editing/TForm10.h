@@ -219,6 +219,7 @@ private:
     void ClearRecipient();
     bool Check(bool failed, const QString& message, QWidget* focus);
     vt::editing::EntryOrder FormOrder() const;
+    vt::editing::EntryItem FormItem() const;
     vt::db::Connection* Db() const;
     bool filling_ = false; // fields being filled from the buffer row
     QPoint dragFrom_;
