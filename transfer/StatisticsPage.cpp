@@ -58,6 +58,24 @@ QTableView* statsGrid(const QString& name)
     return g;
 }
 
+BarChart* statsChart(const QString& name, const QString& title)
+{
+    auto* c = new BarChart(title);
+    c->setObjectName(name);
+    return c;
+}
+
+// A sheet with a grid and its chart side by side.
+QWidget* gridSheet(const QString& name, QTableView* grid, BarChart* chart)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(name);
+    auto* l = new QHBoxLayout(sheet);
+    l->addWidget(grid, 3);
+    l->addWidget(chart, 2);
+    return sheet;
+}
+
 // The shared result set shows in one grid; the other is empty.
 void showStatsGrid(QTableView* shown, QTableView* other, QAbstractItemModel* model, const QList<int>& widths, int sortColumn)
 {
@@ -149,27 +167,13 @@ void TransferSlice::BuildStatisticsPage(QWidget* page)
     // One result set serves both grids.
     MemTableEh4 = new StatsTableModel(MainWindow);
 
-    // 1 销售排名
-    auto* ranking = new QWidget;
-    ranking->setObjectName("TabSheet8");
-    auto* rl = new QHBoxLayout(ranking);
+    // 1 销售排名, 2 买家分布
     DBGridEh4 = statsGrid("DBGridEh4");
-    RankingChart = new BarChart(QStringLiteral("销量前十"));
-    RankingChart->setObjectName("RankingChart");
-    rl->addWidget(DBGridEh4, 3);
-    rl->addWidget(RankingChart, 2);
-    PageControl2->addWidget(ranking);
-
-    // 2 买家分布
-    auto* buyers = new QWidget;
-    buyers->setObjectName("TabSheet9");
-    auto* bl = new QHBoxLayout(buyers);
+    RankingChart = statsChart("RankingChart", QStringLiteral("销量前十"));
+    PageControl2->addWidget(gridSheet("TabSheet8", DBGridEh4, RankingChart));
     DBGridEh5 = statsGrid("DBGridEh5");
-    BuyersChart = new BarChart(QStringLiteral("买家数量前十的地区"));
-    BuyersChart->setObjectName("BuyersChart");
-    bl->addWidget(DBGridEh5, 3);
-    bl->addWidget(BuyersChart, 2);
-    PageControl2->addWidget(buyers);
+    BuyersChart = statsChart("BuyersChart", QStringLiteral("买家数量前十的地区"));
+    PageControl2->addWidget(gridSheet("TabSheet9", DBGridEh5, BuyersChart));
 
     // 3 订单来源
     auto* source = new QWidget;
