@@ -2,6 +2,7 @@
 // our worker against the sqlite3 tool on the same file; a month's statistics figures against
 // their plain aggregate statements; 20,000 orders to xlsx against a bare libxlsxwriter loop.
 // Last line: ratio=<worst of the four ratios of medians>.
+#include "BenchTiming.h"
 #include "platform/db/Database.h"
 #include "store/Schema.h"
 #include "transfer/Exports.h"
@@ -20,6 +21,10 @@
 
 using namespace vt::transfer;
 
+using vt::bench::cli;
+using vt::bench::median;
+using vt::bench::timeIt;
+
 namespace {
 
 const int kRows = 500000;
@@ -28,21 +33,14 @@ const int kRuns = 5;
 void fill(const QString& path)
 {
     vt::store::createBackupDatabase(path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into shou (tid,订单号,orderno,ordercount,gid,pay_time,printime,sendtime,昵称,buyer_nick,"
-                       "姓名,电话,省,品名,数量,内件信息,快递单号,付款总额,运费,trade_from) values "
-                       "(?1,?1,1,1,0,?2,?3,?4,?5,?5,?6,?7,?8,?9,?10,?11,?12,?13,5,?14)",
-                       -1, &st, nullptr);
+    vt::bench::BulkInsert insert(path,
+                                 "insert into shou (tid,订单号,orderno,ordercount,gid,pay_time,printime,sendtime,昵称,buyer_nick,"
+                                 "姓名,电话,省,品名,数量,内件信息,快递单号,付款总额,运费,trade_from) values "
+                                 "(?1,?1,1,1,0,?2,?3,?4,?5,?5,?6,?7,?8,?9,?10,?11,?12,?13,5,?14)");
+    sqlite3_stmt* st = insert.statement();
     const char* provinces[] = {"浙江省", "江苏省", "广东省", "北京", "上海", "四川省", "湖北省", "山东省"};
     const char* items[] = {"纯棉T恤", "牛仔裤", "帆布鞋", "棒球帽", "双肩包", "羊毛袜"};
-    auto text = [&](int idx, const QString& s) {
-        const QByteArray b = s.toUtf8();
-        sqlite3_bind_text(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    };
+    auto text = [&](int idx, const QString& s) { insert.text(idx, s); };
     // A year of orders, about 1,400 a day.
     const QDateTime first(QDate(2023, 4, 1), QTime(0, 0));
     for (int i = 0; i < kRows; ++i) {
@@ -64,33 +62,7 @@ void fill(const QString& path)
         text(14, i % 3 == 0 ? QStringLiteral("WAP") : QStringLiteral("PC"));
         sqlite3_step(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timeIt(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-
-double cli(const QString& file, const QString& sql)
-{
-    return timeIt([&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start("sqlite3", {"-batch", file, sql});
-        p.waitForFinished(-1);
-    });
+    insert.finish();
 }
 
 // The statement as the sqlite3 tool takes it: translated, parameters written in as literals.

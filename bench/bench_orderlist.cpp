@@ -3,6 +3,7 @@
 // Last line: ratio=<worst of the four ratios of medians>.
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
+#include "BenchTiming.h"
 #include "platform/db/Database.h"
 #include "store/Schema.h"
 
@@ -22,6 +23,10 @@
 #include <functional>
 #include <sqlite3.h>
 
+using vt::bench::cli;
+using vt::bench::median;
+using vt::bench::timeIt;
+
 namespace {
 
 const int kRows = 100000;
@@ -31,15 +36,11 @@ const int kRuns = 7;
 void fill(const QString& path)
 {
     vt::store::createOrderDatabase(path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into shou (tid,订单号,orderno,ordercount,gid,statu,退款,pay_time,paytime,creatime,手机,固话,"
-                       "电话,姓名,name,昵称,省,城市,地址,品名,规格,数量,内件信息,快递单号,付款总额,pic,type) values "
-                       "(?1,?1,?2,?3,?4,?5,?6,?7,?7,?7,?8,?9,?10,?11,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,'fixed')",
-                       -1, &st, nullptr);
+    vt::bench::BulkInsert insert(path,
+                                 "insert into shou (tid,订单号,orderno,ordercount,gid,statu,退款,pay_time,paytime,creatime,手机,固话,"
+                                 "电话,姓名,name,昵称,省,城市,地址,品名,规格,数量,内件信息,快递单号,付款总额,pic,type) values "
+                                 "(?1,?1,?2,?3,?4,?5,?6,?7,?7,?7,?8,?9,?10,?11,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,'fixed')");
+    sqlite3_stmt* st = insert.statement();
     QRandomGenerator rng(20240305);
     const char* surnames[] = {"张", "王", "李", "赵", "陈", "刘", "杨", "黄", "周", "吴"};
     const char* provinces[] = {"浙江省", "江苏省", "广东省", "北京", "上海", "四川省", "湖北省", "山东省"};
@@ -48,10 +49,7 @@ void fill(const QString& path)
     for (int i = 0; i < kRows; ++i)
         ++perOrder[i % kOrders];
     QVector<int> seen(kOrders, 0);
-    auto text = [&](int idx, const QString& s) {
-        const QByteArray b = s.toUtf8();
-        sqlite3_bind_text(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    };
+    auto text = [&](int idx, const QString& s) { insert.text(idx, s); };
     for (int i = 0; i < kRows; ++i) {
         const int o = i % kOrders;
         const int no = ++seen[o];
@@ -90,34 +88,7 @@ void fill(const QString& path)
         text(22, QStringLiteral("https://img.example.com/bao/uploaded/i%1/item%2.jpg").arg(o % 4).arg(i % 600));
         sqlite3_step(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timeIt(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-
-// The sqlite3 tool on the file with the given SQL, its output thrown away.
-double cli(const QString& file, const QString& sql)
-{
-    return timeIt([&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start("sqlite3", {"-batch", file, sql});
-        p.waitForFinished(-1);
-    });
+    insert.finish();
 }
 
 } // namespace

@@ -676,14 +676,7 @@ void TForm10::RecomputeTotal()
 void TForm10::SpeedButton1Click()
 {
     ItemSync = 1;
-    EntryItem i;
-    i.title = ComboBox5->currentText();
-    i.props = Edit15->text();
-    i.code = Edit6->text();
-    // Texts that are not numbers count as the column defaults, as empty ones do.
-    i.price = numberOf(Edit17->text()).value_or(0);
-    i.quantity = integerOf(Edit3->text()).value_or(1);
-    const int r = MemTableEh1->append(i);
+    const int r = MemTableEh1->append(FormItem());
     EntryChanged = 1;
     SetCurrentItemRow(r);
     RecomputeTotal();
@@ -976,27 +969,7 @@ void TForm10::SpeedButton11Click()
     Edit9->setText(vt::editing::stripLeadingRegion(
         Edit9->text(), {ComboBox1->currentText(), ComboBox2->currentText(), ComboBox3->currentText(), Edit11->text()}));
 
-    vt::editing::EntryOrder o;
-    o.tid = EditedTid;
-    o.orderNumber = Edit1->text();
-    o.created = Edit2->text();
-    o.buyer = Edit10->text();
-    o.recipient = Edit5->text();
-    o.mobile = Edit13->text();
-    o.phone = Edit14->text();
-    o.province = ComboBox1->currentText();
-    o.city = ComboBox2->currentText();
-    o.district = ComboBox3->currentText();
-    o.town = Edit11->text();
-    o.address = Edit9->text();
-    o.remark = Edit19->text();
-    o.senderName = ComboBox4->currentText();
-    o.senderPhone = Edit7->text();
-    o.freight = Edit16->text();
-    o.insured = Edit8->text();
-    o.received = Edit4->text();
-    o.cashOnDelivery = CheckBox1->isChecked();
-    o.freightCollect = CheckBox4->isChecked();
+    vt::editing::EntryOrder o = FormOrder();
     o.items = items;
     SplitDone = 1;
     try {
@@ -1097,13 +1070,7 @@ bool TForm10::OpenNewOrder()
     if (!Form1->odedit())
         return false;
     RowDeleted = 0;
-    EntryItem first;
-    first.title = ComboBox5->currentText();
-    first.props = Edit15->text();
-    first.code = Edit6->text();
-    first.price = numberOf(Edit17->text()).value_or(0);
-    first.quantity = integerOf(Edit3->text()).value_or(1);
-    LoadItems({first});
+    LoadItems({FormItem()});
     Form1->EditedRowId = 0;
     NewOrderNumber();
     EditedTid = Edit1->text();
@@ -1136,6 +1103,46 @@ void TForm10::CopyHistoryRow(const vt::db::Dataset& row)
     Edit4->setText(text("付款总额"));
     Edit16->setText(text("运费"));
     Edit17->setText(text("单价"));
+}
+
+// The item fields as an item row. Texts that are not numbers count as the column defaults, as
+// empty ones do.
+EntryItem TForm10::FormItem() const
+{
+    EntryItem i;
+    i.title = ComboBox5->currentText();
+    i.props = Edit15->text();
+    i.code = Edit6->text();
+    i.price = numberOf(Edit17->text()).value_or(0);
+    i.quantity = integerOf(Edit3->text()).value_or(1);
+    return i;
+}
+
+// The order as the form's fields hold it; the item fields and rows are left to the caller.
+vt::editing::EntryOrder TForm10::FormOrder() const
+{
+    vt::editing::EntryOrder o;
+    o.tid = EditedTid;
+    o.orderNumber = Edit1->text();
+    o.created = Edit2->text();
+    o.buyer = Edit10->text();
+    o.recipient = Edit5->text();
+    o.mobile = Edit13->text();
+    o.phone = Edit14->text();
+    o.province = ComboBox1->currentText();
+    o.city = ComboBox2->currentText();
+    o.district = ComboBox3->currentText();
+    o.town = Edit11->text();
+    o.address = Edit9->text();
+    o.remark = Edit19->text();
+    o.senderName = ComboBox4->currentText();
+    o.senderPhone = Edit7->text();
+    o.freight = Edit16->text();
+    o.insured = Edit8->text();
+    o.received = Edit4->text();
+    o.cashOnDelivery = CheckBox1->isChecked();
+    o.freightCollect = CheckBox4->isChecked();
+    return o;
 }
 
 bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
@@ -1193,37 +1200,12 @@ void TForm10::SpeedButton6Click()
     if (Edit9->text().isEmpty() && Edit11->text().isEmpty())
         Edit9->setText(QStringLiteral("\u3000"));
 
-    vt::editing::EntryOrder o;
-    o.tid = EditedTid;
-    o.orderNumber = Edit1->text();
-    o.created = Edit2->text();
-    o.buyer = Edit10->text();
-    o.recipient = Edit5->text();
-    o.mobile = Edit13->text();
-    o.phone = Edit14->text();
-    o.province = ComboBox1->currentText();
-    o.city = ComboBox2->currentText();
-    o.district = ComboBox3->currentText();
-    o.town = Edit11->text();
-    o.address = Edit9->text();
-    o.remark = Edit19->text();
-    o.senderName = ComboBox4->currentText();
-    o.senderPhone = Edit7->text();
+    vt::editing::EntryOrder o = FormOrder();
     o.priceText = Edit17->text();
     o.quantityText = Edit3->text();
-    o.freight = Edit16->text();
-    o.insured = Edit8->text();
-    o.received = Edit4->text();
-    o.cashOnDelivery = CheckBox1->isChecked();
-    o.freightCollect = CheckBox4->isChecked();
     o.items = MemTableEh1->rows();
     if (o.items.size() <= 1) {
-        EntryItem single;
-        single.title = ComboBox5->currentText();
-        single.props = Edit15->text();
-        single.code = Edit6->text();
-        single.price = numberOf(Edit17->text()).value_or(0);
-        single.quantity = integerOf(Edit3->text()).value_or(1);
+        EntryItem single = FormItem();
         if (!o.items.isEmpty())
             single.id = o.items.first().id;
         o.items = {single};

@@ -20,6 +20,9 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QToolButton;
+namespace vt::editing {
+struct EntryOrder;
+}
 
 class TForm10 : public QWidget {
     Q_OBJECT
@@ -215,6 +218,8 @@ private:
     void NewOrderNumber();
     void ClearRecipient();
     bool Check(bool failed, const QString& message, QWidget* focus);
+    vt::editing::EntryOrder FormOrder() const;
+    vt::editing::EntryItem FormItem() const;
     vt::db::Connection* Db() const;
     bool filling_ = false; // fields being filled from the buffer row
     QPoint dragFrom_;

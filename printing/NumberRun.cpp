@@ -68,16 +68,8 @@ void runNumbers(PrintingSlice* s, int direction)
         vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
         return;
     }
-    if (list) {
-        const bool pending = list->hasPendingChanges();
-        list->setValue(QStringLiteral("numbo"), highest);
-        if (!pending) {
-            try {
-                list->applyUpdates();
-            } catch (const vt::db::DbError&) {
-            }
-        }
-    }
+    if (list)
+        list->setStoredValue(QStringLiteral("numbo"), highest);
     try {
         s->ADOQuery1.requery();
         s->ADOQuery1.first();

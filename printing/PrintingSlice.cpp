@@ -289,14 +289,7 @@ void PrintingSlice::N4Click()
         vt::ui::showError(e.message());
         return;
     }
-    const bool pending = list->hasPendingChanges();
-    list->setValue(QStringLiteral("numbo"), number);
-    if (!pending) {
-        try {
-            list->applyUpdates();
-        } catch (const vt::db::DbError&) {
-        }
-    }
+    list->setStoredValue(QStringLiteral("numbo"), number);
     WaybillNumberTyped = 1;
     const QModelIndex cell = MemTableEh1->index(rec - 1, MemTableEh1->columnOf(QStringLiteral("快递单号")));
     MemTableEh1->setValue(rec - 1, QStringLiteral("快递单号"), number);

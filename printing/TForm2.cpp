@@ -4,6 +4,7 @@
 #include "app/TForm14.h"
 #include "orderlist/Settings.h"
 #include "orderlist/TitleBar.h"
+#include "printing/TemplateDesign.h"
 #include "printing/TemplateFiles.h"
 #include "printing/TemplateList.h"
 #include "printing/TemplateRows.h"
@@ -561,13 +562,7 @@ void TForm2::SpeedButton6Click()
         makeRestoreCopy(folder, id);
         hideProgress();
     }
-    const QString order = Form1->HeadOrderIdText();
-    if (!Form1->TaskKeys) {
-        vt::ui::showMessage(QStringLiteral("文件缺失，请重新安装程序！"));
-        return;
-    }
-    const QByteArray orderText = order.toLatin1();
-    Form1->TaskKeys(21, MemTableEh1->recNo(), orderText.constData(), "", Form1->ADOTable1.recNo(), Form1->DpiClass);
+    runTemplateTask(21, MemTableEh1->recNo(), Form1->DpiClass);
 }
 
 void TForm2::SpeedButton7Click()
@@ -581,13 +576,7 @@ void TForm2::SpeedButton7Click()
 
 void TForm2::SpeedButton8Click()
 {
-    if (MemTableEh1->recNo() < 1)
-        return;
-    const QString name = MemTableEh1->asString(QStringLiteral("name"));
-    if (vt::ui::messageBox(QStringLiteral("模板-") + name + QStringLiteral("将被恢复到初始状态，是否继续？"), QString(),
-                           vt::ui::Buttons::YesNo, vt::ui::Icon::Question) != vt::ui::Yes)
-        return;
-    restoreTemplate(Form1->ProgramFolder, MemTableEh1->asString(QStringLiteral("id")));
+    restoreCurrentTemplate(*MemTableEh1);
 }
 
 void TForm2::SpeedButton9Click()

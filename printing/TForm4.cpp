@@ -2,6 +2,7 @@
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "orderlist/TitleBar.h"
+#include "printing/TemplateDesign.h"
 #include "printing/TemplateFiles.h"
 #include "printing/TemplateList.h"
 #include "printing/TemplateRows.h"
@@ -141,22 +142,12 @@ bool TForm4::OpenAtDefault()
     return true;
 }
 
-void TForm4::CallLibrary(int kind)
-{
-    if (!Form1->TaskKeys) {
-        vt::ui::showMessage(QStringLiteral("文件缺失，请重新安装程序！"));
-        return;
-    }
-    const QByteArray order = Form1->HeadOrderIdText().toLatin1();
-    Form1->TaskKeys(kind, ADOQuery1->recNo(), order.constData(), "", Form1->ADOTable1.recNo(), 0);
-}
-
 void TForm4::SpeedButton6Click()
 {
     if (ADOQuery1->recNo() < 1)
         return;
     makeRestoreCopy(Form1->ProgramFolder, ADOQuery1->asString(QStringLiteral("id")));
-    CallLibrary(24);
+    runTemplateTask(24, ADOQuery1->recNo(), 0);
 }
 
 void TForm4::SpeedButton1Click()
@@ -167,18 +158,12 @@ void TForm4::SpeedButton1Click()
     }
     if (ADOQuery1->recNo() < 1)
         return;
-    CallLibrary(25);
+    runTemplateTask(25, ADOQuery1->recNo(), 0);
 }
 
 void TForm4::SpeedButton2Click()
 {
-    if (ADOQuery1->recNo() < 1)
-        return;
-    if (vt::ui::messageBox(QStringLiteral("模板-") + ADOQuery1->asString(QStringLiteral("name"))
-                               + QStringLiteral("将被恢复到初始状态，是否继续？"),
-                           QString(), vt::ui::Buttons::YesNo, vt::ui::Icon::Question) != vt::ui::Yes)
-        return;
-    restoreTemplate(Form1->ProgramFolder, ADOQuery1->asString(QStringLiteral("id")));
+    restoreCurrentTemplate(*ADOQuery1);
 }
 
 void TForm4::SpeedButton3Click()

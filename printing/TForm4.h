@@ -44,7 +44,6 @@ protected:
 
 private:
     void SyncGrid();
-    void CallLibrary(int kind);
     QPoint dragOffset_;
     bool syncing_ = false;
 };

@@ -190,6 +190,18 @@ bool offsetsMm(QLineEdit* top, QLineEdit* left, double* verticalMm, double* hori
     return true;
 }
 
+// Moves an offset field by `step`; a field that is no number is reported and stays.
+void stepOffset(QLineEdit* field, double step)
+{
+    bool ok = false;
+    const double v = field->text().trimmed().toDouble(&ok);
+    if (!ok) {
+        vt::ui::showError(vt::printing::invalidNumberMessage(field->text()));
+        return;
+    }
+    field->setText(QString::number(v + step, 'f', 2));
+}
+
 QString numberOf(qint64 rowId)
 {
     return Form1->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{":id", rowId}})
@@ -248,25 +260,13 @@ void TForm5::CheckBox1Click()
 
 void TForm5::UpDown1ChangingEx(int newPosition)
 {
-    bool ok = false;
-    const double v = Edit1->text().trimmed().toDouble(&ok);
-    if (!ok) {
-        vt::ui::showError(vt::printing::invalidNumberMessage(Edit1->text()));
-        return;
-    }
     // The up arrow moves the print up.
-    Edit1->setText(QString::number(newPosition > 0 ? v - 0.1 : v + 0.1, 'f', 2));
+    stepOffset(Edit1, newPosition > 0 ? -0.1 : 0.1);
 }
 
 void TForm5::UpDown2ChangingEx(int newPosition)
 {
-    bool ok = false;
-    const double v = Edit2->text().trimmed().toDouble(&ok);
-    if (!ok) {
-        vt::ui::showError(vt::printing::invalidNumberMessage(Edit2->text()));
-        return;
-    }
-    Edit2->setText(QString::number(newPosition > 0 ? v + 0.1 : v - 0.1, 'f', 2));
+    stepOffset(Edit2, newPosition > 0 ? 0.1 : -0.1);
 }
 
 bool TForm5::SaveSettings(bool withLogo)

@@ -129,6 +129,18 @@ void TemplateList::applyUpdates()
     changed_.clear();
 }
 
+void TemplateList::setStoredValue(const QString& field, const QVariant& v)
+{
+    const bool pending = hasPendingChanges();
+    setValue(field, v);
+    if (pending)
+        return;
+    try {
+        applyUpdates();
+    } catch (const vt::db::DbError&) {
+    }
+}
+
 int TemplateList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 int TemplateList::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 

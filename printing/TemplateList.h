@@ -46,6 +46,9 @@ public:
     // Writes the changed fields of every changed row to its report row, in one transaction.
     // Throws vt::db::DbError (nothing is written then, and the edits stay pending).
     void applyUpdates();
+    // Sets the current row's field to a value report holds already: written back at once
+    // unless other edits are pending (they wait for their own apply); a failed write is let be.
+    void setStoredValue(const QString& field, const QVariant& v);
 
     // After a row was posted (1-based record number) and after the current row moved.
     std::function<void(int recNo)> afterPost;

@@ -58,6 +58,24 @@ QTableView* statsGrid(const QString& name)
     return g;
 }
 
+BarChart* statsChart(const QString& name, const QString& title)
+{
+    auto* c = new BarChart(title);
+    c->setObjectName(name);
+    return c;
+}
+
+// A sheet with a grid and its chart side by side.
+QWidget* gridSheet(const QString& name, QTableView* grid, BarChart* chart)
+{
+    auto* sheet = new QWidget;
+    sheet->setObjectName(name);
+    auto* l = new QHBoxLayout(sheet);
+    l->addWidget(grid, 3);
+    l->addWidget(chart, 2);
+    return sheet;
+}
+
 // The shared result set shows in one grid; the other is empty.
 void showStatsGrid(QTableView* shown, QTableView* other, QAbstractItemModel* model, const QList<int>& widths, int sortColumn)
 {
@@ -149,27 +167,13 @@ void TransferSlice::BuildStatisticsPage(QWidget* page)
     // One result set serves both grids.
     MemTableEh4 = new StatsTableModel(MainWindow);
 
-    // 1 销售排名
-    auto* ranking = new QWidget;
-    ranking->setObjectName("TabSheet8");
-    auto* rl = new QHBoxLayout(ranking);
+    // 1 销售排名, 2 买家分布
     DBGridEh4 = statsGrid("DBGridEh4");
-    RankingChart = new BarChart(QStringLiteral("销量前十"));
-    RankingChart->setObjectName("RankingChart");
-    rl->addWidget(DBGridEh4, 3);
-    rl->addWidget(RankingChart, 2);
-    PageControl2->addWidget(ranking);
-
-    // 2 买家分布
-    auto* buyers = new QWidget;
-    buyers->setObjectName("TabSheet9");
-    auto* bl = new QHBoxLayout(buyers);
+    RankingChart = statsChart("RankingChart", QStringLiteral("销量前十"));
+    PageControl2->addWidget(gridSheet("TabSheet8", DBGridEh4, RankingChart));
     DBGridEh5 = statsGrid("DBGridEh5");
-    BuyersChart = new BarChart(QStringLiteral("买家数量前十的地区"));
-    BuyersChart->setObjectName("BuyersChart");
-    bl->addWidget(DBGridEh5, 3);
-    bl->addWidget(BuyersChart, 2);
-    PageControl2->addWidget(buyers);
+    BuyersChart = statsChart("BuyersChart", QStringLiteral("买家数量前十的地区"));
+    PageControl2->addWidget(gridSheet("TabSheet9", DBGridEh5, BuyersChart));
 
     // 3 订单来源
     auto* source = new QWidget;
@@ -252,104 +256,147 @@ QList<QPair<QString, double>> topBars(const RowSet& set, const QString& label, c
     return bars;
 }
 
+// A figure: the first row's field of one result set, shown in a label.
+struct Figure {
+    QLabel* TransferSlice::*label;
+    int set;
+    const char* field;
+};
+
+// A bar of a chart with fixed captions: the first row's field of one result set.
+struct FixedBar {
+    const char* caption;
+    int set;
+    const char* field;
+};
+
+// A grid title that sorts: its statement and the field the top-ten chart follows.
+struct SortOrder {
+    int column;
+    StatsKind kind;
+    const char* charted;
+};
+
+// One analysis, in page order: the statements its page runs and how the results show (figures,
+// a grid sorted by its titles with a top-ten chart, or a chart of fixed bars).
+struct Analysis {
+    QList<StatsKind> statements;
+    QList<Figure> figures;
+    QTableView* TransferSlice::*grid = nullptr;
+    QTableView* TransferSlice::*otherGrid = nullptr; // emptied: both grids share one result set
+    QList<StatsTableModel::Column> columns;
+    QList<int> widths;
+    const char* chartLabel = nullptr;
+    QList<SortOrder> orders; // the first one also serves the page's own statements
+    QList<FixedBar> bars;
+    BarChart* TransferSlice::*chart = nullptr;
+};
+
+const QList<Analysis>& analyses()
+{
+    static const QList<Analysis> all = [] {
+        Analysis trade;
+        trade.statements = {StatsKind::Trade};
+        trade.figures = {{&TransferSlice::Label46, 0, "gid"}, {&TransferSlice::Label47, 0, "paym"},
+                         {&TransferSlice::Label48, 0, "post"}, {&TransferSlice::Label49, 0, "cunt"}};
+
+        Analysis ranking;
+        ranking.statements = {StatsKind::Ranking};
+        ranking.grid = &TransferSlice::DBGridEh4;
+        ranking.otherGrid = &TransferSlice::DBGridEh5;
+        ranking.columns = {{QStringLiteral("品名"), QStringLiteral("品名")},
+                           {QStringLiteral("Expr1001"), QStringLiteral("销量")},
+                           {QStringLiteral("Expr1002"), QStringLiteral("销售金额")}};
+        ranking.widths = {196, 116, 131};
+        ranking.chartLabel = "品名";
+        ranking.orders = {{1, StatsKind::Ranking, "Expr1001"}, {2, StatsKind::RankingByAmount, "Expr1002"}};
+        ranking.chart = &TransferSlice::RankingChart;
+
+        Analysis buyers;
+        buyers.statements = {StatsKind::Buyers};
+        buyers.grid = &TransferSlice::DBGridEh5;
+        buyers.otherGrid = &TransferSlice::DBGridEh4;
+        buyers.columns = {{QStringLiteral("省"), QStringLiteral("分布区域")},
+                          {QStringLiteral("nick"), QStringLiteral("买家数量")},
+                          {QStringLiteral("num"), QStringLiteral("交易笔数")},
+                          {QStringLiteral("pay"), QStringLiteral("销售额")}};
+        buyers.widths = {144, 91, 96, 116};
+        buyers.chartLabel = "省";
+        buyers.orders = {{1, StatsKind::BuyersByNick, "nick"}, {2, StatsKind::BuyersByRows, "num"},
+                         {3, StatsKind::BuyersByAmount, "pay"}};
+        buyers.chart = &TransferSlice::BuyersChart;
+
+        Analysis source;
+        source.statements = {StatsKind::SourcePc, StatsKind::SourceMobile};
+        source.figures = {{&TransferSlice::Label53, 0, "nicker"}, {&TransferSlice::Label54, 0, "num"},
+                          {&TransferSlice::Label55, 0, "pay"},    {&TransferSlice::Label56, 1, "nicker"},
+                          {&TransferSlice::Label57, 1, "num"},    {&TransferSlice::Label58, 1, "pay"}};
+        source.bars = {{"PC端", 0, "pay"}, {"无线端", 1, "pay"}};
+        source.chart = &TransferSlice::SourceChart;
+        return QList<Analysis>{trade, ranking, buyers, source};
+    }();
+    return all;
+}
+
+constexpr int kPageStatements = -1;
+
+// Runs analysis `page` over the chosen range and shows it: its own statements
+// (kPageStatements), or a grid title's order (other titles do nothing).
+void showAnalysis(TransferSlice& s, int page, int column)
+{
+    const QList<Analysis>& all = analyses();
+    if (page < 0 || page >= all.size())
+        return;
+    const Analysis& a = all[page];
+    QList<StatsKind> kinds = a.statements;
+    const SortOrder* order = a.orders.isEmpty() ? nullptr : &a.orders.first();
+    if (column != kPageStatements) {
+        order = nullptr;
+        for (const SortOrder& o : a.orders)
+            if (o.column == column)
+                order = &o;
+        if (!order)
+            return;
+        kinds = {order->kind};
+    }
+    const QDate from = s.DateTimePicker5->date(), to = s.DateTimePicker6->date();
+    const QString working = s.ADOConnection2.isOpen() ? s.ADOConnection2.path() : QString();
+    QList<BoundSql> statements;
+    for (StatsKind k : kinds)
+        statements << statisticsStatement(k, from, to, working);
+    QList<RowSet> r;
+    if (!runStatistics(s, statements, &r))
+        return;
+    for (const Figure& f : a.figures)
+        (s.*f.label)->setText(fieldText(r[f.set], QString::fromUtf8(f.field)));
+    if (a.grid && order) {
+        s.MemTableEh4->setColumns(a.columns);
+        s.MemTableEh4->setRows(r[0]);
+        showStatsGrid(s.*a.grid, s.*a.otherGrid, s.MemTableEh4, a.widths, order->column);
+        (s.*a.chart)->setBars(topBars(r[0], QString::fromUtf8(a.chartLabel), QString::fromUtf8(order->charted), 10));
+    }
+    if (!a.bars.isEmpty()) {
+        QList<QPair<QString, double>> bars;
+        for (const FixedBar& b : a.bars)
+            bars.append({QString::fromUtf8(b.caption), r[b.set].value(0, QString::fromUtf8(b.field)).toDouble()});
+        (s.*a.chart)->setBars(bars);
+    }
+}
+
 } // namespace
 
 void TransferSlice::SpeedButton48Click()
 {
     MemTableEh4->close();
-    const QDate from = DateTimePicker5->date(), to = DateTimePicker6->date();
-    const QString working = ADOConnection2.isOpen() ? ADOConnection2.path() : QString();
-    QList<RowSet> r;
-    switch (PageControl2->currentIndex()) {
-    case 0:
-        if (!runStatistics(*this, {statisticsStatement(StatsKind::Trade, from, to, working)}, &r))
-            return;
-        Label46->setText(fieldText(r[0], QStringLiteral("gid")));
-        Label47->setText(fieldText(r[0], QStringLiteral("paym")));
-        Label48->setText(fieldText(r[0], QStringLiteral("post")));
-        Label49->setText(fieldText(r[0], QStringLiteral("cunt")));
-        break;
-    case 1:
-        if (!runStatistics(*this, {statisticsStatement(StatsKind::Ranking, from, to, working)}, &r))
-            return;
-        MemTableEh4->setColumns({{QStringLiteral("品名"), QStringLiteral("品名")},
-                                 {QStringLiteral("Expr1001"), QStringLiteral("销量")},
-                                 {QStringLiteral("Expr1002"), QStringLiteral("销售金额")}});
-        MemTableEh4->setRows(r[0]);
-        showStatsGrid(DBGridEh4, DBGridEh5, MemTableEh4, {196, 116, 131}, 1);
-        RankingChart->setBars(topBars(r[0], QStringLiteral("品名"), QStringLiteral("Expr1001"), 10));
-        break;
-    case 2:
-        if (!runStatistics(*this, {statisticsStatement(StatsKind::Buyers, from, to, working)}, &r))
-            return;
-        MemTableEh4->setColumns({{QStringLiteral("省"), QStringLiteral("分布区域")},
-                                 {QStringLiteral("nick"), QStringLiteral("买家数量")},
-                                 {QStringLiteral("num"), QStringLiteral("交易笔数")},
-                                 {QStringLiteral("pay"), QStringLiteral("销售额")}});
-        MemTableEh4->setRows(r[0]);
-        showStatsGrid(DBGridEh5, DBGridEh4, MemTableEh4, {144, 91, 96, 116}, 1);
-        BuyersChart->setBars(topBars(r[0], QStringLiteral("省"), QStringLiteral("nick"), 10));
-        break;
-    case 3: {
-        if (!runStatistics(*this, {statisticsStatement(StatsKind::SourcePc, from, to, working),
-                                   statisticsStatement(StatsKind::SourceMobile, from, to, working)}, &r))
-            return;
-        Label53->setText(fieldText(r[0], QStringLiteral("nicker")));
-        Label54->setText(fieldText(r[0], QStringLiteral("num")));
-        Label55->setText(fieldText(r[0], QStringLiteral("pay")));
-        Label56->setText(fieldText(r[1], QStringLiteral("nicker")));
-        Label57->setText(fieldText(r[1], QStringLiteral("num")));
-        Label58->setText(fieldText(r[1], QStringLiteral("pay")));
-        SourceChart->setBars({{QStringLiteral("PC端"), r[0].value(0, QStringLiteral("pay")).toDouble()},
-                              {QStringLiteral("无线端"), r[1].value(0, QStringLiteral("pay")).toDouble()}});
-        break;
-    }
-    default: break;
-    }
+    showAnalysis(*this, PageControl2->currentIndex(), kPageStatements);
 }
 
 void TransferSlice::DBGridEh4TitleClick(int column)
 {
-    StatsKind kind;
-    if (column == 1)
-        kind = StatsKind::Ranking;
-    else if (column == 2)
-        kind = StatsKind::RankingByAmount;
-    else
-        return;
-    QList<RowSet> r;
-    const QString working = ADOConnection2.isOpen() ? ADOConnection2.path() : QString();
-    if (!runStatistics(*this, {statisticsStatement(kind, DateTimePicker5->date(), DateTimePicker6->date(), working)}, &r))
-        return;
-    MemTableEh4->setColumns({{QStringLiteral("品名"), QStringLiteral("品名")},
-                             {QStringLiteral("Expr1001"), QStringLiteral("销量")},
-                             {QStringLiteral("Expr1002"), QStringLiteral("销售金额")}});
-    MemTableEh4->setRows(r[0]);
-    showStatsGrid(DBGridEh4, DBGridEh5, MemTableEh4, {196, 116, 131}, column);
-    RankingChart->setBars(topBars(r[0], QStringLiteral("品名"), column == 1 ? QStringLiteral("Expr1001") : QStringLiteral("Expr1002"), 10));
+    showAnalysis(*this, 1, column);
 }
 
 void TransferSlice::DBGridEh5TitleClick(int column)
 {
-    StatsKind kind;
-    if (column == 1)
-        kind = StatsKind::BuyersByNick;
-    else if (column == 2)
-        kind = StatsKind::BuyersByRows;
-    else if (column == 3)
-        kind = StatsKind::BuyersByAmount;
-    else
-        return;
-    QList<RowSet> r;
-    const QString working = ADOConnection2.isOpen() ? ADOConnection2.path() : QString();
-    if (!runStatistics(*this, {statisticsStatement(kind, DateTimePicker5->date(), DateTimePicker6->date(), working)}, &r))
-        return;
-    MemTableEh4->setColumns({{QStringLiteral("省"), QStringLiteral("分布区域")},
-                             {QStringLiteral("nick"), QStringLiteral("买家数量")},
-                             {QStringLiteral("num"), QStringLiteral("交易笔数")},
-                             {QStringLiteral("pay"), QStringLiteral("销售额")}});
-    MemTableEh4->setRows(r[0]);
-    showStatsGrid(DBGridEh5, DBGridEh4, MemTableEh4, {144, 91, 96, 116}, column);
-    const QString by = column == 1 ? QStringLiteral("nick") : column == 2 ? QStringLiteral("num") : QStringLiteral("pay");
-    BuyersChart->setBars(topBars(r[0], QStringLiteral("省"), by, 10));
+    showAnalysis(*this, 2, column);
 }

@@ -6,6 +6,7 @@
 #include "editing/TForm10.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QApplication>
@@ -22,41 +23,20 @@
 
 namespace {
 
-class PasteWindowTest : public ::testing::Test {
+class PasteWindowTest : public vt::test::EditingWindows {
 protected:
-    vt::test::TempProgramFolder pf;
-    vt::ui::Script script;
-    vt::db::Connection db;
     TForm10* w = nullptr;
 
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        ASSERT_NO_FATAL_FAILURE(EditingWindows::SetUp());
         ASSERT_GT(vt::download::loadRegionTable(db, QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv")), 3000);
         QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/nav.dc"), pf.file("nav.dc"));
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        ASSERT_NO_FATAL_FAILURE(openMainWindow());
         Form1->SpeedButton22->click();
-        Form14 = new TForm14;
-        Form3 = new TForm3;
-        Form1->OrderMenuAction("N11")->trigger();
-        ASSERT_TRUE(Form10);
+        openSideWindows();
+        ASSERT_NO_FATAL_FAILURE(openEntryWindow());
         w = Form10;
-    }
-
-    void TearDown() override
-    {
-        delete Form10;
-        delete Form3;
-        Form3 = nullptr;
-        delete Form14;
-        Form14 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
     }
 
     std::string fields() const

@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QAction>
@@ -46,48 +47,21 @@ TEST(OrderEditRules, AddressTextsAndPaymentBoxes)
         EXPECT_EQ(paymentBoxes(c.type, c.keep), std::make_pair(c.cod, c.collect)) << c.type;
 }
 
-class OrderEditTest : public ::testing::Test {
+class OrderEditTest : public vt::test::EditingWindows {
 protected:
-    vt::test::TempProgramFolder pf;
-    vt::ui::Script script;
-    vt::db::Connection db, history;
+    vt::db::Connection history;
     TForm10* w = nullptr;
 
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        ASSERT_NO_FATAL_FAILURE(EditingWindows::SetUp());
         ASSERT_TRUE(history.open(pf.file("backup.dba")));
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        ASSERT_NO_FATAL_FAILURE(openMainWindow());
         const QDate today = QDate::currentDate();
-        Form1->DateTimePicker1->setDate(today.addDays(-1));
-        Form1->DateTimePicker2->setDate(today.addDays(1));
-        Form1->ComboBox5->setCurrentText("等待发货");
-        Form1->SpeedButton22->click();
+        listWaiting(today.addDays(-1), today.addDays(1), false);
         if (Form1->CheckBox47)
             Form1->CheckBox47->setChecked(false);
-        Form14 = new TForm14;
-        Form3 = new TForm3;
-    }
-
-    void TearDown() override
-    {
-        delete Form10;
-        Form10 = nullptr;
-        delete Form7;
-        Form7 = nullptr;
-        delete Form16;
-        Form16 = nullptr;
-        delete Form3;
-        Form3 = nullptr;
-        delete Form14;
-        Form14 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        openSideWindows();
     }
 
     static QString now() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }
@@ -117,19 +91,9 @@ protected:
 
     void selectRow(int recNo) { Form1->GoToListRow(recNo); }
 
-    QStringList rows(vt::db::Connection& c, const char* columns, const char* where = "1=1")
+    static QStringList rows(vt::db::Connection& c, const char* columns, const char* where = "1=1")
     {
-        vt::db::Dataset q(&c);
-        q.setSql(QStringLiteral("select %1 from shou where %2 order by id").arg(columns, where));
-        q.open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList f;
-            for (const QString& n : q.fieldNames())
-                f << q.asString(n);
-            out << f.join('|');
-        }
-        return out;
+        return shouRows(c, columns, where);
     }
     std::string text(const char* columns, const char* where = "1=1")
     {

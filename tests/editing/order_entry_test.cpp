@@ -6,6 +6,7 @@
 #include "editing/TForm10.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
 
 #include "orderlist/OrderListClauses.h"
@@ -84,45 +85,19 @@ TEST(OrderEntryRules, DistrictAsTheRegionTableNamesIt)
     EXPECT_EQ(cityKey("北京市"), "北京");
 }
 
-class EntryWindowTest : public ::testing::Test {
+class EntryWindowTest : public vt::test::EditingWindows {
 protected:
-    vt::test::TempProgramFolder pf;
-    vt::ui::Script script;
-    vt::db::Connection db;
-
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        ASSERT_NO_FATAL_FAILURE(EditingWindows::SetUp());
         db.exec("insert into code (省份,城市,地区) values ('北京','北京','东城区')");
         db.exec("insert into code (省份,城市,地区) values ('北京','北京','朝阳区')");
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        ASSERT_NO_FATAL_FAILURE(openMainWindow());
         const QDate today = QDate::currentDate();
-        Form1->DateTimePicker1->setDate(today.addDays(-1));
-        Form1->DateTimePicker2->setDate(today.addDays(1));
-        Form1->ComboBox5->setCurrentText("等待发货");
-        Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeDesc);
-        Form1->SpeedButton22->click();
-        Form14 = new TForm14;
-        Form3 = new TForm3;
-        Form1->OrderMenuAction("N11")->trigger();
-        ASSERT_TRUE(Form10);
+        listWaiting(today.addDays(-1), today.addDays(1), true);
+        openSideWindows();
+        ASSERT_NO_FATAL_FAILURE(openEntryWindow());
         w = Form10;
-    }
-
-    void TearDown() override
-    {
-        delete Form10;
-        delete Form3;
-        Form3 = nullptr;
-        delete Form14;
-        Form14 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
     }
 
     // Types text into a field key by key, as a user does.
@@ -147,20 +122,7 @@ protected:
         w->ComboBox5->setEditText("100%棉");
     }
 
-    QStringList rows(const char* columns)
-    {
-        vt::db::Dataset q(&db);
-        q.setSql(QStringLiteral("select %1 from shou order by id").arg(columns));
-        q.open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList f;
-            for (const QString& n : q.fieldNames())
-                f << q.asString(n);
-            out << f.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const char* columns) { return shouRows(db, columns); }
 
     std::string text(const char* columns) { return rows(columns).join(" / ").toStdString(); }
 

@@ -9,6 +9,7 @@
 #include "orderlist/TForm16.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QAction>
@@ -24,65 +25,26 @@
 
 namespace {
 
-class RunTest : public ::testing::Test {
+class RunTest : public vt::test::EditingWindows {
 protected:
-    vt::test::TempProgramFolder pf;
-    vt::ui::Script script;
-    vt::db::Connection db;
-
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        ASSERT_NO_FATAL_FAILURE(EditingWindows::SetUp());
         // Two orders of one recipient and a single order of another.
         for (const char* tid : {"T1", "T2", "T3"})
             db.exec("insert into shou (tid,订单号,orderno,ordercount,statu,name,姓名,手机,固话,详细地址,店铺,pay_time,数量,"
                     "付款总额,品名,规格,内件信息,buyer_nick) values (:t,:t,1,1,'等待发货',:n,:n,'138','','路1号','小店',"
                     "'2024-03-05 10:00:00',1,10,:t,'红','-','nk')",
                     {{":t", QString::fromUtf8(tid)}, {":n", QString::fromUtf8(tid) == "T3" ? "李四" : "O'Brien"}});
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
-        Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
-        Form1->DateTimePicker2->setDate(QDate(2024, 3, 31));
-        Form1->ComboBox5->setCurrentText("等待发货");
-        Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeDesc);
-        Form1->SpeedButton22->click();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow());
+        listWaiting(QDate(2024, 3, 1), QDate(2024, 3, 31), true);
         Form1->CheckBox47->setChecked(true);
-        Form14 = new TForm14;
-        Form3 = new TForm3;
-    }
-
-    void TearDown() override
-    {
-        delete Form16;
-        Form16 = nullptr;
-        delete Form3;
-        Form3 = nullptr;
-        delete Form14;
-        Form14 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        openSideWindows();
     }
 
     void autoMerge() { Form1->OrderMenuAction("N27")->trigger(); }
 
-    QString rowsOf(const char* columns)
-    {
-        vt::db::Dataset q(&db);
-        q.setSql(QStringLiteral("select %1 from shou order by id").arg(columns));
-        q.open();
-        QStringList out;
-        for (q.first(); !q.eof(); q.next()) {
-            QStringList f;
-            for (const QString& n : q.fieldNames())
-                f << q.asString(n);
-            out << f.join('|');
-        }
-        return out.join(" / ");
-    }
+    QString rowsOf(const char* columns) { return shouRows(db, columns).join(" / "); }
 
     void runWorker(const QList<TMyThreadb*>& workers)
     {

@@ -1,12 +1,17 @@
 #pragma once
 // Rows for the history tests: a few orders in backup.dba and order.dba with the columns the
-// history page, the statistics page and the exports read.
+// history page, the statistics page and the exports read; the fixture of their window tests.
+#include "app/TForm1.h"
 #include "platform/db/Database.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
+
+#include <gtest/gtest.h>
 
 namespace vt::test {
 
@@ -31,5 +36,31 @@ inline double at(const char* text)
 {
     return vt::db::toOleDate(QDateTime::fromString(QString::fromUtf8(text), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
+
+// A program folder with both databases, open on `work` (order.dba) and `hist` (backup.dba), and
+// a main window whose connections are open on them; scripted dialogs.
+class HistoryDatabases : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+    vt::db::Connection work, hist;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(work.open(pf.file("order.dba")));
+        ASSERT_TRUE(hist.open(pf.file("backup.dba")));
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+    }
+
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+    }
+};
 
 } // namespace vt::test

@@ -80,31 +80,16 @@ TEST(ExportFormats, XlsxReadsBackAndAFailedWriteIsReported)
     EXPECT_TRUE(QFileInfo(pf.file("book.xls")).isDir());
 }
 
-class ExportCommands : public ::testing::Test {
+class ExportCommands : public vt::test::HistoryDatabases {
 protected:
-    vt::test::TempProgramFolder pf;
-    vt::ui::Script script;
-    vt::db::Connection work, hist;
     QStringList opened;
 
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(work.open(pf.file("order.dba")));
-        ASSERT_TRUE(hist.open(pf.file("backup.dba")));
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+        ASSERT_NO_FATAL_FAILURE(HistoryDatabases::SetUp());
         Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
         Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
         Form1->OpenExportedFile = [this](const QString& p) { opened << p; };
-    }
-
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
     }
 
     void openOrderList()

@@ -31,21 +31,11 @@ using vt::test::insertShou;
 
 namespace {
 
-class HistoryPage : public ::testing::Test {
+class HistoryPage : public vt::test::HistoryDatabases {
 protected:
-    vt::test::TempProgramFolder pf;
-    vt::ui::Script script;
-    vt::db::Connection work, hist;
-
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(work.open(pf.file("order.dba")));
-        ASSERT_TRUE(hist.open(pf.file("backup.dba")));
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+        ASSERT_NO_FATAL_FAILURE(HistoryDatabases::SetUp());
         Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
         Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
         Form1->ADOQuery5.setConnection(&Form1->ADOConnection1);
@@ -64,8 +54,7 @@ protected:
         Form30 = nullptr;
         delete Form3;
         Form3 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        HistoryDatabases::TearDown();
     }
 
     void query()

@@ -22,21 +22,11 @@ using vt::test::insertShou;
 
 namespace {
 
-class Statistics : public ::testing::Test {
+class Statistics : public vt::test::HistoryDatabases {
 protected:
-    vt::test::TempProgramFolder pf;
-    vt::ui::Script script;
-    vt::db::Connection work, hist;
-
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(work.open(pf.file("order.dba")));
-        ASSERT_TRUE(hist.open(pf.file("backup.dba")));
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+        ASSERT_NO_FATAL_FAILURE(HistoryDatabases::SetUp());
         // Order O1: two lines, paid at the last second of the day, PC.
         insertShou(hist, {{"tid", "O1"}, {"pay_time", "2024-03-10 23:59:59"}, {"电话", "138"}, {"省", "浙江省"},
                           {"buyer_nick", "a"}, {"品名", "帽子"}, {"数量", 2}, {"付款总额", 30.0}, {"运费", 5.0}});
@@ -56,12 +46,6 @@ protected:
                           {"省", "北京"}, {"buyer_nick", "c"}, {"品名", "鞋"}, {"数量", 1}, {"付款总额", 10.0}});
         insertShou(work, {{"tid", "O2"}, {"outb", 2}, {"pay_time", "2024-03-10 08:00:00"}, {"电话", "138"},
                           {"品名", "帽子"}, {"数量", 3}, {"付款总额", 45.0}});
-    }
-
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
     }
 
     void run(int sheet, const QDate& from, const QDate& to)

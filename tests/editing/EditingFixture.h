@@ -1,0 +1,105 @@
+#pragma once
+// The main window over a fresh program folder for the editing window tests: order.dba open as
+// `db`, the list's queries on the window's connection, the busy window and Form3.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "app/TForm3.h"
+#include "editing/TForm10.h"
+#include "editing/TForm7.h"
+#include "orderlist/OrderListClauses.h"
+#include "orderlist/TForm16.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QStringList>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace vt::test {
+
+class EditingWindows : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::ui::Script script;
+    vt::db::Connection db;
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+    }
+
+    void TearDown() override
+    {
+        delete Form10;
+        Form10 = nullptr;
+        delete Form7;
+        Form7 = nullptr;
+        delete Form16;
+        Form16 = nullptr;
+        delete Form3;
+        Form3 = nullptr;
+        delete Form14;
+        Form14 = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    // The main window on order.dba with the order list's queries on its connection.
+    void openMainWindow()
+    {
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+    }
+
+    // Lists the orders 等待发货 of the days, newest first when asked.
+    static void listWaiting(const QDate& from, const QDate& to, bool newestFirst)
+    {
+        Form1->DateTimePicker1->setDate(from);
+        Form1->DateTimePicker2->setDate(to);
+        Form1->ComboBox5->setCurrentText("等待发货");
+        if (newestFirst)
+            Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeDesc);
+        Form1->SpeedButton22->click();
+    }
+
+    static void openSideWindows()
+    {
+        Form14 = new TForm14;
+        Form3 = new TForm3;
+    }
+
+    // 新增订单 on the order menu: the order-entry window.
+    static void openEntryWindow()
+    {
+        Form1->OrderMenuAction("N11")->trigger();
+        ASSERT_TRUE(Form10);
+    }
+
+    // The shou rows' columns, '|' between the fields, in id order.
+    static QStringList shouRows(vt::db::Connection& c, const char* columns, const char* where = "1=1")
+    {
+        vt::db::Dataset q(&c);
+        q.setSql(QStringLiteral("select %1 from shou where %2 order by id").arg(columns, where));
+        q.open();
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList f;
+            for (const QString& n : q.fieldNames())
+                f << q.asString(n);
+            out << f.join('|');
+        }
+        return out;
+    }
+};
+
+} // namespace vt::test
