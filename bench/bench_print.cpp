@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -33,8 +34,8 @@ namespace {
 
 // Orders per batch; a first argument sets a smaller count for profiling.
 int g_orders = 500;
-// One run takes about a minute on a shared machine; more runs give a median.
-constexpr int kRuns = 1;
+// A run takes 5 to 15 seconds on a shared machine; the figure is the median of the runs.
+constexpr int kRuns = 3;
 // Documents that reached the print sink.
 int g_documents = 0;
 
@@ -83,6 +84,12 @@ int runCommand(QToolButton* command)
         if (!text.contains(QStringLiteral("BatchPrintDialog")))
             std::printf("shown: %s\n", text.toUtf8().constData());
     return g_documents - before;
+}
+
+// Orders the library marked printed in the given column (every order of a batch should be).
+qint64 markedOrders(TForm1* f, const QString& column)
+{
+    return f->ADOConnection2.scalar(QStringLiteral("select count(*) from shou where ") + column + QStringLiteral("=true")).toLongLong();
 }
 
 } // namespace
@@ -152,14 +159,18 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const int waybills = runCommand(f->SpeedButton5);
+        const qint64 waybillsMarked = markedOrders(f, QStringLiteral("快单打印"));
         // The printed waybills left the 未打印 list; the notes print the same orders.
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false"));
         f->OpenGridTable();
         const int notes = runCommand(f->SpeedButton13);
         const double seconds = t.nsecsElapsed() / 1e9;
         const int docs = waybills + notes;
+        const qint64 notesMarked = markedOrders(f, QStringLiteral("货单打印"));
         const double rate = docs / seconds;
         rates.push_back(rate);
+        if (waybillsMarked != g_orders || notesMarked != g_orders)
+            std::printf("marked printed: %lld waybills, %lld notes of %d orders\n", waybillsMarked, notesMarked, g_orders);
         std::printf("run %d: %d waybills + %d notes in %.2f s, %.1f documents/s; rendering and PDF alone %.2f s (%.0f%%)\n",
                     rep + 1, waybills, notes, seconds, rate, sinkNs / 1e9, 100.0 * sinkNs / 1e9 / seconds);
     }
@@ -168,5 +179,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     libraryTaskKeys(0, 0, "", "", 0, 0);
     vt::printlib::ReportModule::setPrintSink(nullptr);
+    // _Exit skips the destructors, the temporary folder's among them
+    QDir(folder.path()).removeRecursively();
     std::_Exit(0);
 }

@@ -514,6 +514,18 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
                                          : QStringList{QStringLiteral("快单打印"), QStringLiteral("outb"), QStringLiteral("printime")};
         if (untick)
             before->columns << QStringLiteral("gid");
+        bool rowHasAll = !several;
+        for (const QString& c : before->columns)
+            rowHasAll = rowHasAll && ADOQuery1.hasField(c);
+        if (rowHasAll) {
+            // a single row: the order query holds its values already
+            QVariantList values;
+            for (const QString& c : before->columns)
+                values << ADOQuery1.value(c);
+            before->rows.append({ADOQuery1.asInteger(QStringLiteral("id")), values});
+        }
+    }
+    if (before && before->rows.isEmpty()) {
         vt::db::Dataset rows(&ADOConnection1);
         rows.setSql(QStringLiteral("select id,") + before->columns.join(u',')
                     + (several ? QStringLiteral(" from shou where id=:id or tid=:tid") : QStringLiteral(" from shou where id=:id")));

@@ -8,6 +8,10 @@
 #include <QPrinter>
 #include <QTextLayout>
 #include <cmath>
+#include <mutex>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace vt::report {
 
@@ -172,6 +176,22 @@ void drawPicture(QPainter& p, const DisplayItem& it, const QRectF& r)
     p.drawImage(target, it.image);
 }
 
+// Qt's PDF engine compresses every page through two fresh 16 MB buffers. With glibc's default
+// thresholds each document grows the heap by 32 MB and hands it back to the system when the page
+// is written, paying page faults and TLB flushes on every thread for every document. Fixed at
+// the values glibc's own adjustment reaches at its ceiling (map above 32 MB, trim above twice
+// that), the buffers stay in the heap for the next document.
+void keepPdfBuffersInHeap()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    });
+#endif
+}
+
 } // namespace
 
 void paintPage(QPainter& p, const RenderedPage& page, double dotsPerMm, const PaintOptions& o)
@@ -246,6 +266,7 @@ bool exportPdf(const RenderedDocument& doc, const QString& path, const PaintOpti
         if (error) *error = QStringLiteral("没有可输出的页面");
         return false;
     }
+    keepPdfBuffersInHeap();
     QPdfWriter w(path);
     w.setResolution(resolution);
     w.setCreator(QStringLiteral("Vantrel"));
@@ -274,6 +295,7 @@ bool printDocument(const RenderedDocument& doc, QPrinter& printer, const PaintOp
 {
     if (doc.pages.isEmpty())
         return false;
+    keepPdfBuffersInHeap();
     printer.setFullPage(true);
     auto apply = [&](const RenderedPage& pg) {
         printer.setPageLayout(QPageLayout(QPageSize(pg.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),

@@ -6,6 +6,7 @@
 #include "printing/PrintOffsets.h"
 #include "printing/TForm28.h"
 #include "printing/TForm5.h"
+#include "waybill/TForm29.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -433,6 +434,40 @@ TEST_F(PrintCommands, ListRefreshKeepsThePositionBelowTheLastRow)
     form->CheckBox1->setChecked(true);
     form->ReloadListKeepingPosition(true);
     EXPECT_FALSE(form->CheckBox1->isChecked());
+}
+
+TEST_F(PrintCommands, ShipPromptFollowsThePromptBoxAsItStandsNow)
+{
+    form->ADOConnection2.exec("update tuser set ver=1");
+    form->ADOTable1.close();
+    form->ADOTable1.open();
+    form->TabControl2->setCurrentIndex(1);
+    // stored: f29ck1 at start-up; window: the prompt exists; click: its box is clicked during the run
+    struct Case { int stored; bool window; bool click; bool asked; };
+    const Case cases[] = {
+        {0, true, false, true},
+        {0, true, true, false}, // ticked after start-up: no longer asked
+        {1, true, false, false},
+        {0, false, false, true}, // no window yet: the stored choice its box will be created with
+        {1, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored << c.window << c.click);
+        form->CheckBox48->setChecked(false);
+        form->f29ck1 = c.stored;
+        int asked = 0;
+        if (c.window) {
+            Form29 = new TForm29;
+            Form29->FormCreate();
+            if (c.click)
+                Form29->CheckBox1->click();
+        }
+        form->ShipPrompt = [&](int) { ++asked; };
+        form->ShipPromptOrRefresh(0, false);
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        delete Form29;
+        form->ShipPrompt = nullptr;
+    }
 }
 
 TEST_F(PrintCommands, DialogPicture)
