@@ -6,6 +6,8 @@
 #include "platform/text/IniFile.h"
 
 #include <QHash>
+#include <algorithm>
+#include <numeric>
 
 namespace vt::editing {
 
@@ -24,25 +26,32 @@ QString joinerText(const ContentsOptions& o)
     }
 }
 
-// The piece a line adds to its order's text.
-QString linePiece(const ContentsLine& l, const ContentsOptions& o)
+// Appends the piece a line adds to its order's text.
+void appendPiece(QString& t, const ContentsLine& l, const ContentsOptions& o, const QString& joiner)
 {
     if (l.ordercount >= 2 && l.refunded)
-        return QString();
-    QString t;
-    if (o.numbered && l.ordercount > 1)
-        t += u'(' + QString::number(l.orderno) + u')';
+        return;
+    if (o.numbered && l.ordercount > 1) {
+        t += u'(';
+        t += QString::number(l.orderno);
+        t += u')';
+    }
     if (o.title)
         t += l.title;
-    if (o.props)
-        t += u' ' + l.props;
-    if (o.code)
-        t += u' ' + l.code;
-    if (o.quantity)
-        t += QStringLiteral(" *") + l.quantity;
+    if (o.props) {
+        t += u' ';
+        t += l.props;
+    }
+    if (o.code) {
+        t += u' ';
+        t += l.code;
+    }
+    if (o.quantity) {
+        t += u" *";
+        t += l.quantity;
+    }
     if (l.orderno < l.ordercount)
-        t += joinerText(o);
-    return t;
+        t += joiner;
 }
 
 } // namespace
@@ -80,9 +89,11 @@ QString shortTitle(const ContentsLine& line, const QList<GoodsItem>& goods)
 
 QString filteredProps(const QString& props, const QStringList& words)
 {
+    if (words.isEmpty())
+        return props;
     QString s = props;
+    s.replace(u'：', u':');
     for (const QString& w : words) {
-        s.replace(QStringLiteral("："), QStringLiteral(":"));
         if (!w.isEmpty())
             s.remove(w, Qt::CaseSensitive);
     }
@@ -91,6 +102,8 @@ QString filteredProps(const QString& props, const QStringList& words)
 
 QString fitColumn(const QString& text, int width)
 {
+    if (text.size() <= width)
+        return text;
     int chars = 0;
     int i = 0;
     while (i < text.size() && chars < width) {
@@ -109,6 +122,10 @@ QStringList contentsTexts(const QList<ContentsLine>& lines, const ContentsOption
 {
     QStringList out;
     out.reserve(lines.size());
+    const QString joiner = joinerText(options);
+    // One buffer for every order's text; each text is copied out at its own size.
+    QString buffer;
+    buffer.reserve(512);
     int start = 0;
     while (start < lines.size()) {
         // A run: one row with gid below 2 (or a row whose order head is not in the selection),
@@ -116,10 +133,10 @@ QStringList contentsTexts(const QList<ContentsLine>& lines, const ContentsOption
         int end = start + 1;
         while (end < lines.size() && lines[end].gid >= 2 && lines[end].tid == lines[start].tid)
             ++end;
-        QString text;
+        buffer.resize(0);
         for (int i = start; i < end; ++i)
-            text += linePiece(lines[i], options);
-        text = fitColumn(text);
+            appendPiece(buffer, lines[i], options, joiner);
+        const QString text = fitColumn(QString(buffer.constData(), buffer.size()));
         for (int i = start; i < end; ++i)
             out << text;
         if (end - start > 1 && options.multi && options.joiner == 2)
@@ -127,6 +144,14 @@ QStringList contentsTexts(const QList<ContentsLine>& lines, const ContentsOption
         start = end;
     }
     return out;
+}
+
+std::vector<qsizetype> idOrder(const QList<ContentsLine>& lines)
+{
+    std::vector<qsizetype> order(size_t(lines.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::sort(order.begin(), order.end(), [&lines](qsizetype a, qsizetype b) { return lines[a].id < lines[b].id; });
+    return order;
 }
 
 int progressPercent(int i, int n)
@@ -169,13 +194,15 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
             if (found != index.constEnd())
                 l.title = *found;
         }
-        lines << l;
+        lines << std::move(l);
     }
     const int n = int(lines.size());
 
     const QStringList texts = contentsTexts(lines, s.options);
     vt::db::Statement update(c, QStringLiteral("update shou set 品名=?1,规格=?2,内件信息=?3 where id=?4"));
     int lastP = -1;
+    // Written in id order, which walks the table's pages once.
+    const std::vector<qsizetype> order = idOrder(lines);
     for (int i = 0; i < n; ++i) {
         if (progress) {
             const int p = progressPercent(i, n);
@@ -183,8 +210,9 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
                 progress(kProgressHead + QString::number(p) + u'%');
             lastP = p;
         }
-        const ContentsLine& l = lines[i];
-        update.bind(1, fitColumn(l.title)).bind(2, fitColumn(l.props)).bind(3, texts[i]).bind(4, l.id);
+        const qsizetype k = order[size_t(i)];
+        const ContentsLine& l = lines[k];
+        update.bind(1, fitColumn(l.title)).bind(2, fitColumn(l.props)).bind(3, texts[k]).bind(4, l.id);
         update.exec();
     }
     tx.commit();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace vt::db { class Connection; }
 namespace vt::text { class IniFile; }
@@ -60,6 +61,9 @@ QString filteredProps(const QString& props, const QStringList& words);
 // An order's rows (a row with gid below 2 and the gid-2/3 rows of the same tid after it) share
 // the text of all their counted lines; a lone row gets its own line. Each text fits the column.
 QStringList contentsTexts(const QList<ContentsLine>& lines, const ContentsOptions& options);
+
+// Positions of the lines in ascending id order.
+std::vector<qsizetype> idOrder(const QList<ContentsLine>& lines);
 
 // Width of the text columns of shou, in characters.
 constexpr int kTextColumnWidth = 255;

@@ -74,15 +74,17 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
 
     vt::db::Transaction tx(c);
     // Every candidate row at once, grouped by the merge key; inside a group refunded lines
-    // first, then the old numbering and the title. A NULL name, landline or street never
-    // matches (the key compares as text) and rows without a mobile number are not counted.
+    // first, then the old numbering and the title. A NULL key column is the empty text (a
+    // trade without a landline leaves 固话 NULL, an order typed in stores ''): both sort and
+    // compare alike.
     vt::db::Statement scan(c, QStringLiteral(
                  "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
                  "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou where ")
              + s.timeClause
              + (s.mergePrinted ? QStringLiteral(" and statu='等待发货'") : QStringLiteral(" and statu='等待发货' and 快单打印=false"))
-             + QStringLiteral(" and name is not null and 手机 is not null and 固话 is not null and 详细地址 is not null"
-                              " order by name,手机,固话,详细地址,店铺,退款 desc,orderno,品名"));
+             + QStringLiteral(" order by ifnull(name,'') collate nocase,ifnull(手机,'') collate nocase,"
+                              "ifnull(固话,'') collate nocase,ifnull(详细地址,'') collate nocase,"
+                              "ifnull(店铺,'') collate nocase,退款 desc,orderno,品名"));
     std::vector<Row> rows(1); // 1-based
     while (scan.next()) {
         Row r;
@@ -121,10 +123,11 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
         r = e;
     }
 
+    // The head shows the grouping name, unless that is empty.
     const QString headSql = QStringLiteral(
         "update shou set ordercount=:n,orderno=1,gid=0,refound=:rf,内件信息='-',快单打印=false,总数量=:q,"
         "付款总额=:a0,运费=:a1,运费险=:a2,其它=:a3,代收金额=:a4,买家留言=:msg,卖家备注=:memo,昵称=:nick,"
-        "姓名=:name where id=:id");
+        "姓名=ifnull(nullif(:name,''),姓名) where id=:id");
     const QString restSql = QStringLiteral(
         "update shou set tid=:tid,ordercount=:n,orderno=:no,pay_time=:pt,gid=3,refound=:rf,昵称='',姓名='已合并',"
         "地址='',电话='',买家留言='',卖家备注='',付款总额=0,总数量=0,运费=0,运费险=0,其它=0,代收金额=0,"

@@ -45,7 +45,8 @@ namespace {
 const QString kToken = QStringLiteral("TOKEN-ROAD");
 const QString kPrinter = QStringLiteral("VantrelPDF");
 
-// One trade of the relay's order list; mobile and street decide which trades are one recipient.
+// One trade of the relay's order list; name, mobile and street decide which trades are one recipient
+// (no receiver_phone: the landline stays empty, as in most real trades).
 QString trade(const QString& tid, const QString& name, const QString& mobile, const QString& street, int minute)
 {
     return QStringLiteral("{\"tid\":\"%1\",\"buyer_nick\":\"买家%1\",\"created\":\"2024-03-01 10:00:00\","
@@ -189,7 +190,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     vt::os::CupsPrinterQueue cups;
     const bool havePdfQueue = cups.printers().contains(kPrinter);
 
-    // 1. Download: three trades, each its own order after the merge worker ran.
+    // 1. Download: three trades; the merge worker joins the two of 张三 into one order headed by 1001.
     relay->reply("order.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}")
                                   .arg(QStringList{trade("1001", "张三", "13800000001", "文三路1号", 1),
                                                    trade("1002", "张三", "13800000001", "文三路1号", 2),
@@ -202,8 +203,10 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     ASSERT_EQ(relay->bodies("order.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
                                                      << script.texts().join('|').toStdString();
     EXPECT_TRUE(relay->bodyTexts("order.jsp").value(0).startsWith("sess=" + kToken + "&"));
-    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|0||0|0", "1002|1|1|0|0||0|0", "1003|1|1|0|0||0|0"}))
+    EXPECT_EQ(rows(), QStringList({"1001|1|2|0|0||0|0", "1001|2|2|3|0||0|0", "1003|1|1|0|0||0|0"}))
         << script.texts().join('|').toStdString();
+    EXPECT_EQ(form->ADOConnection2.scalar("select 付款总额 from shou where tid='1001' and orderno=1").toDouble(), 20.0);
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 内件信息='-'").toInt(), 0);
 
     // 2. Waybill numbers through the e-waybill window for the two ticked orders, in list order.
     selectCourier(QStringLiteral("电子面单"));
@@ -220,7 +223,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     EXPECT_EQ(relay->bodies("waybgeta1.jsp").size(), 2) << script.texts().join('|').toStdString();
     for (const QString& body : relay->bodyTexts("waybgeta1.jsp"))
         EXPECT_TRUE(body.contains("\"cp_code\":\"ZTO\"")) << body.left(120).toStdString();
-    EXPECT_EQ(rows(), QStringList({"1001|1|1|1|0|7500003|0|0", "1002|1|1|0|0||0|0", "1003|1|1|1|0|7500001|0|0"}))
+    EXPECT_EQ(rows(), QStringList({"1001|1|2|1|0|7500003|0|0", "1001|2|2|3|0||0|0", "1003|1|1|1|0|7500001|0|0"}))
         << script.texts().join('|').toStdString();
     EXPECT_EQ(form->ADOConnection2.scalar("select 快递 from shou where tid='1003'").toString(), "电子面单");
 
@@ -242,7 +245,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
         });
         form->SpeedButton5->click();
     }
-    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|1|7500003|1|0", "1002|1|1|0|0||0|0", "1003|1|1|0|1|7500001|1|0"}))
+    EXPECT_EQ(rows(), QStringList({"1001|1|2|0|1|7500003|1|0", "1001|2|2|3|1||1|0", "1003|1|1|0|1|7500001|1|0"}))
         << script.texts().join('|').toStdString();
     waitUntil([&] { return pdfs().size() >= before.size() + 2; });
     EXPECT_GE(pdfs().size(), before.size() + 2);
@@ -252,9 +255,10 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     {
         vt::db::Connection history;
         ASSERT_TRUE(history.open(pf.file("backup.dba")));
-        EXPECT_EQ(rows(history), QStringList({"1001|1|1|0|1|7500003|1|0", "1003|1|1|0|1|7500001|1|0"}));
+        EXPECT_EQ(rows(history),
+                  QStringList({"1001|1|2|0|1|7500003|1|0", "1001|2|2|3|1||1|0", "1003|1|1|0|1|7500001|1|0"}));
     }
-    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|2|7500003|1|0", "1002|1|1|0|0||0|0", "1003|1|1|0|2|7500001|1|0"}));
+    EXPECT_EQ(rows(), QStringList({"1001|1|2|0|2|7500003|1|0", "1001|2|2|3|2||1|0", "1003|1|1|0|2|7500001|1|0"}));
 
     // 5. Ship the ticked printed orders: both heads reported, marked shipped, ticks cleared.
     form->TabControl2->setCurrentIndex(2);
@@ -272,7 +276,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     EXPECT_TRUE(sent[0].contains("ZTO,7500003,1001")) << sent[0].toStdString();
     EXPECT_TRUE(sent[0].contains("ZTO,7500001,1003")) << sent[0].toStdString();
     EXPECT_TRUE(script.wasShown("发货成功！")) << script.texts().join('|').toStdString();
-    EXPECT_EQ(rows(), QStringList({"1001|1|1|0|3|7500003|1|1", "1002|1|1|0|0||0|0", "1003|1|1|0|3|7500001|1|1"}));
+    EXPECT_EQ(rows(), QStringList({"1001|1|2|0|3|7500003|1|1", "1001|2|2|3|3||1|1", "1003|1|1|0|3|7500001|1|1"}));
 }
 
 } // namespace
