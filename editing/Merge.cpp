@@ -74,15 +74,15 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
 
     vt::db::Transaction tx(c);
     // Every candidate row at once, grouped by the merge key; inside a group refunded lines
-    // first, then the old numbering and the title. A NULL key column is the empty text (a
-    // trade without a landline leaves 固话 NULL, an order typed in stores ''): both sort and
-    // compare alike.
+    // first, then the old numbering and the title. A NULL name, landline or street is the empty
+    // text (a trade without a landline leaves 固话 NULL, an order typed in stores ''): both sort
+    // and compare alike. Rows without a mobile number are not counted.
     vt::db::Statement scan(c, QStringLiteral(
                  "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
                  "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou where ")
              + s.timeClause
              + (s.mergePrinted ? QStringLiteral(" and statu='等待发货'") : QStringLiteral(" and statu='等待发货' and 快单打印=false"))
-             + QStringLiteral(" order by ifnull(name,'') collate nocase,ifnull(手机,'') collate nocase,"
+             + QStringLiteral(" and 手机 is not null order by ifnull(name,'') collate nocase,ifnull(手机,'') collate nocase,"
                               "ifnull(固话,'') collate nocase,ifnull(详细地址,'') collate nocase,"
                               "ifnull(店铺,'') collate nocase,退款 desc,orderno,品名"));
     std::vector<Row> rows(1); // 1-based
