@@ -86,6 +86,7 @@ bool renameAdminAccount(const QString& nick)
         if (i >= 0)
             Form15->ComboBox1->setItemText(i, nick);
     }
+    // The remembered login name only preselects the login list; failing to write it is harmless.
     try {
         vt::text::IniFile ini(Form1->ProgramFolder + QStringLiteral("vsxut.dba"));
         if (ini.readString(QStringLiteral("login"), QStringLiteral("item")) == admin)
