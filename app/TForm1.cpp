@@ -2,6 +2,9 @@
 #include "app/Startup.h"
 #include "platform/ui/Session.h"
 #include "download/Relay.h"
+#include "download/TForm9.h"
+#include "platform/browser/Browser.h"
+#include "printing/TForm2.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
@@ -9,6 +12,7 @@
 #include "platform/db/JetSql.h"
 #include "store/DatabaseFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -58,6 +62,36 @@ TForm1::TForm1(QWidget* owner)
     AttachMenu();
     BuildNavigation(TabSheet5, TabSheet6);
     StatisticsCommand = [this] { OpenStatistics(); };
+    BindCrossFolderHooks();
+}
+
+void TForm1::BindCrossFolderHooks()
+{
+    // Statements on report ran: the template window's list is read again at its row.
+    ReopenTemplateList = [] {
+        if (Form2)
+            Form2->ReloadKeepingPosition();
+    };
+    // A page of the cloud print in the two-browser window's first browser (an empty address
+    // keeps the page), shown without waiting when asked; unshown, an installer's address lets
+    // the browser offer the download.
+    CloudBrowser = [](const QString& url, bool show) {
+        if (!show) {
+            if (!url.isEmpty())
+                twoBrowserWindow()->CppWebBrowser1->navigate(url);
+            return;
+        }
+        TForm9* w = twoBrowserWindow();
+        if (!url.isEmpty()) {
+            w->OpenPage(url);
+            return;
+        }
+        w->FirstBrowserFills(true);
+        if (!w->isVisible())
+            w->setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
+        w->show();
+        w->raise();
+    };
 }
 
 TForm1::~TForm1()

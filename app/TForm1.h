@@ -75,6 +75,8 @@ protected:
 
 private:
     void BuildControls();
+    // The hooks one folder calls and another folder fulfils.
+    void BindCrossFolderHooks();
     bool shown_ = false;
 };
 

@@ -6,10 +6,14 @@
 #include "download/GrantReplies.h"
 #include "download/Relay.h"
 #include "platform/browser/Browser.h"
+#include "orderlist/TForm15.h"
+#include "orderlist/TForm16.h"
 #include "platform/text/DateText.h"
+#include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -49,6 +53,48 @@ bool postRow(vt::db::Dataset& t)
 }
 
 } // namespace
+
+bool renameAdminAccount(const QString& nick)
+{
+    if (!Form16 || Form16->LoggedInRowId == 0 || nick.isEmpty())
+        return false;
+    const QString admin = QStringLiteral("admin");
+    AccountQuery& q = Form16->ADOQuery1;
+    vt::db::Connection* c = q.connection() ? q.connection() : &Form1->ADOConnection2;
+    const qint64 id = Form16->LoggedInRowId;
+    try {
+        if (c->scalar(QStringLiteral("select [user] from userid where rowid=:id"), {{":id", id}}).toString() != admin)
+            return false;
+        c->execNative(QStringLiteral("update userid set \"user\"=:n where rowid=:id"), {{":n", nick}, {":id", id}});
+        // The query filtered to the old name follows the account to its new one.
+        if (q.active()) {
+            if (q.filtered() && q.filterName() == admin)
+                q.setFilter(nick);
+            else
+                q.open();
+            q.locateRowid(id);
+        }
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showMessage(QStringLiteral("账号名称更新失败！\n") + e.message());
+        return false;
+    }
+    // The rights table keeps its pending changes; only the name changes there.
+    if (AccountRow* row = Form16->MemTableEh1.find(id))
+        row->user = nick;
+    if (Form15) {
+        const int i = Form15->ComboBox1->findText(admin, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (i >= 0)
+            Form15->ComboBox1->setItemText(i, nick);
+    }
+    // The remembered login name only preselects the login list; failing to write it is harmless.
+    try {
+        vt::text::IniFile ini(Form1->ProgramFolder + QStringLiteral("vsxut.dba"));
+        if (ini.readString(QStringLiteral("login"), QStringLiteral("item")) == admin)
+            ini.writeString(QStringLiteral("login"), QStringLiteral("item"), nick);
+    } catch (const vt::text::IniFileError&) {
+    }
+    return true;
+}
 
 void routeThermalTemplate(WaybillRoute route, const QString& carrier)
 {
@@ -136,6 +182,7 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
         t.setValue("lasttime", now);
     if (!postRow(t))
         return false;
+    renameAdminAccount(r.nick);
 
     Form1->WaybillApiKind = 1;
     Form1->ServerBaseUrl = newer;

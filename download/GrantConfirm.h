@@ -16,6 +16,11 @@ void routeThermalTemplate(WaybillRoute route, const QString& carrier);
 // address is opened in the default browser instead. True when the code may go on to a road.
 bool checkGrantCode(const QString& code, bool carrierOwn, bool* clearCode);
 
+// The logged-in account (of the accounts window) named "admin" takes the shop's nick: in
+// `userid`, the account query and rights table, the login list and the remembered login name.
+// True when it was renamed.
+bool renameAdminAccount(const QString& nick);
+
 // Platform road: the code box is access token "&" refresh token. True on success.
 bool confirmPlatformGrant(const QString& code, const QString& carrier);
 // Gateway road: the code box is the access code. True on success.

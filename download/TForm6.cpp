@@ -125,9 +125,8 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     RadioGroup4 = new RadioGroup(QStringLiteral("免审直接使用电子面单"),
                                  {QStringLiteral("顺丰"), QStringLiteral("快捷"), QStringLiteral("邮政"), QStringLiteral("邮政包裹")},
                                  4, this);
-    main->addWidget(RadioGroup3->box);
+    main->addWidget(RadioGroup3->box, 2);
     main->addWidget(RadioGroup4->box);
-    auto* sender = new QFormLayout;
     ComboBox1 = new QComboBox;
     ComboBox2 = new QComboBox;
     ComboBox3 = new QComboBox;
@@ -149,18 +148,9 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     Edit4 = new QLineEdit;
     Edit5 = new QLineEdit;
     Edit6 = new QLineEdit;
-    auto* place = new QHBoxLayout;
-    place->addWidget(ComboBox1);
-    place->addWidget(new QLabel(QStringLiteral("市：")));
-    place->addWidget(ComboBox2);
-    place->addWidget(new QLabel(QStringLiteral("区县：")));
-    place->addWidget(ComboBox3);
-    sender->addRow(QStringLiteral("省："), place);
-    sender->addRow(QStringLiteral("具体地址："), Edit3);
-    sender->addRow(QStringLiteral("寄件人："), Edit4);
-    sender->addRow(QStringLiteral("手机："), Edit5);
-    sender->addRow(QStringLiteral("固话："), Edit6);
-    main->addLayout(sender);
+    // The steps (first two interfaces) or the sender block (carrier-own interface) take the
+    // room between the carrier choice and the code row.
+    BuildStepControls(main);
     auto* codeRow = new QHBoxLayout;
     codeRow->addWidget(new QLabel(QStringLiteral("授权码：")));
     Edit2 = new QLineEdit;
@@ -168,11 +158,11 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     codeRow->addWidget(Edit2, 1);
     SpeedButton2 = button(QStringLiteral("粘贴"), "SpeedButton2");
     SpeedButton4 = button(QStringLiteral("确定"), "SpeedButton4");
+    for (QToolButton* b : {SpeedButton2, SpeedButton4})
+        b->setMinimumWidth(72);
     codeRow->addWidget(SpeedButton2);
     codeRow->addWidget(SpeedButton4);
-    BuildStepControls(main);
     main->addLayout(codeRow);
-    main->addStretch(1);
     layout->addWidget(Panel5, 1);
     SpeedButton3 = button(QStringLiteral("返回"), "SpeedButton3");
     SpeedButton3->hide();
@@ -190,7 +180,8 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     connect(ComboBox2, &QComboBox::activated, this, [this] { area(); });
     if (Form1 && Form1->ADOConnection2.isOpen()) {
         try {
-            vt::download::loadRegionTable(Form1->ADOConnection2, Form1->ProgramFolder + QStringLiteral("region/code.csv"));
+            // Databases made before makedb and the upgrade filled the table get it here.
+            vt::store::loadRegionTable(Form1->ADOConnection2, vt::store::regionFile(Form1->ProgramFolder));
         } catch (const vt::db::DbError& e) {
             vt::ui::showMessage(e.message());
         }
@@ -262,6 +253,7 @@ void TForm6::RadioGroup2Click()
     const int carrier = RadioGroup3->itemIndex();
     RadioGroup3->setItemIndex(-1);
     Panel12->setVisible(i == 1);
+    Label50->setVisible(i == 1);
     SpeedButton7->setText(i == 0 ? QStringLiteral("获取接口授权码") : QStringLiteral("获取淘外菜鸟授权"));
     Panel11->setVisible(i != 2);
     Panel9->setVisible(i == 2);
@@ -329,14 +321,21 @@ void TForm6::SpeedButton4Click()
     bool ok = false;
     Confirming = 1;
     SpeedButton4->setEnabled(false);
+    QString carrier = RadioGroup3->itemText();
     if (RadioGroup4->itemIndex() >= 0 || carrierOwn) {
         // The carrier-own code is made by this run's online application only.
         ok = ConfirmCarrierOwn(code);
-    } else if (RadioGroup2->itemIndex() == 1) {
-        ok = vt::download::confirmGatewayGrant(code, RadioGroup3->itemText());
+        if (RadioGroup4->itemIndex() >= 0)
+            carrier = RadioGroup4->itemText();
     } else {
-        ok = vt::download::confirmPlatformGrant(code, RadioGroup3->itemText());
+        ok = RadioGroup2->itemIndex() == 1 ? vt::download::confirmGatewayGrant(code, carrier)
+                                           : vt::download::confirmPlatformGrant(code, carrier);
+        // The template statement of the road ran: the list is read again at its row.
+        if (ok && Form1 && Form1->ReopenTemplateList)
+            Form1->ReopenTemplateList();
     }
+    if (ok)
+        ConfirmTail(carrier);
     SpeedButton4->setEnabled(true);
     Confirming = 0;
     if (!ok)

@@ -62,6 +62,7 @@ public:
     // Steps: each with its copy-link button; hidden in carrier mode.
     QWidget* Panel11 = nullptr;
     QWidget* Panel12 = nullptr;          // first-step row
+    QLabel* Label50 = nullptr;           // second-step hint of the gateway interface
     QToolButton* SpeedButton6 = nullptr; // step 1
     QToolButton* SpeedButton7 = nullptr; // step 2 获取接口授权码
     QToolButton* SpeedButton8 = nullptr; // step 3 申请开通电子面单
@@ -116,6 +117,11 @@ public:
     bool GrantPresent(bool httpAllowed) const;
     // Carrier-own road of 确定; true when the shop row was written.
     bool ConfirmCarrierOwn(const QString& code);
+    // The end of every confirmed road: the template list goes to the carrier's thermal template;
+    // that template, or its "-菜鸟" variant first when the cloud-print component is installed
+    // and the carrier is not 顺丰, gets a tab on the common-template strip; new tabs renumber
+    // the templates' index and reach the main window's courier tabs.
+    void ConfirmTail(const QString& carrier);
 
 private:
     void BuildStepControls(class QVBoxLayout* main);

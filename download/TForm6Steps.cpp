@@ -89,10 +89,10 @@ QString copyAdvice()
 
 void TForm6::BuildStepControls(QVBoxLayout* main)
 {
-    Panel11 = new QWidget;
+    auto* stepsBox = new QGroupBox(QStringLiteral("授权步骤"));
+    Panel11 = stepsBox;
     Panel11->setObjectName(QStringLiteral("Panel11"));
     auto* steps = new QGridLayout(Panel11);
-    steps->setContentsMargins(0, 0, 0, 0);
     SpeedButton6 = stepButton(QStringLiteral("申请淘外菜鸟账号"), "SpeedButton6");
     SpeedButton7 = stepButton(QStringLiteral("获取接口授权码"), "SpeedButton7");
     SpeedButton8 = stepButton(QStringLiteral("申请开通电子面单"), "SpeedButton8");
@@ -115,7 +115,8 @@ void TForm6::BuildStepControls(QVBoxLayout* main)
         auto* l = new QHBoxLayout(row);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(new QLabel(rows[i]));
-        step[i]->setMinimumWidth(115);
+        step[i]->setMinimumSize(140, 30);
+        copy[i]->setMinimumHeight(30);
         l->addWidget(step[i]);
         l->addWidget(copy[i]);
         auto* hint = new QLabel(hints[i]);
@@ -124,43 +125,77 @@ void TForm6::BuildStepControls(QVBoxLayout* main)
         steps->addWidget(row, i, 0);
         if (i == 0)
             Panel12 = row;
+        if (i == 1)
+            Label50 = hint;
     }
-    main->addWidget(Panel11);
-
-    Panel9 = new QWidget;
-    Panel9->setObjectName(QStringLiteral("Panel9"));
-    auto* carrier = new QHBoxLayout(Panel9);
-    carrier->setContentsMargins(0, 0, 0, 0);
-    Label52 = new QLabel(QStringLiteral("客户编码："));
-    Edit7 = new QLineEdit;
-    Edit7->setObjectName(QStringLiteral("Edit7"));
-    Label53 = new QLabel(QStringLiteral("密码："));
-    Edit8 = new QLineEdit;
-    Edit8->setObjectName(QStringLiteral("Edit8"));
-    Edit8->setEchoMode(QLineEdit::Password);
-    Label54 = new QLabel(QStringLiteral("快递网点："));
-    Edit9 = new QLineEdit;
-    Edit9->setObjectName(QStringLiteral("Edit9"));
-    Label56 = new QLabel(QStringLiteral("快递网点系统内显示的正式名称或编号"));
-    SpeedButton1 = stepButton(QStringLiteral("在线申请"), "SpeedButton1");
-    Label55 = link(QStringLiteral("点此查看获取客户编码和密码流程"), "Label55");
-    for (QWidget* w : {static_cast<QWidget*>(Label52), static_cast<QWidget*>(Edit7), static_cast<QWidget*>(Label53),
-                       static_cast<QWidget*>(Edit8), static_cast<QWidget*>(Label54), static_cast<QWidget*>(Edit9),
-                       static_cast<QWidget*>(Label56), static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(Label55)})
-        carrier->addWidget(w);
-    carrier->addStretch(1);
-    main->addWidget(Panel9);
-    auto* clear = new HintClear(this);
-    Edit7->installEventFilter(clear);
-    Edit9->installEventFilter(clear);
-
     auto* help = new QHBoxLayout;
     Label57 = link(QStringLiteral("1、点击查看淘宝天猫接口演示教程"), "Label57");
     Label58 = link(QStringLiteral("2、点击查看非淘菜鸟接口演示教程"), "Label58");
     help->addWidget(Label57);
+    help->addSpacing(24);
     help->addWidget(Label58);
     help->addStretch(1);
-    main->addLayout(help);
+    steps->addLayout(help, 3, 0);
+    main->addWidget(Panel11, 2);
+
+    // Sender block of the carrier-own interface: the address, the sender and the carrier
+    // account boxes of the online application.
+    auto* senderBox = new QGroupBox(QStringLiteral("寄件人信息"));
+    Panel9 = senderBox;
+    Panel9->setObjectName(QStringLiteral("Panel9"));
+    auto* sender = new QGridLayout(Panel9);
+    sender->setColumnStretch(1, 1);
+    sender->setColumnStretch(3, 1);
+    sender->setColumnStretch(5, 1);
+    auto label = [](const QString& text) {
+        auto* l = new QLabel(text);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    Label52 = label(QStringLiteral("客户编码："));
+    Edit7 = new QLineEdit;
+    Edit7->setObjectName(QStringLiteral("Edit7"));
+    Label53 = label(QStringLiteral("密码："));
+    Edit8 = new QLineEdit;
+    Edit8->setObjectName(QStringLiteral("Edit8"));
+    Edit8->setEchoMode(QLineEdit::Password);
+    Label54 = label(QStringLiteral("快递网点："));
+    Edit9 = new QLineEdit;
+    Edit9->setObjectName(QStringLiteral("Edit9"));
+    Label56 = new QLabel(QStringLiteral("快递网点系统内显示的正式名称或编号"));
+    SpeedButton1 = stepButton(QStringLiteral("在线申请"), "SpeedButton1");
+    SpeedButton1->setMinimumSize(96, 30);
+    Label55 = link(QStringLiteral("点此查看获取客户编码和密码流程"), "Label55");
+    const struct { QString caption; QWidget* field; int row; int column; int span; } fields[] = {
+        {QStringLiteral("省："), ComboBox1, 0, 0, 1},
+        {QStringLiteral("市："), ComboBox2, 0, 2, 1},
+        {QStringLiteral("区县："), ComboBox3, 0, 4, 1},
+        {QStringLiteral("具体地址："), Edit3, 1, 0, 5},
+        {QStringLiteral("寄件人："), Edit4, 2, 0, 1},
+        {QStringLiteral("手机："), Edit5, 2, 2, 1},
+        {QStringLiteral("固话："), Edit6, 2, 4, 1},
+    };
+    for (const auto& f : fields) {
+        sender->addWidget(label(f.caption), f.row, f.column);
+        sender->addWidget(f.field, f.row, f.column + 1, 1, f.span);
+    }
+    sender->addWidget(Label52, 3, 0);
+    sender->addWidget(Edit7, 3, 1);
+    sender->addWidget(Label53, 3, 2);
+    sender->addWidget(Edit8, 3, 3);
+    sender->addWidget(Label54, 3, 4);
+    sender->addWidget(Edit9, 3, 5);
+    auto* apply = new QHBoxLayout;
+    apply->addWidget(Label56);
+    apply->addStretch(1);
+    apply->addWidget(Label55);
+    apply->addSpacing(16);
+    apply->addWidget(SpeedButton1);
+    sender->addLayout(apply, 4, 0, 1, 6);
+    main->addWidget(Panel9, 2);
+    auto* clear = new HintClear(this);
+    Edit7->installEventFilter(clear);
+    Edit9->installEventFilter(clear);
 
     Edit1 = new QLineEdit(this);
     Edit1->hide();

@@ -79,6 +79,9 @@ void PrintingSlice::BuildOrderPageParts()
         QObject::connect(SpeedButton14, &QWidget::customContextMenuRequested, MainWindow,
                          [this] { SpeedButton14MouseDown(true); });
         QObject::connect(SpeedButton13, &QToolButton::clicked, MainWindow, [this] { SpeedButton13Click(); });
+        TabControl3 = new QTabBar(MainWindow);
+        TabControl3->setObjectName("TabControl3");
+        TabControl3->hide();
         SpeedButton23 = tool(QStringLiteral("备货单"), "SpeedButton23", QString());
         QObject::connect(SpeedButton23, &QToolButton::clicked, MainWindow, [this] { SpeedButton23Click(); });
     }
@@ -126,6 +129,15 @@ void PrintingSlice::SetCourierTabs(const QStringList& captions)
     if (TabControl1->count() > 0)
         TabControl1->setCurrentIndex(keep >= 0 ? keep : 0);
     SizeCourierStrip();
+    if (TabControl3) {
+        const QSignalBlocker copyBlock(TabControl3.data());
+        while (TabControl3->count() > 0)
+            TabControl3->removeTab(0);
+        for (const QString& c : captions)
+            TabControl3->addTab(c);
+        TabControl3->setCurrentIndex(TabControl1->currentIndex());
+        TabControl3->setFixedHeight(ScrollBox1 ? ScrollBox1->maximumHeight() : TabControl1->minimumHeight());
+    }
 }
 
 void PrintingSlice::SizeCourierStrip()

@@ -24,6 +24,8 @@ public:
     // template. ScrollBox1 holds the strip.
     QPointer<QTabBar> TabControl1;
     QPointer<QScrollArea> ScrollBox1;
+    // The history page's hidden copy of the courier tabs, kept equal by SetCourierTabs.
+    QPointer<QTabBar> TabControl3;
     QPointer<QToolButton> SpeedButton6;   // 快递单设置
     QPointer<QToolButton> SpeedButton15;  // 编辑添加
     QPointer<QToolButton> SpeedButton20;  // 发货单设置
@@ -39,7 +41,8 @@ public:
     // Puts the courier strip and its commands on the order page (under the tab rows) and binds
     // the grid menu's number-entry commands.
     void BuildOrderPageParts();
-    // Replaces the courier tabs and sizes the strip to its rows plus 30 pixels.
+    // Replaces the courier tabs (and their copy TabControl3) and sizes the strip to its rows
+    // plus 30 pixels.
     void SetCourierTabs(const QStringList& captions);
     QStringList CourierTabs() const;
     void SizeCourierStrip();

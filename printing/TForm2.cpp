@@ -475,6 +475,17 @@ void TForm2::Renumber()
     DBGridEh1->setUpdatesEnabled(true);
 }
 
+bool TForm2::InsertCommonTabFirst(const QString& caption)
+{
+    if (CommonTemplates().contains(caption))
+        return false;
+    const QSignalBlocker block(TabControl1);
+    TabControl1->insertTab(0, caption);
+    TabControl1->setCurrentIndex(0);
+    SizeStrip();
+    return true;
+}
+
 void TForm2::CopyTabsToMainWindow()
 {
     Form1->SetCourierTabs(CommonTemplates());

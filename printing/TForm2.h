@@ -78,6 +78,9 @@ public:
     void SetCommonTemplates(const QStringList& captions);
     // Every row's index := its name's position among the common templates, or -1.
     void Renumber();
+    // When no common tab has the caption: selects the first tab, inserts one with the caption
+    // before it and sizes the strip. True when a tab was inserted.
+    bool InsertCommonTabFirst(const QString& caption);
     // Escape runs the cancel button.
     void reject() override;
 

@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 #include "platform/db/Database.h"
+#include "store/RegionTable.h"
 
 #include <QFile>
 
@@ -107,13 +108,6 @@ QList<Col> historyShou()
     return cols;
 }
 
-const char* const kProvinces[] = {
-    "北京", "天津", "河北省", "山西省", "内蒙古自治区", "辽宁省", "吉林省", "黑龙江省", "上海", "江苏省",
-    "浙江省", "安徽省", "福建省", "江西省", "山东省", "河南省", "湖北省", "湖南省", "广东省",
-    "广西壮族自治区", "海南省", "重庆", "四川省", "贵州省", "云南省", "西藏自治区", "陕西省", "甘肃省",
-    "青海省", "宁夏回族自治区", "新疆维吾尔自治区", "台湾", "香港特别行政区", "澳门特别行政区",
-};
-
 void createFresh(const QString& path, db::Connection& c)
 {
     if (QFile::exists(path))
@@ -133,10 +127,10 @@ QStringList shouColumns()
     return names;
 }
 
-void createOrderDatabase(const QString& path)
+namespace {
+
+void fillOrderDatabase(db::Connection& c, const QString& regionCsv)
 {
-    db::Connection c;
-    createFresh(path, c);
     c.begin();
     createTable(c, "shou", kShou);
     createTable(c, "tuser", kTuser);
@@ -161,7 +155,23 @@ void createOrderDatabase(const QString& path)
                 {":gname", QString::fromUtf8(r.gname)}, {":code", QString::fromUtf8(r.code)}, {":def", r.def}});
     }
     c.commit();
-    upgradeOrderDatabase(c);
+    upgradeOrderDatabase(c, regionCsv);
+}
+
+} // namespace
+
+void createOrderDatabase(const QString& path, const QString& regionCsv)
+{
+    db::Connection c;
+    createFresh(path, c);
+    // A database that could not be completed is not left behind half-made.
+    try {
+        fillOrderDatabase(c, regionCsv);
+    } catch (...) {
+        c.close();
+        QFile::remove(path);
+        throw;
+    }
     c.close();
 }
 
@@ -176,8 +186,6 @@ void createBackupDatabase(const QString& path)
     c.execNative(QStringLiteral("CREATE TABLE shou (%1)").arg(defs.join(",")));
     createTable(c, "jxc_citem", kJxcCitem);
     createTable(c, "sheng", kSheng);
-    for (const char* p : kProvinces)
-        c.execNative(QStringLiteral("insert into sheng (省) values (:p)"), {{":p", QString::fromUtf8(p)}});
     c.commit();
     upgradeBackupDatabase(c);
     c.close();
@@ -227,9 +235,13 @@ void createOrderListIndexes(db::Connection& c)
 
 } // namespace
 
-QStringList upgradeOrderDatabase(db::Connection& c)
+QStringList upgradeOrderDatabase(db::Connection& c, const QString& regionCsv)
 {
     const QStringList added = addMissingShouColumns(c, false);
+    if (!c.tableExists("code"))
+        createTable(c, "code", kCode);
+    if (!regionCsv.isEmpty() && loadRegionTable(c, regionCsv) < 0)
+        throw db::DbError(QStringLiteral("region table file missing: %1").arg(regionCsv));
     // Template rows of older files lack the sending-branch code and the cloud-print template id.
     if (c.tableExists("report")) {
         QStringList have;
@@ -275,6 +287,7 @@ QStringList upgradeBackupDatabase(db::Connection& c)
     const QStringList added = addMissingShouColumns(c, true);
     if (c.tableExists("shou"))
         createIndexes(c, {"CREATE INDEX IF NOT EXISTS shou_tid ON shou (tid)"});
+    fillProvinceTable(c);
     return added;
 }
 

@@ -7,15 +7,17 @@ namespace vt::db { class Connection; }
 
 namespace vt::store {
 
-// Creates a new working database file (order.dba) with every table and the delivered rows.
-// Throws vt::db::DbError.
-void createOrderDatabase(const QString& path);
+// Creates a new working database file (order.dba) with every table and the delivered rows;
+// the region table `code` is filled from regionCsv when one is given. Throws vt::db::DbError.
+void createOrderDatabase(const QString& path, const QString& regionCsv = QString());
 // Creates a new history database file (backup.dba).
 void createBackupDatabase(const QString& path);
 
-// Adds what later versions of the program expect of an existing file (indexes, columns);
-// safe to run again. Returns the columns added to shou.
-QStringList upgradeOrderDatabase(vt::db::Connection& c);
+// Adds what later versions of the program expect of an existing file (indexes, columns, and the
+// delivered rows of `sheng`; of `code` when regionCsv is given and the table is empty); safe to
+// run again. Returns the columns added to shou. Throws vt::db::DbError, also for a region file
+// that cannot be read.
+QStringList upgradeOrderDatabase(vt::db::Connection& c, const QString& regionCsv = QString());
 QStringList upgradeBackupDatabase(vt::db::Connection& c);
 
 // The tables of the order-entry window, as it creates them when the sender list cannot be

@@ -1,8 +1,10 @@
-// The updater. "0326": brings the order tables of both databases up to the current columns.
+// The updater. "0326": brings the order tables of both databases up to the current columns and
+// fills empty region tables from the shipped region/code.csv.
 // "0328" [program]: waits for the program to end, copies the files unpacked into newver/ over
 // the program folder's, and starts the program again.
 #include "platform/db/Database.h"
 #include "platform/os/Os.h"
+#include "store/RegionTable.h"
 #include "store/Schema.h"
 
 #include <QCoreApplication>
@@ -31,7 +33,8 @@ int upgradeDatabases(const QString& folder)
             continue;
         }
         try {
-            const QStringList added = f.history ? vt::store::upgradeBackupDatabase(c) : vt::store::upgradeOrderDatabase(c);
+            const QStringList added = f.history ? vt::store::upgradeBackupDatabase(c)
+                                                : vt::store::upgradeOrderDatabase(c, vt::store::regionFile(folder));
             if (!added.isEmpty())
                 std::printf("%s: added %s\n", f.file, qPrintable(added.join(",")));
         } catch (const vt::db::DbError& e) {

@@ -1,7 +1,8 @@
-// Prepares a program folder: fresh order.dba and backup.dba where missing, the shipped
-// templates (rept/) where missing, and the printing library and the updater from makedb's own
-// folder, so that the program started on that folder finds them. Existing databases, templates
+// Prepares a program folder: the shipped data files (templates in rept/, the region table
+// file, ...) where missing, fresh order.dba (its region table filled) and backup.dba where
+// missing, and the printing library and the updater from makedb's own folder, so that the program started on that folder finds them. Existing databases, templates
 // and settings are never touched; a program file is replaced only by a newer build.
+#include "store/RegionTable.h"
 #include "store/Schema.h"
 #include "platform/db/Database.h"
 
@@ -74,9 +75,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "makedb: cannot create the folder %s\n", qPrintable(folder));
         return 1;
     }
+    // The shipped data first: the fresh working database takes its region table from there.
+    const QString data = QStringLiteral(VT_DATA_DIR);
+    if (!data.isEmpty()) {
+        QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString src = it.next();
+            const QString dst = folder + QDir(data).relativeFilePath(src);
+            if (QFile::exists(dst))
+                continue;
+            QDir().mkpath(QFileInfo(dst).path());
+            QFile::copy(src, dst);
+        }
+    }
+    const QString regions = vt::store::regionFile(folder);
+    if (!QFile::exists(folder + "order.dba") && !QFile::exists(regions)) {
+        std::fprintf(stderr, "makedb: the region table file %s is missing\n", qPrintable(regions));
+        return 1;
+    }
     try {
         if (!QFile::exists(folder + "order.dba"))
-            vt::store::createOrderDatabase(folder + "order.dba");
+            vt::store::createOrderDatabase(folder + "order.dba", regions);
         if (!QFile::exists(folder + "backup.dba"))
             vt::store::createBackupDatabase(folder + "backup.dba");
     } catch (const vt::db::DbError& e) {
@@ -88,18 +107,6 @@ int main(int argc, char** argv)
         if (!installProgramFile(own + name, folder + name)) {
             std::fprintf(stderr, "makedb: cannot copy %s into %s\n", name, qPrintable(folder));
             rc = 1;
-        }
-    }
-    const QString data = QStringLiteral(VT_DATA_DIR);
-    if (!data.isEmpty()) {
-        QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString src = it.next();
-            const QString dst = folder + QDir(data).relativeFilePath(src);
-            if (QFile::exists(dst))
-                continue;
-            QDir().mkpath(QFileInfo(dst).path());
-            QFile::copy(src, dst);
         }
     }
     return rc;

@@ -1,7 +1,12 @@
 #include "platform/browser/Browser.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QWebEngineDownloadRequest>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,7 +26,24 @@ void prepareApplication()
 QWebEngineProfile* profile()
 {
     // Named profile: stored on disk, so logins on the grant pages survive the run.
-    static QWebEngineProfile* p = new QWebEngineProfile(QStringLiteral("Vantrel"));
+    static QWebEngineProfile* p = [] {
+        auto* made = new QWebEngineProfile(QStringLiteral("Vantrel"));
+        // A page that answers with a file offers it: the user picks where it goes, or cancels.
+        QObject::connect(made, &QWebEngineProfile::downloadRequested, made, [](QWebEngineDownloadRequest* d) {
+            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+            const QString path = vt::ui::getSaveFileName(nullptr, QStringLiteral("保存文件"),
+                                                         QDir(folder).filePath(d->downloadFileName()), QString());
+            if (path.isEmpty()) {
+                d->cancel();
+                return;
+            }
+            const QFileInfo target(path);
+            d->setDownloadDirectory(target.absolutePath());
+            d->setDownloadFileName(target.fileName());
+            d->accept();
+        });
+        return made;
+    }();
     return p;
 }
 

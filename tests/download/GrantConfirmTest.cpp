@@ -2,6 +2,8 @@
 #include "app/TForm1.h"
 #include "download/GrantConfirm.h"
 #include "download/Relay.h"
+#include "orderlist/TForm15.h"
+#include "orderlist/TForm16.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
@@ -202,6 +204,55 @@ TEST_F(GrantConfirmTest, CodeBoxChecks)
                            QStringLiteral("  授权码不能是空的，请先点击线下申请按钮！  "),
                            QStringLiteral("这是一个网址不是授权码，请将复制的网址粘贴到一个常用的浏览器中！"),
                            QStringLiteral("这是一个网址不是授权码，请将复制的网址粘贴到一个常用的浏览器中！")}));
+}
+
+TEST_F(GrantConfirmTest, PlatformRoadNamesTheLoggedInAdminAccountAfterTheShop)
+{
+    // The logged-in account, another account and the outcome for the logged-in one.
+    struct Case { const char* loggedIn; const char* other; bool filtered; const char* expected; };
+    const Case cases[] = {
+        {"admin", "admin2", true, "O'Brien店"},
+        {"admin", "店员", false, "O'Brien店"},
+        {"店主", "admin", false, "店主"},   // another account named admin is not the logged-in one
+        {"Admin", "x", true, "Admin"},      // the name is compared exactly
+    };
+    open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loggedIn);
+        db.exec("delete from userid");
+        db.exec("insert into userid ([user],bz,[index],odedit) values (:u,1,1,1)", {{":u", QString::fromUtf8(c.loggedIn)}});
+        const qint64 me = db.scalar("select max(rowid) from userid").toLongLong();
+        db.exec("insert into userid ([user],bz,[index],odedit) values (:u,0,2,1)", {{":u", QString::fromUtf8(c.other)}});
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "item", QString::fromUtf8(c.loggedIn));
+        Form15 = new TForm15;
+        Form15->ComboBox1->addItems({QString::fromUtf8(c.loggedIn), QString::fromUtf8(c.other)});
+        Form16 = new TForm16;
+        Form16->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        if (c.filtered)
+            Form16->ADOQuery1.setFilter(QString::fromUtf8(c.loggedIn));
+        else
+            Form16->ADOQuery1.clearFilter();
+        Form16->MemTableEh1.open();
+        Form16->LoggedInRowId = me;
+        Form16->LoggedInRow()->odedit = 0; // a pending change of the rights table stays
+
+        relay.reply("addr.jsp", kAddr);
+        ASSERT_TRUE(confirmPlatformGrant("AT&RT", QStringLiteral("中通")));
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(db.scalar("select [user] from userid where rowid=:id", {{":id", me}}).toString(), expected);
+        EXPECT_EQ(db.scalar("select count(*) from userid where [user]=:u", {{":u", QString::fromUtf8(c.other)}}).toInt(), 1);
+        ASSERT_NE(Form16->ADOQuery1.current(), nullptr);
+        EXPECT_EQ(Form16->ADOQuery1.current()->user, expected);
+        EXPECT_EQ(Form16->LoggedInRow()->user, expected);
+        EXPECT_EQ(Form16->LoggedInRow()->odedit, 0);
+        EXPECT_EQ(Form15->ComboBox1->itemText(0), expected);
+        EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readString("login", "item"), expected);
+
+        delete Form16;
+        Form16 = nullptr;
+        delete Form15;
+        Form15 = nullptr;
+    }
 }
 
 } // namespace

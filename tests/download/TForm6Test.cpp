@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QGroupBox>
+#include <QPixmap>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -156,6 +158,57 @@ TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
     EXPECT_EQ(Form6->ComboBox3->currentText(), "");
     pick(Form6->ComboBox2, QStringLiteral("锡林郭勒盟"));
     EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("正蓝旗")), 0);
+}
+
+TEST_F(TForm6Test, MainPanelFillsTheWindowAt1024x768)
+{
+    Form6->RadioGroup2->setItemIndex(1);
+    Form6->RadioGroup3->setItemIndex(1); // 中通
+    Form6->Edit2->setText(kCode);
+    Form6->show();
+    ASSERT_LE(Form6->width(), 1024);
+    ASSERT_LE(Form6->height(), 768 - 40); // the desktop's panel stays visible
+    const struct { int mode; int carrier; } views[] = {{1, 1}, {0, 1}, {2, 1}, {2, 12}};
+    QPixmap shot;
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.mode * 100 + v.carrier);
+        Form6->RadioGroup2->setItemIndex(v.mode);
+        Form6->RadioGroup3->setItemIndex(v.carrier);
+        QCoreApplication::processEvents();
+        const QPixmap grabbed = Form6->grab();
+        if (shot.isNull())
+            shot = grabbed;
+        // Every shown control lies inside the window, none over another, and the confirm row
+        // ends the window: no empty band below it.
+        QList<QWidget*> shown;
+        for (QWidget* w : Form6->Panel5->findChildren<QWidget*>())
+            if (w->isVisibleTo(Form6) && w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+                shown << w;
+        int lowest = 0;
+        for (QWidget* w : shown) {
+            const QRect r(w->mapTo(Form6, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(Form6->rect().contains(r)) << w->metaObject()->className();
+            lowest = std::max(lowest, r.bottom());
+        }
+        const QRect confirm(Form6->SpeedButton4->mapTo(Form6, QPoint(0, 0)), Form6->SpeedButton4->size());
+        EXPECT_EQ(lowest, confirm.bottom());
+        EXPECT_LT(Form6->height() - confirm.bottom(), 40);
+        // The sections follow each other without a gap taller than a row of controls.
+        EXPECT_NE(Form6->Panel11->isVisible(), Form6->Panel9->isVisible());
+        const QList<QWidget*> sections = {Form6->RadioGroup3->box, Form6->RadioGroup4->box,
+                                    Form6->Panel11->isVisible() ? Form6->Panel11 : Form6->Panel9, Form6->Edit2};
+        for (int i = 1; i < sections.size(); ++i) {
+            const int gap = sections[i]->mapTo(Form6, QPoint(0, 0)).y()
+                - (sections[i - 1]->mapTo(Form6, QPoint(0, 0)).y() + sections[i - 1]->height());
+            EXPECT_LT(gap, 30) << i;
+        }
+        if (!qEnvironmentVariableIsEmpty("VT_SHOTS"))
+            grabbed.save(QStringLiteral("%1/auth-window-%2-%3.png").arg(qEnvironmentVariable("VT_SHOTS")).arg(v.mode).arg(v.carrier));
+    }
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/auth-window.png"));
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "download/Regions.h"
+#include "store/RegionTable.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
@@ -6,7 +6,25 @@
 #include <QFile>
 #include <QTextStream>
 
-namespace vt::download {
+namespace vt::store {
+
+namespace {
+
+// The delivered province names of `sheng`.
+const char* const kProvinces[] = {
+    "北京", "天津", "河北省", "山西省", "内蒙古自治区", "辽宁省", "吉林省", "黑龙江省", "上海", "江苏省",
+    "浙江省", "安徽省", "福建省", "江西省", "山东省", "河南省", "湖北省", "湖南省", "广东省",
+    "广西壮族自治区", "海南省", "重庆", "四川省", "贵州省", "云南省", "西藏自治区", "陕西省", "甘肃省",
+    "青海省", "宁夏回族自治区", "新疆维吾尔自治区", "台湾", "香港特别行政区", "澳门特别行政区",
+};
+
+} // namespace
+
+QString regionFile(const QString& programFolder)
+{
+    return programFolder + QStringLiteral("region/code.csv");
+}
+
 
 int loadRegionTable(vt::db::Connection& c, const QString& csvPath)
 {
@@ -27,6 +45,24 @@ int loadRegionTable(vt::db::Connection& c, const QString& csvPath)
         if (v.size() != 5)
             continue;
         insert.bind(":p", v[0]).bind(":c", v[1]).bind(":a", v[2]).bind(":z", v[3]).bind(":k", v[4]);
+        insert.exec();
+        ++rows;
+    }
+    t.commit();
+    return rows;
+}
+
+int fillProvinceTable(vt::db::Connection& c)
+{
+    if (!c.tableExists(QStringLiteral("sheng")))
+        c.execNative(QStringLiteral("CREATE TABLE sheng (\"省\" TEXT COLLATE NOCASE)"));
+    else if (c.scalar(QStringLiteral("select count(*) from sheng")).toInt() > 0)
+        return 0;
+    vt::db::Transaction t(c);
+    vt::db::Statement insert(c, QStringLiteral("insert into sheng (省) values (:p)"));
+    int rows = 0;
+    for (const char* p : kProvinces) {
+        insert.bind(":p", QString::fromUtf8(p));
         insert.exec();
         ++rows;
     }
@@ -55,4 +91,4 @@ QStringList regionDistricts(vt::db::Connection& c, const QString& city)
     return out;
 }
 
-} // namespace vt::download
+} // namespace vt::store
