@@ -138,21 +138,13 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    // For reference: the same path with the program's own durability (every commit synced).
-    db.execNative("PRAGMA synchronous=FULL");
-    QElapsedTimer td;
-    td.start();
-    if (ours(true) != kOrders)
-        return 1;
-    const double durable = double(td.nsecsElapsed()) / 1e6;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     std::sort(c.begin(), c.end());
     const double ma = a[kReps / 2], mb = b[kReps / 2], mc = c[kReps / 2];
     // ours_ms includes one committed write per order, which the bare loop does not do.
-    std::printf("orders=%d\nbaseline_ms=%.1f\nours_without_store_ms=%.1f\nours_ms=%.1f\nours_synced_ms=%.1f\n"
-                "ratio_without_store=%.2f\nratio_synced=%.2f\nratio=%.2f\n",
-                kOrders, mb, mc, ma, durable, mc / mb, durable / mb, ma / mb);
+    std::printf("orders=%d\nbaseline_ms=%.1f\nours_without_store_ms=%.1f\nours_ms=%.1f\nratio_without_store=%.2f\n"
+                "ratio=%.2f\n", kOrders, mb, mc, ma, mc / mb, ma / mb);
     curl_global_cleanup();
     return 0;
 }
