@@ -24,6 +24,8 @@ void NumberStore::store(vt::db::Dataset& q, const ObtainedNumber& n)
     vt::db::Connection* c = q.connection();
     if (!c || !c->isOpen() || !q.active() || q.isEmpty())
         throw vt::db::DbError(QStringLiteral("订单尚未打开。"), QStringLiteral("No order row"));
+    if (q.editing())
+        throw vt::db::DbError(QStringLiteral("数据正在编辑。"), QStringLiteral("Dataset is being edited"));
     // Prepared once per connection handle; a reopened connection gets a new statement.
     if (!update_.isPrepared() || preparedOn_ != c->handle()) {
         update_ = vt::db::Statement(
@@ -44,6 +46,12 @@ void NumberStore::store(vt::db::Dataset& q, const ObtainedNumber& n)
     if (update_.exec() != 1)
         throw vt::db::DbError(QStringLiteral("要修改的记录已不存在。"), QStringLiteral("The row to update no longer exists"));
     q.refreshRow(values(n));
+}
+
+void NumberStore::release()
+{
+    update_ = vt::db::Statement();
+    preparedOn_ = nullptr;
 }
 
 } // namespace vt::waybill

@@ -23,6 +23,8 @@ public:
     void store(vt::db::Dataset& q, const ObtainedNumber& n);
     // The columns and values store() writes, for copies shown elsewhere (the grid).
     static vt::db::Params values(const ObtainedNumber& n);
+    // Drops the prepared statement, so no closed connection is kept open by it.
+    void release();
 
 private:
     vt::db::Statement update_;

@@ -472,7 +472,10 @@ bool TForm12::serveOrder(int mode, bool batch)
     // Number and codes go into the order in one statement the moment they arrive.
     try {
         numberStore_.store(q, got);
+        if (!batch)
+            numberStore_.release();
     } catch (const vt::db::DbError& e) {
+        numberStore_.release();
         vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
         outcome_ = Outcome::NoNumber;
         f->WaybillFailed = 1;
@@ -624,6 +627,7 @@ void TForm12::endBatch(bool stopped)
 {
     TForm1* f = Form1;
     Timer2->stop();
+    numberStore_.release();
     moveShopTo(SavedShopPosition);
     if (BatchFailedCount == 0)
         BatchResumeRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
@@ -692,6 +696,7 @@ void TForm12::Timer2Timer()
     switch (outcome_) {
     case Outcome::NetworkDown:
         Timer2->stop();
+        numberStore_.release();
         moveShopTo(SavedShopPosition);
         reloadGridAt(rec);
         q.moveTo(rec);
@@ -702,6 +707,7 @@ void TForm12::Timer2Timer()
         return;
     case Outcome::Exhausted:
         Timer2->stop();
+        numberStore_.release();
         moveShopTo(SavedShopPosition);
         BatchResumeRow = rec;
         reloadGridAt(BatchResumeRow);
