@@ -1,6 +1,8 @@
 // 1,000 waybill numbers fetched one by one from a loopback relay: our path (request built from
-// the order row, posted through the HTTP client, reply read, number written to the order row)
-// against a bare libcurl loop posting the same bodies. Last line: ratio=<ours/baseline>.
+// the order row, posted through the HTTP client, reply read, number stored in the order row as
+// the get-number window stores it) against a bare libcurl loop posting the same bodies. Both
+// open a connection per request (HTTP/1.0, no reuse), as the program's client does.
+// Last line: ratio=<ours/baseline>.
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Replies.h"
 #include "ewaybill/Requests.h"
@@ -9,6 +11,7 @@
 #include "platform/net/HttpClient.h"
 #include "store/Schema.h"
 #include "tests/support/FakeHttpServer.h"
+#include "waybill/NumberStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,7 +26,7 @@ using namespace vt::ewaybill;
 namespace {
 
 constexpr int kOrders = 1000;
-constexpr int kReps = 3;
+constexpr int kReps = 5;
 
 size_t sink(char* p, size_t s, size_t n, void* out)
 {
@@ -74,36 +77,26 @@ int main(int argc, char** argv)
         q.setSql("select * from shou");
         q.open();
         for (q.first(); !q.eof(); q.next()) {
-            Row o;
-            for (const QString& f : q.fieldNames())
-                o.insert(f, q.value(f));
+            const Row o = vt::db::rowOf(q);
             bodies.push_back(relayBody("S1", buildRequest(ctx, o, sender, {})));
         }
     }
 
     vt::net::HttpClient http;
+    vt::waybill::NumberStore numbers;
     auto ours = [&](bool store) {
         vt::db::Dataset q(&db);
         q.setSql("select * from shou");
         q.open();
         int got = 0;
         for (q.first(); !q.eof(); q.next()) {
-            Row o;
-            for (const QString& f : q.fieldNames())
-                o.insert(f, q.value(f));
+            const Row o = vt::db::rowOf(q);
             const QByteArray reply = http.post(url, relayBody("S1", buildRequest(ctx, o, sender, {})));
             const ReplyFields r = parseRelayGatewayReply(reply);
             if (!r.number)
                 continue;
-            if (!store) {
-                ++got;
-                continue;
-            }
-            q.edit();
-            q.setValue("快递单号", *r.number);
-            if (r.sortCode)
-                q.setValue("目的地", *r.sortCode);
-            q.post();
+            if (store)
+                numbers.store(q, {*r.number, "中通快递", r.sortCode, r.sortCodeId, r.hub, r.hubCode});
             ++got;
         }
         return got;
@@ -149,7 +142,7 @@ int main(int argc, char** argv)
     std::sort(b.begin(), b.end());
     std::sort(c.begin(), c.end());
     const double ma = a[kReps / 2], mb = b[kReps / 2], mc = c[kReps / 2];
-    // The stored number costs one committed write per order, which the bare loop does not do.
+    // ours_ms includes one committed write per order, which the bare loop does not do.
     std::printf("orders=%d\nbaseline_ms=%.1f\nours_without_store_ms=%.1f\nours_ms=%.1f\nratio_without_store=%.2f\n"
                 "ratio=%.2f\n", kOrders, mb, mc, ma, mc / mb, ma / mb);
     curl_global_cleanup();

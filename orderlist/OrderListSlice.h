@@ -115,6 +115,8 @@ public:
     int WaybillNumberTyped = 0;
     int ManualNumberEntry = 0;
     QPoint GridMousePos;
+    // The edit button of the current row's 快递单号 cell (bound by the number menu's owner).
+    std::function<void()> NumberCellButtonClick;
     int LastClickRow = 0;
     int GridRowHeight = 39;
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height

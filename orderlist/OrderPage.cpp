@@ -24,7 +24,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
@@ -61,10 +63,23 @@ QToolButton* toolButton(const QString& text, const QString& name, const QString&
     return b;
 }
 
-// Draws the item picture stretched over its cell.
+// Draws the item picture stretched over its cell, and the edit button (…) at the right of the
+// current row's 快递单号 cell. A left click on that button runs NumberCellButtonClick; it counts
+// only when the row was already current before the press, so the click that selects a row
+// never opens the number menu.
 class PictureDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    PictureDelegate(OrderListSlice* f, QAbstractItemView* view) : QStyledItemDelegate(view), f_(f), view_(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+    static QRect buttonRect(const QRect& cell)
+    {
+        const int w = qMin(cell.height(), vt::ui::scaled(18));
+        return QRect(cell.right() - w + 1, cell.top(), w, cell.height());
+    }
+
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
     {
         const auto* m = qobject_cast<const OrderGridModel*>(index.model());
@@ -76,7 +91,60 @@ public:
             return;
         }
         QStyledItemDelegate::paint(p, opt, index);
+        if (hasButton(index)) {
+            QStyleOptionButton b;
+            b.rect = buttonRect(opt.rect);
+            b.text = QStringLiteral("…");
+            b.state = QStyle::State_Enabled | QStyle::State_Raised;
+            QStyle* st = opt.widget ? opt.widget->style() : QApplication::style();
+            st->drawControl(QStyle::CE_PushButton, &b, p, opt.widget);
+        }
     }
+
+    bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& opt, const QModelIndex& index) override
+    {
+        const QEvent::Type t = e->type();
+        if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick)
+            && hasButton(index)) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            const QPoint pos = me->position().toPoint();
+            if (me->button() == Qt::LeftButton && buttonRect(opt.rect).contains(pos) && pressRow_ == index.row()) {
+                const bool click = t == QEvent::MouseButtonRelease && armed_;
+                armed_ = t == QEvent::MouseButtonPress;
+                if (click && f_->NumberCellButtonClick) {
+                    f_->GridMousePos = pos;
+                    f_->NumberCellButtonClick();
+                }
+                return true; // the button's click neither edits the cell nor starts a drag
+            }
+        }
+        return QStyledItemDelegate::editorEvent(e, model, opt, index);
+    }
+
+protected:
+    // The row that was current when the mouse went down, before the view moves to the clicked row.
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (view_ && o == view_->viewport()) {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+                pressRow_ = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
+            return false;
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
+
+private:
+    bool hasButton(const QModelIndex& index) const
+    {
+        const auto* m = qobject_cast<const OrderGridModel*>(index.model());
+        return m && view_ && view_->currentIndex().isValid() && view_->currentIndex().row() == index.row()
+               && m->columns().value(index.column()).field == QStringLiteral("快递单号");
+    }
+
+    OrderListSlice* f_;
+    QPointer<QAbstractItemView> view_;
+    int pressRow_ = -1;
+    bool armed_ = false; // pressed on the button, a release there clicks it
 };
 
 // Mouse position and release over the grid.
@@ -387,7 +455,7 @@ void OrderListSlice::BuildOrderPage()
     MemTableEh1 = new OrderGridTable(MainWindow);
     MemTableEh1->setObjectName("MemTableEh1");
     DBGridEh1->setModel(MemTableEh1);
-    DBGridEh1->setItemDelegate(new PictureDelegate(DBGridEh1));
+    DBGridEh1->setItemDelegate(new PictureDelegate(this, DBGridEh1));
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

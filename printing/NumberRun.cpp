@@ -106,6 +106,7 @@ void PrintingSlice::BuildNumberMenu()
     bind(PopupMenu1, "N6", [this] { N6Click(); });
     bind(PopupMenu2, "N19", [this] { N19Click(); });
     bind(PopupMenu2, "N20", [this] { N20Click(); });
+    NumberCellButtonClick = [this] { DBGridEh1Columns8EditButtons0Click(); };
 }
 
 void PrintingSlice::DBGridEh1Columns8EditButtons0Click()

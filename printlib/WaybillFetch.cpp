@@ -25,15 +25,7 @@ using namespace vt::ewaybill;
 
 namespace {
 
-Row rowOf(const vt::db::Dataset& q)
-{
-    Row r;
-    if (!q.active() || q.eof())
-        return r;
-    for (const QString& f : q.fieldNames())
-        r.insert(f, q.value(f));
-    return r;
-}
+using vt::db::rowOf;
 
 vt::net::HttpClient& client()
 {

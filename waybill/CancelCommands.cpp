@@ -41,22 +41,6 @@ void replaceHistoryCopy(TForm1* f, const QString& tid)
     t.commit();
 }
 
-bool writeOrder(vt::db::Dataset& q, const QList<QPair<QString, QVariant>>& values)
-{
-    try {
-        q.edit();
-        for (const auto& v : values)
-            q.setValue(v.first, v.second);
-        q.post();
-        return true;
-    } catch (const vt::db::DbError& e) {
-        if (q.editing())
-            q.cancel();
-        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-        return false;
-    }
-}
-
 QVariant nextPackageSequence(const vt::db::Dataset& q)
 {
     return q.isNull(QStringLiteral("付款方式")) ? 0 : q.asInteger(QStringLiteral("付款方式")) + 1;

@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "printing/TForm2.h"
+#include "platform/ui/Dialogs.h"
 #include "printing/TemplateList.h"
 
 namespace vt::waybill {
@@ -42,14 +43,20 @@ OrderTemplate currentTemplate()
     return Form2 && Form2->MemTableEh1 ? templateAt(Form2->MemTableEh1->recNo()) : OrderTemplate{};
 }
 
-vt::ewaybill::Row rowOf(const vt::db::Dataset& q)
+bool writeOrder(vt::db::Dataset& q, const vt::db::Params& values)
 {
-    vt::ewaybill::Row r;
-    if (!q.active() || q.eof())
-        return r;
-    for (const QString& f : q.fieldNames())
-        r.insert(f, q.value(f));
-    return r;
+    try {
+        q.edit();
+        for (const auto& v : values)
+            q.setValue(v.first, v.second);
+        q.post();
+        return true;
+    } catch (const vt::db::DbError& e) {
+        if (q.editing())
+            q.cancel();
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        return false;
+    }
 }
 
 vt::ewaybill::Row waybillShopRow()

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the order menu's waybill commands (cancel, update, reachability, tracking): the
-// template of an order, the e-waybill shop row and the grid copy of the current row.
+// template of an order, the e-waybill shop row, the order row write and the grid copy of the current row.
 #include "ewaybill/Requests.h"
 #include "platform/db/Dataset.h"
 #include <QList>
@@ -20,7 +20,11 @@ OrderTemplate orderTemplate(const QString& name);
 OrderTemplate currentTemplate();
 
 // A column -> value copy of a dataset's current row.
-vt::ewaybill::Row rowOf(const vt::db::Dataset& q);
+using vt::db::rowOf;
+
+// Writes values into an order dataset's current row in one post; false when the database
+// refused (订单保存失败！ shown), the row then left as it was.
+bool writeOrder(vt::db::Dataset& q, const vt::db::Params& values);
 
 // The e-waybill shop row (the first whose 密码 is "1", else the current shop row), read with
 // the shop table returned to the row it stood on.

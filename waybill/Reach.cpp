@@ -116,15 +116,7 @@ void WaybillSlice::N13Click()
         const QString mark = unreachable->contains(asked.value(0)) ? QString() : kReachable;
         copyToGrid(rec, {{QStringLiteral("到达"), mark}});
         q.moveTo(rec);
-        try {
-            q.edit();
-            q.setValue(QStringLiteral("到达"), mark);
-            q.post();
-        } catch (const vt::db::DbError& e) {
-            if (q.editing())
-                q.cancel();
-            vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-        }
+        writeOrder(q, {{QStringLiteral("到达"), mark}});
     }
     hideProgress();
 }

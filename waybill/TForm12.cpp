@@ -11,6 +11,7 @@
 #include "platform/ui/Session.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "waybill/CancelSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,15 +37,8 @@ namespace {
 
 const QStringList kKtCarriers = {"HHTT", "DBL", "ANE", "YCWL", "YD", "KYSY"};
 
-Row rowOf(const vt::db::Dataset& q)
-{
-    Row r;
-    if (!q.active() || q.eof())
-        return r;
-    for (const QString& f : q.fieldNames())
-        r.insert(f, q.value(f));
-    return r;
-}
+using vt::db::rowOf;
+using vt::waybill::copyToGrid;
 
 Row templateRow()
 {
@@ -92,33 +86,9 @@ QString contentsFromItems(const Row& o)
 
 // Writes values into the order query's current row in one post; false (message shown) when the
 // database refused, leaving the row as it was.
-bool writeRow(const QList<QPair<QString, QVariant>>& values)
+bool writeRow(const vt::db::Params& values)
 {
-    vt::db::Dataset& q = Form1->ADOQuery1;
-    try {
-        q.edit();
-        for (const auto& v : values)
-            q.setValue(v.first, v.second);
-        q.post();
-        return true;
-    } catch (const vt::db::DbError& e) {
-        if (q.editing())
-            q.cancel();
-        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-        return false;
-    }
-}
-
-void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values)
-{
-    OrderGridTable* g = Form1->MemTableEh1;
-    if (!g || gridRow < 1 || gridRow > g->recordCount())
-        return;
-    for (const auto& v : values)
-        if (g->columnOf(v.first) >= 0 || true)
-            g->setValue(gridRow - 1, v.first, v.second);
-    const int c = g->columnCount() - 1;
-    emit g->dataChanged(g->index(gridRow - 1, 0), g->index(gridRow - 1, c < 0 ? 0 : c));
+    return vt::waybill::writeOrder(Form1->ADOQuery1, values);
 }
 
 void triggerOrderMenu(const char* name)
@@ -497,21 +467,23 @@ bool TForm12::serveOrder(int mode, bool batch)
         f->WaybillFailed = 1;
         return false;
     }
-    QList<QPair<QString, QVariant>> values{{QStringLiteral("快递单号"), *fields.number},
-                                           {QStringLiteral("快递"), f->SelectedCourierCaption()}};
-    if (fields.sortCode) values.append({QStringLiteral("目的地"), *fields.sortCode});
-    if (fields.sortCodeId) values.append({QStringLiteral("目的地编码"), *fields.sortCodeId});
-    if (fields.hub) values.append({QStringLiteral("集包地"), *fields.hub});
-    if (fields.hubCode) values.append({QStringLiteral("集包地编码"), *fields.hubCode});
-    // Number and codes go into the order in one post the moment they arrive.
-    if (!writeRow(values)) {
+    const vt::waybill::ObtainedNumber got{*fields.number, f->SelectedCourierCaption(), fields.sortCode,
+                                          fields.sortCodeId, fields.hub, fields.hubCode};
+    // Number and codes go into the order in one statement the moment they arrive.
+    try {
+        numberStore_.store(q, got);
+        if (!batch)
+            numberStore_.release();
+    } catch (const vt::db::DbError& e) {
+        numberStore_.release();
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
         outcome_ = Outcome::NoNumber;
         f->WaybillFailed = 1;
         return false;
     }
     outcome_ = Outcome::Number;
     if (!batch && mode != 2)
-        copyToGrid(gridRow, values);
+        copyToGrid(gridRow, vt::waybill::NumberStore::values(got));
     if (!batch && mode == 0) {
         hideProgress();
         close();
@@ -655,6 +627,7 @@ void TForm12::endBatch(bool stopped)
 {
     TForm1* f = Form1;
     Timer2->stop();
+    numberStore_.release();
     moveShopTo(SavedShopPosition);
     if (BatchFailedCount == 0)
         BatchResumeRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
@@ -723,6 +696,7 @@ void TForm12::Timer2Timer()
     switch (outcome_) {
     case Outcome::NetworkDown:
         Timer2->stop();
+        numberStore_.release();
         moveShopTo(SavedShopPosition);
         reloadGridAt(rec);
         q.moveTo(rec);
@@ -733,6 +707,7 @@ void TForm12::Timer2Timer()
         return;
     case Outcome::Exhausted:
         Timer2->stop();
+        numberStore_.release();
         moveShopTo(SavedShopPosition);
         BatchResumeRow = rec;
         reloadGridAt(BatchResumeRow);

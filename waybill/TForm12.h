@@ -3,6 +3,7 @@
 // button, which obtains a waybill number with its sorting and consolidation codes for one order,
 // or starts the batch over the ticked orders.
 #include "ewaybill/Replies.h"
+#include "waybill/NumberStore.h"
 #include <QDialog>
 #include <QString>
 
@@ -79,6 +80,7 @@ protected:
 private:
     enum class Outcome { Number, NoNumber, NetworkDown, Exhausted, Skipped };
     Outcome outcome_ = Outcome::Number;
+    vt::waybill::NumberStore numberStore_;
     vt::ewaybill::Row batchSender_; // the sender row the batch's requests were built from
     void endBatch(bool stopped);
     void watchMainWindow();

@@ -855,6 +855,66 @@ void Dataset::remove()
 
 bool Dataset::editing() const { return d_->state != Impl::Browse; }
 
+void Dataset::refreshRow(const Params& values)
+{
+    checkActive(active_);
+    Impl& d = *d_;
+    if (d.state != Impl::Browse)
+        throw DbError(QStringLiteral("数据正在编辑。"), QStringLiteral("Dataset is being edited"));
+    if (d.order.empty())
+        throw DbError(QStringLiteral("没有当前记录。"), QStringLiteral("No current row"));
+    std::vector<std::pair<int, Cell>> cells;
+    for (const auto& v : values)
+        cells.emplace_back(needField(*this, v.first), Impl::fromVariant(v.second));
+    // A new physical row: the old cells (texts stay where they are), the new values over them.
+    const quint32 old = d.order[size_t(d.cur)];
+    const quint32 within = d.physRows & (kChunkRows - 1);
+    if (within == 0) {
+        const size_t n = size_t(kChunkRows) * size_t(qMax(d.ncols, 1));
+        d.chunks.push_back({std::unique_ptr<quint8[]>(new quint8[n]), std::unique_ptr<quint64[]>(new quint64[n])});
+    }
+    const Impl::Chunk& from = d.chunks[old >> kChunkRowsBits];
+    const size_t src = size_t(old & (kChunkRows - 1)) * size_t(d.ncols);
+    quint8* ty = d.chunks.back().types.get() + size_t(within) * size_t(d.ncols);
+    quint64* da = d.chunks.back().data.get() + size_t(within) * size_t(d.ncols);
+    std::memcpy(ty, from.types.get() + src, size_t(d.ncols));
+    std::memcpy(da, from.data.get() + src, size_t(d.ncols) * 8);
+    for (const auto& [c, x] : cells) {
+        switch (x.kind) {
+        case KInt: ty[c] = KInt; std::memcpy(&da[c], &x.i, 8); break;
+        case KReal: ty[c] = KReal; std::memcpy(&da[c], &x.d, 8); break;
+        case KText:
+            if (quint64(x.len) <= kSmallText) {
+                ty[c] = KText;
+                da[c] = (d.storeText(x.p, quint64(x.len)) << kLenBits) | quint64(x.len);
+            } else {
+                ty[c] = KBig;
+                da[c] = d.big.size();
+                d.big.emplace_back(x.p, qsizetype(x.len));
+            }
+            break;
+        case KBlob:
+            ty[c] = KBlob;
+            da[c] = d.big.size();
+            d.big.emplace_back(x.p, qsizetype(x.len));
+            break;
+        default: ty[c] = KNull; da[c] = 0; break;
+        }
+    }
+    d.keys.push_back(d.keys[old]);
+    d.order[size_t(d.cur)] = d.physRows++;
+}
+
+QVariantMap rowOf(const Dataset& q)
+{
+    QVariantMap r;
+    if (!q.active() || q.eof())
+        return r;
+    for (const QString& f : q.fieldNames())
+        r.insert(f, q.value(f));
+    return r;
+}
+
 bool Dataset::locate(const QString& field, const QVariant& value)
 {
     return locate(QStringList{field}, QVariantList{value});

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include <QDateTime>
 #include <QStringList>
+#include <QVariantMap>
 #include <QVector>
 #include <memory>
 
@@ -69,6 +70,10 @@ public:
     void cancel();
     void remove();          // deletes the current row from the table and the dataset
     bool editing() const;
+    // Takes values into the current row in memory only, as if read back from the table: for a
+    // caller that wrote the same values to the row itself (one bound statement by key). Throws
+    // DbError while the row is being edited or for an unknown field; nothing changes then.
+    void refreshRow(const Params& values);
 
     // Exact, case-sensitive lookup; moves to the first matching row and returns true, or stays.
     bool locate(const QString& field, const QVariant& value);
@@ -84,5 +89,8 @@ private:
     QString sql_;
     bool active_ = false;
 };
+
+// The current row as a column -> value map; empty when the dataset is closed or past its end.
+QVariantMap rowOf(const Dataset& q);
 
 } // namespace vt::db

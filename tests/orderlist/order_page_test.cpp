@@ -30,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableView>
@@ -741,6 +742,53 @@ TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
     // Row heights follow the grid.
     grid->verticalHeader()->resizeSection(a1, 70);
     EXPECT_EQ(frozen->rowHeight(a1), 70);
+    form->hide();
+}
+
+// The 快递单号 cell of the current row carries an edit button that opens the number menu.
+TEST_F(OrderPage, WaybillCellButtonOpensTheNumberMenu)
+{
+    form->TabControl2->setCurrentIndex(0);
+    form->TabControl2Change();
+    form->resize(1024, 768);
+    form->show();
+    QCoreApplication::processEvents();
+    QTableView* grid = form->DBGridEh1;
+    int col = -1;
+    for (int c = 0; c < form->MemTableEh1->columns().size(); ++c)
+        if (form->MemTableEh1->columns()[c].field == "快递单号")
+            col = c;
+    ASSERT_GE(col, 0);
+    const int a1 = rowOf("A1"), b1 = rowOf("B1"), m2 = rowOf("M1", 2);
+    grid->scrollTo(form->MemTableEh1->index(a1, col));
+    grid->setCurrentIndex(form->MemTableEh1->index(a1, 1));
+    QCoreApplication::processEvents();
+    auto at = [&](int row, bool onButton) {
+        const QRect cell = grid->visualRect(form->MemTableEh1->index(row, col));
+        return QPoint(onButton ? cell.right() - 3 : cell.left() + 5, cell.center().y());
+    };
+    struct Case {
+        const char* what;
+        int row;
+        bool onButton;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"button of the current row", a1, true, true},
+        {"text part of the cell", a1, false, false},
+        {"button place of another row only selects it", b1, true, false},
+        {"that row's button once it is current", b1, true, true},
+        {"a further row of a merged order", m2, true, false},
+        {"its button while current", m2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->PopupMenu1->hide();
+        mouseClick(grid->viewport(), at(c.row, c.onButton));
+        EXPECT_EQ(grid->currentIndex().row(), c.row);
+        EXPECT_EQ(form->PopupMenu1->isVisible(), c.opens);
+    }
+    form->PopupMenu1->hide();
     form->hide();
 }
 

@@ -154,6 +154,49 @@ TEST_F(DbDataset, EditWritesTheRowByItsKey)
     EXPECT_EQ(c.scalar("select count(*) from shou where outb=9").toInt(), 0);
 }
 
+TEST_F(DbDataset, RefreshRowShowsValuesWrittenByAStatement)
+{
+    // 1024 rows fill the first block of rows, so the refreshed row starts a new one.
+    c.execNative("with recursive n(i) as (select 4 union all select i+1 from n where i<1024) "
+                 "insert into shou (tid) select 'R'||i from n");
+    Dataset d(&c);
+    d.setSql("select * from shou order by id");
+    d.open();
+    ASSERT_EQ(d.recordCount(), 1024);
+    ASSERT_TRUE(d.locate("tid", "b2"));
+    const QVariantMap before = rowOf(d);
+    c.execNative("update shou set 内件信息='新', 单价=4.5, pay_time=null where id=:id", {{":id", d.asInteger("id")}});
+    d.refreshRow({{"内件信息", "新"}, {"单价", 4.5}, {"pay_time", QVariant()}});
+    auto check = [&] {
+        QVariantMap want = before;
+        want["内件信息"] = QStringLiteral("新");
+        want["单价"] = 4.5;
+        want["pay_time"] = QVariant();
+        EXPECT_EQ(rowOf(d), want);
+    };
+    check();
+    d.first();
+    EXPECT_EQ(d.asString("tid"), QStringLiteral("A1"));
+    EXPECT_EQ(d.asString("内件信息"), QStringLiteral("-"));
+    ASSERT_TRUE(d.locate("tid", "b2"));
+    check();
+    // Refused: an unknown field, or a row being edited; the row stays as it was.
+    EXPECT_THROW(d.refreshRow({{"内件信息", "x"}, {"nope", 1}}), DbError);
+    d.edit();
+    EXPECT_THROW(d.refreshRow({{"内件信息", "x"}}), DbError);
+    d.cancel();
+    check();
+    // The refreshed row is still written by its key.
+    d.edit();
+    d.setValue("gid", 7);
+    d.post();
+    EXPECT_EQ(c.scalar("select tid from shou where gid=7").toString(), QStringLiteral("b2"));
+    EXPECT_EQ(d.asString("内件信息"), QStringLiteral("新"));
+
+    d.close();
+    EXPECT_TRUE(rowOf(d).isEmpty());
+}
+
 TEST_F(DbDataset, AppendLeavesDefaultsAndKeepsTheNewRowCurrent)
 {
     Dataset d(&c);

@@ -89,6 +89,41 @@ TEST_F(GetNumber, PrintPathGetsNumberAndCodesIntoOrderAndGrid)
     EXPECT_EQ(form->MemTableEh1->value(gridRow("A1"), "快递单号").toString(), "7512345");
 }
 
+TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
+{
+    form->ADOConnection2.exec("update shou set 目的地='旧', 集包地编码='H0' where tid='A1'");
+    form->ADOQuery1.requery();
+    form->OpenGridTable();
+    // A reply without codes: the order keeps its codes, table and dataset alike.
+    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"7500001"})")));
+    goTo("A1");
+    {
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(1), 0) << script.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "7500001");
+    EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
+    EXPECT_EQ(shou("集包地编码", "A1").toString(), "H0");
+    goTo("A1");
+    EXPECT_EQ(form->ADOQuery1.asString("快递单号"), "7500001");
+    EXPECT_EQ(form->ADOQuery1.asString("目的地"), "旧");
+
+    // The database refuses the write: the user is told, nothing changes anywhere.
+    form->ADOConnection2.execNative("create trigger refuse before update of 快递单号 on shou "
+                                    "begin select raise(abort, 'locked'); end");
+    peer.setFallback(HttpReply::bytes(printData(R"({"sortation":{"name":"320"},"waybillCode":"7500002"})")));
+    goTo("A1");
+    vt::ui::Script script;
+    EXPECT_EQ(form->GetNumberFromCode(1), 1);
+    EXPECT_TRUE(script.texts().join('|').contains("订单保存失败！")) << script.texts().join('|').toStdString();
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "7500001");
+    EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
+    EXPECT_FALSE(form->ADOQuery1.editing());
+    EXPECT_EQ(form->ADOQuery1.asString("快递单号"), "7500001");
+    EXPECT_EQ(form->ADOQuery1.asString("目的地"), "旧");
+    EXPECT_EQ(form->MemTableEh1->value(gridRow("A1"), "快递单号").toString(), "7500001");
+}
+
 TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
 {
     struct Case {
