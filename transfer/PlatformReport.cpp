@@ -6,6 +6,9 @@
 #include "platform/text/Gbk.h"
 
 #include <QHash>
+#include <QSet>
+#include <map>
+#include <optional>
 #include <QVariant>
 #include <array>
 #include <unordered_map>
@@ -512,63 +515,82 @@ struct Row {
     }
 };
 
-// Prepared inserts and updates, one per set of columns; parameter N+1 is column N of the set
-// in column order.
+// Columns that mostly hold the same value as another: such a pair shares one parameter.
+constexpr std::pair<Col, Col> kSameValue[] = {{BuyerNick, Nick}, {NameLatin, Name}, {PayTimeShort, PayTime},
+                                              {Properties, Props}, {TotalQuantity, Quantity}, {OrderNo, Tid},
+                                              {Oid, Tid}};
+
+// Prepared inserts and updates, one per set of columns and of shared parameters.
 class RowWriter {
 public:
     explicit RowWriter(vt::db::Connection& c) : c_(c) {}
 
-    void insert(const Row& r)
-    {
-        auto it = inserts_.find(r.set);
-        if (it == inserts_.end()) {
-            QStringList cols, params;
-            for (int c = 0; c < ColumnCount; ++c)
-                if (r.has(Col(c))) {
-                    cols << QString::fromUtf16(kColumnNames[c]);
-                    params << QStringLiteral("?%1").arg(params.size() + 1);
-                }
-            it = inserts_.emplace(r.set, prepare(r.set, QStringLiteral("insert into shou (%1) values (%2)")
-                                                             .arg(cols.join(u','), params.join(u',')))).first;
-        }
-        run(it->second, r, 0);
-    }
-
-    void update(qint64 id, const Row& r)
-    {
-        auto it = updates_.find(r.set);
-        if (it == updates_.end()) {
-            QStringList sets;
-            for (int c = 0; c < ColumnCount; ++c)
-                if (r.has(Col(c)))
-                    sets << QStringLiteral("%1=?%2").arg(QString::fromUtf16(kColumnNames[c])).arg(sets.size() + 1);
-            it = updates_.emplace(r.set, prepare(r.set, QStringLiteral("update shou set %1 where id=?%2")
-                                                             .arg(sets.join(u',')).arg(sets.size() + 1))).first;
-        }
-        run(it->second, r, id);
-    }
+    void insert(const Row& r) { run(r, 0); }
+    void update(qint64 id, const Row& r) { run(r, id); }
 
 private:
     struct Prepared {
         vt::db::Statement st;
         std::array<int, ColumnCount> param{}; // parameter of each column of the set
+        quint64 shared = 0;                   // columns bound through another's parameter
         int idParam = 0;
     };
 
-    Prepared prepare(quint64 set, const QString& sql)
+    static quint64 sharedColumns(const Row& r)
     {
-        Prepared p{vt::db::Statement(c_, sql, vt::db::Statement::Dialect::Native), {}, 0};
+        quint64 shared = 0;
+        for (const auto& [column, source] : kSameValue) {
+            if (!r.has(column) || !r.has(source))
+                continue;
+            const QVariant& a = r.value(column);
+            const QVariant& b = r.value(source);
+            if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString
+                && *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData()))
+                shared |= quint64(1) << column;
+        }
+        return shared;
+    }
+
+    Prepared prepare(quint64 set, quint64 shared, bool update)
+    {
+        Prepared p{vt::db::Statement(), {}, shared, 0};
         int n = 0;
         for (int c = 0; c < ColumnCount; ++c)
-            if (set & (quint64(1) << c))
+            if ((set & (quint64(1) << c)) && !(shared & (quint64(1) << c)))
                 p.param[size_t(c)] = ++n;
+        for (const auto& [column, source] : kSameValue)
+            if (shared & (quint64(1) << column))
+                p.param[size_t(column)] = p.param[size_t(source)];
         p.idParam = n + 1;
+        QStringList cols, values;
+        for (int c = 0; c < ColumnCount; ++c)
+            if (set & (quint64(1) << c)) {
+                const QString name = QString::fromUtf16(kColumnNames[c]);
+                const QString param = QStringLiteral("?%1").arg(p.param[size_t(c)]);
+                if (update)
+                    cols << name + u'=' + param;
+                else {
+                    cols << name;
+                    values << param;
+                }
+            }
+        const QString sql = update ? QStringLiteral("update shou set %1 where id=?%2").arg(cols.join(u',')).arg(p.idParam)
+                                   : QStringLiteral("insert into shou (%1) values (%2)").arg(cols.join(u','), values.join(u','));
+        p.st = vt::db::Statement(c_, sql, vt::db::Statement::Dialect::Native);
         return p;
     }
 
-    static void run(Prepared& p, const Row& r, qint64 id)
+    void run(const Row& r, qint64 id)
     {
+        const quint64 shared = sharedColumns(r);
+        auto& cache = id ? updates_ : inserts_;
+        auto it = cache.find({r.set, shared});
+        if (it == cache.end())
+            it = cache.emplace(std::make_pair(r.set, shared), prepare(r.set, shared, id != 0)).first;
+        Prepared& p = it->second;
         for (const auto& e : r.values) {
+            if (shared & (quint64(1) << e.first))
+                continue;
             const int index = p.param[size_t(e.first)];
             switch (e.second.typeId()) {
             case QMetaType::QString: p.st.bind(index, *static_cast<const QString*>(e.second.constData())); break;
@@ -582,7 +604,7 @@ private:
     }
 
     vt::db::Connection& c_;
-    std::unordered_map<quint64, Prepared> inserts_, updates_;
+    std::map<std::pair<quint64, quint64>, Prepared> inserts_, updates_;
 };
 
 QVariant timeValue(const QString& text)
@@ -752,6 +774,75 @@ private:
     qint64 size_ = -2000;
 };
 
+// The first stored row (lowest id) of each key of a text column, looked up for many keys with a
+// few statements. Keys are compared as the column compares them (ASCII case ignored).
+void findStoredIds(vt::db::Connection& conn, const QString& column, const QStringList& keys, QHash<QString, qint64>* ids)
+{
+    using vt::db::Statement;
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString& k : keys) {
+        const QString key = noCaseKey(k);
+        if (!ids->contains(key) && !seen.contains(key)) {
+            seen.insert(key);
+            wanted << key;
+        }
+    }
+    if (wanted.isEmpty())
+        return;
+    const auto note = [&](qint64 id, const QString& value) {
+        const QString key = noCaseKey(value);
+        if (!seen.contains(key))
+            return;
+        const auto it = ids->constFind(key);
+        if (it == ids->constEnd() || id < *it)
+            ids->insert(key, id);
+    };
+    // The keys of one import lie close together (order numbers grow with time), so the stored
+    // rows between the least and the greatest key, in the column's order, are few; only when
+    // there are many of them are the keys looked up one by one.
+    QByteArray least = wanted.first().toUtf8(), greatest = least;
+    for (const QString& k : wanted) {
+        const QByteArray u = k.toUtf8();
+        least = qMin(least, u);
+        greatest = qMax(greatest, u);
+    }
+    const qsizetype enough = 4 * wanted.size() + 1000;
+    {
+        Statement range(conn, QStringLiteral("select id,%1 from shou where %1 between ?1 and ?2 limit ?3").arg(column),
+                        Statement::Dialect::Native);
+        range.bind(1, QString::fromUtf8(least)).bind(2, QString::fromUtf8(greatest)).bind(3, enough + 1);
+        QList<QPair<qint64, QString>> found;
+        while (range.next() && found.size() <= enough)
+            found.append({range.asInteger(0), range.asString(1)});
+        range.reset();
+        if (found.size() <= enough) {
+            for (const auto& f : found)
+                note(f.first, f.second);
+            return;
+        }
+    }
+    constexpr qsizetype kChunk = 500;
+    const auto prepare = [&](qsizetype n) {
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < n; ++i)
+            marks += QStringLiteral(",?");
+        return Statement(conn, QStringLiteral("select id,%1 from shou where %1 in (%2)").arg(column, marks),
+                         Statement::Dialect::Native);
+    };
+    std::optional<Statement> whole;
+    for (qsizetype from = 0; from < wanted.size(); from += kChunk) {
+        const qsizetype n = qMin(kChunk, wanted.size() - from);
+        std::optional<Statement> part;
+        Statement& st = n == kChunk ? (whole ? *whole : whole.emplace(prepare(n))) : part.emplace(prepare(n));
+        for (qsizetype i = 0; i < n; ++i)
+            st.bind(int(i + 1), wanted[from + i]);
+        while (st.next())
+            note(st.asInteger(0), st.asString(1));
+        st.reset();
+    }
+}
+
 } // namespace
 
 ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<OrderRecord>& orders,
@@ -764,11 +855,8 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
     // Rows are found by their oid; older order files lack the index.
     conn.execNative(QStringLiteral("CREATE INDEX IF NOT EXISTS shou_oid ON shou (oid)"));
     RowWriter writer(conn);
-    Statement byOid(conn, QStringLiteral("select id,tid,订单号,ordercount,规格,odlb from shou where oid=?1 order by id limit 1"),
-                    Statement::Dialect::Native);
-    Statement byOrderNo(conn,
-                        QStringLiteral("select id,tid,订单号,ordercount,规格,odlb from shou where 订单号=?1 order by id limit 1"),
-                        Statement::Dialect::Native);
+    Statement rowById(conn, QStringLiteral("select id,tid,订单号,ordercount,规格,odlb from shou where id=?1"),
+                      Statement::Dialect::Native);
     const auto progress = [&](const QString& prefix, int n) {
         if (options.progress && !options.progress(prefix + QString::number(n))) {
             result.stopped = true;
@@ -785,6 +873,17 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
     std::vector<FreshRow> fresh;
     fresh.reserve(size_t(orders.size()));
     QHash<QString, int> freshByOid, freshByOrderNo;
+    // The first stored row of each oid and order number. Stored rows are never deleted here and
+    // keep their oid, so the oids are looked up once before the orders; order numbers may change
+    // with the orders and are looked up after them.
+    QHash<QString, qint64> storedByOid, storedByOrderNo;
+    {
+        QStringList oids;
+        for (const OrderRecord& o : orders)
+            for (int k = 1; k <= o.itemCount; ++k)
+                oids << (o.itemCount > 1 ? itemKey(o.tid, k) : o.tid);
+        findStoredIds(conn, QStringLiteral("oid"), oids, &storedByOid);
+    }
     Row v, whole;
     // The current values of a new row.
     const auto freshValues = [&](const FreshRow& f, Row& out) {
@@ -792,12 +891,15 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
         orderRow(out, o, facts[size_t(f.order)], f.k, f.oid, false, false, options.channel);
         out.merge(f.changes);
     };
-    const auto find = [&](Statement& st, const QHash<QString, int>& freshByKey, const QString& key) {
+    const auto find = [&](const QHash<QString, qint64>& storedByKey, const QHash<QString, int>& freshByKey,
+                          const QString& key) {
         Target t;
-        st.bind(1, key);
-        if (st.next())
-            t = storedTarget(st);
-        st.reset();
+        if (const qint64 id = storedByKey.value(noCaseKey(key))) {
+            rowById.bind(1, id);
+            if (rowById.next())
+                t = storedTarget(rowById);
+            rowById.reset();
+        }
         if (!t.id) {
             const int index = freshByKey.value(noCaseKey(key), -1);
             if (index >= 0) {
@@ -830,7 +932,7 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
         facts.push_back(orderFacts(o, options));
         for (int k = 1; k <= o.itemCount; ++k) {
             const QString oid = o.itemCount > 1 ? itemKey(o.tid, k) : o.tid;
-            const Target target = find(byOid, freshByOid, oid);
+            const Target target = find(storedByOid, freshByOid, oid);
             if (target.found()) {
                 orderRow(v, o, facts.back(), k, oid, true, target.merged, options.channel);
                 apply(target, v);
@@ -852,6 +954,24 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
             freshByOrderNo.insert(key, int(i));
     }
 
+    {
+        // The order of each item row, and the oids of the item rows of orders with one row per
+        // item, which are found by oid.
+        QStringList numbers, oids;
+        for (const ItemRecord& it : items)
+            numbers << it.tid;
+        findStoredIds(conn, QStringLiteral("订单号"), numbers, &storedByOrderNo);
+        QString last;
+        int index = 0;
+        for (const ItemRecord& it : items) {
+            index = it.tid == last ? index + 1 : 1;
+            last = it.tid;
+            if (find(storedByOrderNo, freshByOrderNo, it.tid).several)
+                oids << itemKey(it.tid, index);
+        }
+        findStoredIds(conn, QStringLiteral("oid"), oids, &storedByOid);
+    }
+
     count = 0;
     QString lastTid;
     int itemIndex = 0;
@@ -860,9 +980,9 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
             return result;
         itemIndex = it.tid == lastTid ? itemIndex + 1 : 1;
         lastTid = it.tid;
-        Target target = find(byOrderNo, freshByOrderNo, it.tid);
+        Target target = find(storedByOrderNo, freshByOrderNo, it.tid);
         if (target.found() && target.several)
-            target = find(byOid, freshByOid, itemKey(it.tid, itemIndex));
+            target = find(storedByOid, freshByOid, itemKey(it.tid, itemIndex));
         if (!target.found()) {
             ++result.itemsSkipped;
             continue;
