@@ -1,10 +1,16 @@
-// Import speed. (1) A platform order report of 20,000 orders with its item report, read and
-// stored into an order database that already holds 100,000 rows, against inserting the same
-// rows with one prepared SQLite insert in one transaction. (2) Reading a 20,000-row xlsx to
-// records (readXlsx: shared strings, styles, general number and date texts) against a raw read
-// of the same sheet: unzip sheet and shared strings with libzip and collect every <v>/<t> text
-// with QXmlStreamReader, without cell positions or formats. Last line: ratio=<worst ratio>.
+// Import speed.
+// (1) A platform order report of 20,000 orders with its item report, read and stored into an
+//     order database that already holds 100,000 rows, against inserting the same rows (the
+//     values of every column the import wrote, taken from the rows it made) with one prepared
+//     SQLite insert in one transaction into another copy of that database.
+// (2) Reading a 20,000-row xlsx to records (readXlsx: shared strings, styles, general number and
+//     date texts) against a raw read of the same sheet: unzip sheet and shared strings with
+//     libzip and collect every <v>/<t> text with QXmlStreamReader, without cell positions or
+//     formats.
+// Each ratio is ours over the other side, each side taken at its best of five runs.
+// Last line: ratio=<worst ratio>.
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
 #include "transfer/PlatformReport.h"
@@ -81,9 +87,12 @@ void fillExisting(const QString& path)
     vt::db::Connection c;
     c.open(path);
     vt::db::Transaction t(c);
-    for (int i = 0; i < kExisting; ++i)
-        c.exec(QStringLiteral("insert into shou (tid,订单号,oid,昵称,姓名,品名,内件信息) values (:t,:t,:t,'n','x','p','c')"),
-               {{":t", QStringLiteral("9%1").arg(i)}});
+    vt::db::Statement ins(c, QStringLiteral("insert into shou (tid,订单号,oid,昵称,姓名,品名,内件信息) values (?1,?1,?1,'n','x','p','c')"),
+                          vt::db::Statement::Dialect::Native);
+    for (int i = 0; i < kExisting; ++i) {
+        ins.bind(1, QStringLiteral("9%1").arg(i));
+        ins.exec();
+    }
     t.commit();
 }
 
@@ -92,8 +101,20 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double ours(const QString& db, const QByteArray& orderText, const QByteArray& itemText)
+// Columns the report import writes into a new row (the order's and its item's).
+const char kWritten[] =
+    "tid,订单号,oid,gid,orderno,ordercount,channel,statu,快递单号,快递,卖家备注,昵称,buyer_nick,姓名,name,地址,省,"
+    "城市,区,town,详细地址,固话,手机,电话,creatime,pay_time,paytime,品名,内件信息,店铺,invoice_name,trade_from,规格,"
+    "properties,运费,付款总额,买家留言,总数量,数量,单价,商家编码";
+
+struct Timing {
+    double read = 0, store = 0;
+    double total() const { return read + store; }
+};
+
+Timing ours(const QString& db, const QByteArray& orderText, const QByteArray& itemText)
 {
+    Timing out;
     QElapsedTimer t;
     t.start();
     QList<vt::transfer::OrderRecord> orders;
@@ -103,48 +124,73 @@ double ours(const QString& db, const QByteArray& orderText, const QByteArray& it
         std::fprintf(stderr, "read failed: %s\n", qPrintable(error));
         std::exit(1);
     }
+    out.read = ms(t);
+    t.restart();
     vt::db::Connection c;
     c.open(db);
     vt::transfer::ReportStoreOptions opt;
     opt.channel = QStringLiteral("TB");
     const auto r = vt::transfer::storePlatformReports(c, orders, items, opt);
-    if (r.ordersStored != kOrders) {
-        std::fprintf(stderr, "stored %d orders\n", r.ordersStored);
+    if (r.ordersStored != kOrders || r.itemsApplied != kOrders) {
+        std::fprintf(stderr, "stored %d orders, %d items\n", r.ordersStored, r.itemsApplied);
         std::exit(1);
     }
-    return ms(t);
+    out.store = ms(t);
+    return out;
 }
 
-// The same rows with one prepared insert in one transaction (values already parsed).
-double baseline(const QString& db)
-{
-    std::vector<QByteArray> tids, nicks, names, addrs, titles;
-    for (int i = 0; i < kOrders; ++i) {
-        tids.push_back(tidOf(i).toUtf8());
-        nicks.push_back(QStringLiteral("buyer%1").arg(i).toUtf8());
-        names.push_back(QStringLiteral("张%1").arg(i).toUtf8());
-        addrs.push_back(QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i).toUtf8());
-        titles.push_back(QStringLiteral("短袖 %1").arg(i % 50).toUtf8());
+// The rows that the import added, as values of the written columns.
+struct Rows {
+    int columns = 0;
+    std::vector<sqlite3_value*> values;
+    ~Rows()
+    {
+        for (sqlite3_value* v : values)
+            sqlite3_value_free(v);
     }
+};
+
+void collectRows(const QString& db, Rows* rows)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open(db.toUtf8().constData(), &h);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QByteArray("select ") + kWritten + " from shou where id>" + QByteArray::number(kExisting)
+        + " order by id";
+    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    rows->columns = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < rows->columns; ++c)
+            rows->values.push_back(sqlite3_value_dup(sqlite3_column_value(st, c)));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    if (rows->values.size() != size_t(kOrders) * size_t(rows->columns)) {
+        std::fprintf(stderr, "collected %zu values\n", rows->values.size());
+        std::exit(1);
+    }
+}
+
+// The same rows, values ready, with one prepared insert in one transaction.
+double baseline(const QString& db, const Rows& rows)
+{
     QElapsedTimer t;
     t.start();
     sqlite3* h = nullptr;
     sqlite3_open(db.toUtf8().constData(), &h);
     sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+    QByteArray sql = QByteArray("insert into shou (") + kWritten + ") values (?";
+    for (int c = 1; c < rows.columns; ++c)
+        sql += ",?";
+    sql += ')';
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h,
-                       "insert into shou (tid,订单号,oid,昵称,姓名,地址,品名,statu,单价,数量,付款总额,运费,手机,"
-                       "creatime,pay_time,paytime,省,城市,区,详细地址,内件信息) values (?1,?1,?1,?2,?3,?4,?5,'等待发货',"
-                       "100,1,108,8,'13800000000','2024-03-05 10:00:00','2024-03-05 10:01:00','2024-03-05 10:01:00',"
-                       "'浙江省','杭州市','西湖区',?4,'-')",
-                       -1, &st, nullptr);
-    for (int i = 0; i < kOrders; ++i) {
-        sqlite3_bind_text(st, 1, tids[i].constData(), int(tids[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, nicks[i].constData(), int(nicks[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, names[i].constData(), int(names[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 4, addrs[i].constData(), int(addrs[i].size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 5, titles[i].constData(), int(titles[i].size()), SQLITE_STATIC);
-        sqlite3_step(st);
+    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    for (size_t r = 0; r < rows.values.size() / size_t(rows.columns); ++r) {
+        for (int c = 0; c < rows.columns; ++c)
+            sqlite3_bind_value(st, c + 1, rows.values[r * size_t(rows.columns) + size_t(c)]);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "baseline insert failed: %s\n", sqlite3_errmsg(h));
+            std::exit(1);
+        }
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
@@ -222,11 +268,13 @@ double readRaw(const QString& path)
     return ms(t);
 }
 
-double median(std::vector<double> v)
+// Each side's best run: on a shared machine the slower runs measure the other programs.
+double best(const std::vector<double>& v)
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return *std::min_element(v.begin(), v.end());
 }
+
+constexpr int kRuns = 5;
 
 } // namespace
 
@@ -242,27 +290,31 @@ int main(int argc, char** argv)
     const QByteArray itemText = itemReport();
 
     std::vector<double> a, b;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < kRuns; ++r) {
         const QString one = folder.file(QStringLiteral("ours%1.dba").arg(r));
         const QString two = folder.file(QStringLiteral("base%1.dba").arg(r));
         QFile::copy(seeded, one);
         QFile::copy(seeded, two);
-        a.push_back(ours(one, orderText, itemText));
-        b.push_back(baseline(two));
-        std::printf("report rep %d: ours=%.1f ms baseline=%.1f ms\n", r + 1, a.back(), b.back());
+        const Timing o = ours(one, orderText, itemText);
+        Rows rows;
+        collectRows(one, &rows);
+        a.push_back(o.total());
+        b.push_back(baseline(two, rows));
+        std::printf("report rep %d: ours=%.1f ms (read %.1f, store %.1f) baseline=%.1f ms\n", r + 1, a.back(), o.read,
+                    o.store, b.back());
     }
-    const double reportRatio = median(a) / median(b);
+    const double reportRatio = best(a) / best(b);
     std::printf("report_ratio=%.2f\n", reportRatio);
 
     const QString book = folder.file("book.xlsx");
     writeBook(book);
     std::vector<double> c, d;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < kRuns; ++r) {
         c.push_back(readOurs(book));
         d.push_back(readRaw(book));
         std::printf("xlsx rep %d: ours=%.1f ms raw=%.1f ms\n", r + 1, c.back(), d.back());
     }
-    const double xlsxRatio = median(c) / median(d);
+    const double xlsxRatio = best(c) / best(d);
     std::printf("xlsx_ratio=%.2f\n", xlsxRatio);
     std::printf("ratio=%.2f\n", std::max(reportRatio, xlsxRatio));
     return 0;

@@ -259,6 +259,7 @@ QStringList upgradeOrderDatabase(db::Connection& c, const QString& regionCsv)
             "CREATE INDEX IF NOT EXISTS shou_orderid ON shou (\"订单号\")",
             "CREATE INDEX IF NOT EXISTS shou_outb ON shou (outb)",
             "CREATE INDEX IF NOT EXISTS shou_pay_time ON shou (pay_time)",
+            "CREATE INDEX IF NOT EXISTS shou_oid ON shou (oid)",
         });
     if (c.tableExists("shou"))
         createOrderListIndexes(c);

@@ -6,8 +6,13 @@
 #include "platform/text/Gbk.h"
 
 #include <QHash>
-#include <QVariant>
+#include <QSet>
 #include <map>
+#include <optional>
+#include <QVariant>
+#include <array>
+#include <unordered_map>
+#include <vector>
 
 namespace vt::transfer {
 
@@ -69,86 +74,153 @@ QString takePiece(QString& rest)
     return piece;
 }
 
-bool checkFieldCount(const CsvRecord& r, qsizetype header, qsizetype needed, QString* error)
+bool checkFieldCount(int line, qsizetype fields, qsizetype header, qsizetype needed, QString* error)
 {
-    if (r.fields.size() != header || r.fields.size() < needed) {
-        *error = QStringLiteral("第%1行有%2列，与表头的%3列不符，文件不完整或已被修改！")
-                     .arg(r.line).arg(r.fields.size()).arg(header);
+    if (fields != header || fields < needed) {
+        *error = QStringLiteral("第%1行有%2列，与表头的%3列不符，文件不完整或已被修改！").arg(line).arg(fields).arg(header);
         return false;
     }
     return true;
 }
 
+// A field's bytes as text: ASCII directly, anything else through the GBK decoder.
+QString fieldText(const char* data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return vt::text::fromGbk(QByteArray(data, size));
+    return QString::fromLatin1(data, size);
+}
+
+// Walks the records of a GBK CSV text (see readCsv) and decodes a field only when asked: the
+// readers need about half of a report's fields. Quote, comma, CR and LF never occur inside a
+// GBK or GB18030 character, so the bytes are split as they stand.
+class CsvCursor {
+public:
+    explicit CsvCursor(const QByteArray& gbk) : d_(gbk.constData()), n_(gbk.size()) {}
+
+    // The next record that is not an empty line; false at the end of the text or when it ends
+    // inside quotes (error() then says so).
+    bool next()
+    {
+        while (i_ < n_) {
+            line_ = nextLine_;
+            fields_.clear();
+            if (!readRecord())
+                return false;
+            const bool emptyLine = fields_.size() == 1 && fields_[0].size == 0 && fields_[0].tailSize == 0;
+            if (!emptyLine)
+                return true;
+        }
+        return false;
+    }
+    const QString& error() const { return error_; }
+    int line() const { return line_; }
+    qsizetype size() const { return qsizetype(fields_.size()); }
+    QString field(qsizetype f) const
+    {
+        const Span& s = fields_[size_t(f)];
+        if (!s.doubled && s.tailSize == 0)
+            return fieldText(d_ + s.start, s.size);
+        QByteArray raw = QByteArray(d_ + s.start, s.size);
+        if (s.doubled)
+            raw.replace("\"\"", "\"");
+        raw.append(d_ + s.tail, s.tailSize);
+        return fieldText(raw.constData(), raw.size());
+    }
+
+private:
+    // A field: its bytes (inside the quotes for a quoted one, where doubled quotes stand for
+    // one) and the bytes after the closing quote, which belong to it as they stand.
+    struct Span {
+        qsizetype start = 0, size = 0, tail = 0, tailSize = 0;
+        bool doubled = false;
+    };
+
+    static bool endsField(char c) { return c == ',' || c == '\n' || c == '\r'; }
+
+    bool readRecord()
+    {
+        for (;;) {
+            Span s;
+            const qsizetype start = i_;
+            if (i_ + 1 < n_ && d_[i_] == '=' && d_[i_ + 1] == '"')
+                ++i_;
+            if (i_ < n_ && d_[i_] == '"') {
+                const int openLine = nextLine_;
+                s.start = ++i_;
+                for (;;) {
+                    if (i_ >= n_) {
+                        error_ = QStringLiteral("文件在第%1行的引号内结束，文件不完整！").arg(openLine);
+                        return false;
+                    }
+                    const char c = d_[i_];
+                    if (c == '"') {
+                        if (i_ + 1 < n_ && d_[i_ + 1] == '"') {
+                            s.doubled = true;
+                            i_ += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    if (c == '\n')
+                        ++nextLine_;
+                    ++i_;
+                }
+                s.size = i_ - s.start;
+                s.tail = ++i_;
+                while (i_ < n_ && !endsField(d_[i_]))
+                    ++i_;
+                s.tailSize = i_ - s.tail;
+            } else {
+                i_ = start;
+                s.start = start;
+                while (i_ < n_ && !endsField(d_[i_]))
+                    ++i_;
+                s.size = i_ - start;
+            }
+            fields_.push_back(s);
+            if (i_ >= n_)
+                return true;
+            if (d_[i_] == ',') {
+                ++i_;
+                continue;
+            }
+            if (d_[i_] == '\r')
+                ++i_;
+            if (i_ < n_ && d_[i_] == '\n')
+                ++i_;
+            ++nextLine_;
+            return true;
+        }
+    }
+
+    const char* d_;
+    qsizetype n_;
+    qsizetype i_ = 0;
+    int line_ = 1, nextLine_ = 1;
+    std::vector<Span> fields_;
+    QString error_;
+};
+
 } // namespace
 
 bool readCsv(const QByteArray& gbk, QList<CsvRecord>* records, QString* error)
 {
-    // Quote, comma, CR and LF never occur inside a GBK or GB18030 character, so the bytes are
-    // split as they stand and each field is decoded on its own.
     records->clear();
-    const qsizetype n = gbk.size();
-    qsizetype i = 0;
-    int line = 1;
-    while (i < n) {
+    CsvCursor csv(gbk);
+    while (csv.next()) {
         CsvRecord rec;
-        rec.line = line;
-        QList<QByteArray> raw;
-        bool endOfRecord = false;
-        while (!endOfRecord) {
-            QByteArray field;
-            qsizetype start = i;
-            if (i + 1 < n && gbk[i] == '=' && gbk[i + 1] == '"')
-                ++i;
-            if (i < n && gbk[i] == '"') {
-                const int openLine = line;
-                ++i;
-                for (;;) {
-                    if (i >= n) {
-                        *error = QStringLiteral("文件在第%1行的引号内结束，文件不完整！").arg(openLine);
-                        return false;
-                    }
-                    const char c = gbk[i];
-                    if (c == '"') {
-                        if (i + 1 < n && gbk[i + 1] == '"') {
-                            field += '"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        break;
-                    }
-                    if (c == '\n')
-                        ++line;
-                    field += c;
-                    ++i;
-                }
-                // Text after the closing quote belongs to the field as it stands.
-                while (i < n && gbk[i] != ',' && gbk[i] != '\n' && gbk[i] != '\r')
-                    field += gbk[i++];
-            } else {
-                i = start;
-                while (i < n && gbk[i] != ',' && gbk[i] != '\n' && gbk[i] != '\r')
-                    field += gbk[i++];
-            }
-            raw << field;
-            if (i >= n) {
-                endOfRecord = true;
-            } else if (gbk[i] == ',') {
-                ++i;
-            } else {
-                if (gbk[i] == '\r')
-                    ++i;
-                if (i < n && gbk[i] == '\n')
-                    ++i;
-                ++line;
-                endOfRecord = true;
-            }
-        }
-        if (raw.size() == 1 && raw.first().isEmpty())
-            continue;
-        for (const QByteArray& f : raw)
-            rec.fields << vt::text::fromGbk(f);
-        records->append(rec);
+        rec.line = csv.line();
+        rec.fields.reserve(csv.size());
+        for (qsizetype f = 0; f < csv.size(); ++f)
+            rec.fields << csv.field(f);
+        records->append(std::move(rec));
+    }
+    if (!csv.error().isEmpty()) {
+        records->clear();
+        *error = csv.error();
+        return false;
     }
     return true;
 }
@@ -253,36 +325,55 @@ QString itemKey(const QString& orderNo, int k)
     return QString::number(v + k) + orderNo.right(4);
 }
 
+namespace {
+
+// A record's fault is told only when the text is whole: a text that ends inside quotes is
+// reported as such, as it is before any record is looked at.
+bool recordFault(CsvCursor& csv, const QString& fault, QString* error)
+{
+    while (csv.next()) {
+    }
+    *error = csv.error().isEmpty() ? fault : csv.error();
+    return false;
+}
+
+// The header record, or the message for an empty or unfinished text.
+bool readHeader(CsvCursor& csv, const QString& empty, QString* error)
+{
+    if (csv.next())
+        return true;
+    *error = csv.error().isEmpty() ? empty : csv.error();
+    return false;
+}
+
+} // namespace
+
 bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString* error)
 {
     records->clear();
-    QList<CsvRecord> csv;
-    if (!readCsv(gbk, &csv, error))
+    CsvCursor csv(gbk);
+    if (!readHeader(csv, QStringLiteral("订单报表文件是空的！"), error))
         return false;
-    if (csv.isEmpty()) {
-        *error = QStringLiteral("订单报表文件是空的！");
-        return false;
-    }
-    const QStringList& header = csv.first().fields;
+    const qsizetype header = csv.size();
     // Reports of some versions carry two more columns after the buyer's payment account; the
     // freight column then stands two places further on.
     const QString freightTitle = QStringLiteral("买家应付邮费");
-    const int shift = (header.size() > 6 && header[6] == freightTitle && header[4] != freightTitle) ? 2 : 0;
-    for (qsizetype r = 1; r < csv.size(); ++r) {
-        const CsvRecord& rec = csv[r];
-        if (!checkFieldCount(rec, header.size(), 39 + shift, error))
-            return false;
+    const int shift = (header > 6 && csv.field(6) == freightTitle && csv.field(4) != freightTitle) ? 2 : 0;
+    records->reserve(qsizetype(gbk.size() / 256));
+    while (csv.next()) {
+        const int line = csv.line();
+        QString fault;
+        if (!checkFieldCount(line, csv.size(), header, 39 + shift, &fault))
+            return recordFault(csv, fault, error);
         auto at = [&](int pos) -> QString {
             const int idx = (pos >= 4 ? pos + shift : pos) - 1;
-            return idx < rec.fields.size() ? rec.fields[idx] : QString();
+            return idx < csv.size() ? csv.field(idx) : QString();
         };
         OrderRecord o;
-        o.line = rec.line;
+        o.line = line;
         o.tid = at(1);
-        if (o.tid.isEmpty()) {
-            *error = QStringLiteral("第%1行没有订单编号！").arg(rec.line);
-            return false;
-        }
+        if (o.tid.isEmpty())
+            return recordFault(csv, QStringLiteral("第%1行没有订单编号！").arg(line), error);
         o.nick = at(2);
         o.freight = at(5);
         o.total = at(7);
@@ -294,25 +385,24 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
         o.mobile = nullToEmpty(replaceFirst(at(17), QStringLiteral("'"), QString()));
         o.phone = trimmed(o.mobile + u' ' + o.landline);
         o.created = at(18);
-        o.payTime = at(19).isEmpty() ? o.created : at(19);
+        const QString paid = at(19);
+        o.payTime = paid.isEmpty() ? o.created : paid;
         o.title = at(20);
         if (const int comma = o.title.indexOf(QStringLiteral("，")); comma >= 0)
             o.title = o.title.left(comma);
         bool ok = false;
-        o.itemCount = trimmed(at(21)).toInt(&ok, 10);
-        if (!ok) {
-            *error = QStringLiteral("第%1行的宝贝种类“%2”不是整数！").arg(rec.line).arg(at(21));
-            return false;
-        }
+        const QString kinds = at(21);
+        o.itemCount = trimmed(kinds).toInt(&ok, 10);
+        if (!ok)
+            return recordFault(csv, QStringLiteral("第%1行的宝贝种类“%2”不是整数！").arg(line).arg(kinds), error);
         if (o.itemCount < 1)
             o.itemCount = 1;
-        if (o.itemCount > 1 && itemKey(o.tid, 1).isEmpty()) {
-            *error = QStringLiteral("第%1行的订单编号“%2”不是平台的订单编号！").arg(rec.line).arg(o.tid);
-            return false;
-        }
+        if (o.itemCount > 1 && itemKey(o.tid, 1).isEmpty())
+            return recordFault(csv, QStringLiteral("第%1行的订单编号“%2”不是平台的订单编号！").arg(line).arg(o.tid), error);
         o.logisticsNo = replaceFirst(at(22), QStringLiteral("No:"), QString());
         o.carrier = vt::text::gbkLeft(nullToEmpty(at(23)), 4);
-        o.sellerNote = at(24) == QStringLiteral("'null") ? QString() : at(24);
+        const QString note = at(24);
+        o.sellerNote = note == QStringLiteral("'null") ? QString() : note;
         o.quantity = at(25);
         o.shop = at(27);
         o.invoice = at(31);
@@ -326,7 +416,12 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
             o.address = splitReplacementAddress(replacement);
         if (o.address.street.isEmpty())
             o.address.street = o.address.town.isEmpty() ? QStringLiteral("　") : o.address.town;
-        records->append(o);
+        records->append(std::move(o));
+    }
+    if (!csv.error().isEmpty()) {
+        records->clear();
+        *error = csv.error();
+        return false;
     }
     return true;
 }
@@ -334,76 +429,182 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
 bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* error)
 {
     records->clear();
-    QList<CsvRecord> csv;
-    if (!readCsv(gbk, &csv, error))
+    CsvCursor csv(gbk);
+    if (!readHeader(csv, QStringLiteral("宝贝报表文件是空的！"), error))
         return false;
-    if (csv.isEmpty()) {
-        *error = QStringLiteral("宝贝报表文件是空的！");
-        return false;
-    }
-    const qsizetype header = csv.first().fields.size();
-    for (qsizetype r = 1; r < csv.size(); ++r) {
-        const CsvRecord& rec = csv[r];
-        if (!checkFieldCount(rec, header, 9, error))
-            return false;
+    const qsizetype header = csv.size();
+    records->reserve(qsizetype(gbk.size() / 128));
+    while (csv.next()) {
+        QString fault;
+        if (!checkFieldCount(csv.line(), csv.size(), header, 9, &fault))
+            return recordFault(csv, fault, error);
         ItemRecord it;
-        it.line = rec.line;
-        it.tid = rec.fields[0];
-        it.price = rec.fields[2];
-        it.quantity = rec.fields[3];
-        it.code = nullToEmpty(rec.fields[4]);
-        QString joined = rec.fields[5] + u' ' + rec.fields[6];
+        it.line = csv.line();
+        it.tid = csv.field(0);
+        it.price = csv.field(2);
+        it.quantity = csv.field(3);
+        it.code = nullToEmpty(csv.field(4));
+        QString joined = csv.field(5) + u' ' + csv.field(6);
         QString props = trimmed(joined.replace(QStringLiteral("null"), QString()));
         it.props = props.replace(QStringLiteral("："), QStringLiteral(":"));
-        it.closed = rec.fields[8] == QStringLiteral("交易关闭");
-        records->append(it);
+        it.closed = csv.field(8) == QStringLiteral("交易关闭");
+        records->append(std::move(it));
+    }
+    if (!csv.error().isEmpty()) {
+        records->clear();
+        *error = csv.error();
+        return false;
     }
     return true;
 }
 
 namespace {
 
-using Values = QList<QPair<QString, QVariant>>;
+// The columns this import writes; a row's values are kept by column so that statements can be
+// cached by the set of columns they write.
+enum Col : int {
+    Statu, Printime, Outb, LogisticsNo, Carrier, SellerNote, Oid, OrderNo, Tid, Gid, OrderLine, OrderCount,
+    Channel, Nick, BuyerNick, Name, NameLatin, Address, Province, City, District, Town, Street, Landline,
+    Mobile, Phone, Created, PayTime, PayTimeShort, Title, Contents, Shop, Invoice, TradeFrom, Props, Properties,
+    SeveralItems, Freight, Total, Message, TotalQuantity, Quantity, HasMessage, Price, Code, Refund, ColumnCount
+};
 
-// Prepared statements by their column lists, for the few shapes the rows take.
+const char16_t* const kColumnNames[ColumnCount] = {
+    u"statu", u"printime", u"outb", u"快递单号", u"快递", u"卖家备注", u"oid", u"订单号", u"tid", u"gid", u"orderno",
+    u"ordercount", u"channel", u"昵称", u"buyer_nick", u"姓名", u"name", u"地址", u"省", u"城市", u"区", u"town",
+    u"详细地址", u"固话", u"手机", u"电话", u"creatime", u"pay_time", u"paytime", u"品名", u"内件信息", u"店铺",
+    u"invoice_name", u"trade_from", u"规格", u"properties", u"odlb", u"运费", u"付款总额", u"买家留言", u"总数量",
+    u"数量", u"message", u"单价", u"商家编码", u"退款"};
+static_assert(ColumnCount <= 64, "a row's columns are kept in one 64-bit set");
+
+struct Row {
+    quint64 set = 0;
+    std::vector<std::pair<Col, QVariant>> values; // in the order they were put
+
+    void clear()
+    {
+        set = 0;
+        values.clear();
+    }
+    bool has(Col c) const { return set & (quint64(1) << c); }
+    void put(Col c, QVariant v)
+    {
+        if (has(c)) {
+            for (auto& e : values)
+                if (e.first == c)
+                    e.second = std::move(v);
+            return;
+        }
+        values.emplace_back(c, std::move(v));
+        set |= quint64(1) << c;
+    }
+    const QVariant& value(Col c) const
+    {
+        static const QVariant none;
+        if (has(c))
+            for (const auto& e : values)
+                if (e.first == c)
+                    return e.second;
+        return none;
+    }
+    // Later values replace earlier ones, as an update of the stored row would.
+    void merge(const Row& other)
+    {
+        for (const auto& e : other.values)
+            put(e.first, e.second);
+    }
+};
+
+// Columns that mostly hold the same value as another: such a pair shares one parameter.
+constexpr std::pair<Col, Col> kSameValue[] = {{BuyerNick, Nick}, {NameLatin, Name}, {PayTimeShort, PayTime},
+                                              {Properties, Props}, {TotalQuantity, Quantity}, {OrderNo, Tid},
+                                              {Oid, Tid}};
+
+// Prepared inserts and updates, one per set of columns and of shared parameters.
 class RowWriter {
 public:
     explicit RowWriter(vt::db::Connection& c) : c_(c) {}
 
-    void insert(const Values& v)
-    {
-        QStringList cols, params;
-        for (qsizetype i = 0; i < v.size(); ++i) {
-            cols << v[i].first;
-            params << QStringLiteral("?%1").arg(i + 1);
-        }
-        run(QStringLiteral("insert into shou (%1) values (%2)").arg(cols.join(u','), params.join(u',')), v, {});
-    }
-
-    void update(qint64 id, const Values& v)
-    {
-        QStringList sets;
-        for (qsizetype i = 0; i < v.size(); ++i)
-            sets << QStringLiteral("%1=?%2").arg(v[i].first).arg(i + 1);
-        run(QStringLiteral("update shou set %1 where id=?%2").arg(sets.join(u',')).arg(v.size() + 1), v, id);
-    }
+    void insert(const Row& r) { run(r, 0); }
+    void update(qint64 id, const Row& r) { run(r, id); }
 
 private:
-    void run(const QString& sql, const Values& v, const QVariant& id)
+    struct Prepared {
+        vt::db::Statement st;
+        std::array<int, ColumnCount> param{}; // parameter of each column of the set
+        quint64 shared = 0;                   // columns bound through another's parameter
+        int idParam = 0;
+    };
+
+    static quint64 sharedColumns(const Row& r)
     {
-        auto it = cache_.find(sql);
-        if (it == cache_.end())
-            it = cache_.emplace(sql, vt::db::Statement(c_, sql, vt::db::Statement::Dialect::Native)).first;
-        vt::db::Statement& st = it->second;
-        for (qsizetype i = 0; i < v.size(); ++i)
-            st.bind(int(i + 1), v[i].second);
-        if (id.isValid())
-            st.bind(int(v.size() + 1), id.toLongLong());
-        st.exec();
+        quint64 shared = 0;
+        for (const auto& [column, source] : kSameValue) {
+            if (!r.has(column) || !r.has(source))
+                continue;
+            const QVariant& a = r.value(column);
+            const QVariant& b = r.value(source);
+            if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString
+                && *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData()))
+                shared |= quint64(1) << column;
+        }
+        return shared;
+    }
+
+    Prepared prepare(quint64 set, quint64 shared, bool update)
+    {
+        Prepared p{vt::db::Statement(), {}, shared, 0};
+        int n = 0;
+        for (int c = 0; c < ColumnCount; ++c)
+            if ((set & (quint64(1) << c)) && !(shared & (quint64(1) << c)))
+                p.param[size_t(c)] = ++n;
+        for (const auto& [column, source] : kSameValue)
+            if (shared & (quint64(1) << column))
+                p.param[size_t(column)] = p.param[size_t(source)];
+        p.idParam = n + 1;
+        QStringList cols, values;
+        for (int c = 0; c < ColumnCount; ++c)
+            if (set & (quint64(1) << c)) {
+                const QString name = QString::fromUtf16(kColumnNames[c]);
+                const QString param = QStringLiteral("?%1").arg(p.param[size_t(c)]);
+                if (update)
+                    cols << name + u'=' + param;
+                else {
+                    cols << name;
+                    values << param;
+                }
+            }
+        const QString sql = update ? QStringLiteral("update shou set %1 where id=?%2").arg(cols.join(u',')).arg(p.idParam)
+                                   : QStringLiteral("insert into shou (%1) values (%2)").arg(cols.join(u','), values.join(u','));
+        p.st = vt::db::Statement(c_, sql, vt::db::Statement::Dialect::Native);
+        return p;
+    }
+
+    void run(const Row& r, qint64 id)
+    {
+        const quint64 shared = sharedColumns(r);
+        auto& cache = id ? updates_ : inserts_;
+        auto it = cache.find({r.set, shared});
+        if (it == cache.end())
+            it = cache.emplace(std::make_pair(r.set, shared), prepare(r.set, shared, id != 0)).first;
+        Prepared& p = it->second;
+        for (const auto& e : r.values) {
+            if (shared & (quint64(1) << e.first))
+                continue;
+            const int index = p.param[size_t(e.first)];
+            switch (e.second.typeId()) {
+            case QMetaType::QString: p.st.bind(index, *static_cast<const QString*>(e.second.constData())); break;
+            case QMetaType::Int: p.st.bind(index, e.second.toInt()); break;
+            default: p.st.bind(index, e.second);
+            }
+        }
+        if (id)
+            p.st.bind(p.idParam, id);
+        p.st.exec();
     }
 
     vt::db::Connection& c_;
-    std::map<QString, vt::db::Statement> cache_;
+    std::map<std::pair<quint64, quint64>, Prepared> inserts_, updates_;
 };
 
 QVariant timeValue(const QString& text)
@@ -417,6 +618,231 @@ QVariant timeValue(const QString& text)
     return t.isValid() ? QVariant(t) : QVariant();
 }
 
+// Text columns compare case-insensitively for ASCII (as the stored rows are looked up).
+QString noCaseKey(const QString& s)
+{
+    QString k = s;
+    for (QChar& c : k)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return k;
+}
+
+// A row merged into another order: its tid is not its own order number, or it heads several rows.
+bool mergedRow(const QString& tid, const QString& orderNo, qint64 orderCount)
+{
+    return tid != orderNo || orderCount > 1;
+}
+
+// The row a record goes to: a stored one (id) or a new one of this import (index).
+struct Target {
+    qint64 id = 0;
+    int index = -1;
+    bool merged = false;
+    bool several = false; // odlb 1: one row per item of the order
+    QString props;        // 规格
+    bool found() const { return id || index >= 0; }
+};
+
+// Reads a target from a statement selecting id,tid,订单号,ordercount,规格,odlb.
+Target storedTarget(vt::db::Statement& st)
+{
+    Target t;
+    t.id = st.asInteger(0);
+    t.merged = mergedRow(st.asString(1), st.asString(2), st.asInteger(3));
+    t.props = st.asString(4);
+    t.several = st.asInteger(5) == 1;
+    return t;
+}
+
+// What an order record gives each of its rows.
+struct OrderFacts {
+    QString title;
+    bool printed = false, done = false;
+    QVariant printime;
+};
+
+OrderFacts orderFacts(const OrderRecord& o, const ReportStoreOptions& options)
+{
+    OrderFacts f;
+    f.title = o.title;
+    if (options.shortName) {
+        const QString s = options.shortName(f.title);
+        if (!s.isEmpty())
+            f.title = s;
+    }
+    f.printed = o.statu != QStringLiteral("等待发货") && o.statu != QStringLiteral("待付款");
+    f.done = o.statu == QStringLiteral("已成功") || o.statu == QStringLiteral("已发货");
+    f.printime = f.printed ? timeValue(o.created) : QVariant();
+    return f;
+}
+
+// The values of row k of an order: those every row takes, and unless the row found for it is
+// merged into another order, the order's own.
+void orderRow(Row& v, const OrderRecord& o, const OrderFacts& f, int k, const QString& oid, bool exists, bool merged,
+              const QString& channel)
+{
+    v.clear();
+    v.put(Statu, o.statu);
+    if (f.printed)
+        v.put(Printime, f.printime);
+    if (f.done)
+        v.put(Outb, 1);
+    if (!o.logisticsNo.isEmpty() || !exists)
+        v.put(LogisticsNo, o.logisticsNo);
+    if (!o.carrier.isEmpty() || !exists)
+        v.put(Carrier, o.carrier);
+    if (k == 1)
+        v.put(SellerNote, o.sellerNote);
+    if (merged)
+        return;
+    v.put(Oid, oid);
+    v.put(OrderNo, o.tid);
+    v.put(Tid, o.tid);
+    v.put(Gid, 0);
+    v.put(OrderLine, k);
+    v.put(OrderCount, 1);
+    v.put(Channel, channel);
+    v.put(Nick, o.nick);
+    v.put(BuyerNick, o.nick);
+    v.put(Name, o.name);
+    v.put(NameLatin, o.name);
+    v.put(Address, o.address.full);
+    v.put(Province, o.address.province);
+    v.put(City, o.address.city);
+    v.put(District, o.address.district);
+    v.put(Town, o.address.town);
+    v.put(Street, o.address.street);
+    v.put(Landline, o.landline);
+    v.put(Mobile, o.mobile);
+    v.put(Phone, o.phone);
+    v.put(Created, o.created);
+    v.put(PayTime, o.payTime);
+    v.put(PayTimeShort, o.payTime);
+    v.put(Title, f.title);
+    v.put(Contents, QStringLiteral("-"));
+    v.put(Shop, o.shop);
+    v.put(Invoice, o.invoice);
+    v.put(TradeFrom, o.tradeFrom);
+    v.put(Props, o.props);
+    v.put(Properties, o.props);
+    if (o.itemCount > 1)
+        v.put(SeveralItems, 1);
+    if (k == 1) {
+        v.put(Freight, o.freight);
+        v.put(Total, o.total);
+        v.put(Message, o.message);
+        v.put(TotalQuantity, o.quantity);
+        v.put(Quantity, o.quantity);
+        if (!o.message.isEmpty())
+            v.put(HasMessage, true);
+    }
+}
+
+// A new row of this import, kept as the record it comes from and what later records changed
+// in it, until it is inserted.
+struct FreshRow {
+    int order = 0;
+    int k = 1;
+    QString oid;
+    Row changes;
+};
+
+// Runs the import's statements with a page cache of SQLite's default size and gives the
+// connection its own size back afterwards. The connection's large cache suits sorting the order
+// list; here it would hold every page written until the commit, which then costs more than the
+// reads it saves.
+class SmallPageCache {
+public:
+    explicit SmallPageCache(vt::db::Connection& c) : c_(c)
+    {
+        vt::db::Statement st(c_, QStringLiteral("PRAGMA cache_size"), vt::db::Statement::Dialect::Native);
+        if (st.next())
+            size_ = st.asInteger(0);
+        c_.execNative(QStringLiteral("PRAGMA cache_size=-2000"));
+    }
+    ~SmallPageCache()
+    {
+        try {
+            c_.execNative(QStringLiteral("PRAGMA cache_size=%1").arg(size_));
+        } catch (const vt::db::DbError&) {
+        }
+    }
+
+private:
+    vt::db::Connection& c_;
+    qint64 size_ = -2000;
+};
+
+// The first stored row (lowest id) of each key of a text column, looked up for many keys with a
+// few statements. Keys are compared as the column compares them (ASCII case ignored).
+void findStoredIds(vt::db::Connection& conn, const QString& column, const QStringList& keys, QHash<QString, qint64>* ids)
+{
+    using vt::db::Statement;
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString& k : keys) {
+        const QString key = noCaseKey(k);
+        if (!ids->contains(key) && !seen.contains(key)) {
+            seen.insert(key);
+            wanted << key;
+        }
+    }
+    if (wanted.isEmpty())
+        return;
+    const auto note = [&](qint64 id, const QString& value) {
+        const QString key = noCaseKey(value);
+        if (!seen.contains(key))
+            return;
+        const auto it = ids->constFind(key);
+        if (it == ids->constEnd() || id < *it)
+            ids->insert(key, id);
+    };
+    // The keys of one import lie close together (order numbers grow with time), so the stored
+    // rows between the least and the greatest key, in the column's order, are few; only when
+    // there are many of them are the keys looked up one by one.
+    QByteArray least = wanted.first().toUtf8(), greatest = least;
+    for (const QString& k : wanted) {
+        const QByteArray u = k.toUtf8();
+        least = qMin(least, u);
+        greatest = qMax(greatest, u);
+    }
+    const qsizetype enough = 4 * wanted.size() + 1000;
+    {
+        Statement range(conn, QStringLiteral("select id,%1 from shou where %1 between ?1 and ?2 limit ?3").arg(column),
+                        Statement::Dialect::Native);
+        range.bind(1, QString::fromUtf8(least)).bind(2, QString::fromUtf8(greatest)).bind(3, enough + 1);
+        QList<QPair<qint64, QString>> found;
+        while (range.next() && found.size() <= enough)
+            found.append({range.asInteger(0), range.asString(1)});
+        range.reset();
+        if (found.size() <= enough) {
+            for (const auto& f : found)
+                note(f.first, f.second);
+            return;
+        }
+    }
+    constexpr qsizetype kChunk = 500;
+    const auto prepare = [&](qsizetype n) {
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < n; ++i)
+            marks += QStringLiteral(",?");
+        return Statement(conn, QStringLiteral("select id,%1 from shou where %1 in (%2)").arg(column, marks),
+                         Statement::Dialect::Native);
+    };
+    std::optional<Statement> whole;
+    for (qsizetype from = 0; from < wanted.size(); from += kChunk) {
+        const qsizetype n = qMin(kChunk, wanted.size() - from);
+        std::optional<Statement> part;
+        Statement& st = n == kChunk ? (whole ? *whole : whole.emplace(prepare(n))) : part.emplace(prepare(n));
+        for (qsizetype i = 0; i < n; ++i)
+            st.bind(int(i + 1), wanted[from + i]);
+        while (st.next())
+            note(st.asInteger(0), st.asString(1));
+        st.reset();
+    }
+}
+
 } // namespace
 
 ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<OrderRecord>& orders,
@@ -424,13 +850,12 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
 {
     using vt::db::Statement;
     ReportStoreResult result;
+    SmallPageCache cache(conn);
     vt::db::Transaction tx(conn);
+    // Rows are found by their oid; older order files lack the index.
+    conn.execNative(QStringLiteral("CREATE INDEX IF NOT EXISTS shou_oid ON shou (oid)"));
     RowWriter writer(conn);
-    Statement byOid(conn, QStringLiteral("select id,tid,订单号,ordercount from shou where oid=?1 order by id limit 1"),
-                    Statement::Dialect::Native);
-    Statement byTid(conn, QStringLiteral("select id,odlb,ordercount,tid,订单号 from shou where 订单号=?1 order by id limit 1"),
-                    Statement::Dialect::Native);
-    Statement rowById(conn, QStringLiteral("select id,ordercount,tid,订单号,规格 from shou where id=?1"),
+    Statement rowById(conn, QStringLiteral("select id,tid,订单号,ordercount,规格,odlb from shou where id=?1"),
                       Statement::Dialect::Native);
     const auto progress = [&](const QString& prefix, int n) {
         if (options.progress && !options.progress(prefix + QString::number(n))) {
@@ -440,125 +865,154 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
         return true;
     };
 
+    // New rows are inserted after the item rows have been applied to them, in the order they
+    // were met, so each is written once; stored rows are updated in place. A stored row always
+    // precedes a new one in id order, so lookups try the table first.
+    std::vector<OrderFacts> facts;
+    facts.reserve(size_t(orders.size()));
+    std::vector<FreshRow> fresh;
+    fresh.reserve(size_t(orders.size()));
+    QHash<QString, int> freshByOid, freshByOrderNo;
+    // The first stored row of each oid and order number. Stored rows are never deleted here and
+    // keep their oid, so the oids are looked up once before the orders; order numbers may change
+    // with the orders and are looked up after them.
+    QHash<QString, qint64> storedByOid, storedByOrderNo;
+    {
+        QStringList oids;
+        for (const OrderRecord& o : orders)
+            for (int k = 1; k <= o.itemCount; ++k)
+                oids << (o.itemCount > 1 ? itemKey(o.tid, k) : o.tid);
+        findStoredIds(conn, QStringLiteral("oid"), oids, &storedByOid);
+    }
+    Row v, whole;
+    // The current values of a new row.
+    const auto freshValues = [&](const FreshRow& f, Row& out) {
+        const OrderRecord& o = orders[f.order];
+        orderRow(out, o, facts[size_t(f.order)], f.k, f.oid, false, false, options.channel);
+        out.merge(f.changes);
+    };
+    const auto find = [&](const QHash<QString, qint64>& storedByKey, const QHash<QString, int>& freshByKey,
+                          const QString& key) {
+        Target t;
+        if (const qint64 id = storedByKey.value(noCaseKey(key))) {
+            rowById.bind(1, id);
+            if (rowById.next())
+                t = storedTarget(rowById);
+            rowById.reset();
+        }
+        if (!t.id) {
+            const int index = freshByKey.value(noCaseKey(key), -1);
+            if (index >= 0) {
+                const FreshRow& f = fresh[size_t(index)];
+                const OrderRecord& o = orders[f.order];
+                const auto current = [&f](Col c, const QVariant& given) {
+                    return f.changes.has(c) ? f.changes.value(c) : given;
+                };
+                t.index = index;
+                t.merged = mergedRow(current(Tid, o.tid).toString(), current(OrderNo, o.tid).toString(),
+                                     current(OrderCount, 1).toLongLong());
+                t.props = current(Props, o.props).toString();
+                t.several = current(SeveralItems, o.itemCount > 1 ? 1 : 0).toLongLong() == 1;
+            }
+        }
+        return t;
+    };
+    const auto apply = [&](const Target& t, const Row& values) {
+        if (t.id)
+            writer.update(t.id, values);
+        else
+            fresh[size_t(t.index)].changes.merge(values);
+    };
+
     int count = 0;
-    for (const OrderRecord& o : orders) {
+    for (qsizetype n = 0; n < orders.size(); ++n) {
+        const OrderRecord& o = orders[n];
         if (!progress(QStringLiteral("已导入订单数量："), ++count))
             return result;
-        QString title = o.title;
-        if (options.shortName) {
-            const QString s = options.shortName(title);
-            if (!s.isEmpty())
-                title = s;
-        }
-        const bool printed = o.statu != QStringLiteral("等待发货") && o.statu != QStringLiteral("待付款");
-        const bool done = o.statu == QStringLiteral("已成功") || o.statu == QStringLiteral("已发货");
-        const QVariant printime = printed ? timeValue(o.created) : QVariant();
+        facts.push_back(orderFacts(o, options));
         for (int k = 1; k <= o.itemCount; ++k) {
             const QString oid = o.itemCount > 1 ? itemKey(o.tid, k) : o.tid;
-            byOid.bind(1, oid);
-            qint64 id = 0;
-            bool merged = false;
-            if (byOid.next()) {
-                id = byOid.asInteger(0);
-                merged = byOid.asString(1) != byOid.asString(2) || byOid.asInteger(3) > 1;
+            const Target target = find(storedByOid, freshByOid, oid);
+            if (target.found()) {
+                orderRow(v, o, facts.back(), k, oid, true, target.merged, options.channel);
+                apply(target, v);
+            } else {
+                freshByOid.insert(noCaseKey(oid), int(fresh.size()));
+                fresh.push_back(FreshRow{int(n), k, oid, Row()});
             }
-            byOid.reset();
-
-            // What every row takes, merged or not.
-            Values v = {{QStringLiteral("statu"), o.statu}};
-            if (printed)
-                v << qMakePair(QStringLiteral("printime"), printime);
-            if (done)
-                v << qMakePair(QStringLiteral("outb"), QVariant(1));
-            if (!o.logisticsNo.isEmpty() || id == 0)
-                v << qMakePair(QStringLiteral("快递单号"), QVariant(o.logisticsNo));
-            if (!o.carrier.isEmpty() || id == 0)
-                v << qMakePair(QStringLiteral("快递"), QVariant(o.carrier));
-            if (k == 1)
-                v << qMakePair(QStringLiteral("卖家备注"), QVariant(o.sellerNote));
-            if (merged) {
-                writer.update(id, v);
-                continue;
-            }
-            v << Values{{QStringLiteral("oid"), oid}, {QStringLiteral("订单号"), o.tid}, {QStringLiteral("tid"), o.tid},
-                        {QStringLiteral("gid"), 0}, {QStringLiteral("orderno"), k}, {QStringLiteral("ordercount"), 1},
-                        {QStringLiteral("channel"), options.channel}, {QStringLiteral("昵称"), o.nick},
-                        {QStringLiteral("buyer_nick"), o.nick}, {QStringLiteral("姓名"), o.name},
-                        {QStringLiteral("name"), o.name}, {QStringLiteral("地址"), o.address.full},
-                        {QStringLiteral("省"), o.address.province}, {QStringLiteral("城市"), o.address.city},
-                        {QStringLiteral("区"), o.address.district}, {QStringLiteral("town"), o.address.town},
-                        {QStringLiteral("详细地址"), o.address.street}, {QStringLiteral("固话"), o.landline},
-                        {QStringLiteral("手机"), o.mobile}, {QStringLiteral("电话"), o.phone},
-                        {QStringLiteral("creatime"), o.created}, {QStringLiteral("pay_time"), o.payTime},
-                        {QStringLiteral("paytime"), o.payTime}, {QStringLiteral("品名"), title},
-                        {QStringLiteral("内件信息"), QStringLiteral("-")}, {QStringLiteral("店铺"), o.shop},
-                        {QStringLiteral("invoice_name"), o.invoice}, {QStringLiteral("trade_from"), o.tradeFrom},
-                        {QStringLiteral("规格"), o.props}, {QStringLiteral("properties"), o.props}};
-            if (o.itemCount > 1)
-                v << qMakePair(QStringLiteral("odlb"), QVariant(1));
-            if (k == 1) {
-                v << Values{{QStringLiteral("运费"), o.freight}, {QStringLiteral("付款总额"), o.total},
-                            {QStringLiteral("买家留言"), o.message}, {QStringLiteral("总数量"), o.quantity},
-                            {QStringLiteral("数量"), o.quantity}};
-                if (!o.message.isEmpty())
-                    v << qMakePair(QStringLiteral("message"), QVariant(true));
-            }
-            if (id)
-                writer.update(id, v);
-            else
-                writer.insert(v);
         }
         ++result.ordersStored;
         result.lastPayTime = o.payTime;
     }
 
+    // The item rows find their order by its number: the first new row of each number.
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        const Row& changes = fresh[i].changes;
+        const QString number = changes.has(OrderNo) ? changes.value(OrderNo).toString() : orders[fresh[i].order].tid;
+        const QString key = noCaseKey(number);
+        if (!freshByOrderNo.contains(key))
+            freshByOrderNo.insert(key, int(i));
+    }
+
+    {
+        // The order of each item row, and the oids of the item rows of orders with one row per
+        // item, which are found by oid.
+        QStringList numbers, oids;
+        for (const ItemRecord& it : items)
+            numbers << it.tid;
+        findStoredIds(conn, QStringLiteral("订单号"), numbers, &storedByOrderNo);
+        QString last;
+        int index = 0;
+        for (const ItemRecord& it : items) {
+            index = it.tid == last ? index + 1 : 1;
+            last = it.tid;
+            if (find(storedByOrderNo, freshByOrderNo, it.tid).several)
+                oids << itemKey(it.tid, index);
+        }
+        findStoredIds(conn, QStringLiteral("oid"), oids, &storedByOid);
+    }
+
     count = 0;
     QString lastTid;
-    int index = 0;
+    int itemIndex = 0;
     for (const ItemRecord& it : items) {
         if (!progress(QStringLiteral("已导入宝贝数量："), ++count))
             return result;
-        index = it.tid == lastTid ? index + 1 : 1;
+        itemIndex = it.tid == lastTid ? itemIndex + 1 : 1;
         lastTid = it.tid;
-        byTid.bind(1, it.tid);
-        if (!byTid.next()) {
-            byTid.reset();
+        Target target = find(storedByOrderNo, freshByOrderNo, it.tid);
+        if (target.found() && target.several)
+            target = find(storedByOid, freshByOid, itemKey(it.tid, itemIndex));
+        if (!target.found()) {
             ++result.itemsSkipped;
             continue;
         }
-        qint64 id = byTid.asInteger(0);
-        const bool several = byTid.asInteger(1) == 1;
-        byTid.reset();
-        if (several) {
-            byOid.bind(1, itemKey(it.tid, index));
-            id = byOid.next() ? byOid.asInteger(0) : 0;
-            byOid.reset();
-            if (!id) {
-                ++result.itemsSkipped;
-                continue;
-            }
+        v.clear();
+        v.put(Price, it.price);
+        v.put(Code, it.code);
+        if (!target.merged) {
+            v.put(Quantity, it.quantity);
+            v.put(TotalQuantity, it.quantity);
         }
-        rowById.bind(1, id);
-        rowById.next();
-        const bool merged = rowById.asString(2) != rowById.asString(3) || rowById.asInteger(1) > 1;
-        QString props = rowById.asString(4);
-        rowById.reset();
-        Values v = {{QStringLiteral("单价"), it.price}, {QStringLiteral("商家编码"), it.code}};
-        if (!merged)
-            v << Values{{QStringLiteral("数量"), it.quantity}, {QStringLiteral("总数量"), it.quantity}};
+        QString props = target.props;
         const bool assign = props.isEmpty();
         if (assign)
             props = it.props;
         for (const QString& w : options.propsFilterWords)
             if (!w.isEmpty())
                 props.remove(w);
-        v << qMakePair(QStringLiteral("规格"), QVariant(props));
+        v.put(Props, props);
         if (assign)
-            v << qMakePair(QStringLiteral("properties"), QVariant(props));
+            v.put(Properties, props);
         if (it.closed)
-            v << qMakePair(QStringLiteral("退款"), QVariant(QStringLiteral("已退款")));
-        writer.update(id, v);
+            v.put(Refund, QStringLiteral("已退款"));
+        apply(target, v);
         ++result.itemsApplied;
+    }
+
+    for (const FreshRow& f : fresh) {
+        freshValues(f, whole);
+        writer.insert(whole);
     }
     tx.commit();
     return result;

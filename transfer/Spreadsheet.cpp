@@ -50,16 +50,48 @@ bool readZipEntry(zip_t* zip, const QString& name, QByteArray* out)
 QString innerText(QXmlStreamReader& x)
 {
     QString text;
-    const QStringView end = x.name();
-    const QString endName = end.toString();
-    while (!x.atEnd()) {
+    int depth = 1;
+    while (!x.atEnd() && depth > 0) {
         x.readNext();
-        if (x.isStartElement() && x.name() == QLatin1String("t"))
-            text += x.readElementText(QXmlStreamReader::IncludeChildElements);
-        else if (x.isEndElement() && x.name() == endName)
-            break;
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("t"))
+                text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+            else
+                ++depth;
+        } else if (x.isEndElement()) {
+            --depth;
+        }
     }
     return text;
+}
+
+// A cell value that general format shows as it is written: a plain decimal of at most 15
+// significant digits, without superfluous zeros, that needs no exponent.
+bool showsAsWritten(QStringView v)
+{
+    qsizetype i = v.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < v.size() && v[i] >= u'0' && v[i] <= u'9')
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && v[intStart] == u'0'))
+        return false;
+    qsizetype fracDigits = 0;
+    if (i < v.size()) {
+        if (v[i] != u'.')
+            return false;
+        const qsizetype fracStart = ++i;
+        while (i < v.size() && v[i] >= u'0' && v[i] <= u'9')
+            ++i;
+        fracDigits = i - fracStart;
+        if (i != v.size() || fracDigits == 0 || v[i - 1] == u'0')
+            return false;
+        if (v[intStart] == u'0' && v[fracStart] == u'0') // small values may need an exponent
+            return false;
+    }
+    if (intDigits == 1 && v[intStart] == u'0' && fracDigits == 0 && intStart == 1) // "-0"
+        return false;
+    return intDigits + fracDigits <= 15;
 }
 
 // Built-in and custom number formats that show dates.
@@ -230,6 +262,7 @@ bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
         return false;
     }
     QXmlStreamReader x(bytes);
+    QHash<qint64, QString> dateTexts;
     int rowIndex = -1;
     while (!x.atEnd()) {
         x.readNext();
@@ -243,7 +276,7 @@ bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
         if (x.name() != QLatin1String("c"))
             continue;
         const QXmlStreamAttributes at = x.attributes();
-        const QString type = at.value("t").toString();
+        const QStringView type = at.value("t");
         const int style = at.value("s").toInt();
         const QStringView ref = at.value("r");
         int col = ref.isEmpty() ? -1 : columnIndex(ref);
@@ -269,9 +302,24 @@ bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
         else if (type == QLatin1String("b"))
             text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         else if (!value.isEmpty()) {
-            bool ok = false;
-            const double d = value.toDouble(&ok);
-            text = !ok ? value : (dateStyle.value(style) ? dateText(d) : generalNumberText(d));
+            if (!dateStyle.value(style) && showsAsWritten(value)) {
+                text = value;
+            } else {
+                bool ok = false;
+                const double d = value.toDouble(&ok);
+                if (!ok)
+                    text = value;
+                else if (!dateStyle.value(style))
+                    text = generalNumberText(d);
+                else {
+                    // Dates repeat down a column: each day's text is made once.
+                    const qint64 day = qint64(std::floor(d));
+                    auto known = dateTexts.constFind(day);
+                    if (known == dateTexts.constEnd())
+                        known = dateTexts.insert(day, dateText(d));
+                    text = *known;
+                }
+            }
         }
         putCell(rows, rowIndex, col, text);
     }

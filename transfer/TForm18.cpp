@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/os/Archive.h"
+#include "platform/os/Os.h"
 #include "transfer/Package.h"
 #include "transfer/Spreadsheet.h"
 #include "transfer/TForm21.h"
@@ -14,10 +15,12 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -33,6 +36,33 @@ namespace {
 const char kFixedHeader1[] = "收件人,电话,地址,品名";
 const char kFixedHeader2[] = "收件人,电话,省,市,区县,乡镇街道具体地址,品名";
 const char kSaveAsXls[] = "请先另存为.xls或.xlsx类型后再导入！";
+
+// The help panel's text, line by line (empty entries are empty lines).
+const char* const kHelpLines[] = {
+    "1、普通订单可以导入任意格式订单也可以按固定格式导入。任意格式 Excel后",
+    "缀名可以是xls",
+    "",
+    "或xlsx。任意格式导入时可以自动识别每列对应关系，无需固定模板，如有非常",
+    "见列名识别",
+    "",
+    "有误，可手动调整。为了保证兼容Excel的各种版本，固定格式可另存为.csv文件",
+    "。也可以用",
+    "",
+    "记事本录入后保存为.txt文件。如用记事本编辑可以使用逗号分隔。多笔订单另",
+    "起一行，每条",
+    "",
+    "占一行。使用csv或txt文件即使exce未安装或安装不完整也可成功导入。参考格",
+    "式模板仅用",
+    "",
+    "于参照，不必与模板列数或列名完全相同。",
+    "",
+    "2、淘宝订单可进入淘宝或天猫卖家中心已卖出宝贝，点击批量导出-生成报表-",
+    "下载订单报表",
+    "-",
+    "",
+    "下载宝贝报表。导入成功后，如显示更早日期的订单，请先设置起始日期，再",
+    "点查询按钮。",
+};
 
 void openWithShell(const QString& path)
 {
@@ -67,6 +97,11 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     modes->addWidget(Label4, 0, 2);
     modes->addWidget(RadioButton4, 1, 1);
     modes->addWidget(RadioButton3, 2, 0, 1, 3);
+    SpeedButton9 = new QToolButton(this);
+    SpeedButton9->setText(QStringLiteral(" 帮 助"));
+    SpeedButton9->setAutoRaise(true);
+    modes->addWidget(SpeedButton9, 0, 3, Qt::AlignRight);
+    modes->setColumnStretch(3, 1);
     top->addLayout(modes);
 
     auto* files = new QGridLayout;
@@ -88,6 +123,36 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
 
     SpeedButton6 = new QPushButton(QStringLiteral("导入"), this);
     top->addWidget(SpeedButton6, 0, Qt::AlignHCenter);
+
+    // The help panel lies over the dialog's body when shown; it is no part of the layout.
+    Panel4 = new QFrame(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setFrameShape(QFrame::StyledPanel);
+    Panel4->setAutoFillBackground(true);
+    auto* help = new QVBoxLayout(Panel4);
+    Memo1 = new QPlainTextEdit(Panel4);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QStringList lines;
+    for (const char* line : kHelpLines)
+        lines << QString::fromUtf8(line);
+    Memo1->setPlainText(lines.join(u'\n'));
+    help->addWidget(Memo1, 1);
+    auto* samples = new QHBoxLayout;
+    SpeedButton7 = new QPushButton(QStringLiteral("参考格式导入模板"), Panel4);
+    SpeedButton3 = new QPushButton(QStringLiteral("固定格式导入模板1"), Panel4);
+    SpeedButton28 = new QPushButton(QStringLiteral("固定格式导入模板2"), Panel4);
+    SpeedButton4 = new QPushButton(QStringLiteral("固定格式导入模板3"), Panel4);
+    Button1 = new QPushButton(QStringLiteral("关闭"), Panel4);
+    for (QPushButton* b : {SpeedButton7, SpeedButton3, SpeedButton28, SpeedButton4}) {
+        b->setFlat(true);
+        samples->addWidget(b);
+    }
+    samples->addStretch();
+    samples->addWidget(Button1);
+    help->addLayout(samples);
+    Panel4->hide();
+
     resize(vt::ui::scaled(511), vt::ui::scaled(259));
     RadioButton1->setChecked(true);
 
@@ -104,6 +169,12 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     Timer1->setInterval(110);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(Label4, &QLabel::linkActivated, this, [this] { Label4Click(); });
+    connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(SpeedButton7, &QPushButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
+    connect(SpeedButton28, &QPushButton::clicked, this, [this] { SpeedButton28Click(); });
+    connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
     FileFilter = QStringLiteral("*.csv");
     FormCreate();
 }
@@ -194,6 +265,59 @@ void TForm18::Label4Click()
     QDesktopServices::openUrl(QUrl(QStringLiteral(
         "https://trade.taobao.com/trade/itemlist/list_sold_items.htm"
         "?action=itemlist/SoldQueryAction&event_submit_do_query=1&auctionStatus=PAID&tabCode=waitSend")));
+}
+
+void TForm18::placeHelpPanel()
+{
+    // Below the title row, over the whole body.
+    const int top = qMax(Label3->geometry().bottom(), SpeedButton5->geometry().bottom()) + 1 + vt::ui::scaled(3);
+    Panel4->setGeometry(0, top, width(), qMax(0, height() - top));
+}
+
+void TForm18::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (Panel4->isVisible())
+        placeHelpPanel();
+}
+
+void TForm18::SpeedButton9Click()
+{
+    placeHelpPanel();
+    Panel4->show();
+    Panel4->raise();
+}
+
+void TForm18::Button1Click()
+{
+    Panel4->hide();
+}
+
+// A sample file of the program folder, opened with the desktop's program for it.
+void TForm18::openSample(const char* file)
+{
+    const QString folder = Form1 ? Form1->ProgramFolder : vt::os::programFolder();
+    vt::os::openDocument(folder + QString::fromUtf8(file));
+}
+
+void TForm18::SpeedButton7Click()
+{
+    openSample("订单导入模板.xls");
+}
+
+void TForm18::SpeedButton3Click()
+{
+    openSample("other1.csv");
+}
+
+void TForm18::SpeedButton28Click()
+{
+    openSample("other2.csv");
+}
+
+void TForm18::SpeedButton4Click()
+{
+    openSample("other.txt");
 }
 
 bool TForm18::ImportRunning() const

@@ -1,12 +1,14 @@
 #pragma once
 // The import dialog 订单导入: the import mode, the file boxes and 导入, which starts the import
-// worker TMyThread for the platform's reports.
+// worker TMyThread for the platform's reports; 帮 助 shows the help panel with the sample files.
 #include <QDialog>
 #include <QString>
 #include <memory>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTemporaryDir;
@@ -34,6 +36,14 @@ public:
     QToolButton* SpeedButton2 = nullptr;
     QToolButton* SpeedButton5 = nullptr;  // hides the dialog
     QPushButton* SpeedButton6 = nullptr;  // 导入
+    QToolButton* SpeedButton9 = nullptr;  // 帮 助: shows Panel4
+    QFrame* Panel4 = nullptr;             // help panel over the dialog's body, hidden
+    QPlainTextEdit* Memo1 = nullptr;      // help text
+    QPushButton* SpeedButton7 = nullptr;  // sample 订单导入模板.xls
+    QPushButton* SpeedButton3 = nullptr;  // sample other1.csv
+    QPushButton* SpeedButton28 = nullptr; // sample other2.csv
+    QPushButton* SpeedButton4 = nullptr;  // sample other.txt
+    QPushButton* Button1 = nullptr;       // 关闭: hides Panel4
     QString FileFilter;                   // OpenDialog1's filter
     QString CountPrefix;
     QString ImportChannel;
@@ -50,13 +60,24 @@ public:
     void SpeedButton2Click();
     void SpeedButton6Click();
     void Label4Click();
+    void SpeedButton9Click();
+    void Button1Click();
+    void SpeedButton7Click();
+    void SpeedButton3Click();
+    void SpeedButton28Click();
+    void SpeedButton4Click();
     // Imports the unpacked courier package once its bookmd.det is there.
     void Timer1Timer();
     bool ImportRunning() const;
     // Reads the spreadsheet named in Edit2 and shows the column mapping with the guessed pairs.
     void MapExcelColumns();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void openSample(const char* file);
+    void placeHelpPanel();
     void oneFileLayout(const QString& filter, const QString& caption);
 };
 

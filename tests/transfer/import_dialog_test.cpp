@@ -18,7 +18,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +31,17 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Stands in for the desktop's handler of local files: records what would have been opened.
+class OpenedFiles : public QObject {
+    Q_OBJECT
+public:
+    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QStringList paths;
+public slots:
+    void open(const QUrl& url) { paths << url.toLocalFile(); }
+};
 
 QByteArray gbk(const char* utf8)
 {
@@ -115,6 +129,29 @@ protected:
     }
 
     int rows() { return db.scalar("select count(*) from shou").toInt(); }
+
+    // Serves the GUI thread until the import worker and its merge worker are done.
+    void waitForImport()
+    {
+        QElapsedTimer t;
+        t.start();
+        auto busy = [] {
+            return (Form18->ImportWorker && Form18->ImportWorker->isRunning())
+                || (Form1->MergeThread && Form1->MergeThread->isRunning());
+        };
+        while (busy() && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        ASSERT_FALSE(busy());
+    }
+
+    QStringList mappingLines()
+    {
+        QStringList lines;
+        for (int i = 0; i < Form21->ListBox1->count(); ++i)
+            lines << Form21->ListBox1->item(i)->text();
+        return lines;
+    }
 };
 
 } // namespace
@@ -236,3 +273,73 @@ TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
               "O'Brien:13800000000:100%棉:JD:0.0,O'Brien:13800000000:袜子:JD:0.0");
     EXPECT_EQ(Form1->icsv, 1);
 }
+
+TEST_F(ImportDialogTest, HandMadeXlsThroughTheColumnMapping)
+{
+    Form18->RadioButton2->click();
+    // A damaged sheet: the reader's message, no mapping window, nothing stored.
+    QFile::copy(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-damaged.xls", pf.file("damaged.xls"));
+    Form18->Edit2->setText(pf.file("damaged.xls"));
+    Form18->SpeedButton6->click();
+    ASSERT_FALSE(script.shown().isEmpty());
+    EXPECT_EQ(script.shown().last().text, "表格文件已损坏或不完整，无法读取！");
+    EXPECT_TRUE(!Form21 || !Form21->isVisible());
+    EXPECT_EQ(rows(), 0);
+
+    // The header's gap ends the columns read; the empty third row ends the orders.
+    QFile::copy(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls", pf.file("orders.xls"));
+    Form18->Edit2->setText(pf.file("orders.xls"));
+    Form18->SpeedButton6->click();
+    ASSERT_TRUE(Form21);
+    ASSERT_TRUE(Form21->isVisible());
+    EXPECT_EQ(mappingLines(), QStringList({"收货人 => 收件人", "手机 => 手机", "收货地址 => 地址", "宝贝名称 => 品名",
+                                           "数量 => 数量", "单价 => 单价", "日期 =>"}));
+    Form21->SpeedButton3->click();
+    waitForImport();
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_EQ(db.scalar("select group_concat(姓名||'|'||手机||'|'||地址||'|'||品名||'|'||数量||'|'||单价||'|'||channel, ',') "
+                        "from shou").toString(),
+              "O'Brien \"老\"|13800000000|浙江省杭州市西湖区文三路1号|100%棉 T恤|2|12.5|OTHERS");
+}
+
+TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
+{
+    pf.copyShippedData();
+    OpenedFiles opened;
+    EXPECT_FALSE(Form18->Panel4->isVisible());
+    Form18->show();
+    Form18->SpeedButton9->click();
+    EXPECT_TRUE(Form18->Panel4->isVisible());
+    EXPECT_GT(Form18->Panel4->width(), Form18->width() / 2);
+    const QStringList help = Form18->Memo1->toPlainText().split(u'\n');
+    ASSERT_EQ(help.size(), 23);
+    EXPECT_EQ(help.first(), "1、普通订单可以导入任意格式订单也可以按固定格式导入。任意格式 Excel后");
+    EXPECT_EQ(help[19], "-");
+    EXPECT_EQ(help.last(), "点查询按钮。");
+    for (QPushButton* b : {Form18->SpeedButton7, Form18->SpeedButton3, Form18->SpeedButton28, Form18->SpeedButton4})
+        b->click();
+    EXPECT_EQ(opened.paths, QStringList({pf.file("订单导入模板.xls"), pf.file("other1.csv"), pf.file("other2.csv"),
+                                         pf.file("other.txt")}));
+    Form18->Button1->click();
+    EXPECT_FALSE(Form18->Panel4->isVisible());
+
+    // The three fixed-format samples pass the file checks and import.
+    Form18->RadioButton2->click();
+    for (const char* sample : {"other1.csv", "other2.csv", "other.txt"}) {
+        importFiles(QString(), pf.file(sample));
+        EXPECT_TRUE(Form18->ImportWorker->Succeeded) << sample;
+    }
+    EXPECT_EQ(db.scalar("select group_concat(姓名||'|'||手机||'|'||城市||'|'||品名||'|'||数量, ',') from shou").toString(),
+              "张三|13800000001|杭州市|纯棉T恤|2,李四|13900000002|深圳市|保温杯|1,"
+              "张三|13800000001|杭州市|纯棉T恤|2,李四|13900000002|深圳市|保温杯|1,"
+              "张三|13800000001|杭州市|纯棉T恤|2,李四|13900000002|深圳市|保温杯|1");
+    // The reference workbook's columns are all recognised.
+    Form18->Edit2->setText(pf.file("订单导入模板.xls"));
+    Form18->SpeedButton6->click();
+    ASSERT_TRUE(Form21 && Form21->isVisible());
+    EXPECT_EQ(mappingLines(), QStringList({"收件人 => 收件人", "手机 => 手机", "固话 => 固话", "地址 => 地址", "品名 => 品名",
+                                           "规格 => 规格", "数量 => 数量", "单价 => 单价", "付款总额 => 付款总额",
+                                           "代收金额 => 代收金额", "买家留言 => 买家留言", "备注 => 备注"}));
+}
+
+#include "import_dialog_test.moc"

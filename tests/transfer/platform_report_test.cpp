@@ -283,3 +283,30 @@ TEST_F(PlatformReportTest, StoppedImportLeavesNothing)
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(c.scalar("select count(*) from shou").toInt(), 0);
 }
+
+// Stored rows whose oids lie among the new ones, and an order listed twice: the stored order is
+// updated in place, the repeated one stored once with its later values, each item reaching its row.
+TEST_F(PlatformReportTest, StoredRowsAmongTheNewOnesAndAnOrderListedTwice)
+{
+    import(orderHeader() + orderLine("2700", {{13, "旧"}}));
+    {
+        vt::db::Transaction t(c);
+        for (int i = 1500; i < 2600; ++i)
+            c.exec("insert into shou (tid,订单号,oid,姓名) values (:k,:k,:k,'x')", {{":k", QString::number(i)}});
+        t.commit();
+    }
+    const ReportStoreResult r = import(orderHeader() + orderLine("1001", {{13, "甲"}}) + orderLine("2700", {{13, "乙"}})
+                                           + orderLine("1001", {{13, "丙"}}) + orderLine("3000", {}),
+                                       itemHeader() + itemLine("1001", "5", "2", "A", "", "")
+                                           + itemLine("2700", "6", "3", "B", "", ""));
+    EXPECT_EQ(r.itemsApplied, 2);
+    EXPECT_EQ(c.scalar("select count(*) from shou").toInt(), 1103);
+    vt::db::Dataset q(&c);
+    q.setSql("select * from shou where oid in ('1001','2700','3000') order by id");
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << QStringList({q.asString("id"), q.asString("oid"), q.asString("姓名"), q.asString("单价"), q.asString("数量"),
+                            q.asString("商家编码")}).join(u'|');
+    EXPECT_EQ(out.join(u'\n').toStdString(), "1|2700|乙|6|3|B\n1102|1001|丙|5|2|A\n1103|3000|张三|0|1|");
+}

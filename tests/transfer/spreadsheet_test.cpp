@@ -86,9 +86,27 @@ TEST(Spreadsheet, FilesByTheirFirstBytes)
     EXPECT_EQ(table(rows), "收件人|电话\n张三|5'--");
 }
 
+// A hand-made BIFF8 workbook (scripts/make-xls.py) read through freexl: a gap in the header row,
+// a missing row, a telephone stored as a number, RK integers and date cells.
+TEST(Spreadsheet, HandMadeXls)
+{
+    QList<QStringList> rows;
+    QString error;
+    ASSERT_TRUE(readSpreadsheet(QStringLiteral(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls"), &rows, &error))
+        << error.toStdString();
+    EXPECT_EQ(table(rows), "收货人|手机|收货地址|宝贝名称|数量|单价|日期||备注\n"
+                           "O'Brien \"老\"|13800000000|浙江省杭州市西湖区文三路1号|100%棉 T恤|2|12.5|2024-03-05||x\n"
+                           "\n"
+                           "张三|0571-88880000|北京市朝阳区建国路1号|袜子|1|3|2024-03-06|gap");
+}
+
 TEST(Spreadsheet, DamagedFilesAreRefused)
 {
     vt::test::TempProgramFolder pf;
+    QFile xls(QStringLiteral(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls"));
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    pf.writeFile("cut.xls", xls.readAll().left(2048));
+    QFile::copy(QStringLiteral(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-damaged.xls"), pf.file("sheet.xls"));
     writeXlsx(pf.file("whole.xlsx"));
     QFile f(pf.file("whole.xlsx"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -102,6 +120,8 @@ TEST(Spreadsheet, DamagedFilesAreRefused)
     };
     for (const Case& c : {Case{"cut.xlsx", "表格文件已损坏或不完整，无法读取！"},
                           Case{"damaged.xls", "表格文件已损坏或不完整，无法读取！"},
+                          Case{"cut.xls", "表格文件已损坏或不完整，无法读取！"},
+                          Case{"sheet.xls", "表格文件已损坏或不完整，无法读取！"},
                           Case{"empty.xls", "表格文件是空的！"},
                           Case{"missing.xls", "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"}}) {
         QList<QStringList> rows;
