@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 #include "platform/ui/Session.h"
 #include "download/Relay.h"
+#include "editing/TForm8.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
@@ -58,6 +59,10 @@ TForm1::TForm1(QWidget* owner)
     AttachMenu();
     BuildNavigation(TabSheet5, TabSheet6);
     StatisticsCommand = [this] { OpenStatistics(); };
+    // The tracking command shows its pages in the courier-site window.
+    ShowCourierSite = [this](const QString& carrier, const QString& address, const QString& home) {
+        courierSiteWindow(this)->ShowPage(carrier, address, home);
+    };
 }
 
 TForm1::~TForm1()
