@@ -313,6 +313,7 @@ TForm7::TForm7(QWidget* owner)
     Goods->setMinimumHeight(vt::ui::scaled(100));
     gl->addWidget(Goods, 1);
     auto* sum = new QHBoxLayout;
+    sum->setSpacing(vt::ui::scaled(18));
     for (QLabel*& l : Summary) {
         l = new QLabel;
         sum->addWidget(l);

@@ -38,7 +38,7 @@ QIcon closePicture(bool hover)
         p.setBrush(QColor(0xe8, 0x11, 0x23));
         p.drawEllipse(QRectF(1, 1, s - 2, s - 2));
     }
-    p.setPen(QPen(hover ? Qt::white : QColor(0x60, 0x60, 0x60), s / 10.0, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(hover ? QColor(Qt::white) : QColor(0xdd, 0xe6, 0xf3), s / 10.0, Qt::SolidLine, Qt::RoundCap));
     const double m = s * 0.32;
     p.drawLine(QPointF(m, m), QPointF(s - m, s - m));
     p.drawLine(QPointF(s - m, m), QPointF(m, s - m));
