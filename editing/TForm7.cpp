@@ -73,10 +73,9 @@ QIcon chatPicture(bool online)
     return QIcon(pm);
 }
 
-QToolButton* textButton(const QString& text, const QString& name)
+QToolButton* textButton(const QString& text)
 {
     auto* b = new QToolButton;
-    b->setObjectName(name);
     b->setText(text);
     return b;
 }
@@ -114,11 +113,9 @@ TForm7::TForm7(QWidget* owner)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("订单详情"));
-    setStyleSheet(QStringLiteral(
-        "TForm7 { background: #ffffff; border: 1px solid #3a78c3; }"
-        "QLabel#Image10 { background: #3a78c3; color: white; font-weight: bold; padding: 6px; }"
-        "QToolButton#SpeedButton3 { background: #3a78c3; color: white; border: none; padding: 4px 10px; }"
-        "QToolButton#SpeedButton3:hover { background: #e81123; }"));
+    // Controls carry no object names: the main window finds its own controls by name, and this
+    // window is its child.
+    setStyleSheet(QStringLiteral("TForm7 { background: #ffffff; border: 1px solid #3a78c3; }"));
     Image11 = chatPicture(true);
     Image12 = chatPicture(false);
     auto* outer = new QVBoxLayout(this);
@@ -127,9 +124,11 @@ TForm7::TForm7(QWidget* owner)
     auto* titleBar = new QHBoxLayout;
     titleBar->setSpacing(0);
     Image10 = new QLabel(QStringLiteral("订单详情"));
-    Image10->setObjectName(QStringLiteral("Image10"));
+    Image10->setStyleSheet(QStringLiteral("QLabel { background: #3a78c3; color: white; font-weight: bold; padding: 6px; }"));
     Image10->installEventFilter(this);
-    SpeedButton3 = textButton(QStringLiteral("×"), QStringLiteral("SpeedButton3"));
+    SpeedButton3 = textButton(QStringLiteral("×"));
+    SpeedButton3->setStyleSheet(QStringLiteral("QToolButton { background: #3a78c3; color: white; border: none; padding: 4px 10px; }"
+                                               "QToolButton:hover { background: #e81123; }"));
     SpeedButton3->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     titleBar->addWidget(Image10, 1);
     titleBar->addWidget(SpeedButton3);
@@ -153,7 +152,6 @@ TForm7::TForm7(QWidget* owner)
     for (QLineEdit* e : {Edit2, Edit3, Edit12, Edit10})
         e->setEnabled(false);
     SpeedButton17 = new QToolButton;
-    SpeedButton17->setObjectName(QStringLiteral("SpeedButton17"));
     SpeedButton17->setIcon(Image11);
     SpeedButton17->setAutoRaise(true);
     SpeedButton17->setToolTip(QStringLiteral("和买家旺旺聊天"));
@@ -202,7 +200,7 @@ TForm7::TForm7(QWidget* owner)
     pair(rg, "区县", 1, 2, nullptr, Edit8);
     pair(rg, "街道乡镇", 2, 0, nullptr, Edit11);
     rg->addWidget(new QLabel(QStringLiteral("详细地址")), 2, 2);
-    SpeedButton1 = textButton(QStringLiteral("确认修改"), QStringLiteral("SpeedButton1"));
+    SpeedButton1 = textButton(QStringLiteral("确认修改"));
     auto* detail = new QHBoxLayout;
     detail->addWidget(Edit9, 1);
     detail->addWidget(SpeedButton1);
@@ -223,13 +221,12 @@ TForm7::TForm7(QWidget* owner)
     const char* colours[] = {"#e53935", "#fbc02d", "#43a047", "#1e88e5", "#8e24aa"};
     for (int k = 0; k < 5; ++k) {
         Flags[k] = new QToolButton;
-        Flags[k]->setObjectName(QStringLiteral("Image%1").arg(k + 4));
         Flags[k]->setText(QStringLiteral("⚑"));
         Flags[k]->setProperty("colour", QString::fromLatin1(colours[k]));
         mg->addWidget(Flags[k], 1, k + 1);
         connect(Flags[k], &QToolButton::clicked, this, [this, k] { FlagClick(k + 1); });
     }
-    SpeedButton2 = textButton(QStringLiteral("确认修改"), QStringLiteral("SpeedButton2"));
+    SpeedButton2 = textButton(QStringLiteral("确认修改"));
     mg->addWidget(SpeedButton2, 1, 6, Qt::AlignRight);
     mg->setColumnStretch(6, 1);
     body->addWidget(memo, 2, 0);
@@ -244,7 +241,7 @@ TForm7::TForm7(QWidget* owner)
         m->setReadOnly(true);
         m->setFixedHeight(vt::ui::scaled(34));
     }
-    SpeedButton18 = textButton(QStringLiteral("查看"), QStringLiteral("SpeedButton18"));
+    SpeedButton18 = textButton(QStringLiteral("查看"));
     ag->addWidget(new QLabel(QStringLiteral("常用")), 0, 0);
     ag->addWidget(Memo1, 0, 1);
     ag->addWidget(SpeedButton18, 0, 2, 2, 1, Qt::AlignTop);
@@ -264,26 +261,25 @@ TForm7::TForm7(QWidget* owner)
     sg->setSpacing(3);
     const struct {
         const char* caption;
-        const char* name;
         QToolButton* TForm7::*button;
         void (TForm7::*click)();
     } couriers[] = {
-        {"中通", "SpeedButton6", &TForm7::SpeedButton6, &TForm7::SpeedButton6Click},
-        {"申通", "SpeedButton4", &TForm7::SpeedButton4, &TForm7::SpeedButton4Click},
-        {"百世", "SpeedButton5", &TForm7::SpeedButton5, &TForm7::SpeedButton5Click},
-        {"圆通", "SpeedButton7", &TForm7::SpeedButton7, &TForm7::SpeedButton7Click},
-        {"韵达", "SpeedButton8", &TForm7::SpeedButton8, &TForm7::SpeedButton8Click},
-        {"顺丰", "SpeedButton9", &TForm7::SpeedButton9, &TForm7::SpeedButton9Click},
-        {"宅急送", "SpeedButton10", &TForm7::SpeedButton10, &TForm7::SpeedButton10Click},
-        {"天天", "SpeedButton11", &TForm7::SpeedButton11, &TForm7::SpeedButton11Click},
-        {"优速", "SpeedButton12", &TForm7::SpeedButton12, &TForm7::SpeedButton12Click},
-        {"快捷", "SpeedButton13", &TForm7::SpeedButton13, &TForm7::SpeedButton13Click},
-        {"全峰", "SpeedButton14", &TForm7::SpeedButton14, &TForm7::SpeedButton14Click},
-        {"国通", "SpeedButton15", &TForm7::SpeedButton15, &TForm7::SpeedButton15Click},
-        {"德邦", "SpeedButton16", &TForm7::SpeedButton16, &TForm7::SpeedButton16Click},
+        {"中通", &TForm7::SpeedButton6, &TForm7::SpeedButton6Click},
+        {"申通", &TForm7::SpeedButton4, &TForm7::SpeedButton4Click},
+        {"百世", &TForm7::SpeedButton5, &TForm7::SpeedButton5Click},
+        {"圆通", &TForm7::SpeedButton7, &TForm7::SpeedButton7Click},
+        {"韵达", &TForm7::SpeedButton8, &TForm7::SpeedButton8Click},
+        {"顺丰", &TForm7::SpeedButton9, &TForm7::SpeedButton9Click},
+        {"宅急送", &TForm7::SpeedButton10, &TForm7::SpeedButton10Click},
+        {"天天", &TForm7::SpeedButton11, &TForm7::SpeedButton11Click},
+        {"优速", &TForm7::SpeedButton12, &TForm7::SpeedButton12Click},
+        {"快捷", &TForm7::SpeedButton13, &TForm7::SpeedButton13Click},
+        {"全峰", &TForm7::SpeedButton14, &TForm7::SpeedButton14Click},
+        {"国通", &TForm7::SpeedButton15, &TForm7::SpeedButton15Click},
+        {"德邦", &TForm7::SpeedButton16, &TForm7::SpeedButton16Click},
     };
     for (const auto& c : couriers) {
-        QToolButton* b = textButton(QString::fromUtf8(c.caption), QString::fromLatin1(c.name));
+        QToolButton* b = textButton(QString::fromUtf8(c.caption));
         b->setToolTip(QStringLiteral("在%1官网查询收件地址的网点").arg(QString::fromUtf8(c.caption)));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         this->*c.button = b;
@@ -297,7 +293,6 @@ TForm7::TForm7(QWidget* owner)
     auto* gl = new QVBoxLayout(goods);
     gl->setSpacing(2);
     Goods = new QTableWidget(0, 6);
-    Goods->setObjectName(QStringLiteral("Goods"));
     Goods->setHorizontalHeaderLabels({QString(), QStringLiteral("品名"), QStringLiteral("规格"), QStringLiteral("单价"),
                                       QStringLiteral("数量"), QStringLiteral("金额")});
     Goods->verticalHeader()->hide();
@@ -520,7 +515,6 @@ void TForm7::SpeedButton17Click()
     if (!CppWebBrowser1) {
         // Out of sight: the page only hands the chat address on.
         CppWebBrowser1 = new vt::browser::BrowserView(this);
-        CppWebBrowser1->setObjectName(QStringLiteral("CppWebBrowser1"));
         CppWebBrowser1->setGeometry(-vt::ui::scaled(400), -vt::ui::scaled(100), vt::ui::scaled(300), vt::ui::scaled(17));
         CppWebBrowser1->beforeNavigate = [this](const QUrl& u) {
             if (u.isLocalFile() || u.scheme() == QLatin1String("about") || u.scheme() == QLatin1String("data"))

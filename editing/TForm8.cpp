@@ -45,10 +45,9 @@ QIcon closePicture(bool hover)
     return QIcon(pm);
 }
 
-QToolButton* barButton(const QString& text, const char* name)
+QToolButton* barButton(const QString& text)
 {
     auto* b = new QToolButton;
-    b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -79,20 +78,21 @@ TForm8::TForm8(QWidget* owner)
     outer->setSpacing(0);
 
     Panel1 = new QWidget;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    // The main window finds its controls by name and this window is its child: the controls
+    // here carry no names of their own.
+    Panel1->setObjectName(QStringLiteral("CourierSiteBar"));
     Panel1->setFixedHeight(vt::ui::scaled(34));
     Panel1->setAutoFillBackground(true);
-    Panel1->setStyleSheet(QStringLiteral("#Panel1 { background: #3a78c3; } #Panel1 QToolButton { color: white; padding: 2px 8px; }"
-                                         "#Panel1 QToolButton:hover { background: #2f63a3; }"));
+    Panel1->setStyleSheet(QStringLiteral("#CourierSiteBar { background: #3a78c3; } #CourierSiteBar QToolButton { color: white; padding: 2px 8px; }"
+                                         "#CourierSiteBar QToolButton:hover { background: #2f63a3; }"));
     Panel1->setMouseTracking(true);
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(vt::ui::scaled(6), 0, vt::ui::scaled(6), 0);
-    SpeedButton3 = barButton(QStringLiteral("主页"), "SpeedButton3");
-    SpeedButton1 = barButton(QStringLiteral("后退"), "SpeedButton1");
-    SpeedButton7 = barButton(QStringLiteral("前进"), "SpeedButton7");
-    SpeedButton2 = barButton(QStringLiteral("百度搜索"), "SpeedButton2");
+    SpeedButton3 = barButton(QStringLiteral("主页"));
+    SpeedButton1 = barButton(QStringLiteral("后退"));
+    SpeedButton7 = barButton(QStringLiteral("前进"));
+    SpeedButton2 = barButton(QStringLiteral("百度搜索"));
     SpeedButton4 = new QToolButton;
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
     SpeedButton4->setAutoRaise(true);
     SpeedButton4->setToolTip(QStringLiteral("关闭"));
     SpeedButton4->setMouseTracking(true);
@@ -111,10 +111,8 @@ TForm8::TForm8(QWidget* owner)
     outer->addWidget(Panel1);
 
     CppWebBrowser1 = new vt::browser::BrowserView;
-    CppWebBrowser1->setObjectName(QStringLiteral("CppWebBrowser1"));
     outer->addWidget(CppWebBrowser1, 1);
     CppWebBrowser2 = new vt::browser::BrowserView(this);
-    CppWebBrowser2->setObjectName(QStringLiteral("CppWebBrowser2"));
     CppWebBrowser2->hide();
     CppWebBrowser1->newWindow = [this] { return CppWebBrowser1NewWindow2(); };
     CppWebBrowser2->newWindow = [this] { return CppWebBrowser2NewWindow2(); };

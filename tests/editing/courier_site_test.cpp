@@ -261,15 +261,22 @@ TEST_F(CourierSiteWindowTest, HostileTextsReachTheSearchFormIntact)
 {
     const QString values[] = {"O'Brien", "</script>", "5'--", "100%棉", "C:\\a\\b\\", "\"]);alert(1);//",
                               QString("a") + QChar(0x2028) + "b"};
-    int seen = 0;
+    int seen = 0, found = 0;
+    QMetaObject::Connection counting;
     for (const QString& v : values) {
         SCOPED_TRACE(v.toStdString());
         region("浙江省", "杭州市", v);
         Form7->SpeedButton8->click(); // 韵达
         ASSERT_TRUE(Form8 && Form8->isVisible());
+        if (!seen)
+            counting = QObject::connect(Form8->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, Form8,
+                             [&](const QString& a) { found += a.contains("/found"); });
         EXPECT_EQ(value(nextQuery("/found", seen++), "keyword"), v);
         EXPECT_EQ(Form8->Stage, 0);
+        // The result page has loaded before the next button.
+        EXPECT_TRUE(waitUntil([&] { return found == seen; }));
     }
+    QObject::disconnect(counting);
     EXPECT_EQ(Form8->HomeAddress, web.baseUrl() + "/");
     // Shown full screen from the top left, the pop-up browser closed.
     EXPECT_EQ(Form8->geometry(), Form8->screen()->geometry());

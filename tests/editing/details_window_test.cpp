@@ -89,6 +89,9 @@ protected:
 
 TEST_F(DetailsWindowTest, TheListFillsTheWindowAndRefillsItWhileItShows)
 {
+    // The main window finds its own controls by name; none of this window's answers instead.
+    for (const QObject* o : Form7->findChildren<QWidget*>())
+        EXPECT_TRUE(o->objectName().isEmpty() || o->objectName().startsWith("qt_")) << o->objectName().toStdString();
     Form1->SpeedButton17->click();
     ASSERT_TRUE(Form7->isVisible());
     EXPECT_EQ(Form7->Edit1->text(), "A");
