@@ -3,6 +3,7 @@
 #include "platform/ui/Session.h"
 #include "download/Relay.h"
 #include "download/TForm9.h"
+#include "editing/TForm8.h"
 #include "platform/browser/Browser.h"
 #include "printing/TForm2.h"
 #include "orderlist/OrderPageWidgets.h"
@@ -91,6 +92,10 @@ void TForm1::BindCrossFolderHooks()
             w->setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
         w->show();
         w->raise();
+    };
+    // The tracking command shows its pages in the courier-site window.
+    ShowCourierSite = [this](const QString& carrier, const QString& address, const QString& home) {
+        courierSiteWindow(this)->ShowPage(carrier, address, home);
     };
 }
 

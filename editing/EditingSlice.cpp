@@ -65,10 +65,18 @@ void EditingSlice::AttachMenu()
         });
     if (Form27 && !Form27->ModifyOrder)
         Form27->ModifyOrder = [this] { MenuItem3Click(); };
+    // The order-details window, made with the main window; the list fills it and, while it
+    // shows, refills it for each other row clicked (with the online state when it is asked for).
+    Form7 = new TForm7(MainWindow);
+    OrderDetailsWindow = Form7;
     OrderDetailsRefresh = [this] {
-        if (Form7 && Form7->isVisible())
-            fm7show();
+        if (!OrderDetailsWindow || !OrderDetailsWindow->isShown())
+            return;
+        fm7show();
+        if (OrderDetailsWindow->checksOnline())
+            fm7onlne();
     };
+
     // 订单录入 joins the filter bar behind the search group.
     if (Panel1 && !SpeedButton58) {
         SpeedButton58 = new QToolButton;
@@ -81,11 +89,6 @@ void EditingSlice::AttachMenu()
         auto* l = new QHBoxLayout(g);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(SpeedButton58);
-        SpeedButton59 = new QToolButton;
-        SpeedButton59->setObjectName(QStringLiteral("SpeedButton59"));
-        SpeedButton59->setText(QStringLiteral("详单"));
-        QObject::connect(SpeedButton59, &QToolButton::clicked, MainWindow, [this] { fm7show(); });
-        l->addWidget(SpeedButton59);
         int at = int(FilterBarGroups.size());
         for (int i = 0; i < FilterBarGroups.size(); ++i)
             if (FilterBarGroups[i]->objectName() == QLatin1String("FilterSearch"))
@@ -411,18 +414,6 @@ void EditingSlice::Button6Click()
     ADOQuery1.requery();
     FillGridTable();
     GoToListRow(rec);
-}
-
-void EditingSlice::fm7show()
-{
-    const int rec = GridRecNo();
-    if (!ADOQuery1.active() || rec == 0 || rec > ADOQuery1.recordCount())
-        return;
-    if (!Form7)
-        Form7 = new TForm7(MainWindow);
-    Form7->Fill(ADOQuery1, rec);
-    Form7->show();
-    Form7->raise();
 }
 
 void EditingSlice::RefreshShownRow(qint64)

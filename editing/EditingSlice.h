@@ -71,10 +71,6 @@ public:
     // without it the order menu's N12 command runs.
     std::function<void()> WaybillUpdate;
 
-    // 详单: shows the order-details window with the current list row; while it shows, a click on
-    // another row refills it.
-    QToolButton* SpeedButton59 = nullptr;
-    void fm7show();
     // After the details window saved: the list re-read, keeping its row.
     void RefreshShownRow(qint64 id);
 

@@ -1,22 +1,32 @@
 #pragma once
 // The order-details window 订单详情: one order of the list in full, with the receiver, the flag
-// and the seller memo saved back into that order only.
-#include <QWidget>
+// and the seller memo saved back into that order only; the buyer's chat page and online state,
+// the couriers that reach the address and the courier buttons of the branch search.
+#include "orderlist/OrderListSlice.h"
 
-namespace vt::db { class Dataset; }
+#include <QIcon>
+#include <QPoint>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTableWidget;
 class QToolButton;
 
-class TForm7 : public QWidget {
+namespace vt::browser { class BrowserView; }
+
+class TForm7 : public QWidget, public OrderDetailsView {
     Q_OBJECT
 public:
     explicit TForm7(QWidget* owner = nullptr);
+    ~TForm7() override;
 
+    QLabel* Image10 = nullptr;   // title picture: dragging it moves the window
     QLineEdit* Edit1 = nullptr;  // 订单编号
     QLineEdit* Edit2 = nullptr;  // 创建时间
     QLineEdit* Edit3 = nullptr;  // 付款时间
@@ -36,24 +46,82 @@ public:
     QToolButton* SpeedButton1 = nullptr; // 确认修改 (receiver)
     QToolButton* SpeedButton2 = nullptr; // 确认修改 (flag and memo)
     QToolButton* SpeedButton3 = nullptr; // close
+    QToolButton* SpeedButton17 = nullptr; // chat with the buyer; shows the online or offline picture
+    QToolButton* SpeedButton18 = nullptr; // 查看: couriers reaching the address
     QCheckBox* CheckBox1 = nullptr;      // 检查旺旺在线状态
     QPlainTextEdit* Memo1 = nullptr;     // 可达快递 常用
     QPlainTextEdit* Memo2 = nullptr;     // 可达快递 其它
-    QPlainTextEdit* Goods = nullptr;     // 商品信息
+    QTableWidget* Goods = nullptr;       // 商品信息: one row per order line
+    QLabel* Summary[5] = {};             // 应付, 优惠, 运费, 其它, 实收
+    // Courier buttons of the branch search.
+    QToolButton* SpeedButton6 = nullptr;  // 中通
+    QToolButton* SpeedButton4 = nullptr;  // 申通
+    QToolButton* SpeedButton5 = nullptr;  // 百世
+    QToolButton* SpeedButton7 = nullptr;  // 圆通
+    QToolButton* SpeedButton8 = nullptr;  // 韵达
+    QToolButton* SpeedButton9 = nullptr;  // 顺丰
+    QToolButton* SpeedButton10 = nullptr; // 宅急送
+    QToolButton* SpeedButton11 = nullptr; // 天天
+    QToolButton* SpeedButton12 = nullptr; // 优速
+    QToolButton* SpeedButton13 = nullptr; // 快捷
+    QToolButton* SpeedButton14 = nullptr; // 全峰
+    QToolButton* SpeedButton15 = nullptr; // 国通
+    QToolButton* SpeedButton16 = nullptr; // 德邦
+    // The hidden browser that opens the chat page (made on first use).
+    vt::browser::BrowserView* CppWebBrowser1 = nullptr;
+    // The online (Image11) and offline (Image12) pictures of the chat button.
+    QIcon Image11, Image12;
 
     // The flag value 0 (none) to 5.
     int Flag = 0;
-    // id of the shown row: every save writes this row and no other.
+    // id of the shown order's row: every save writes this row and no other.
     qint64 ShownRowId = 0;
+    // Hands the messenger's chat address to the desktop (tests replace it).
+    std::function<void(const QUrl&)> OpenMessenger;
 
-    // Copies list row recNo (1-based) into the window.
-    void Fill(const vt::db::Dataset& list, int recNo);
+    // The order list drives the window through these.
+    void fill(const vt::orderlist::OrderDetails& details) override;
+    void setOnline(bool online) override;
+    bool checksOnline() const override;
+    QString buyerId() const override;
+    bool isShown() const override;
+    void showDetails() override;
+
+    void FormCreate();
     void FlagClick(int k);
     void SpeedButton1Click();
     void SpeedButton2Click();
+    void SpeedButton17Click();
+    void SpeedButton18Click();
+    void CheckBox1Click();
+    void SpeedButton6Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void SpeedButton11Click();
+    void SpeedButton12Click();
+    void SpeedButton13Click();
+    void SpeedButton14Click();
+    void SpeedButton15Click();
+    void SpeedButton16Click();
+
+    // The address the chat button opens for a buyer: the local page wangw.dbc with the id.
+    static QUrl MessengerAddress(const QString& programFolder, const QString& buyer);
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void ShowFlags();
+    void OpenCourierSite(const QString& caption);
+    QPoint dragFrom_;
 };
 
 extern TForm7* Form7;
+
+// Mouse events of a borderless window's bar: a left-button press drags the window (by the window
+// system where it can, else by following the mouse). True when the event was used.
+bool dragWindowByBar(QWidget* window, QEvent* e, QPoint& dragFrom);

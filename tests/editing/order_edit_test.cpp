@@ -341,7 +341,7 @@ TEST_F(OrderEditTest, DetailsWindowSavesTheShownOrderOnly)
     addOrder(history, "M", 2);
     openList();
     selectRow(1);
-    Form1->SpeedButton59->click();
+    Form1->SpeedButton17->click();
     ASSERT_TRUE(Form7 && Form7->isVisible());
     TForm7* d = Form7;
     EXPECT_EQ(d->Edit9->text(), "长安街1号");
@@ -379,7 +379,7 @@ TEST_F(OrderEditTest, DetailsWindowPicture)
     db.exec("update shou set 昵称='tb_buyer',卖家备注='须本人签收',旗帜=2,内件信息='品1*2'");
     openList();
     selectRow(1);
-    Form1->SpeedButton59->click();
+    Form1->SpeedButton17->click();
     ASSERT_TRUE(Form7);
     Form7->resize(vt::ui::scaled(790), vt::ui::scaled(480));
     const QPixmap shot = Form7->grab();

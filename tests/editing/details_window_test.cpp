@@ -1,0 +1,191 @@
+// The order-details window as the order list drives it: filled for the row under the cursor and
+// refilled while it shows, the buyer's online state and chat page, the couriers that reach the
+// address, and dragging the borderless window.
+#include "app/TForm1.h"
+#include "editing/TForm7.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/browser/Browser.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using vt::test::HttpReply;
+using vt::test::HttpRequest;
+
+namespace {
+
+const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+
+class DetailsWindowTest : public ::testing::Test {
+protected:
+    vt::test::TempProgramFolder pf;
+    vt::test::FakeHttpServer web;
+    vt::ui::Script script;
+    vt::db::Connection db;
+    QByteArray status = "1";
+
+    void SetUp() override
+    {
+        pf.createDatabases();
+        QFile::copy(VT_SOURCE_DIR "/data/wangw.dbc", pf.file("wangw.dbc"));
+        ASSERT_TRUE(web.start());
+        web.on("POST", "/muliuserstatus.aw", [this](const HttpRequest&) { return HttpReply::bytes(status); });
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("messenger", "host", web.baseUrl());
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        for (const char* tid : {"A", "B"})
+            db.exec("insert into shou (tid,订单号,gid,昵称,姓名,省,城市,区,town,详细地址,品名,数量,单价,付款总额,旗帜) "
+                    "values (:t,:t,0,:nick,'王五','浙江省','杭州市','西湖区','文新街道','文新街道文三路1号',:item,2,5,10,3)",
+                    {{":t", QString(tid)}, {":nick", QString(tid) + "_buyer"}, {":item", QStringLiteral("品") + tid}});
+        Form1 = new TForm1;
+        Form1->ProgramFolder = pf.path();
+        Form1->ServerBaseUrl = web.baseUrl() + "/ordhub/";
+        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery1.setSql("select * from shou order by id");
+        Form1->ADOQuery1.open();
+        Form1->FillGridTable();
+        ASSERT_TRUE(Form7 && Form1->OrderDetailsWindow == Form7);
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        EXPECT_EQ(Form7, nullptr);
+    }
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < timeoutMs)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    void clickRow(int row)
+    {
+        const QModelIndex i = Form1->MemTableEh1->index(row, 2);
+        Form1->DBGridEh1->setCurrentIndex(i);
+        Form1->DBGridEh1CellClick(i);
+    }
+    int statusRequests() const { return int(web.requests("/muliuserstatus.aw").size()); }
+    static bool online() { return Form7->SpeedButton17->property("online").toBool(); }
+};
+
+TEST_F(DetailsWindowTest, TheListFillsTheWindowAndRefillsItWhileItShows)
+{
+    // The main window finds its own controls by name; none of this window's answers instead.
+    for (const QObject* o : Form7->findChildren<QWidget*>())
+        EXPECT_TRUE(o->objectName().isEmpty() || o->objectName().startsWith("qt_")) << o->objectName().toStdString();
+    Form1->SpeedButton17->click();
+    ASSERT_TRUE(Form7->isVisible());
+    EXPECT_EQ(Form7->Edit1->text(), "A");
+    EXPECT_EQ(Form7->Edit9->text(), "文三路1号");
+    EXPECT_EQ(Form7->Flag, 3);
+    ASSERT_EQ(Form7->Goods->rowCount(), 1);
+    EXPECT_EQ(Form7->Goods->item(0, 1)->text(), "品A");
+    EXPECT_EQ(Form7->Goods->item(0, 5)->text(), "10.00");
+    EXPECT_EQ(Form7->Summary[4]->text(), "实收：10.00");
+    EXPECT_EQ(statusRequests(), 0);
+
+    // Another row: refilled, without asking the status service while the box is clear.
+    Form7->Memo1->setPlainText("old");
+    clickRow(1);
+    EXPECT_EQ(Form7->Edit1->text(), "B");
+    EXPECT_TRUE(Form7->Memo1->toPlainText().isEmpty());
+    EXPECT_EQ(statusRequests(), 0);
+
+    // Ticking the box asks for the shown buyer; so does each later row while it stays ticked.
+    status = "0";
+    Form7->CheckBox1->setChecked(true);
+    ASSERT_EQ(statusRequests(), 1);
+    EXPECT_EQ(web.requests("/muliuserstatus.aw")[0].body, "beginnum=0&site=cntaobao&uids=B_buyer");
+    EXPECT_FALSE(online());
+    status = "1";
+    clickRow(0);
+    EXPECT_EQ(Form7->Edit1->text(), "A");
+    ASSERT_EQ(statusRequests(), 2);
+    EXPECT_TRUE(online());
+    status = "0";
+    Form7->CheckBox1->setChecked(false);
+    EXPECT_TRUE(online());
+    EXPECT_EQ(statusRequests(), 2);
+
+    // Hidden, the window is left alone.
+    Form7->SpeedButton3->click();
+    clickRow(1);
+    EXPECT_EQ(Form7->Edit1->text(), "A");
+}
+
+TEST_F(DetailsWindowTest, ChatPageGetsTheBuyerWhateverTheNameHolds)
+{
+    Form1->SpeedButton17->click();
+    QList<QUrl> opened;
+    Form7->OpenMessenger = [&](const QUrl& u) { opened << u; };
+    const QString buyers[] = {"tb_buyer", "O'Brien&x=1#</script>+ 100%棉\\"};
+    for (const QString& b : buyers) {
+        SCOPED_TRACE(b.toStdString());
+        opened.clear();
+        Form7->Edit4->setText(b);
+        Form7->SpeedButton17->click();
+        ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
+        const QUrl u = opened.first();
+        EXPECT_EQ(u.scheme(), "aliim");
+        EXPECT_EQ(QUrlQuery(u).queryItemValue("touid", QUrl::FullyDecoded), "cntaobao" + b);
+        EXPECT_EQ(Form7->CppWebBrowser1->address().section('?', 0, 0), QUrl::fromLocalFile(pf.file("wangw.dbc")).toString());
+    }
+    // The browser lies outside the window's visible area.
+    EXPECT_FALSE(Form7->rect().intersects(Form7->CppWebBrowser1->geometry()));
+}
+
+TEST_F(DetailsWindowTest, ReachingCarriersForTheShownAddress)
+{
+    db.exec("update report set cid='77',visible=true,[index]=0 where name='圆通快递'");
+    web.on("POST", "/ordhub/reacha.jsp", [](const HttpRequest&) { return HttpReply::bytes("77,1,;"); });
+    Form1->SpeedButton17->click();
+    Form7->SpeedButton18->click();
+    ASSERT_EQ(web.requests("/ordhub/reacha.jsp").size(), 1);
+    EXPECT_TRUE(vt::text::fromGbk(web.requests("/ordhub/reacha.jsp")[0].body).startsWith("adr=杭州市西湖区文新街道&"));
+    EXPECT_TRUE(Form7->Memo1->toPlainText().startsWith("圆通快递 ")) << Form7->Memo1->toPlainText().toStdString();
+
+    web.stop();
+    Form7->SpeedButton18->click();
+    EXPECT_TRUE(script.wasShown("请检查网络是否已连接？"));
+    EXPECT_TRUE(Form7->Memo1->toPlainText().isEmpty());
+}
+
+TEST_F(DetailsWindowTest, TitleDragsTheWindow)
+{
+    Form1->SpeedButton17->click();
+    const QPoint start = Form7->pos();
+    auto send = [](QEvent::Type t, QPoint local, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QWidget* w = Form7->Image10;
+        QMouseEvent e(t, QPointF(local), QPointF(w->mapToGlobal(local)), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, {50, 5}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {80, 25}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {80, 25}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Form7->pos(), start + QPoint(30, 20));
+    send(QEvent::MouseMove, {120, 25}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonPress, {50, 5}, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseMove, {90, 45}, Qt::NoButton, Qt::RightButton);
+    EXPECT_EQ(Form7->pos(), start + QPoint(30, 20));
+}
+
+} // namespace
