@@ -89,7 +89,18 @@ int main(int argc, char** argv)
         q.setSql("select * from shou");
         q.open();
         int got = 0;
+        // As the get-number batch does: the numbers of each pass of up to kGroupMs go into
+        // one transaction.
+        QElapsedTimer slice;
+        slice.start();
+        if (store)
+            numbers.beginGroup(db);
         for (q.first(); !q.eof(); q.next()) {
+            if (store && slice.elapsed() >= vt::waybill::NumberStore::kGroupMs) {
+                numbers.commitGroup();
+                numbers.beginGroup(db);
+                slice.restart();
+            }
             const Row o = vt::db::rowOf(q);
             const QByteArray reply = http.post(url, relayBody("S1", buildRequest(ctx, o, sender, {})));
             const ReplyFields r = parseRelayGatewayReply(reply);
@@ -99,6 +110,7 @@ int main(int argc, char** argv)
                 numbers.store(q, {*r.number, "中通快递", r.sortCode, r.sortCodeId, r.hub, r.hubCode});
             ++got;
         }
+        numbers.release();
         return got;
     };
     auto baseline = [&] {

@@ -36,6 +36,31 @@ void NumberStore::store(vt::db::Dataset& q, const ObtainedNumber& n)
             vt::db::Statement::Dialect::Native);
         preparedOn_ = c->handle();
     }
+    const bool grouped = group_ == c;
+    if (grouped)
+        c->execNative(QStringLiteral("SAVEPOINT number"));
+    try {
+        write(q, n);
+    } catch (...) {
+        if (grouped) {
+            try {
+                c->execNative(QStringLiteral("ROLLBACK TO number"));
+                c->execNative(QStringLiteral("RELEASE number"));
+            } catch (const vt::db::DbError&) {
+            }
+            // The database ended the transaction itself: the group's earlier writes are gone.
+            if (!c->inTransaction())
+                groupLost_ = true;
+        }
+        throw;
+    }
+    if (grouped)
+        c->execNative(QStringLiteral("RELEASE number"));
+    q.refreshRow(values(n));
+}
+
+void NumberStore::write(vt::db::Dataset& q, const ObtainedNumber& n)
+{
     update_.bind(1, n.number)
         .bind(2, n.courier)
         .bind(3, orNull(n.sortCode))
@@ -45,11 +70,42 @@ void NumberStore::store(vt::db::Dataset& q, const ObtainedNumber& n)
         .bind(7, q.asInteger(QStringLiteral("id")));
     if (update_.exec() != 1)
         throw vt::db::DbError(QStringLiteral("要修改的记录已不存在。"), QStringLiteral("The row to update no longer exists"));
-    q.refreshRow(values(n));
+}
+
+void NumberStore::beginGroup(vt::db::Connection& c)
+{
+    if (group_ || !c.isOpen() || c.inTransaction())
+        return;
+    c.begin();
+    group_ = &c;
+}
+
+void NumberStore::commitGroup()
+{
+    vt::db::Connection* c = group_;
+    group_ = nullptr;
+    if (groupLost_) {
+        groupLost_ = false;
+        if (c && c->inTransaction())
+            c->rollback();
+        throw vt::db::DbError(QStringLiteral("已获取的单号未能保存。"), QStringLiteral("The group's transaction was rolled back"));
+    }
+    if (!c || !c->inTransaction())
+        return;
+    try {
+        c->commit();
+    } catch (const vt::db::DbError&) {
+        try {
+            c->rollback();
+        } catch (const vt::db::DbError&) {
+        }
+        throw;
+    }
 }
 
 void NumberStore::release()
 {
+    commitGroup();
     update_ = vt::db::Statement();
     preparedOn_ = nullptr;
 }

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -475,7 +476,7 @@ bool TForm12::serveOrder(int mode, bool batch)
         if (!batch)
             numberStore_.release();
     } catch (const vt::db::DbError& e) {
-        numberStore_.release();
+        releaseNumbers();
         vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
         outcome_ = Outcome::NoNumber;
         f->WaybillFailed = 1;
@@ -627,7 +628,7 @@ void TForm12::endBatch(bool stopped)
 {
     TForm1* f = Form1;
     Timer2->stop();
-    numberStore_.release();
+    releaseNumbers();
     moveShopTo(SavedShopPosition);
     if (BatchFailedCount == 0)
         BatchResumeRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
@@ -651,7 +652,46 @@ void TForm12::StopBatch()
         endBatch(true);
 }
 
+bool TForm12::commitNumbers()
+{
+    try {
+        numberStore_.commitGroup();
+        return true;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        // The list showed numbers that are not stored: read the orders again.
+        if (Form1 && Form1->ADOQuery1.active()) {
+            try {
+                Form1->ADOQuery1.requery();
+            } catch (const vt::db::DbError&) {
+            }
+        }
+        return false;
+    }
+}
+
+void TForm12::releaseNumbers()
+{
+    commitNumbers();
+    numberStore_.release();
+}
+
 void TForm12::Timer2Timer()
+{
+    // One pass serves orders for up to BatchSliceMs, their numbers in one transaction that is
+    // committed before the event loop runs again.
+    QElapsedTimer slice;
+    slice.start();
+    if (Form1 && Form1->ADOQuery1.connection())
+        numberStore_.beginGroup(*Form1->ADOQuery1.connection());
+    do {
+        batchStep();
+    } while (batchRunning() && slice.elapsed() < BatchSliceMs);
+    if (!commitNumbers() && batchRunning())
+        endBatch(true);
+}
+
+void TForm12::batchStep()
 {
     TForm1* f = Form1;
     vt::db::Dataset& q = f->ADOQuery1;
@@ -696,7 +736,7 @@ void TForm12::Timer2Timer()
     switch (outcome_) {
     case Outcome::NetworkDown:
         Timer2->stop();
-        numberStore_.release();
+        releaseNumbers();
         moveShopTo(SavedShopPosition);
         reloadGridAt(rec);
         q.moveTo(rec);
@@ -707,7 +747,7 @@ void TForm12::Timer2Timer()
         return;
     case Outcome::Exhausted:
         Timer2->stop();
-        numberStore_.release();
+        releaseNumbers();
         moveShopTo(SavedShopPosition);
         BatchResumeRow = rec;
         reloadGridAt(BatchResumeRow);

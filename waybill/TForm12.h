@@ -54,6 +54,8 @@ public:
     void FormShow();
     void SpeedButton5Click();
     void Timer2Timer();
+    // How long one pass of the batch serves orders before the event loop runs again.
+    int BatchSliceMs = vt::waybill::NumberStore::kGroupMs;
     void SpeedButton1Click() { close(); }
     void SpeedButton3Click() { close(); }
     void SpeedButton12Click();
@@ -83,6 +85,9 @@ private:
     vt::waybill::NumberStore numberStore_;
     vt::ewaybill::Row batchSender_; // the sender row the batch's requests were built from
     void endBatch(bool stopped);
+    void batchStep();
+    bool commitNumbers();
+    void releaseNumbers();
     void watchMainWindow();
     QObject* closeWatch_ = nullptr;
     // Steps 5 to 9 for the order query's current row; false when the handler ends.

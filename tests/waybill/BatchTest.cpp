@@ -201,6 +201,7 @@ TEST_F(Batch, BatchCutOffAfterFiveNumbersAndRunAgainGivesNoSecondNumber)
     form->ADOConnection2.exec("update shou set 详细地址='文三路' where tid like 'N%'");
     form->WaybillApiKind = 1;
     vt::ui::Script script;
+    Form12->BatchSliceMs = 0; // one order per pass
     start();
     run([&] { return Form12->SuccessCount >= 5; });
     // The process dies here: no end step runs; the five numbers are already stored.
@@ -232,6 +233,7 @@ TEST_F(Batch, StopsBetweenOrdersWhenTheProgressWindowCloses)
     flaky = false;
     form->WaybillApiKind = 1;
     vt::ui::Script script;
+    Form12->BatchSliceMs = 0; // one order per pass
     start();
     run([&] { return Form12->SuccessCount >= 3; });
     Form14->hide();
