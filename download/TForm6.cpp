@@ -103,9 +103,11 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
                                              QStringLiteral("快递自有接口")}, 3, this);
     RadioGroup1 = new RadioGroup(QString(), {QStringLiteral("通过本系统直接授权"), QStringLiteral("通过默认浏览器授权")},
                                  2, this);
+    SpeedButton9 = button(QStringLiteral(" 帮 助"), "SpeedButton9");
     auto* choices = new QHBoxLayout;
     choices->addWidget(RadioGroup2->box, 3);
     choices->addWidget(RadioGroup1->box, 2);
+    choices->addWidget(SpeedButton9);
     layout->addLayout(choices);
 
     CppWebBrowser1 = new vt::browser::BrowserView;
@@ -176,6 +178,17 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     RadioGroup4->onClick = [this] { RadioGroup4Click(); };
     RadioGroup2Click();
 
+    // A shop that is a platform shop already is not offered the interface choice.
+    if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()) {
+        vt::db::Dataset& shop = Form1->ADOTable1;
+        const QString type = shop.asString(QStringLiteral("type"));
+        if (shop.asString(QStringLiteral("ver")) == QLatin1String("1")
+            || ((type == QLatin1String("TB") || type == QLatin1String("TM")) && shop.asString(QStringLiteral("sesst")).isEmpty())) {
+            RadioGroup2->box->hide();
+            SpeedButton9->hide();
+        }
+    }
+    connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
     connect(ComboBox1, &QComboBox::activated, this, [this](int i) { ProvincePicked(ComboBox1->itemText(i)); });
     connect(ComboBox2, &QComboBox::activated, this, [this] { area(); });
     if (Form1 && Form1->ADOConnection2.isOpen()) {

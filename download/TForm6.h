@@ -31,6 +31,10 @@ private:
     QList<QAbstractButton*> buttons_;
 };
 
+class QFrame;
+class QPlainTextEdit;
+class QPushButton;
+
 class TForm6 : public QDialog {
     Q_OBJECT
 public:
@@ -83,6 +87,11 @@ public:
     QToolButton* SpeedButton1 = nullptr; // 在线申请
     QLabel* Label57 = nullptr;
     QLabel* Label58 = nullptr;
+    // Help: " 帮 助" shows the panel over the window; 关闭 hides it.
+    QToolButton* SpeedButton9 = nullptr;
+    QFrame* Panel6 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button1 = nullptr;
     int BrowserStepOpened = 0;
     int BrowserGrantOpened = 0;
 
@@ -111,6 +120,7 @@ public:
     void SpeedButton1Click();
     void Label55Click();
     void Label57Click();
+    void SpeedButton9Click();
     void Label58Click();
     // An authorisation for step 3: the shop's gateway grant, or a pasted code of over 80
     // characters (without "http" unless httpAllowed).

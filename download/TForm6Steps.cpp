@@ -18,6 +18,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QThread>
@@ -128,15 +131,37 @@ void TForm6::BuildStepControls(QVBoxLayout* main)
         if (i == 1)
             Label50 = hint;
     }
-    auto* help = new QHBoxLayout;
+    main->addWidget(Panel11, 2);
+
+    // Help panel: lies over the window's body while shown.
+    Panel6 = new QFrame(this);
+    Panel6->setObjectName(QStringLiteral("Panel6"));
+    Panel6->setFrameShape(QFrame::Box);
+    Panel6->setAutoFillBackground(true);
+    auto* helpLayout = new QVBoxLayout(Panel6);
+    Memo1 = new QPlainTextEdit;
+    Memo1->setReadOnly(true);
+    Memo1->setPlainText(QStringLiteral(
+        "授权说明：\n"
+        "1、淘宝天猫接口：淘宝、天猫店铺使用。用店铺主账号登录授权后，可下载订单、回填发货，并使用淘宝电子面单。\n"
+        "2、非淘菜鸟接口：其它平台店铺或没有店铺的商家使用。先申请菜鸟账号，获取菜鸟授权码后粘贴到授权码框，"
+        "再申请开通电子面单，即可使用菜鸟电子面单。\n"
+        "3、快递自有接口：使用快递公司自己的电子面单系统。向快递网点索取客户编码和密码，填写寄件人信息后在线申请，"
+        "收到的授权码粘贴到授权码框确定即可。\n"
+        "授权码粘贴后点击确定，提示授权成功即可使用。"));
+    helpLayout->addWidget(Memo1, 1);
     Label57 = link(QStringLiteral("1、点击查看淘宝天猫接口演示教程"), "Label57");
     Label58 = link(QStringLiteral("2、点击查看非淘菜鸟接口演示教程"), "Label58");
-    help->addWidget(Label57);
-    help->addSpacing(24);
-    help->addWidget(Label58);
-    help->addStretch(1);
-    steps->addLayout(help, 3, 0);
-    main->addWidget(Panel11, 2);
+    helpLayout->addWidget(Label57);
+    helpLayout->addWidget(Label58);
+    Button1 = new QPushButton(QStringLiteral("关闭"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch(1);
+    closeRow->addWidget(Button1);
+    helpLayout->addLayout(closeRow);
+    Panel6->resize(520, 340);
+    Panel6->hide();
 
     // Sender block of the carrier-own interface: the address, the sender and the carrier
     // account boxes of the online application.
@@ -209,6 +234,7 @@ void TForm6::BuildStepControls(QVBoxLayout* main)
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(Label55, &QLabel::linkActivated, this, [this] { Label55Click(); });
     connect(Label57, &QLabel::linkActivated, this, [this] { Label57Click(); });
+    connect(Button1, &QPushButton::clicked, Panel6, &QWidget::hide);
     connect(Label58, &QLabel::linkActivated, this, [this] { Label58Click(); });
 }
 
@@ -504,6 +530,13 @@ void TForm6::Label55Click()
         return;
     }
     vt::ui::showMessage(QStringLiteral("此快递电子面单接口暂时不可直接对接使用，请使用菜鸟接口！"));
+}
+
+void TForm6::SpeedButton9Click()
+{
+    Panel6->move(251, 89);
+    Panel6->raise();
+    Panel6->show();
 }
 
 void TForm6::Label57Click()

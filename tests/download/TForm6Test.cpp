@@ -19,6 +19,10 @@
 #include <QLineEdit>
 #include <QGroupBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QFrame>
+#include <QLabel>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -160,8 +164,43 @@ TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
     EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("正蓝旗")), 0);
 }
 
+TEST_F(TForm6Test, HelpPanelAndTheInterfaceChoiceOfPlatformShops)
+{
+    Form6->resize(1018, 652);
+    Form6->show();
+    EXPECT_FALSE(Form6->Panel6->isVisible());
+    Form6->SpeedButton9->click();
+    EXPECT_TRUE(Form6->Panel6->isVisible());
+    EXPECT_EQ(Form6->Panel6->pos(), QPoint(251, 89));
+    EXPECT_TRUE(Form6->Label57->isVisible());
+    EXPECT_FALSE(Form6->Memo1->toPlainText().isEmpty());
+    Form6->Button1->click();
+    EXPECT_FALSE(Form6->Panel6->isVisible());
+
+    // (ver, type, sesst) -> interface choice and help offered
+    struct Case { const char* ver; const char* type; const char* sesst; bool offered; };
+    const Case cases[] = {{"1", "OT", "x", false}, {"0", "TB", "", false}, {"0", "TM", "", false},
+                          {"0", "TB", "code", true}, {"0", "OT", "", true}, {"", "", "", true}};
+    for (const Case& c : cases) {
+        db.exec("update tuser set ver=:v,type=:t,sesst=:s",
+                {{":v", QString(c.ver)}, {":t", QString(c.type)}, {":s", QString(c.sesst)}});
+        Form1->ADOTable1.requery();
+        delete Form6;
+        Form6 = new TForm6;
+        Form6->show();
+        const QString what = QString("%1/%2/%3").arg(c.ver, c.type, c.sesst);
+        EXPECT_EQ(Form6->RadioGroup2->box->isVisible(), c.offered) << what.toStdString();
+        EXPECT_EQ(Form6->SpeedButton9->isVisible(), c.offered) << what.toStdString();
+    }
+}
+
 TEST_F(TForm6Test, MainPanelFillsTheWindowAt1024x768)
 {
+    // A shop that is offered the interface choice.
+    db.exec("update tuser set ver=0,type='OT',sesst=''");
+    Form1->ADOTable1.requery();
+    delete Form6;
+    Form6 = new TForm6;
     Form6->RadioGroup2->setItemIndex(1);
     Form6->RadioGroup3->setItemIndex(1); // 中通
     Form6->Edit2->setText(kCode);
