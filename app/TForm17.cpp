@@ -1,12 +1,12 @@
 #include "app/TForm17.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -46,7 +46,7 @@ TForm17::TForm17(QWidget* owner)
     CppWebBrowser1->setObjectName("CppWebBrowser1");
     column->addWidget(CppWebBrowser1, 1);
 
-    Panel2->installEventFilter(this);
+    vt::ui::dragWindowBy(Panel2, this);
     connect(SpeedButton1, &QToolButton::clicked, this, &TForm17::SpeedButton1Click);
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect r = s->geometry();
@@ -55,28 +55,3 @@ TForm17::TForm17(QWidget* owner)
 }
 
 void TForm17::SpeedButton1Click() { close(); }
-
-bool TForm17::eventFilter(QObject* watched, QEvent* e)
-{
-    if (watched == Panel2) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-            if (m->button() == Qt::LeftButton) {
-                dragging_ = true;
-                dragFrom_ = m->globalPosition().toPoint() - pos();
-            }
-            break;
-        case QEvent::MouseMove:
-            if (dragging_)
-                move(m->globalPosition().toPoint() - dragFrom_);
-            break;
-        case QEvent::MouseButtonRelease:
-            dragging_ = false;
-            break;
-        default:
-            break;
-        }
-    }
-    return QDialog::eventFilter(watched, e);
-}

@@ -2,7 +2,6 @@
 // Notice window: borderless, stays on top, not modal; a title strip that drags the window, a
 // close button and a browser showing the maker's notice page.
 #include <QDialog>
-#include <QPoint>
 
 class QFrame;
 class QToolButton;
@@ -18,13 +17,6 @@ public:
     vt::browser::BrowserView* CppWebBrowser1 = nullptr;
 
     void SpeedButton1Click();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
-
-private:
-    QPoint dragFrom_;
-    bool dragging_ = false;
 };
 
 extern TForm17* Form17;

@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,12 +18,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 TForm19* Form19 = nullptr;
 
@@ -75,7 +74,7 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     bar->addSpacing(vt::ui::scaled(16));
     bar->addWidget(SpeedButton4);
     layout->addWidget(Panel2);
-    Panel2->installEventFilter(this);
+    vt::ui::dragWindowBy(Panel2, this, {.systemMove = true, .consume = true});
 
     auto* body = new QWidget(this);
     auto* row = new QHBoxLayout(body);
@@ -392,22 +391,5 @@ bool TForm19::eventFilter(QObject* o, QEvent* e)
         Label4Click();
         return true;
     }
-    if (o == Panel2 && e->type() == QEvent::MouseButtonPress) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() == Qt::LeftButton) {
-            // The bar drags the borderless window; the window system moves it where it can.
-            if (!(windowHandle() && windowHandle()->startSystemMove()))
-                dragFrom_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
-            return true;
-        }
-    }
-    if (o == Panel2 && e->type() == QEvent::MouseMove && !dragFrom_.isNull()) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->buttons() & Qt::LeftButton)
-            move(m->globalPosition().toPoint() - dragFrom_);
-        return true;
-    }
-    if (o == Panel2 && e->type() == QEvent::MouseButtonRelease)
-        dragFrom_ = QPoint();
     return QWidget::eventFilter(o, e);
 }

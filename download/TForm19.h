@@ -65,7 +65,6 @@ private:
     void endRun();
     int totalOrders() const;
     QString LastPayTime;
-    QPoint dragFrom_;
     bool reading_ = false;
 };
 

@@ -8,19 +8,18 @@
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 TForm9* Form9 = nullptr;
 
@@ -48,7 +47,7 @@ TForm9::TForm9(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(vt::ui::scaled(30));
-    Panel1->installEventFilter(this);
+    vt::ui::dragWindowBy(Panel1, this, {.systemMove = true, .consume = true});
     auto* bar = new QHBoxLayout(Panel1);
     bar->setContentsMargins(vt::ui::scaled(8), 0, vt::ui::scaled(8), 0);
     bar->addStretch(1);
@@ -223,21 +222,5 @@ bool TForm9::eventFilter(QObject* o, QEvent* e)
         Label2Click();
         return true;
     }
-    if (o == Panel1 && e->type() == QEvent::MouseButtonPress) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() == Qt::LeftButton) {
-            if (!(windowHandle() && windowHandle()->startSystemMove()))
-                dragFrom_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
-            return true;
-        }
-    }
-    if (o == Panel1 && e->type() == QEvent::MouseMove && !dragFrom_.isNull()) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->buttons() & Qt::LeftButton)
-            move(m->globalPosition().toPoint() - dragFrom_);
-        return true;
-    }
-    if (o == Panel1 && e->type() == QEvent::MouseButtonRelease)
-        dragFrom_ = QPoint();
     return QWidget::eventFilter(o, e);
 }

@@ -49,7 +49,6 @@ protected:
 
 private:
     QStackedLayout* stack_ = nullptr;
-    QPoint dragFrom_;
     bool reading_ = false;
 };
 

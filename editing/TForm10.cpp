@@ -9,6 +9,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 #include "store/Schema.h"
 
 #include <QAction>
@@ -91,6 +92,7 @@ TForm10::TForm10(QWidget* owner)
 {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("自由订单"));
+    vt::ui::dragWindowBy(this, this, {.inside = [this](const QPoint& p) { return Dispatch(p) == 2; }});
     QFont f(QStringLiteral("SimSun"));
     f.setPixelSize(12);
     setFont(f);
@@ -555,21 +557,6 @@ void TForm10::showEvent(QShowEvent* e)
 int TForm10::Dispatch(const QPoint& pos) const
 {
     return pos.x() < Image10->width() - 28 && pos.y() < 35 ? 2 : 1;
-}
-
-void TForm10::mousePressEvent(QMouseEvent* e)
-{
-    dragging_ = e->button() == Qt::LeftButton && Dispatch(e->position().toPoint()) == 2;
-    if (dragging_)
-        dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-    QWidget::mousePressEvent(e);
-}
-
-void TForm10::mouseMoveEvent(QMouseEvent* e)
-{
-    if (dragging_ && (e->buttons() & Qt::LeftButton))
-        move(e->globalPosition().toPoint() - dragFrom_);
-    QWidget::mouseMoveEvent(e);
 }
 
 // ---- Item rows ----

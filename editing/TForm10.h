@@ -197,8 +197,6 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     void BuildControls();
@@ -222,8 +220,6 @@ private:
     vt::editing::EntryItem FormItem() const;
     vt::db::Connection* Db() const;
     bool filling_ = false; // fields being filled from the buffer row
-    QPoint dragFrom_;
-    bool dragging_ = false;
 };
 
 extern TForm10* Form10;

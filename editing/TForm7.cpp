@@ -8,6 +8,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -82,32 +83,6 @@ QToolButton* textButton(const QString& text)
 
 } // namespace
 
-bool dragWindowByBar(QWidget* window, QEvent* e, QPoint& dragFrom)
-{
-    auto* m = static_cast<QMouseEvent*>(e);
-    switch (e->type()) {
-    case QEvent::MouseButtonPress:
-        if (m->button() != Qt::LeftButton)
-            return false;
-        // The window system moves the window where it can, as a drag of its caption would.
-        if (!(window->windowHandle() && window->windowHandle()->startSystemMove()))
-            dragFrom = m->globalPosition().toPoint() - window->frameGeometry().topLeft();
-        return true;
-    case QEvent::MouseMove:
-        if (dragFrom.isNull() || !(m->buttons() & Qt::LeftButton))
-            return false;
-        window->move(m->globalPosition().toPoint() - dragFrom);
-        return true;
-    case QEvent::MouseButtonRelease:
-        if (m->button() != Qt::LeftButton)
-            return false;
-        dragFrom = QPoint();
-        return true;
-    default:
-        return false;
-    }
-}
-
 TForm7::TForm7(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -125,7 +100,7 @@ TForm7::TForm7(QWidget* owner)
     titleBar->setSpacing(0);
     Image10 = new QLabel(QStringLiteral("订单详情"));
     Image10->setStyleSheet(QStringLiteral("QLabel { background: #3a78c3; color: white; font-weight: bold; padding: 6px; }"));
-    Image10->installEventFilter(this);
+    vt::ui::dragWindowBy(Image10, this, {.systemMove = true, .consume = true});
     SpeedButton3 = textButton(QStringLiteral("×"));
     SpeedButton3->setStyleSheet(QStringLiteral("QToolButton { background: #3a78c3; color: white; border: none; padding: 4px 10px; }"
                                                "QToolButton:hover { background: #e81123; }"));
@@ -589,9 +564,3 @@ void TForm7::SpeedButton14Click() { OpenCourierSite(QStringLiteral("全峰")); }
 void TForm7::SpeedButton15Click() { OpenCourierSite(QStringLiteral("国通")); }
 void TForm7::SpeedButton16Click() { OpenCourierSite(QStringLiteral("德邦")); }
 
-bool TForm7::eventFilter(QObject* o, QEvent* e)
-{
-    if (o == Image10 && dragWindowByBar(this, e, dragFrom_))
-        return true;
-    return QWidget::eventFilter(o, e);
-}

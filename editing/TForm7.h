@@ -5,7 +5,6 @@
 #include "orderlist/OrderListSlice.h"
 
 #include <QIcon>
-#include <QPoint>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -111,17 +110,9 @@ public:
     // The address the chat button opens for a buyer: the local page wangw.dbc with the id.
     static QUrl MessengerAddress(const QString& programFolder, const QString& buyer);
 
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-
 private:
     void ShowFlags();
     void OpenCourierSite(const QString& caption);
-    QPoint dragFrom_;
 };
 
 extern TForm7* Form7;
-
-// Mouse events of a borderless window's bar: a left-button press drags the window (by the window
-// system where it can, else by following the mouse). True when the event was used.
-bool dragWindowByBar(QWidget* window, QEvent* e, QPoint& dragFrom);

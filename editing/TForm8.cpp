@@ -4,6 +4,7 @@
 #include "editing/TForm7.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -132,6 +133,8 @@ TForm8::TForm8(QWidget* owner)
     connect(SpeedButton7, &QToolButton::clicked, this, &TForm8::SpeedButton7Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TForm8::SpeedButton2Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &TForm8::SpeedButton4Click);
+    // Installed first, so the close button's lighting below sees the bar's events before the drag.
+    vt::ui::dragWindowBy(Panel1, this, {.systemMove = true, .consume = true});
     Panel1->installEventFilter(this);
     SpeedButton4->installEventFilter(this);
     resize(vt::ui::scaled(1016), vt::ui::scaled(534) + Panel1->height());
@@ -335,8 +338,6 @@ bool TForm8::eventFilter(QObject* o, QEvent* e)
         if (e->type() == QEvent::MouseMove && CloseHover
             && !SpeedButton4->geometry().contains(static_cast<QMouseEvent*>(e)->position().toPoint()))
             SetCloseHover(false);
-        if (dragWindowByBar(this, e, dragFrom_))
-            return true;
     }
     return QWidget::eventFilter(o, e);
 }

@@ -5,7 +5,6 @@
 #include "editing/CourierSite.h"
 
 #include <QIcon>
-#include <QPoint>
 #include <QWidget>
 
 class QTimer;
@@ -80,7 +79,6 @@ private:
     void HidePopup();
     void SetCloseHover(bool hover);
     bool popupShown_ = false;
-    QPoint dragFrom_;
 };
 
 extern TForm8* Form8;

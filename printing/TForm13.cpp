@@ -5,6 +5,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 #include "printing/PrintOffsets.h"
 #include "printing/TForm5.h"
 
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -36,7 +36,7 @@ TForm13::TForm13(QWidget* owner) : QDialog(owner)
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setAttribute(Qt::WA_StyledBackground, true);
     panel->setStyleSheet(QStringLiteral("#Panel1 { background: #3c7fd6; } QToolButton { color: white; font-weight: bold; }"));
-    panel->installEventFilter(this);
+    vt::ui::dragWindowBy(panel, this);
     auto* bar = new QHBoxLayout(panel);
     auto tool = [&](const QString& text, const char* name) {
         auto* b = new QToolButton;
@@ -83,24 +83,6 @@ void TForm13::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (QScreen* s = screen())
         setGeometry(s->geometry());
-}
-
-bool TForm13::eventFilter(QObject* o, QEvent* e)
-{
-    // The top panel drags the borderless window while the left button is held.
-    if (e->type() == QEvent::MouseButtonPress) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        dragging_ = m->button() == Qt::LeftButton;
-        if (dragging_)
-            dragOffset_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
-    } else if (e->type() == QEvent::MouseMove && dragging_) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->buttons() & Qt::LeftButton)
-            move(m->globalPosition().toPoint() - dragOffset_);
-    } else if (e->type() == QEvent::MouseButtonRelease) {
-        dragging_ = false;
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 bool TForm13::Reload(const QString& condition)

@@ -34,11 +34,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
-    QPoint dragOffset_;
-    bool dragging_ = false;
 };
 
 extern TForm13* Form13;

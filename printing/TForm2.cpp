@@ -10,6 +10,7 @@
 #include "printing/TemplateRows.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowDrag.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
@@ -96,8 +96,8 @@ TForm2::TForm2(QWidget* owner)
     const vt::orderlist::TitleBar title = vt::orderlist::makeTitleBar(this, vt::ui::scaled(30), Image1);
     SpeedButton11 = title.close;
     SpeedButton11->setObjectName("SpeedButton11");
-    title.bar->installEventFilter(this);
-    Image1->installEventFilter(this);
+    vt::ui::dragWindowBy(title.bar, this);
+    vt::ui::dragWindowBy(Image1, this);
 
     DBGridEh1 = new QTableView(this);
     DBGridEh1->setObjectName("DBGridEh1");
@@ -337,21 +337,6 @@ void TForm2::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     FormShow();
-}
-
-bool TForm2::eventFilter(QObject* o, QEvent* e)
-{
-    // The title drags the window with the left mouse button.
-    if (e->type() == QEvent::MouseButtonPress) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton)
-            dragOffset_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
-    } else if (e->type() == QEvent::MouseMove) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->buttons() & Qt::LeftButton)
-            move(me->globalPosition().toPoint() - dragOffset_);
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 QStringList TForm2::CommonTemplates() const

@@ -86,7 +86,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void SizeStrip();
@@ -94,7 +93,6 @@ private:
     void SyncGridToList();
     void AddCurrentAsCommon(int position);
     bool RefuseDuplicate();
-    QPoint dragOffset_;
     bool syncing_ = false;
 };
 

@@ -7,11 +7,11 @@
 #include "printing/TemplateList.h"
 #include "printing/TemplateRows.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowDrag.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,8 +45,8 @@ TForm4::TForm4(QWidget* owner)
     const vt::orderlist::TitleBar title = vt::orderlist::makeTitleBar(this, vt::ui::scaled(30), Image1);
     SpeedButton11 = title.close;
     SpeedButton11->setObjectName("SpeedButton11");
-    title.bar->installEventFilter(this);
-    Image1->installEventFilter(this);
+    vt::ui::dragWindowBy(title.bar, this);
+    vt::ui::dragWindowBy(Image1, this);
 
     DBGridEh2 = new QTableView(this);
     DBGridEh2->setObjectName("DBGridEh2");
@@ -104,20 +104,6 @@ TForm4::~TForm4()
 {
     if (Form4 == this)
         Form4 = nullptr;
-}
-
-bool TForm4::eventFilter(QObject* o, QEvent* e)
-{
-    if (e->type() == QEvent::MouseButtonPress) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton)
-            dragOffset_ = me->globalPosition().toPoint() - frameGeometry().topLeft();
-    } else if (e->type() == QEvent::MouseMove) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->buttons() & Qt::LeftButton)
-            move(me->globalPosition().toPoint() - dragOffset_);
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void TForm4::SyncGrid()

@@ -39,12 +39,8 @@ public:
     void SpeedButton3Click();
     void DBGridEh2CellClick(int column);
 
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-
 private:
     void SyncGrid();
-    QPoint dragOffset_;
     bool syncing_ = false;
 };
 

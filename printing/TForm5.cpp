@@ -4,6 +4,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 #include "printing/CloudCommands.h"
 #include "printing/CloudPrintClient.h"
 #include "printing/PrintOffsets.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -76,8 +76,8 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner)
     titleRow->addStretch(1);
     titleRow->addWidget(Label7);
     titleRow->addWidget(SpeedButton4);
-    title->installEventFilter(this);
-    Label2->installEventFilter(this);
+    vt::ui::dragWindowBy(title, this);
+    vt::ui::dragWindowBy(Label2, this);
 
     ComboBox1 = new QComboBox;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -221,21 +221,6 @@ void TForm5::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     FormShow();
-}
-
-bool TForm5::eventFilter(QObject* o, QEvent* e)
-{
-    // The title strip drags the window.
-    if (e->type() == QEvent::MouseButtonPress) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->button() == Qt::LeftButton)
-            dragOffset_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
-    } else if (e->type() == QEvent::MouseMove) {
-        auto* m = static_cast<QMouseEvent*>(e);
-        if (m->buttons() & Qt::LeftButton)
-            move(m->globalPosition().toPoint() - dragOffset_);
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void TForm5::FormShow()

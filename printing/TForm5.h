@@ -56,7 +56,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void PrintRun();
@@ -65,7 +64,6 @@ private:
     // The account query of a thermal print; false when the action stopped (repeated or closed).
     bool AccountStep();
     bool CloudReady() const;
-    QPoint dragOffset_;
 };
 
 extern TForm5* Form5;

@@ -3,6 +3,7 @@
 #include "printlib/ReportModule.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowDrag.h"
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -40,6 +40,8 @@ BatchPrintDialog::BatchPrintDialog(ReportModule* module) : m_(module)
 {
     setObjectName(QStringLiteral("BatchPrintDialog"));
     setWindowTitle(QStringLiteral("打印"));
+    // the top-left strip acts as the caption of this borderless window
+    vt::ui::dragWindowBy(this, this, {.inside = [](const QPoint& p) { return p.x() < 360 && p.y() < 29; }, .consume = true});
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     resize(396, 203);
     setStyleSheet(QStringLiteral("QDialog { background: rgb(239,239,239); }"));
@@ -131,35 +133,6 @@ BatchPrintDialog::BatchPrintDialog(ReportModule* module) : m_(module)
 void BatchPrintDialog::reject()
 {
     // Escape does not close the dialog: 取消 and the close button record how the batch ended
-}
-
-void BatchPrintDialog::mousePressEvent(QMouseEvent* e)
-{
-    // the top-left strip acts as the caption of this borderless window
-    const QPoint p = e->position().toPoint();
-    if (e->button() == Qt::LeftButton && p.x() < 360 && p.y() < 29) {
-        dragOffset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-        dragging_ = true;
-        e->accept();
-        return;
-    }
-    QDialog::mousePressEvent(e);
-}
-
-void BatchPrintDialog::mouseMoveEvent(QMouseEvent* e)
-{
-    if (dragging_ && (e->buttons() & Qt::LeftButton)) {
-        move(e->globalPosition().toPoint() - dragOffset_);
-        e->accept();
-        return;
-    }
-    QDialog::mouseMoveEvent(e);
-}
-
-void BatchPrintDialog::mouseReleaseEvent(QMouseEvent* e)
-{
-    dragging_ = false;
-    QDialog::mouseReleaseEvent(e);
 }
 
 void BatchPrintDialog::stepOffset(QLineEdit* edit, double delta)

@@ -68,11 +68,6 @@ public slots:
     void Timer1Timer();
     void reject() override;
 
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
 private:
     void FormShow();
     void applySettings();
@@ -89,8 +84,6 @@ private:
     bool filling_ = false;
     QSet<int> ourJobs_;
     QHash<int, ReportModule::MarkBackup> marksBefore_; // by job id: values before the order was marked
-    bool dragging_ = false;
-    QPoint dragOffset_;
 };
 
 } // namespace vt::printlib

@@ -1,5 +1,6 @@
 #include "store/DatabaseFiles.h"
 #include "platform/db/Database.h"
+#include "platform/os/Os.h"
 #include "platform/text/IniFile.h"
 
 #include <QFile>
@@ -7,22 +8,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <unistd.h>
-
-namespace {
-
-// Forces a file (or a folder's entries) to the disk; VACUUM INTO leaves its output unsynced.
-bool syncPath(const QString& path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
 
 namespace vt::store {
 
@@ -96,10 +81,10 @@ CompactResult compactWorkingDatabase(const QString& programFolder)
                     // The copy is on the disk before it takes the name, so a power cut never leaves
                     // an order.dba with nothing in it. rename() replaces the old file in one step:
                     // there is never a moment without an order.dba.
-                    if (syncPath(copyPath, false)
+                    if (os::syncPath(copyPath, O_RDWR | O_CLOEXEC)
                         && std::rename(QFile::encodeName(copyPath).constData(),
                                        QFile::encodeName(orderPath).constData()) == 0) {
-                        syncPath(QFileInfo(orderPath).absolutePath(), true);
+                        os::syncPath(QFileInfo(orderPath).absolutePath(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
                         result = CompactResult::Compacted;
                     }
                 }

@@ -8,6 +8,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 #include "store/DatabaseFiles.h"
 #include "transfer/Package.h"
 
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -62,7 +62,7 @@ TForm24::TForm24(QWidget* owner)
     auto* title = new QHBoxLayout(Panel2);
     title->addWidget(Label1, 1);
     title->addWidget(SpeedButton5);
-    Panel2->installEventFilter(this);
+    vt::ui::dragWindowBy(Panel2, this);
 
     Label2 = new QLabel(QStringLiteral("备份文件："), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -115,24 +115,6 @@ TForm24::~TForm24()
     joinWorker();
     if (Form24 == this)
         Form24 = nullptr;
-}
-
-bool TForm24::eventFilter(QObject* o, QEvent* e)
-{
-    if (o == Panel2) {
-        if (e->type() == QEvent::MouseButtonPress) {
-            auto* m = static_cast<QMouseEvent*>(e);
-            if (m->button() == Qt::LeftButton) {
-                dragging_ = true;
-                dragOffset_ = m->globalPosition().toPoint() - frameGeometry().topLeft();
-            }
-        } else if (e->type() == QEvent::MouseMove && dragging_) {
-            move(static_cast<QMouseEvent*>(e)->globalPosition().toPoint() - dragOffset_);
-        } else if (e->type() == QEvent::MouseButtonRelease) {
-            dragging_ = false;
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void TForm24::joinWorker()

@@ -5,7 +5,6 @@
 #include "transfer/Restore.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -43,10 +42,6 @@ public:
     void Timer1Timer();
     bool Busy() const { return worker_ != nullptr; }
 
-protected:
-    // Panel2MouseDown / Panel2MouseUp: the title panel drags the window.
-    bool eventFilter(QObject* o, QEvent* e) override;
-
 private:
     void startBackup(const QString& folder, const QString& name);
     void startRestore(const QString& archive);
@@ -63,8 +58,6 @@ private:
     vt::transfer::PreparedRestore prepared_;
     QString packageMessage_;
     QString packageFile_;
-    bool dragging_ = false;
-    QPoint dragOffset_;
 };
 
 extern TForm24* Form24;

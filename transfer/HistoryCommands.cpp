@@ -3,12 +3,12 @@
 #include "platform/db/FileUse.h"
 #include "platform/db/JetSql.h"
 #include "platform/db/Statement.h"
+#include "platform/os/Os.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace vt::transfer {
 
@@ -17,16 +17,6 @@ namespace {
 QString historyTable(const QString& historyPath)
 {
     return QStringLiteral("shou in ") + vt::db::quoted(historyPath);
-}
-
-bool syncFile(const QString& path, bool directory)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -104,10 +94,10 @@ bool compactHistoryDatabase(const QString& historyPath)
             if (check.open(copyPath)) {
                 check.close();
                 // On the disk before it takes the name; rename replaces the file in one step.
-                ok = syncFile(copyPath, false)
+                ok = vt::os::syncPath(copyPath, O_RDONLY)
                     && std::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(historyPath).constData()) == 0;
                 if (ok)
-                    syncFile(QFileInfo(historyPath).absolutePath(), true);
+                    vt::os::syncPath(QFileInfo(historyPath).absolutePath(), O_RDONLY | O_DIRECTORY);
             }
         } catch (const vt::db::DbError&) {
             ok = false;

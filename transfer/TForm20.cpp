@@ -4,13 +4,13 @@
 #include "app/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 #include "transfer/ExportCommands.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,6 +28,7 @@ TForm20::TForm20(QWidget* owner)
 
     Panel2 = new QWidget(this);
     Panel2->setObjectName("Panel2");
+    vt::ui::dragWindowBy(this, this, {.inside = [this](const QPoint& p) { return Panel2->geometry().contains(p); }});
     Panel2->setAutoFillBackground(true);
     Panel2->setStyleSheet(QStringLiteral("#Panel2{background:#3B7DC4;} QLabel,QToolButton{color:white;}"));
     auto* title = new QHBoxLayout(Panel2);
@@ -113,16 +114,3 @@ void TForm20::SpeedButton6Click()
     vt::transfer::customExport(*Form1, ItemIndex(), [this] { hide(); });
 }
 
-void TForm20::mousePressEvent(QMouseEvent* e)
-{
-    dragging_ = e->button() == Qt::LeftButton && Panel2->geometry().contains(e->pos());
-    dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-    QDialog::mousePressEvent(e);
-}
-
-void TForm20::mouseMoveEvent(QMouseEvent* e)
-{
-    if (dragging_ && (e->buttons() & Qt::LeftButton))
-        move(e->globalPosition().toPoint() - dragFrom_);
-    QDialog::mouseMoveEvent(e);
-}

@@ -28,14 +28,6 @@ public:
     void FormCreate();
     void SpeedButton6Click();
     void SpeedButton5Click();
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-
-private:
-    QPoint dragFrom_;
-    bool dragging_ = false;
 };
 
 extern TForm20* Form20;

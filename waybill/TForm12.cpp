@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "waybill/CancelSupport.h"
@@ -22,7 +23,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,6 +104,7 @@ TForm12::TForm12(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("Form12"));
     setWindowTitle(QStringLiteral("获取单号"));
+    vt::ui::dragWindowBy(this, this, {.inside = [this](const QPoint& p) { return hitTest(p) == 2; }});
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setStyleSheet(QStringLiteral("TForm12 { background: #ffffff; border: 1px solid #5b8fd1; }"));
 
@@ -256,20 +257,6 @@ int TForm12::hitTest(const QPoint& p) const
 {
     const int ppi = vt::ui::screenPpi();
     return p.x() < ppi * 365 / 96 && p.y() < ppi * 25 / 96 ? 2 : 1;
-}
-
-void TForm12::mousePressEvent(QMouseEvent* e)
-{
-    dragging_ = e->button() == Qt::LeftButton && hitTest(e->position().toPoint()) == 2;
-    dragFrom_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
-    QDialog::mousePressEvent(e);
-}
-
-void TForm12::mouseMoveEvent(QMouseEvent* e)
-{
-    if (dragging_ && (e->buttons() & Qt::LeftButton))
-        move(e->globalPosition().toPoint() - dragFrom_);
-    QDialog::mouseMoveEvent(e);
 }
 
 bool TForm12::ensureContents(int mode)

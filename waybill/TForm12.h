@@ -76,8 +76,6 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
     enum class Outcome { Number, NoNumber, NetworkDown, Exhausted, Skipped };
@@ -93,8 +91,6 @@ private:
     // Steps 5 to 9 for the order query's current row; false when the handler ends.
     bool serveOrder(int mode, bool batch);
     bool ensureContents(int mode);
-    QPoint dragFrom_;
-    bool dragging_ = false;
 };
 
 extern TForm12* Form12;

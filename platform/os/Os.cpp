@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -140,6 +141,16 @@ void Library::unload()
         ::dlclose(handle_);
         handle_ = nullptr;
     }
+}
+
+bool syncPath(const QString& path, int openFlags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), openFlags);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace vt::os

@@ -30,6 +30,10 @@ int runProgram(const QString& program, const QStringList& args, const QString& w
 // Opens a file or web address with the desktop's handler.
 bool openDocument(const QString& pathOrUrl);
 
+// Forces a file's data, or a folder's entries, to the disk: opens path with the open(2) flags
+// (O_RDONLY | O_DIRECTORY for a folder) and fsyncs it. False when it cannot be opened or synced.
+bool syncPath(const QString& path, int openFlags);
+
 // A loaded shared library.
 class Library {
 public:
