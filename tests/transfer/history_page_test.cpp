@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QTabBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using vt::test::at;
@@ -264,6 +266,9 @@ TEST_F(HistoryPage, PagePicture)
                           {"付款总额", 59.0 + i}, {"运费", 8.0}, {"总重", 1},
                           {"printime", at("2024-03-05 10:00:00") + i * 0.1}});
     Form1->resize(1024, 768);
+    // As the started program shows it: no tab strip, the navigation bar on 打印记录.
+    Form1->PageControl1->tabBar()->hide();
+    Form1->SelectPageItem(Form1->SpeedButton3, 1);
     Form1->PageControl1->setCurrentIndex(1);
     Form1->show();
     query();
