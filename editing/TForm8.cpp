@@ -7,6 +7,7 @@
 #include "platform/ui/WindowDrag.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -53,6 +55,21 @@ QToolButton* barButton(const QString& text)
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return b;
+}
+
+constexpr int kSettlePollMs = 500;
+constexpr qint64 kSettleGiveUpMs = 60000;
+
+// The document's state, address, and whether it had its step; read in the program's own script
+// world, so the page's scripts neither see nor change the mark.
+const char* const kDocumentState =
+    "[document.readyState, location.href, !!window.__vantrelStepDone]";
+const char* const kMarkDocument = "window.__vantrelStepDone = true;";
+
+bool sameAddress(const QUrl& a, const QUrl& b)
+{
+    const auto form = QUrl::NormalizePathSegments | QUrl::StripTrailingSlash;
+    return a.adjusted(form).toEncoded() == b.adjusted(form).toEncoded();
 }
 
 QString programFolder()
@@ -117,10 +134,17 @@ TForm8::TForm8(QWidget* owner)
     CppWebBrowser2->hide();
     CppWebBrowser1->newWindow = [this] { return CppWebBrowser1NewWindow2(); };
     CppWebBrowser2->newWindow = [this] { return CppWebBrowser2NewWindow2(); };
+    settleTimer_ = new QTimer(this);
+    settleTimer_->setInterval(kSettlePollMs);
+    settleTimer_->setSingleShot(true);
+    connect(settleTimer_, &QTimer::timeout, this, &TForm8::Settle);
+    CppWebBrowser1->beforeNavigate = [this](const QUrl& target) {
+        Await(target);
+        return true;
+    };
     connect(CppWebBrowser1->view()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& i) {
-        // A load that ends after the browser was sent elsewhere is not the page the steps are for.
-        if (i.status() == QWebEngineLoadingInfo::LoadSucceededStatus && i.url() == CppWebBrowser1->view()->page()->url())
-            CppWebBrowser1DocumentComplete();
+        if (i.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+            Settle();
     });
 
     Timer1 = new QTimer(this);
@@ -159,7 +183,7 @@ void TForm8::OpenCourier(const QString& caption, const vt::editing::Region& regi
     FillText = plan.fill;
     if (plan.toClipboard)
         QGuiApplication::clipboard()->setText(plan.fill);
-    CppWebBrowser1->navigate(courierAddress(Hosts, plan.name, plan.path));
+    Go(courierAddress(Hosts, plan.name, plan.path));
     HomeAddress = courierAddress(Hosts, plan.name, plan.home);
     ShowWindow();
 }
@@ -169,8 +193,24 @@ void TForm8::ShowPage(const QString& courier, const QString& address, const QStr
     Hosts = courierHosts(programFolder());
     Courier = courier;
     HomeAddress = home;
-    CppWebBrowser1->navigate(address);
+    Go(address);
     ShowWindow();
+}
+
+void TForm8::Await(const QUrl& target)
+{
+    lastTarget_ = target;
+    ++awaited_;
+    pending_ = true;
+    pendingSince_ = QDateTime::currentMSecsSinceEpoch();
+    settleTimer_->start();
+}
+
+void TForm8::Go(const QString& address)
+{
+    // Awaited at once: a page still loading must not take the steps meant for this one.
+    Await(QUrl(address));
+    CppWebBrowser1->navigate(address);
 }
 
 void TForm8::ShowWindow()
@@ -214,7 +254,7 @@ void TForm8::CppWebBrowser1DocumentComplete()
                     return;
                 if (stoImageFound(html.toString(), self->Hosts.stoImageHost)) {
                     self->Stage = 2;
-                    self->CppWebBrowser1->navigate(courierAddress(self->Hosts, self->Courier, stoNetworkPath()));
+                    self->Go(courierAddress(self->Hosts, self->Courier, stoNetworkPath()));
                 } else {
                     self->Stage = 0;
                 }
@@ -227,6 +267,42 @@ void TForm8::CppWebBrowser1DocumentComplete()
         RunActions(step->actions);
     if (step->startTimer)
         Timer1->start();
+}
+
+void TForm8::Settle()
+{
+    settleTimer_->stop();
+    if (!pending_)
+        return;
+    if (!isVisible()) {
+        pending_ = false; // closed: the blank page gets no step
+        return;
+    }
+    if (QDateTime::currentMSecsSinceEpoch() - pendingSince_ > kSettleGiveUpMs) {
+        pending_ = false; // no document came (an empty answer, a download, a cancelled load)
+        return;
+    }
+    QPointer<TForm8> self(this);
+    const QUrl target = lastTarget_;
+    const quint64 awaited = awaited_;
+    CppWebBrowser1->view()->page()->runJavaScript(
+        QString::fromLatin1(kDocumentState), QWebEngineScript::ApplicationWorld, [self, target, awaited](const QVariant& v) {
+            if (!self || !self->pending_ || self->awaited_ != awaited)
+                return;
+            const QVariantList state = v.toList();
+            const bool complete = state.value(0).toString() == QStringLiteral("complete");
+            const bool ours = sameAddress(QUrl(state.value(1).toString()), target);
+            // A document that had its step is an earlier one at the same address.
+            const bool done = state.value(2).toBool();
+            if (!ours || !complete || done) {
+                self->settleTimer_->start();
+                return;
+            }
+            self->pending_ = false;
+            self->CppWebBrowser1->view()->page()->runJavaScript(QString::fromLatin1(kMarkDocument),
+                                                                QWebEngineScript::ApplicationWorld);
+            self->CppWebBrowser1DocumentComplete();
+        });
 }
 
 void TForm8::Timer1Timer()
@@ -243,7 +319,7 @@ void TForm8::SpeedButton2Click()
     HidePopup();
     if (Hosts.search.isEmpty())
         Hosts = courierHosts(programFolder());
-    CppWebBrowser1->navigate(webSearchAddress(Hosts, Courier));
+    Go(webSearchAddress(Hosts, Courier));
 }
 
 void TForm8::SpeedButton1Click()
@@ -262,7 +338,7 @@ void TForm8::SpeedButton7Click()
 void TForm8::SpeedButton3Click()
 {
     HidePopup();
-    CppWebBrowser1->navigate(HomeAddress);
+    Go(HomeAddress);
 }
 
 void TForm8::SpeedButton4Click()

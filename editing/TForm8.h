@@ -5,6 +5,7 @@
 #include "editing/CourierSite.h"
 
 #include <QIcon>
+#include <QUrl>
 #include <QWidget>
 
 class QTimer;
@@ -78,7 +79,19 @@ private:
     void PlacePopup();
     void HidePopup();
     void SetCloseHover(bool hover);
+    // Runs the page step once the document the browser was last sent to has loaded completely.
+    // Asks the page itself: the engine's load signals skip or misname a load that replaced one
+    // still under way.
+    void Settle();
+    void Await(const QUrl& target);
+    // Sends the main browser to address.
+    void Go(const QString& address);
     bool popupShown_ = false;
+    QUrl lastTarget_;            // where the main browser was last sent, by the program or by the page
+    bool pending_ = false;       // lastTarget_'s document has not had its step yet
+    quint64 awaited_ = 0;        // counts the targets awaited, so late answers about older ones are dropped
+    qint64 pendingSince_ = 0;    // ms since epoch
+    QTimer* settleTimer_ = nullptr;
 };
 
 extern TForm8* Form8;

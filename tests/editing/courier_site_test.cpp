@@ -240,7 +240,9 @@ protected:
     // The next request of path that arrives (after `seen` of them), decoded.
     QUrlQuery nextQuery(const QByteArray& path, int seen)
     {
-        EXPECT_TRUE(waitUntil([&] { return web.requests(path).size() > seen; })) << path.constData();
+        EXPECT_TRUE(waitUntil([&] { return web.requests(path).size() > seen; }))
+            << path.constData() << " not requested; the browser is at "
+            << (Form8 ? Form8->CppWebBrowser1->address().toStdString() + " at stage " + std::to_string(Form8->Stage) : "");
         const QList<HttpRequest> r = web.requests(path);
         if (r.size() <= seen)
             return QUrlQuery();
