@@ -5,11 +5,14 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    // Each test process gets its own runtime folder, so the single-instance marker of one test
-    // never meets that of another test running in parallel. Child processes inherit it.
+    // Each test process gets its own runtime, data and cache folders, so the single-instance
+    // marker and the browser profile (cookies, disk cache) of one test never meet those of another
+    // test running in parallel. Child processes inherit them.
     QTemporaryDir runtime;
     if (qEnvironmentVariableIsEmpty("VT_TEST_RUNTIME_SHARED") && runtime.isValid()) {
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (runtime.path() + "/data").toUtf8());
+        qputenv("XDG_CACHE_HOME", (runtime.path() + "/cache").toUtf8());
         qputenv("VT_TEST_RUNTIME_SHARED", "1");
     }
     // Tests run as root and open windows that hold the embedded browser.
