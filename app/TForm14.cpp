@@ -1,6 +1,7 @@
 #include "app/TForm14.h"
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
+#include "platform/ui/OwnControls.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -71,7 +72,7 @@ void TForm14::showEvent(QShowEvent* e)
 void TForm14::Button1Click()
 {
     if (Label1->text().contains(QStringLiteral("获取授权")) && Form1) {
-        if (auto* b = Form1->findChild<QAbstractButton*>(QStringLiteral("SpeedButton7")))
+        if (auto* b = vt::ui::ownControl<QAbstractButton>(Form1, QStringLiteral("SpeedButton7")))
             b->click();
     }
     close();

@@ -9,6 +9,7 @@
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/OwnControls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,7 +25,7 @@ namespace {
 // 获取授权 on the basic-settings page.
 void pressGrant()
 {
-    if (auto* b = Form1->findChild<QAbstractButton*>(QStringLiteral("SpeedButton7")))
+    if (auto* b = vt::ui::ownControl<QAbstractButton>(Form1, QStringLiteral("SpeedButton7")))
         b->click();
 }
 

@@ -88,8 +88,6 @@ TForm7::TForm7(QWidget* owner)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("订单详情"));
-    // Controls carry no object names: the main window finds its own controls by name, and this
-    // window is its child.
     setStyleSheet(QStringLiteral("TForm7 { background: #ffffff; border: 1px solid #3a78c3; }"));
     Image11 = chatPicture(true);
     Image12 = chatPicture(false);

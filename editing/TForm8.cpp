@@ -96,8 +96,6 @@ TForm8::TForm8(QWidget* owner)
     outer->setSpacing(0);
 
     Panel1 = new QWidget;
-    // The main window finds its controls by name and this window is its child: the controls
-    // here carry no names of their own.
     Panel1->setObjectName(QStringLiteral("CourierSiteBar"));
     Panel1->setFixedHeight(vt::ui::scaled(34));
     Panel1->setAutoFillBackground(true);

@@ -7,6 +7,7 @@
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/OwnControls.h"
 
 #include <algorithm>
 #include <QAbstractButton>
@@ -62,7 +63,7 @@ void SettingsSlice::ReadStartupSettings()
     tmod = s.tmod;
     GridRowHeight = s.rowHeight;
     DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
-    if (auto* history = MainWindow->findChild<QTableView*>(QStringLiteral("DBGridEh3")))
+    if (auto* history = vt::ui::ownControl<QTableView>(MainWindow, QStringLiteral("DBGridEh3")))
         history->verticalHeader()->setDefaultSectionSize(GridRowHeight);
     // The keep-days box holds 1 to 99 (an edited settings file may say otherwise).
     Edit20->setText(QString::number(std::clamp(s.keepDays, 1, 99)));
@@ -77,19 +78,16 @@ void SettingsSlice::WriteExitSettings()
 {
     ExitSettings e;
     // The main window's own RadioGroup1 (a dialog parented to it may have one too).
-    for (QObject* radio : MainWindow->findChildren<QObject*>(QStringLiteral("RadioGroup1"))) {
-        auto* w = qobject_cast<QWidget*>(radio);
-        if (w && w->window() != MainWindow)
-            continue;
+    for (QObject* radio : vt::ui::ownChildren(MainWindow, QStringLiteral("RadioGroup1"))) {
         if (const auto index = radioIndex(radio)) {
             e.radiog = *index + 1;
             break;
         }
     }
-    if (MainWindow->findChild<QObject*>(QStringLiteral("TabControl1")))
+    if (vt::ui::ownControl<QObject>(MainWindow, QStringLiteral("TabControl1")))
         e.courierTabs = CourierCaptions();
     auto items = [this](const QString& name) -> std::optional<QStringList> {
-        auto* c = MainWindow->findChild<QComboBox*>(name);
+        auto* c = vt::ui::ownControl<QComboBox>(MainWindow, name);
         if (!c)
             return std::nullopt;
         QStringList l;

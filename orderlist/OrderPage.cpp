@@ -9,6 +9,7 @@
 #include "orderlist/PictureCache.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/OwnControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,7 +223,7 @@ QComboBox* numberBox(int count, const QString& initial)
 
 QWidget* namedWidget(QWidget* root, const QString& name)
 {
-    return root ? root->findChild<QWidget*>(name) : nullptr;
+    return vt::ui::ownControl<QWidget>(root, name);
 }
 
 } // namespace
@@ -798,11 +799,11 @@ void OrderListSlice::TabControlc5()
 QStringList OrderListSlice::CourierCaptions() const
 {
     QStringList captions;
-    if (auto* bar = MainWindow->findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
+    if (auto* bar = vt::ui::ownControl<QTabBar>(MainWindow, QStringLiteral("TabControl1"))) {
         for (int i = 0; i < bar->count(); ++i)
             if (bar->isTabVisible(i))
                 captions << bar->tabText(i);
-    } else if (auto* tabs = MainWindow->findChild<QTabWidget*>(QStringLiteral("TabControl1"))) {
+    } else if (auto* tabs = vt::ui::ownControl<QTabWidget>(MainWindow, QStringLiteral("TabControl1"))) {
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
     }
@@ -811,11 +812,11 @@ QStringList OrderListSlice::CourierCaptions() const
 
 QString OrderListSlice::SelectedCourierCaption() const
 {
-    if (auto* bar = MainWindow->findChild<QTabBar*>(QStringLiteral("TabControl1"))) {
+    if (auto* bar = vt::ui::ownControl<QTabBar>(MainWindow, QStringLiteral("TabControl1"))) {
         const int i = bar->currentIndex();
         return i >= 0 && bar->isTabVisible(i) ? bar->tabText(i) : QString();
     }
-    if (auto* tabs = MainWindow->findChild<QTabWidget*>(QStringLiteral("TabControl1")))
+    if (auto* tabs = vt::ui::ownControl<QTabWidget>(MainWindow, QStringLiteral("TabControl1")))
         return tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : QString();
     return QString();
 }
@@ -826,7 +827,7 @@ void OrderListSlice::ComboBox7DropDown()
     QStringList items{kAll};
     auto comboItems = [this](const QString& name) {
         QStringList l;
-        if (auto* c = MainWindow->findChild<QComboBox*>(name))
+        if (auto* c = vt::ui::ownControl<QComboBox>(MainWindow, name))
             for (int i = 0; i < c->count(); ++i)
                 l << c->itemText(i);
         return l;
@@ -899,7 +900,7 @@ void OrderListSlice::ComboBox7CloseUp()
                 if (box->objectName() != QStringLiteral("CheckBox50"))
                     box->setChecked(false);
             for (const char* n : {"ComboBox10", "ComboBox22"})
-                if (auto* c = MainWindow->findChild<QComboBox*>(QString::fromUtf8(n)); c && c->count() > 0)
+                if (auto* c = vt::ui::ownControl<QComboBox>(MainWindow, QString::fromUtf8(n)); c && c->count() > 0)
                     c->setCurrentIndex(0);
             panel->move(DBGridEh1->mapTo(panel->parentWidget() ? panel->parentWidget() : MainWindow, QPoint(0, 0)));
             panel->raise();

@@ -11,6 +11,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
+#include "platform/ui/OwnControls.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -64,7 +65,7 @@ void hideProgress()
 template <class T>
 T* mainControl(const char* name)
 {
-    return Form1 ? Form1->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    return vt::ui::ownControl<T>(Form1, QString::fromLatin1(name));
 }
 
 void setRadioIndex(QObject* radio, int index)
@@ -289,10 +290,7 @@ bool TForm2::FormCreate()
     if (auto* l = mainControl<QListWidget>("ListBox2"))
         l->addItems(vt::orderlist::readList(ini, QStringLiteral("secl2")));
     UpDown1->setValue(ini.readInteger(QStringLiteral("pacid"), QStringLiteral("upd"), 5));
-    for (QObject* radio : Form1->findChildren<QObject*>(QStringLiteral("RadioGroup1"))) {
-        auto* w = qobject_cast<QWidget*>(radio);
-        if (w && w->window() != Form1)
-            continue;
+    for (QObject* radio : vt::ui::ownChildren(Form1, QStringLiteral("RadioGroup1"))) {
         int index = ini.readInteger(QStringLiteral("secna"), QStringLiteral("radiog"), 1) - 1;
         if (index == 1)
             index = 2;
@@ -564,7 +562,7 @@ void TForm2::SpeedButton6Click()
 void TForm2::SpeedButton7Click()
 {
     Form1->TemplateListPreview = 1;
-    if (auto* preview = Form1->findChild<QAbstractButton*>(QStringLiteral("SpeedButton8")))
+    if (auto* preview = vt::ui::ownControl<QAbstractButton>(Form1, QStringLiteral("SpeedButton8")))
         preview->click();
     else
         Form1->TemplateListPreview = 0;

@@ -8,6 +8,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/OwnControls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +56,7 @@ void TransferSlice::BuildBackupControls()
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumSize(vt::ui::scaled(96), vt::ui::scaled(40));
     }
-    if (QWidget* page = MainWindow ? MainWindow->findChild<QWidget*>(QStringLiteral("TabSheet5")) : nullptr) {
+    if (QWidget* page = vt::ui::ownControl<QWidget>(MainWindow, QStringLiteral("TabSheet5"))) {
         auto* box = new QWidget(page);
         box->setObjectName(QStringLiteral("BackupButtons"));
         auto* row = new QHBoxLayout(box);
@@ -88,7 +89,7 @@ TForm24* backupWindow(QWidget* owner)
 
 void hideSuggestions(QWidget* main)
 {
-    if (QWidget* p = main ? main->findChild<QWidget*>(QStringLiteral("Panel38")) : nullptr)
+    if (QWidget* p = vt::ui::ownControl<QWidget>(main, QStringLiteral("Panel38")))
         p->hide();
 }
 
