@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowDrag.h"
 #include "app/TForm3.h"
 
 #include <QCheckBox>
@@ -101,8 +102,9 @@ void TForm15::BuildControls()
     TitleLabel = new QLabel(QStringLiteral("登录"));
     const auto [title, close] = vt::orderlist::makeTitleBar(this, scaled(27), TitleLabel);
     SpeedButton4 = close;
-    title->installEventFilter(this);
-    TitleLabel->installEventFilter(this);
+    // The title bar drags the window.
+    for (QWidget* handle : {title, static_cast<QWidget*>(TitleLabel)})
+        vt::ui::dragWindowBy(handle, this, {.systemMove = true, .consume = true});
     root->addWidget(title);
 
     auto* body = new QWidget(this);
@@ -217,17 +219,6 @@ void TForm15::BuildControls()
     connect(Label10, &ClickLabel::clicked, this, [this] { guarded([this] { Label10Click(); }); });
     connect(Label9, &ClickLabel::clicked, this, &TForm15::Label9Click);
     connect(Image4, &ClickLabel::clicked, this, &TForm15::Image4Click);
-}
-
-bool TForm15::eventFilter(QObject* o, QEvent* e)
-{
-    // The title picture drags the window.
-    if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-        if (QWindow* wh = windowHandle())
-            wh->startSystemMove();
-        return true;
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void TForm15::closeEvent(QCloseEvent* e)

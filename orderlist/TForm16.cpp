@@ -13,6 +13,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowDrag.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,18 +68,6 @@ public:
     }
 };
 
-// Caption bar that drags its window.
-class DragBar : public QLabel {
-public:
-    using QLabel::QLabel;
-protected:
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && window()->windowHandle())
-            window()->windowHandle()->startSystemMove();
-    }
-};
-
 } // namespace
 
 // ---- window ----
@@ -98,7 +87,8 @@ void TForm16::BuildControls()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    TitleLabel = new DragBar(QStringLiteral("权限设置"), nullptr);
+    TitleLabel = new QLabel(QStringLiteral("权限设置"));
+    vt::ui::dragWindowBy(TitleLabel, this, {.systemMove = true, .consume = true});
     const auto [title, close] = vt::orderlist::makeTitleBar(this, scaled(28), TitleLabel);
     SpeedButton11 = close;
     root->addWidget(title);

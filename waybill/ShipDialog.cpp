@@ -7,6 +7,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowDrag.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 
@@ -138,6 +139,10 @@ TForm11::TForm11(QWidget* owner)
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    // The caption corner drags the dialog.
+    vt::ui::dragWindowBy(this, this, {.inside = [this](const QPoint& p) { return HitTest(mapToGlobal(p)) == 2; },
+                                      .systemMove = true,
+                                      .consume = true});
 }
 
 TForm11::~TForm11()
@@ -160,15 +165,6 @@ void TForm11::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
-}
-
-void TForm11::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton && HitTest(e->globalPosition().toPoint()) == 2 && windowHandle()) {
-        windowHandle()->startSystemMove();
-        return;
-    }
-    QDialog::mousePressEvent(e);
 }
 
 QString TForm11::CarrierCode(const QString& courier) const

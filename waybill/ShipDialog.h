@@ -46,7 +46,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     QString CarrierCode(const QString& courier) const;
