@@ -1,10 +1,10 @@
 // Item pictures: fetched once off the GUI thread into the pic folder; a failure is not retried
 // on every paint.
+#include "OrderListFixture.h"
 #include "orderlist/PictureCache.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,17 +15,6 @@ using vt::orderlist::PictureCache;
 
 namespace {
 
-QByteArray png()
-{
-    QImage img(8, 8, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return bytes;
-}
-
 QImage settle(PictureCache& cache, const QString& url)
 {
     cache.picture(url);
@@ -34,37 +23,40 @@ QImage settle(PictureCache& cache, const QString& url)
     return cache.picture(url);
 }
 
-TEST(ItemPictures, AddressNaming)
+// A program folder with its pic folder, a fake picture host and a cache over the folder.
+class ItemPictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(folder.file("pic"));
+        ASSERT_TRUE(server.start());
+        cache.setFolder(folder.path());
+    }
+
+    vt::test::TempProgramFolder folder;
+    vt::test::FakeHttpServer server;
+    PictureCache cache;
+};
+
+TEST_F(ItemPictures, AddressNaming)
 {
     EXPECT_EQ(PictureCache::fileName("https://img.x.com/bao/abc.jpg"), "abc.jpg");
     EXPECT_EQ(PictureCache::fetchUrl("https://img.x.com/bao/abc.jpg"), "http://img.x.com/bao/abc.jpg_sum.jpg");
 }
 
-TEST(ItemPictures, AddressesThatNameAFolderAreNeverFetched)
+TEST_F(ItemPictures, AddressesThatNameAFolderAreNeverFetched)
 {
-    vt::test::TempProgramFolder folder;
-    QDir().mkpath(folder.file("pic"));
-    vt::test::FakeHttpServer server;
-    ASSERT_TRUE(server.start());
-    PictureCache cache;
-    cache.setFolder(folder.path());
     for (const char* tail : {"/bao/", "/bao/..", "/bao/."})
         EXPECT_TRUE(settle(cache, server.baseUrl() + tail).isNull()) << tail;
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_TRUE(QDir(folder.file("pic")).isEmpty());
 }
 
-TEST(ItemPictures, FetchedOnceThenReadFromTheCache)
+TEST_F(ItemPictures, FetchedOnceThenReadFromTheCache)
 {
-    vt::test::TempProgramFolder folder;
-    QDir().mkpath(folder.file("pic"));
-    vt::test::FakeHttpServer server;
-    ASSERT_TRUE(server.start());
     server.on("GET", "/bao/abc.jpg_sum.jpg", [](const vt::test::HttpRequest&) {
-        return vt::test::HttpReply::bytes(png(), "image/png");
+        return vt::test::HttpReply::bytes(vt::test::pngBytes(8, Qt::red), "image/png");
     });
-    PictureCache cache;
-    cache.setFolder(folder.path());
     const QString url = server.baseUrl() + "/bao/abc.jpg";
     EXPECT_TRUE(cache.picture(url).isNull()); // not painted while it loads
     const QImage img = settle(cache, url);
@@ -82,14 +74,8 @@ TEST(ItemPictures, FetchedOnceThenReadFromTheCache)
     EXPECT_EQ(again.fetchCount(), 0);
 }
 
-TEST(ItemPictures, FailureIsNotRetriedOnEveryPaint)
+TEST_F(ItemPictures, FailureIsNotRetriedOnEveryPaint)
 {
-    vt::test::TempProgramFolder folder;
-    QDir().mkpath(folder.file("pic"));
-    vt::test::FakeHttpServer server;
-    ASSERT_TRUE(server.start());
-    PictureCache cache;
-    cache.setFolder(folder.path());
     const QString missing = server.baseUrl() + "/bao/gone.jpg";       // 404
     const QString broken = server.baseUrl() + "/bao/broken.jpg";      // not a picture
     server.on("GET", "/bao/broken.jpg_sum.jpg", [](const vt::test::HttpRequest&) {
@@ -111,19 +97,15 @@ TEST(ItemPictures, FailureIsNotRetriedOnEveryPaint)
     EXPECT_EQ(server.requestCount(), 2);
 }
 
-TEST(ItemPictures, OnlyWebAddressesAreFetched)
+TEST_F(ItemPictures, OnlyWebAddressesAreFetched)
 {
     // A picture address is peer data: one naming a local file must not read that file.
-    vt::test::TempProgramFolder folder;
-    QDir().mkpath(folder.file("pic"));
     QDir().mkpath(folder.file("secret"));
     {
         QFile f(folder.file("secret/local.png_sum.jpg"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(png());
+        f.write(vt::test::pngBytes(8, Qt::red));
     }
-    PictureCache cache;
-    cache.setFolder(folder.path());
     const QString url = "file://" + folder.file("secret/local.png");
     EXPECT_TRUE(settle(cache, url).isNull());
     EXPECT_TRUE(cache.failed(url));

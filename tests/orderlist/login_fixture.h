@@ -66,6 +66,16 @@ inline void typeInto(QLineEdit* e, const QString& text)
     }
 }
 
+// Deletes the given windows in this order, clearing each pointer, then clears the program's
+// end request and the test's cheap password hashing.
+template <typename... Window>
+void releaseWindows(Window*&... windows)
+{
+    ((delete windows, windows = nullptr), ...);
+    vt::ui::resetTerminated();
+    vt::login::resetHashCost();
+}
+
 class LoginFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,21 +97,7 @@ protected:
         TForm15::RecoveryCount = 0;
     }
 
-    void TearDown() override
-    {
-        delete Form16;
-        Form16 = nullptr;
-        delete Form15;
-        Form15 = nullptr;
-        delete Form22;
-        Form22 = nullptr;
-        delete Form3;
-        Form3 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
-        vt::ui::resetTerminated();
-        vt::login::resetHashCost();
-    }
+    void TearDown() override { releaseWindows(Form16, Form15, Form22, Form3, Form1); }
 
     vt::db::Connection& db() { return Form1->ADOConnection2; }
 

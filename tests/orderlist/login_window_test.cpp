@@ -370,16 +370,7 @@ TEST(LoginStartup, CancelledLoginEndsTheProgramCleanly)
     // The master account was made on the way; nobody logged in.
     EXPECT_EQ(Form1->ADOConnection2.scalar("select count(*) from userid").toInt(), 1);
 
-    delete Form16;
-    Form16 = nullptr;
-    delete Form15;
-    Form15 = nullptr;
-    delete Form22;
-    Form22 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
-    vt::ui::resetTerminated();
-    vt::login::resetHashCost();
+    releaseWindows(Form16, Form15, Form22, Form1);
 }
 
 // Windows the start-up created, released between start-up tests.
@@ -387,22 +378,7 @@ void releaseStartupWindows()
 {
     if (Form1)
         Form1->hide();
-    delete Form16;
-    Form16 = nullptr;
-    delete Form15;
-    Form15 = nullptr;
-    delete Form22;
-    Form22 = nullptr;
-    delete Form30;
-    Form30 = nullptr;
-    delete Form14;
-    Form14 = nullptr;
-    delete Form3;
-    Form3 = nullptr;
-    delete Form1;
-    Form1 = nullptr;
-    vt::ui::resetTerminated();
-    vt::login::resetHashCost();
+    releaseWindows(Form16, Form15, Form22, Form30, Form14, Form3, Form1);
 }
 
 TEST(LoginStartup, AutomaticLoginByTheSplashTimer)

@@ -1,5 +1,6 @@
 // The order-details view: which rows a fill reads, the money summary, refunded lines, the flag,
 // item pictures (fetched once; a failed one stays blank) and the buyer's online state.
+#include "OrderListFixture.h"
 #include "app/TForm1.h"
 #include "orderlist/OrderDetails.h"
 #include "orderlist/OrderGridModel.h"
@@ -12,7 +13,6 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTableView>
@@ -22,17 +22,6 @@
 using namespace vt::orderlist;
 
 namespace {
-
-QByteArray png()
-{
-    QImage img(4, 4, QImage::Format_RGB32);
-    img.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return bytes;
-}
 
 struct Line {
     const char* tid;
@@ -62,7 +51,7 @@ protected:
         folder.createDatabases();
         ASSERT_TRUE(server.start());
         server.on("GET", "/img/a.jpg_sum.jpg", [](const vt::test::HttpRequest&) {
-            return vt::test::HttpReply::bytes(png(), "image/png");
+            return vt::test::HttpReply::bytes(vt::test::pngBytes(4, Qt::blue), "image/png");
         });
         server.on("GET", "/img/notpicture.jpg_sum.jpg", [](const vt::test::HttpRequest&) {
             return vt::test::HttpReply::bytes("<html>not found</html>");

@@ -1,6 +1,6 @@
 // The order page of the main window driven as a user would: query, tabs, ticks, typed numbers,
 // select-all, column widths.
-#include "OrderFixture.h"
+#include "OrderListFixture.h"
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
@@ -12,7 +12,6 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -40,40 +39,18 @@
 
 namespace {
 
-class OrderPage : public ::testing::Test {
+class OrderPage : public vt::test::MainWindowFixture {
 protected:
     void SetUp() override
     {
         vt::ui::resetTerminated();
-        folder.createDatabases();
-        {
-            vt::db::Connection c;
-            ASSERT_TRUE(c.open(folder.file("order.dba")));
-            vt::test::insertFixture(c);
-        }
+        ASSERT_NO_FATAL_FAILURE(createOrders());
         // The order list's own start-up steps on a connected working database.
-        Form1 = form = new TForm1;
-        form->ProgramFolder = folder.path();
-        ASSERT_TRUE(form->ADOConnection2.open(folder.file("order.dba")));
-        form->ADOQuery1.setConnection(&form->ADOConnection2);
-        form->ADOQuery3.setConnection(&form->ADOConnection2);
-        form->ADOTable1.setConnection(&form->ADOConnection2);
-        form->ADOTable1.setTable("tuser");
-        form->ADOTable1.open();
-        form->ReadStartupSettings();
-        form->OpenDefaultOrderList();
-        form->OpenGridTable();
+        openWindow();
+        ASSERT_TRUE(connectOrders());
+        openOrderList();
         ASSERT_TRUE(form->ADOQuery1.active());
-        form->DateTimePicker1->setDate(QDate(2024, 3, 5));
-        form->ComboBox1->setCurrentText("10");
-        form->ComboBox2->setCurrentText("00");
-        form->DateTimePicker2->setDate(QDate(2024, 3, 6));
-        form->SpeedButton22->click();
-    }
-    void TearDown() override
-    {
-        delete form;
-        Form1 = nullptr;
+        queryFixtureWindow();
     }
 
     QStringList gridRows() const
@@ -100,9 +77,18 @@ protected:
         form->DBGridEh1CellClick(form->MemTableEh1->index(row, 0));
     }
 
-    vt::test::TempProgramFolder folder;
+    // The window shown at 1024x768 on the first status tab; returns its grid.
+    QTableView* showFirstTab()
+    {
+        form->TabControl2->setCurrentIndex(0);
+        form->TabControl2Change();
+        form->resize(1024, 768);
+        form->show();
+        QCoreApplication::processEvents();
+        return form->DBGridEh1;
+    }
+
     vt::ui::Script script;
-    TForm1* form = nullptr;
 };
 
 TEST_F(OrderPage, QueryListsTheWindowAndKeepsTheCondition)
@@ -419,14 +405,8 @@ TEST_F(OrderPage, PicturesLoadOnlyForPaintedRows)
     std::atomic<int> fetched{0};
     form->MemTableEh1->Pictures->setFetcher([&](const QString&, bool* ok) {
         ++fetched;
-        QImage img(4, 4, QImage::Format_RGB32);
-        img.fill(Qt::blue);
-        QByteArray bytes;
-        QBuffer b(&bytes);
-        b.open(QIODevice::WriteOnly);
-        img.save(&b, "PNG");
         *ok = true;
-        return bytes;
+        return vt::test::pngBytes(4, Qt::blue);
     });
     form->SpeedButton22->click();
     ASSERT_GT(form->MemTableEh1->recordCount(), rows);
@@ -704,12 +684,7 @@ void mouseClick(QWidget* w, QPoint at)
 
 TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
-    form->resize(1024, 768);
-    form->show();
-    QCoreApplication::processEvents();
-    QTableView* grid = form->DBGridEh1;
+    QTableView* grid = showFirstTab();
     auto* frozen = grid->findChild<QTableView*>("DBGridEh1Frozen");
     ASSERT_NE(frozen, nullptr);
     QHeaderView* titles = grid->horizontalHeader();
@@ -748,12 +723,7 @@ TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
 // The 快递单号 cell of the current row carries an edit button that opens the number menu.
 TEST_F(OrderPage, WaybillCellButtonOpensTheNumberMenu)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
-    form->resize(1024, 768);
-    form->show();
-    QCoreApplication::processEvents();
-    QTableView* grid = form->DBGridEh1;
+    QTableView* grid = showFirstTab();
     int col = -1;
     for (int c = 0; c < form->MemTableEh1->columns().size(); ++c)
         if (form->MemTableEh1->columns()[c].field == "快递单号")
@@ -861,12 +831,7 @@ TEST_F(OrderPage, EveryControlIsReachableOnSmallScreens)
 
 TEST_F(OrderPage, FittedRowsShowEveryLineOfTheirTexts)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
-    form->resize(1024, 768);
-    form->show();
-    QCoreApplication::processEvents();
-    QTableView* grid = form->DBGridEh1;
+    QTableView* grid = showFirstTab();
     const int column = form->MemTableEh1->columnOf("规格");
     // The height a text needs in a cell of the given width, as the grid's delegate lays it out.
     auto needed = [&](const QString& text, int width) {

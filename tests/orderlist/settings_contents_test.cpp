@@ -1,5 +1,5 @@
 // 保存 of the goods group rewrites the contents texts of the listed orders, and only those.
-#include "OrderFixture.h"
+#include "OrderListFixture.h"
 #include "app/TForm1.h"
 #include "platform/db/Statement.h"
 #include "platform/text/IniFile.h"
@@ -20,48 +20,27 @@
 
 namespace {
 
-class ListedContents : public ::testing::Test {
+class ListedContents : public vt::test::MainWindowFixture {
 protected:
     void SetUp() override
     {
         vt::ui::resetTerminated();
-        folder.createDatabases();
-        {
-            vt::db::Connection c;
-            ASSERT_TRUE(c.open(folder.file("order.dba")));
-            vt::test::insertFixture(c);
+        ASSERT_NO_FATAL_FAILURE(createOrders([this](vt::db::Connection& c) {
             c.exec("update shou set 数量=2, properties='颜色分类：红色;尺码:L', 规格='旧'");
             c.exec("update shou set 数量=1, 品名='袜子' where tid='M1' and orderno=2");
             c.exec("update shou set num_iid='520013456789012', 品名='100%棉 T恤 长标题' where tid='A1'");
             vt::db::Connection b;
             ASSERT_TRUE(b.open(folder.file("backup.dba")));
             b.exec("insert into jxc_citem (zid,品名,简称,type,modi) values ('520013456789012','100%棉 T恤','T恤短',0,1)");
-        }
-        Form1 = form = new TForm1;
-        form->ProgramFolder = folder.path();
-        ASSERT_TRUE(form->ADOConnection2.open(folder.file("order.dba")));
-        ASSERT_TRUE(form->ADOConnection1.open(folder.file("backup.dba")));
-        form->ADOQuery4.setConnection(&form->ADOConnection1);
-        form->ADOQuery1.setConnection(&form->ADOConnection2);
-        form->ADOQuery3.setConnection(&form->ADOConnection2);
-        form->ADOTable1.setConnection(&form->ADOConnection2);
-        form->ADOTable1.setTable("tuser");
-        form->ADOTable1.open();
-        form->ReadStartupSettings();
-        form->OpenDefaultOrderList();
-        form->OpenGridTable();
-        form->DateTimePicker1->setDate(QDate(2024, 3, 5));
-        form->ComboBox1->setCurrentText("10");
-        form->ComboBox2->setCurrentText("00");
-        form->DateTimePicker2->setDate(QDate(2024, 3, 6));
-        form->SpeedButton22->click();
+        }));
+        openWindow();
+        ASSERT_TRUE(connectOrders());
+        ASSERT_TRUE(connectBackup());
+        openOrderList();
+        queryFixtureWindow();
         form->RadioButton1->click();
     }
-    void TearDown() override
-    {
-        delete form;
-        Form1 = nullptr;
-    }
+
     // id -> "内件信息|品名|规格" of every row.
     QMap<qint64, QString> rows()
     {
@@ -87,9 +66,6 @@ protected:
         return form->ADOConnection2.scalar("select 内件信息 from shou where tid=:t and orderno=:n",
                                            {{":t", QString::fromUtf8(tid)}, {":n", orderno}}).toString();
     }
-
-    vt::test::TempProgramFolder folder;
-    TForm1* form = nullptr;
 };
 
 TEST_F(ListedContents, SaveRewritesTheListedOrdersOnly)

@@ -1,5 +1,6 @@
 // The goods group of the basic-settings page against the fake relay: refresh, edits saved by
 // key, list switch, refusal, network failure and broken replies.
+#include "OrderListFixture.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "platform/db/Statement.h"
@@ -19,29 +20,20 @@
 
 namespace {
 
-class GoodsPage : public ::testing::Test {
+class GoodsPage : public vt::test::MainWindowFixture {
 protected:
     void SetUp() override
     {
         folder.createDatabases();
-        Form1 = form = new TForm1;
-        form->ProgramFolder = folder.path();
-        ASSERT_TRUE(form->ADOConnection1.open(folder.file("backup.dba")));
+        openWindow();
+        ASSERT_TRUE(connectBackup());
         // The current shop: the delivered tuser row.
-        ASSERT_TRUE(form->ADOConnection2.open(folder.file("order.dba")));
-        form->ADOTable1.setConnection(&form->ADOConnection2);
-        form->ADOTable1.setTable("tuser");
-        form->ADOTable1.open();
-        form->ADOQuery4.setConnection(&form->ADOConnection1);
+        ASSERT_TRUE(connectOrders());
         form->Label61->setText(relay.base());
         form->ShopSession = "tok'1";
         form->RadioButton1->click();
     }
-    void TearDown() override
-    {
-        delete form;
-        Form1 = nullptr;
-    }
+
     QStringList grid() const
     {
         QStringList out;
@@ -58,9 +50,7 @@ protected:
         return out;
     }
 
-    vt::test::TempProgramFolder folder;
     vt::test::FakeRelay relay;
-    TForm1* form = nullptr;
 };
 
 const QString kOnSale = R"({"items_onsale_get_response":{"items":{"item":[{"num_iid":123456789012345,"title":"100%棉 T恤"},{"num_iid":"7","title":"O'Brien 帽"},{"num_iid":7,"title":"O'Brien 帽子"}]}}})";

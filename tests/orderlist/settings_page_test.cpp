@@ -1,5 +1,6 @@
 // The basic-settings page driven as a user would: contents-text options and filter words, the
 // download mode, keep days, the ship prompt option and the help panel.
+#include "OrderListFixture.h"
 #include "app/TForm1.h"
 #include "orderlist/Settings.h"
 #include "orderlist/SettingsPage.h"
@@ -28,18 +29,8 @@
 
 namespace {
 
-class SettingsPage : public ::testing::Test {
+class SettingsPage : public vt::test::MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        Form1 = form = new TForm1;
-        form->ProgramFolder = folder.path();
-    }
-    void TearDown() override
-    {
-        delete form;
-        Form1 = nullptr;
-    }
     vt::text::IniFile ini() const { return vt::text::IniFile(vt::orderlist::settingsPath(folder.path())); }
     void addWord(const QString& w)
     {
@@ -52,9 +43,6 @@ protected:
         form->Label61->setText("http://relay/ordhub/");
         form->Label65->setText(newer ? "http://relay/ordhub/" : "http://relay/ordhub/qx/");
     }
-
-    vt::test::TempProgramFolder folder;
-    TForm1* form = nullptr;
 };
 
 TEST_F(SettingsPage, FormatBoxesStartAsDesignedAndFeedTheBuilder)
@@ -143,9 +131,7 @@ TEST_F(SettingsPage, EachControlRaisesItsFlags)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        delete form;
-        Form1 = form = new TForm1;
-        form->ProgramFolder = folder.path();
+        openWindow();
         c.act(form);
         EXPECT_EQ(form->ContentsOptionsChanged, c.options);
         EXPECT_EQ(form->FilterWordsChanged, c.words);
@@ -239,9 +225,7 @@ TEST_F(SettingsPage, DownloadModeNeedsTheNewerBase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        delete form;
-        Form1 = form = new TForm1;
-        form->ProgramFolder = folder.path();
+        openWindow();
         useNewerBase(c.newer);
         form->DownloadMode = 7;
         form->SpeedButton10->setText("刷新");
@@ -300,9 +284,7 @@ TEST_F(SettingsPage, KeepDaysFromTheFileAreBroughtIntoRange)
 {
     for (const auto& [stored, shown] : {std::pair{0, "1"}, std::pair{250, "99"}, std::pair{14, "14"}}) {
         ini().writeInteger("secm", "days", stored);
-        delete form;
-        Form1 = form = new TForm1;
-        form->ProgramFolder = folder.path();
+        openWindow();
         form->ReadStartupSettings();
         EXPECT_EQ(form->Edit20->text(), shown) << stored;
     }

@@ -1,4 +1,5 @@
 // The province dialog of the field filter: ticks to filter text, saved choices.
+#include "OrderListFixture.h"
 #include "app/TForm1.h"
 #include "orderlist/SettingsPage.h"
 #include "tests/support/ProgramFolder.h"
@@ -14,18 +15,8 @@
 
 namespace {
 
-class ProvinceFilter : public ::testing::Test {
+class ProvinceFilter : public vt::test::MainWindowFixture {
 protected:
-    void SetUp() override
-    {
-        Form1 = form = new TForm1;
-        form->ProgramFolder = folder.path();
-    }
-    void TearDown() override
-    {
-        delete form;
-        Form1 = nullptr;
-    }
     QCheckBox* box(const QString& caption) const
     {
         for (QCheckBox* b : form->ProvinceBoxes)
@@ -54,8 +45,6 @@ protected:
         form->ComboBox7->addItems(entries);
         form->Panel16->show();
     }
-    vt::test::TempProgramFolder folder;
-    TForm1* form = nullptr;
 };
 
 TEST_F(ProvinceFilter, TicksBecomeTheFilterText)
