@@ -148,14 +148,12 @@ TEST_F(TradeConversionTest, OneLineTradeBecomesOneHeadRow)
     ASSERT_EQ(r.size(), 1);
     const RowMap& h = r[0];
     const std::pair<const char*, const char*> texts[] = {
-        {"tid", "1001"},           {"店铺", "小店"},        {"昵称", "买家1001"},
-        {"buyer_nick", "买家1001"}, {"姓名", "张三"},        {"name", "张三"},
-        {"地址", "浙江省杭州市西湖区文三路1号"},                {"详细地址", "文三路1号"},
-        {"电话", "13800000000"},   {"statu", "等待发货"},    {"内件信息", "-"},
-        {"品名", "连衣裙"},         {"规格", "颜色:红"},      {"properties", "颜色:红"},
-        {"商家编码", "A1"},         {"num_iid", "521234567890"},
-        {"channel", "TB"},         {"trade_from", "WAP,JHS"},
-        {"pay_time", "2024-03-01 10:05:00"}, {"paytime", "2024-03-01 10:05:00"},
+        {"tid", "1001"}, {"店铺", "小店"}, {"昵称", "买家1001"}, {"buyer_nick", "买家1001"},
+        {"姓名", "张三"}, {"name", "张三"}, {"地址", "浙江省杭州市西湖区文三路1号"}, {"详细地址", "文三路1号"},
+        {"电话", "13800000000"}, {"statu", "等待发货"}, {"内件信息", "-"}, {"品名", "连衣裙"},
+        {"规格", "颜色:红"}, {"properties", "颜色:红"}, {"商家编码", "A1"}, {"num_iid", "521234567890"},
+        {"channel", "TB"}, {"trade_from", "WAP,JHS"}, {"pay_time", "2024-03-01 10:05:00"},
+        {"paytime", "2024-03-01 10:05:00"},
     };
     for (const auto& [column, value] : texts)
         EXPECT_EQ(h[column], value) << column;
