@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/download/DownloadFixture.h"
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
@@ -65,22 +66,8 @@ protected:
             return reply;
         });
         ASSERT_TRUE(db.open(pf.file("order.dba")));
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOTable1.setTable("tuser");
-        Form1->ADOTable1.open();
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
-        Form1->BuildDownloadControls();
-        Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
-        Form1->ComboBox1->setCurrentText("00");
-        Form1->ComboBox2->setCurrentText("00");
-        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
-        Form1->ComboBox3->setCurrentText("23");
-        Form1->ComboBox4->setCurrentText("59");
-        Form1->ComboBox5->setCurrentIndex(0);
+        ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
+        vt::test::prepareDownload();
         Form1->FilterChanged = 1; // 下载 runs 查询 first, which builds the list condition
         Form1->DownloadMode = -1; // 普通抓取
         Form14 = new TForm14;

@@ -6,15 +6,13 @@
 #include "platform/browser/Browser.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
-#include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "store/Md5.h"
+#include "tests/download/GrantFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QUrl>
@@ -62,32 +60,16 @@ protected:
 
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(eorder.start());
-        vt::text::IniFile(pf.file("vsxut.dba")).writeString("eorder", "host", eorder.baseUrl());
-        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        ASSERT_NO_FATAL_FAILURE(vt::test::startPeer(pf, eorder, "eorder", db));
         db.exec("insert into report (name,[group],gname,typtext3,visible) values ('韵达热敏','热敏','韵达','',1)");
         db.exec("insert into report (name,[group],gname,code,visible) values ('顺丰热敏','热敏','顺丰','SF',1)");
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        Form1->IdHTTP1.setTimeouts(1000, 1500);
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOTable1.setTable("tuser");
-        Form1->ADOTable1.open();
+        ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, nullptr));
         Form1->DBLookupComboBox1CloseUp();
-        QDir().mkpath(pf.file("region"));
-        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"), pf.file("region/code.csv"));
+        vt::test::copyRegionCodes(pf);
         Form6 = new TForm6;
         Form6->RadioGroup2->setItemIndex(2);
     }
-    void TearDown() override
-    {
-        delete Form6;
-        Form6 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
-    }
+    void TearDown() override { vt::test::closeGrantWindows(); }
     void fill(int carrier, const QString& branch)
     {
         Form6->RadioGroup3->setItemIndex(carrier);

@@ -8,6 +8,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/download/DownloadFixture.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 
 using namespace vt::download;
 
@@ -47,6 +49,20 @@ QString now(int minutesAgo = 0)
     return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
 }
 
+// Puts `step` in place of the merge worker's contents step; on leaving, stops the workers
+// before taking it away, so they end before whatever the step uses.
+class ContentsStepHook {
+public:
+    explicit ContentsStepHook(std::function<void(TMyThreadb*)> step) { TMyThreadb::ContentsStep = std::move(step); }
+    ~ContentsStepHook()
+    {
+        Form1->StopDownloadWorkers();
+        TMyThreadb::ContentsStep = nullptr;
+    }
+    ContentsStepHook(const ContentsStepHook&) = delete;
+    ContentsStepHook& operator=(const ContentsStepHook&) = delete;
+};
+
 class DownloadTest : public ::testing::Test {
 protected:
     vt::test::TempProgramFolder pf;
@@ -64,26 +80,12 @@ protected:
         db.exec("update tuser set 用户名='小店',ver=1,sess=:s,resess='RT-1',retime=:r,firsttime='',lasttime=''",
                 {{":s", kToken}, {":r", now()}});
 
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOTable1.setTable("tuser");
-        Form1->ADOTable1.open();
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
         Form1->ShopSession = kToken;
         Form1->Label61->setText(relay->base());
         Form1->Label65->setText(relay->base());
         Form1->ServerBaseUrl = relay->base();
-        Form1->BuildDownloadControls();
-        Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
-        Form1->ComboBox1->setCurrentText("00");
-        Form1->ComboBox2->setCurrentText("00");
-        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
-        Form1->ComboBox3->setCurrentText("23");
-        Form1->ComboBox4->setCurrentText("59");
-        Form1->ComboBox5->setCurrentIndex(0);
+        vt::test::prepareDownload();
         Form1->FilterChanged = 0;
         Form1->ForceFullDownload = 1;
         Form1->FullRequestPending = 0;
@@ -111,6 +113,16 @@ protected:
         while (t && !t->isFinished() && timer.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
+    }
+
+    // Runs the event loop until `flag` is set, five seconds at the most.
+    bool waitForFlag(const std::atomic<bool>& flag)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!flag && timer.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return flag;
     }
 
     // Presses 下载 and waits for the download and the merge worker it starts.
@@ -386,30 +398,19 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     std::atomic<bool> sawStop{false};
     std::atomic<bool> entered{false};
     // Declared after the flags the hook uses, so the workers end before they go.
-    struct Unhook {
-        ~Unhook()
-        {
-            Form1->StopDownloadWorkers();
-            TMyThreadb::ContentsStep = nullptr;
-        }
-    } unhook;
-    TMyThreadb::ContentsStep = [&](TMyThreadb* w) {
+    const ContentsStepHook hook([&](TMyThreadb* w) {
         entered = true;
         QElapsedTimer t;
         t.start();
         while (!w->isInterruptionRequested() && t.elapsed() < 10000)
             QThread::msleep(10);
         sawStop = w->isInterruptionRequested();
-    };
+    });
     relay->reply("order.jsp", tradesPage({"5101"}));
     Form1->SpeedButton10->click();
     waitFor(Form1->DownloadThread.get());
     ASSERT_NE(Form1->MergeThread.get(), nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    while (!entered && timer.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(entered);
+    ASSERT_TRUE(waitForFlag(entered));
     EXPECT_TRUE(Form14->isVisible());
 
     // 下载 again while the merge worker still runs: ignored.
@@ -468,28 +469,18 @@ TEST(DownloadWindow, HoursAndMinutesAreCheckedBeforeUse)
 TEST_F(DownloadTest, AWorkerFreedWhileItWaitsForTheWindowEndsWithoutDeadlock)
 {
     std::atomic<bool> entered{false};
-    struct Unhook {
-        ~Unhook()
-        {
-            Form1->StopDownloadWorkers();
-            TMyThreadb::ContentsStep = nullptr;
-        }
-    } unhook;
     // A contents step that keeps handing work to the GUI thread until it is asked to stop.
-    TMyThreadb::ContentsStep = [&](TMyThreadb* w) {
+    const ContentsStepHook hook([&](TMyThreadb* w) {
         entered = true;
         while (!w->isInterruptionRequested())
             vt::ui::runOnGuiThread([] { QThread::msleep(1); });
-    };
+    });
     relay->reply("order.jsp", tradesPage({"5201"}));
     Form1->SpeedButton10->click();
     waitFor(Form1->DownloadThread.get());
+    ASSERT_TRUE(waitForFlag(entered));
     QElapsedTimer timer;
     timer.start();
-    while (!entered && timer.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(entered);
-    timer.restart();
     Form1->MergeThread.reset();
     Form1->DownloadThread.reset();
     EXPECT_LT(timer.elapsed(), 5000);

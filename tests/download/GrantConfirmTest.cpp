@@ -8,6 +8,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/download/GrantFixture.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -22,11 +23,6 @@ using vt::test::HttpReply;
 
 namespace {
 
-const char* fakeDigest(const char*, const char*, const char*)
-{
-    return "ZGln";
-}
-
 class GrantConfirmTest : public ::testing::Test {
 protected:
     vt::test::TempProgramFolder pf;
@@ -37,10 +33,7 @@ protected:
 
     void open(const QStringList& moreShops = {})
     {
-        pf.createDatabases();
-        ASSERT_TRUE(gateway.start());
-        vt::text::IniFile(pf.file("vsxut.dba")).writeString("gateway", "host", gateway.baseUrl());
-        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        ASSERT_NO_FATAL_FAILURE(vt::test::startPeer(pf, gateway, "gateway", db));
         for (const QString& s : moreShops)
             db.exec("insert into tuser (用户名,type,sess,密码,地址) values (:n,'TB','S-old','0','旧址')", {{":n", s}});
         db.exec("delete from report");
@@ -49,14 +42,7 @@ protected:
                     {{":n", QString::fromUtf8(carrier) + "热敏"}, {":g", QString::fromUtf8(carrier)}});
         relayHttp().reset();
         relayHttp().setTimeouts(1000, 1500);
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        Form1->md5Basegw = fakeDigest;
-        Form1->IdHTTP1.setTimeouts(1000, 1500);
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOTable1.setTable("tuser");
-        Form1->ADOTable1.open();
+        ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, vt::test::fakeDigest));
         Form1->Label61->setText(relay.oldBase());
         Form1->Label65->setText(relay.base());
         Form1->ServerBaseUrl = relay.oldBase();
@@ -171,7 +157,7 @@ TEST_F(GrantConfirmTest, GatewayRoadNeedsARecognisableSuccess)
     gateway.queue("/gateway/link.do", HttpReply::bytes(vt::text::toGbk(QStringLiteral(
         "{\"success\":\"true\",\"waybillApplySubscriptionCols\":[{\"cpCode\":\"POSTB\",\"branchAccountCols\":[{"
         "\"shippAddressCols\":[{\"province\":\"广东省\",\"detail\":\"天河路1号\"}]}]}]}"))));
-    Form1->md5Basegw = fakeDigest;
+    Form1->md5Basegw = vt::test::fakeDigest;
     script.clear();
     ASSERT_TRUE(confirmGatewayGrant(code, QStringLiteral("邮政")));
     EXPECT_TRUE(script.texts().isEmpty());

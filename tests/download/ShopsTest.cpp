@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/download/DownloadFixture.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QCheckBox>
@@ -38,12 +39,7 @@ protected:
                     {{":n", name}, {":t", i % 2 ? "OT" : "TB"}, {":s", "S-" + name}, {":p", applied},
                      {":k", "寄件" + name}, {":a", "地址'" + name}});
         }
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOTable1.setTable("tuser");
-        Form1->ADOTable1.open();
+        ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
         Form1->FillShopLookups();
         Form1->DBLookupComboBox1CloseUp();
     }

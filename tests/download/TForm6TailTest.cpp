@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "tests/download/GrantFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -22,11 +23,6 @@ using vt::test::HttpReply;
 namespace {
 
 const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
-
-const char* fakeDigest(const char*, const char*, const char*)
-{
-    return "ZGln";
-}
 
 QStringList tabs(const QTabBar* t)
 {
@@ -70,16 +66,13 @@ protected:
     void SetUp() override
     {
         const Case& c = GetParam();
-        pf.createDatabases();
-        ASSERT_TRUE(gateway.start());
+        ASSERT_NO_FATAL_FAILURE(vt::test::startPeer(pf, gateway, "gateway", db));
         vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeString("gateway", "host", gateway.baseUrl());
         if (c.component)
             ini.writeString("cloudprint", "folder", pf.file("CNPrintClient/"));
         ini.writeInteger("sec", "count", int(c.common.size()));
         for (int i = 0; i < c.common.size(); ++i)
             ini.writeString("sec", QStringLiteral("item%1").arg(i), c.common[i]);
-        ASSERT_TRUE(db.open(pf.file("order.dba")));
         db.exec("delete from report");
         int sort = 0;
         for (const auto& t : kTemplates) {
@@ -89,14 +82,7 @@ protected:
                     {{":n", name}, {":g", QString::fromUtf8(t[1])}, {":id", QString::number(100 + sort)},
                      {":i", int(c.common.indexOf(name))}, {":s", ++sort}, {":gn", QString::fromUtf8(t[2])}});
         }
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        Form1->md5Basegw = fakeDigest;
-        Form1->IdHTTP1.setTimeouts(1000, 1500);
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOTable1.setTable("tuser");
-        Form1->ADOTable1.open();
+        ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, vt::test::fakeDigest));
         Form2 = new TForm2;
         ASSERT_TRUE(Form2->FormCreate());
         Form6 = new TForm6;

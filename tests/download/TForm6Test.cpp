@@ -6,15 +6,14 @@
 #include "platform/browser/Browser.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
-#include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/download/GrantFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QGroupBox>
@@ -34,11 +33,6 @@ namespace {
 // tests run in containers.
 const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
 
-const char* fakeDigest(const char*, const char*, const char*)
-{
-    return "ZGln";
-}
-
 const QString kCode = QStringLiteral("AC0123456789abcdef0123456789abcd");
 
 class TForm6Test : public ::testing::Test {
@@ -50,30 +44,13 @@ protected:
 
     void SetUp() override
     {
-        pf.createDatabases();
-        ASSERT_TRUE(gateway.start());
-        vt::text::IniFile(pf.file("vsxut.dba")).writeString("gateway", "host", gateway.baseUrl());
-        ASSERT_TRUE(db.open(pf.file("order.dba")));
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        Form1->md5Basegw = fakeDigest;
-        Form1->IdHTTP1.setTimeouts(1000, 1500);
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOTable1.setTable("tuser");
-        Form1->ADOTable1.open();
+        ASSERT_NO_FATAL_FAILURE(vt::test::startPeer(pf, gateway, "gateway", db));
+        ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, vt::test::fakeDigest));
         Form1->DBLookupComboBox1CloseUp();
-        QDir().mkpath(pf.file("region"));
-        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"), pf.file("region/code.csv"));
+        vt::test::copyRegionCodes(pf);
         Form6 = new TForm6;
     }
-    void TearDown() override
-    {
-        delete Form6;
-        Form6 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
-    }
+    void TearDown() override { vt::test::closeGrantWindows(); }
     QString shop(const QString& column)
     {
         vt::db::Dataset q(&db);

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <json/json.h>
 #include <optional>
+#include <utility>
 
 using namespace vt::download;
 
@@ -146,38 +147,24 @@ TEST_F(TradeConversionTest, OneLineTradeBecomesOneHeadRow)
     const auto r = order("1001");
     ASSERT_EQ(r.size(), 1);
     const RowMap& h = r[0];
-    EXPECT_EQ(h["tid"], "1001");
-    EXPECT_EQ(h["店铺"], "小店");
-    EXPECT_EQ(h["昵称"], "买家1001");
-    EXPECT_EQ(h["buyer_nick"], "买家1001");
-    EXPECT_EQ(h["姓名"], "张三");
-    EXPECT_EQ(h["name"], "张三");
-    EXPECT_EQ(h["地址"], "浙江省杭州市西湖区文三路1号");
-    EXPECT_EQ(h["详细地址"], "文三路1号");
-    EXPECT_EQ(h["电话"], "13800000000");
-    EXPECT_EQ(h["gid"].toInt(), 0);
-    EXPECT_EQ(h["orderno"].toInt(), 1);
-    EXPECT_EQ(h["ordercount"].toInt(), 1);
-    EXPECT_EQ(h["odlb"].toInt(), 0);
-    EXPECT_EQ(h["statu"], "等待发货");
-    EXPECT_EQ(h["内件信息"], "-");
-    EXPECT_EQ(h["品名"], "连衣裙");
-    EXPECT_EQ(h["规格"], "颜色:红");
-    EXPECT_EQ(h["properties"], "颜色:红");
-    EXPECT_EQ(h["商家编码"], "A1");
-    EXPECT_EQ(h["num_iid"], "521234567890");
-    EXPECT_EQ(h["channel"], "TB");
-    EXPECT_EQ(h["trade_from"], "WAP,JHS");
-    EXPECT_DOUBLE_EQ(h["付款总额"].toDouble(), 100.0);
-    EXPECT_DOUBLE_EQ(h["运费"].toDouble(), 8.0);
-    EXPECT_DOUBLE_EQ(h["运费险"].toDouble(), 0.9);
-    EXPECT_DOUBLE_EQ(h["其它"].toDouble(), 3.5);
-    EXPECT_EQ(h["数量"].toInt(), 2);
-    EXPECT_EQ(h["总数量"].toInt(), 2);
-    EXPECT_EQ(h["pay_time"], "2024-03-01 10:05:00");
-    EXPECT_EQ(h["paytime"], "2024-03-01 10:05:00");
+    const std::pair<const char*, const char*> texts[] = {
+        {"tid", "1001"}, {"店铺", "小店"}, {"昵称", "买家1001"}, {"buyer_nick", "买家1001"},
+        {"姓名", "张三"}, {"name", "张三"}, {"地址", "浙江省杭州市西湖区文三路1号"}, {"详细地址", "文三路1号"},
+        {"电话", "13800000000"}, {"statu", "等待发货"}, {"内件信息", "-"}, {"品名", "连衣裙"},
+        {"规格", "颜色:红"}, {"properties", "颜色:红"}, {"商家编码", "A1"}, {"num_iid", "521234567890"},
+        {"channel", "TB"}, {"trade_from", "WAP,JHS"}, {"pay_time", "2024-03-01 10:05:00"},
+        {"paytime", "2024-03-01 10:05:00"},
+    };
+    for (const auto& [column, value] : texts)
+        EXPECT_EQ(h[column], value) << column;
+    const std::pair<const char*, int> numbers[] = {{"gid", 0}, {"orderno", 1}, {"ordercount", 1}, {"odlb", 0},
+                                                   {"数量", 2}, {"总数量", 2}, {"outb", 0}};
+    for (const auto& [column, value] : numbers)
+        EXPECT_EQ(h[column].toInt(), value) << column;
+    const std::pair<const char*, double> money[] = {{"付款总额", 100.0}, {"运费", 8.0}, {"运费险", 0.9}, {"其它", 3.5}};
+    for (const auto& [column, value] : money)
+        EXPECT_DOUBLE_EQ(h[column].toDouble(), value) << column;
     EXPECT_TRUE(h["printime"].isNull());
-    EXPECT_EQ(h["outb"].toInt(), 0);
     EXPECT_EQ(counts, QList<int>({1}));
 }
 

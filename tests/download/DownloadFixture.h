@@ -1,0 +1,41 @@
+#pragma once
+// The main window over a temporary program folder, as the download folder's tests open it, and
+// the download controls set to a fixed list window.
+#include "app/TForm1.h"
+#include "tests/support/ProgramFolder.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <gtest/gtest.h>
+
+namespace vt::test {
+
+// Form1 over the program folder's order.dba, with its shop table open.
+inline void openMainWindow(const TempProgramFolder& pf)
+{
+    Form1 = new TForm1;
+    Form1->ProgramFolder = pf.path();
+    ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
+    Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
+    Form1->ADOTable1.setTable("tuser");
+    Form1->ADOTable1.open();
+}
+
+// The order queries on Form1's connection, and the 下载 button with the list window from
+// 2024-03-01 00:00 to tomorrow 23:59 and the first status.
+inline void prepareDownload()
+{
+    Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+    Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+    Form1->BuildDownloadControls();
+    Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
+    Form1->ComboBox1->setCurrentText("00");
+    Form1->ComboBox2->setCurrentText("00");
+    Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+    Form1->ComboBox3->setCurrentText("23");
+    Form1->ComboBox4->setCurrentText("59");
+    Form1->ComboBox5->setCurrentIndex(0);
+}
+
+} // namespace vt::test
