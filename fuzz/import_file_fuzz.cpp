@@ -1,31 +1,15 @@
 // Import files: the platform's order and item reports and the fixed-format files, read and then
 // stored into a scratch order database.
+#include "FuzzSetup.h"
 #include "platform/db/Database.h"
-#include "store/Schema.h"
 #include "transfer/FixedFormat.h"
 #include "transfer/PlatformReport.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <cstdint>
 
 using namespace vt::transfer;
 
-namespace {
-vt::db::Connection* db = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    static QCoreApplication app(*argc, *argv);
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("order.dba"));
-    vt::store::createOrderDatabase(path);
-    db = new vt::db::Connection;
-    if (!db->open(path))
-        abort();
-    return 0;
-}
+using vt::fuzz::db;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

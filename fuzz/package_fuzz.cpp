@@ -1,28 +1,12 @@
 // Courier order packages: bookmd.det read into records and stored into a scratch order database.
+#include "FuzzSetup.h"
 #include "platform/db/Database.h"
-#include "store/Schema.h"
 #include "transfer/Package.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-vt::db::Connection* db = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    static QCoreApplication app(*argc, *argv);
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("order.dba"));
-    vt::store::createOrderDatabase(path);
-    db = new vt::db::Connection;
-    if (!db->open(path))
-        abort();
-    return 0;
-}
+using vt::fuzz::db;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

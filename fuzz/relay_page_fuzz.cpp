@@ -1,12 +1,10 @@
 // Relay trade pages: the page parser, then trade conversion into a scratch order database.
+#include "FuzzSetup.h"
 #include "download/Relay.h"
 #include "download/TradeConversion.h"
 #include "platform/db/Database.h"
 #include "platform/net/HttpClient.h"
-#include "store/Schema.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 #include <json/json.h>
@@ -17,23 +15,7 @@ using namespace vt::download;
 class TForm1;
 TForm1* Form1 = nullptr;
 
-namespace {
-vt::db::Connection* db = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    static QCoreApplication app(*argc, *argv);
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("order.dba"));
-    vt::store::createOrderDatabase(path);
-    db = new vt::db::Connection;
-    if (!db->open(path))
-        std::abort();
-    // A scratch file: no need to wait for the disk between inputs.
-    db->execNative(QStringLiteral("PRAGMA synchronous=OFF"));
-    return 0;
-}
+using vt::fuzz::db;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,32 +1,17 @@
 // Seller pages of the browser download: the sold-items list and a detail page, read and stored
 // into a scratch order database. The first byte chooses the page kind.
+#include "FuzzSetup.h"
 #include "download/SellerOrderStore.h"
 #include "download/SellerPages.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/text/Gbk.h"
-#include "store/Schema.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 #include <cstdint>
 
 using namespace vt::download;
 
-namespace {
-vt::db::Connection* db = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    static QCoreApplication app(*argc, *argv);
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("order.dba"));
-    vt::store::createOrderDatabase(path);
-    db = new vt::db::Connection;
-    db->open(path);
-    return 0;
-}
+using vt::fuzz::db;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,10 +1,10 @@
 // The e-waybill batch over twelve ticked orders against fake relay, gateway and e-order servers,
 // a batch cut off after five numbers and run again, and the stop between orders.
+#include "EWaybillFixture.h"
+
 #include "app/TForm14.h"
 #include "platform/text/Gbk.h"
 #include "printing/TForm2.h"
-#include "tests/printing/TemplateFixture.h"
-#include "tests/support/FakeHttpServer.h"
 #include "waybill/TForm12.h"
 
 #include <QCoreApplication>
@@ -18,22 +18,14 @@
 #include <QTimer>
 #include <QToolButton>
 
-using vt::test::FakeHttpServer;
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
+using vt::test::printData;
 
 namespace {
 
-QByteArray printData(const QString& inner)
-{
-    QByteArray s = vt::text::toGbk(inner);
-    s.replace("\"", "\\\"");
-    return "{\"print_data\":\"" + s + "\"}";
-}
-
-class Batch : public vt::test::TemplateFixture {
+class Batch : public vt::test::EWaybillFixture {
 protected:
-    FakeHttpServer peer;
     int issued = 0;
     QMap<QString, int> asked; // requests per order
     bool flaky = true;        // the first request of N03 raises once
@@ -91,16 +83,9 @@ protected:
 
     void SetUp() override
     {
-        TemplateFixture::SetUp();
-        ASSERT_TRUE(peer.start());
-        vt::text::IniFile ini(folder.file("vsxut.dba"));
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", peer.baseUrl());
-        form->ServerBaseUrl = peer.baseUrl() + "/ordhub/";
-        form->IdHTTP1.setTimeouts(1000, 2000);
-        form->ADOConnection2.exec("update tuser set 快递='ZTO',sess='S1',sesst='P1',seller_id='7'");
-        form->ADOConnection2.exec("update report set code='ZTO'");
-        form->ADOTable1.requery();
+        EWaybillFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* path : {"/ordhub/waybgeta1.jsp", "/gateway/link.do"})
             peer.on("POST", path, [this](const HttpRequest& r) { return answer(r, false); });
         peer.on("POST", "/api/Eorderservice", [this](const HttpRequest& r) { return answer(r, true); });
@@ -113,10 +98,9 @@ protected:
     }
     void TearDown() override
     {
-        delete Form12;
         delete Form14;
         Form14 = nullptr;
-        TemplateFixture::TearDown();
+        EWaybillFixture::TearDown();
     }
 
     void start()

@@ -1,9 +1,9 @@
 // The e-waybill window's get-number button pressed by the print paths and by the user, against
 // a fake relay and gateway: what is sent, what lands in the order, what the user is told.
+#include "EWaybillFixture.h"
+
 #include "platform/text/Gbk.h"
 #include "printing/TForm2.h"
-#include "tests/printing/TemplateFixture.h"
-#include "tests/support/FakeHttpServer.h"
 #include "waybill/TForm12.h"
 
 #include <QComboBox>
@@ -13,36 +13,21 @@
 #include <QTableView>
 #include <QToolButton>
 
-using vt::test::FakeHttpServer;
 using vt::test::HttpReply;
+using vt::test::printData;
 
 namespace {
 
-QByteArray printData(const char* inner)
-{
-    QByteArray s = vt::text::toGbk(QString::fromUtf8(inner));
-    s.replace("\"", "\\\"");
-    return "{\"print_data\":\"" + s + "\"}";
-}
-
-class GetNumber : public vt::test::TemplateFixture {
+class GetNumber : public vt::test::EWaybillFixture {
 protected:
-    FakeHttpServer peer;
     QString caption = QStringLiteral("电子面单");
 
     void SetUp() override
     {
-        TemplateFixture::SetUp();
-        ASSERT_TRUE(peer.start());
-        vt::text::IniFile ini(folder.file("vsxut.dba"));
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", peer.baseUrl());
-        form->ServerBaseUrl = peer.baseUrl() + "/ordhub/";
-        form->IdHTTP1.setTimeouts(1000, 2000);
-        form->ADOConnection2.exec("update tuser set 快递='ZTO',sess='S1',sesst='P1',seller_id='7'");
-        form->ADOConnection2.exec("update report set code='ZTO'");
+        EWaybillFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         form->ADOConnection2.exec("update shou set 详细地址='人民路1号',城市='杭州市',区='西湖区',总数量=1,快递单号=''");
-        form->ADOTable1.requery();
         Form2->ReloadKeepingPosition();
         selectCourier(caption);
         form->BuildWaybillParts();
@@ -51,11 +36,6 @@ protected:
         form->TabControl1Change();
         ASSERT_EQ(currentTemplate(), caption) << form->SelectedCourierCaption().toStdString();
         ASSERT_EQ(Form2->MemTableEh1->asString("group"), "热敏");
-    }
-    void TearDown() override
-    {
-        delete Form12;
-        TemplateFixture::TearDown();
     }
     void goTo(const QString& tid)
     {

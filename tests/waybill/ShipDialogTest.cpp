@@ -109,18 +109,7 @@ TEST_F(ShipDialog, MergedRowsAddEntriesByTheirKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("odlb %1 way %2").arg(c.odlb).arg(c.way).toStdString());
         form->ADOConnection2.exec("delete from shou");
-        ShipOrderRow head;
-        head.tid = "H";
-        head.number = "N1";
-        head.ordercount = 2;
-        add(head);
-        ShipOrderRow further = head;
-        further.gid = 3;
-        further.orderno = 2;
-        further.orderId = "H-2";
-        further.oid = "O2";
-        further.odlb = c.odlb;
-        add(further);
+        addMerged({"H", "N1"}, "O2", c.odlb);
         refreshList();
         relay->clear();
         relay->always(QString::fromUtf8(c.endpoint), "");

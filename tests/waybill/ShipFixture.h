@@ -73,6 +73,20 @@ protected:
              {":cnt", r.ordercount}, {":gid", r.gid}, {":odlb", r.odlb}, {":outb", r.outb}, {":rf", r.refund},
              {":ch", r.channel}, {":shop", r.shop}, {":wb", r.number}});
     }
+    // Adds an order of two rows: `head`, then its second row folded under it (gid 3), named
+    // <tid>-2, with its own oid and kind.
+    void addMerged(ShipOrderRow head, const QString& oid = QString(), int odlb = 0)
+    {
+        head.ordercount = 2;
+        add(head);
+        ShipOrderRow further = head;
+        further.gid = 3;
+        further.orderno = 2;
+        further.orderId = head.tid + QStringLiteral("-2");
+        further.oid = oid;
+        further.odlb = odlb;
+        add(further);
+    }
     void refreshList() { form->OpenGridTable(); }
 
     // Opens 发货, picks the way, starts and waits for the run to end.

@@ -10,7 +10,6 @@
 namespace {
 
 using vt::test::ShipFixture;
-using vt::test::ShipOrderRow;
 using vt::waybill::ParcelRequest;
 using vt::waybill::ParcelResult;
 
@@ -23,14 +22,7 @@ protected:
         // The e-waybill account is the second shop's; the current shop stays admin.
         form->ADOConnection2.exec("update tuser set 密码='1',快递='YTO' where 用户名='小店B'");
         selectCourier(QStringLiteral("电子面单"));
-        ShipOrderRow head{"H", "OLD1 OLD2", 0};
-        head.ordercount = 2;
-        add(head);
-        ShipOrderRow further = head;
-        further.gid = 3;
-        further.orderno = 2;
-        further.orderId = "H-2";
-        add(further);
+        addMerged({"H", "OLD1 OLD2", 0});
         form->ADOConnection2.exec("update shou set 省='浙江省',详细地址='人民路1号'");
         refreshList();
         form->MoveGridTo(gridRow("H", 2) + 1); // a further row is current: the head row is used
