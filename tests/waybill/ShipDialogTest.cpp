@@ -6,7 +6,9 @@
 #include "waybill/ShipOrders.h"
 
 #include <QCheckBox>
+#include <QMouseEvent>
 #include <QDir>
+#include <tuple>
 
 namespace {
 
@@ -335,6 +337,24 @@ TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
     EXPECT_EQ(Form11->HitTest(origin + QPoint(ppi * 365 / 96 - 1, ppi * 25 / 96 - 1)), 2);
     EXPECT_EQ(Form11->HitTest(origin + QPoint(ppi * 365 / 96, 5)), 1);
     EXPECT_EQ(Form11->HitTest(origin + QPoint(5, ppi * 25 / 96)), 1);
+    // A press in the strip drags the dialog (here the window system cannot: it follows the mouse);
+    // a press beside the strip does not.
+    const auto dragFrom = [](const QPoint& at) {
+        const QPoint start = Form11->pos(), globalStart = Form11->mapToGlobal(QPoint());
+        for (auto [type, pos, button, buttons] :
+             {std::tuple{QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseMove, at + QPoint(30, 20), Qt::NoButton, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseButtonRelease, at + QPoint(30, 20), Qt::LeftButton, Qt::MouseButtons()}}) {
+            QMouseEvent e(type, QPointF(pos), QPointF(globalStart + pos),
+                          button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(Form11, &e);
+        }
+        const QPoint moved = Form11->pos() - start;
+        Form11->move(start);
+        return moved;
+    };
+    EXPECT_EQ(dragFrom(QPoint(10, 10)), QPoint(30, 20));
+    EXPECT_EQ(dragFrom(QPoint(ppi * 365 / 96 + 5, 10)), QPoint(0, 0));
     const QPixmap shot = Form11->grab();
     ASSERT_FALSE(shot.isNull());
     for (QWidget* w : std::initializer_list<QWidget*>{Form11->ComboBox1, Form11->SpeedButton5, Form11->SpeedButton1,
