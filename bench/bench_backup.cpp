@@ -2,6 +2,7 @@
 // tenth of that), against the same work done by hand: the sqlite3 tool's ".backup" of each
 // database, then 7zz packing the copies and the settings files at the fastest level.
 // Medians of several runs; last line: ratio=<ours/baseline> (the larger of the two sizes).
+#include "BenchTiming.h"
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Os.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -45,18 +45,10 @@ void fill(const QString& path, int rows, quint32 seed)
     c.commit();
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 // The hand-made backup: sqlite3 .backup of each database, a copy of the other files, 7zz -mx1.
 double byHand(const QString& folder, const QString& archive)
 {
-    QElapsedTimer t;
-    t.start();
+    vt::bench::Stopwatch t;
     QTemporaryDir stage(QFileInfo(archive).absolutePath() + "/.hand-XXXXXX");
     const QStringList names = vt::transfer::backupFileNames(folder);
     for (const QString& n : names) {
@@ -67,15 +59,14 @@ double byHand(const QString& folder, const QString& archive)
     }
     QFile::remove(archive);
     vt::os::runProgram("7zz", QStringList{"a", "-y", "-bd", "-mx1", "--", archive} + names, stage.path());
-    return t.nsecsElapsed() / 1e6;
+    return t.ms();
 }
 
 double ours(const QString& folder, const QString& archive)
 {
-    QElapsedTimer t;
-    t.start();
+    vt::bench::Stopwatch t;
     const vt::transfer::BackupResult r = vt::transfer::backupProgramFolder(folder, archive);
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = t.ms();
     if (!r.ok) {
         std::fprintf(stderr, "backup failed: %s\n", qPrintable(r.message));
         std::exit(1);
@@ -105,7 +96,7 @@ int main(int argc, char** argv)
             a.push_back(ours(pf.path(), target.filePath("ordk.de")));
             b.push_back(byHand(pf.path(), target.filePath("hand.de")));
         }
-        const double ma = median(a), mb = median(b);
+        const double ma = vt::bench::median(a), mb = vt::bench::median(b);
         const double mib = QFileInfo(pf.file("order.dba")).size() / 1048576.0;
         std::printf("rows=%d order.dba=%.1fMiB ours_ms=%.0f baseline_ms=%.0f ratio=%.3f\n", rows, mib, ma, mb, ma / mb);
         std::fflush(stdout);

@@ -2,6 +2,7 @@
 // file's save): 20,000 orders in
 // 50,000 rows, against a baseline that writes the same final values with one prepared SQLite
 // update in one transaction. Last line: ratio=<ours/baseline>.
+#include "BenchTiming.h"
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
@@ -9,11 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
-#include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -58,10 +56,7 @@ double ours(TForm1& form, const QString& path)
     form.ADOQuery1.open();
     form.CheckBox42->setChecked(!form.CheckBox42->isChecked());
     form.FilterWordsChanged = 1;
-    QElapsedTimer t;
-    t.start();
-    form.RewriteListedContents();
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = vt::bench::timeIt([&] { form.RewriteListedContents(); });
     form.ADOQuery1.close();
     form.ADOConnection2.close();
     return ms;
@@ -85,32 +80,21 @@ std::vector<Final> finals(const QString& path)
 
 double baseline(const QString& path, const std::vector<Final>& rows)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "update shou set 品名=?1,规格=?2,内件信息=?3 where id=?4", -1, &st, nullptr);
-    for (const Final& f : rows) {
-        sqlite3_bind_text(st, 1, f.title.constData(), int(f.title.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, f.props.constData(), int(f.props.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, f.contents.constData(), int(f.contents.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(st, 4, f.id);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+    vt::bench::SqliteFile db(path);
+    vt::bench::Stopwatch t;
+    db.exec("begin");
+    {
+        vt::bench::Prepared st(db.handle(), "update shou set 品名=?1,规格=?2,内件信息=?3 where id=?4");
+        for (const Final& f : rows) {
+            sqlite3_bind_text(st.statement(), 1, f.title.constData(), int(f.title.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st.statement(), 2, f.props.constData(), int(f.props.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st.statement(), 3, f.contents.constData(), int(f.contents.size()), SQLITE_STATIC);
+            st.integer(4, f.id);
+            st.row();
+        }
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    const double ms = t.nsecsElapsed() / 1e6;
-    sqlite3_close(db);
-    return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    db.exec("commit");
+    return t.ms();
 }
 
 } // namespace
@@ -127,24 +111,12 @@ int main(int argc, char** argv)
     const QString work = pf.file("work.dba");
     QFile::copy(pf.file("order.dba"), seed);
     const int rows = fill(seed);
-    auto fresh = [&] {
-        QFile::remove(work);
-        QFile::copy(seed, work);
-    };
+    auto fresh = [&] { vt::bench::copyOver(seed, work); };
     fresh();
     ours(form, work);
     const std::vector<Final> finalRows = finals(work);
     std::printf("rows=%d orders=%d\n", rows, kOrders);
-    std::vector<double> a, b;
-    for (int r = 0; r < kReps; ++r) {
-        fresh();
-        a.push_back(ours(form, work));
-        fresh();
-        b.push_back(baseline(work, finalRows));
-        std::printf("rep %d: ours=%.1f ms baseline=%.1f ms\n", r + 1, a.back(), b.back());
-    }
-    const double ma = median(a), mb = median(b);
-    std::printf("ours_ms=%.1f baseline_ms=%.1f\n", ma, mb);
-    std::printf("ratio=%.2f\n", ma / mb);
+    vt::bench::oursAgainstBaseline(kReps, fresh, [&] { return ours(form, work); },
+                                   [&] { return baseline(work, finalRows); });
     return 0;
 }

@@ -1,6 +1,7 @@
 // Trade conversion of saved relay pages (5,000 trades, 12,000 lines) into an order.dba that
 // already holds 100,000 rows, against a baseline of jsoncpp parsing plus prepared SQLite
 // inserts of the same rows in one transaction. Last line: ratio=<ours/baseline>.
+#include "BenchTiming.h"
 #include "download/Relay.h"
 #include "download/TradeConversion.h"
 #include "platform/db/Database.h"
@@ -8,13 +9,10 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <algorithm>
 #include <cstdio>
 #include <json/json.h>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -89,24 +87,20 @@ void fillExisting(const QString& path)
     vt::db::Connection c;
     if (!c.open(path))
         throw std::runtime_error("open");
-    sqlite3* db = c.handle();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO shou (tid,\"订单号\",oid,orderno,ordercount,statu,\"姓名\",name,\"地址\",\"手机\","
-                       "\"品名\",\"数量\",\"付款总额\",pay_time,\"内件信息\",\"店铺\") VALUES (?1,?1,?2,1,1,'等待发货',"
-                       "'老客户','老客户','浙江省杭州市西湖区','13900000000','旧商品',1,50,'2024-02-01 10:00:00','旧商品','小店')",
-                       -1, &st, nullptr);
-    for (int i = 0; i < kExistingRows; ++i) {
-        const QByteArray tid = QByteArray::number(3800000000000LL + i);
-        const QByteArray oid = tid + "0";
-        sqlite3_bind_text(st, 1, tid.constData(), int(tid.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, oid.constData(), int(oid.size()), SQLITE_TRANSIENT);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+    sqlite3_exec(c.handle(), "BEGIN", nullptr, nullptr, nullptr);
+    {
+        vt::bench::Prepared st(c.handle(),
+                               "INSERT INTO shou (tid,\"订单号\",oid,orderno,ordercount,statu,\"姓名\",name,\"地址\",\"手机\","
+                               "\"品名\",\"数量\",\"付款总额\",pay_time,\"内件信息\",\"店铺\") VALUES (?1,?1,?2,1,1,'等待发货',"
+                               "'老客户','老客户','浙江省杭州市西湖区','13900000000','旧商品',1,50,'2024-02-01 10:00:00','旧商品','小店')");
+        for (int i = 0; i < kExistingRows; ++i) {
+            const QString tid = QString::number(3800000000000LL + i);
+            st.text(1, tid);
+            st.text(2, tid + "0");
+            st.row();
+        }
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 QString textOf(const Json::Value& v)
@@ -123,21 +117,14 @@ int baseline(const QString& path, const QList<QByteArray>& pages)
 {
     vt::db::Connection c;
     c.open(path);
-    sqlite3* db = c.handle();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO shou (tid,\"订单号\",\"店铺\",\"昵称\",buyer_nick,creatime,pay_time,paytime,"
-                       "\"付款总额\",\"运费\",\"姓名\",name,\"省\",\"城市\",\"区\",\"详细地址\",\"地址\",\"手机\",\"电话\","
-                       "statu,type,\"旗帜\",message,trade_from,gid,orderno,ordercount,oid,\"品名\",\"内件信息\",\"数量\","
-                       "\"总数量\",\"单价\",num_iid,\"商家编码\",\"退款\",channel,pic,\"规格\",properties) VALUES "
-                       "(?1,?1,'小店',?2,?2,?3,?4,?4,?5,?6,?7,?7,?8,?9,?10,?11,?12,?13,?13,'等待发货',?14,0,0,?15,0,?16,1,"
-                       "?17,?18,'-',?19,?19,?20,?21,?22,'',?23,?24,?25,?25)",
-                       -1, &st, nullptr);
-    auto bindText = [st](int i, const QString& s) {
-        const QByteArray u = s.toUtf8();
-        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    };
+    sqlite3_exec(c.handle(), "BEGIN", nullptr, nullptr, nullptr);
+    vt::bench::Prepared st(c.handle(),
+                           "INSERT INTO shou (tid,\"订单号\",\"店铺\",\"昵称\",buyer_nick,creatime,pay_time,paytime,"
+                           "\"付款总额\",\"运费\",\"姓名\",name,\"省\",\"城市\",\"区\",\"详细地址\",\"地址\",\"手机\",\"电话\","
+                           "statu,type,\"旗帜\",message,trade_from,gid,orderno,ordercount,oid,\"品名\",\"内件信息\",\"数量\","
+                           "\"总数量\",\"单价\",num_iid,\"商家编码\",\"退款\",channel,pic,\"规格\",properties) VALUES "
+                           "(?1,?1,'小店',?2,?2,?3,?4,?4,?5,?6,?7,?7,?8,?9,?10,?11,?12,?13,?13,'等待发货',?14,0,0,?15,0,?16,1,"
+                           "?17,?18,'-',?19,?19,?20,?21,?22,'',?23,?24,?25,?25)");
     int rows = 0;
     Json::CharReaderBuilder b;
     std::unique_ptr<Json::CharReader> reader(b.newCharReader());
@@ -153,39 +140,38 @@ int baseline(const QString& path, const QList<QByteArray>& pages)
             int k = 0;
             for (const Json::Value& l : lines) {
                 ++k;
-                bindText(1, textOf(t["tid"]));
-                bindText(2, textOf(t["buyer_nick"]));
-                bindText(3, textOf(t["created"]));
-                bindText(4, textOf(t["pay_time"]));
-                sqlite3_bind_double(st, 5, k == 1 ? textOf(t["payment"]).toDouble() : 0.0);
-                sqlite3_bind_double(st, 6, k == 1 ? textOf(t["post_fee"]).toDouble() : 0.0);
-                bindText(7, textOf(t["receiver_name"]));
-                bindText(8, state);
-                bindText(9, city);
-                bindText(10, district);
-                bindText(11, street);
-                bindText(12, state + city + district + street);
-                bindText(13, textOf(t["receiver_mobile"]));
-                bindText(14, textOf(t["type"]));
-                bindText(15, textOf(t["trade_from"]));
-                sqlite3_bind_int(st, 16, k);
-                bindText(17, textOf(l["oid"]));
-                bindText(18, textOf(l["title"]));
-                sqlite3_bind_int(st, 19, l["num"].asInt());
-                sqlite3_bind_double(st, 20, textOf(l["price"]).toDouble());
-                bindText(21, textOf(l["num_iid"]));
-                bindText(22, textOf(l["outer_iid"]));
-                bindText(23, textOf(l["seller_type"]) == "C" ? "TB" : "TM");
-                bindText(24, textOf(l["pic_path"]));
-                bindText(25, textOf(l["sku_properties_name"]));
-                sqlite3_step(st);
-                sqlite3_reset(st);
+                st.text(1, textOf(t["tid"]));
+                st.text(2, textOf(t["buyer_nick"]));
+                st.text(3, textOf(t["created"]));
+                st.text(4, textOf(t["pay_time"]));
+                st.real(5, k == 1 ? textOf(t["payment"]).toDouble() : 0.0);
+                st.real(6, k == 1 ? textOf(t["post_fee"]).toDouble() : 0.0);
+                st.text(7, textOf(t["receiver_name"]));
+                st.text(8, state);
+                st.text(9, city);
+                st.text(10, district);
+                st.text(11, street);
+                st.text(12, state + city + district + street);
+                st.text(13, textOf(t["receiver_mobile"]));
+                st.text(14, textOf(t["type"]));
+                st.text(15, textOf(t["trade_from"]));
+                st.integer(16, k);
+                st.text(17, textOf(l["oid"]));
+                st.text(18, textOf(l["title"]));
+                st.integer(19, l["num"].asInt());
+                st.real(20, textOf(l["price"]).toDouble());
+                st.text(21, textOf(l["num_iid"]));
+                st.text(22, textOf(l["outer_iid"]));
+                st.text(23, textOf(l["seller_type"]) == "C" ? "TB" : "TM");
+                st.text(24, textOf(l["pic_path"]));
+                st.text(25, textOf(l["sku_properties_name"]));
+                st.row();
                 ++rows;
             }
         }
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    st.finalize();
+    sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
     return rows;
 }
 
@@ -218,12 +204,6 @@ int ours(const QString& path, const QList<QByteArray>& pages)
     return c.scalar("select count(*) from shou").toInt() - kExistingRows;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -244,18 +224,15 @@ int main(int argc, char** argv)
     for (int rep = 0; rep < kReps; ++rep) {
         for (int which = 0; which < 2; ++which) {
             const QString path = folder.file(QStringLiteral("run%1_%2.dba").arg(rep).arg(which));
-            QFile::remove(path);
-            QFile::copy(seed, path);
-            QElapsedTimer t;
-            t.start();
-            const int rows = which == 0 ? ours(path, pages) : baseline(path, pages);
-            const double ms = t.nsecsElapsed() / 1e6;
+            vt::bench::copyOver(seed, path);
+            int rows = 0;
+            const double ms = vt::bench::timeIt([&] { rows = which == 0 ? ours(path, pages) : baseline(path, pages); });
             (which == 0 ? tOurs : tBase).push_back(ms);
             std::printf("rep %d %-8s rows=%d %.1f ms\n", rep + 1, which == 0 ? "ours" : "baseline", rows, ms);
             QFile::remove(path);
         }
     }
-    const double o = median(tOurs), b = median(tBase);
+    const double o = vt::bench::median(tOurs), b = vt::bench::median(tBase);
     std::printf("median ours=%.1f ms baseline=%.1f ms\n", o, b);
     std::printf("ratio=%.2f\n", o / b);
     return 0;

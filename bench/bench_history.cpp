@@ -37,30 +37,25 @@ void fill(const QString& path)
                                  "insert into shou (tid,订单号,orderno,ordercount,gid,pay_time,printime,sendtime,昵称,buyer_nick,"
                                  "姓名,电话,省,品名,数量,内件信息,快递单号,付款总额,运费,trade_from) values "
                                  "(?1,?1,1,1,0,?2,?3,?4,?5,?5,?6,?7,?8,?9,?10,?11,?12,?13,5,?14)");
-    sqlite3_stmt* st = insert.statement();
-    const char* provinces[] = {"浙江省", "江苏省", "广东省", "北京", "上海", "四川省", "湖北省", "山东省"};
-    const char* items[] = {"纯棉T恤", "牛仔裤", "帆布鞋", "棒球帽", "双肩包", "羊毛袜"};
-    auto text = [&](int idx, const QString& s) { insert.text(idx, s); };
     // A year of orders, about 1,400 a day.
     const QDateTime first(QDate(2023, 4, 1), QTime(0, 0));
     for (int i = 0; i < kRows; ++i) {
         const QDateTime pay = first.addSecs(qint64(i) * 63);
-        sqlite3_reset(st);
-        text(1, QStringLiteral("3%1").arg(i, 11, 10, QLatin1Char('0')));
-        text(2, pay.toString("yyyy-MM-dd HH:mm:ss"));
-        sqlite3_bind_double(st, 3, vt::db::toOleDate(pay.addSecs(3600)));
-        sqlite3_bind_double(st, 4, vt::db::toOleDate(pay.addSecs(86400)));
-        text(5, QStringLiteral("buyer_%1").arg(i % 90000));
-        text(6, QStringLiteral("张%1").arg(i % 997));
-        text(7, QStringLiteral("138%1").arg(i % 90000, 8, 10, QLatin1Char('0')));
-        text(8, QString::fromUtf8(provinces[i % 8]));
-        text(9, QString::fromUtf8(items[i % 6]));
-        sqlite3_bind_int(st, 10, 1 + i % 3);
-        text(11, QString::fromUtf8(items[i % 6]) + QStringLiteral(" 黑色 L*1"));
-        text(12, QStringLiteral("YT%1").arg(i, 10, 10, QLatin1Char('0')));
-        sqlite3_bind_double(st, 13, 19.9 + i % 50);
-        text(14, i % 3 == 0 ? QStringLiteral("WAP") : QStringLiteral("PC"));
-        sqlite3_step(st);
+        insert.text(1, QStringLiteral("3%1").arg(i, 11, 10, QLatin1Char('0')));
+        insert.text(2, pay.toString("yyyy-MM-dd HH:mm:ss"));
+        insert.real(3, vt::db::toOleDate(pay.addSecs(3600)));
+        insert.real(4, vt::db::toOleDate(pay.addSecs(86400)));
+        insert.text(5, QStringLiteral("buyer_%1").arg(i % 90000));
+        insert.text(6, QStringLiteral("张%1").arg(i % 997));
+        insert.text(7, QStringLiteral("138%1").arg(i % 90000, 8, 10, QLatin1Char('0')));
+        insert.text(8, QString::fromUtf8(vt::bench::kProvinces[i % 8]));
+        insert.text(9, QString::fromUtf8(vt::bench::kItems[i % 6]));
+        insert.integer(10, 1 + i % 3);
+        insert.text(11, QString::fromUtf8(vt::bench::kItems[i % 6]) + QStringLiteral(" 黑色 L*1"));
+        insert.text(12, QStringLiteral("YT%1").arg(i, 10, 10, QLatin1Char('0')));
+        insert.real(13, 19.9 + i % 50);
+        insert.text(14, i % 3 == 0 ? QStringLiteral("WAP") : QStringLiteral("PC"));
+        insert.row();
     }
     insert.finish();
 }

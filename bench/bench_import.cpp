@@ -9,6 +9,7 @@
 //     formats.
 // Each ratio is ours over the other side, each side taken at its best of five runs.
 // Last line: ratio=<worst ratio>.
+#include "BenchTiming.h"
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
@@ -17,7 +18,6 @@
 #include "transfer/Spreadsheet.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -96,11 +96,6 @@ void fillExisting(const QString& path)
     t.commit();
 }
 
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 // Columns the report import writes into a new row (the order's and its item's).
 const char kWritten[] =
     "tid,订单号,oid,gid,orderno,ordercount,channel,statu,快递单号,快递,卖家备注,昵称,buyer_nick,姓名,name,地址,省,"
@@ -115,8 +110,7 @@ struct Timing {
 Timing ours(const QString& db, const QByteArray& orderText, const QByteArray& itemText)
 {
     Timing out;
-    QElapsedTimer t;
-    t.start();
+    vt::bench::Stopwatch t;
     QList<vt::transfer::OrderRecord> orders;
     QList<vt::transfer::ItemRecord> items;
     QString error;
@@ -124,7 +118,7 @@ Timing ours(const QString& db, const QByteArray& orderText, const QByteArray& it
         std::fprintf(stderr, "read failed: %s\n", qPrintable(error));
         std::exit(1);
     }
-    out.read = ms(t);
+    out.read = t.ms();
     t.restart();
     vt::db::Connection c;
     c.open(db);
@@ -135,7 +129,7 @@ Timing ours(const QString& db, const QByteArray& orderText, const QByteArray& it
         std::fprintf(stderr, "stored %d orders, %d items\n", r.ordersStored, r.itemsApplied);
         std::exit(1);
     }
-    out.store = ms(t);
+    out.store = t.ms();
     return out;
 }
 
@@ -173,30 +167,22 @@ void collectRows(const QString& db, Rows* rows)
 // The same rows, values ready, with one prepared insert in one transaction.
 double baseline(const QString& db, const Rows& rows)
 {
-    QElapsedTimer t;
-    t.start();
-    sqlite3* h = nullptr;
-    sqlite3_open(db.toUtf8().constData(), &h);
-    sqlite3_exec(h, "begin", nullptr, nullptr, nullptr);
+    vt::bench::Stopwatch t;
     QByteArray sql = QByteArray("insert into shou (") + kWritten + ") values (?";
     for (int c = 1; c < rows.columns; ++c)
         sql += ",?";
     sql += ')';
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+    vt::bench::BulkInsert insert(db, sql.constData());
     for (size_t r = 0; r < rows.values.size() / size_t(rows.columns); ++r) {
         for (int c = 0; c < rows.columns; ++c)
-            sqlite3_bind_value(st, c + 1, rows.values[r * size_t(rows.columns) + size_t(c)]);
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            std::fprintf(stderr, "baseline insert failed: %s\n", sqlite3_errmsg(h));
+            sqlite3_bind_value(insert.statement(), c + 1, rows.values[r * size_t(rows.columns) + size_t(c)]);
+        if (insert.row() != SQLITE_DONE) {
+            std::fprintf(stderr, "baseline insert failed: %s\n", sqlite3_errmsg(sqlite3_db_handle(insert.statement())));
             std::exit(1);
         }
-        sqlite3_reset(st);
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(h, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(h);
-    return ms(t);
+    insert.finish();
+    return t.ms();
 }
 
 void writeBook(const QString& path)
@@ -235,21 +221,19 @@ QByteArray entry(zip_t* z, const char* name)
 
 double readOurs(const QString& path)
 {
-    QElapsedTimer t;
-    t.start();
+    vt::bench::Stopwatch t;
     QList<QStringList> rows;
     QString error;
     if (!vt::transfer::readXlsx(path, &rows, &error) || rows.size() != kOrders + 1) {
         std::fprintf(stderr, "xlsx read failed: %s\n", qPrintable(error));
         std::exit(1);
     }
-    return ms(t);
+    return t.ms();
 }
 
 double readRaw(const QString& path)
 {
-    QElapsedTimer t;
-    t.start();
+    vt::bench::Stopwatch t;
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
     QStringList texts;
@@ -265,13 +249,7 @@ double readRaw(const QString& path)
         std::fprintf(stderr, "raw read found %lld texts\n", qlonglong(texts.size()));
         std::exit(1);
     }
-    return ms(t);
-}
-
-// Each side's best run: on a shared machine the slower runs measure the other programs.
-double best(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
+    return t.ms();
 }
 
 constexpr int kRuns = 5;
@@ -303,7 +281,7 @@ int main(int argc, char** argv)
         std::printf("report rep %d: ours=%.1f ms (read %.1f, store %.1f) baseline=%.1f ms\n", r + 1, a.back(), o.read,
                     o.store, b.back());
     }
-    const double reportRatio = best(a) / best(b);
+    const double reportRatio = vt::bench::best(a) / vt::bench::best(b);
     std::printf("report_ratio=%.2f\n", reportRatio);
 
     const QString book = folder.file("book.xlsx");
@@ -314,7 +292,7 @@ int main(int argc, char** argv)
         d.push_back(readRaw(book));
         std::printf("xlsx rep %d: ours=%.1f ms raw=%.1f ms\n", r + 1, c.back(), d.back());
     }
-    const double xlsxRatio = best(c) / best(d);
+    const double xlsxRatio = vt::bench::best(c) / vt::bench::best(d);
     std::printf("xlsx_ratio=%.2f\n", xlsxRatio);
     std::printf("ratio=%.2f\n", std::max(reportRatio, xlsxRatio));
     return 0;

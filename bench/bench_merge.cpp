@@ -1,6 +1,7 @@
 // Merge of 10,000 waiting orders in 3,000 recipient groups and their contents texts, on an
 // order.dba of 100,000 rows, against a baseline that writes the same final values with prepared
 // SQLite updates in one transaction. Last line: ratio=<ours/baseline>.
+#include "BenchTiming.h"
 #include "editing/ContentsText.h"
 #include "editing/Merge.h"
 #include "platform/db/Database.h"
@@ -8,12 +9,9 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <algorithm>
 #include <cstdio>
-#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -77,13 +75,12 @@ double ours(const QString& path)
         s.goods.append({QString::number(520000 + i), QString(), QStringLiteral("简称%1").arg(i)});
     s.timeClause = kTime;
     s.sortClause = QStringLiteral(" order by pay_time DESC,tid,orderno");
-    QElapsedTimer t;
-    t.start();
+    vt::bench::Stopwatch t;
     vt::editing::MergeRecipientOrders(c, m, [](const QString&) {});
     if (qEnvironmentVariableIsSet("BENCH_PARTS"))
-        std::printf("  merge %.1f ms\n", t.nsecsElapsed() / 1e6);
+        std::printf("  merge %.1f ms\n", t.ms());
     vt::editing::ContentsText(c, s, [](const QString&) {});
-    return t.nsecsElapsed() / 1e6;
+    return t.ms();
 }
 
 // The final values of every written row, read from a database our path has merged.
@@ -130,45 +127,31 @@ void bindVariant(sqlite3_stmt* st, int i, const QVariant& v)
 
 double baseline(const QString& path, const std::vector<Final>& rows)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
+    vt::bench::SqliteFile db(path);
     QStringList sets;
     for (const char* col : kMergeCols)
         sets << QStringLiteral("\"%1\"=?").arg(QString::fromUtf8(col));
     const QByteArray mergeSql = ("update shou set " + sets.join(',') + " where id=?").toUtf8();
-    QElapsedTimer t;
-    t.start();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* m = nullptr;
-    sqlite3_stmt* ct = nullptr;
-    sqlite3_prepare_v2(db, mergeSql.constData(), -1, &m, nullptr);
-    sqlite3_prepare_v2(db, "update shou set 品名=?,规格=?,内件信息=? where id=?", -1, &ct, nullptr);
-    for (const Final& f : rows) {
-        for (int i = 0; i < f.merge.size(); ++i)
-            bindVariant(m, i + 1, f.merge[i]);
-        sqlite3_bind_int64(m, int(f.merge.size()) + 1, f.id);
-        sqlite3_step(m);
-        sqlite3_reset(m);
+    vt::bench::Stopwatch t;
+    db.exec("BEGIN");
+    {
+        vt::bench::Prepared m(db.handle(), mergeSql.constData());
+        vt::bench::Prepared ct(db.handle(), "update shou set 品名=?,规格=?,内件信息=? where id=?");
+        for (const Final& f : rows) {
+            for (int i = 0; i < f.merge.size(); ++i)
+                bindVariant(m.statement(), i + 1, f.merge[i]);
+            m.integer(int(f.merge.size()) + 1, f.id);
+            m.row();
+        }
+        for (const Final& f : rows) {
+            for (int i = 0; i < 3; ++i)
+                bindVariant(ct.statement(), i + 1, f.contents[i]);
+            ct.integer(4, f.id);
+            ct.row();
+        }
     }
-    for (const Final& f : rows) {
-        for (int i = 0; i < 3; ++i)
-            bindVariant(ct, i + 1, f.contents[i]);
-        sqlite3_bind_int64(ct, 4, f.id);
-        sqlite3_step(ct);
-        sqlite3_reset(ct);
-    }
-    sqlite3_finalize(m);
-    sqlite3_finalize(ct);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = t.nsecsElapsed() / 1e6;
-    sqlite3_close(db);
-    return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    db.exec("COMMIT");
+    return t.ms();
 }
 
 } // namespace
@@ -189,26 +172,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("BENCH_KEEP"))
         QFile::copy(seed, qEnvironmentVariable("BENCH_KEEP"));
     const QString work = pf.file("work.dba");
-    auto fresh = [&] {
-        QFile::remove(work);
-        QFile::copy(seed, work);
-    };
+    auto fresh = [&] { vt::bench::copyOver(seed, work); };
 
     fresh();
     ours(work);
     const std::vector<Final> rows = finals(work);
     std::printf("rows=%d waiting=%zu groups=%d\n", kRows, rows.size(), kGroups);
 
-    std::vector<double> a, b;
-    for (int r = 0; r < kReps; ++r) {
-        fresh();
-        a.push_back(ours(work));
-        fresh();
-        b.push_back(baseline(work, rows));
-        std::printf("rep %d: ours=%.1f ms baseline=%.1f ms\n", r + 1, a.back(), b.back());
-    }
-    const double ma = median(a), mb = median(b);
-    std::printf("ours_ms=%.1f baseline_ms=%.1f\n", ma, mb);
-    std::printf("ratio=%.2f\n", ma / mb);
+    vt::bench::oursAgainstBaseline(kReps, fresh, [&] { return ours(work); }, [&] { return baseline(work, rows); });
     return 0;
 }

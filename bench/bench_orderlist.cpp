@@ -40,16 +40,12 @@ void fill(const QString& path)
                                  "insert into shou (tid,订单号,orderno,ordercount,gid,statu,退款,pay_time,paytime,creatime,手机,固话,"
                                  "电话,姓名,name,昵称,省,城市,地址,品名,规格,数量,内件信息,快递单号,付款总额,pic,type) values "
                                  "(?1,?1,?2,?3,?4,?5,?6,?7,?7,?7,?8,?9,?10,?11,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,'fixed')");
-    sqlite3_stmt* st = insert.statement();
     QRandomGenerator rng(20240305);
     const char* surnames[] = {"张", "王", "李", "赵", "陈", "刘", "杨", "黄", "周", "吴"};
-    const char* provinces[] = {"浙江省", "江苏省", "广东省", "北京", "上海", "四川省", "湖北省", "山东省"};
-    const char* items[] = {"纯棉T恤", "牛仔裤", "帆布鞋", "棒球帽", "双肩包", "羊毛袜"};
     QVector<int> perOrder(kOrders, 0);
     for (int i = 0; i < kRows; ++i)
         ++perOrder[i % kOrders];
     QVector<int> seen(kOrders, 0);
-    auto text = [&](int idx, const QString& s) { insert.text(idx, s); };
     for (int i = 0; i < kRows; ++i) {
         const int o = i % kOrders;
         const int no = ++seen[o];
@@ -57,36 +53,35 @@ void fill(const QString& path)
         const QDateTime pay = QDateTime(QDate(2024, 3, 1), QTime(0, 0)).addSecs(qint64(o) * 20);
         const QString mobile = QStringLiteral("1%1").arg(rng.bounded(300000000, 999999999) + 1000000000LL);
         const QString name = QString::fromUtf8(surnames[o % 10]) + QString::number(o % 997);
-        sqlite3_reset(st);
-        text(1, tid);
-        sqlite3_bind_int(st, 2, no);
-        sqlite3_bind_int(st, 3, perOrder[o]);
-        sqlite3_bind_int(st, 4, no > 1 && o % 5 == 0 ? 3 : 0);
-        text(5, o % 10 == 9 ? QStringLiteral("已发货") : QStringLiteral("等待发货"));
+        insert.text(1, tid);
+        insert.integer(2, no);
+        insert.integer(3, perOrder[o]);
+        insert.integer(4, no > 1 && o % 5 == 0 ? 3 : 0);
+        insert.text(5, o % 10 == 9 ? QStringLiteral("已发货") : QStringLiteral("等待发货"));
         if (o % 17 == 0)
-            text(6, QStringLiteral("已申请"));
+            insert.text(6, QStringLiteral("已申请"));
         else
-            sqlite3_bind_null(st, 6);
-        text(7, pay.toString("yyyy-MM-dd HH:mm:ss"));
+            insert.null(6);
+        insert.text(7, pay.toString("yyyy-MM-dd HH:mm:ss"));
         if (o % 10 == 3)
-            sqlite3_bind_null(st, 8);
+            insert.null(8);
         else
-            text(8, mobile);
-        text(9, o % 7 == 0 ? QStringLiteral("0571-8%1").arg(o % 1000000, 6, 10, QLatin1Char('0')) : QString());
-        text(10, mobile);
-        text(11, name);
-        text(12, QStringLiteral("buyer_%1").arg(o));
-        text(13, QString::fromUtf8(provinces[o % 8]));
-        text(14, QStringLiteral("杭州市"));
-        text(15, QString::fromUtf8(provinces[o % 8]) + QStringLiteral("杭州市西湖区文三路%1号").arg(o % 500));
-        text(16, QString::fromUtf8(items[i % 6]));
-        text(17, QStringLiteral("颜色分类:黑色;尺码:L"));
-        sqlite3_bind_int(st, 18, 1 + i % 3);
-        text(19, QString::fromUtf8(items[i % 6]) + QStringLiteral(" 黑色 L*1"));
-        text(20, o % 4 == 0 ? QStringLiteral("YT%1").arg(o, 10, 10, QLatin1Char('0')) : QString());
-        sqlite3_bind_double(st, 21, 19.9 + o % 50);
-        text(22, QStringLiteral("https://img.example.com/bao/uploaded/i%1/item%2.jpg").arg(o % 4).arg(i % 600));
-        sqlite3_step(st);
+            insert.text(8, mobile);
+        insert.text(9, o % 7 == 0 ? QStringLiteral("0571-8%1").arg(o % 1000000, 6, 10, QLatin1Char('0')) : QString());
+        insert.text(10, mobile);
+        insert.text(11, name);
+        insert.text(12, QStringLiteral("buyer_%1").arg(o));
+        insert.text(13, QString::fromUtf8(vt::bench::kProvinces[o % 8]));
+        insert.text(14, QStringLiteral("杭州市"));
+        insert.text(15, QString::fromUtf8(vt::bench::kProvinces[o % 8]) + QStringLiteral("杭州市西湖区文三路%1号").arg(o % 500));
+        insert.text(16, QString::fromUtf8(vt::bench::kItems[i % 6]));
+        insert.text(17, QStringLiteral("颜色分类:黑色;尺码:L"));
+        insert.integer(18, 1 + i % 3);
+        insert.text(19, QString::fromUtf8(vt::bench::kItems[i % 6]) + QStringLiteral(" 黑色 L*1"));
+        insert.text(20, o % 4 == 0 ? QStringLiteral("YT%1").arg(o, 10, 10, QLatin1Char('0')) : QString());
+        insert.real(21, 19.9 + o % 50);
+        insert.text(22, QStringLiteral("https://img.example.com/bao/uploaded/i%1/item%2.jpg").arg(o % 4).arg(i % 600));
+        insert.row();
     }
     insert.finish();
 }

@@ -3,6 +3,7 @@
 // dialog run to its end with every document written as a PDF file. Baseline in the same run:
 // the time the documents spent in rendering and PDF writing alone. Last line:
 // documents_per_s=<figure> (median of the runs).
+#include "BenchTiming.h"
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/PrinterQueueFake.h"
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabBar>
@@ -114,13 +114,13 @@ int main(int argc, char** argv)
 
     auto queue = std::make_shared<vt::os::FakePrinterQueue>();
     vt::printlib::ReportModule::setPrinterQueue(queue);
-    qint64 sinkNs = 0;
+    double sinkMs = 0;
     vt::printlib::ReportModule::setPrintSink([&](const QString&, const vt::report::RenderedDocument& doc,
                                                  const vt::report::PaintOptions& o, int* job, QString* error) {
-        QElapsedTimer t;
-        t.start();
-        const bool ok = vt::report::exportPdf(doc, folder.file(QStringLiteral("out%1.pdf").arg(g_documents++ % 8)), o, error);
-        sinkNs += t.nsecsElapsed();
+        bool ok = false;
+        sinkMs += vt::bench::timeIt([&] {
+            ok = vt::report::exportPdf(doc, folder.file(QStringLiteral("out%1.pdf").arg(g_documents++ % 8)), o, error);
+        });
         *job = 1;
         return ok;
     });
@@ -155,16 +155,15 @@ int main(int argc, char** argv)
     for (int rep = 0; rep < kRuns; ++rep) {
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false,货单打印=false"));
         f->OpenGridTable();
-        sinkNs = 0;
-        QElapsedTimer t;
-        t.start();
+        sinkMs = 0;
+        vt::bench::Stopwatch t;
         const int waybills = runCommand(f->SpeedButton5);
         const qint64 waybillsMarked = markedOrders(f, QStringLiteral("快单打印"));
         // The printed waybills left the 未打印 list; the notes print the same orders.
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false"));
         f->OpenGridTable();
         const int notes = runCommand(f->SpeedButton13);
-        const double seconds = t.nsecsElapsed() / 1e9;
+        const double seconds = t.ms() / 1e3;
         const int docs = waybills + notes;
         const qint64 notesMarked = markedOrders(f, QStringLiteral("货单打印"));
         const double rate = docs / seconds;
@@ -172,10 +171,9 @@ int main(int argc, char** argv)
         if (waybillsMarked != g_orders || notesMarked != g_orders)
             std::printf("marked printed: %lld waybills, %lld notes of %d orders\n", waybillsMarked, notesMarked, g_orders);
         std::printf("run %d: %d waybills + %d notes in %.2f s, %.1f documents/s; rendering and PDF alone %.2f s (%.0f%%)\n",
-                    rep + 1, waybills, notes, seconds, rate, sinkNs / 1e9, 100.0 * sinkNs / 1e9 / seconds);
+                    rep + 1, waybills, notes, seconds, rate, sinkMs / 1e3, 100.0 * sinkMs / 1e3 / seconds);
     }
-    std::sort(rates.begin(), rates.end());
-    std::printf("documents_per_s=%.1f\n", rates[rates.size() / 2]);
+    std::printf("documents_per_s=%.1f\n", vt::bench::median(rates));
     std::fflush(stdout);
     libraryTaskKeys(0, 0, "", "", 0, 0);
     vt::printlib::ReportModule::setPrintSink(nullptr);

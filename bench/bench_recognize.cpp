@@ -1,12 +1,11 @@
 // Recognition of 10,000 pasted recipient texts in the three paste formats against the full region
 // table, against a baseline that only makes the same texts plain and finds their phone numbers
 // with one expression. Median of 5 runs. Last line: texts_per_s=<n>.
+#include "BenchTiming.h"
 #include "editing/Address.h"
 #include "editing/Surname.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -55,43 +54,37 @@ std::vector<Text> makeTexts(const RegionIndex& regions)
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main()
 {
-    QElapsedTimer load;
-    load.start();
+    vt::bench::Stopwatch load;
     const RegionIndex regions = RegionIndex::fromCsv(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"));
     const SurnameDictionary* surnames = SurnameDictionary::load(QStringLiteral(VT_SOURCE_DIR "/data/nav.dc"));
-    std::printf("region index: %d rows in %.1f ms\n", int(regions.rows().size()), load.nsecsElapsed() / 1e6);
+    std::printf("region index: %d rows in %.1f ms\n", int(regions.rows().size()), load.ms());
     const std::vector<Text> texts = makeTexts(regions);
 
     std::vector<double> ours, base;
     int placed = 0;
     static const QRegularExpression phone(QStringLiteral("1[3-9][0-9]{9}"));
     for (int rep = 0; rep < kReps; ++rep) {
-        QElapsedTimer t;
-        t.start();
-        placed = 0;
-        for (const Text& x : texts) {
-            const Recognition r = recognizeRecipient(x.text, x.format, regions, surnames);
-            placed += !r.address.city.isEmpty();
-        }
-        ours.push_back(t.nsecsElapsed() / 1e9);
-        t.restart();
+        const double oursMs = vt::bench::timeIt([&] {
+            placed = 0;
+            for (const Text& x : texts) {
+                const Recognition r = recognizeRecipient(x.text, x.format, regions, surnames);
+                placed += !r.address.city.isEmpty();
+            }
+        });
         int found = 0;
-        for (const Text& x : texts)
-            found += phone.match(plainPastedText(x.text)).hasMatch();
-        base.push_back(t.nsecsElapsed() / 1e9);
+        const double baseMs = vt::bench::timeIt([&] {
+            for (const Text& x : texts)
+                found += phone.match(plainPastedText(x.text)).hasMatch();
+        });
         (void)found;
+        ours.push_back(oursMs / 1e3);
+        base.push_back(baseMs / 1e3);
     }
-    const double o = median(ours), b = median(base);
+    const double o = vt::bench::median(ours), b = vt::bench::median(base);
     std::printf("recognition: %.3f s for %d texts (%d with a city), baseline plain text + phone: %.3f s\n", o,
                 kTexts, placed, b);
     std::printf("ratio=%.2f\n", o / b);

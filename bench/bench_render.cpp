@@ -1,17 +1,16 @@
 // Renders 1,000 thermal waybills (texts, two barcodes, a QR code, the watermark) into one PDF.
 // Baseline in the same run: building the display lists alone. Last line: labels_per_s=<figure>.
+#include "BenchTiming.h"
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
 #include "printlib/ReportModule.h"
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 using namespace vt::report;
@@ -49,22 +48,22 @@ double runPdf(const ReportTemplate& base, bool paint, const QString& path)
     PaintOptions opts;
     opts.printing = true;
     opts.barcodeDpi = 203;
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kLabels; ++i) {
-        ctx.setDataSet("收方", orderRow(rng, i));
-        const QString mark = ctx.dataSet("收方")->value("目的地")->toString().section('-', 0, 0);
-        if (ReportObject* m = t.find("memo12")) m->text = mark;
-        if (ReportObject* p = t.find("Picture9"))
-            p->image = vt::printlib::watermarkPicture(mark, 72, vt::printlib::watermarkGrey(3));
-        const RenderedDocument doc = render(t, ctx);
-        if (paint) {
-            if (i > 0) writer.newPage();
-            paintPage(painter, doc.pages.first(), 600 / 25.4, opts);
+    const double ms = vt::bench::timeIt([&] {
+        for (int i = 0; i < kLabels; ++i) {
+            ctx.setDataSet("收方", orderRow(rng, i));
+            const QString mark = ctx.dataSet("收方")->value("目的地")->toString().section('-', 0, 0);
+            if (ReportObject* m = t.find("memo12")) m->text = mark;
+            if (ReportObject* p = t.find("Picture9"))
+                p->image = vt::printlib::watermarkPicture(mark, 72, vt::printlib::watermarkGrey(3));
+            const RenderedDocument doc = render(t, ctx);
+            if (paint) {
+                if (i > 0) writer.newPage();
+                paintPage(painter, doc.pages.first(), 600 / 25.4, opts);
+            }
         }
-    }
-    if (paint) painter.end();
-    return timer.elapsed() / 1000.0;
+        if (paint) painter.end();
+    });
+    return ms / 1000.0;
 }
 
 } // namespace
@@ -86,11 +85,9 @@ int main(int argc, char** argv)
         ours.push_back(runPdf(t, true, dir.filePath("labels.pdf")));
         std::printf("run %d: display lists %.3f s, PDF %.3f s for %d labels\n", rep + 1, baseline.back(), ours.back(), kLabels);
     }
-    std::sort(ours.begin(), ours.end());
-    std::sort(baseline.begin(), baseline.end());
-    const double median = ours[ours.size() / 2];
+    const double median = vt::bench::median(ours);
     std::printf("median: display lists only %.1f labels/s, full PDF %.1f labels/s\n",
-                kLabels / baseline[baseline.size() / 2], kLabels / median);
+                kLabels / vt::bench::median(baseline), kLabels / median);
     std::printf("labels_per_s=%.0f\n", kLabels / median);
     return 0;
 }

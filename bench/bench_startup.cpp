@@ -1,6 +1,7 @@
 // Start-up database work on a large order book: compaction, archive pass, purge and the default
 // list, against the same SQLite work done by the sqlite3 command-line tool.
 #include "platform/ui/Session.h"
+#include "BenchTiming.h"
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
@@ -9,14 +10,11 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -24,15 +22,11 @@ namespace {
 
 void fill(const QString& path, int rows, int printed, bool history)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(path).constData(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into shou (id,tid,订单号,orderno,ordercount,outb,statu,pay_time,creatime,paytime,"
-                       "姓名,name,省,城市,区,详细地址,地址,手机,电话,品名,规格,单价,数量,付款总额,内件信息,printime,店铺) "
-                       "values (?,?,?,?,?,?,?,?,?,?,?,?,'浙江省','杭州市','西湖区',?,?,?,?,?,?,?,?,?,?,?,'shop')",
-                       -1, &st, nullptr);
+    vt::bench::BulkInsert insert(path,
+                                 "insert into shou (id,tid,订单号,orderno,ordercount,outb,statu,pay_time,creatime,paytime,"
+                                 "姓名,name,省,城市,区,详细地址,地址,手机,电话,品名,规格,单价,数量,付款总额,内件信息,printime,店铺) "
+                                 "values (?,?,?,?,?,?,?,?,?,?,?,?,'浙江省','杭州市','西湖区',?,?,?,?,?,?,?,?,?,?,?,'shop')");
+    sqlite3_stmt* st = insert.statement();
     QRandomGenerator rng(42);
     const QDateTime base = QDateTime::currentDateTime();
     const double now = vt::db::toOleDate(base);
@@ -72,28 +66,16 @@ void fill(const QString& path, int rows, int printed, bool history)
         sqlite3_bind_double(st, k++, 19.9);
         sqlite3_bind_text(st, k++, "-", -1, SQLITE_STATIC);
         sqlite3_bind_double(st, k++, now - rng.bounded(72) / 24.0);
-        sqlite3_step(st);
-        sqlite3_reset(st);
+        insert.row();
     }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 void copyFiles(const QString& from, const QString& to)
 {
-    for (const char* f : {"order.dba", "backup.dba"}) {
-        QFile::remove(to + f);
-        QFile::copy(from + f, to + f);
-    }
+    for (const char* f : {"order.dba", "backup.dba"})
+        vt::bench::copyOver(from + f, to + f);
     QFile::remove(to + "item.de");
     QFile::remove(to + "vsxut.dba");
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double runOurs(const QString& folder)
@@ -101,11 +83,10 @@ double runOurs(const QString& folder)
     qputenv("VANTREL_HOME", folder.toUtf8());
     vt::ui::Script script; // answers the missing-library message
     vt::ui::resetTerminated();
-    QElapsedTimer t;
-    t.start();
-    Form1 = new TForm1;
-    Form1->FormCreate();
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = vt::bench::timeIt([] {
+        Form1 = new TForm1;
+        Form1->FormCreate();
+    });
     delete Form1;
     Form1 = nullptr;
     return ms;
@@ -119,8 +100,7 @@ double runRaw(const QString& folder, const QString& listSql)
         "BEGIN; INSERT INTO h.shou SELECT * FROM shou WHERE outb=1; UPDATE shou SET outb=2 WHERE outb=1; COMMIT;"
         "DELETE FROM shou WHERE outb=2 AND printime < julianday('now','localtime') - 2415018.5 - 1;"
         "%2;").arg(folder, listSql);
-    QElapsedTimer t;
-    t.start();
+    vt::bench::Stopwatch t;
     QProcess::execute("sqlite3", {order, QStringLiteral("VACUUM INTO '%1item.de'").arg(folder)});
     QFile::remove(order);
     QFile::rename(folder + "item.de", order);
@@ -128,7 +108,7 @@ double runRaw(const QString& folder, const QString& listSql)
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start("sqlite3", {order, sql});
     p.waitForFinished(-1);
-    return t.nsecsElapsed() / 1e6;
+    return t.ms();
 }
 
 } // namespace
@@ -161,7 +141,7 @@ int main(int argc, char** argv)
         copyFiles(seed, work);
         ours.push_back(runOurs(work));
     }
-    const double o = median(ours), r = median(raw);
+    const double o = vt::bench::median(ours), r = vt::bench::median(raw);
     std::printf("start-up database work, 100000 rows + 500000 history rows (median of 5)\n");
     std::printf("ours_ms=%.1f\nsqlite3_cli_ms=%.1f\n", o, r);
     std::printf("ratio=%.2f\n", o / r);

@@ -3,6 +3,7 @@
 // the get-number window stores it) against a bare libcurl loop posting the same bodies. Both
 // open a connection per request (HTTP/1.0, no reuse), as the program's client does.
 // Last line: ratio=<ours/baseline>.
+#include "BenchTiming.h"
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Replies.h"
 #include "ewaybill/Requests.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <curl/curl.h>
 #include <vector>
@@ -135,25 +135,16 @@ int main(int argc, char** argv)
 
     std::vector<double> a, b, c;
     for (int rep = 0; rep < kReps; ++rep) {
-        QElapsedTimer t;
-        t.start();
-        const int n1 = baseline();
-        b.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        const int n3 = ours(false);
-        c.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        const int n2 = ours(true);
-        a.push_back(double(t.nsecsElapsed()) / 1e6);
+        int n1 = 0, n2 = 0, n3 = 0;
+        b.push_back(vt::bench::timeIt([&] { n1 = baseline(); }));
+        c.push_back(vt::bench::timeIt([&] { n3 = ours(false); }));
+        a.push_back(vt::bench::timeIt([&] { n2 = ours(true); }));
         if (n1 != kOrders || n2 != kOrders || n3 != kOrders) {
             std::fprintf(stderr, "incomplete run: baseline %d, ours %d/%d\n", n1, n3, n2);
             return 1;
         }
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    std::sort(c.begin(), c.end());
-    const double ma = a[kReps / 2], mb = b[kReps / 2], mc = c[kReps / 2];
+    const double ma = vt::bench::median(a), mb = vt::bench::median(b), mc = vt::bench::median(c);
     // ours_ms includes one committed write per order, which the bare loop does not do.
     std::printf("orders=%d\nbaseline_ms=%.1f\nours_without_store_ms=%.1f\nours_ms=%.1f\nratio_without_store=%.2f\n"
                 "ratio=%.2f\n", kOrders, mb, mc, ma, mc / mb, ma / mb);
