@@ -75,7 +75,7 @@ TEST_F(TForm6Test, CapturesTheGatewayCodeFromTheLoadedPageAndConfirmsIt)
     t.start();
     while (Form6->Edit2->text().isEmpty() && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(Form6->Edit2->text(), kCode);
+    ASSERT_EQ(Form6->Edit2->text(), kCode) << script.texts().join(" | ").toStdString();
     EXPECT_FALSE(Form6->Panel5->isHidden()); // 返回 brought the main panel back
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已成功获取授权码，如果还没有申请电子面单请进入下一步，是否继续？")});
 
@@ -86,7 +86,8 @@ TEST_F(TForm6Test, CapturesTheGatewayCodeFromTheLoadedPageAndConfirmsIt)
     EXPECT_EQ(shop("sesst"), kCode);
     EXPECT_EQ(shop("快递"), "POSTB");
     EXPECT_TRUE(Form6->Edit2->text().isEmpty());
-    EXPECT_TRUE(gateway.lastRequest().body.startsWith("logistic_provider_id=" + kCode.toLatin1()));
+    // The browser may still ask the same server for the page's icon: look for the link request.
+    EXPECT_TRUE(gateway.requests("/gateway/link.do").value(0).body.startsWith("logistic_provider_id=" + kCode.toLatin1()));
 }
 
 TEST_F(TForm6Test, EachInterfaceKeepsItsOwnCodeAndFailuresWriteNothing)
