@@ -2,7 +2,7 @@
 // The main window over a temporary program folder, as the download folder's tests open it, and
 // the download controls set to a fixed list window.
 #include "app/TForm1.h"
-#include "tests/support/ProgramFolder.h"
+#include "tests/support/MainWindowSetup.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -10,17 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace vt::test {
-
-// Form1 over the program folder's order.dba, with its shop table open.
-inline void openMainWindow(const TempProgramFolder& pf)
-{
-    Form1 = new TForm1;
-    Form1->ProgramFolder = pf.path();
-    ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-    Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-    Form1->ADOTable1.setTable("tuser");
-    Form1->ADOTable1.open();
-}
 
 // The order queries on Form1's connection, and the 下载 button with the list window from
 // 2024-03-01 00:00 to tomorrow 23:59 and the first status.

@@ -13,6 +13,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/MainWindowSetup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,12 +84,7 @@ protected:
         vt::ui::resetTerminated();
         vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
         pf.createDatabases();
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOTable1.setTable("tuser");
-        Form1->ADOTable1.open();
+        ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
         Form3 = new TForm3;
         Form22 = new TForm22;
         Form15 = new TForm15;
