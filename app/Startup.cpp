@@ -8,6 +8,9 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLocale>
 #include <QSet>
 #include <QTimer>
@@ -45,6 +48,13 @@ int runStartup(const QStringList& args)
     if (vt::ui::terminated() || !Form1)
         return 0;
 
+    // Without a window manager nothing maximises the window: it then fills the screen it
+    // starts on by itself.
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        Form1->setGeometry(screen->availableGeometry());
     Form1->showMaximized();
     QApplication::exec();
     return 0;

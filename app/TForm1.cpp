@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/db/JetSql.h"
 #include "store/DatabaseFiles.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -145,7 +146,9 @@ void TForm1::BuildControls()
     BuildSettingsPage(settingsContent);
     BuildShopControls(SenderColumn);
 
-    resize(1200, 760);
+    // Never wider or taller than the screen it opens on (without a window manager nothing
+    // else would fit it there).
+    resize(vt::ui::fittingSize(this, QSize(1200, 760)));
 }
 
 void TForm1::FormCreate()

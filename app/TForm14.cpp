@@ -2,6 +2,7 @@
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "platform/ui/OwnControls.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -44,6 +45,7 @@ TForm14::TForm14(QWidget* owner)
     Button1->hide();
     connect(Button1, &QPushButton::clicked, this, &TForm14::Button1Click);
     FormCreate();
+    vt::ui::pressOnEscape(this, Button1);
 }
 
 void TForm14::FormCreate()

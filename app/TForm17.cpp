@@ -2,6 +2,7 @@
 #include "platform/browser/Browser.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -52,6 +53,7 @@ TForm17::TForm17(QWidget* owner)
         const QRect r = s->geometry();
         move((r.width() - width()) / 2, (r.height() - height()) / 2);
     }
+    vt::ui::pressOnEscape(this, SpeedButton1);
 }
 
 void TForm17::SpeedButton1Click() { close(); }

@@ -1,6 +1,7 @@
 #include "app/TForm3.h"
 #include "app/ProgramUpdate.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -45,6 +46,7 @@ TForm3::TForm3(QWidget* owner)
     connect(Timer2, &QTimer::timeout, this, &TForm3::Timer2Timer);
     ProgramVersion = QString::fromLatin1(vt::app::kProgramVersion);
     centre(this);
+    vt::ui::pressOnEscape(this, Button1);
 }
 
 void TForm3::ShowBusy(const QString& caption)

@@ -1,4 +1,5 @@
 #include "app/TForm30.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/ui/Session.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@ TForm30::TForm30(QWidget* owner)
     setPalette(pal);
     if (QScreen* s = QGuiApplication::primaryScreen())
         move((s->geometry().width() - width()) / 2, (s->geometry().height() - height()) / 2);
+    // A wait has no 取消: Esc leaves it up until the work is done.
+    vt::ui::ignoreEscape(this);
 }
 
 void TForm30::ShowWait(const QString& caption, int height)

@@ -50,6 +50,9 @@ void DownloadSlice::BuildShopControls(QBoxLayout* page)
 {
     SenderGroup = new QGroupBox(QStringLiteral("寄件信息"));
     auto* form = new QFormLayout(SenderGroup);
+    // Close rows, so the page with the shop row under it fits a 768-pixel screen.
+    form->setVerticalSpacing(2);
+    form->setContentsMargins(9, 4, 9, 4);
     QLineEdit** boxes[] = {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7,
                            &Edit8, &Edit9, &Edit10, &Edit11, &Edit12, &Edit19};
     for (QLineEdit** b : boxes) {
@@ -89,6 +92,7 @@ void DownloadSlice::BuildShopControls(QBoxLayout* page)
 
     OtherGroup = new QGroupBox(QStringLiteral("其它"));
     auto* other = new QHBoxLayout(OtherGroup);
+    other->setContentsMargins(9, 4, 9, 4);
     SpeedButton32 = button(QStringLiteral("删除"), "SpeedButton32");
     CheckBox83 = new QCheckBox(QStringLiteral("已申请电子面单"));
     CheckBox83->setObjectName("CheckBox83");

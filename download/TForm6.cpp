@@ -6,6 +6,7 @@
 #include "download/Regions.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -90,7 +91,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
 {
     setObjectName("Form6");
     setWindowTitle(QStringLiteral("应用授权"));
-    resize(1018, 652);
+    resize(vt::ui::fittingSize(owner, QSize(1018, 652)));
     auto* layout = new QVBoxLayout(this);
 
     auto* title = new QHBoxLayout;
@@ -211,6 +212,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    vt::ui::pressOnEscape(this, SpeedButton5);
 }
 
 TForm6::~TForm6()

@@ -125,6 +125,8 @@ void TForm6::BuildStepControls(QVBoxLayout* main)
         auto* hint = new QLabel(hints[i]);
         hint->setWordWrap(true);
         l->addWidget(hint, 1);
+        // With its hint hidden the row keeps its buttons beside the step's name.
+        l->addStretch(0);
         steps->addWidget(row, i, 0);
         if (i == 0)
             Panel12 = row;

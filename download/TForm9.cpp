@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -108,6 +109,7 @@ TForm9::TForm9(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    vt::ui::pressOnEscape(this, SpeedButton4);
 }
 
 TForm9::~TForm9()

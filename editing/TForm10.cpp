@@ -11,8 +11,10 @@
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
 #include "store/Schema.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -99,6 +101,7 @@ TForm10::TForm10(QWidget* owner)
     MemTableEh1 = new ItemBuffer(this);
     MemTableEh1->AfterEdit = [this] { EntryChanged = 1; };
     BuildControls();
+    vt::ui::pressOnEscape(this, SpeedButton3);
 }
 
 TForm10::~TForm10()
@@ -321,6 +324,7 @@ void TForm10::BuildControls()
     Panel9->setFrameShape(QFrame::Box);
     Panel9->setAutoFillBackground(true);
     auto* p9 = new QHBoxLayout(Panel9);
+    p9->setContentsMargins(8, 1, 2, 1); // no taller than the row of actions it lies on
     CheckBox2 = new QCheckBox(QStringLiteral("品名规格"));
     CheckBox3 = new QCheckBox(QStringLiteral("识别信息"));
     Button3 = new QPushButton(QStringLiteral("确定"));
@@ -743,7 +747,14 @@ void TForm10::SpeedButton13Click()
 {
     CheckBox2->setChecked(Form1->f10ck2 == 1);
     CheckBox3->setChecked(Form1->f10ck3 == 1);
-    Panel9->move(scaled(265), 0);
+    // Over its own button in the row of actions, clear of the title bar.
+    Panel9->adjustSize();
+    const QPoint at = SpeedButton13->mapTo(this, QPoint(0, 0));
+    const int x = std::clamp(at.x(), 0, std::max(0, width() - Panel9->width()));
+    const int below = Image10->mapTo(this, QPoint(0, Image10->height())).y();
+    const int y = std::clamp(at.y() + (SpeedButton13->height() - Panel9->height()) / 2, below,
+                             std::max(below, height() - Panel9->height()));
+    Panel9->move(x, y);
     Panel9->show();
     Panel9->raise();
 }
@@ -764,8 +775,13 @@ void TForm10::SpeedButton14Click()
 
 void TForm10::SpeedButton3Click()
 {
-    if (RowDeleted == 1 || OrderStored == 1)
+    if (RowDeleted == 1 || OrderStored == 1) {
         SpeedButton8->click();
+        // 确定 hides the window once its checks pass; a refused check keeps the window open with
+        // what was typed, to be corrected.
+        if (isVisible())
+            return;
+    }
     hide();
 }
 

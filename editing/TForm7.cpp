@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -303,6 +304,7 @@ TForm7::TForm7(QWidget* owner)
     FormCreate();
     if (Form1 && !Form1->OrderDetailsWindow)
         Form1->OrderDetailsWindow = this;
+    vt::ui::pressOnEscape(this, SpeedButton3);
 }
 
 TForm7::~TForm7()

@@ -5,6 +5,7 @@
 #include "platform/browser/Browser.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -159,7 +160,8 @@ TForm8::TForm8(QWidget* owner)
     vt::ui::dragWindowBy(Panel1, this, {.systemMove = true, .consume = true});
     Panel1->installEventFilter(this);
     SpeedButton4->installEventFilter(this);
-    resize(vt::ui::scaled(1016), vt::ui::scaled(534) + Panel1->height());
+    resize(vt::ui::fittingSize(this, QSize(vt::ui::scaled(1016), vt::ui::scaled(534) + Panel1->height())));
+    vt::ui::pressOnEscape(this, SpeedButton4);
 }
 
 TForm8::~TForm8()

@@ -2,6 +2,7 @@
 #include "orderlist/Password.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,6 +44,7 @@ NewAccountPassword::NewAccountPassword(const QString& name, QWidget* owner)
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &NewAccountPassword::OkClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    vt::ui::pressOnEscape(this, CancelButton);
 }
 
 QString NewAccountPassword::password() const

@@ -1254,19 +1254,19 @@ void OrderListSlice::ArrangeFilterBar()
 {
     if (!Panel1 || FilterBarGroups.isEmpty())
         return;
-    // Rows of groups, each as full as the bar's width allows; the download group ends the last row.
+    // As few rows of groups as the bar's width allows, their widths as even as the groups permit,
+    // so no group is left alone on a row it could share; the download group ends the last row.
     const int available = Panel1->width() > 0 ? Panel1->width() : MainWindow->width();
     const int gap = vt::ui::scaled(12);
-    QList<QList<QWidget*>> rows{{}};
-    int used = 0;
-    for (QWidget* g : FilterBarGroups) {
-        const int w = g->sizeHint().width();
-        if (!rows.last().isEmpty() && used + gap + w > available) {
-            rows.append(QList<QWidget*>());
-            used = 0;
-        }
-        used += (rows.last().isEmpty() ? 0 : gap) + w;
-        rows.last().append(g);
+    QList<int> widths;
+    for (QWidget* g : FilterBarGroups)
+        widths << g->sizeHint().width();
+    const QList<int> counts = vt::orderlist::balancedRows(widths, gap, available);
+    QList<QList<QWidget*>> rows;
+    int next = 0;
+    for (int n : counts) {
+        rows.append(FilterBarGroups.mid(next, n));
+        next += n;
     }
     QList<int> sizes;
     for (const auto& r : rows)

@@ -3,6 +3,9 @@
 #include <QKeyEvent>
 #include <QTabBar>
 
+#include <algorithm>
+#include <limits>
+
 namespace vt::orderlist {
 
 void DropDownComboBox::showPopup()
@@ -73,6 +76,53 @@ int selectedTab(const QTabBar* bar)
     if (none.isValid() && i == none.toInt())
         return -1;
     return i;
+}
+
+QList<int> balancedRows(const QList<int>& widths, int gap, int available)
+{
+    const int n = int(widths.size());
+    if (n == 0)
+        return {};
+    // span(i, j): the width of items i..j-1 on one row.
+    QList<int> start{0};
+    for (int w : widths)
+        start << start.last() + w;
+    const auto span = [&](int i, int j) { return start[j] - start[i] + gap * (j - i - 1); };
+    // The fewest rows, filled greedily.
+    int fewest = 1;
+    for (int i = 0, used = -1; i < n; ++i) {
+        const int w = widths[i];
+        if (used >= 0 && used + gap + w > available) {
+            ++fewest;
+            used = -1;
+        }
+        used = used < 0 ? w : used + gap + w;
+    }
+    // best[r][j]: the narrowest widest row for the first j items on r rows; cut[r][j] the start
+    // of its last row.
+    const int inf = std::numeric_limits<int>::max();
+    QList<QList<int>> best(fewest + 1, QList<int>(n + 1, inf)), cut(fewest + 1, QList<int>(n + 1, 0));
+    best[0][0] = 0;
+    for (int r = 1; r <= fewest; ++r)
+        for (int j = 1; j <= n; ++j)
+            for (int i = r - 1; i < j; ++i) {
+                if (best[r - 1][i] == inf)
+                    continue;
+                const int w = span(i, j);
+                if (w > available && j - i > 1)
+                    continue;
+                const int widest = std::max(best[r - 1][i], w);
+                if (widest < best[r][j]) {
+                    best[r][j] = widest;
+                    cut[r][j] = i;
+                }
+            }
+    QList<int> counts;
+    for (int r = fewest, j = n; r > 0; --r) {
+        counts.prepend(j - cut[r][j]);
+        j = cut[r][j];
+    }
+    return counts;
 }
 
 } // namespace vt::orderlist

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 // Small widget helpers of the order page.
 #include <QComboBox>
 #include <QValidator>
@@ -42,5 +43,10 @@ void addNoneTab(QTabBar* bar);
 void setTabNone(QTabBar* bar);
 // The selected tab, or -1 when none is selected.
 int selectedTab(const QTabBar* bar);
+
+// Items of the given widths laid in order on rows at most `available` wide with `gap` between
+// neighbours: as few rows as fit (an item wider than a row gets a row of its own), split so the
+// widest row is as narrow as it can be. Returns the number of items on each row.
+QList<int> balancedRows(const QList<int>& widths, int gap, int available);
 
 } // namespace vt::orderlist

@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
 #include "app/TForm3.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,7 @@ TForm15::TForm15(QWidget* owner)
     setMinimumWidth(0);
     resize(0, height());
     RememberedPassword.clear();
+    vt::ui::pressOnEscape(this, SpeedButton5);
 }
 
 void TForm15::BuildControls()
@@ -233,7 +235,8 @@ void TForm15::closeEvent(QCloseEvent* e)
 
 void TForm15::keyPressEvent(QKeyEvent* e)
 {
-    // Escape must not close the login behind the program's back: only 取消 ends it.
+    // Esc is the window's shortcut for 取消; the dialog's own Esc would close the login without
+    // ending the program.
     if (e->key() == Qt::Key_Escape)
         return;
     QDialog::keyPressEvent(e);

@@ -14,6 +14,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -78,6 +79,7 @@ TForm16::TForm16(QWidget* owner)
     setObjectName(QStringLiteral("Form16"));
     setWindowTitle(QStringLiteral("权限设置"));
     BuildControls();
+    vt::ui::pressOnEscape(this, SpeedButton11);
 }
 
 void TForm16::BuildControls()

@@ -8,6 +8,7 @@
 #include "platform/ui/WindowDrag.h"
 #include "printing/PrintOffsets.h"
 #include "printing/TForm5.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,6 +71,7 @@ TForm13::TForm13(QWidget* owner) : QDialog(owner)
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, &QDialog::close);
+    vt::ui::pressOnEscape(this, SpeedButton4);
 }
 
 TForm13::~TForm13()

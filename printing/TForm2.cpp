@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
 #include "platform/ui/OwnControls.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -249,6 +250,7 @@ TForm2::TForm2(QWidget* owner)
     });
     connect(DBGridEh1, &QTableView::clicked, this, [this] { DBGridEh1CellClick(); });
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
+    vt::ui::pressOnEscape(this, SpeedButton5);
 }
 
 TForm2::~TForm2()

@@ -2,6 +2,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "printing/TForm5.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -62,6 +63,7 @@ TForm28::TForm28(QWidget* owner) : QDialog(owner)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    vt::ui::pressOnEscape(this, SpeedButton4);
 }
 
 TForm28::~TForm28()

@@ -8,6 +8,7 @@
 #include "printing/TemplateRows.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -98,6 +99,7 @@ TForm4::TForm4(QWidget* owner)
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     for (QToolButton* b : {SpeedButton4, SpeedButton5, SpeedButton11})
         connect(b, &QToolButton::clicked, this, &QWidget::hide);
+    vt::ui::pressOnEscape(this, SpeedButton5);
 }
 
 TForm4::~TForm4()

@@ -10,6 +10,7 @@
 #include "printing/PrintOffsets.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,6 +164,7 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner)
         Form1->initcn = [c = Cloud](int forPrint) { return c->initcn(forPrint); };
     if (Form1 && !Form1->prewcn)
         Form1->prewcn = [c = Cloud](const QString& printer) { c->prewcn(printer); };
+    vt::ui::pressOnEscape(this, SpeedButton4);
 }
 
 TForm5::~TForm5()

@@ -3,6 +3,7 @@
 #include "printlib/ReportModule.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -184,6 +185,7 @@ TRMDesignerForm::TRMDesignerForm(ReportModule& module, QWidget* parent)
     connect(UpDown1, &UpDown::changingEx, this, [this](int depth) { reported([this, depth] { UpDown1ChangingEx(depth); })(); });
     SpeedButton1->installEventFilter(this);
     Panel1->installEventFilter(this);
+    vt::ui::pressOnEscape(this, SpeedButton1);
 }
 
 int TRMDesignerForm::radioIndex() const { return RadioGroup1Items->checkedId(); }

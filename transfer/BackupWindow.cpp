@@ -11,6 +11,7 @@
 #include "platform/ui/WindowDrag.h"
 #include "store/DatabaseFiles.h"
 #include "transfer/Package.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,7 @@ TForm24::TForm24(QWidget* owner)
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    vt::ui::pressOnEscape(this, SpeedButton5);
 }
 
 TForm24::~TForm24()

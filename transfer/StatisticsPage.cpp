@@ -53,8 +53,7 @@ QTableView* statsGrid(const QString& name)
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setWordWrap(true);
-    g->horizontalHeader()->setSortIndicatorShown(true);
-    g->horizontalHeader()->setSectionsClickable(true);
+    g->setHorizontalHeader(new StatsHeader(g));
     return g;
 }
 
@@ -84,7 +83,7 @@ void showStatsGrid(QTableView* shown, QTableView* other, QAbstractItemModel* mod
         shown->setModel(model);
     for (int i = 0; i < widths.size(); ++i)
         shown->setColumnWidth(i, vt::ui::scaled(widths[i]));
-    shown->horizontalHeader()->setSortIndicator(sortColumn, Qt::DescendingOrder);
+    static_cast<StatsHeader*>(shown->horizontalHeader())->setMarker(sortColumn, Qt::DescendingOrder);
 }
 
 QString fieldText(const RowSet& set, const QString& field)
@@ -202,14 +201,21 @@ void TransferSlice::BuildStatisticsPage(QWidget* page)
     PageControl2->addWidget(source);
 
     QObject* ctx = MainWindow;
-    QObject::connect(SpeedButton47, &QToolButton::clicked, ctx, [this] { StatisticsRange(1); });
-    QObject::connect(SpeedButton50, &QToolButton::clicked, ctx, [this] { StatisticsRange(7); });
-    QObject::connect(SpeedButton51, &QToolButton::clicked, ctx, [this] { StatisticsRange(15); });
-    QObject::connect(SpeedButton52, &QToolButton::clicked, ctx, [this] { StatisticsRange(30); });
+    // A sheet or a range shortcut shows its figures at once, so what the page shows always
+    // belongs to the range and sheet on screen.
+    const std::pair<QToolButton*, int> ranges[] = {{SpeedButton47, 1}, {SpeedButton50, 7}, {SpeedButton51, 15}, {SpeedButton52, 30}};
+    for (const auto& [b, days] : ranges)
+        QObject::connect(b, &QToolButton::clicked, ctx, [this, days = days] {
+            StatisticsRange(days);
+            SpeedButton48->click();
+        });
     QObject::connect(SpeedButton48, &QToolButton::clicked, ctx, [this] { SpeedButton48Click(); });
     QToolButton* sheets[] = {SpeedButton46, SpeedButton49, SpeedButton53, SpeedButton54};
     for (int i = 0; i < 4; ++i)
-        QObject::connect(sheets[i], &QToolButton::clicked, ctx, [this, i] { PageControl2->setCurrentIndex(i); });
+        QObject::connect(sheets[i], &QToolButton::clicked, ctx, [this, i] {
+            PageControl2->setCurrentIndex(i);
+            SpeedButton48->click();
+        });
     QObject::connect(DateTimePicker5, &QDateEdit::dateChanged, ctx, [this] { DateTimePicker1Change(); });
     QObject::connect(DateTimePicker6, &QDateEdit::dateChanged, ctx, [this] { DateTimePicker2Change(); });
     QObject::connect(DBGridEh4->horizontalHeader(), &QHeaderView::sectionClicked, ctx,
@@ -225,6 +231,8 @@ void TransferSlice::OpenStatistics()
     PageControl2->setCurrentIndex(0);
     DateTimePicker5->setDate(QDate::currentDate());
     DateTimePicker6->setDate(QDate::currentDate());
+    // The page opens on today's figures rather than blank ones.
+    SpeedButton48->click();
 }
 
 void TransferSlice::StatisticsRange(int days)

@@ -6,6 +6,35 @@
 
 namespace vt::transfer {
 
+StatsHeader::StatsHeader(QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+}
+
+void StatsHeader::setMarker(int column, Qt::SortOrder order)
+{
+    column_ = column;
+    order_ = order;
+    viewport()->update();
+}
+
+QStyleOptionHeader::SortIndicator StatsHeader::indicatorOf(int column) const
+{
+    // Qt's own indicator draws a descending column with an upward arrow; sellers read ▲ as
+    // smallest first.
+    if (column != column_)
+        return QStyleOptionHeader::None;
+    return order_ == Qt::DescendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
+}
+
+void StatsHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    option->sortIndicator = indicatorOf(logicalIndex);
+}
+
 StatsTableModel::StatsTableModel(QObject* parent)
     : QAbstractTableModel(parent)
 {

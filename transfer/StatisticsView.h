@@ -3,6 +3,8 @@
 #include "transfer/QueryWorker.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QStyleOptionHeader>
 #include <QWidget>
 
 namespace vt::transfer {
@@ -30,6 +32,26 @@ private:
     QList<Column> columns_;
     RowSet rows_;
     bool active_ = false;
+};
+
+// Grid titles whose sort marker is set only by the statement that ordered the rows: ▼ over the
+// column the list runs largest first by, ▲ smallest first; a click on a title never moves it.
+class StatsHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit StatsHeader(QWidget* parent = nullptr);
+    // The list is now ordered by `column` (-1: by none).
+    void setMarker(int column, Qt::SortOrder order);
+    int markedColumn() const { return column_; }
+    // What the title of `column` draws.
+    QStyleOptionHeader::SortIndicator indicatorOf(int column) const;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+
+private:
+    int column_ = -1;
+    Qt::SortOrder order_ = Qt::DescendingOrder;
 };
 
 // Horizontal bars with their labels and values, largest first as given.

@@ -12,6 +12,7 @@
 #include "transfer/Spreadsheet.h"
 #include "transfer/TForm21.h"
 #include "transfer/TMyThread.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -177,6 +178,7 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
     FileFilter = QStringLiteral("*.csv");
     FormCreate();
+    vt::ui::pressOnEscape(this, SpeedButton5);
 }
 
 TForm18::~TForm18()

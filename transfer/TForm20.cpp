@@ -6,6 +6,7 @@
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
 #include "transfer/ExportCommands.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -77,6 +78,7 @@ TForm20::TForm20(QWidget* owner)
     QObject::connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
     QObject::connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
     resize(vt::ui::scaled(320), sizeHint().height());
+    vt::ui::pressOnEscape(this, SpeedButton5);
 }
 
 TForm20::~TForm20()

@@ -5,6 +5,7 @@
 #include "transfer/ColumnGuess.h"
 #include "transfer/TForm18.h"
 #include "transfer/TMyThread.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -61,6 +62,7 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner)
     connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton6, &QPushButton::clicked, this, &QDialog::close);
+    vt::ui::pressOnEscape(this, SpeedButton6);
 }
 
 TForm21::~TForm21()

@@ -10,6 +10,7 @@
 #include "platform/ui/WindowDrag.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,6 +144,7 @@ TForm11::TForm11(QWidget* owner)
     vt::ui::dragWindowBy(this, this, {.inside = [this](const QPoint& p) { return HitTest(mapToGlobal(p)) == 2; },
                                       .systemMove = true,
                                       .consume = true});
+    vt::ui::pressOnEscape(this, SpeedButton4);
 }
 
 TForm11::~TForm11()

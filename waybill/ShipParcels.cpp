@@ -8,6 +8,7 @@
 #include "platform/ui/Session.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -82,6 +83,7 @@ TForm27::TForm27(QWidget* owner)
     outer->addLayout(row);
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    vt::ui::pressOnEscape(this, SpeedButton3);
 }
 
 TForm27::~TForm27()

@@ -13,6 +13,7 @@
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "waybill/CancelSupport.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -200,6 +201,7 @@ TForm12::TForm12(QWidget* owner) : QDialog(owner)
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     Label7->installEventFilter(this);
     FormCreate();
+    vt::ui::pressOnEscape(this, SpeedButton3);
 }
 
 TForm12::~TForm12()

@@ -5,6 +5,7 @@
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Renderer.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QDoubleSpinBox>
@@ -97,7 +98,7 @@ DesignerWindow::DesignerWindow(const ReportTemplate& tpl, const QString& filePat
 {
     setObjectName(QStringLiteral("DesignerWindow"));
     setWindowTitle(QStringLiteral("模板设计 - %1").arg(tpl.title.isEmpty() ? filePath : tpl.title));
-    resize(1280, 860);
+    resize(vt::ui::fittingSize(this, QSize(1280, 860)));
     undo_ = new QUndoStack(this);
 
     auto* bar = new QToolBar;

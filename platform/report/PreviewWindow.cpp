@@ -1,5 +1,6 @@
 #include "platform/report/PreviewWindow.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -17,7 +18,7 @@ PreviewWindow::PreviewWindow(const RenderedDocument& doc, const QString& printer
 {
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(QStringLiteral("打印预览"));
-    resize(900, 760);
+    resize(vt::ui::fittingSize(parent, QSize(900, 760)));
     auto button = [this](const QString& text) {
         auto* b = new QToolButton;
         b->setText(text);
@@ -63,6 +64,7 @@ PreviewWindow::PreviewWindow(const RenderedDocument& doc, const QString& printer
     });
     connect(closeButton, &QToolButton::clicked, this, &QDialog::accept);
     refresh();
+    vt::ui::pressOnEscape(this, closeButton);
 }
 
 void PreviewWindow::setPage(int page)

@@ -24,6 +24,7 @@
 #include "waybill/TForm12.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/app/StartedProgram.h"
+#include "transfer/HistoryGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -250,7 +251,13 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     waitUntil([&] { return pdfs().size() >= before.size() + 2; });
     EXPECT_GE(pdfs().size(), before.size() + 2);
 
-    // 4. The start-up archive copies the printed rows into the history database.
+    // 打印记录 opened now shows both printed orders without a 查询: opening it archives them.
+    form->SpeedButton3->click();
+    waitUntil([&] { return !form->HistoryWorker; });
+    EXPECT_EQ(form->MemTableEh3->recordCount(), 2) << script.texts().join('|').toStdString();
+    form->SpeedButton1->click();
+
+    // 4. The start-up archive copies the printed rows into the history database (none are left).
     form->ArchiveOrders(1);
     {
         vt::db::Connection history;

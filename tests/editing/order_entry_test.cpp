@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vt::editing;
@@ -274,6 +275,56 @@ TEST_F(EntryWindowTest, ClosingWithoutAStoreOnlyHides)
     w->SpeedButton10->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(rows("内件信息"), QStringList{"-"});
+}
+
+// 取消, × and Esc after a stored order press 确定; when its check refuses the next recipient, the
+// window stays open with what was typed, and the stored order still gets merged once it closes.
+TEST_F(EntryWindowTest, ClosingAfterARefusedCheckKeepsTheTypedEntry)
+{
+    fillRecipient();
+    w->SpeedButton6->click();
+    ASSERT_EQ(w->OrderStored, 1);
+    ASSERT_EQ(rows("id").size(), 1);
+
+    fillRecipient();
+    w->Edit5->setText("张三");
+    w->Edit13->setText("2380013800");
+    w->Edit9->setText("人民路8号");
+    script.clear();
+    w->SpeedButton8->click(); // 确定
+    EXPECT_EQ(script.texts(), QStringList{"手机号录入有误！"});
+    ASSERT_TRUE(w->isVisible());
+
+    const std::pair<const char*, std::function<void()>> closes[] = {
+        {"取消", [&] { w->SpeedButton10->click(); }},
+        {"×", [&] { w->SpeedButton3->click(); }},
+        {"Esc", [&] {
+             w->activateWindow();
+             QApplication::setActiveWindow(w);
+             QTest::keyClick(w->Edit9, Qt::Key_Escape);
+         }},
+    };
+    for (const auto& [name, close] : closes) {
+        script.clear();
+        close();
+        EXPECT_EQ(script.texts(), QStringList{"手机号录入有误！"}) << name;
+        EXPECT_TRUE(w->isVisible()) << name;
+        EXPECT_EQ(w->Edit5->text(), "张三") << name;
+        EXPECT_EQ(w->Edit13->text(), "2380013800") << name;
+        EXPECT_EQ(w->Edit9->text(), "人民路8号") << name;
+    }
+    EXPECT_EQ(rows("id").size(), 1);
+
+    // Corrected, the same × stores the entry and ends with the merge of both orders.
+    w->Edit13->setText("13900139000");
+    script.clear();
+    w->SpeedButton3->click();
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(rows("姓名").size(), 2);
+    EXPECT_TRUE(rows("姓名").contains("张三"));
+    for (const QString& row : rows("内件信息"))
+        EXPECT_NE(row, "-");
 }
 
 TEST_F(EntryWindowTest, SendersAreRememberedPickedAndDeleted)

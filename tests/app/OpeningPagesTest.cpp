@@ -1,0 +1,153 @@
+// The pages of the navigation bar show the current period's figures as soon as they are opened,
+// and the statistics grids' sort marker shows the order their rows really have.
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "tests/app/StartedProgram.h"
+#include "transfer/StatisticsView.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString now(int minutesAgo = 0)
+{
+    return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
+}
+
+class OpeningPages : public vt::test::StartedProgram {
+protected:
+    // Orders printed in the last run (outb 1, archived by the start-up) and paid today.
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        const struct { const char* tid; const char* name; const char* item; int count; double amount; } orders[] = {
+            {"A1", "王五", "帽子", 1, 30}, {"A2", "赵六", "围巾", 4, 20}, {"A3", "钱七", "手套", 2, 90},
+        };
+        int minutes = 30;
+        for (const auto& o : orders) {
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,电话,省,品名,数量,付款总额,pay_time,printime,statu) "
+                   "values (:t,:t,1,1,0,1,:n,:p,'浙江省',:i,:c,:a,:pay,:pr,'等待发货')",
+                   {{":t", QString::fromUtf8(o.tid)}, {":n", QString::fromUtf8(o.name)}, {":p", QString::fromUtf8(o.tid) + "-tel"},
+                    {":i", QString::fromUtf8(o.item)}, {":c", o.count}, {":a", o.amount}, {":pay", now(minutes)},
+                    {":pr", vt::db::toOleDate(QDateTime::currentDateTime().addSecs(-60 * minutes))}});
+            minutes -= 10;
+        }
+    }
+
+    static QStringList column(QTableView* grid, int c)
+    {
+        QStringList out;
+        if (QAbstractItemModel* m = grid->model())
+            for (int r = 0; r < m->rowCount(); ++r)
+                out << m->index(r, c).data().toString();
+        return out;
+    }
+
+    // The history query runs on its worker; the list fills when it is done.
+    static void waitForHistory()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (Form1->HistoryWorker && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+    }
+
+    static void clickTitle(QTableView* grid, int column)
+    {
+        QHeaderView* h = grid->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+};
+
+TEST_F(OpeningPages, PrintRecordsShowTheRangeWithoutAQuery)
+{
+    Form1->resize(1024, 768);
+    Form1->show();
+    Form1->SpeedButton3->click(); // 打印记录
+    waitForHistory();
+    EXPECT_EQ(Form1->PageControl1->currentIndex(), 1);
+    QStringList names = column(Form1->DBGridEh3, 2);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"王五", "赵六", "钱七"})) << script.texts().join('|').toStdString();
+
+    // Away and back: the page reads the history again, so a row archived meanwhile shows too.
+    Form1->SpeedButton1->click();
+    Form1->ADOConnection1.exec("update shou set 姓名='孙八' where tid='A1'");
+    Form1->SpeedButton3->click();
+    waitForHistory();
+    EXPECT_TRUE(column(Form1->DBGridEh3, 2).contains("孙八"));
+}
+
+TEST_F(OpeningPages, StatisticsShowTodayOnEverySheetAsItOpens)
+{
+    Form1->resize(1024, 768);
+    Form1->show();
+    Form1->SpeedButton44->click(); // 数据统计
+    EXPECT_EQ(Form1->PageControl2->currentIndex(), 0);
+    EXPECT_EQ(Form1->Label46->text(), "3") << script.texts().join('|').toStdString();
+    EXPECT_EQ(Form1->Label47->text(), "140");
+
+    // Each sheet shows its figures for the range as it is shown.
+    Form1->SpeedButton49->click(); // 销售排名
+    EXPECT_EQ(column(Form1->DBGridEh4, 0), QStringList({"围巾", "手套", "帽子"}));
+    Form1->SpeedButton54->click(); // 订单来源
+    EXPECT_EQ(Form1->Label53->text(), "3");
+    Form1->SpeedButton53->click(); // 买家分布
+    EXPECT_EQ(column(Form1->DBGridEh5, 0), QStringList({"浙江省"}));
+    // A range shortcut shows its range's figures too.
+    Form1->SpeedButton46->click();
+    Form1->ADOConnection1.exec("update shou set pay_time=:p where tid='A1'", {{":p", now(60 * 24 * 3)}});
+    Form1->SpeedButton47->click(); // 今日
+    EXPECT_EQ(Form1->Label46->text(), "2");
+    Form1->SpeedButton50->click(); // 最近7天
+    EXPECT_EQ(Form1->Label46->text(), "3");
+}
+
+TEST_F(OpeningPages, SortMarkerFollowsTheRowsOrder)
+{
+    Form1->resize(1024, 768);
+    Form1->show();
+    Form1->SpeedButton44->click();
+    Form1->SpeedButton49->click(); // 销售排名, largest 销量 first
+    QTableView* grid = Form1->DBGridEh4;
+    auto* titles = qobject_cast<vt::transfer::StatsHeader*>(grid->horizontalHeader());
+    ASSERT_NE(titles, nullptr);
+    const auto marks = [&] {
+        QList<int> m;
+        for (int c = 0; c < 3; ++c)
+            m << int(titles->indicatorOf(c));
+        return m;
+    };
+    const int none = QStyleOptionHeader::None, down = QStyleOptionHeader::SortDown;
+    EXPECT_EQ(column(grid, 1), QStringList({"4", "2", "1"}));
+    EXPECT_EQ(marks(), QList<int>({none, down, none}));
+
+    // 品名 has no order of its own: a click there leaves rows and marker as they are.
+    clickTitle(grid, 0);
+    EXPECT_EQ(column(grid, 1), QStringList({"4", "2", "1"}));
+    EXPECT_EQ(marks(), QList<int>({none, down, none}));
+
+    // 销售金额: the rows run by amount, largest first, and the marker moves with them.
+    clickTitle(grid, 2);
+    EXPECT_EQ(column(grid, 2), QStringList({"90", "30", "20"}));
+    EXPECT_EQ(marks(), QList<int>({none, none, down}));
+    // A second click keeps the same order, so the marker stays ▼.
+    clickTitle(grid, 2);
+    EXPECT_EQ(column(grid, 2), QStringList({"90", "30", "20"}));
+    EXPECT_EQ(marks(), QList<int>({none, none, down}));
+}
+
+} // namespace

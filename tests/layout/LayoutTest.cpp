@@ -1,0 +1,167 @@
+// The started program on a 1024x768 screen, with a 1366x768 one beside it: every window fits the
+// screen, nothing the seller needs is cut off or covered.
+#include "editing/TForm10.h"
+#include "orderlist/OrderPageWidgets.h"
+#include "platform/report/DesignerWindow.h"
+#include "platform/report/PreviewWindow.h"
+#include "tests/app/StartedProgram.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include "platform/ui/WindowFit.h"
+#include <QVBoxLayout>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Layout : public vt::test::StartedProgram {
+protected:
+    void TearDown() override
+    {
+        deleteWindow(Form10);
+        StartedProgram::TearDown();
+    }
+
+    static QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // The main window maximised on the screen of that width, as the program shows it.
+    static void showMain(int width)
+    {
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry().width() == width) {
+                Form1->winId();
+                Form1->windowHandle()->setScreen(s);
+                Form1->move(s->geometry().topLeft());
+            }
+        Form1->showMaximized();
+        QApplication::processEvents();
+    }
+
+    // With VT_SHOTS set, the window as the check saw it goes to that folder.
+    static void shot(QWidget* w, const QString& name)
+    {
+        if (!qEnvironmentVariableIsEmpty("VT_SHOTS"))
+            w->grab().save(qEnvironmentVariable("VT_SHOTS") + "/" + name + ".png");
+    }
+
+    // `w`'s rectangle in the coordinates of its window.
+    static QRect inWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
+};
+
+TEST_F(Layout, TheScreensAre1024And1366Wide)
+{
+    EXPECT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1024, 768));
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    EXPECT_EQ(QGuiApplication::screens().at(1)->geometry().size(), QSize(1366, 768));
+}
+
+TEST_F(Layout, MainWindowSizesToTheScreen)
+{
+    // Without a window manager nothing maximises the window: as made it already fits.
+    EXPECT_LE(Form1->width(), screenArea().width());
+    EXPECT_LE(Form1->height(), screenArea().height());
+    EXPECT_LE(Form1->minimumSizeHint().width(), 1024);
+    EXPECT_LE(Form1->minimumSizeHint().height(), 768);
+}
+
+TEST_F(Layout, PreviewAndDesignerFitTheScreen)
+{
+    vt::report::PreviewWindow preview(vt::report::RenderedDocument(), QString(), vt::report::PaintOptions(), Form1);
+    preview.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(screenArea().contains(preview.frameGeometry())) << preview.frameGeometry().width() << "x"
+                                                                 << preview.frameGeometry().height();
+    EXPECT_LE(preview.height(), 768 - 40);
+
+    vt::report::DesignerWindow designer(vt::report::ReportTemplate(), QString(), Form1);
+    designer.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(screenArea().contains(designer.frameGeometry())) << designer.frameGeometry().width() << "x"
+                                                                  << designer.frameGeometry().height();
+}
+
+TEST_F(Layout, SettingsPageShowsTheShopRowWhole)
+{
+    // The window on a 768-pixel screen under a window manager's caption bar.
+    Form1->setWindowState(Qt::WindowNoState);
+    Form1->setGeometry(QRect(QPoint(0, 0), vt::ui::fittingSize(Form1, QSize(1024, 768))));
+    Form1->show();
+    QApplication::processEvents();
+    ASSERT_LE(Form1->height(), 728);
+    Form1->SpeedButton2->click(); // 基础设置
+    QApplication::processEvents();
+    auto* scroll = Form1->findChild<QScrollArea*>("SettingsScroll");
+    ASSERT_NE(scroll, nullptr);
+    shot(Form1, "settings");
+    // The whole page shows without scrolling: 获取授权 and the shop box are in view and whole.
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{Form1->SpeedButton7, Form1->DBLookupComboBox1, Form1->OtherGroup}) {
+        const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(r)) << w->objectName().toStdString() << " bottom " << r.bottom()
+                                                             << " of " << scroll->viewport()->height();
+        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(Layout, FilterBarLeavesNoGroupAloneAt1366)
+{
+    showMain(1366);
+    auto* rows = qobject_cast<QVBoxLayout*>(Form1->Panel1->layout());
+    ASSERT_NE(rows, nullptr);
+    QList<int> counts;
+    for (int i = 0; i < rows->count(); ++i)
+        if (QLayout* row = rows->itemAt(i)->layout()) {
+            int groups = 0;
+            for (int j = 0; j < row->count(); ++j)
+                groups += row->itemAt(j)->widget() ? 1 : 0;
+            counts << groups;
+        }
+    EXPECT_GE(Form1->width(), 1360);
+    shot(Form1, "filter-1366");
+    ASSERT_FALSE(counts.isEmpty());
+    for (int n : counts)
+        EXPECT_GE(n, 2) << "rows: " << QStringList([&] {
+            QStringList s;
+            for (int c : counts) s << QString::number(c);
+            return s;
+        }()).join(',').toStdString();
+    // Every group lies inside the bar.
+    for (QWidget* g : Form1->FilterBarGroups)
+        EXPECT_TRUE(QRect(QPoint(0, 0), Form1->Panel1->size()).contains(QRect(g->mapTo(Form1->Panel1, QPoint(0, 0)), g->size())))
+            << g->objectName().toStdString();
+}
+
+TEST(FilterBarRows, Balanced)
+{
+    using vt::orderlist::balancedRows;
+    // Fits on one row.
+    EXPECT_EQ(balancedRows({100, 100, 100}, 10, 400), QList<int>({3}));
+    // Greedy would leave the last alone (3 + 1); balanced is 2 + 2.
+    EXPECT_EQ(balancedRows({100, 100, 100, 100}, 10, 330), QList<int>({2, 2}));
+    // An item wider than the bar gets its own row.
+    EXPECT_EQ(balancedRows({500, 100, 100}, 10, 300), QList<int>({1, 2}));
+    EXPECT_EQ(balancedRows({}, 10, 300), QList<int>());
+}
+
+TEST_F(Layout, AutoClearPanelLeavesTheTitleFree)
+{
+    Form1->SpeedButton58->click(); // 订单录入
+    ASSERT_NE(Form10, nullptr);
+    ASSERT_TRUE(Form10->isVisible());
+    Form10->SpeedButton13->click();
+    ASSERT_TRUE(Form10->Panel9->isVisible());
+    shot(Form10, "auto-clear");
+    const QRect panel = Form10->Panel9->geometry();
+    EXPECT_FALSE(panel.intersects(inWindow(Form10->Label10))) << panel.y();
+    EXPECT_FALSE(panel.intersects(inWindow(Form10->SpeedButton3)));
+    EXPECT_TRUE(Form10->rect().contains(panel));
+}
+
+} // namespace
