@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -168,7 +169,19 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
     QObject::connect(SpeedButton26, &QToolButton::clicked, ctx, [this] { SpeedButton26Click(); });
     QObject::connect(SpeedButton56, &QToolButton::clicked, ctx, [this] { SpeedButton56Click(); });
 
-    // Extension page: the menu column and the feedback panel.
+    // Extension page: the menu column and the feedback panel. Buttons other commands put on the
+    // page before it was built (数据备份, 数据恢复) join the menu column.
+    QList<QAbstractButton*> earlier;
+    if (QLayout* old = extensionPage->layout()) {
+        for (QAbstractButton* b : extensionPage->findChildren<QAbstractButton*>())
+            earlier << b;
+        while (QLayoutItem* item = old->takeAt(0)) {
+            if (QWidget* w = item->widget())
+                w->hide();
+            delete item;
+        }
+        delete old;
+    }
     auto* ext = new QHBoxLayout(extensionPage);
     auto* menuBox = new QFrame;
     menuBox->setObjectName("ExtensionMenuPanel");
@@ -185,6 +198,10 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
     ExtensionMenu->addWidget(VersionLabel);
     ExtensionMenu->addWidget(SpeedButton35);
     ExtensionMenu->addWidget(SpeedButton36);
+    for (QAbstractButton* b : earlier) {
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        ExtensionMenu->addWidget(b);
+    }
     ExtensionMenu->addStretch(1);
     ext->addWidget(menuBox);
 

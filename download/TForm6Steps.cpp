@@ -133,6 +133,8 @@ void TForm6::BuildStepControls(QVBoxLayout* main)
         if (i == 1)
             Label50 = hint;
     }
+    // The shown steps stand at the top of the box, one under the other, whichever row is hidden.
+    steps->setRowStretch(3, 1);
     main->addWidget(Panel11, 2);
 
     // Help panel: lies over the window's body while shown.

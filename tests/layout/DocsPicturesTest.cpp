@@ -104,8 +104,8 @@ protected:
         for (const Order& o : orders) {
             const QDateTime paid = QDateTime::currentDateTime().addSecs(-60 * o.minutes);
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,昵称,buyer_nick,姓名,手机,电话,省,城市,地址,"
-                   "详细地址,品名,内件信息,数量,总数量,付款总额,pay_time,creatime,printime,statu,快递) values "
-                   "(:t,:t,1,1,0,:o,:n,:n,:m,:p,:p,'浙江省',:c,:a,:a,:i,:ii,:q,:q,:y,:pay,:pay,:pr,'等待发货',:k)",
+                   "详细地址,品名,内件信息,数量,总数量,付款总额,pay_time,paytime,creatime,printime,statu,快递,快递单号,快单打印) values "
+                   "(:t,:t,1,1,0,:o,:n,:n,:m,:p,:p,'浙江省',:c,:a,:a,:i,:ii,:q,:q,:y,:pay,:pay,:pay,:pr,'等待发货',:k,:w,:f)",
                    {{":t", QString::fromUtf8(o.tid)}, {":o", o.outb}, {":n", QString::fromUtf8(o.nick)},
                     {":m", QString::fromUtf8(o.name)}, {":p", QString::fromUtf8(o.mobile)}, {":c", QString::fromUtf8(o.city)},
                     {":a", QStringLiteral("浙江省 ") + QString::fromUtf8(o.city) + QLatin1Char(' ') + QString::fromUtf8(o.address)},
@@ -113,7 +113,8 @@ protected:
                     {":ii", QString::fromUtf8(o.item) + QStringLiteral("*") + QString::number(o.count)},
                     {":q", o.count}, {":y", o.amount}, {":pay", vt::text::dateTimeText(paid)},
                     {":pr", o.outb ? QVariant(vt::db::toOleDate(paid.addSecs(300))) : QVariant(0.0)},
-                    {":k", o.outb ? QStringLiteral("圆通快递") : QString()}});
+                    {":k", o.outb ? QStringLiteral("圆通快递") : QString()},
+                    {":w", o.outb ? QStringLiteral("YT7%1").arg(QString::fromUtf8(o.tid)) : QString()}, {":f", o.outb != 0}});
         }
         QDir().mkpath(pf.file("help"));
         pf.writeFile("help/help.html",
@@ -170,7 +171,13 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     ASSERT_NE(Form10, nullptr);
     Form10->Memo1->setPlainText(QStringLiteral("浙江省杭州市西湖区文三路100号 林丽 13800000001"));
     Form10->SpeedButton4->click(); // 识别
+    Form10->ComboBox1->setEditText(QStringLiteral("浙江省"));
+    Form10->ComboBox2->setEditText(QStringLiteral("杭州市"));
+    Form10->ComboBox3->setEditText(QStringLiteral("西湖区"));
+    Form10->Edit9->setText(QStringLiteral("文三路100号"));
     Form10->ComboBox5->setEditText(QStringLiteral("纯棉T恤 白色 L"));
+    Form10->Edit17->setText(QStringLiteral("59"));
+    Form10->Edit3->setText(QStringLiteral("2"));
     save(Form10, "order-entry.png");
     Form10->SpeedButton10->click();
 
