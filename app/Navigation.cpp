@@ -332,14 +332,7 @@ void NavigationSlice::SpeedButton2Click()
     GoodsChanged = 0;
 }
 
-void NavigationSlice::SpeedButton3Click()
-{
-    SelectPageItem(SpeedButton3, 1);
-    // The page opens on the range's printed orders, those printed since the last look included,
-    // rather than on an empty list.
-    if (TForm1* f = mainForm(MainWindow); f && f->SpeedButton31)
-        f->SpeedButton31->click();
-}
+void NavigationSlice::SpeedButton3Click() { SelectPageItem(SpeedButton3, 1); }
 
 void NavigationSlice::SpeedButton44Click()
 {

@@ -201,21 +201,13 @@ void TransferSlice::BuildStatisticsPage(QWidget* page)
     PageControl2->addWidget(source);
 
     QObject* ctx = MainWindow;
-    // A sheet or a range shortcut shows its figures at once, so what the page shows always
-    // belongs to the range and sheet on screen.
     const std::pair<QToolButton*, int> ranges[] = {{SpeedButton47, 1}, {SpeedButton50, 7}, {SpeedButton51, 15}, {SpeedButton52, 30}};
     for (const auto& [b, days] : ranges)
-        QObject::connect(b, &QToolButton::clicked, ctx, [this, days = days] {
-            StatisticsRange(days);
-            SpeedButton48->click();
-        });
+        QObject::connect(b, &QToolButton::clicked, ctx, [this, days = days] { StatisticsRange(days); });
     QObject::connect(SpeedButton48, &QToolButton::clicked, ctx, [this] { SpeedButton48Click(); });
     QToolButton* sheets[] = {SpeedButton46, SpeedButton49, SpeedButton53, SpeedButton54};
     for (int i = 0; i < 4; ++i)
-        QObject::connect(sheets[i], &QToolButton::clicked, ctx, [this, i] {
-            PageControl2->setCurrentIndex(i);
-            SpeedButton48->click();
-        });
+        QObject::connect(sheets[i], &QToolButton::clicked, ctx, [this, i] { PageControl2->setCurrentIndex(i); });
     QObject::connect(DateTimePicker5, &QDateEdit::dateChanged, ctx, [this] { DateTimePicker1Change(); });
     QObject::connect(DateTimePicker6, &QDateEdit::dateChanged, ctx, [this] { DateTimePicker2Change(); });
     QObject::connect(DBGridEh4->horizontalHeader(), &QHeaderView::sectionClicked, ctx,
@@ -231,8 +223,6 @@ void TransferSlice::OpenStatistics()
     PageControl2->setCurrentIndex(0);
     DateTimePicker5->setDate(QDate::currentDate());
     DateTimePicker6->setDate(QDate::currentDate());
-    // The page opens on today's figures rather than blank ones.
-    SpeedButton48->click();
 }
 
 void TransferSlice::StatisticsRange(int days)

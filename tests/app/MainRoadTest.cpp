@@ -251,8 +251,9 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     waitUntil([&] { return pdfs().size() >= before.size() + 2; });
     EXPECT_GE(pdfs().size(), before.size() + 2);
 
-    // 打印记录 opened now shows both printed orders without a 查询: opening it archives them.
+    // 打印记录 and 查询 show both printed orders: the query archives them.
     form->SpeedButton3->click();
+    form->SpeedButton31->click();
     waitUntil([&] { return !form->HistoryWorker; });
     EXPECT_EQ(form->MemTableEh3->recordCount(), 2) << script.texts().join('|').toStdString();
     form->SpeedButton1->click();

@@ -1,5 +1,5 @@
-// The pages of the navigation bar show the current period's figures as soon as they are opened,
-// and the statistics grids' sort marker shows the order their rows really have.
+// The history and statistics pages open without a query and show the range's figures on 查询;
+// the statistics grids' sort marker shows the order their rows really have.
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
@@ -72,47 +72,45 @@ protected:
     }
 };
 
-TEST_F(OpeningPages, PrintRecordsShowTheRangeWithoutAQuery)
+TEST_F(OpeningPages, PrintRecordsShowTheRangeOnQuery)
 {
     Form1->resize(1024, 768);
     Form1->show();
-    Form1->SpeedButton3->click(); // 打印记录
+    Form1->SpeedButton3->click(); // 打印记录 opens without a query
     waitForHistory();
     EXPECT_EQ(Form1->PageControl1->currentIndex(), 1);
+    EXPECT_TRUE(column(Form1->DBGridEh3, 2).isEmpty());
+    Form1->SpeedButton31->click(); // 查询
+    waitForHistory();
     QStringList names = column(Form1->DBGridEh3, 2);
     names.sort();
     EXPECT_EQ(names, QStringList({"王五", "赵六", "钱七"})) << script.texts().join('|').toStdString();
-
-    // Away and back: the page reads the history again, so a row archived meanwhile shows too.
-    Form1->SpeedButton1->click();
-    Form1->ADOConnection1.exec("update shou set 姓名='孙八' where tid='A1'");
-    Form1->SpeedButton3->click();
-    waitForHistory();
-    EXPECT_TRUE(column(Form1->DBGridEh3, 2).contains("孙八"));
 }
 
-TEST_F(OpeningPages, StatisticsShowTodayOnEverySheetAsItOpens)
+TEST_F(OpeningPages, StatisticsShowTheRangeOnQuery)
 {
     Form1->resize(1024, 768);
     Form1->show();
     Form1->SpeedButton44->click(); // 数据统计
     EXPECT_EQ(Form1->PageControl2->currentIndex(), 0);
+    Form1->SpeedButton48->click(); // 查询
     EXPECT_EQ(Form1->Label46->text(), "3") << script.texts().join('|').toStdString();
     EXPECT_EQ(Form1->Label47->text(), "140");
 
-    // Each sheet shows its figures for the range as it is shown.
     Form1->SpeedButton49->click(); // 销售排名
+    Form1->SpeedButton48->click();
     EXPECT_EQ(column(Form1->DBGridEh4, 0), QStringList({"围巾", "手套", "帽子"}));
-    Form1->SpeedButton54->click(); // 订单来源
-    EXPECT_EQ(Form1->Label53->text(), "3");
     Form1->SpeedButton53->click(); // 买家分布
+    Form1->SpeedButton48->click();
     EXPECT_EQ(column(Form1->DBGridEh5, 0), QStringList({"浙江省"}));
-    // A range shortcut shows its range's figures too.
+    // A range shortcut sets the range; 查询 counts it.
     Form1->SpeedButton46->click();
     Form1->ADOConnection1.exec("update shou set pay_time=:p where tid='A1'", {{":p", now(60 * 24 * 3)}});
     Form1->SpeedButton47->click(); // 今日
+    Form1->SpeedButton48->click();
     EXPECT_EQ(Form1->Label46->text(), "2");
     Form1->SpeedButton50->click(); // 最近7天
+    Form1->SpeedButton48->click();
     EXPECT_EQ(Form1->Label46->text(), "3");
 }
 
@@ -122,6 +120,7 @@ TEST_F(OpeningPages, SortMarkerFollowsTheRowsOrder)
     Form1->show();
     Form1->SpeedButton44->click();
     Form1->SpeedButton49->click(); // 销售排名, largest 销量 first
+    Form1->SpeedButton48->click();
     QTableView* grid = Form1->DBGridEh4;
     auto* titles = qobject_cast<vt::transfer::StatsHeader*>(grid->horizontalHeader());
     ASSERT_NE(titles, nullptr);
