@@ -188,7 +188,7 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
     ExtensionMenu->addStretch(1);
     ext->addWidget(menuBox);
 
-    Panel38 = new QFrame;
+    Panel38 = new QFrame(extensionPage);
     Panel38->setObjectName("Panel38");
     Panel35 = new QFrame(Panel38);
     Panel35->setObjectName("Panel35");
@@ -251,14 +251,6 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
 
     if (SpeedButton62)
         QObject::connect(SpeedButton62, &QPushButton::clicked, ctx, [this] { SpeedButton62Click(); });
-}
-
-QToolButton* NavigationSlice::SelectedPageItem() const
-{
-    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton44, SpeedButton21, SpeedButton26})
-        if (b->property("tag").toInt() == 1)
-            return b;
-    return nullptr;
 }
 
 void NavigationSlice::SelectPageItem(QToolButton* item, int page)
@@ -418,6 +410,12 @@ void NavigationSlice::SpeedButton26Click()
 }
 
 void NavigationSlice::HideFeedbackPanel() { Panel38->hide(); }
+
+void NavigationSlice::AddExtensionCommand(QAbstractButton* command)
+{
+    ExtensionMenu->insertWidget(ExtensionMenu->indexOf(SpeedButton36), command);
+    QObject::connect(command, &QAbstractButton::clicked, MainWindow, [this] { HideFeedbackPanel(); });
+}
 
 void NavigationSlice::CentreFeedbackForm()
 {

@@ -95,8 +95,7 @@ void WaybillSlice::N10Click()
             try {
                 const QByteArray reply = IdHTTP1.post(ServerBaseUrl + QStringLiteral("cancel1.jsp"),
                                                       cancelRelayBody(field(shop, QStringLiteral("sess")), t.code, n));
-                LastReply = vt::text::fromGbk(reply).trimmed();
-                cancelled = cancelConfirmed(LastReply);
+                cancelled = cancelConfirmed(vt::text::fromGbk(reply).trimmed());
             } catch (const vt::net::HttpError&) {
             }
         }

@@ -17,7 +17,6 @@ QString WaybillSlice::waybget(const QString& providerId, const QString& content,
         const char* d = md5Basegw(p.constData(), c.constData(), m.constData());
         digest = d ? QByteArray(d) : QByteArray();
     }
-    LastReply = QString::fromLatin1(digest);
     const TransportSettings s = transportSettings(ProgramFolder);
     QByteArray reply;
     try {
@@ -26,8 +25,7 @@ QString WaybillSlice::waybget(const QString& providerId, const QString& content,
         vt::ui::showMessage(networkErrorText());
         reply.clear();
     }
-    LastReply = trimReply(vt::text::fromGbk(reply));
-    return LastReply;
+    return trimReply(vt::text::fromGbk(reply));
 }
 
 QString WaybillSlice::waybgetk(const QString& requestData, const QString& requestType)

@@ -12,8 +12,6 @@ class QToolButton;
 class WaybillSlice : public virtual StoreSlice {
 public:
     vt::net::HttpClient IdHTTP1;
-    // Last gateway reply (the digest right after it is computed, then the trimmed reply).
-    QString LastReply;
 
     // Posts one message to the logistics gateway signed by md5Basegw; the trimmed reply, empty
     // when nothing was received ("网络连接错误！" was then shown).

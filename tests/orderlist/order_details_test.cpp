@@ -2,7 +2,9 @@
 // item pictures (fetched once; a failed one stays blank) and the buyer's online state.
 #include "OrderListFixture.h"
 #include "app/TForm1.h"
+#include "orderlist/DetailsFetches.h"
 #include "orderlist/OrderDetails.h"
+#include "orderlist/PictureCache.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
@@ -13,7 +15,10 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 #include <QImage>
 #include <QTableView>
 #include <QToolButton>
@@ -22,6 +27,16 @@
 using namespace vt::orderlist;
 
 namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return done();
+}
 
 struct Line {
     const char* tid;
@@ -216,22 +231,34 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     const int tick = Form1->MemTableEh1->columnOf("gid");
     Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(1, nick));
     Form1->DBGridEh1DblClick(Form1->MemTableEh1->index(1, nick));
-    EXPECT_EQ(window.filled, QStringList{"M"});
+    EXPECT_EQ(window.filled.value(0), "M");
     EXPECT_TRUE(window.shown);
+    // The state comes from a worker; the window is told when it arrives.
+    EXPECT_TRUE(waitUntil([&] { return window.online == 1; }));
+    EXPECT_EQ(server.requests("/muliuserstatus.aw").value(0).body, "beginnum=0&site=cntaobao&uids=M_buyer");
+    // Known now: another click asks nobody.
+    window.online = -1;
+    Form1->fm7onlne();
     EXPECT_EQ(window.online, 1);
-    const QByteArray body = server.lastRequest().body;
-    EXPECT_EQ(body, "beginnum=0&site=cntaobao&uids=M_buyer");
+    EXPECT_EQ(server.requests("/muliuserstatus.aw").size(), 1);
 
     // The tick column marks a further row 2 in the grid only.
+    waitUntil([&] { return Form1->MemTableEh1->Pictures->pending() == 0; }, 5000);
+    const qsizetype fills = window.filled.size();
     Form1->DBGridEh1DblClick(Form1->MemTableEh1->index(1, tick));
     EXPECT_EQ(Form1->MemTableEh1->value(1, "gid").toInt(), 2);
     EXPECT_EQ(db.scalar("select gid from shou where 订单号='M-2'").toInt(), 3);
-    EXPECT_EQ(window.filled.size(), 1);
+    EXPECT_EQ(window.filled.size(), fills);
 
-    // A status service that fails leaves the glyph as it was.
+    // A status service that fails leaves the glyph as it was, and is not asked again for that buyer.
     window.online = -1;
+    window.buyer = "S_buyer";
     server.stop();
     Form1->fm7onlne();
+    const int asked = Form1->DetailsFetch->onlineRequests();
+    waitUntil([&] { return false; }, 300);
+    Form1->fm7onlne();
+    EXPECT_EQ(Form1->DetailsFetch->onlineRequests(), asked);
     EXPECT_EQ(window.online, -1);
 
     Form1->OrderDetailsWindow = nullptr;
