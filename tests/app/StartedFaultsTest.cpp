@@ -12,6 +12,7 @@
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
 #include "editing/TForm10.h"
+#include "orderlist/OrderGridModel.h"
 #include "orderlist/SettingsPage.h"
 #include "platform/browser/Browser.h"
 #include "platform/db/Database.h"
@@ -27,6 +28,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -158,6 +161,10 @@ TEST_F(StartedFaults, ExtensionPageHoldsItsWholeMenuAndTheFeedbackPanel)
     expectOnPage(Form1->Panel38, Form1->TabSheet5);
     expectOnPage(Form1->Memo1, Form1->TabSheet5);
     expectOnPage(Form1->SpeedButton42, Form1->TabSheet5);
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/extension-page.png"));
+    }
 
     Form1->SpeedButton43->click(); // 数据备份 hides the panel and opens its window
     EXPECT_TRUE(Form1->Panel38->isHidden());
@@ -460,14 +467,21 @@ TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
 {
     ASSERT_EQ(Form1->RadioGroup1->itemIndex(), 2);
     Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
+    Form1->ComboBox1->setCurrentText("00");
+    Form1->ComboBox2->setCurrentText("00");
     Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+    Form1->ComboBox3->setCurrentText("23");
+    Form1->ComboBox4->setCurrentText("59");
     Form1->ComboBox5->setCurrentIndex(0); // 等待发货
     Form1->SpeedButton22->click();         // 查询
     pressTab(Form1->TabControl5, 1);       // 已打印
     ASSERT_EQ(Form1->TabControl5->currentIndex(), 1);
 
+    const QString none = QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[]}}}");
     relay->reply("order.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}")
                                   .arg(trade("1001", "张三", "13800000001")));
+    relay->always("order.jsp", none);
+    relay->always("orderi.jsp", none);
     Form1->SpeedButton10->click(); // 下载
     ASSERT_TRUE(waitUntil([] { return Form1->DownloadThread && Form1->DownloadThread->isFinished(); }));
     ASSERT_TRUE(waitUntil([] { return Form1->MergeThread && Form1->MergeThread->isFinished(); }));

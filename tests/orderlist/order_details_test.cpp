@@ -18,6 +18,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QModelIndex>
+#include <QTimer>
 #include <functional>
 #include <QImage>
 #include <QTableView>
@@ -261,6 +263,56 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     EXPECT_EQ(Form1->DetailsFetch->onlineRequests(), asked);
     EXPECT_EQ(window.online, -1);
 
+    Form1->OrderDetailsWindow = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
+
+TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
+{
+    vt::ui::resetTerminated();
+    vt::ui::Script dialogs;
+    vt::test::FakeHttpServer hung;
+    ASSERT_TRUE(hung.start());
+    hung.setNeverAnswer(true);
+    vt::text::IniFile(folder.file("vsxut.dba")).writeString("messenger", "host", hung.baseUrl());
+    db.exec("update shou set pic=:p where pic<>''", {{":p", hung.baseUrl() + "/img/slow.jpg"}});
+    Form1 = new TForm1;
+    Form1->ProgramFolder = folder.path();
+    FakeDetailsWindow window;
+    Form1->OrderDetailsWindow = &window;
+    Form1->ADOQuery1.setConnection(&db);
+    Form1->ADOQuery1.setSql("select * from shou order by id");
+    Form1->ADOQuery1.open();
+    Form1->FillGridTable();
+    const QModelIndex buyer = Form1->MemTableEh1->index(1, Form1->MemTableEh1->columnOf("昵称"));
+    Form1->DBGridEh1->setCurrentIndex(buyer);
+
+    // The event loop keeps turning: a 20 ms timer never waits 200 ms for its turn.
+    QTimer beat;
+    QElapsedTimer sinceBeat;
+    qint64 longest = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceBeat.restart()); });
+    beat.start(20);
+    sinceBeat.start();
+    QElapsedTimer press;
+    press.start();
+    Form1->DBGridEh1DblClick(buyer);
+    EXPECT_LT(press.elapsed(), 200);
+    EXPECT_EQ(window.filled.value(0), "M"); // the text is there at once, the pictures follow
+    EXPECT_TRUE(window.shown);
+    EXPECT_TRUE(waitUntil([&] { return !hung.requests("/muliuserstatus.aw").isEmpty(); }, 5000));
+    waitUntil([] { return false; }, 500);
+    beat.stop();
+    EXPECT_LT(longest, 200);
+    EXPECT_EQ(window.online, -1);
+
+    // Another click while the service is asked sends no second request.
+    Form1->DBGridEh1DblClick(buyer);
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(hung.requests("/muliuserstatus.aw").size(), 1);
+
+    hung.stop(); // lets the held requests end
     Form1->OrderDetailsWindow = nullptr;
     delete Form1;
     Form1 = nullptr;
