@@ -193,6 +193,8 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
     Panel35 = new QFrame(Panel38);
     Panel35->setObjectName("Panel35");
     Panel35->resize(vt::ui::scaled(529), vt::ui::scaled(481));
+    // The panel is never narrower or lower than the form it centres.
+    Panel38->setMinimumSize(Panel35->size());
     auto* form = new QVBoxLayout(Panel35);
     form->addWidget(new QLabel(QStringLiteral("如有问题，除联系客服外，也可在此留言。您的意见和建议，包括现有功能完善和其它功")));
     form->addWidget(new QLabel(QStringLiteral("能的增加等内容提交后，开发人员会得到短信提醒。这里的每一条留言我们都会认真对待。")));
@@ -413,6 +415,8 @@ void NavigationSlice::HideFeedbackPanel() { Panel38->hide(); }
 
 void NavigationSlice::AddExtensionCommand(QAbstractButton* command)
 {
+    command->setMinimumSize(0, 0);
+    command->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ExtensionMenu->insertWidget(ExtensionMenu->indexOf(SpeedButton36), command);
     QObject::connect(command, &QAbstractButton::clicked, MainWindow, [this] { HideFeedbackPanel(); });
 }

@@ -98,8 +98,11 @@ protected:
         qInstallMessageHandler(previous);
         if (HasFatalFailure())
             return;
-        Form1->resize(1024, 768);
         Form1->show();
+        QApplication::processEvents();
+        // The window as a 1024 x 768 screen holds it, whatever the start made of it.
+        Form1->setWindowState(Qt::WindowNoState);
+        Form1->resize(1024, 768);
         QApplication::processEvents();
     }
 
@@ -156,8 +159,14 @@ TEST_F(StartedFaults, ExtensionPageHoldsItsWholeMenuAndTheFeedbackPanel)
     for (int i = 1; i < 5; ++i)
         EXPECT_LT(top(menu[i - 1]), top(menu[i])) << i;
 
+    EXPECT_EQ(Form1->size(), QSize(1024, 768));
     Form1->SpeedButton36->click(); // 意见建议
+    QApplication::processEvents();
     EXPECT_FALSE(Form1->Panel38->isWindow());
+    // The whole form shows inside the panel.
+    EXPECT_TRUE(Form1->Panel38->rect().contains(Form1->Panel35->geometry()))
+        << Form1->Panel35->x() << "," << Form1->Panel35->y() << " in " << Form1->Panel38->width() << "x"
+        << Form1->Panel38->height();
     expectOnPage(Form1->Panel38, Form1->TabSheet5);
     expectOnPage(Form1->Memo1, Form1->TabSheet5);
     expectOnPage(Form1->SpeedButton42, Form1->TabSheet5);

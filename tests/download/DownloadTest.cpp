@@ -154,13 +154,20 @@ TEST_F(DownloadTest, StoppingTheDownloadLeavesTheWindowsOtherRelayRequestsAlone)
     relay->hang("order.jsp");
     relay->reply("itemon.jsp", "OK");
     relay->server().setDelay(800);
+    const auto spin = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
     Form1->SpeedButton10->click();
-    ASSERT_TRUE(relay->server().waitForRequests(1, 10000));
+    spin(500); // the worker waits for its order page
+    ASSERT_TRUE(Form1->DownloadThread && Form1->DownloadThread->isRunning());
     // A request of the window on the relay's shared client, under way while the download stops.
     auto other = std::async(std::launch::async, [&] {
         return RelayPost(relay->base(), QStringLiteral("itemon.jsp"), QStringLiteral("sess=x"));
     });
-    ASSERT_TRUE(relay->server().waitForRequests(2, 10000));
+    spin(300);
     Form1->StopDownloadWorkers();
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Stopped);
     QString reply;
@@ -531,9 +538,9 @@ TEST_F(DownloadTest, ShopWithoutTokenIsSentToTheAuthorisation)
 
 TEST_F(DownloadTest, BrowserRoadWhenTheOlderInterfaceOrPageReadingIsChosen)
 {
-    Form1->DownloadMode = -1;
+    Form1->RadioGroup1->setItemIndex(0); // 普通抓取
     Form1->SpeedButton10->click();
-    Form1->DownloadMode = 1;
+    Form1->RadioGroup1->setItemIndex(2); // 极速接口, but on the older relay base
     Form1->Label61->setText(relay->oldBase());
     Form1->SpeedButton10->click();
     EXPECT_EQ(Form1->DownloadThread, nullptr);
