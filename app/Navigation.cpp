@@ -205,11 +205,13 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
     ExtensionMenu->addStretch(1);
     ext->addWidget(menuBox);
 
-    Panel38 = new QFrame;
+    Panel38 = new QFrame(extensionPage);
     Panel38->setObjectName("Panel38");
     Panel35 = new QFrame(Panel38);
     Panel35->setObjectName("Panel35");
     Panel35->resize(vt::ui::scaled(529), vt::ui::scaled(481));
+    // The panel is never narrower or lower than the form it centres.
+    Panel38->setMinimumSize(Panel35->size());
     auto* form = new QVBoxLayout(Panel35);
     form->addWidget(new QLabel(QStringLiteral("如有问题，除联系客服外，也可在此留言。您的意见和建议，包括现有功能完善和其它功")));
     form->addWidget(new QLabel(QStringLiteral("能的增加等内容提交后，开发人员会得到短信提醒。这里的每一条留言我们都会认真对待。")));
@@ -268,14 +270,6 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
 
     if (SpeedButton62)
         QObject::connect(SpeedButton62, &QPushButton::clicked, ctx, [this] { SpeedButton62Click(); });
-}
-
-QToolButton* NavigationSlice::SelectedPageItem() const
-{
-    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton44, SpeedButton21, SpeedButton26})
-        if (b->property("tag").toInt() == 1)
-            return b;
-    return nullptr;
 }
 
 void NavigationSlice::SelectPageItem(QToolButton* item, int page)
@@ -435,6 +429,14 @@ void NavigationSlice::SpeedButton26Click()
 }
 
 void NavigationSlice::HideFeedbackPanel() { Panel38->hide(); }
+
+void NavigationSlice::AddExtensionCommand(QAbstractButton* command)
+{
+    command->setMinimumSize(0, 0);
+    command->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ExtensionMenu->insertWidget(ExtensionMenu->indexOf(SpeedButton36), command);
+    QObject::connect(command, &QAbstractButton::clicked, MainWindow, [this] { HideFeedbackPanel(); });
+}
 
 void NavigationSlice::CentreFeedbackForm()
 {

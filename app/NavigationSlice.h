@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -60,7 +61,6 @@ public:
 
     // Step 1 of every page item: moves the highlight to `item` and shows `page`.
     void SelectPageItem(QToolButton* item, int page);
-    QToolButton* SelectedPageItem() const;
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
@@ -73,6 +73,9 @@ public:
     void SpeedButton35Click();
     void SpeedButton62Click();
     void HideFeedbackPanel();
+    // Places another folder's command in the extension menu above 意见建议; pressing it hides
+    // the feedback panel as the page's own commands do.
+    void AddExtensionCommand(QAbstractButton* command);
     void CentreFeedbackForm();
     void Label39DblClick();
     // Copies the plain square over the 公告 picture's red dot.

@@ -122,18 +122,6 @@ void NavigationSlice::SpeedButton35Click()
     HideFeedbackPanel();
     if (!Form3)
         return;
-    const vt::app::UpdateSettings settings = vt::app::updateSettings(ProgramFolder);
-    // The newest version number, when nothing has told it yet this run.
-    if (Form3->NewestVersion.isEmpty()) {
-        vt::net::HttpSettings s;
-        s.connectTimeoutMs = 5000;
-        s.timeoutMs = 10000;
-        try {
-            Form3->NewestVersion = QString::fromLatin1(
-                vt::net::HttpClient(s).get(settings.host + QStringLiteral("akfiles/version.txt")).trimmed());
-        } catch (const vt::net::HttpError&) {
-        }
-    }
     if (Form3->ProgramVersion.toInt() >= Form3->NewestVersion.toInt()) {
         vt::ui::messageBox(QStringLiteral("已是最新版本，无需升级！"), QStringLiteral("提示"));
         return;

@@ -30,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TForm1* Form1 = nullptr;
@@ -63,6 +64,8 @@ TForm1::TForm1(QWidget* owner)
     AttachTransferMenu();
     AttachMenu();
     BuildNavigation(TabSheet5, TabSheet6);
+    AddExtensionCommand(SpeedButton43);
+    AddExtensionCommand(SpeedButton45);
     StatisticsCommand = [this] { OpenStatistics(); };
     BindCrossFolderHooks();
 }

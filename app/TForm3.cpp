@@ -1,5 +1,8 @@
 #include "app/TForm3.h"
 #include "app/ProgramUpdate.h"
+#include "orderlist/Settings.h"
+#include "platform/net/HttpClient.h"
+#include "platform/text/IniFile.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowFit.h"
 
@@ -47,6 +50,63 @@ TForm3::TForm3(QWidget* owner)
     ProgramVersion = QString::fromLatin1(vt::app::kProgramVersion);
     centre(this);
     vt::ui::pressOnEscape(this, Button1);
+}
+
+TForm3::~TForm3()
+{
+    StopNewestVersionRead();
+    if (Form3 == this)
+        Form3 = nullptr;
+}
+
+void TForm3::StopNewestVersionRead()
+{
+    if (versionClient_)
+        versionClient_->abort();
+    if (versionReader_.joinable())
+        versionReader_.join();
+}
+
+void TForm3::StartNewestVersionRead(const QString& programFolder)
+{
+    StopNewestVersionRead();
+    const QString settings = vt::orderlist::settingsPath(programFolder);
+    QString stored;
+    try {
+        stored = vt::text::IniFile(settings).readString(QStringLiteral("update"), QStringLiteral("newest")).trimmed();
+    } catch (const vt::text::IniFileError&) {
+    }
+    bool number = false;
+    stored.toInt(&number);
+    NewestVersion = number ? stored : ProgramVersion;
+
+    vt::net::HttpSettings s;
+    s.connectTimeoutMs = 5000;
+    s.timeoutMs = 10000;
+    versionClient_ = std::make_shared<vt::net::HttpClient>(s);
+    newestPending_ = true;
+    const QString url = vt::app::updateSettings(programFolder).host + QStringLiteral("akfiles/version.txt");
+    versionReader_ = std::thread([this, client = versionClient_, url, settings] {
+        QString answer;
+        try {
+            answer = QString::fromLatin1(client->get(url).trimmed());
+        } catch (const vt::net::HttpError&) {
+        }
+        // Back on the GUI thread; dropped when the window is gone by then.
+        QMetaObject::invokeMethod(this, [this, answer, settings] {
+            newestPending_ = false;
+            bool ok = false;
+            const int n = answer.toInt(&ok);
+            if (ok && n > 0) {
+                NewestVersion = QString::number(n);
+                try {
+                    vt::text::IniFile(settings).writeString(QStringLiteral("update"), QStringLiteral("newest"), NewestVersion);
+                } catch (const vt::text::IniFileError&) {
+                }
+            }
+            emit NewestVersionKnown();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void TForm3::ShowBusy(const QString& caption)

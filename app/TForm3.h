@@ -4,20 +4,32 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <thread>
 
 class QPushButton;
 class QTimer;
+
+namespace vt::net { class HttpClient; }
 
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm3(QWidget* owner = nullptr);
+    ~TForm3() override;
 
     QPushButton* Button1 = nullptr; // OK, hidden until a result is shown
     QTimer* Timer1 = nullptr;       // program update, 300 ms, off
     QTimer* Timer2 = nullptr;       // program update, 300 ms, off
     QString ProgramVersion;
     QString NewestVersion;
+
+    // NewestVersion from the number stored at the last successful read (vsxut.dba [update]
+    // "newest", else ProgramVersion) at once, then from "akfiles/version.txt" on the update host,
+    // read on a worker thread; a decimal answer is kept and stored for the next start.
+    void StartNewestVersionRead(const QString& programFolder);
+    // true while the read is under way.
+    bool NewestVersionPending() const { return newestPending_; }
 
     // Busy mode: caption, show and paint at once.
     void ShowBusy(const QString& caption);
@@ -33,6 +45,16 @@ public:
     int UpdateWaitTicks = 0;
     // Opens the download page outside the program (the desktop's browser; tests replace it).
     std::function<void(const QString&)> OpenOutside;
+
+signals:
+    // The read of the newest version number has ended (answered or not).
+    void NewestVersionKnown();
+
+private:
+    void StopNewestVersionRead();
+    std::shared_ptr<vt::net::HttpClient> versionClient_;
+    std::thread versionReader_;
+    bool newestPending_ = false;
 };
 
 extern TForm3* Form3;

@@ -24,13 +24,13 @@ namespace vt::app {
 void createWindows()
 {
     // The one list of the windows, in creation order. Each entry creates its window and sets
-    // the window's global pointer; windows not listed are not part of this build yet.
+    // the window's global pointer; the windows in comments are made when first used.
     const std::pair<const char*, std::function<void()>> windows[] = {
         {"TForm1", [] { Form1 = new TForm1; Form1->FormCreate(); }},
         {"TForm15", [] { Form15 = new TForm15; }},
         {"TForm2", [] { Form2 = new TForm2; Form2->FormCreate(); }},
         // 4 TForm17 notice viewer
-        {"TForm3", [] { Form3 = new TForm3; }},
+        {"TForm3", [] { Form3 = new TForm3; Form3->StartNewestVersionRead(Form1->ProgramFolder); }},
         {"TForm4", [] { Form4 = new TForm4; }},
         {"TForm5", [] { Form5 = new TForm5; }},
         // 8 TForm6 platform authorisation

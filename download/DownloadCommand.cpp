@@ -8,6 +8,7 @@
 #include "platform/browser/Browser.h"
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
+#include "orderlist/SettingsPage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/OwnControls.h"
 
@@ -61,6 +62,15 @@ void DownloadSlice::BuildDownloadControls()
         auto* l = new QHBoxLayout(group);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(vt::ui::scaled(4));
+        // The shop switch of the order page, beside the download it chooses the shop for.
+        if (DBLookupComboBox2) {
+            auto* label = new QLabel(QStringLiteral("店铺："), group);
+            l->addWidget(label);
+            DBLookupComboBox2->setObjectName(QStringLiteral("DBLookupComboBox2"));
+            DBLookupComboBox2->setMinimumContentsLength(8);
+            DBLookupComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            l->addWidget(DBLookupComboBox2);
+        }
         l->addWidget(SpeedButton10);
         l->addWidget(SpeedButton70);
         FilterBarGroups.append(group);
@@ -85,8 +95,10 @@ void DownloadSlice::SpeedButton10Click()
         else
             SpeedButton22Click();
     }
+    // The road follows 订单下载模式 as shown: 普通抓取, or the older relay base, download in the browser.
     const bool newer = Label61 && Label65 && Label61->text() == Label65->text();
-    if (DownloadMode == -1 || !newer) {
+    const TForm1* f = qobject_cast<TForm1*>(MainWindow);
+    if (!f || !f->RadioGroup1 || f->RadioGroup1->itemIndex() == 0 || !newer) {
         OpenBrowserDownload();
         return;
     }
@@ -173,6 +185,6 @@ void DownloadSlice::StopDownloadWorkers()
     if (MergeThread)
         MergeThread->requestInterruption();
     // The download first: until it has ended it may still start a merge worker.
-    vt::download::stopWorker(DownloadThread.get(), true);
-    vt::download::stopWorker(MergeThread.get(), false);
+    vt::download::stopWorker(DownloadThread.get(), DownloadThread ? &DownloadThread->relayClient() : nullptr);
+    vt::download::stopWorker(MergeThread.get());
 }

@@ -9,7 +9,7 @@
 
 namespace vt::download {
 
-void stopWorker(QThread* worker, bool abortNetwork)
+void stopWorker(QThread* worker, vt::net::HttpClient* network)
 {
     if (!worker)
         return;
@@ -18,8 +18,8 @@ void stopWorker(QThread* worker, bool abortNetwork)
         return;
     }
     worker->requestInterruption();
-    if (abortNetwork)
-        relayHttp().abort();
+    if (network)
+        network->abort();
     const bool gui = qApp && QThread::currentThread() == qApp->thread();
     if (gui) {
         while (!worker->wait(20))
@@ -27,19 +27,17 @@ void stopWorker(QThread* worker, bool abortNetwork)
     } else {
         worker->wait();
     }
-    if (abortNetwork)
-        relayHttp().reset();
 }
 
 void WorkerStop::operator()(TMyThreada* t) const
 {
-    stopWorker(t, true);
+    stopWorker(t, t ? &t->relayClient() : nullptr);
     delete t;
 }
 
 void WorkerStop::operator()(TMyThreadb* t) const
 {
-    stopWorker(t, false);
+    stopWorker(t);
     delete t;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 class QThread;
+namespace vt::net { class HttpClient; }
 class TMyThreada;
 class TMyThreadb;
 
@@ -11,8 +12,8 @@ namespace vt::download {
 
 // Asks the worker to end and waits for it. On the GUI thread the wait keeps serving the steps
 // the worker hands to that thread, so a worker waiting for the GUI thread cannot deadlock it.
-// abortNetwork also ends the relay request the worker may be waiting on.
-void stopWorker(QThread* worker, bool abortNetwork);
+// network, when given, is the worker's own client: the request it waits on is ended too.
+void stopWorker(QThread* worker, vt::net::HttpClient* network = nullptr);
 
 struct WorkerStop {
     void operator()(TMyThreada* t) const;

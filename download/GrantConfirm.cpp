@@ -1,4 +1,5 @@
 #include "download/GrantConfirm.h"
+#include "orderlist/SettingsPage.h"
 #include "download/TForm6.h"
 #include "platform/browser/Browser.h"
 
@@ -188,7 +189,9 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
     Form1->ServerBaseUrl = newer;
     if (Form1->Label61)
         Form1->Label61->setText(newer);
-    Form1->DownloadMode = 1;
+    // 极速接口, through the choice's own handler as a user's pick would.
+    if (Form1->RadioGroup1)
+        Form1->RadioGroup1->setItemIndex(2);
     Form1->FillShopLookups();
     Form1->DBLookupComboBox1CloseUp();
     routeThermalTemplate(WaybillRoute::Relay, carrier);

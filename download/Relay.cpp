@@ -1,29 +1,15 @@
 #include "download/Relay.h"
 
 #include "app/TForm1.h"
+#include "ewaybill/Settings.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
-#include "platform/text/IniFile.h"
+#include "platform/text/Trim.h"
 
 #include <QLabel>
 #include <QThread>
-#include <mutex>
 
 namespace vt::download {
-
-namespace {
-
-const char* const kShippedRelayHost = "http://relay.vantrel.cn";
-
-std::mutex replyMutex;
-QString replyText;
-
-bool isBlank(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
-} // namespace
 
 QString networkFailureText()
 {
@@ -37,13 +23,7 @@ QString refusalText()
 
 QString relayHost(const QString& programFolder)
 {
-    const vt::text::IniFile ini(programFolder + QStringLiteral("vsxut.dba"));
-    QString host = ini.readString(QStringLiteral("relay"), QStringLiteral("host")).trimmed();
-    if (host.isEmpty())
-        host = QString::fromLatin1(kShippedRelayHost);
-    while (host.endsWith(QLatin1Char('/')))
-        host.chop(1);
-    return host;
+    return vt::ewaybill::serviceSettings(programFolder).relayHost;
 }
 
 QString relayBase(const QString& host)
@@ -62,10 +42,14 @@ vt::net::HttpClient& relayHttp()
     return client;
 }
 
+QString RelayPost(const vt::net::HttpClient& client, const QString& base, const QString& endpoint, const QString& body)
+{
+    return vt::text::fromGbk(client.post(base + endpoint, vt::text::toGbk(body)));
+}
+
 QString RelayPost(const QString& base, const QString& endpoint, const QString& body)
 {
-    const QByteArray reply = relayHttp().post(base + endpoint, vt::text::toGbk(body));
-    return vt::text::fromGbk(reply);
+    return RelayPost(relayHttp(), base, endpoint, body);
 }
 
 QString RelayPost(const QString& endpoint, const QString& body)
@@ -85,36 +69,9 @@ bool RelayRefusal(const QString& reply)
     return reply.left(13).contains(QLatin1String("error_"));
 }
 
-QString ReplyText()
-{
-    std::lock_guard lock(replyMutex);
-    return replyText;
-}
+QString trimLeft(const QString& s) { return vt::text::trimLeadingControls(s); }
 
-void setReplyText(const QString& text)
-{
-    std::lock_guard lock(replyMutex);
-    replyText = text;
-}
-
-QString trimLeft(const QString& s)
-{
-    qsizetype i = 0;
-    while (i < s.size() && isBlank(s[i]))
-        ++i;
-    return s.mid(i);
-}
-
-QString trimBoth(const QString& s)
-{
-    qsizetype i = 0;
-    qsizetype j = s.size();
-    while (i < j && isBlank(s[i]))
-        ++i;
-    while (j > i && isBlank(s[j - 1]))
-        --j;
-    return s.mid(i, j - i);
-}
+QString trimBoth(const QString& s) { return vt::text::trimControls(s); }
 
 qint64 tokenAgeMinutes(const QString& retime, const QDateTime& now)
 {
@@ -131,18 +88,18 @@ bool tokenRefreshDue(const QString& retime, const QDateTime& now)
     return age < 0 || age > 4290;
 }
 
-RefreshOutcome refreshTokens(const QString& base, ShopTokens& t, const QDateTime& now)
+RefreshOutcome refreshTokens(const vt::net::HttpClient& client, const QString& base, ShopTokens& t,
+                             const QDateTime& now)
 {
     if (!tokenRefreshDue(t.retime, now))
         return RefreshOutcome::NotDue;
     QString reply;
     try {
-        reply = RelayPost(base, QStringLiteral("token.jsp"), QStringLiteral("resess=") + t.resess);
+        reply = RelayPost(client, base, QStringLiteral("token.jsp"), QStringLiteral("resess=") + t.resess);
     } catch (const vt::net::HttpError&) {
         return RefreshOutcome::NetworkFailure;
     }
     reply = trimLeft(reply);
-    setReplyText(reply);
     if (!reply.contains(QLatin1String("r2_expires_in")))
         return RefreshOutcome::Refused;
     // Compact JSON: the value starts right behind the key, its quote, the colon and a quote.

@@ -1,6 +1,6 @@
 #pragma once
 // The order relay service: form posts with raw GBK bodies, the refusal test, the reply
-// text of the last download request, and the refresh of a shop's platform access token.
+// and the refresh of a shop's platform access token.
 #include "platform/net/HttpClient.h"
 #include <QDateTime>
 #include <QString>
@@ -25,15 +25,13 @@ vt::net::HttpClient& relayHttp();
 // One form POST: base + endpoint, body sent as GBK bytes without URL encoding; the whole
 // reply as GBK text, untrimmed. Throws vt::net::HttpError when the request cannot be completed.
 QString RelayPost(const QString& base, const QString& endpoint, const QString& body);
+// Same, through the given client (a worker's own, which stopping the worker aborts).
+QString RelayPost(const vt::net::HttpClient& client, const QString& base, const QString& endpoint, const QString& body);
 // Same, on the main window's current base (ServerBaseUrl).
 QString RelayPost(const QString& endpoint, const QString& body);
 
 // A reply whose first 13 characters contain "error_".
 bool RelayRefusal(const QString& reply);
-
-// The last trimmed reply of the download worker and the trade conversion (guarded).
-QString ReplyText();
-void setReplyText(const QString& text);
 
 // Leading white space (and control characters) removed.
 QString trimLeft(const QString& s);
@@ -56,6 +54,7 @@ bool tokenRefreshDue(const QString& retime, const QDateTime& now);
 
 // The refresh: when due, posts token.jsp "resess=" + resess and on an accepted reply puts the
 // new tokens and now into t. On NetworkFailure and Refused t is left as it was.
-RefreshOutcome refreshTokens(const QString& base, ShopTokens& t, const QDateTime& now);
+RefreshOutcome refreshTokens(const vt::net::HttpClient& client, const QString& base, ShopTokens& t,
+                             const QDateTime& now);
 
 } // namespace vt::download

@@ -1,4 +1,5 @@
 #include "download/TForm6.h"
+#include "platform/db/Database.h"
 
 #include "app/TForm1.h"
 #include "download/GrantCapture.h"
@@ -292,7 +293,9 @@ void TForm6::CppWebBrowser1DocumentComplete(const QString& address)
         vt::ui::showMessage(vt::download::expiredAccessCodeText());
         return;
     }
-    vt::ui::messageBox(vt::download::grantCapturedQuestion(), QStringLiteral("提示"), vt::ui::Buttons::YesNo);
+    if (vt::ui::messageBox(vt::download::grantCapturedQuestion(), QStringLiteral("提示"), vt::ui::Buttons::YesNo)
+        == vt::ui::Yes)
+        SpeedButton8->click();
 }
 
 void TForm6::SpeedButton2Click()
@@ -336,23 +339,35 @@ void TForm6::SpeedButton4Click()
     bool ok = false;
     Confirming = 1;
     SpeedButton4->setEnabled(false);
+    // However the confirmation ends, the button takes the next try.
+    struct Release {
+        TForm6* w;
+        ~Release()
+        {
+            w->SpeedButton4->setEnabled(true);
+            w->Confirming = 0;
+        }
+    } release{this};
     QString carrier = RadioGroup3->itemText();
-    if (RadioGroup4->itemIndex() >= 0 || carrierOwn) {
-        // The carrier-own code is made by this run's online application only.
-        ok = ConfirmCarrierOwn(code);
-        if (RadioGroup4->itemIndex() >= 0)
-            carrier = RadioGroup4->itemText();
-    } else {
-        ok = RadioGroup2->itemIndex() == 1 ? vt::download::confirmGatewayGrant(code, carrier)
-                                           : vt::download::confirmPlatformGrant(code, carrier);
-        // The template statement of the road ran: the list is read again at its row.
-        if (ok && Form1 && Form1->ReopenTemplateList)
-            Form1->ReopenTemplateList();
+    try {
+        if (RadioGroup4->itemIndex() >= 0 || carrierOwn) {
+            // The carrier-own code is made by this run's online application only.
+            ok = ConfirmCarrierOwn(code);
+            if (RadioGroup4->itemIndex() >= 0)
+                carrier = RadioGroup4->itemText();
+        } else {
+            ok = RadioGroup2->itemIndex() == 1 ? vt::download::confirmGatewayGrant(code, carrier)
+                                               : vt::download::confirmPlatformGrant(code, carrier);
+            // The template statement of the road ran: the list is read again at its row.
+            if (ok && Form1 && Form1->ReopenTemplateList)
+                Form1->ReopenTemplateList();
+        }
+        if (ok)
+            ConfirmTail(carrier);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("授权信息保存失败：") + e.message());
+        return;
     }
-    if (ok)
-        ConfirmTail(carrier);
-    SpeedButton4->setEnabled(true);
-    Confirming = 0;
     if (!ok)
         return;
     Edit2->clear();

@@ -1,4 +1,5 @@
 #include "download/TMyThreada.h"
+#include "platform/text/Trim.h"
 
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
@@ -73,24 +74,6 @@ DownloadSnapshot takeSnapshot()
     return s;
 }
 
-QString mergeText(bool autoMerge)
-{
-    return autoMerge ? QStringLiteral("正在检查相同地址电话订单，请耐心等待...")
-                     : QStringLiteral("正在生成内件信息，请耐心等待...");
-}
-
-// Blanks and control characters removed at both ends (the same bytes in GBK as in ASCII).
-QByteArray trimmedBytes(const QByteArray& b)
-{
-    qsizetype i = 0;
-    qsizetype j = b.size();
-    while (i < j && static_cast<unsigned char>(b[i]) <= 0x20)
-        ++i;
-    while (j > i && static_cast<unsigned char>(b[j - 1]) <= 0x20)
-        --j;
-    return b.mid(i, j - i);
-}
-
 } // namespace
 
 QString vt::download::clockField(const QString& text, int max)
@@ -118,7 +101,7 @@ QString vt::download::nextLastTime(const QString& incrementalEnd)
 }
 
 TMyThreada::TMyThreada(bool /*createSuspended*/, const QString& startText, QLabel* label)
-    : ProgressLabel(label), StartText(startText)
+    : ProgressLabel(label), StartText(startText), http_(vt::download::relayHttp().settings())
 {
     // A QThread never runs before start(): every worker is created suspended.
     if (Form1 && (!qApp || QThread::currentThread() == qApp->thread()))
@@ -127,7 +110,7 @@ TMyThreada::TMyThreada(bool /*createSuspended*/, const QString& startText, QLabe
 
 TMyThreada::~TMyThreada()
 {
-    vt::download::stopWorker(this, true);
+    vt::download::stopWorker(this, &http_);
 }
 
 void TMyThreada::UpdateLabel()
@@ -208,12 +191,7 @@ void TMyThreada::startMergeWorker(bool autoMerge, const QString& closingMessage)
     vt::ui::runOnGuiThread([&] {
         if (!Form1 || vt::ui::terminated())
             return;
-        Form1->ProgressText = mergeText(autoMerge);
-        Form1->NewOrdersPending = 1;
-        // The merge worker takes its snapshot (NewOrdersPending included) as it is created.
-        Form1->MergeThread.reset(new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr));
-        Form1->MergeThread->Snapshot.closingMessage = closingMessage;
-        Form1->MergeThread->Resume();
+        vt::download::startMergeWorker(autoMerge, closingMessage);
     });
 }
 
@@ -258,7 +236,7 @@ void TMyThreada::Execute()
     // Token refresh.
     ShopTokens tokens{s.sess, s.resess, s.retime};
     const QDateTime startedAt = QDateTime::currentDateTime();
-    switch (refreshTokens(s.base, tokens, startedAt)) {
+    switch (refreshTokens(http_, s.base, tokens, startedAt)) {
     case RefreshOutcome::NetworkFailure:
         showFailureText(networkFailureText(), Outcome::NetworkFailure);
         return;
@@ -346,6 +324,9 @@ void TMyThreada::Execute()
     cs.base = s.base;
     TradeConverter converter(db, cs);
     converter.setProgress([this](int n) { postCount(n); });
+    converter.setDetailFetch([this, base = s.base](const QString& endpoint, const QString& body) {
+        return RelayPost(http_, base, endpoint, body);
+    });
     // Pages are held in one transaction (a commit costs a disk sync) while the relay answers
     // at once. A write lock is never held for long: the pages are committed before a request
     // when they have waited kHoldMs, and as soon as a request is slow to answer.
@@ -380,8 +361,7 @@ void TMyThreada::Execute()
     int fullPending = s.fullPending;
     bool detailFailed = false;
 
-    // Each page is converted as it arrives and committed before the next request, so no write
-    // lock is held while the relay is asked.
+    // Each page is converted as it arrives; the held pages are committed by the rule above.
     for (;;) {
         if (isInterruptionRequested()) {
             outcome_ = Outcome::Stopped;
@@ -427,8 +407,8 @@ void TMyThreada::Execute()
             return;
         QByteArray bytes;
         try {
-            auto reply = std::async(std::launch::async, [url = s.base + endpoint, data = vt::text::toGbk(body)] {
-                return relayHttp().post(url, data);
+            auto reply = std::async(std::launch::async, [this, url = s.base + endpoint, data = vt::text::toGbk(body)] {
+                return http_.post(url, data);
             });
             if (reply.wait_for(kQuickReply) != std::future_status::ready && !commitPages()) {
                 reply.wait();
@@ -450,12 +430,11 @@ void TMyThreada::Execute()
         if (phaseAfter >= 0)
             requestPhase = phaseAfter;
 
-        bytes = trimmedBytes(bytes);
+        bytes = vt::text::trimControls(bytes);
         // The markers sit at the start: only that much is decoded for the tests.
         const QString head = vt::text::fromGbk(bytes.left(240));
         if (!head.left(13).contains(QLatin1String("trades_sold"))) {
             const QString reply = vt::text::fromGbk(bytes);
-            setReplyText(reply);
             if (reply.contains(QStringLiteral("跨度不能超过一天"))) {
                 outcome_ = Outcome::SpanTooLong;
                 hideProgress();
@@ -514,7 +493,7 @@ void TMyThreada::Execute()
         writeShopRow(s, {{QStringLiteral("firsttime"), s.windowStart}}, false);
     if (writeLast && !detailFailed)
         writeShopRow(s, {{QStringLiteral("lasttime"), nextLastTime(incEnd)}}, false);
-    MessageText = mergeText(s.autoMerge);
+    MessageText = vt::download::mergeText(s.autoMerge);
     outcome_ = detailFailed ? Outcome::DetailFailed : Outcome::Completed;
     hideProgress();
     startMergeWorker(s.autoMerge, detailFailed ? networkFailureText() : QString());

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include "platform/net/HttpClient.h"
 #include <atomic>
 #include <memory>
 
@@ -59,8 +60,10 @@ public:
     enum class Outcome { NotRun, Completed, DetailFailed, NothingToFetch, SpanTooLong, NetworkFailure,
                          Refused, BadPage, BadWindow, Unaccepted, Stopped };
     Outcome outcome() const { return outcome_; }
-    // Requests sent and pages accepted in the last run (for the progress and for tests).
+    // Pages accepted in the last run.
     int pagesStored() const { return pages_; }
+    // The worker's own relay client: stopping the worker ends its request and nobody else's.
+    vt::net::HttpClient& relayClient() { return http_; }
 
     void Resume() { start(); }
     void UpdateLabel();  // GUI thread: label := MessageText
@@ -77,6 +80,7 @@ private:
     void startMergeWorker(bool autoMerge, const QString& closingMessage);
     void postCount(int count);
 
+    vt::net::HttpClient http_;
     DownloadSnapshot snapshot_;
     Outcome outcome_ = Outcome::NotRun;
     int pages_ = 0;

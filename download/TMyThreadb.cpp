@@ -35,6 +35,24 @@ MergeSnapshot takeMergeSnapshot()
 
 } // namespace
 
+QString vt::download::mergeText(bool autoMerge)
+{
+    return autoMerge ? QStringLiteral("正在检查相同地址电话订单，请耐心等待...")
+                     : QStringLiteral("正在生成内件信息，请耐心等待...");
+}
+
+void vt::download::startMergeWorker(bool autoMerge, const QString& closingMessage)
+{
+    if (!Form1)
+        return;
+    Form1->ProgressText = mergeText(autoMerge);
+    Form1->NewOrdersPending = 1;
+    // The worker takes its snapshot (NewOrdersPending included) as it is created.
+    Form1->MergeThread.reset(new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    Form1->MergeThread->Snapshot.closingMessage = closingMessage;
+    Form1->MergeThread->Resume();
+}
+
 TMyThreadb::TMyThreadb(bool /*createSuspended*/, const QString& startText, QLabel* label)
     : ProgressLabel(label), StartText(startText)
 {
@@ -45,19 +63,13 @@ TMyThreadb::TMyThreadb(bool /*createSuspended*/, const QString& startText, QLabe
 
 TMyThreadb::~TMyThreadb()
 {
-    vt::download::stopWorker(this, false);
+    vt::download::stopWorker(this);
 }
 
 void TMyThreadb::UpdateLabel()
 {
     if (ProgressLabel)
         ProgressLabel->setText(StartText);
-}
-
-void TMyThreadb::RefreshGrid()
-{
-    if (Form1)
-        Form1->FillGridTable();
 }
 
 void TMyThreadb::run()
@@ -96,19 +108,8 @@ void TMyThreadb::finish()
                 Form14->close();
             return;
         }
-        if (!stopping) {
-            if (Snapshot.status != kWait) {
-                if (Form1->SpeedButton22)
-                    Form1->SpeedButton22->click();
-            } else {
-                Form1->ResetListState();
-                Form1->RunOrderList(Form1->ListStatement + Form1->SortClause, false);
-                if (Form1->TabControl5 && Form1->TabControl5->currentIndex() > 0)
-                    Form1->TabControl5Change();
-                else
-                    RefreshGrid();
-            }
-        }
+        if (!stopping)
+            Form1->RefreshOrderList(true);
         if (Form14) {
             if (!Snapshot.closingMessage.isEmpty() && !stopping)
                 Form14->ShowFinalMessage(Snapshot.closingMessage);

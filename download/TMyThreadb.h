@@ -17,6 +17,15 @@ struct MergeSnapshot {
     QString closingMessage;  // when set, shown with the OK button instead of closing the window
 };
 
+namespace vt::download {
+// The merge worker's start text: "正在检查相同地址电话订单，请耐心等待..." with 订单自动合并
+// ticked, else "正在生成内件信息，请耐心等待...".
+QString mergeText(bool autoMerge);
+// GUI thread: the merge worker for orders just stored (NewOrdersPending := 1), started at once
+// with the progress window's label; closingMessage, when set, ends it with the OK button.
+void startMergeWorker(bool autoMerge, const QString& closingMessage = QString());
+} // namespace vt::download
+
 class TMyThreadb : public QThread {
     Q_OBJECT
 public:
@@ -25,13 +34,11 @@ public:
     ~TMyThreadb() override;
 
     QPointer<QLabel> ProgressLabel;
-    QString MessageText;
     QString StartText;
     MergeSnapshot Snapshot;
 
     void Resume() { start(); }
     void UpdateLabel();  // GUI thread: label := StartText
-    void RefreshGrid();  // GUI thread: the grid table re-read
 
     // The merge of a recipient's waiting orders and the contents-text builder; set by the
     // order-editing code. Each runs on this worker's thread; merge gets the download status.

@@ -558,13 +558,11 @@ struct TradeConverter::Impl {
         const Json::Value* m = trade.find("has_buyer_message", "has_buyer_message" + 17);
         if (m && isScalar(*m) && truth(*m)) {
             const QString r = trimLeft(fetchOnce(QStringLiteral("orderfull.jsp"), orderNo));
-            setReplyText(r);
             d.messageText = detailValue(r, QStringLiteral("buyer_message"), &d.message);
         }
         const Json::Value* f = trade.find("seller_flag", "seller_flag" + 11);
         if (f && isScalar(*f) && number(*f, "seller_flag") >= 1) {
             const QString r = trimLeft(fetchOnce(QStringLiteral("orderfu.jsp"), orderNo));
-            setReplyText(r);
             d.memoText = detailValue(r, QStringLiteral("seller_memo"), &d.memo);
         }
         return d;

@@ -19,8 +19,7 @@ namespace {
 Progress labelProgress(TMyThreadb* w, int designLeft)
 {
     const QPointer<QLabel> label = w->ProgressLabel;
-    return [w, label, designLeft](const QString& text) {
-        w->MessageText = text;
+    return [label, designLeft](const QString& text) {
         vt::ui::postToGuiThread([label, text, designLeft] {
             if (QLabel* l = label) {
                 l->setText(text);

@@ -3,7 +3,10 @@
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "download/Relay.h"
+#include "editing/TForm10.h"
 #include "orderlist/GoodsList.h"
+#include "orderlist/PeerCall.h"
+#include "platform/text/Gbk.h"
 #include "platform/db/Statement.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -20,6 +24,9 @@ using namespace vt::orderlist;
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
+// The goods list request: connecting, and the whole answer of a list of a few hundred items.
+constexpr int kGoodsConnectMs = 10000;
+constexpr int kGoodsTimeoutMs = 30000;
 
 QTableWidgetItem* cell(const QString& text, const QVariant& id = QVariant())
 {
@@ -75,8 +82,11 @@ void SettingsSlice::RadioButton2Click()
 
 void SettingsSlice::WriteGoodsGrid()
 {
-    // Rows are matched by their own ids, never by position in another query.
+    // Rows are matched by their own ids, never by position in another query. A row whose id no
+    // longer exists is written as a new one; the grid learns new ids only once the whole write
+    // has been committed, so a rolled-back write leaves it as it was.
     vt::db::Connection& c = ADOConnection1;
+    QList<std::pair<int, qint64>> newIds;
     c.begin();
     try {
         vt::db::Statement update(c, QStringLiteral("update jxc_citem set 品名=:t,简称=:s where id=:id"));
@@ -84,24 +94,28 @@ void SettingsSlice::WriteGoodsGrid()
             "insert into jxc_citem (zid,品名,简称,type,modi,modified) values ('',:t,:s,2,1,:m)"));
         const QDateTime now = QDateTime::currentDateTime();
         for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
-            QTableWidgetItem* name = DBGridEh2->item(r, 0);
+            const QTableWidgetItem* name = DBGridEh2->item(r, 0);
             const QVariant id = name ? name->data(kIdRole) : QVariant();
             if (id.isValid()) {
                 update.bind(":t", cellText(DBGridEh2, r, 0)).bind(":s", cellText(DBGridEh2, r, 1)).bind(":id", id);
-                update.exec();
-                continue;
+                if (update.exec() > 0)
+                    continue;
             }
             insert.bind(":t", cellText(DBGridEh2, r, 0)).bind(":s", cellText(DBGridEh2, r, 1)).bind(":m", now);
             insert.exec();
-            if (!name)
-                DBGridEh2->setItem(r, 0, name = cell(QString()));
-            const QSignalBlocker block(DBGridEh2);
-            name->setData(kIdRole, c.scalar(QStringLiteral("select max(id) from jxc_citem")));
+            newIds.append({r, insert.lastInsertId()});
         }
         c.commit();
     } catch (...) {
         c.rollback();
         throw;
+    }
+    const QSignalBlocker block(DBGridEh2);
+    for (const auto& [r, id] : newIds) {
+        QTableWidgetItem* name = DBGridEh2->item(r, 0);
+        if (!name)
+            DBGridEh2->setItem(r, 0, name = cell(QString()));
+        name->setData(kIdRole, id);
     }
 }
 
@@ -136,26 +150,47 @@ void pressAuthorise(QWidget* mainWindow)
 
 void SettingsSlice::SpeedButton16Click()
 {
+    // One refresh at a time: a press while the relay is asked is ignored.
+    if (GoodsListCall && GoodsListCall->running())
+        return;
     // Without an authorised shop there is nothing to fetch.
     if (!ADOTable1.active() || ADOTable1.isEmpty() || ADOTable1.asString(QStringLiteral("用户名")).isEmpty()) {
         pressAuthorise(MainWindow);
         return;
     }
-    GoodsProgress progress;
-    try {
-        WriteGoodsGrid();
-    } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
-        return;
+    {
+        GoodsProgress progress;
+        try {
+            WriteGoodsGrid();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+            return;
+        }
     }
-    QString reply;
-    try {
-        reply = vt::download::RelayPost(goodsEndpoint(GoodsListKind), QStringLiteral("sess=") + ShopSession);
-    } catch (const vt::net::HttpError&) {
+    if (!GoodsListCall)
+        GoodsListCall = new vt::orderlist::PeerCall(MainWindow);
+    vt::net::HttpSettings s = vt::download::relayHttp().settings();
+    s.connectTimeoutMs = kGoodsConnectMs;
+    s.timeoutMs = kGoodsTimeoutMs;
+    QString base = ServerBaseUrl;
+    if (TForm1* f = qobject_cast<TForm1*>(MainWindow); f && f->Label61)
+        base = f->Label61->text();
+    if (Form14)
+        Form14->ShowProgress(QStringLiteral("数据处理中..."));
+    GoodsListCall->post(s, base + goodsEndpoint(GoodsListKind), vt::text::toGbk(QStringLiteral("sess=") + ShopSession),
+                        [this](const vt::orderlist::PeerCall::Answer& a) {
+                            GoodsListAnswered(a.ok, a.ok ? vt::text::fromGbk(a.body) : QString());
+                        });
+}
+
+void SettingsSlice::GoodsListAnswered(bool ok, const QString& answer)
+{
+    GoodsProgress progress;
+    if (!ok) {
         vt::ui::messageBox(vt::download::networkFailureText(), QStringLiteral("提示信息"));
         return;
     }
-    reply = vt::download::trimBoth(reply);
+    const QString reply = vt::download::trimBoth(answer);
     const GoodsReply r = readGoodsReply(reply);
     if (r.kind == GoodsReply::Malformed) {
         vt::ui::showMessage(QStringLiteral("结构错误"));
@@ -191,17 +226,13 @@ void SettingsSlice::SpeedButton18Click()
         ContentsOptionsChanged = 1;
     OpenGoodsList();
     // The order-entry window's item names: short names, else titles.
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() != QStringLiteral("Form10"))
-            continue;
-        if (auto* names = w->findChild<QComboBox*>(QStringLiteral("ComboBox5"))) {
-            names->clear();
-            for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
-                const QString s = cellText(DBGridEh2, r, 1);
-                names->addItem(s.isEmpty() ? cellText(DBGridEh2, r, 0) : s);
-            }
-            names->setCurrentIndex(names->count() > 0 ? 0 : -1);
+    if (Form10) {
+        Form10->ComboBox5->clear();
+        for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
+            const QString s = cellText(DBGridEh2, r, 1);
+            Form10->ComboBox5->addItem(s.isEmpty() ? cellText(DBGridEh2, r, 0) : s);
         }
+        Form10->ComboBox5->setCurrentIndex(Form10->ComboBox5->count() > 0 ? 0 : -1);
     }
     if (FilterWordsChanged == 1 || ContentsOptionsChanged == 1) {
         try {

@@ -98,7 +98,8 @@ OrderDetails readOrderDetails(vt::db::Dataset& q, int gridRecNo, qint64 gridGid,
         line.price = money(price);
         line.quantity = QString::number(wholeQty);
         line.amount = money(double(wholeQty) * price);
-        line.pictureFile = pictureFile(s("pic"), pictureFolder, fetch);
+        line.picture = s("pic");
+        line.pictureFile = pictureFile(line.picture, pictureFolder, fetch);
         const QString refund = s("退款");
         if (refund.isEmpty()) {
             goods += price * qty;

@@ -17,6 +17,7 @@ struct OrderDetailsLine {
     QString quantity;    // 数量, whole number
     QString amount;      // whole 数量 x 单价, two decimals
     QString pictureFile; // full path; empty when the line has no picture
+    QString picture;     // the line's picture address (pic)
     bool refunded = false; // shown red, not counted in the goods total
 };
 

@@ -1,13 +1,25 @@
 // The order list's side of the order-details window: 详单, the grid's double click, the fill
 // and the buyer's online state.
+#include "orderlist/DetailsFetches.h"
 #include "orderlist/OrderDetails.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListSlice.h"
-#include "download/Relay.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QMainWindow>
 #include <QModelIndex>
 #include <QToolButton>
+
+namespace {
+
+vt::orderlist::DetailsFetches* detailsFetches(OrderListSlice* slice)
+{
+    if (!slice->DetailsFetch)
+        slice->DetailsFetch = new vt::orderlist::DetailsFetches(slice, slice->MainWindow);
+    return slice->DetailsFetch;
+}
+
+} // namespace
 
 void OrderListSlice::fm7show()
 {
@@ -18,32 +30,17 @@ void OrderListSlice::fm7show()
         return;
     const qint64 gid = MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong();
     const QString tid = MemTableEh1->value(rec - 1, QStringLiteral("tid")).toString();
-    const auto fetch = [](const QString& url, bool* ok) -> QByteArray {
-        try {
-            *ok = true;
-            return vt::download::relayHttp().get(url);
-        } catch (const std::exception&) {
-            *ok = false;
-            return QByteArray();
-        }
-    };
-    const vt::orderlist::OrderDetails details = vt::orderlist::readOrderDetails(
-        ADOQuery1, rec, gid, tid, ProgramFolder + QStringLiteral("pic/"), fetch);
-    OrderDetailsWindow->fill(details);
+    // Pictures in the folder show at once; the missing ones follow as they arrive.
+    const QString folder = ProgramFolder + QStringLiteral("pic/");
+    const vt::orderlist::OrderDetails details = vt::orderlist::readOrderDetails(ADOQuery1, rec, gid, tid, folder, nullptr);
+    detailsFetches(this)->show(details, MemTableEh1->Pictures, folder);
 }
 
 void OrderListSlice::fm7onlne()
 {
     if (!OrderDetailsWindow)
         return;
-    try {
-        const QByteArray reply = vt::download::relayHttp().post(
-            vt::orderlist::onlineStatusUrl(ProgramFolder),
-            vt::orderlist::onlineRequestBody(OrderDetailsWindow->buyerId()));
-        OrderDetailsWindow->setOnline(vt::orderlist::onlineReply(reply));
-    } catch (...) {
-        // The status is a courtesy: a failed request leaves the glyph as it was.
-    }
+    detailsFetches(this)->online(OrderDetailsWindow->buyerId(), vt::orderlist::onlineStatusUrl(ProgramFolder));
 }
 
 void OrderListSlice::SpeedButton17Click()

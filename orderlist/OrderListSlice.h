@@ -25,7 +25,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class QWidget;
 class OrderGridTable;
-namespace vt::orderlist { struct OrderDetails; }
+namespace vt::orderlist { struct OrderDetails; class DetailsFetches; }
 
 // The order-details window as the order list drives it; the details window implements it.
 class OrderDetailsView {
@@ -126,6 +126,8 @@ public:
 
     // Order details.
     OrderDetailsView* OrderDetailsWindow = nullptr;
+    // Its pictures and the buyer's online state, fetched off the GUI thread (made when first used).
+    vt::orderlist::DetailsFetches* DetailsFetch = nullptr;
     QToolButton* SpeedButton17 = nullptr; // 详单
     QToolButton* SpeedButton65 = nullptr; // 发送短信
     void SpeedButton65Click();

@@ -195,10 +195,9 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     // Right column: group 其它.
     auto* other = named(new QGroupBox(QStringLiteral("其它")), "GroupBoxOther");
     auto* otherLayout = new QVBoxLayout(other);
-    // The shop boxes: the sender block above shows the switch.
+    // The shop boxes: the sender block above shows the switch; the order page's filter bar the other.
     f->DBLookupComboBox1 = new QComboBox;
     f->DBLookupComboBox2 = new QComboBox;
-    f->DBLookupComboBox2->hide();
 
     RadioGroup1 = named(new RadioGroup(QStringLiteral("订单下载模式"),
                                        {QStringLiteral("普通抓取"), QStringLiteral("普通接口"), QStringLiteral("极速接口")}),

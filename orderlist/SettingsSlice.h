@@ -18,7 +18,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
-namespace vt::orderlist { class RadioGroup; }
+namespace vt::orderlist { class RadioGroup; class PeerCall; }
 namespace vt::text { class IniFile; }
 
 class SettingsSlice : public virtual OrderListSlice {
@@ -108,6 +108,10 @@ public:
     void RadioButton1Click();
     void RadioButton2Click();
     void SpeedButton16Click();
+    // 刷新's request to the relay, on a thread of its own (made when first used); its answer
+    // goes on in GoodsListAnswered.
+    vt::orderlist::PeerCall* GoodsListCall = nullptr;
+    void GoodsListAnswered(bool ok, const QString& reply);
     void SpeedButton18Click();
     void SpeedButton64Click();
     void SpeedButton71Click();

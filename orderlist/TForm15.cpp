@@ -447,6 +447,15 @@ void TForm15::SpeedButton1Click()
 
 void TForm15::NoticeStep()
 {
+    // The newest number is still being read from the maker: the step runs once it is known.
+    if (Form3 && Form3->NewestVersionPending()) {
+        auto* once = new QObject(this);
+        connect(Form3, &TForm3::NewestVersionKnown, once, [this, once] {
+            delete once;
+            NoticeStep();
+        });
+        return;
+    }
     const vt::text::IniFile notice(iniPath(QStringLiteral("notice.ini")));
     const int seen = notice.readInteger(QStringLiteral("news"), QStringLiteral("item"), 0);
     QString newest, own;

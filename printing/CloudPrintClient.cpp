@@ -1,4 +1,5 @@
 #include "printing/CloudPrintClient.h"
+#include "ewaybill/Settings.h"
 #include "app/TForm1.h"
 #include "platform/db/Dataset.h"
 #include "platform/net/WebSocketClient.h"
@@ -88,7 +89,7 @@ CloudPrintSettings CloudPrintSettings::read(const QString& programFolder)
     const QString section = QStringLiteral("cloudprint");
     s.port = ini.readInteger(section, QStringLiteral("port"), 13528);
     s.folder = ini.readString(section, QStringLiteral("folder")).trimmed();
-    s.cloudHost = iniText(ini, "host", "cloudprint.cainiao.com");
+    s.cloudHost = vt::ewaybill::serviceSettings(programFolder).cloudPrintHost;
     s.customAreaId = ini.readString(section, QStringLiteral("customarea")).trimmed();
     s.installerUrl = iniText(ini, "installer", "http://cdn-cloudprint.cainiao.com/waybill-print/client/CNPrintSetup.exe");
     s.connectTimeoutMs = ini.readInteger(section, QStringLiteral("connecttimeout"), 3000);

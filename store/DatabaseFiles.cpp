@@ -38,11 +38,6 @@ QString historyDatabasePath(const QString& programFolder, const QString& serverN
     return serverName.isEmpty() ? programFolder + "backup.dba" : serverFolder(programFolder, serverName) + "backup.dba";
 }
 
-QString historyPassword(const QString& programFolder)
-{
-    return text::IniFile(programFolder + "vsxut.dba").readString("history", "password", "7342");
-}
-
 CompactResult compactWorkingDatabase(const QString& programFolder)
 {
     const QString orderPath = programFolder + "order.dba";

@@ -15,10 +15,6 @@ QString shareRoot(const QString& programFolder);
 // The folder of the shared databases on a server: share root + server + "/Vantrel/".
 QString serverFolder(const QString& programFolder, const QString& serverName);
 
-// Password of the history file, a setting (vsxut.dba [history] password, default "7342").
-// SQLite files carry no password; the value is kept for the connection string only.
-QString historyPassword(const QString& programFolder);
-
 // Result of the start-up compaction.
 enum class CompactResult { Compacted, Skipped, Failed, Missing };
 

@@ -329,13 +329,16 @@ void TForm24::finishRestore()
         Form3->hide();
     if (!r.ok) {
         const QString server = Form1->ServerName();
-        Form1->ADOConnection2.open(vt::store::workingDatabasePath(Form1->ProgramFolder, server));
-        Form1->ADOConnection1.open(vt::store::historyDatabasePath(Form1->ProgramFolder, server));
+        QString err;
+        const bool reopened = Form1->ADOConnection2.open(vt::store::workingDatabasePath(Form1->ProgramFolder, server), &err)
+            && Form1->ADOConnection1.open(vt::store::historyDatabasePath(Form1->ProgramFolder, server), &err);
         if (Form1->TaskKeys) {
             const QByteArray s = vt::text::toGbk(server);
             Form1->TaskKeys(20, 0, "0", s.constData(), 0, 0);
         }
         vt::ui::messageBox(r.message, QStringLiteral("数据恢复"));
+        if (!reopened)
+            vt::ui::showError(QStringLiteral("数据库无法重新打开，请重新启动软件！\n") + err);
         return;
     }
     vt::ui::messageBox(QStringLiteral("    数据恢复成功！    "), QStringLiteral("数据恢复"));

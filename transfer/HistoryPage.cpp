@@ -674,8 +674,8 @@ void TransferSlice::SpeedButton73Click()
     ADOConnection2.detachAll();
     const bool ok = compactHistoryDatabase(path);
     QString err;
-    ADOConnection1.open(path, &err);
-    if (goodsOpen) {
+    const bool reopened = ADOConnection1.open(path, &err);
+    if (reopened && goodsOpen) {
         try {
             ADOQuery4.open();
         } catch (const vt::db::DbError&) {
@@ -683,6 +683,10 @@ void TransferSlice::SpeedButton73Click()
     }
     if (Form30)
         Form30->hide();
+    if (!reopened) {
+        vt::ui::showError(QStringLiteral("历史订单数据库无法重新打开，请重新启动软件！\n") + err);
+        return;
+    }
     if (!ok)
         vt::ui::showMessage(QStringLiteral("未能成功，数据文件正被其它程序使用或已损坏！"));
 }

@@ -27,16 +27,6 @@
 #include <atomic>
 #include <memory>
 
-namespace {
-
-QString mergeText(bool autoMerge)
-{
-    return autoMerge ? QStringLiteral("正在检查相同地址电话订单，请耐心等待...")
-                     : QStringLiteral("正在生成内件信息，请耐心等待...");
-}
-
-} // namespace
-
 TMyThread::TMyThread(bool /*createSuspended*/, const QString& countPrefix, QLabel* label)
     : ProgressLabel(label), CountPrefix(countPrefix)
 {
@@ -58,7 +48,7 @@ TMyThread::TMyThread(bool /*createSuspended*/, const QString& countPrefix, QLabe
 TMyThread::~TMyThread()
 {
     requestInterruption();
-    vt::download::stopWorker(this, false);
+    vt::download::stopWorker(this);
 }
 
 void TMyThread::UpdateLabel()
@@ -250,13 +240,9 @@ void TMyThread::endSequence(const QString& lastPayTime)
         if (Snapshot.mode != 0 && Form1->tmod == 0)
             Form1->SetTimeAscending();
         const bool autoMerge = Form1->CheckBox47 && Form1->CheckBox47->isChecked();
-        Form1->ProgressText = mergeText(autoMerge);
         if (Form14)
             Form14->hide();
-        Form1->NewOrdersPending = 1;
-        // The merge worker takes its snapshot (NewOrdersPending included) as it is created.
-        Form1->MergeThread.reset(new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr));
-        Form1->MergeThread->Resume();
+        vt::download::startMergeWorker(autoMerge);
         if (Form18)
             Form18->hide();
         Succeeded = true;

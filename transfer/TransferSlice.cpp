@@ -46,6 +46,7 @@ void TransferSlice::BuildTransferControls()
 
 void TransferSlice::BuildBackupControls()
 {
+    // The extension page lays them out in its menu column.
     SpeedButton43 = new QToolButton(MainWindow);
     SpeedButton43->setObjectName(QStringLiteral("SpeedButton43"));
     SpeedButton43->setText(QStringLiteral("数据备份"));
@@ -55,22 +56,6 @@ void TransferSlice::BuildBackupControls()
     for (QToolButton* b : {SpeedButton43, SpeedButton45}) {
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setMinimumSize(vt::ui::scaled(96), vt::ui::scaled(40));
-    }
-    if (QWidget* page = vt::ui::ownControl<QWidget>(MainWindow, QStringLiteral("TabSheet5"))) {
-        auto* box = new QWidget(page);
-        box->setObjectName(QStringLiteral("BackupButtons"));
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(SpeedButton43);
-        row->addWidget(SpeedButton45);
-        row->addStretch(1);
-        if (auto* l = qobject_cast<QBoxLayout*>(page->layout())) {
-            l->insertWidget(0, box);
-        } else if (!page->layout()) {
-            auto* v = new QVBoxLayout(page);
-            v->addWidget(box);
-            v->addStretch(1);
-        }
     }
     QObject::connect(SpeedButton43, &QToolButton::clicked, MainWindow, [this] { SpeedButton43Click(); });
     QObject::connect(SpeedButton45, &QToolButton::clicked, MainWindow, [this] { SpeedButton45Click(); });
@@ -87,17 +72,10 @@ TForm24* backupWindow(QWidget* owner)
     return Form24;
 }
 
-void hideSuggestions(QWidget* main)
-{
-    if (QWidget* p = vt::ui::ownControl<QWidget>(main, QStringLiteral("Panel38")))
-        p->hide();
-}
-
 } // namespace
 
 void TransferSlice::SpeedButton43Click()
 {
-    hideSuggestions(MainWindow);
     TForm24* w = backupWindow(MainWindow);
     w->Label1->setText(QStringLiteral("数据备份"));
     w->RadioButton1->setChecked(true);
@@ -109,7 +87,6 @@ void TransferSlice::SpeedButton43Click()
 void TransferSlice::SpeedButton45Click()
 {
     vt::ui::showMessage(QStringLiteral("请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！"));
-    hideSuggestions(MainWindow);
     TForm24* w = backupWindow(MainWindow);
     w->Label1->setText(QStringLiteral("数据恢复"));
     w->RadioButton2->setChecked(true);

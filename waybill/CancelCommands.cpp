@@ -103,8 +103,7 @@ void WaybillSlice::N10Click()
                 QStringLiteral("正在取消电子面单号"));
             stopped = r.stopped();
             if (r.answered()) {
-                LastReply = vt::text::fromGbk(r.body).trimmed();
-                cancelled = cancelConfirmed(LastReply);
+                cancelled = cancelConfirmed(vt::text::fromGbk(r.body).trimmed());
             }
         }
         if (!cancelled)

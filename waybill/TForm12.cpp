@@ -6,6 +6,7 @@
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"
 #include "orderlist/OrderGridModel.h"
+#include "platform/text/Trim.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
@@ -388,10 +389,7 @@ bool TForm12::serveOrder(int mode, bool batch)
             f->WaybillFailed = 1;
             return false;
         }
-        qsizetype b = 0;
-        while (b < replyBytes.size() && quint8(replyBytes.at(b)) <= 0x20)
-            ++b;
-        replyBytes = replyBytes.mid(b);
+        replyBytes = vt::text::trimLeadingControls(replyBytes);
         fields = parseRelayGatewayReply(replyBytes);
         replyText = vt::text::fromGbk(replyBytes);
     } else if (route == Route::Gateway) {

@@ -111,7 +111,6 @@ bool WaybillSlice::getdtb()
     const QByteArray& reply = r.body;
     const QString carrier = Form2 ? Form2->MemTableEh1->asString(QStringLiteral("code")) : QString();
     const std::optional<QString> mark = areaServiceMark(reply, carrier);
-    LastReply = QString::fromUtf8(reply.left(200));
     if (!mark) // a reply without the key leaves the sorting code as it was
         return false;
     q.edit();

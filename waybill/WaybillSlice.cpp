@@ -39,15 +39,13 @@ QString WaybillSlice::waybget(const QString& providerId, const QString& content,
         const char* d = md5Basegw(p.constData(), c.constData(), m.constData());
         digest = d ? QByteArray(d) : QByteArray();
     }
-    LastReply = QString::fromLatin1(digest);
     const TransportSettings s = transportSettings(ProgramFolder);
     int timeoutMs = 0;
     const QString what = gatewayWait(msgType, &timeoutMs);
     const PeerReply r = postAndWait(IdHTTP1, s.gatewayUrl(), gatewayBody(providerId, msgType, content, digest), timeoutMs, what);
     if (!r.answered() && !r.stopped())
         vt::ui::showMessage(networkErrorText());
-    LastReply = r.answered() ? trimReply(vt::text::fromGbk(r.body)) : QString();
-    return LastReply;
+    return r.answered() ? trimReply(vt::text::fromGbk(r.body)) : QString();
 }
 
 QString WaybillSlice::waybgetk(const QString& requestData, const QString& requestType)

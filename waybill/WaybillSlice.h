@@ -16,8 +16,6 @@ public:
     vt::waybill::ParcelResult FetchParcelNumber(const vt::waybill::ParcelRequest& request) override;
 
     vt::net::HttpClient IdHTTP1;
-    // Last gateway reply (the digest right after it is computed, then the trimmed reply).
-    QString LastReply;
 
     // Posts one message to the logistics gateway signed by md5Basegw; the trimmed reply, empty
     // when nothing was received ("网络连接错误！" was then shown).

@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
 
@@ -74,6 +75,9 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new QWebEngineView(this);
     view_->setPage(new Page(this));
+    // The program's own pages in its folder (the cloud-print preview, help pages) show pictures
+    // and pages that local services and the maker serve over http.
+    view_->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     layout->addWidget(view_);
     connect(view_->page(), &QWebEnginePage::loadFinished, this,
             [this](bool ok) { emit loadFinished(address(), ok); });

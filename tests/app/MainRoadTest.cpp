@@ -3,6 +3,7 @@
 // the e-waybill window, printed through the real printing library to the cups-pdf queue, archived
 // into the history database and shipped to the fake relay, with the rows checked at each step.
 #include "app/TForm1.h"
+#include "orderlist/SettingsPage.h"
 #include "app/TForm14.h"
 #include "app/Windows.h"
 #include "download/Relay.h"
@@ -118,6 +119,7 @@ protected:
         form->Label61->setText(relay->base());
         form->Label65->setText(relay->base());
         form->ServerBaseUrl = relay->base();
+        form->RadioGroup1->setItemIndex(2); // 极速接口
         form->ShopSession = kToken;
         form->IdHTTP1.setTimeouts(1000, 2000);
         form->DateTimePicker1->setDate(QDate(2024, 3, 1));

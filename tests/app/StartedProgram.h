@@ -10,6 +10,7 @@
 #include "orderlist/TForm16.h"
 #include "orderlist/Password.h"
 #include <QLineEdit>
+#include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "printing/TForm13.h"
@@ -43,6 +44,9 @@ protected:
         const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
         QFile::link(bin + "libprint.so", pf.file("libprint.so"));
         QFile::link(bin + "update", pf.file("update"));
+        // The maker's web host, which the start asks for the newest version, is no outside
+        // machine: a closed local port unless the test starts a fake maker host.
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "host", "http://127.0.0.1:9/");
         prepareFolder();
         script.onModal("TForm15", [](QDialog* d) {
             Form15->Edit2->setText(vt::login::defaultPassword());

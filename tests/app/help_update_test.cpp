@@ -1,5 +1,6 @@
 // Help files and the program update against a fake maker host.
 #include "NavFixture.h"
+#include "tests/support/MakerHost.h"
 #include "app/ProgramUpdate.h"
 #include "platform/browser/Browser.h"
 
@@ -127,8 +128,8 @@ protected:
     {
         HelpTest::SetUp();
         Form1->ServerBaseUrl = host.baseUrl() + "/ordhub/";
-        Form3->ProgramVersion = "100";
-        Form3->NewestVersion = "101";
+        ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, host, "101"));
+        host.clearRequests();
         Form3->OpenOutside = [this](const QString& page) { opened << page; };
         pf.writeFile("update", "old updater");
         libraryBefore = readAll(pf.file("libprint.so"));
@@ -196,7 +197,8 @@ protected:
 
 TEST_F(UpdateTest, SameVersionTouchesNothing)
 {
-    Form3->NewestVersion = "100";
+    ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, host, "100"));
+    host.clearRequests();
     runUpdate();
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已是最新版本，无需升级！")});
     EXPECT_EQ(readAll(pf.file("update")), "old updater");

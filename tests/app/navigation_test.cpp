@@ -1,6 +1,7 @@
 // The navigation bar: rights, unsaved-change questions and the highlight; clicking through
 // the bar and opening the settings page's windows as a user would.
 #include "NavFixture.h"
+#include "tests/support/MakerHost.h"
 #include "download/TForm6.h"
 
 #include <QApplication>
@@ -219,8 +220,8 @@ TEST_F(NavFixture, NoticesRemoveTheDotAndRememberTheNumber)
     const auto dotRed = [] { return QColor(Form1->Image7->pixmap().toImage().pixel(32, 5)).red() > 200
                                  && QColor(Form1->Image7->pixmap().toImage().pixel(32, 5)).green() < 100; };
     EXPECT_TRUE(dotRed());
-    Form3->ProgramVersion = "100";
-    Form3->NewestVersion = "103";
+    vt::test::FakeHttpServer maker;
+    ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, maker, "103"));
     Form1->ServerBaseUrl = "http://127.0.0.1:9/ordhub/";
     for (int pass = 0; pass < 2; ++pass) {
         Form1->SpeedButton56->click();
@@ -235,7 +236,7 @@ TEST_F(NavFixture, NoticesRemoveTheDotAndRememberTheNumber)
     EXPECT_TRUE(highlighted(Form1->Image1));
     Form17->SpeedButton1->click();
     EXPECT_FALSE(Form17->isVisible());
-    Form3->NewestVersion = "100";
+    ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, maker, "100"));
     Form1->SpeedButton56->click();
     EXPECT_EQ(Form17->CppWebBrowser1->address(), "http://127.0.0.1:9/ordhub/notice.html");
 }

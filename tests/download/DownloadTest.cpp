@@ -1,6 +1,7 @@
 // 下载, the download worker and the token refresh against the fake relay.
 #include "app/TForm1.h"
 #include "app/TForm14.h"
+#include "orderlist/SettingsPage.h"
 #include "download/Relay.h"
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <future>
 #include <functional>
 
 using namespace vt::download;
@@ -85,6 +87,7 @@ protected:
         Form1->Label61->setText(relay->base());
         Form1->Label65->setText(relay->base());
         Form1->ServerBaseUrl = relay->base();
+        Form1->RadioGroup1->setItemIndex(2); // 极速接口
         vt::test::prepareDownload();
         Form1->FilterChanged = 0;
         Form1->ForceFullDownload = 1;
@@ -145,6 +148,32 @@ protected:
     }
     bool failureShown(const QString& text) { return Form14->Label1->text() == text && Form14->Button1->isVisible(); }
 };
+
+TEST_F(DownloadTest, StoppingTheDownloadLeavesTheWindowsOtherRelayRequestsAlone)
+{
+    relay->hang("order.jsp");
+    relay->reply("itemon.jsp", "OK");
+    relay->server().setDelay(800);
+    const auto spin = [](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    Form1->SpeedButton10->click();
+    spin(500); // the worker waits for its order page
+    ASSERT_TRUE(Form1->DownloadThread && Form1->DownloadThread->isRunning());
+    // A request of the window on the relay's shared client, under way while the download stops.
+    auto other = std::async(std::launch::async, [&] {
+        return RelayPost(relay->base(), QStringLiteral("itemon.jsp"), QStringLiteral("sess=x"));
+    });
+    spin(300);
+    Form1->StopDownloadWorkers();
+    EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Stopped);
+    QString reply;
+    EXPECT_NO_THROW(reply = other.get());
+    EXPECT_EQ(reply, "OK");
+}
 
 TEST_F(DownloadTest, FirstDownloadIsFullThenIncrementalWithAClosingPass)
 {
@@ -509,9 +538,9 @@ TEST_F(DownloadTest, ShopWithoutTokenIsSentToTheAuthorisation)
 
 TEST_F(DownloadTest, BrowserRoadWhenTheOlderInterfaceOrPageReadingIsChosen)
 {
-    Form1->DownloadMode = -1;
+    Form1->RadioGroup1->setItemIndex(0); // 普通抓取
     Form1->SpeedButton10->click();
-    Form1->DownloadMode = 1;
+    Form1->RadioGroup1->setItemIndex(2); // 极速接口, but on the older relay base
     Form1->Label61->setText(relay->oldBase());
     Form1->SpeedButton10->click();
     EXPECT_EQ(Form1->DownloadThread, nullptr);
@@ -598,12 +627,12 @@ TEST(Relay, RefreshBodiesAndReplies)
     const QDateTime t(QDate(2024, 3, 10), QTime(12, 0, 0));
     ShopTokens tok{"A", "", ""};
     relay.reply("token.jsp", "{\"r2_expires_in\":1,\"access_token\":\"X\"}"); // no refresh token
-    EXPECT_EQ(refreshTokens(relay.base(), tok, t), RefreshOutcome::Refused);
+    EXPECT_EQ(refreshTokens(relayHttp(), relay.base(), tok, t), RefreshOutcome::Refused);
     EXPECT_EQ(relay.bodies("token.jsp").value(0), QByteArray("resess="));
     EXPECT_EQ(tok.sess, "A");
 
     relay.replyStatus("token.jsp", 502);
-    EXPECT_EQ(refreshTokens(relay.base(), tok, t), RefreshOutcome::NetworkFailure);
+    EXPECT_EQ(refreshTokens(relayHttp(), relay.base(), tok, t), RefreshOutcome::NetworkFailure);
 }
 
 TEST(Relay, FormBodyTravelsAsRawGbkWithoutEncoding)

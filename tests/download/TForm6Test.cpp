@@ -70,6 +70,7 @@ TEST_F(TForm6Test, CapturesTheGatewayCodeFromTheLoadedPageAndConfirmsIt)
     Form6->RadioGroup3->setItemIndex(6); // 邮政
     Form6->Panel5->hide();
     Form6->CppWebBrowser1->show();
+    script.answer(vt::ui::No); // not on to 申请开通电子面单 now
     Form6->CppWebBrowser1->navigate(gateway.baseUrl() + "/grant?accessCode=1");
     QElapsedTimer t;
     t.start();

@@ -12,6 +12,8 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <functional>
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -111,16 +113,23 @@ TEST_F(DetailsWindowTest, TheListFillsTheWindowAndRefillsItWhileItShows)
     EXPECT_EQ(statusRequests(), 0);
 
     // Ticking the box asks for the shown buyer; so does each later row while it stays ticked.
+    // The answers come from a worker thread.
+    const auto waitUntil = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
     status = "0";
     Form7->CheckBox1->setChecked(true);
-    ASSERT_EQ(statusRequests(), 1);
+    ASSERT_TRUE(waitUntil([&] { return statusRequests() == 1; }));
     EXPECT_EQ(web.requests("/muliuserstatus.aw")[0].body, "beginnum=0&site=cntaobao&uids=B_buyer");
     EXPECT_FALSE(online());
     status = "1";
     clickRow(0);
     EXPECT_EQ(Form7->Edit1->text(), "A");
-    ASSERT_EQ(statusRequests(), 2);
-    EXPECT_TRUE(online());
+    ASSERT_TRUE(waitUntil([&] { return statusRequests() == 2 && online(); }));
     status = "0";
     Form7->CheckBox1->setChecked(false);
     EXPECT_TRUE(online());

@@ -1,5 +1,6 @@
 // Start-up login: account choice, passwords, check number, remember and automatic login,
 // recovery by mail, cancel.
+#include "tests/support/MakerHost.h"
 #include "login_fixture.h"
 #include "app/Startup.h"
 #include "app/TForm14.h"
@@ -492,11 +493,13 @@ TEST_F(LoginFixture, NoticeAnnouncedOnlyForANewerNoticeOfAnotherVersion)
     };
     addStandardAccounts();
     setLastUser("boss");
+    vt::test::FakeHttpServer maker;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.newest.toStdString() + "/" + std::to_string(c.seen));
         vt::text::IniFile(pf.file("notice.ini")).writeInteger("news", "item", c.seen);
-        Form3->NewestVersion = c.newest;
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("update", "newest", "");
         Form3->ProgramVersion = c.own;
+        ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, maker, c.newest.toLatin1()));
         delete Form15;
         Form15 = new TForm15;
         delete Form16;

@@ -2,7 +2,9 @@
 // item pictures (fetched once; a failed one stays blank) and the buyer's online state.
 #include "OrderListFixture.h"
 #include "app/TForm1.h"
+#include "orderlist/DetailsFetches.h"
 #include "orderlist/OrderDetails.h"
+#include "orderlist/PictureCache.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
@@ -13,7 +15,12 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QModelIndex>
+#include <QTimer>
+#include <functional>
 #include <QImage>
 #include <QTableView>
 #include <QToolButton>
@@ -22,6 +29,16 @@
 using namespace vt::orderlist;
 
 namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return done();
+}
 
 struct Line {
     const char* tid;
@@ -216,24 +233,86 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     const int tick = Form1->MemTableEh1->columnOf("gid");
     Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(1, nick));
     Form1->DBGridEh1DblClick(Form1->MemTableEh1->index(1, nick));
-    EXPECT_EQ(window.filled, QStringList{"M"});
+    EXPECT_EQ(window.filled.value(0), "M");
     EXPECT_TRUE(window.shown);
+    // The state comes from a worker; the window is told when it arrives.
+    EXPECT_TRUE(waitUntil([&] { return window.online == 1; }));
+    EXPECT_EQ(server.requests("/muliuserstatus.aw").value(0).body, "beginnum=0&site=cntaobao&uids=M_buyer");
+    // Known now: another click asks nobody.
+    window.online = -1;
+    Form1->fm7onlne();
     EXPECT_EQ(window.online, 1);
-    const QByteArray body = server.lastRequest().body;
-    EXPECT_EQ(body, "beginnum=0&site=cntaobao&uids=M_buyer");
+    EXPECT_EQ(server.requests("/muliuserstatus.aw").size(), 1);
 
     // The tick column marks a further row 2 in the grid only.
+    waitUntil([&] { return Form1->MemTableEh1->Pictures->pending() == 0; }, 5000);
+    const qsizetype fills = window.filled.size();
     Form1->DBGridEh1DblClick(Form1->MemTableEh1->index(1, tick));
     EXPECT_EQ(Form1->MemTableEh1->value(1, "gid").toInt(), 2);
     EXPECT_EQ(db.scalar("select gid from shou where 订单号='M-2'").toInt(), 3);
-    EXPECT_EQ(window.filled.size(), 1);
+    EXPECT_EQ(window.filled.size(), fills);
 
-    // A status service that fails leaves the glyph as it was.
+    // A status service that fails leaves the glyph as it was, and is not asked again for that buyer.
     window.online = -1;
+    window.buyer = "S_buyer";
     server.stop();
     Form1->fm7onlne();
+    const int asked = Form1->DetailsFetch->onlineRequests();
+    waitUntil([&] { return false; }, 300);
+    Form1->fm7onlne();
+    EXPECT_EQ(Form1->DetailsFetch->onlineRequests(), asked);
     EXPECT_EQ(window.online, -1);
 
+    Form1->OrderDetailsWindow = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
+
+TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
+{
+    vt::ui::resetTerminated();
+    vt::ui::Script dialogs;
+    vt::test::FakeHttpServer hung;
+    ASSERT_TRUE(hung.start());
+    hung.setNeverAnswer(true);
+    vt::text::IniFile(folder.file("vsxut.dba")).writeString("messenger", "host", hung.baseUrl());
+    db.exec("update shou set pic=:p where pic<>''", {{":p", hung.baseUrl() + "/img/slow.jpg"}});
+    Form1 = new TForm1;
+    Form1->ProgramFolder = folder.path();
+    FakeDetailsWindow window;
+    Form1->OrderDetailsWindow = &window;
+    Form1->ADOQuery1.setConnection(&db);
+    Form1->ADOQuery1.setSql("select * from shou order by id");
+    Form1->ADOQuery1.open();
+    Form1->FillGridTable();
+    const QModelIndex buyer = Form1->MemTableEh1->index(1, Form1->MemTableEh1->columnOf("昵称"));
+    Form1->DBGridEh1->setCurrentIndex(buyer);
+
+    // The event loop keeps turning: a 20 ms timer never waits 200 ms for its turn.
+    QTimer beat;
+    QElapsedTimer sinceBeat;
+    qint64 longest = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceBeat.restart()); });
+    beat.start(20);
+    sinceBeat.start();
+    QElapsedTimer press;
+    press.start();
+    Form1->DBGridEh1DblClick(buyer);
+    EXPECT_LT(press.elapsed(), 200);
+    EXPECT_EQ(window.filled.value(0), "M"); // the text is there at once, the pictures follow
+    EXPECT_TRUE(window.shown);
+    EXPECT_TRUE(waitUntil([&] { return !hung.requests("/muliuserstatus.aw").isEmpty(); }, 5000));
+    waitUntil([] { return false; }, 500);
+    beat.stop();
+    EXPECT_LT(longest, 200);
+    EXPECT_EQ(window.online, -1);
+
+    // Another click while the service is asked sends no second request.
+    Form1->DBGridEh1DblClick(buyer);
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(hung.requests("/muliuserstatus.aw").size(), 1);
+
+    hung.stop(); // lets the held requests end
     Form1->OrderDetailsWindow = nullptr;
     delete Form1;
     Form1 = nullptr;

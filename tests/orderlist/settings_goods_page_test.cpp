@@ -3,6 +3,7 @@
 #include "OrderListFixture.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
+#include "orderlist/PeerCall.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/FakeRelay.h"
@@ -15,6 +16,8 @@
 #include <QTableWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
@@ -50,6 +53,17 @@ protected:
         return out;
     }
 
+    // 刷新, then the event loop until the relay's answer has been taken in.
+    void refresh()
+    {
+        form->SpeedButton16->click();
+        QElapsedTimer t;
+        t.start();
+        while (form->GoodsListCall && form->GoodsListCall->running() && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
+
     vt::test::FakeRelay relay;
 };
 
@@ -59,7 +73,7 @@ TEST_F(GoodsPage, RefreshEditSaveAndSwitchLists)
 {
     relay.reply("itemon.jsp", kOnSale);
     vt::ui::Script script;
-    form->SpeedButton16->click();
+    refresh();
     EXPECT_EQ(relay.bodyTexts("itemon.jsp"), QStringList{"sess=tok'1"});
     EXPECT_EQ(grid(), (QStringList{"100%棉 T恤/100%棉 T恤", "O'Brien 帽子/O'Brien 帽子"}));
 
@@ -81,7 +95,7 @@ TEST_F(GoodsPage, RefreshEditSaveAndSwitchLists)
     // The item goes off the shelf: the off-shelf refresh moves its row, no second row.
     relay.reply("itemin.jsp", R"({"items_inventory_get_response":{"items":{"item":[{"num_iid":7,"title":"O'Brien 帽子"}]}}})");
     form->RadioButton2->click();
-    form->SpeedButton16->click();
+    refresh();
     EXPECT_EQ(grid(), QStringList{"O'Brien 帽子/5'--"});
     EXPECT_EQ(form->ADOConnection1.scalar("select count(*) from jxc_citem where zid='7'").toInt(), 1);
     EXPECT_TRUE(script.texts().isEmpty());
@@ -98,7 +112,7 @@ TEST_F(GoodsPage, RefreshEditSaveAndSwitchLists)
 TEST_F(GoodsPage, FailedRefreshesChangeNothing)
 {
     relay.reply("itemon.jsp", kOnSale);
-    form->SpeedButton16->click();
+    refresh();
     const QStringList before = table();
     struct Case {
         const char* what;
@@ -117,7 +131,7 @@ TEST_F(GoodsPage, FailedRefreshesChangeNothing)
         SCOPED_TRACE(c.what);
         c.reply();
         vt::ui::Script script;
-        form->SpeedButton16->click();
+        refresh();
         EXPECT_EQ(script.texts(), c.shown);
         EXPECT_EQ(table(), before);
         EXPECT_EQ(grid().size(), 2);
@@ -142,7 +156,7 @@ TEST_F(GoodsPage, WithoutAShopNameRefreshAsksForAuthorisation)
     form->ADOConnection2.exec("update tuser set 用户名=''");
     form->ADOTable1.requery();
     vt::ui::Script script;
-    form->SpeedButton16->click();
+    refresh();
     EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(script.texts().isEmpty());
     EXPECT_TRUE(relay.requests().isEmpty());
@@ -151,7 +165,7 @@ TEST_F(GoodsPage, WithoutAShopNameRefreshAsksForAuthorisation)
     // With a name the list is fetched and the progress window is closed again.
     form->ADOConnection2.exec("update tuser set 用户名='shop1'");
     form->ADOTable1.requery();
-    form->SpeedButton16->click();
+    refresh();
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(grid().size(), 2);
     EXPECT_FALSE(progress.isVisible());
@@ -163,7 +177,7 @@ TEST_F(GoodsPage, WithoutAShopNameRefreshAsksForAuthorisation)
 TEST_F(GoodsPage, AKeyInTheShortNameColumnTicksShortNames)
 {
     relay.reply("itemon.jsp", kOnSale);
-    form->SpeedButton16->click();
+    refresh();
     form->DBGridEh2->setCurrentCell(0, 0);
     auto press = [this](int key) {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
@@ -179,11 +193,40 @@ TEST_F(GoodsPage, AKeyInTheShortNameColumnTicksShortNames)
 TEST_F(GoodsPage, DeleteRemovesTheRowAtOnce)
 {
     relay.reply("itemon.jsp", kOnSale);
-    form->SpeedButton16->click();
+    refresh();
     form->DBGridEh2->setCurrentCell(0, 0);
     form->SpeedButton66->click();
     EXPECT_EQ(grid(), QStringList{"O'Brien 帽子/O'Brien 帽子"});
     EXPECT_EQ(table(), QStringList{"7/O'Brien 帽子/O'Brien 帽子/0/1"});
+}
+
+TEST_F(GoodsPage, RefreshNeverHoldsTheWindowWhileTheRelayIsSlow)
+{
+    relay.server().setDelay(1200);
+    relay.reply("itemon.jsp", kOnSale);
+    // The event loop keeps turning: a 20 ms timer never waits 200 ms for its turn.
+    QTimer beat;
+    QElapsedTimer sinceBeat;
+    qint64 longest = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceBeat.restart());
+    });
+    beat.start(20);
+    sinceBeat.start();
+    QElapsedTimer press;
+    press.start();
+    form->SpeedButton16->click();
+    EXPECT_LT(press.elapsed(), 200);
+    form->SpeedButton16->click(); // a second press while asking sends nothing
+    QElapsedTimer t;
+    t.start();
+    while (form->GoodsListCall->running() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    beat.stop();
+    EXPECT_LT(longest, 200);
+    EXPECT_EQ(relay.bodyTexts("itemon.jsp").size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid(), (QStringList{"100%棉 T恤/100%棉 T恤", "O'Brien 帽子/O'Brien 帽子"}));
 }
 
 } // namespace

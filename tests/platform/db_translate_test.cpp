@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/JetSql.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vt::db;
@@ -147,11 +148,31 @@ TEST(DbTranslate, MalformedStatementsDoNotCrash)
         "select autoincrement(", "create table t (a autoincrement(1,1", "select a from t where (b=true",
         "select * from shou where '浙江' like '%'+left(省,2)+", "select (select top 3 (x) from t",
     };
+    const auto external = [](const QString&) { return QStringLiteral("ext1"); };
+    // Each is refused with a database error that says something, or comes back as one stable
+    // text that SQLite then runs or refuses with a database error; nothing else escapes.
+    QTemporaryDir dir;
+    vt::db::Connection db;
+    ASSERT_TRUE(db.create(dir.filePath(QStringLiteral("t.dba"))));
     for (const char* c : cases) {
         SCOPED_TRACE(c);
+        QString out;
         try {
-            vt::db::jet::translate(QString::fromUtf8(c), [](const QString&) { return QStringLiteral("ext1"); });
-        } catch (const vt::db::DbError&) {
+            out = vt::db::jet::translate(QString::fromUtf8(c), external);
+        } catch (const vt::db::DbError& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            continue;
+        } catch (...) {
+            ADD_FAILURE() << "not a database error";
+            continue;
+        }
+        EXPECT_EQ(vt::db::jet::translate(QString::fromUtf8(c), external), out);
+        try {
+            db.execNative(out);
+        } catch (const vt::db::DbError& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        } catch (...) {
+            ADD_FAILURE() << "SQLite's refusal is not a database error";
         }
     }
 }

@@ -69,7 +69,6 @@ TEST_F(TransportsTest, GatewayPostsTheSignedGbkBodyAndReturnsTheTrimmedReply)
     const QString reply = w.waybget(QStringLiteral("5'--"), content, "TMS_WAYBILL_SUBSCRIPTION_QUERY");
 
     EXPECT_EQ(reply, QStringLiteral("{\"success\":\"true\",\"msg\":\"成功\"}"));
-    EXPECT_EQ(w.LastReply, reply);
     EXPECT_EQ(gotArgs, "5'--|" + vt::text::toGbk(content) + "|TMS_WAYBILL_SUBSCRIPTION_QUERY");
     ASSERT_EQ(gateway.requestCount(), 1);
     const auto r = gateway.lastRequest();
@@ -88,7 +87,6 @@ TEST_F(TransportsTest, GatewayFailureShowsOneMessageAndGivesAnEmptyReply)
         script.clear();
         gateway.queue("/gateway/link.do", failing);
         EXPECT_EQ(w.waybget("P1", "{}", "TMS_WAYBILL_DISCARD"), QString());
-        EXPECT_EQ(w.LastReply, QString());
         EXPECT_EQ(script.texts(), QStringList{QStringLiteral("网络连接错误！")});
     }
     EXPECT_EQ(gateway.requestCount(), 2); // no second attempt

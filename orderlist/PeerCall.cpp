@@ -1,0 +1,75 @@
+#include "orderlist/PeerCall.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <atomic>
+#include <thread>
+
+namespace vt::orderlist {
+
+struct PeerCall::Flight {
+    explicit Flight(const vt::net::HttpSettings& s) : client(s) {}
+    vt::net::HttpClient client;
+    std::thread thread;
+    std::atomic<bool> stopped{false};
+    Done done;
+    Answer answer;
+};
+
+PeerCall::PeerCall(QObject* parent) : QObject(parent) {}
+
+PeerCall::~PeerCall()
+{
+    stop();
+}
+
+bool PeerCall::post(const vt::net::HttpSettings& settings, const QString& url, const QByteArray& body, Done done)
+{
+    if (running_)
+        return false;
+    if (flight_ && flight_->thread.joinable())
+        flight_->thread.join();
+    auto f = std::make_shared<Flight>(settings);
+    f->done = std::move(done);
+    flight_ = f;
+    running_ = true;
+    const QPointer<PeerCall> self(this);
+    f->thread = std::thread([f, self, url, body] {
+        try {
+            f->answer.body = f->client.post(url, body);
+            f->answer.ok = true;
+        } catch (const vt::net::HttpError& e) {
+            f->answer.error = e.message();
+        }
+        QMetaObject::invokeMethod(self.data(), [self, f] {
+            if (self)
+                self->finished(f);
+        }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void PeerCall::finished(const std::shared_ptr<Flight>& f)
+{
+    if (f != flight_ || f->stopped)
+        return;
+    running_ = false;
+    if (f->thread.joinable())
+        f->thread.join();
+    if (f->done)
+        f->done(f->answer);
+}
+
+void PeerCall::stop()
+{
+    if (!flight_)
+        return;
+    flight_->stopped = true;
+    flight_->client.abort();
+    if (flight_->thread.joinable())
+        flight_->thread.join();
+    running_ = false;
+}
+
+} // namespace vt::orderlist

@@ -1,0 +1,533 @@
+// Commands of the program as it starts, each pressed on its own page at 1024 x 768: the
+// extension page, the grant capture's next step, the newest version from the maker, the goods
+// save reaching the order-entry window, the download mode a grant sets, the order page's shop
+// switch, the merge after a download, and the pages the program opens from its own folder.
+#include "app/TForm1.h"
+#include "app/TForm17.h"
+#include "app/TForm3.h"
+#include "download/Relay.h"
+#include "download/TForm6.h"
+#include "download/TForm19.h"
+#include "download/TForm9.h"
+#include "download/TMyThreada.h"
+#include "download/TMyThreadb.h"
+#include "editing/TForm10.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/SettingsPage.h"
+#include "platform/browser/Browser.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "tests/app/StartedProgram.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/FakeRelay.h"
+#include "transfer/BackupWindow.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using vt::test::HttpReply;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+    return done();
+}
+
+QStringList& qtWarnings()
+{
+    static QStringList list;
+    return list;
+}
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        qtWarnings() << text;
+}
+
+const QString kToken = QStringLiteral("TOKEN-A");
+
+QString trade(const QString& tid, const QString& name, const QString& mobile)
+{
+    return QStringLiteral("{\"tid\":\"%1\",\"buyer_nick\":\"买家%1\",\"created\":\"2024-03-01 10:00:00\","
+                          "\"pay_time\":\"2024-03-01 10:05:00\",\"payment\":\"10.00\",\"receiver_name\":\"%2\","
+                          "\"receiver_mobile\":\"%3\",\"receiver_state\":\"浙江省\",\"receiver_city\":\"杭州市\","
+                          "\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路1号\",\"status\":\"WAIT_SELLER_SEND_GOODS\","
+                          "\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o%1\",\"title\":\"商品%1\",\"num\":1,"
+                          "\"price\":\"10.00\"}]}}")
+        .arg(tid, name, mobile);
+}
+
+class StartedFaults : public vt::test::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        qtWarnings().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+        StartedProgram::SetUp();
+        qInstallMessageHandler(previous);
+        if (HasFatalFailure())
+            return;
+        Form1->show();
+        QApplication::processEvents();
+        // The window as a 1024 x 768 screen holds it, whatever the start made of it.
+        Form1->setWindowState(Qt::WindowNoState);
+        Form1->resize(1024, 768);
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        StartedProgram::TearDown();
+        delete Form17;
+        Form17 = nullptr;
+        vt::download::relayHttp().reset();
+    }
+
+    // The control hangs in the page's own widget tree, shows there, and lies inside the window.
+    static void expectOnPage(QWidget* control, QWidget* page)
+    {
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(page->isAncestorOf(control)) << control->objectName().toStdString();
+        EXPECT_EQ(control->window(), Form1) << control->objectName().toStdString();
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+        const QRect r(control->mapTo(Form1, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(Form1->rect().contains(r)) << control->objectName().toStdString() << " at " << r.x() << ","
+                                                << r.y() << " " << r.width() << "x" << r.height();
+    }
+
+    static int top(QWidget* w) { return w->mapTo(Form1, QPoint(0, 0)).y(); }
+
+    static void pressTab(QTabBar* bar, int index)
+    {
+        const QPoint at = bar->tabRect(index).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+    }
+
+    QString ini(const QString& file, const QString& section, const QString& key)
+    {
+        return vt::text::IniFile(pf.file(file)).readString(section, key);
+    }
+};
+
+// ---- 功能扩展 ----
+
+TEST_F(StartedFaults, ExtensionPageHoldsItsWholeMenuAndTheFeedbackPanel)
+{
+    EXPECT_TRUE(qtWarnings().filter(QStringLiteral("QLayout")).isEmpty()) << qtWarnings().join('\n').toStdString();
+
+    Form1->SpeedButton21->click();
+    ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet5);
+    QWidget* const menu[] = {Form1->VersionLabel, Form1->SpeedButton35, Form1->SpeedButton43, Form1->SpeedButton45,
+                             Form1->SpeedButton36};
+    for (QWidget* w : menu)
+        expectOnPage(w, Form1->TabSheet5);
+    EXPECT_EQ(Form1->VersionLabel->text(), QStringLiteral("版本：100"));
+    for (int i = 1; i < 5; ++i)
+        EXPECT_LT(top(menu[i - 1]), top(menu[i])) << i;
+
+    EXPECT_EQ(Form1->size(), QSize(1024, 768));
+    Form1->SpeedButton36->click(); // 意见建议
+    QApplication::processEvents();
+    EXPECT_FALSE(Form1->Panel38->isWindow());
+    // The whole form shows inside the panel.
+    EXPECT_TRUE(Form1->Panel38->rect().contains(Form1->Panel35->geometry()))
+        << Form1->Panel35->x() << "," << Form1->Panel35->y() << " in " << Form1->Panel38->width() << "x"
+        << Form1->Panel38->height();
+    expectOnPage(Form1->Panel38, Form1->TabSheet5);
+    expectOnPage(Form1->Memo1, Form1->TabSheet5);
+    expectOnPage(Form1->SpeedButton42, Form1->TabSheet5);
+    if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
+        QDir().mkpath(VT_SOURCE_DIR "/docs");
+        EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/extension-page.png"));
+    }
+
+    Form1->SpeedButton43->click(); // 数据备份 hides the panel and opens its window
+    EXPECT_TRUE(Form1->Panel38->isHidden());
+    ASSERT_NE(Form24, nullptr);
+    EXPECT_TRUE(Form24->isVisible());
+    EXPECT_EQ(Form24->Label1->text(), QStringLiteral("数据备份"));
+    Form24->close();
+}
+
+// ---- the grant capture's next step ----
+
+class GrantCaptureStep : public StartedFaults {
+protected:
+    void prepareFolder() override
+    {
+        ASSERT_TRUE(web.start());
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(web.port());
+        ini.writeString("browser", "scheme", "http://");
+        ini.writeString("browser", "cnlogin", hostPort);
+        ini.writeString("browser", "cainiao", hostPort);
+        ini.writeString("relay", "host", web.baseUrl());
+    }
+    vt::test::FakeHttpServer web;
+};
+
+TEST_F(GrantCaptureStep, YesOnTheCapturedCodeOpensTheWaybillApplication)
+{
+    const QString code = QString(QStringLiteral("AC0123456789abcdef")).repeated(5);
+    web.setFallback(HttpReply::bytes("<html><body>page</body></html>"));
+    web.on("GET", "/grant", [code](const vt::test::HttpRequest&) {
+        return HttpReply::bytes(vt::text::toGbk(
+            QStringLiteral("<!DOCTYPE html><html><body><div id=\"fe_text\"></div><script>"
+                           "document.getElementById('fe_text').innerHTML='")
+            + code + QStringLiteral("';</script></body></html>")));
+    });
+    bool captured = false;
+    script.onModal("TForm6", [&](QDialog* d) {
+        Form6->RadioGroup1->setItemIndex(0); // 通过本系统直接授权
+        Form6->RadioGroup2->setItemIndex(1); // 非淘菜鸟接口
+        Form6->Panel5->hide();
+        Form6->CppWebBrowser1->show();
+        Form6->CppWebBrowser1->navigate(web.baseUrl() + "/grant?accessCode=1");
+        captured = waitUntil([&] { return Form6->Edit2->text() == code; });
+        // 申请开通电子面单 opens the subscription page in the two-browser window.
+        waitUntil([] { return Form9 && Form9->isVisible(); }, 5000);
+        return d->result();
+    });
+    Form1->SpeedButton7->click(); // 获取授权
+    ASSERT_TRUE(captured) << script.texts().join(" | ").toStdString();
+    EXPECT_TRUE(script.texts().contains(QStringLiteral("已成功获取授权码，如果还没有申请电子面单请进入下一步，是否继续？")));
+    ASSERT_NE(Form9, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !web.requests("/login2.htm").isEmpty(); }));
+    EXPECT_TRUE(Form9->CppWebBrowser1->address().contains(QStringLiteral("/miandan/subscribe/subscribe.htm")))
+        << Form9->CppWebBrowser1->address().toStdString();
+}
+
+TEST_F(GrantCaptureStep, HelpLinksOpenPagesTheProgramFolderHolds)
+{
+    QStringList opened;
+    script.onModal("TForm6", [&](QDialog* d) {
+        const std::pair<QLabel*, QString> links[] = {{Form6->Label57, QStringLiteral("/help/demo.html")},
+                                                     {Form6->Label58, QStringLiteral("/help/demo5.html")}};
+        for (const auto& [link, page] : links) {
+            emit link->linkActivated(QStringLiteral("#"));
+            if (waitUntil([page] { return Form9 && Form9->CppWebBrowser1->address().endsWith(page); }, 5000))
+                opened << QUrl(Form9->CppWebBrowser1->address()).toLocalFile();
+        }
+        return d->result();
+    });
+    Form1->SpeedButton7->click();
+    ASSERT_EQ(opened.size(), 2) << opened.join(' ').toStdString();
+    for (const QString& f : opened) {
+        EXPECT_TRUE(f.startsWith(pf.path() + "help/")) << f.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+    }
+}
+
+// ---- the authorisation window after a database error ----
+
+TEST_F(GrantCaptureStep, ConfirmTakesTheNextTryAfterADatabaseError)
+{
+    vt::test::FakeRelay relay;
+    vt::text::IniFile(pf.file("vsxut.dba")).writeString("relay", "host", relay.host());
+    Form1->Label65->setText(relay.base());
+    relay.always("addr.jsp", QStringLiteral("{\"user\":{\"nick\":\"小店\",\"type\":\"B\",\"user_id\":7}}"));
+    bool enabledAfter = false;
+    script.onModal("TForm6", [&](QDialog* d) {
+        // The template table refuses the carrier's thermal template route.
+        Form1->ADOConnection2.execNative(
+            "insert into report (name,\"group\",gname,code,numbo) values ('锁定热敏','热敏',:g,'X','')",
+            {{":g", Form6->RadioGroup3->itemText()}});
+        Form1->ADOConnection2.execNative(
+            "create trigger no_route before update on report begin select raise(abort,'locked'); end");
+        Form6->RadioGroup2->setItemIndex(0);
+        Form6->Edit2->setText("AT-1&RT-2");
+        Form6->SpeedButton4->click(); // 确定
+        enabledAfter = Form6->SpeedButton4->isEnabled() && Form6->Confirming == 0;
+        return d->result();
+    });
+    Form1->SpeedButton7->click();
+    EXPECT_TRUE(enabledAfter);
+    EXPECT_FALSE(script.texts().contains(QStringLiteral("授权成功！")));
+    EXPECT_FALSE(script.texts().filter(QStringLiteral("locked")).isEmpty()) << script.texts().join(" | ").toStdString();
+}
+
+// ---- the newest version number ----
+
+class NewestVersion : public StartedFaults {
+protected:
+    void prepareFolder() override
+    {
+        ASSERT_TRUE(maker.start());
+        maker.setFallback(HttpReply::bytes("", "text/html", 404));
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeString("login", "host", maker.baseUrl() + "/");
+        ini.writeString("relay", "host", maker.baseUrl());
+        prepareMaker();
+    }
+    virtual void prepareMaker() {}
+    void waitForTheNumber() { ASSERT_TRUE(waitUntil([] { return Form3 && !Form3->NewestVersionPending(); })); }
+    // The 公告 picture's dot square shows the plain background.
+    static bool dotRemoved()
+    {
+        const QImage img = Form1->Image7->pixmap().toImage();
+        return img.pixel(32, 5) == img.pixel(4, 5);
+    }
+    vt::test::FakeHttpServer maker;
+};
+
+class NewestVersionFromTheMaker : public NewestVersion {
+    void prepareMaker() override
+    {
+        HttpReply r = HttpReply::bytes("105\r\n", "text/plain");
+        r.delayMs = 300; // still under way when the login ends
+        maker.queue("/akfiles/version.txt", r);
+    }
+};
+
+TEST_F(NewestVersionFromTheMaker, IsReadAtStartUpAndDrivesTheNotices)
+{
+    ASSERT_NO_FATAL_FAILURE(waitForTheNumber());
+    EXPECT_EQ(Form3->NewestVersion, "105");
+    EXPECT_EQ(maker.requests("/akfiles/version.txt").size(), 1);
+    EXPECT_EQ(ini("vsxut.dba", "update", "newest"), "105");
+    // The login's notice step ran once the number was known: a newer notice is announced.
+    EXPECT_TRUE(script.texts().contains(QStringLiteral("有新的重要公告发布，请注意查看,查看后将不再提示！")))
+        << script.texts().join(" | ").toStdString();
+    EXPECT_FALSE(dotRemoved());
+
+    Form1->SpeedButton56->click(); // 公告
+    EXPECT_EQ(ini("notice.ini", "news", "item"), "105");
+    EXPECT_TRUE(dotRemoved());
+    ASSERT_NE(Form17, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !maker.requests("/ordhub/notice.jsp").isEmpty(); }));
+    EXPECT_EQ(maker.requests("/ordhub/notice.jsp").value(0).query, "id=100");
+}
+
+class NewestVersionStored : public NewestVersion {
+    void prepareMaker() override
+    {
+        const int port = maker.port();
+        maker.stop(); // the maker cannot be reached
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeString("login", "host", QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        ini.writeString("update", "newest", "104");
+        vt::text::IniFile(pf.file("notice.ini")).writeString("news", "item", "104");
+    }
+};
+
+TEST_F(NewestVersionStored, KeepsTheStoredNumberWhenTheMakerCannotBeReached)
+{
+    ASSERT_NO_FATAL_FAILURE(waitForTheNumber());
+    EXPECT_EQ(Form3->NewestVersion, "104");
+    EXPECT_FALSE(script.texts().contains(QStringLiteral("有新的重要公告发布，请注意查看,查看后将不再提示！")));
+    EXPECT_TRUE(dotRemoved()); // the notice was seen already
+    Form1->SpeedButton56->click();
+    EXPECT_EQ(ini("notice.ini", "news", "item"), "104");
+}
+
+// ---- goods 保存 ----
+
+TEST_F(StartedFaults, GoodsSaveFillsTheOpenEntryWindowAndSurvivesAFailedWrite)
+{
+    Form1->SpeedButton58->click(); // 新增订单
+    ASSERT_NE(Form10, nullptr);
+    Form1->SpeedButton2->click(); // 基础设置
+    ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet3);
+    expectOnPage(Form1->SpeedButton18, Form1->TabSheet3);
+    expectOnPage(Form1->SpeedButton64, Form1->TabSheet3);
+
+    Form1->SpeedButton64->click(); // 添加商品
+    const int row = Form1->DBGridEh2->rowCount() - 1;
+    Form1->DBGridEh2->item(row, 0)->setText(QStringLiteral("纯棉短袖T恤"));
+    Form1->DBGridEh2->item(row, 1)->setText(QStringLiteral("T恤"));
+
+    // A write that fails is undone in the table and leaves the grid without an id for the row.
+    Form1->ADOConnection1.execNative(
+        "create trigger no_goods before insert on jxc_citem begin select raise(abort,'disk full'); end");
+    Form1->SpeedButton18->click();
+    EXPECT_FALSE(script.texts().isEmpty());
+    Form1->ADOConnection1.execNative("drop trigger no_goods");
+    script.clear();
+
+    Form1->SpeedButton18->click(); // 保存
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(Form1->ADOConnection1.scalar(QStringLiteral("select count(*) from jxc_citem where 品名='纯棉短袖T恤'")).toInt(), 1);
+    QStringList names;
+    for (int i = 0; i < Form10->ComboBox5->count(); ++i)
+        names << Form10->ComboBox5->itemText(i);
+    EXPECT_TRUE(names.contains(QStringLiteral("T恤"))) << names.join(' ').toStdString();
+}
+
+// ---- download mode, shop switch, merge after a download ----
+
+class StartedWithRelay : public StartedFaults {
+protected:
+    void prepareFolder() override
+    {
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::download::relayHttp().reset();
+        vt::download::relayHttp().setTimeouts(1000, 2000);
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        for (const char* s : {"relay", "gateway", "eorder", "area", "login"})
+            ini.writeString(s, "host", relay->host());
+        prepareShops();
+    }
+    virtual void prepareShops() {}
+    std::unique_ptr<vt::test::FakeRelay> relay;
+};
+
+TEST_F(StartedWithRelay, PlatformGrantChoosesTheFastInterfaceAndDownloadFollowsIt)
+{
+    ASSERT_EQ(Form1->RadioGroup1->itemIndex(), 0);
+    relay->always("addr.jsp", QStringLiteral("{\"user\":{\"nick\":\"小店\",\"type\":\"B\",\"user_id\":7},"
+                                             "\"addr\":\"文三路1号\",\"city\":\"杭州市\",\"province\":\"浙江省\"}"));
+    script.onModal("TForm6", [&](QDialog* d) {
+        Form6->RadioGroup2->setItemIndex(0); // 淘宝天猫接口
+        Form6->Edit2->setText("AT-1&RT-2");
+        Form6->SpeedButton4->click(); // 确定
+        return d->result();
+    });
+    Form1->SpeedButton7->click(); // 获取授权
+    ASSERT_TRUE(script.texts().contains(QStringLiteral("授权成功！"))) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(Form1->RadioGroup1->itemIndex(), 2); // 极速接口
+    EXPECT_EQ(Form1->DownloadMode, 1);
+
+    // 下载 takes the interface road: the relay is asked for orders, the browser window stays shut.
+    relay->always("order.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[]}}}"));
+    relay->always("orderi.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[]}}}"));
+    Form1->SpeedButton10->click();
+    EXPECT_TRUE(waitUntil([&] {
+        for (const QString& e : relay->endpoints())
+            if (e.startsWith("order"))
+                return true;
+        return false;
+    }));
+    EXPECT_TRUE(!Form19 || !Form19->isVisible());
+}
+
+class TwoShops : public StartedWithRelay {
+    void prepareShops() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update tuser set 用户名='小店',姓名='张三'");
+        c.exec("insert into tuser (用户名,type,姓名,密码) values ('第二店','TB','李四','0')");
+    }
+};
+
+TEST_F(TwoShops, OrderPageShopSwitchChoosesTheShop)
+{
+    Form1->SpeedButton1->click(); // 订单处理
+    QComboBox* shops = Form1->DBLookupComboBox2;
+    expectOnPage(shops, Form1->TabSheet1);
+    ASSERT_EQ(shops->count(), 2);
+    EXPECT_EQ(shops->currentText(), QStringLiteral("小店"));
+    shops->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(shops, &down);
+    EXPECT_EQ(shops->currentText(), QStringLiteral("第二店"));
+    EXPECT_EQ(Form1->ADOTable1.asString(QStringLiteral("用户名")), QStringLiteral("第二店"));
+    EXPECT_EQ(Form1->Edit1->text(), QStringLiteral("李四"));
+    EXPECT_EQ(Form1->DBLookupComboBox1->currentText(), QStringLiteral("第二店"));
+}
+
+class DownloadingShop : public StartedWithRelay {
+    void prepareShops() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        c.exec("update tuser set 用户名='小店',ver=1,sess=:s,resess='RT-1',retime=:r,firsttime='',lasttime=''",
+               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("secna", "radiog", "3"); // 极速接口
+    }
+};
+
+TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
+{
+    ASSERT_EQ(Form1->RadioGroup1->itemIndex(), 2);
+    Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
+    Form1->ComboBox1->setCurrentText("00");
+    Form1->ComboBox2->setCurrentText("00");
+    Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+    Form1->ComboBox3->setCurrentText("23");
+    Form1->ComboBox4->setCurrentText("59");
+    Form1->ComboBox5->setCurrentIndex(0); // 等待发货
+    Form1->SpeedButton22->click();         // 查询
+    pressTab(Form1->TabControl5, 1);       // 已打印
+    ASSERT_EQ(Form1->TabControl5->currentIndex(), 1);
+
+    const QString none = QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[]}}}");
+    relay->reply("order.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}")
+                                  .arg(trade("1001", "张三", "13800000001")));
+    relay->always("order.jsp", none);
+    relay->always("orderi.jsp", none);
+    Form1->SpeedButton10->click(); // 下载
+    ASSERT_TRUE(waitUntil([] { return Form1->DownloadThread && Form1->DownloadThread->isFinished(); }));
+    ASSERT_TRUE(waitUntil([] { return Form1->MergeThread && Form1->MergeThread->isFinished(); }));
+    EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Completed);
+    EXPECT_EQ(Form1->TabControl5->currentIndex(), 0); // 未打印
+    EXPECT_EQ(Form1->MemTableEh1->recordCount(), 1);
+}
+
+// ---- files the program opens from its folder ----
+
+TEST(ShippedPages, MakedbPutsThePagesTheProgramOpensIntoTheProgramFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(QProcess::execute(QStringLiteral(VT_BIN_DIR) + "/makedb", {dir.path()}), 0);
+    for (const char* f : {"prew.html", "help/demo.html", "help/demo5.html"})
+        EXPECT_TRUE(QFileInfo(QDir(dir.path()).filePath(QString::fromLatin1(f))).isFile()) << f;
+}
+
+TEST(ShippedPages, CloudPreviewPageShowsThePictureNamedAfterTheHash)
+{
+    vt::test::FakeHttpServer pictures;
+    ASSERT_TRUE(pictures.start());
+    QImage png(4, 4, QImage::Format_RGB32);
+    png.fill(Qt::red);
+    QByteArray bytes;
+    {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        png.save(&b, "PNG");
+    }
+    pictures.queue("/p/1.png", HttpReply::bytes(bytes, "image/png"));
+    vt::browser::BrowserView view;
+    view.resize(400, 300);
+    view.show();
+    view.navigate(QUrl::fromLocalFile(QStringLiteral(VT_SOURCE_DIR "/data/prew.html")).toString() + "#"
+                  + pictures.baseUrl() + "/p/1.png");
+    EXPECT_TRUE(waitUntil([&] { return !pictures.requests("/p/1.png").isEmpty(); }));
+}
+
+} // namespace
