@@ -23,7 +23,6 @@ TFormqr::TFormqr(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindow
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     Picture = new QLabel;
-    Picture->setObjectName(QStringLiteral("Picture"));
     Picture->setFixedSize(192, 156);
     Picture->setAlignment(Qt::AlignCenter);
     Picture->setStyleSheet(QStringLiteral("background:white"));
@@ -31,7 +30,6 @@ TFormqr::TFormqr(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindow
     auto* panel = new QFrame;
     panel->setFixedHeight(40);
     SpeedButton1 = new QToolButton(panel);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(41, 8, 121, 25);
     SpeedButton1->setText(QStringLiteral("正在生成请稍等"));
     layout->addWidget(panel);

@@ -197,7 +197,6 @@ TForm7::TForm7(QWidget* owner)
         Flags[k]->setText(QStringLiteral("⚑"));
         Flags[k]->setProperty("colour", QString::fromLatin1(colours[k]));
         mg->addWidget(Flags[k], 1, k + 1);
-        Flags[k]->setObjectName(QStringLiteral("Image%1").arg(k + 4));
     }
     connect(Flags[0], &QToolButton::clicked, this, [this] { Image4Click(); });
     connect(Flags[1], &QToolButton::clicked, this, [this] { Image5Click(); });
