@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "app/TForm22.h"
 #include "download/ShopQr.h"
+#include "download/TFormqr.h"
 #include "download/TForm6.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Database.h"
@@ -284,6 +285,9 @@ void DownloadSlice::SpeedButton7Click()
 void DownloadSlice::SpeedButton19Click()
 {
     // Drawn here from the address as typed (saved or not); the address goes to no web service.
-    if (!vt::download::writeShopQr(Edit7->text(), ProgramFolder + QStringLiteral("qr.bmp")))
+    // The QR window shows it; its 确定 writes qr.bmp.
+    if (!Formqr)
+        Formqr = new TFormqr(MainWindow);
+    if (!Formqr->ShowPicture(Edit7->text(), ProgramFolder + QStringLiteral("qr.bmp")))
         vt::ui::showMessage(QStringLiteral("二维码生成失败，请检查店铺网址！"));
 }

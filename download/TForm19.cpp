@@ -146,7 +146,7 @@ TForm19::~TForm19()
 
 void TForm19::NavigateList()
 {
-    CppWebBrowser1->navigate(Sites.soldList(StatusQuery));
+    CppWebBrowser1->navigate(Sites.soldList(SoldListStatus));
 }
 
 void TForm19::showEvent(QShowEvent* e)

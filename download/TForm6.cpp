@@ -8,7 +8,12 @@
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
+#include "platform/ui/Session.h"
 
+#include <QHash>
+#include <QFrame>
+#include <QSignalBlocker>
+#include <QEvent>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
@@ -78,6 +83,53 @@ QString RadioGroup::itemText() const
 
 namespace {
 
+// A combo box whose drop-down runs the window's handler instead of showing a list when the
+// handler says so (the province box opens its picker).
+class PickerBox : public QComboBox {
+public:
+    std::function<bool()> BeforePopup; // false: no list is shown
+    void showPopup() override
+    {
+        if (!BeforePopup || BeforePopup())
+            QComboBox::showPopup();
+    }
+};
+
+// The province labels of the picker by row, with the province text each writes.
+struct ProvinceLabelRow {
+    const char* letters;
+    QList<QPair<const char*, const char*>> labels; // label name, caption
+};
+const QList<ProvinceLabelRow>& provinceLabelRows()
+{
+    static const QList<ProvinceLabelRow> rows = {
+        {"A B C F", {{"Label28", "安徽"}, {"Label29", "北京"}, {"Label30", "重庆"}, {"Label33", "福建"}}},
+        {"G", {{"Label21", "广东"}, {"Label22", "广西"}, {"Label23", "贵州"}}},
+        {"H", {{"Label8", "黑龙江"}, {"Label9", "河北"}, {"Label10", "河南"}, {"Label11", "湖北"}, {"Label12", "湖南"},
+               {"Label13", "海南"}}},
+        {"J L N", {{"Label25", "吉林"}, {"Label35", "江苏"}, {"Label26", "江西"}, {"Label42", "辽宁"}, {"Label31", "内蒙古"},
+                   {"Label32", "宁夏"}}},
+        {"S Q", {{"Label15", "上海"}, {"Label18", "山东"}, {"Label16", "山西"}, {"Label17", "陕西"}, {"Label19", "四川"},
+                 {"Label37", "青海"}}},
+        {"T X Y Z", {{"Label34", "天津"}, {"Label38", "新疆"}, {"Label39", "西藏"}, {"Label41", "云南"}, {"Label40", "浙江"}}},
+    };
+    return rows;
+}
+
+const QStringList kMunicipalities = {QStringLiteral("北京市"), QStringLiteral("重庆市"), QStringLiteral("上海市"),
+                                     QStringLiteral("天津市")};
+
+// The items of a region box replaced without touching its text or running its change handler.
+void setRegionItems(QComboBox* box, const QStringList& items)
+{
+    const QSignalBlocker block(box);
+    const QString text = box->currentText();
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+}
+
 QToolButton* button(const QString& caption, const char* name)
 {
     auto* b = new QToolButton;
@@ -131,23 +183,32 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
                                  4, this);
     main->addWidget(RadioGroup3->box, 2);
     main->addWidget(RadioGroup4->box);
-    ComboBox1 = new QComboBox;
-    ComboBox2 = new QComboBox;
-    ComboBox3 = new QComboBox;
-    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3})
+    // The province box has no list: its drop-down opens the picker Panel8.
+    auto* provinceBox = new PickerBox;
+    auto* cityBox = new PickerBox;
+    auto* districtBox = new PickerBox;
+    ComboBox1 = provinceBox;
+    ComboBox2 = cityBox;
+    ComboBox3 = districtBox;
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3}) {
         c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+    }
     ComboBox2->setMaxVisibleItems(20);
     ComboBox3->setMaxVisibleItems(20);
-    ComboBox1->addItems({QStringLiteral("安徽省"), QStringLiteral("北京市"), QStringLiteral("重庆市"), QStringLiteral("福建省"),
-                         QStringLiteral("广东省"), QStringLiteral("广西壮族自治区"), QStringLiteral("贵州省"),
-                         QStringLiteral("黑龙江省"), QStringLiteral("河北省"), QStringLiteral("河南省"), QStringLiteral("湖北省"),
-                         QStringLiteral("湖南省"), QStringLiteral("海南省"), QStringLiteral("吉林省"), QStringLiteral("江苏省"),
-                         QStringLiteral("江西省"), QStringLiteral("辽宁省"), QStringLiteral("内蒙古自治区"),
-                         QStringLiteral("宁夏回族自治区"), QStringLiteral("上海市"), QStringLiteral("山东省"), QStringLiteral("山西省"),
-                         QStringLiteral("陕西省"), QStringLiteral("四川省"), QStringLiteral("青海省"), QStringLiteral("天津市"),
-                         QStringLiteral("新疆维吾尔自治区"), QStringLiteral("西藏自治区"), QStringLiteral("云南省"),
-                         QStringLiteral("浙江省")});
-    ComboBox1->setCurrentIndex(-1);
+    provinceBox->BeforePopup = [this] {
+        ComboBox1DropDown();
+        return false;
+    };
+    cityBox->BeforePopup = [this] {
+        ComboBox2DropDown();
+        return true;
+    };
+    districtBox->BeforePopup = [this] {
+        ComboBox3DropDown();
+        return true;
+    };
+    ComboBox1->installEventFilter(this);
     Edit3 = new QLineEdit;
     Edit4 = new QLineEdit;
     Edit5 = new QLineEdit;
@@ -191,8 +252,10 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
         }
     }
     connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
-    connect(ComboBox1, &QComboBox::activated, this, [this](int i) { ProvincePicked(ComboBox1->itemText(i)); });
-    connect(ComboBox2, &QComboBox::activated, this, [this] { area(); });
+    BuildProvincePicker();
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
+    connect(ComboBox2, &QComboBox::editTextChanged, this, [this] { ComboBox2Change(); });
+    connect(ComboBox2, &QComboBox::activated, this, [this](int i) { ComboBox2CloseUp(i); });
     if (Form1 && Form1->ADOConnection2.isOpen()) {
         try {
             // Databases made before makedb and the upgrade filled the table get it here.
@@ -223,16 +286,256 @@ TForm6::~TForm6()
         Form6 = nullptr;
 }
 
-void TForm6::ProvincePicked(const QString& province)
+bool TForm6::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn) {
+        if (watched == ComboBox1)
+            ComboBox1Enter();
+        else if (watched == Edit7)
+            Edit7Enter();
+        else if (watched == Edit9)
+            Edit9Enter();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TForm6::BuildProvincePicker()
+{
+    Panel8 = new QFrame(this);
+    Panel8->setObjectName(QStringLiteral("Panel8"));
+    Panel8->setAutoFillBackground(true);
+    Panel8->setStyleSheet(QStringLiteral("QFrame#Panel8{background:#e8e8e8;border:1px solid #999}"));
+    Panel8->setFocusPolicy(Qt::StrongFocus);
+    auto* g = new QGridLayout(Panel8);
+    g->setContentsMargins(6, 6, 6, 6);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(2);
+    const QList<ProvinceLabelRow>& rows = provinceLabelRows();
+    for (int r = 0; r < rows.size(); ++r) {
+        auto* head = new QLabel(QString::fromUtf8(rows[r].letters));
+        head->setStyleSheet(QStringLiteral("color:#c00;font-weight:bold"));
+        g->addWidget(head, r, 0);
+        for (int c = 0; c < rows[r].labels.size(); ++c) {
+            auto* b = new QToolButton;
+            b->setText(QString::fromUtf8(rows[r].labels[c].second));
+            b->setObjectName(QString::fromUtf8(rows[r].labels[c].first));
+            b->setAutoRaise(true);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setFocusPolicy(Qt::NoFocus);
+            connect(b, &QToolButton::clicked, this, ProvinceHandler(b->objectName()));
+            g->addWidget(b, r, c + 1);
+        }
+    }
+    SpeedButton25 = new QToolButton;
+    SpeedButton25->setText(QStringLiteral("×"));
+    SpeedButton25->setObjectName(QStringLiteral("SpeedButton25"));
+    SpeedButton25->setAutoRaise(true);
+    SpeedButton25->setFocusPolicy(Qt::NoFocus);
+    g->addWidget(SpeedButton25, 0, 7, Qt::AlignRight | Qt::AlignTop);
+    connect(SpeedButton25, &QToolButton::clicked, this, [this] { SpeedButton25Click(); });
+    Panel8->adjustSize();
+    Panel8->hide();
+}
+
+QToolButton* TForm6::ProvinceLabel(const QString& name) const
+{
+    return Panel8 ? Panel8->findChild<QToolButton*>(name) : nullptr;
+}
+
+void (TForm6::*TForm6::ProvinceHandler(const QString& label))()
+{
+    static const QHash<QString, void (TForm6::*)()> handlers = {
+        {QStringLiteral("Label28"), &TForm6::Label28Click},
+        {QStringLiteral("Label29"), &TForm6::Label29Click},
+        {QStringLiteral("Label30"), &TForm6::Label30Click},
+        {QStringLiteral("Label33"), &TForm6::Label33Click},
+        {QStringLiteral("Label21"), &TForm6::Label21Click},
+        {QStringLiteral("Label22"), &TForm6::Label22Click},
+        {QStringLiteral("Label23"), &TForm6::Label23Click},
+        {QStringLiteral("Label8"), &TForm6::Label8Click},
+        {QStringLiteral("Label9"), &TForm6::Label9Click},
+        {QStringLiteral("Label10"), &TForm6::Label10Click},
+        {QStringLiteral("Label11"), &TForm6::Label11Click},
+        {QStringLiteral("Label12"), &TForm6::Label12Click},
+        {QStringLiteral("Label13"), &TForm6::Label13Click},
+        {QStringLiteral("Label25"), &TForm6::Label25Click},
+        {QStringLiteral("Label35"), &TForm6::Label35Click},
+        {QStringLiteral("Label26"), &TForm6::Label26Click},
+        {QStringLiteral("Label42"), &TForm6::Label42Click},
+        {QStringLiteral("Label31"), &TForm6::Label31Click},
+        {QStringLiteral("Label32"), &TForm6::Label32Click},
+        {QStringLiteral("Label15"), &TForm6::Label15Click},
+        {QStringLiteral("Label18"), &TForm6::Label18Click},
+        {QStringLiteral("Label16"), &TForm6::Label16Click},
+        {QStringLiteral("Label17"), &TForm6::Label17Click},
+        {QStringLiteral("Label19"), &TForm6::Label19Click},
+        {QStringLiteral("Label37"), &TForm6::Label37Click},
+        {QStringLiteral("Label34"), &TForm6::Label34Click},
+        {QStringLiteral("Label38"), &TForm6::Label38Click},
+        {QStringLiteral("Label39"), &TForm6::Label39Click},
+        {QStringLiteral("Label41"), &TForm6::Label41Click},
+        {QStringLiteral("Label40"), &TForm6::Label40Click},
+    };
+    return handlers.value(label);
+}
+
+void TForm6::Label28Click()
+{
+    ProvinceLabelClicked(QStringLiteral("安徽省"));
+}
+
+void TForm6::Label29Click()
+{
+    ProvinceLabelClicked(QStringLiteral("北京市"));
+}
+
+void TForm6::Label30Click()
+{
+    ProvinceLabelClicked(QStringLiteral("重庆市"));
+}
+
+void TForm6::Label33Click()
+{
+    ProvinceLabelClicked(QStringLiteral("福建省"));
+}
+
+void TForm6::Label21Click()
+{
+    ProvinceLabelClicked(QStringLiteral("广东省"));
+}
+
+void TForm6::Label22Click()
+{
+    ProvinceLabelClicked(QStringLiteral("广西壮族自治区"));
+}
+
+void TForm6::Label23Click()
+{
+    ProvinceLabelClicked(QStringLiteral("贵州省"));
+}
+
+void TForm6::Label8Click()
+{
+    ProvinceLabelClicked(QStringLiteral("黑龙江省"));
+}
+
+void TForm6::Label9Click()
+{
+    ProvinceLabelClicked(QStringLiteral("河北省"));
+}
+
+void TForm6::Label10Click()
+{
+    ProvinceLabelClicked(QStringLiteral("河南省"));
+}
+
+void TForm6::Label11Click()
+{
+    ProvinceLabelClicked(QStringLiteral("湖北省"));
+}
+
+void TForm6::Label12Click()
+{
+    ProvinceLabelClicked(QStringLiteral("湖南省"));
+}
+
+void TForm6::Label13Click()
+{
+    ProvinceLabelClicked(QStringLiteral("海南省"));
+}
+
+void TForm6::Label25Click()
+{
+    ProvinceLabelClicked(QStringLiteral("吉林省"));
+}
+
+void TForm6::Label35Click()
+{
+    ProvinceLabelClicked(QStringLiteral("江苏省"));
+}
+
+void TForm6::Label26Click()
+{
+    ProvinceLabelClicked(QStringLiteral("江西省"));
+}
+
+void TForm6::Label42Click()
+{
+    ProvinceLabelClicked(QStringLiteral("辽宁省"));
+}
+
+void TForm6::Label31Click()
+{
+    ProvinceLabelClicked(QStringLiteral("内蒙古自治区"));
+}
+
+void TForm6::Label32Click()
+{
+    ProvinceLabelClicked(QStringLiteral("宁夏回族自治区"));
+}
+
+void TForm6::Label15Click()
+{
+    ProvinceLabelClicked(QStringLiteral("上海市"));
+}
+
+void TForm6::Label18Click()
+{
+    ProvinceLabelClicked(QStringLiteral("山东省"));
+}
+
+void TForm6::Label16Click()
+{
+    ProvinceLabelClicked(QStringLiteral("山西省"));
+}
+
+void TForm6::Label17Click()
+{
+    ProvinceLabelClicked(QStringLiteral("陕西省"));
+}
+
+void TForm6::Label19Click()
+{
+    ProvinceLabelClicked(QStringLiteral("四川省"));
+}
+
+void TForm6::Label37Click()
+{
+    ProvinceLabelClicked(QStringLiteral("青海省"));
+}
+
+void TForm6::Label34Click()
+{
+    ProvinceLabelClicked(QStringLiteral("天津市"));
+}
+
+void TForm6::Label38Click()
+{
+    ProvinceLabelClicked(QStringLiteral("新疆维吾尔自治区"));
+}
+
+void TForm6::Label39Click()
+{
+    ProvinceLabelClicked(QStringLiteral("西藏自治区"));
+}
+
+void TForm6::Label41Click()
+{
+    ProvinceLabelClicked(QStringLiteral("云南省"));
+}
+
+void TForm6::Label40Click()
+{
+    ProvinceLabelClicked(QStringLiteral("浙江省"));
+}
+
+// A province label writes its province; the municipalities are their own city and get their
+// districts at once, any other province gets its city list on the next drop-down.
+void TForm6::ProvinceLabelClicked(const QString& province)
 {
     ComboBox1->setEditText(province);
-    static const QStringList municipalities = {QStringLiteral("北京市"), QStringLiteral("重庆市"), QStringLiteral("上海市"),
-                                               QStringLiteral("天津市")};
-    if (municipalities.contains(province)) {
-        ComboBox2->clear();
-        ComboBox2->addItem(province);
+    if (kMunicipalities.contains(province)) {
         ComboBox2->setEditText(province);
-        LastProvince = province;
         area();
         return;
     }
@@ -241,26 +544,88 @@ void TForm6::ProvincePicked(const QString& province)
 
 void TForm6::city()
 {
-    const QString province = ComboBox1->currentText();
-    if (province == LastProvince && ComboBox2->count() > 0)
-        return;
-    LastProvince = province;
-    ComboBox2->clear();
-    ComboBox3->clear();
-    ComboBox2->setEditText(QString());
-    ComboBox3->setEditText(QString());
-    if (Form1 && Form1->ADOConnection2.isOpen())
-        ComboBox2->addItems(vt::download::regionCities(Form1->ADOConnection2, province));
-    ComboBox2->setCurrentIndex(-1);
+    if (ComboBox1->currentText() != ProvinceAtEntry) {
+        ComboBox2->setEditText(QString());
+        ComboBox3->setEditText(QString());
+        setRegionItems(ComboBox2, {});
+        setRegionItems(ComboBox3, {});
+    }
+    Panel8->hide();
 }
 
 void TForm6::area()
 {
-    ComboBox3->clear();
+    QStringList districts;
     if (Form1 && Form1->ADOConnection2.isOpen())
-        ComboBox3->addItems(vt::download::regionDistricts(Form1->ADOConnection2, ComboBox2->currentText()));
+        districts = vt::download::regionDistricts(Form1->ADOConnection2, ComboBox2->currentText());
+    setRegionItems(ComboBox3, districts);
     if (ComboBox3->count() > 0)
         ComboBox3->setCurrentIndex(0);
+    Panel8->hide();
+}
+
+void TForm6::ComboBox1Enter()
+{
+    ProvinceAtEntry = ComboBox1->currentText();
+}
+
+// The drop-down remembers the province and closes its empty list at once (the Enter key of the
+// original); the close-up then shows the picker.
+void TForm6::ComboBox1DropDown()
+{
+    ProvinceAtEntry = ComboBox1->currentText();
+    ComboBox1CloseUp();
+}
+
+void TForm6::ComboBox1CloseUp()
+{
+    Panel8->move(vt::ui::scaled(199), vt::ui::scaled(136));
+    Panel8->show();
+    Panel8->raise();
+    Panel8->setFocus();
+}
+
+void TForm6::ComboBox1Change()
+{
+    if (ComboBox1->currentText() == ProvinceAtEntry)
+        return;
+    {
+        const QSignalBlocker block(ComboBox2);
+        ComboBox2->setEditText(QString());
+    }
+    ComboBox3->setEditText(QString());
+    setRegionItems(ComboBox2, {});
+    setRegionItems(ComboBox3, {});
+}
+
+void TForm6::ComboBox2DropDown()
+{
+    ProvinceAtEntry = ComboBox1->currentText();
+    if (ComboBox2->count() == 0 && Form1 && Form1->ADOConnection2.isOpen())
+        setRegionItems(ComboBox2, vt::download::regionCities(Form1->ADOConnection2, ComboBox1->currentText()));
+}
+
+void TForm6::ComboBox2Change()
+{
+    ComboBox3->setEditText(QString());
+    setRegionItems(ComboBox3, {});
+}
+
+void TForm6::ComboBox2CloseUp(int index)
+{
+    if (index >= 0)
+        ComboBox2->setEditText(ComboBox2->itemText(index));
+}
+
+void TForm6::ComboBox3DropDown()
+{
+    if (ComboBox3->count() == 0 && Form1 && Form1->ADOConnection2.isOpen())
+        setRegionItems(ComboBox3, vt::download::regionDistricts(Form1->ADOConnection2, ComboBox2->currentText()));
+}
+
+void TForm6::SpeedButton25Click()
+{
+    Panel8->hide();
 }
 
 void TForm6::RadioGroup2Click()

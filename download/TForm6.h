@@ -61,7 +61,14 @@ public:
     QLineEdit* Edit4 = nullptr;     // 寄件人
     QLineEdit* Edit5 = nullptr;     // 手机
     QLineEdit* Edit6 = nullptr;     // 固话
-    QString LastProvince;
+    // The province text when the province box was entered or dropped down, or the city list
+    // dropped down; a changed province clears city and district.
+    QString ProvinceAtEntry;
+    // The province picker in place of the province box's list.
+    QFrame* Panel8 = nullptr;
+    QToolButton* SpeedButton25 = nullptr; // ×
+    // The label of the picker with this name (Label8 ... Label42).
+    QToolButton* ProvinceLabel(const QString& name) const;
 
     // Steps: each with its copy-link button; hidden in carrier mode.
     QWidget* Panel11 = nullptr;
@@ -100,10 +107,53 @@ public:
     // 1 while 确定 runs: a second press is ignored.
     int Confirming = 0;
 
-    // A province was picked: the four municipalities are their own city and get their districts
-    // at once; any other province gets its city list (kept when the province did not change).
-    void ProvincePicked(const QString& province);
+    // The province, city and district boxes.
+    void ComboBox1Enter();
+    void ComboBox1DropDown();
+    void ComboBox1CloseUp();
+    void ComboBox1Change();
+    void ComboBox2DropDown();
+    void ComboBox2Change();
+    void ComboBox2CloseUp(int index);
+    void ComboBox3DropDown();
+    void SpeedButton25Click();
+    // Entering the customer code or branch box clears its grey hint.
+    void Edit7Enter();
+    void Edit9Enter();
+    // The province labels of the picker, each named after its label.
+    void Label28Click();
+    void Label29Click();
+    void Label30Click();
+    void Label33Click();
+    void Label21Click();
+    void Label22Click();
+    void Label23Click();
+    void Label8Click();
+    void Label9Click();
+    void Label10Click();
+    void Label11Click();
+    void Label12Click();
+    void Label13Click();
+    void Label25Click();
+    void Label35Click();
+    void Label26Click();
+    void Label42Click();
+    void Label31Click();
+    void Label32Click();
+    void Label15Click();
+    void Label18Click();
+    void Label16Click();
+    void Label17Click();
+    void Label19Click();
+    void Label37Click();
+    void Label34Click();
+    void Label38Click();
+    void Label39Click();
+    void Label41Click();
+    void Label40Click();
+    // A changed province empties city and district; the picker hides.
     void city();
+    // The districts of the city box's city; the first is selected; the picker hides.
     void area();
     void RadioGroup2Click();
     void RadioGroup3Click();
@@ -133,8 +183,14 @@ public:
     // the templates' index and reach the main window's courier tabs.
     void ConfirmTail(const QString& carrier);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void BuildStepControls(class QVBoxLayout* main);
+    void BuildProvincePicker();
+    void ProvinceLabelClicked(const QString& province);
+    static void (TForm6::*ProvinceHandler(const QString& label))();
     void CopyLink(const QString& address);
     void SpeedButton2Click();
     void SpeedButton3Click();

@@ -46,21 +46,13 @@ void setHint(QLineEdit* e, const QString& hint)
 }
 
 // Entering a box that still shows its grey hint empties it and gives it the normal colour.
-class HintClear : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::FocusIn) {
-            auto* edit = static_cast<QLineEdit*>(o);
-            if (showsHint(edit)) {
-                edit->clear();
-                edit->setPalette(QPalette());
-            }
-        }
-        return false;
+void clearHint(QLineEdit* edit)
+{
+    if (showsHint(edit)) {
+        edit->clear();
+        edit->setPalette(QPalette());
     }
-};
+}
 
 QToolButton* stepButton(const QString& caption, const char* name)
 {
@@ -222,9 +214,8 @@ void TForm6::BuildStepControls(QVBoxLayout* main)
     apply->addWidget(SpeedButton1);
     sender->addLayout(apply, 4, 0, 1, 6);
     main->addWidget(Panel9, 2);
-    auto* clear = new HintClear(this);
-    Edit7->installEventFilter(clear);
-    Edit9->installEventFilter(clear);
+    Edit7->installEventFilter(this);
+    Edit9->installEventFilter(this);
 
     Edit1 = new QLineEdit(this);
     Edit1->hide();
@@ -640,4 +631,14 @@ bool TForm6::ConfirmCarrierOwn(const QString& code)
         return false;
     }
     return true;
+}
+
+void TForm6::Edit7Enter()
+{
+    clearHint(Edit7);
+}
+
+void TForm6::Edit9Enter()
+{
+    clearHint(Edit9);
 }

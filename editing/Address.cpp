@@ -386,6 +386,23 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
         }
     }
 
+    // The region written once more (所在地区 and 详细地址 of a shop page both holding it): each
+    // part found again, written with its suffix, is skipped.
+    for (int before = -1; before != pos;) {
+        before = pos;
+        if (province >= 0)
+            if (Match m = matchAt(d, s, pos, Province, province, -1); m && !m.bare)
+                pos = skipSeparators(s, pos + m.length);
+        if (city >= 0)
+            if (Match m = matchAt(d, s, pos, City, province, -1); m && !m.bare && m.index == city)
+                pos = skipSeparators(s, pos + m.length);
+        if (d.municipality(province))
+            pos = skipSeparators(s, skipWord(s, pos, {d.provinces[province].name, QStringLiteral("市辖区")}));
+        if (district >= 0)
+            if (Match m = matchAt(d, s, pos, District, province, city); m && !m.bare && m.index == district)
+                pos = skipSeparators(s, pos + m.length);
+    }
+
     if (province >= 0)
         out.province = d.provinces[province].name;
     if (city >= 0)
@@ -462,8 +479,17 @@ void removeLabels(QString& s)
         "联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|姓名|名字|地址|邮寄地址|"
         "Tel|TEL|tel|Phone|phone|Mobile|mobile)\\s*:"));
     s.replace(labelled, QStringLiteral(" "));
+    // The same labels without a colon where a line or a part of the text begins, as shop pages
+    // copy their blocks (收货人 赵*明, 所在地区浙江省...).
+    static const QRegularExpression leading(QStringLiteral(
+        "(^|[\\n,;，；、 ])(收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|详细地址|所在地区|所在地|"
+        "联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|姓名|地址)(?![省市县区])"));
+    s.replace(leading, QStringLiteral("\\1 "));
     static const QRegularExpression postcode(QStringLiteral("(邮政编码|邮编)\\s*:?\\s*[0-9]{6}"));
     s.replace(postcode, QStringLiteral(" "));
+    // A postcode standing alone at the end (shop pages append 000000 when there is none).
+    static const QRegularExpression trailingPostcode(QStringLiteral("(^|[\\s,，])[0-9]{6}\\s*$"));
+    s.replace(trailingPostcode, QStringLiteral(" "));
     for (const char* w : {"'", "\"", "?"})
         s.remove(QString::fromUtf8(w));
     for (const char* w : {"我的地址", "地址是", "联系方式", "联系地址", "联系电话", "联系手机", "收货人", "收件人",
@@ -541,8 +567,13 @@ int takePhones(QString& s, Recognition& out)
             spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
         }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
-    for (const Found& f : found)
-        (f.mobile ? mobiles : fixeds) << f.text;
+    // One number pasted several times is kept once; a paste of many numbers keeps the first few.
+    constexpr int kMaxNumbers = 3;
+    for (const Found& f : found) {
+        QStringList& list = f.mobile ? mobiles : fixeds;
+        if (!list.contains(f.text) && list.size() < kMaxNumbers)
+            list << f.text;
+    }
     out.mobile = mobiles.join(QLatin1Char(','));
     out.phone = fixeds.join(QLatin1Char(','));
     for (auto it = found.rbegin(); it != found.rend(); ++it)
@@ -579,11 +610,59 @@ int regionStart(const RegionIndex::Data& d, const QString& seg, int within)
     return -1;
 }
 
+// A place of a lower level right behind pos (blanks skipped), within the province or city.
+bool placeFollows(const RegionIndex::Data& d, const QString& s, int pos, int province, int city)
+{
+    pos = skipSeparators(s, pos);
+    if (city >= 0)
+        return bool(matchAt(d, s, pos, District, province, city));
+    return matchAt(d, s, pos, City, province, -1) || matchAt(d, s, pos, District, province, -1);
+}
+
+// Where the address starts in s, -1 when nowhere: the first province (written with its suffix,
+// or without it and followed by one of its cities or districts), or the first city or district
+// when it stands earlier. A city standing before a province of its own that is followed by a
+// city is a shop or company name (东莞市某某公司 广东省东莞市...): the province starts the address.
+int addressStart(const RegionIndex::Data& d, const QString& s)
+{
+    int province = -1, provinceIndex = -1, place = -1, placeProvince = -1;
+    for (int i = 0; i < s.size() && (province < 0 || place < 0); ++i) {
+        if (province < 0) {
+            if (Match m = matchAt(d, s, i, Province, -1, -1); m && (!m.bare || placeFollows(d, s, i + m.length, m.index, -1))) {
+                province = i;
+                provinceIndex = m.index;
+            }
+        }
+        if (place < 0) {
+            if (Match c = matchAt(d, s, i, City, -1, -1); c && (!c.bare || placeFollows(d, s, i + c.length, -1, c.index))) {
+                place = i;
+                placeProvince = d.cities[c.index].parent;
+            } else if (Match x = matchAt(d, s, i, District, -1, -1); x && !x.bare) {
+                place = i;
+                placeProvince = d.cities[d.districts[x.index].parent].parent;
+            }
+        }
+    }
+    if (province < 0)
+        return place;
+    if (place < 0 || province <= place)
+        return province;
+    const Match m = matchAt(d, s, province, Province, -1, -1);
+    if (placeProvince == provinceIndex && placeFollows(d, s, province + m.length, provinceIndex, -1))
+        return province;
+    return place;
+}
+
 bool nameLike(const QString& seg)
 {
     static const QRegularExpression latin(QStringLiteral("^[A-Za-z][A-Za-z .]{0,19}$"));
     if (latin.match(seg).hasMatch())
         return true;
+    // A masked or mixed name of a shop page: a Chinese first character, then Chinese, Latin
+    // letters or * (王**, 赵*明, 刘xx, 孙k).
+    static const QRegularExpression masked(QStringLiteral("^\\p{Han}(?=.*[A-Za-z*])[\\p{Han}A-Za-z*]{1,5}$"));
+    if (masked.match(seg).hasMatch())
+        return !hasAddressWord(seg);
     if (seg.size() > 6)
         return false;
     for (QChar c : seg)
@@ -623,6 +702,13 @@ void splitGoodsLine(const QString& line, Recognition& out)
 Recognition recognizeRecipient(const QString& pasted, int format, const RegionIndex& regions,
                                const SurnameDictionary* dictionary)
 {
+    return RecipientRecognizer(regions, dictionary).recognize(pasted, format);
+}
+
+Recognition RecipientRecognizer::recognize(const QString& pasted, int format) const
+{
+    const RegionIndex& regions = regions_;
+    const SurnameDictionary* dictionary = dictionary_;
     const RegionIndex::Data& d = regions.data();
     Recognition out;
     QString s = plainPastedText(pasted).trimmed();
@@ -698,15 +784,34 @@ Recognition recognizeRecipient(const QString& pasted, int format, const RegionIn
     if (nameIndex >= 0) {
         out.name = cleanName(segments[nameIndex].text);
         segments.erase(segments.begin() + nameIndex);
-    } else if (!segments.empty()) {
-        // A name written against the address: before the province, or behind the house number.
-        Segment& head = segments.front();
-        const int at = regionStart(d, head.text, 5);
-        if (at >= 1 && at <= 5 && !hasAddressWord(head.text.left(at))) {
-            out.name = cleanName(head.text.left(at));
+    }
+    // Words before the address (a chat line, a shop or company name) are a name when the name is
+    // still missing and they stand right before the province, and a note otherwise: not address.
+    {
+        QString joined;
+        std::vector<int> from;
+        for (const Segment& g : segments) {
+            from.push_back(int(joined.size()));
+            joined += g.text + QLatin1Char(' ');
+        }
+        if (const int start = addressStart(d, joined); start > 0) {
+            int k = 0;
+            while (k + 1 < int(from.size()) && from[k + 1] <= start)
+                ++k;
+            Segment& head = segments[k];
+            const int at = start - from[k];
+            const QString before = head.text.left(at);
+            if (out.name.isEmpty() && at >= 1 && at <= 5 && nameIndex < 0 && !hasAddressWord(before))
+                out.name = cleanName(before);
+            head.start += at;
             head.text = head.text.mid(at);
-        } else if (dictionary) {
-            // The segment that ends at the phone number, or the last one.
+            segments.erase(segments.begin(), segments.begin() + k);
+        }
+    }
+    if (out.name.isEmpty() && nameIndex < 0 && !segments.empty() && dictionary) {
+        // A name written behind the house number: the segment that ends at the phone number,
+        // or the last one.
+        {
             int k = int(segments.size()) - 1;
             if (phoneAt >= 0)
                 for (int i = 0; i < int(segments.size()); ++i)

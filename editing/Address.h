@@ -61,7 +61,23 @@ struct Recognition {
     AddressParts address;
 };
 
-// Takes pasted text apart. `dictionary` may be null (no name is then picked from glued text).
+// The module behind "识别": takes pasted recipient text apart into name, numbers, sender, goods
+// line and an address completed from the region table. `dictionary` may be null (no name is then
+// picked from glued text).
+class RecipientRecognizer {
+public:
+    RecipientRecognizer(const RegionIndex& regions, const SurnameDictionary* dictionary)
+        : regions_(regions), dictionary_(dictionary)
+    {
+    }
+    Recognition recognize(const QString& pasted, int format) const;
+
+private:
+    const RegionIndex& regions_;
+    const SurnameDictionary* dictionary_;
+};
+
+// One recognition through a RecipientRecognizer.
 Recognition recognizeRecipient(const QString& pasted, int format, const RegionIndex& regions,
                                const SurnameDictionary* dictionary);
 

@@ -161,11 +161,20 @@ int progressPercent(int i, int n)
     return p > 100 ? 100 : p;
 }
 
+QString whereClause(const QString& timeClause, const QString& conditions)
+{
+    const QString time = timeClause.trimmed();
+    const QString rest = conditions.trimmed();
+    if (time.isEmpty())
+        return rest.isEmpty() ? QString() : QStringLiteral(" where ") + rest;
+    return QStringLiteral(" where ") + time + (rest.isEmpty() ? QString() : QStringLiteral(" and ") + rest);
+}
+
 int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progress& progress)
 {
     vt::db::Transaction tx(c);
-    vt::db::Statement q(c, QStringLiteral("select id,tid,gid,ordercount,orderno,品名,规格,商家编码,数量,num_iid,退款 from shou where ")
-                               + s.timeClause + QStringLiteral(" and 内件信息='-'") + s.sortClause);
+    vt::db::Statement q(c, QStringLiteral("select id,tid,gid,ordercount,orderno,品名,规格,商家编码,数量,num_iid,退款 from shou")
+                               + whereClause(s.timeClause, QStringLiteral("内件信息='-'")) + s.sortClause);
     // Short names by item id and by title: the first goods row of each wins.
     QHash<QString, QString> byId, byTitle;
     if (s.options.shortNames) {

@@ -70,6 +70,10 @@ constexpr int kTextColumnWidth = 255;
 // The longest prefix of at most `width` characters, never splitting a character (nor a CR LF).
 QString fitColumn(const QString& text, int width = kTextColumnWidth);
 
+// The where clause of a pass: the main window's time clause and the pass's own conditions
+// joined by "and"; an empty time clause means no time condition.
+QString whereClause(const QString& timeClause, const QString& conditions);
+
 // Everything the pass reads of the main window, taken on the GUI thread.
 struct ContentsSnapshot {
     ContentsOptions options;

@@ -79,10 +79,10 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
     // and compare alike. Rows without a mobile number are not counted.
     vt::db::Statement scan(c, QStringLiteral(
                  "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
-                 "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou where ")
-             + s.timeClause
-             + (s.mergePrinted ? QStringLiteral(" and statu='等待发货'") : QStringLiteral(" and statu='等待发货' and 快单打印=false"))
-             + QStringLiteral(" and 手机 is not null order by ifnull(name,'') collate nocase,ifnull(手机,'') collate nocase,"
+                 "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou")
+             + whereClause(s.timeClause, s.mergePrinted ? QStringLiteral("statu='等待发货' and 手机 is not null")
+                                                        : QStringLiteral("statu='等待发货' and 快单打印=false and 手机 is not null"))
+             + QStringLiteral(" order by ifnull(name,'') collate nocase,ifnull(手机,'') collate nocase,"
                               "ifnull(固话,'') collate nocase,ifnull(详细地址,'') collate nocase,"
                               "ifnull(店铺,'') collate nocase,退款 desc,orderno,品名"));
     std::vector<Row> rows(1); // 1-based

@@ -125,7 +125,7 @@ QString wholeAddress(const Receiver& r)
     return (r.province == r.city ? QString() : r.province) + r.city + r.district + r.town + r.detail;
 }
 
-void refreshHistoryCopy(vt::db::Connection& work, const QString& historyTableName, const QString& tid)
+void RefreshHistoryCopy(vt::db::Connection& work, const QString& historyTableName, const QString& tid)
 {
     QStringList cols = work.columns(QStringLiteral("shou"));
     cols.removeAll(QStringLiteral("id"));
@@ -161,7 +161,7 @@ void writeShownRow(vt::db::Connection& work, const QString& historyPath, qint64 
     vt::db::Transaction t(work);
     work.exec(QStringLiteral("update shou set %1 where id=:id").arg(sets.join(u',')), p);
     if (archived)
-        refreshHistoryCopy(work, history, tid);
+        RefreshHistoryCopy(work, history, tid);
     t.commit();
 }
 

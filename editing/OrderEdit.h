@@ -42,7 +42,7 @@ QString wholeAddress(const Receiver& r);
 void saveReceiver(vt::db::Connection& work, const QString& historyPath, qint64 id, const Receiver& r);
 void saveFlagMemo(vt::db::Connection& work, const QString& historyPath, qint64 id, int flag, const QString& memo);
 // Inside a transaction: the history rows of tid replaced by the working rows ("shou in '<path>'").
-void refreshHistoryCopy(vt::db::Connection& work, const QString& historyTableName, const QString& tid);
+void RefreshHistoryCopy(vt::db::Connection& work, const QString& historyTableName, const QString& tid);
 
 // 分单: the unticked items stay in the order `o.tid` (the head keeps amounts, freight and cash on
 // delivery); the ticked ones (gid 1) become the order newTid with zero amounts and freight, no

@@ -150,7 +150,7 @@ QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
             {"paytime", o.created}, {"statu", QStringLiteral("等待发货")}, {"channel", QStringLiteral("OTHERS")},
             {"gid", head ? 0 : 3}, {"ordercount", count}, {"orderno", n + 1},
             {"buyer_nick", o.buyer}, {"省", o.province}, {"城市", o.city}, {"区", o.district},
-            {"国家", o.countryDistrict},
+            {"国家", o.TableDistrict},
             {"昵称", head ? o.buyer : QString()}, {"姓名", head ? o.recipient : QString()},
             {"电话", head ? (phone + u' ' + mobile).trimmed() : QString()},
             {"保价金额", head ? numberOf(o.insured).value_or(0) : 0.0},

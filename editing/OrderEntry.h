@@ -52,7 +52,7 @@ QStringList districtsOfCity(vt::db::Connection& c, const QString& city);
 // What the entry form holds when 增单 stores it.
 struct EntryOrder {
     QString tid, orderNumber, created;
-    QString buyer, recipient, mobile, phone, province, city, district, countryDistrict;
+    QString buyer, recipient, mobile, phone, province, city, district, TableDistrict;
     QString town, address, remark, senderName, senderPhone;
     QString priceText, quantityText; // the item fields (single-item orders)
     QString freight, insured, received;

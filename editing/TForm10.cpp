@@ -13,6 +13,7 @@
 #include "store/Schema.h"
 #include "platform/ui/WindowFit.h"
 
+#include <QHash>
 #include <QAction>
 #include <algorithm>
 #include <QCheckBox>
@@ -99,7 +100,7 @@ TForm10::TForm10(QWidget* owner)
     f.setPixelSize(12);
     setFont(f);
     MemTableEh1 = new ItemBuffer(this);
-    MemTableEh1->AfterEdit = [this] { EntryChanged = 1; };
+    MemTableEh1->AfterEdit = [this] { MemTableEh1AfterEdit(); };
     BuildControls();
     vt::ui::pressOnEscape(this, SpeedButton3);
 }
@@ -398,19 +399,10 @@ void TForm10::BuildControls()
     connect(SpeedButton15, &QToolButton::clicked, this, [this] { SpeedButton15Click(); });
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(SpeedButton9, &QToolButton::clicked, this, [this] {
-        Panel5->move(scaled(88), Image10->height() + scaled(8));
-        Panel5->show();
-        Panel5->raise();
-    });
-    connect(Button1, &QPushButton::clicked, Panel5, &QWidget::hide);
+    connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
-    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
-        if (ItemSync != 1) {
-            TotalPending = 0;
-            RowToFields();
-        }
-    });
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { DBGridEh1ColExit(); });
     connect(ComboBox5, &QComboBox::editTextChanged, this, [this] { ComboBox5Change(); });
     connect(ComboBox4, &QComboBox::activated, this, [this](int i) { ComboBox4CloseUp(i); });
     connect(ComboBox4, &QComboBox::editTextChanged, this, [this] { EntryChanged = 1; });
@@ -427,37 +419,22 @@ void TForm10::BuildControls()
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
     connect(ComboBox2, &QComboBox::editTextChanged, this, [this] { ComboBox2Change(); });
     connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { ComboBox3Change(); });
-    for (QLineEdit* e : {Edit10, Edit11})
-        connect(e, &QLineEdit::textChanged, this, [this] { EntryChanged = 1; });
-    for (QLineEdit* e : {Edit5, Edit9})
-        connect(e, &QLineEdit::textChanged, this, [this](const QString& t) {
-            EntryChanged = 1;
-            if (!t.isEmpty())
-                Form1->NewOrdersPending = 1;
-        });
-    for (QLineEdit* e : {Edit13, Edit14})
-        connect(e, &QLineEdit::textChanged, this, [this] {
-            EntryChanged = 1;
-            if (isVisible())
-                Form1->NewOrdersPending = 1;
-        });
+    connect(Edit10, &QLineEdit::textChanged, this, [this] { Edit10Change(); });
+    connect(Edit11, &QLineEdit::textChanged, this, [this] { Edit11Change(); });
+    connect(Edit5, &QLineEdit::textChanged, this, [this] { Edit5Change(); });
+    connect(Edit9, &QLineEdit::textChanged, this, [this] { Edit9Change(); });
+    connect(Edit13, &QLineEdit::textChanged, this, [this] { Edit13Change(); });
+    connect(Edit14, &QLineEdit::textChanged, this, [this] { Edit14Change(); });
+    // One handler for 代收货款 and 到付.
     for (QCheckBox* c : {CheckBox1, CheckBox4})
-        connect(c, &QCheckBox::toggled, this, [this] { EntryChanged = 1; });
-    connect(Edit6, &QLineEdit::textChanged, this, [this](const QString& t) { FieldToRow(ItemBuffer::Code, t); });
-    connect(Edit15, &QLineEdit::textChanged, this, [this](const QString& t) { FieldToRow(ItemBuffer::Props, t); });
-    connect(Edit3, &QLineEdit::textChanged, this, [this](const QString& t) {
-        FieldToRow(ItemBuffer::Quantity, t);
-        TotalChange();
-    });
-    connect(Edit17, &QLineEdit::textChanged, this, [this](const QString& t) {
-        FieldToRow(ItemBuffer::Price, t);
-        TotalChange();
-    });
+        connect(c, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    connect(Edit6, &QLineEdit::textChanged, this, [this] { Edit6Change(); });
+    connect(Edit15, &QLineEdit::textChanged, this, [this] { Edit15Change(); });
+    connect(Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
+    connect(Edit17, &QLineEdit::textChanged, this, [this] { Edit17Change(); });
+    // One handler for 运费, 折扣, 保价 and 备注.
     for (QLineEdit* e : {Edit16, Edit18, Edit8, Edit19})
-        connect(e, &QLineEdit::textChanged, this, [this] {
-            EntryChanged = 1;
-            TotalChange();
-        });
+        connect(e, &QLineEdit::textChanged, this, [this] { Edit16Change(); });
     for (QLineEdit* e : {Edit17, Edit3, Edit16, Edit18})
         e->installEventFilter(this);
     DBGridEh1->installEventFilter(this);
@@ -471,28 +448,171 @@ bool TForm10::eventFilter(QObject* watched, QEvent* e)
         return QWidget::eventFilter(watched, e);
     }
     if (watched == Memo1 || (Memo1 && watched == Memo1->viewport())) {
-        // A paste gesture (Ctrl+V, Shift+Insert or the context menu) arms the next change.
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste))
-            PasteArmed = 1;
-        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
-            PasteArmed = 1;
+        if (e->type() == QEvent::KeyPress)
+            Memo1KeyDown(static_cast<QKeyEvent*>(e));
+        if (e->type() == QEvent::MouseButtonPress)
+            Memo1MouseDown(static_cast<QMouseEvent*>(e));
         return QWidget::eventFilter(watched, e);
     }
     if (watched == DBGridEh1 && e->type() == QEvent::KeyPress) {
-        // Starting a new row in the grid (Insert, or Down on the last row) appends a copy of the
-        // item fields instead of a blank row.
+        // Starting a new row in the grid (Insert, or Down on the last row) inserts a row.
         const int key = static_cast<QKeyEvent*>(e)->key();
         const bool last = CurrentItemRow() == MemTableEh1->rowCount() - 1;
-        if ((key == Qt::Key_Insert || (key == Qt::Key_Down && last)) && ItemSync != 1) {
-            SpeedButton1->click();
-            return true;
-        }
+        if (key == Qt::Key_Insert || (key == Qt::Key_Down && last))
+            return MemTableEh1AfterInsert();
         return QWidget::eventFilter(watched, e);
     }
-    // A key typed into an amount field lets the next change recompute the total.
-    if (e->type() == QEvent::KeyPress)
-        TotalPending = 1;
+    if (e->type() == QEvent::KeyPress) {
+        if (watched == Edit17)
+            Edit17KeyPress();
+        else if (watched == Edit3)
+            Edit3KeyPress();
+        else if (watched == Edit16)
+            Edit16KeyPress();
+        else if (watched == Edit18)
+            Edit18KeyPress();
+    }
     return QWidget::eventFilter(watched, e);
+}
+
+// A paste gesture (Ctrl+V, Shift+Insert or the context menu) arms the next change.
+void TForm10::Memo1KeyDown(const QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Paste))
+        PasteArmed = 1;
+}
+
+void TForm10::Memo1MouseDown(const QMouseEvent* e)
+{
+    if (e->button() == Qt::RightButton)
+        PasteArmed = 1;
+}
+
+// A new grid row becomes a copy of the item fields instead of a blank one; true when the
+// insert was taken over.
+bool TForm10::MemTableEh1AfterInsert()
+{
+    if (ItemSync == 1)
+        return false;
+    SpeedButton1->click();
+    return true;
+}
+
+void TForm10::MemTableEh1AfterEdit()
+{
+    EntryChanged = 1;
+}
+
+void TForm10::DBGridEh1ColExit()
+{
+    if (ItemSync == 1)
+        return;
+    TotalPending = 0;
+    RowToFields();
+}
+
+void TForm10::SpeedButton9Click()
+{
+    Panel5->move(scaled(88), Image10->height() + scaled(8));
+    Panel5->show();
+    Panel5->raise();
+}
+
+void TForm10::Button1Click()
+{
+    Panel5->hide();
+}
+
+void TForm10::Edit5Change()
+{
+    EntryChanged = 1;
+    if (!Edit5->text().isEmpty())
+        Form1->NewOrdersPending = 1;
+}
+
+void TForm10::Edit9Change()
+{
+    EntryChanged = 1;
+    if (!Edit9->text().isEmpty())
+        Form1->NewOrdersPending = 1;
+}
+
+void TForm10::Edit13Change()
+{
+    EntryChanged = 1;
+    if (isVisible())
+        Form1->NewOrdersPending = 1;
+}
+
+void TForm10::Edit14Change()
+{
+    EntryChanged = 1;
+    if (isVisible())
+        Form1->NewOrdersPending = 1;
+}
+
+void TForm10::Edit10Change()
+{
+    EntryChanged = 1;
+}
+
+void TForm10::Edit11Change()
+{
+    EntryChanged = 1;
+}
+
+void TForm10::CheckBox1Click()
+{
+    EntryChanged = 1;
+}
+
+void TForm10::Edit6Change()
+{
+    FieldToRow(ItemBuffer::Code, Edit6->text());
+}
+
+void TForm10::Edit15Change()
+{
+    FieldToRow(ItemBuffer::Props, Edit15->text());
+}
+
+void TForm10::Edit3Change()
+{
+    FieldToRow(ItemBuffer::Quantity, Edit3->text());
+    TotalChange();
+}
+
+void TForm10::Edit17Change()
+{
+    FieldToRow(ItemBuffer::Price, Edit17->text());
+    TotalChange();
+}
+
+void TForm10::Edit16Change()
+{
+    EntryChanged = 1;
+    TotalChange();
+}
+
+// A key typed into an amount field lets the next change recompute the total.
+void TForm10::Edit17KeyPress()
+{
+    TotalPending = 1;
+}
+
+void TForm10::Edit3KeyPress()
+{
+    TotalPending = 1;
+}
+
+void TForm10::Edit16KeyPress()
+{
+    TotalPending = 1;
+}
+
+void TForm10::Edit18KeyPress()
+{
+    TotalPending = 1;
 }
 
 void TForm10::FormCreate()
@@ -976,7 +1096,7 @@ void TForm10::SpeedButton11Click()
     o.items = items;
     SplitDone = 1;
     try {
-        o.countryDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
+        o.TableDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
         const QDateTime now = QDateTime::currentDateTime();
         const QList<qint64> ids = vt::editing::splitTicked(*Db(), o, vt::editing::MakeOrderId(now, vt::editing::tickCount()));
         QList<EntryItem> stay;
@@ -1214,7 +1334,7 @@ void TForm10::SpeedButton6Click()
         o.items = {single};
     }
     try {
-        o.countryDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
+        o.TableDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
         vt::editing::writeOrder(*Db(), o);
     } catch (const vt::db::DbError& e) {
         // Nothing was stored; the input stays for another try.
@@ -1404,25 +1524,25 @@ void TForm10::BuildProvincePanel()
     g->setContentsMargins(6, 6, 6, 6);
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(2);
-    struct P { const char* label; const char* caption; const char* province; bool municipality; };
+    struct P { const char* label; const char* caption; };
     const QList<QPair<const char*, QList<P>>> rows = {
-        {"A B C F", {{"Label44", "安徽", "安徽省", false}, {"Label45", "北京", "北京市", true},
-                     {"Label46", "重庆", "重庆市", true}, {"Label49", "福建", "福建省", false}}},
-        {"G", {{"Label37", "广东", "广东省", false}, {"Label38", "广西", "广西壮族自治区", false},
-               {"Label39", "贵州", "贵州省", false}, {"Label65", "甘肃", "甘肃省", false}}},
-        {"H", {{"Label22", "黑龙江", "黑龙江省", false}, {"Label25", "河北", "河北省", false},
-               {"Label26", "河南", "河南省", false}, {"Label27", "湖北", "湖北省", false},
-               {"Label28", "湖南", "湖南省", false}, {"Label29", "海南", "海南省", false}}},
-        {"J L N", {{"Label41", "吉林", "吉林省", false}, {"Label51", "江苏", "江苏省", false},
-                   {"Label42", "江西", "江西省", false}, {"Label58", "辽宁", "辽宁省", false},
-                   {"Label47", "内蒙古", "内蒙古自治区", false}, {"Label48", "宁夏", "宁夏回族自治区", false}}},
-        {"S Q", {{"Label31", "上海", "上海市", true}, {"Label34", "山东", "山东省", false},
-                 {"Label32", "山西", "山西省", false}, {"Label33", "陕西", "陕西省", false},
-                 {"Label35", "四川", "四川省", false}, {"Label53", "青海", "青海省", false}}},
-        {"T X Y Z", {{"Label50", "天津", "天津市", true}, {"Label54", "新疆", "新疆维吾尔自治区", false},
-                     {"Label55", "西藏", "西藏自治区", false}, {"Label57", "云南", "云南省", false},
-                     {"Label56", "浙江", "浙江省", false}}},
-        {"", {{"Label66", "香港", "香港", false}, {"Label67", "澳门", "澳门", false}, {"Label68", "台湾", "台湾", false}}},
+        {"A B C F", {{"Label44", "安徽"}, {"Label45", "北京"},
+                     {"Label46", "重庆"}, {"Label49", "福建"}}},
+        {"G", {{"Label37", "广东"}, {"Label38", "广西"},
+               {"Label39", "贵州"}, {"Label65", "甘肃"}}},
+        {"H", {{"Label22", "黑龙江"}, {"Label25", "河北"},
+               {"Label26", "河南"}, {"Label27", "湖北"},
+               {"Label28", "湖南"}, {"Label29", "海南"}}},
+        {"J L N", {{"Label41", "吉林"}, {"Label51", "江苏"},
+                   {"Label42", "江西"}, {"Label58", "辽宁"},
+                   {"Label47", "内蒙古"}, {"Label48", "宁夏"}}},
+        {"S Q", {{"Label31", "上海"}, {"Label34", "山东"},
+                 {"Label32", "山西"}, {"Label33", "陕西"},
+                 {"Label35", "四川"}, {"Label53", "青海"}}},
+        {"T X Y Z", {{"Label50", "天津"}, {"Label54", "新疆"},
+                     {"Label55", "西藏"}, {"Label57", "云南"},
+                     {"Label56", "浙江"}}},
+        {"", {{"Label66", "香港"}, {"Label67", "澳门"}, {"Label68", "台湾"}}},
     };
     for (int r = 0; r < rows.size(); ++r) {
         auto* head = new QLabel(QString::fromUtf8(rows[r].first));
@@ -1435,21 +1555,234 @@ void TForm10::BuildProvincePanel()
             b->setAutoRaise(true);
             b->setCursor(Qt::PointingHandCursor);
             b->setFocusPolicy(Qt::NoFocus);
-            const QString province = QString::fromUtf8(p.province);
-            const QString city = p.municipality ? province : QString();
-            connect(b, &QToolButton::clicked, this, [this, province, city] { ProvincePicked(province, city); });
+            connect(b, &QToolButton::clicked, this, ProvinceHandler(b->objectName()));
             g->addWidget(b, r, c + 1);
         }
     }
     SpeedButton25 = button(QStringLiteral("×"));
     SpeedButton25->setFocusPolicy(Qt::NoFocus);
     g->addWidget(SpeedButton25, 0, 7, Qt::AlignRight | Qt::AlignTop);
-    connect(SpeedButton25, &QToolButton::clicked, this, [this] {
-        Panel8->hide();
-        Panel8Exit();
-    });
+    connect(SpeedButton25, &QToolButton::clicked, this, [this] { SpeedButton25Click(); });
     Panel8->installEventFilter(this);
     Panel8->hide();
+}
+
+void TForm10::SpeedButton25Click()
+{
+    Panel8->hide();
+    Panel8Exit();
+}
+
+// The click handler of a province button by its label name.
+void (TForm10::*TForm10::ProvinceHandler(const QString& label))()
+{
+    static const QHash<QString, void (TForm10::*)()> handlers = {
+        {QStringLiteral("Label44"), &TForm10::Label44Click},
+        {QStringLiteral("Label45"), &TForm10::Label45Click},
+        {QStringLiteral("Label46"), &TForm10::Label46Click},
+        {QStringLiteral("Label49"), &TForm10::Label49Click},
+        {QStringLiteral("Label37"), &TForm10::Label37Click},
+        {QStringLiteral("Label38"), &TForm10::Label38Click},
+        {QStringLiteral("Label39"), &TForm10::Label39Click},
+        {QStringLiteral("Label65"), &TForm10::Label65Click},
+        {QStringLiteral("Label22"), &TForm10::Label22Click},
+        {QStringLiteral("Label25"), &TForm10::Label25Click},
+        {QStringLiteral("Label26"), &TForm10::Label26Click},
+        {QStringLiteral("Label27"), &TForm10::Label27Click},
+        {QStringLiteral("Label28"), &TForm10::Label28Click},
+        {QStringLiteral("Label29"), &TForm10::Label29Click},
+        {QStringLiteral("Label41"), &TForm10::Label41Click},
+        {QStringLiteral("Label51"), &TForm10::Label51Click},
+        {QStringLiteral("Label42"), &TForm10::Label42Click},
+        {QStringLiteral("Label58"), &TForm10::Label58Click},
+        {QStringLiteral("Label47"), &TForm10::Label47Click},
+        {QStringLiteral("Label48"), &TForm10::Label48Click},
+        {QStringLiteral("Label31"), &TForm10::Label31Click},
+        {QStringLiteral("Label34"), &TForm10::Label34Click},
+        {QStringLiteral("Label32"), &TForm10::Label32Click},
+        {QStringLiteral("Label33"), &TForm10::Label33Click},
+        {QStringLiteral("Label35"), &TForm10::Label35Click},
+        {QStringLiteral("Label53"), &TForm10::Label53Click},
+        {QStringLiteral("Label50"), &TForm10::Label50Click},
+        {QStringLiteral("Label54"), &TForm10::Label54Click},
+        {QStringLiteral("Label55"), &TForm10::Label55Click},
+        {QStringLiteral("Label57"), &TForm10::Label57Click},
+        {QStringLiteral("Label56"), &TForm10::Label56Click},
+        {QStringLiteral("Label66"), &TForm10::Label66Click},
+        {QStringLiteral("Label67"), &TForm10::Label67Click},
+        {QStringLiteral("Label68"), &TForm10::Label68Click},
+    };
+    return handlers.value(label);
+}
+
+void TForm10::Label44Click()
+{
+    ProvincePicked(QStringLiteral("安徽省"), QString());
+}
+
+void TForm10::Label45Click()
+{
+    ProvincePicked(QStringLiteral("北京市"), QStringLiteral("北京市"));
+}
+
+void TForm10::Label46Click()
+{
+    ProvincePicked(QStringLiteral("重庆市"), QStringLiteral("重庆市"));
+}
+
+void TForm10::Label49Click()
+{
+    ProvincePicked(QStringLiteral("福建省"), QString());
+}
+
+void TForm10::Label37Click()
+{
+    ProvincePicked(QStringLiteral("广东省"), QString());
+}
+
+void TForm10::Label38Click()
+{
+    ProvincePicked(QStringLiteral("广西壮族自治区"), QString());
+}
+
+void TForm10::Label39Click()
+{
+    ProvincePicked(QStringLiteral("贵州省"), QString());
+}
+
+void TForm10::Label65Click()
+{
+    ProvincePicked(QStringLiteral("甘肃省"), QString());
+}
+
+void TForm10::Label22Click()
+{
+    ProvincePicked(QStringLiteral("黑龙江省"), QString());
+}
+
+void TForm10::Label25Click()
+{
+    ProvincePicked(QStringLiteral("河北省"), QString());
+}
+
+void TForm10::Label26Click()
+{
+    ProvincePicked(QStringLiteral("河南省"), QString());
+}
+
+void TForm10::Label27Click()
+{
+    ProvincePicked(QStringLiteral("湖北省"), QString());
+}
+
+void TForm10::Label28Click()
+{
+    ProvincePicked(QStringLiteral("湖南省"), QString());
+}
+
+void TForm10::Label29Click()
+{
+    ProvincePicked(QStringLiteral("海南省"), QString());
+}
+
+void TForm10::Label41Click()
+{
+    ProvincePicked(QStringLiteral("吉林省"), QString());
+}
+
+void TForm10::Label51Click()
+{
+    ProvincePicked(QStringLiteral("江苏省"), QString());
+}
+
+void TForm10::Label42Click()
+{
+    ProvincePicked(QStringLiteral("江西省"), QString());
+}
+
+void TForm10::Label58Click()
+{
+    ProvincePicked(QStringLiteral("辽宁省"), QString());
+}
+
+void TForm10::Label47Click()
+{
+    ProvincePicked(QStringLiteral("内蒙古自治区"), QString());
+}
+
+void TForm10::Label48Click()
+{
+    ProvincePicked(QStringLiteral("宁夏回族自治区"), QString());
+}
+
+void TForm10::Label31Click()
+{
+    ProvincePicked(QStringLiteral("上海市"), QStringLiteral("上海市"));
+}
+
+void TForm10::Label34Click()
+{
+    ProvincePicked(QStringLiteral("山东省"), QString());
+}
+
+void TForm10::Label32Click()
+{
+    ProvincePicked(QStringLiteral("山西省"), QString());
+}
+
+void TForm10::Label33Click()
+{
+    ProvincePicked(QStringLiteral("陕西省"), QString());
+}
+
+void TForm10::Label35Click()
+{
+    ProvincePicked(QStringLiteral("四川省"), QString());
+}
+
+void TForm10::Label53Click()
+{
+    ProvincePicked(QStringLiteral("青海省"), QString());
+}
+
+void TForm10::Label50Click()
+{
+    ProvincePicked(QStringLiteral("天津市"), QStringLiteral("天津市"));
+}
+
+void TForm10::Label54Click()
+{
+    ProvincePicked(QStringLiteral("新疆维吾尔自治区"), QString());
+}
+
+void TForm10::Label55Click()
+{
+    ProvincePicked(QStringLiteral("西藏自治区"), QString());
+}
+
+void TForm10::Label57Click()
+{
+    ProvincePicked(QStringLiteral("云南省"), QString());
+}
+
+void TForm10::Label56Click()
+{
+    ProvincePicked(QStringLiteral("浙江省"), QString());
+}
+
+void TForm10::Label66Click()
+{
+    ProvincePicked(QStringLiteral("香港"), QString());
+}
+
+void TForm10::Label67Click()
+{
+    ProvincePicked(QStringLiteral("澳门"), QString());
+}
+
+void TForm10::Label68Click()
+{
+    ProvincePicked(QStringLiteral("台湾"), QString());
 }
 
 QToolButton* TForm10::ProvinceLabel(const QString& name) const
@@ -1643,7 +1976,7 @@ void TForm10::radaddr3(const QString& text)
 {
     const vt::editing::SurnameDictionary* d = Surnames();
     const vt::editing::Recognition r =
-        vt::editing::recognizeRecipient(text, vt::editing::RecipientOnly, Regions(), d);
+        vt::editing::RecipientRecognizer(Regions(), d).recognize(text, vt::editing::RecipientOnly);
     if (!d && r.name.isEmpty())
         vt::ui::showMessage(QStringLiteral("文件缺失，请重新安装程序！"));
     ShowRecognition(r);
@@ -1664,7 +1997,7 @@ void TForm10::SpeedButton4Click()
     PastedText = Memo1->toPlainText().trimmed();
     RecognitionRetries = 0;
     const vt::editing::SurnameDictionary* d = Surnames();
-    const vt::editing::Recognition r = vt::editing::recognizeRecipient(PastedText, format, Regions(), d);
+    const vt::editing::Recognition r = vt::editing::RecipientRecognizer(Regions(), d).recognize(PastedText, format);
     if (r.hasGoods) {
         ComboBox5->setEditText(r.goodsName);
         if (r.hasProps) {

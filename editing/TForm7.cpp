@@ -198,8 +198,12 @@ TForm7::TForm7(QWidget* owner)
         Flags[k]->setText(QStringLiteral("⚑"));
         Flags[k]->setProperty("colour", QString::fromLatin1(colours[k]));
         mg->addWidget(Flags[k], 1, k + 1);
-        connect(Flags[k], &QToolButton::clicked, this, [this, k] { FlagClick(k + 1); });
     }
+    connect(Flags[0], &QToolButton::clicked, this, [this] { Image4Click(); });
+    connect(Flags[1], &QToolButton::clicked, this, [this] { Image5Click(); });
+    connect(Flags[2], &QToolButton::clicked, this, [this] { Image6Click(); });
+    connect(Flags[3], &QToolButton::clicked, this, [this] { Image7Click(); });
+    connect(Flags[4], &QToolButton::clicked, this, [this] { Image8Click(); });
     SpeedButton2 = textButton(QStringLiteral("确认修改"));
     mg->addWidget(SpeedButton2, 1, 6, Qt::AlignRight);
     mg->setColumnStretch(6, 1);
@@ -335,6 +339,12 @@ void TForm7::ShowFlags()
         Flags[k]->setStyleSheet(QStringLiteral("QToolButton { font-size: 16px; color: %1; }")
                                     .arg(Flag == k + 1 ? Flags[k]->property("colour").toString() : QStringLiteral("#c8c8c8")));
 }
+
+void TForm7::Image4Click() { FlagClick(1); }
+void TForm7::Image5Click() { FlagClick(2); }
+void TForm7::Image6Click() { FlagClick(3); }
+void TForm7::Image7Click() { FlagClick(4); }
+void TForm7::Image8Click() { FlagClick(5); }
 
 void TForm7::FlagClick(int k)
 {

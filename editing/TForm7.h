@@ -88,6 +88,12 @@ public:
 
     void FormCreate();
     void FlagClick(int k);
+    // The five flags, 1 to 5.
+    void Image4Click();
+    void Image5Click();
+    void Image6Click();
+    void Image7Click();
+    void Image8Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton17Click();

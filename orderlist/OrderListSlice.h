@@ -157,6 +157,8 @@ public:
     // Handlers.
     void SpeedButton22Click();
     void SpeedButton67Click();
+    void Edit22KeyDown();
+    void ComboBox7KeyDown();
     void TabControl2Change();
     void TabControl5Change();
     // Selects the delivery-note tab 未打印 and runs its change (the merge run refreshes the list so).

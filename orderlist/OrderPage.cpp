@@ -531,10 +531,10 @@ void OrderListSlice::BuildOrderPage()
     // Wiring.
     QObject::connect(SpeedButton22, &QToolButton::clicked, MainWindow, [this] { SpeedButton22Click(); });
     QObject::connect(SpeedButton67, &QToolButton::clicked, MainWindow, [this] { SpeedButton67Click(); });
-    QObject::connect(Edit22, &QLineEdit::returnPressed, SpeedButton67, &QToolButton::click);
+    QObject::connect(Edit22, &QLineEdit::returnPressed, MainWindow, [this] { Edit22KeyDown(); });
     QObject::connect(valueBox, &DropDownComboBox::dropDown, MainWindow, [this] { ComboBox7DropDown(); });
     QObject::connect(valueBox, &DropDownComboBox::closeUp, MainWindow, [this] { ComboBox7CloseUp(); });
-    QObject::connect(valueBox, &DropDownComboBox::enterPressed, SpeedButton22, &QToolButton::click);
+    QObject::connect(valueBox, &DropDownComboBox::enterPressed, MainWindow, [this] { ComboBox7KeyDown(); });
     QObject::connect(TabControl2, &QTabBar::tabBarClicked, MainWindow, [this](int i) {
         if (i < 0)
             return;
@@ -759,6 +759,10 @@ void OrderListSlice::SpeedButton22Click()
     }
     RunOrderList(statement, true);
 }
+
+// The Enter key in the search box searches, in the field-value box it queries.
+void OrderListSlice::Edit22KeyDown() { SpeedButton67->click(); }
+void OrderListSlice::ComboBox7KeyDown() { SpeedButton22->click(); }
 
 void OrderListSlice::SpeedButton67Click()
 {

@@ -301,16 +301,15 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
             CheckBox84->setChecked(true);
     }));
     // An edited goods row changes the contents texts' names.
-    QObject::connect(DBGridEh2, &QTableWidget::itemChanged, ctx, [this] {
-        ContentsOptionsChanged = 1;
-        GoodsChanged = 1;
-    });
-    for (QCheckBox* b : {CheckBox40, CheckBox44, CheckBox84})
-        QObject::connect(b, &QCheckBox::toggled, ctx, [this] { ContentsFormatClick(); });
-    for (QCheckBox* b : {CheckBox41, CheckBox42, CheckBox43})
-        QObject::connect(b, &QCheckBox::toggled, ctx, [this, b] { CheckBox41Click(b); });
+    QObject::connect(DBGridEh2, &QTableWidget::itemChanged, ctx, [this] { DataSource3DataChange(); });
+    QObject::connect(CheckBox40, &QCheckBox::toggled, ctx, [this] { CheckBox40Click(); });
+    QObject::connect(CheckBox44, &QCheckBox::toggled, ctx, [this] { CheckBox44Click(); });
+    QObject::connect(CheckBox84, &QCheckBox::toggled, ctx, [this] { CheckBox84Click(); });
+    QObject::connect(CheckBox41, &QCheckBox::toggled, ctx, [this] { CheckBox41Click(); });
+    QObject::connect(CheckBox42, &QCheckBox::toggled, ctx, [this] { CheckBox42Click(); });
+    QObject::connect(CheckBox43, &QCheckBox::toggled, ctx, [this] { CheckBox43Click(); });
     QObject::connect(CheckBox45, &QCheckBox::toggled, ctx, [this] { CheckBox45Click(); });
-    QObject::connect(ComboBox12, &QComboBox::activated, ctx, [this] { ContentsFormatClick(); });
+    QObject::connect(ComboBox12, &QComboBox::activated, ctx, [this] { ComboBox12Select(); });
     QObject::connect(SpeedButton27, &QPushButton::clicked, ctx, [this] { SpeedButton27Click(); });
     QObject::connect(SpeedButton28, &QPushButton::clicked, ctx, [this] { SpeedButton28Click(); });
     QObject::connect(ListBox2, &QListWidget::itemClicked, ctx, [this] { ListBox2Click(); });
@@ -344,9 +343,23 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     };
 }
 
-void SettingsSlice::ContentsFormatClick() { ContentsOptionsChanged = 1; }
+void SettingsSlice::CheckBox40Click() { ContentsOptionsChanged = 1; }
+void SettingsSlice::CheckBox44Click() { ContentsOptionsChanged = 1; }
+void SettingsSlice::CheckBox84Click() { ContentsOptionsChanged = 1; }
+void SettingsSlice::ComboBox12Select() { ContentsOptionsChanged = 1; }
 
-void SettingsSlice::CheckBox41Click(QCheckBox* box)
+// An edited goods row changes the contents texts' names.
+void SettingsSlice::DataSource3DataChange()
+{
+    ContentsOptionsChanged = 1;
+    GoodsChanged = 1;
+}
+
+void SettingsSlice::CheckBox41Click() { ContentsFieldClick(CheckBox41); }
+void SettingsSlice::CheckBox42Click() { ContentsFieldClick(CheckBox42); }
+void SettingsSlice::CheckBox43Click() { ContentsFieldClick(CheckBox43); }
+
+void SettingsSlice::ContentsFieldClick(QCheckBox* box)
 {
     ContentsOptionsChanged = 1;
     // 品名加等 shows only the first title: a further field switches the separator to 换行.

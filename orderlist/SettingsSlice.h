@@ -126,8 +126,17 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    void ContentsFormatClick(); // 品名, 多项时前面加序号, 使用简称, the separator picked
-    void CheckBox41Click(QCheckBox* box); // 规格属性, 商家编码 or *数量 changed
+    // 品名, 多项时前面加序号, 使用简称, the separator picked, a goods row edited.
+    void CheckBox40Click();
+    void CheckBox44Click();
+    void CheckBox84Click();
+    void ComboBox12Select();
+    void DataSource3DataChange();
+    // 规格属性, 商家编码 or *数量 changed.
+    void CheckBox41Click();
+    void CheckBox42Click();
+    void CheckBox43Click();
+    void ContentsFieldClick(QCheckBox* box);
     void CheckBox45Click();
     void SpeedButton27Click();
     void SpeedButton28Click();

@@ -234,7 +234,7 @@ bool ensureTemplateFile(PrintingSlice* s, const QString& id)
     bool ok = Form2 != nullptr;
     try {
         if (Form2) {
-            vt::printing::downloadTemplate(Form2->IdHTTP1, s->ProgramFolder, id);
+            vt::printing::DownloadTemplate(Form2->IdHTTP1, s->ProgramFolder, id);
             vt::printing::makeRestoreCopy(s->ProgramFolder, id);
         }
     } catch (const vt::printing::TemplateDownloadError& e) {

@@ -549,7 +549,7 @@ void TForm2::SpeedButton6Click()
     } else {
         showProgress(QStringLiteral("首次打开模板下载中..."));
         try {
-            downloadTemplate(IdHTTP1, folder, id);
+            DownloadTemplate(IdHTTP1, folder, id);
         } catch (const TemplateDownloadError& e) {
             hideProgress();
             vt::ui::showError(e.message());
@@ -613,7 +613,7 @@ void TForm2::SpeedButton10Click()
     showProgress(QStringLiteral("模板下载中..."));
     makeRestoreCopy(folder, id);
     try {
-        downloadTemplate(IdHTTP1, folder, id);
+        DownloadTemplate(IdHTTP1, folder, id);
     } catch (const TemplateDownloadError&) {
         hideProgress();
         vt::ui::showMessage(QStringLiteral("已经是最新版，无需更新！"));

@@ -61,7 +61,7 @@ bool isCloudPrintTemplate(const QString& id) { return (id + QStringLiteral(".rmf
 
 bool isWatermarkTemplate(const QString& id) { return id.contains(QLatin1Char('0')); }
 
-void downloadTemplate(const vt::net::HttpClient& http, const QString& programFolder, const QString& id)
+void DownloadTemplate(const vt::net::HttpClient& http, const QString& programFolder, const QString& id)
 {
     if (!isSafeTemplateId(id))
         throw TemplateDownloadError(QStringLiteral("模板编号不可用：%1").arg(id));

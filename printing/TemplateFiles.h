@@ -35,7 +35,7 @@ bool isWatermarkTemplate(const QString& id);
 // only when the report engine reads it as a template; the file is replaced in one step.
 // Throws TemplateDownloadError (unsafe id, no connection, an error status, a body that is no
 // template, a failed write).
-void downloadTemplate(const vt::net::HttpClient& http, const QString& programFolder, const QString& id);
+void DownloadTemplate(const vt::net::HttpClient& http, const QString& programFolder, const QString& id);
 
 // Copies id.rmf to id.rmo unless id.rmo exists; false when nothing was copied.
 bool makeRestoreCopy(const QString& programFolder, const QString& id);

@@ -35,6 +35,8 @@ targets=(
   "package:$here/fuzz/seeds/package"
   "recognize:$here/fuzz/seeds/paste"
   "waybill_reply:$here/fuzz/seeds/waybill"
+  "maintenance_reply:$here/fuzz/seeds/maintenance"
+  "ship_reply:$here/fuzz/seeds/ship"
 )
 failed=()
 for entry in "${targets[@]}"; do

@@ -297,7 +297,7 @@ void TransferSlice::BuildHistoryPage(QWidget* page, QDateEdit* from, QDateEdit* 
     QObject::connect(SpeedButton31, &QToolButton::clicked, ctx, [this] { SpeedButton31Click(); });
     QObject::connect(SpeedButton68, &QToolButton::clicked, ctx, [this] { SpeedButton68Click(); });
     QObject::connect(Edit23, &QLineEdit::returnPressed, ctx, [this] { SpeedButton68->click(); });
-    QObject::connect(ComboBox18->lineEdit(), &QLineEdit::returnPressed, ctx, [this] { SpeedButton31->click(); });
+    QObject::connect(ComboBox18->lineEdit(), &QLineEdit::returnPressed, ctx, [this] { ComboBox18KeyDown(); });
     value->beforePopup = [this] { ComboBox18DropDown(); };
     QObject::connect(ComboBox18, qOverload<int>(&QComboBox::activated), ctx, [this](int) { ComboBox18CloseUp(); });
     QObject::connect(ComboBox19, &QComboBox::currentIndexChanged, ctx, [this] { ComboBox5Change(); });
@@ -502,6 +502,12 @@ void TransferSlice::SpeedButton38Click()
 }
 
 // ---- value box ----
+
+// The Enter key in the value box queries.
+void TransferSlice::ComboBox18KeyDown()
+{
+    SpeedButton31->click();
+}
 
 void TransferSlice::ComboBox18DropDown()
 {

@@ -193,11 +193,11 @@ QList<FixedOrder> mappedOrders(const QList<QStringList>& sheet, const QStringLis
                                const std::function<QString(const QString&)>& provinceOf)
 {
     QList<FixedOrder> out;
-    QString carriedName, carriedAddress, carriedMobile, carriedLandline;
+    MappedImportState state;
     const QString stamp = vt::text::dateTimeText(now);
-    int read = 0;
-    for (qsizetype r = 1;; ++r) {
-        ++read;
+    for (;; ++state.sheetRow) {
+        ++state.rowsRead;
+        const qsizetype r = state.sheetRow; // the next row: index sheetRow is 1-based row sheetRow + 1
         const QStringList cells = sheet.value(r);
         QHash<QString, QString> v;
         QStringList order; // columns in the order they were set
@@ -244,27 +244,27 @@ QList<FixedOrder> mappedOrders(const QList<QStringList>& sheet, const QStringLis
         mobile.remove(u'\'');
         landline.remove(u'\'');
         if (mobile.isEmpty() && landline.isEmpty()) {
-            mobile = carriedMobile;
-            landline = carriedLandline;
+            mobile = state.carriedMobile;
+            landline = state.carriedLandline;
         } else {
-            carriedMobile = mobile;
-            carriedLandline = landline;
+            state.carriedMobile = mobile;
+            state.carriedLandline = landline;
         }
         set(QStringLiteral("手机"), mobile);
         set(QStringLiteral("固话"), landline);
         set(QStringLiteral("电话"), trimmedText(mobile + u' ' + landline));
         QString name = v.value(QStringLiteral("姓名"));
         if (name.isEmpty())
-            name = carriedName;
+            name = state.carriedName;
         else
-            carriedName = name;
+            state.carriedName = name;
         set(QStringLiteral("姓名"), name);
         set(QStringLiteral("name"), name);
         QString address = v.value(QStringLiteral("地址"));
         if (address.isEmpty())
-            address = carriedAddress;
+            address = state.carriedAddress;
         if (!address.isEmpty()) {
-            carriedAddress = address;
+            state.carriedAddress = address;
             const MappedAddress a = splitMappedAddress(address, provinceOf);
             set(QStringLiteral("省"), a.province);
             set(QStringLiteral("城市"), a.city);
@@ -305,7 +305,7 @@ QList<FixedOrder> mappedOrders(const QList<QStringList>& sheet, const QStringLis
         set(QStringLiteral("channel"), channel);
         set(QStringLiteral("statu"), QStringLiteral("等待发货"));
         if (v.value(QStringLiteral("订单号")).isEmpty())
-            set(QStringLiteral("订单号"), makeId(read));
+            set(QStringLiteral("订单号"), makeId(state.rowsRead));
         set(QStringLiteral("tid"), v.value(QStringLiteral("订单号")));
         if (v.value(QStringLiteral("详细地址")).isEmpty())
             set(QStringLiteral("详细地址"), v.value(QStringLiteral("town")).isEmpty() ? QStringLiteral("　")

@@ -14,6 +14,15 @@ struct MappedAddress {
 // provinceOf(prefix): 省份 of the first region-table row whose city begins with prefix, or empty.
 MappedAddress splitMappedAddress(const QString& address, const std::function<QString(const QString&)>& provinceOf);
 
+// The run state of a mapped import: the last sheet row read (1-based; 1 is the header row), the
+// rows read so far (the running number of made order numbers), and the values carried down to
+// rows that leave them empty.
+struct MappedImportState {
+    int sheetRow = 1;
+    int rowsRead = 0;
+    QString carriedName, carriedAddress, carriedMobile, carriedLandline;
+};
+
 // Sheet rows (the header row first) into new single-row orders; reading stops at the first row
 // without a non-empty cell. columns: per header column the shou column it feeds, or empty.
 QList<FixedOrder> mappedOrders(const QList<QStringList>& sheet, const QStringList& columns, const QString& channel,

@@ -201,13 +201,15 @@ void TransferSlice::BuildStatisticsPage(QWidget* page)
     PageControl2->addWidget(source);
 
     QObject* ctx = MainWindow;
-    const std::pair<QToolButton*, int> ranges[] = {{SpeedButton47, 1}, {SpeedButton50, 7}, {SpeedButton51, 15}, {SpeedButton52, 30}};
-    for (const auto& [b, days] : ranges)
-        QObject::connect(b, &QToolButton::clicked, ctx, [this, days = days] { StatisticsRange(days); });
+    QObject::connect(SpeedButton47, &QToolButton::clicked, ctx, [this] { SpeedButton47Click(); });
+    QObject::connect(SpeedButton50, &QToolButton::clicked, ctx, [this] { SpeedButton50Click(); });
+    QObject::connect(SpeedButton51, &QToolButton::clicked, ctx, [this] { SpeedButton51Click(); });
+    QObject::connect(SpeedButton52, &QToolButton::clicked, ctx, [this] { SpeedButton52Click(); });
     QObject::connect(SpeedButton48, &QToolButton::clicked, ctx, [this] { SpeedButton48Click(); });
-    QToolButton* sheets[] = {SpeedButton46, SpeedButton49, SpeedButton53, SpeedButton54};
-    for (int i = 0; i < 4; ++i)
-        QObject::connect(sheets[i], &QToolButton::clicked, ctx, [this, i] { PageControl2->setCurrentIndex(i); });
+    QObject::connect(SpeedButton46, &QToolButton::clicked, ctx, [this] { SpeedButton46Click(); });
+    QObject::connect(SpeedButton49, &QToolButton::clicked, ctx, [this] { SpeedButton49Click(); });
+    QObject::connect(SpeedButton53, &QToolButton::clicked, ctx, [this] { SpeedButton53Click(); });
+    QObject::connect(SpeedButton54, &QToolButton::clicked, ctx, [this] { SpeedButton54Click(); });
     QObject::connect(DateTimePicker5, &QDateEdit::dateChanged, ctx, [this] { DateTimePicker1Change(); });
     QObject::connect(DateTimePicker6, &QDateEdit::dateChanged, ctx, [this] { DateTimePicker2Change(); });
     QObject::connect(DBGridEh4->horizontalHeader(), &QHeaderView::sectionClicked, ctx,
@@ -215,6 +217,16 @@ void TransferSlice::BuildStatisticsPage(QWidget* page)
     QObject::connect(DBGridEh5->horizontalHeader(), &QHeaderView::sectionClicked, ctx,
                      [this](int c) { DBGridEh5TitleClick(c); });
 }
+
+void TransferSlice::SpeedButton47Click() { StatisticsRange(1); }
+void TransferSlice::SpeedButton50Click() { StatisticsRange(7); }
+void TransferSlice::SpeedButton51Click() { StatisticsRange(15); }
+void TransferSlice::SpeedButton52Click() { StatisticsRange(30); }
+// The sheet buttons only choose the sheet.
+void TransferSlice::SpeedButton46Click() { PageControl2->setCurrentIndex(0); }
+void TransferSlice::SpeedButton49Click() { PageControl2->setCurrentIndex(1); }
+void TransferSlice::SpeedButton53Click() { PageControl2->setCurrentIndex(2); }
+void TransferSlice::SpeedButton54Click() { PageControl2->setCurrentIndex(3); }
 
 void TransferSlice::OpenStatistics()
 {

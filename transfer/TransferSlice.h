@@ -101,6 +101,7 @@ public:
     void SpeedButton34Click();
     void CheckBox46Click();
     void SpeedButton38Click();
+    void ComboBox18KeyDown();
     void ComboBox18DropDown();
     void ComboBox18CloseUp();
     void Button10Click();
@@ -164,6 +165,14 @@ public:
     void OpenStatistics();                // 数据统计: the page on today
     void StatisticsRange(int days);        // 今日 (1), 最近7天 (7), ...
     void SpeedButton48Click();
+    void SpeedButton47Click();
+    void SpeedButton50Click();
+    void SpeedButton51Click();
+    void SpeedButton52Click();
+    void SpeedButton46Click();
+    void SpeedButton49Click();
+    void SpeedButton53Click();
+    void SpeedButton54Click();
     void DBGridEh4TitleClick(int column);
     void DBGridEh5TitleClick(int column);
     // Backup, restore and the courier order package.

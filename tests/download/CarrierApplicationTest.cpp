@@ -149,7 +149,10 @@ TEST_F(CarrierApplicationWindowTest, RefusalsWriteNothing)
 
     script.clear();
     fill(11, "B站");
-    Form6->ComboBox1->setEditText("火星省");
+    Form6->ComboBox1->setEditText("火星省"); // a changed province empties city and district
+    EXPECT_EQ(Form6->ComboBox2->currentText(), "");
+    Form6->ComboBox2->setEditText("杭州市");
+    Form6->ComboBox3->setEditText("西湖区");
     Form6->SpeedButton1->click();
     EXPECT_EQ(script.texts(), QStringList{"地址录入有误！"});
     EXPECT_EQ(db.scalar("select typtext3 from report where gname='韵达'").toString(), "");

@@ -1,5 +1,6 @@
 // The shops on the basic-settings page: sender block, shop switch, applied box, deletion.
 #include "app/TForm1.h"
+#include "download/TFormqr.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/download/DownloadFixture.h"
@@ -7,7 +8,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -162,6 +166,16 @@ TEST_F(ShopsTest, QrPictureOfTheTypedAddress)
     open({});
     Form1->Edit7->setText("https://shop.example.cn/?id=5'--&t=100%棉");
     Form1->SpeedButton19->click();
+    // The QR window shows the picture; only its 确定 writes the file.
+    ASSERT_NE(Formqr, nullptr);
+    EXPECT_TRUE(Formqr->isVisible());
+    ASSERT_NE(Formqr->Picture->pixmap().isNull(), true);
+    EXPECT_EQ(Formqr->Picture->pixmap().size(), QSize(120, 120));
+    EXPECT_EQ(Formqr->SpeedButton1->text(), QStringLiteral("确定"));
+    EXPECT_TRUE(Formqr->SpeedButton1->isEnabled());
+    EXPECT_FALSE(QFile::exists(pf.file("qr.bmp")));
+    Formqr->SpeedButton1->click();
+    EXPECT_FALSE(Formqr->isVisible());
     QImage a(pf.file("qr.bmp"));
     ASSERT_FALSE(a.isNull());
     EXPECT_EQ(a.size(), QSize(85, 85));
@@ -170,12 +184,14 @@ TEST_F(ShopsTest, QrPictureOfTheTypedAddress)
 
     Form1->Edit7->setText("https://shop.example.cn/other");
     Form1->SpeedButton19->click();
+    Formqr->SpeedButton1->click();
     EXPECT_NE(QImage(pf.file("qr.bmp")), a);
     EXPECT_TRUE(script.texts().isEmpty());
 
     Form1->Edit7->clear();
     Form1->SpeedButton19->click();
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("二维码生成失败，请检查店铺网址！")});
+    EXPECT_FALSE(Formqr->isVisible());
 }
 
 } // namespace

@@ -118,29 +118,64 @@ TEST_F(TForm6Test, EachInterfaceKeepsItsOwnCodeAndFailuresWriteNothing)
 
 TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
 {
+    Form6->resize(1018, 652);
+    Form6->show();
+    auto openPicker = [] {
+        Form6->ComboBox1->showPopup();
+        EXPECT_TRUE(Form6->Panel8->isVisible());
+        EXPECT_EQ(Form6->ComboBox1->count(), 0); // no list of its own
+    };
     auto pick = [](QComboBox* c, const QString& text) {
+        c->showPopup(); // the drop-down builds the list
+        c->hidePopup();
         const int i = c->findText(text);
         ASSERT_GE(i, 0) << text.toStdString();
         c->setCurrentIndex(i);
         emit c->activated(i);
     };
-    pick(Form6->ComboBox1, QStringLiteral("北京市"));
+    EXPECT_FALSE(Form6->Panel8->isVisible());
+    openPicker();
+    Form6->ProvinceLabel("Label29")->click(); // 北京: its own city, districts at once
+    EXPECT_FALSE(Form6->Panel8->isVisible());
+    EXPECT_EQ(Form6->ComboBox1->currentText(), QStringLiteral("北京市"));
     EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("北京市"));
     EXPECT_EQ(Form6->ComboBox3->currentText(), QStringLiteral("东城区"));
     EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("朝阳区")), 0);
 
-    pick(Form6->ComboBox1, QStringLiteral("浙江省"));
+    openPicker();
+    Form6->ProvinceLabel("Label40")->click(); // 浙江: city and district emptied, lists too
+    EXPECT_EQ(Form6->ComboBox1->currentText(), QStringLiteral("浙江省"));
     EXPECT_EQ(Form6->ComboBox2->currentText(), "");
+    EXPECT_EQ(Form6->ComboBox3->currentText(), "");
+    EXPECT_EQ(Form6->ComboBox2->count(), 0);
+    EXPECT_EQ(Form6->ComboBox3->count(), 0);
     pick(Form6->ComboBox2, QStringLiteral("杭州市"));
-    EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("西湖区")), 0);
-    pick(Form6->ComboBox1, QStringLiteral("浙江省")); // same province: city and district stay
+    EXPECT_EQ(Form6->ComboBox2->findText(QStringLiteral("北京市")), -1);
+    pick(Form6->ComboBox3, QStringLiteral("西湖区"));
+
+    openPicker();
+    Form6->ProvinceLabel("Label40")->click(); // the same province: city and district stay
     EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("杭州市"));
-    EXPECT_FALSE(Form6->ComboBox3->currentText().isEmpty());
-    pick(Form6->ComboBox1, QStringLiteral("内蒙古自治区"));
+    EXPECT_EQ(Form6->ComboBox3->currentText(), QStringLiteral("西湖区"));
+    openPicker();
+    Form6->SpeedButton25->click(); // ×: hides, changes nothing
+    EXPECT_FALSE(Form6->Panel8->isVisible());
+    EXPECT_EQ(Form6->ComboBox1->currentText(), QStringLiteral("浙江省"));
+    EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("杭州市"));
+
+    // A typed province that differs from the one at entry empties city and district.
+    Form6->ComboBox1->setFocus();
+    QCoreApplication::processEvents();
+    Form6->ComboBox1Enter();
+    Form6->ComboBox1->setEditText(QStringLiteral("内蒙古自治区"));
     EXPECT_EQ(Form6->ComboBox2->currentText(), "");
     EXPECT_EQ(Form6->ComboBox3->currentText(), "");
     pick(Form6->ComboBox2, QStringLiteral("锡林郭勒盟"));
-    EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("正蓝旗")), 0);
+    pick(Form6->ComboBox3, QStringLiteral("正蓝旗"));
+    // A picked city empties the district.
+    pick(Form6->ComboBox2, QStringLiteral("呼和浩特市"));
+    EXPECT_EQ(Form6->ComboBox3->currentText(), "");
+    EXPECT_EQ(Form6->ComboBox3->count(), 0);
 }
 
 TEST_F(TForm6Test, HelpPanelAndTheInterfaceChoiceOfPlatformShops)

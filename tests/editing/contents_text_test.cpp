@@ -208,3 +208,39 @@ TEST(ContentsTextPass, BuildsMarkedRowsInsideTheTimeClauseAndRewritesTitleAndPro
     const QString text = QStringLiteral("T恤 红色 *1\r\n帽 尺码:L *1");
     EXPECT_EQ(got, (QStringList{"T1|T恤|红色|" + text, "T1|帽|尺码:L|" + text, "T2|鞋||旧", "T3|包||-"}));
 }
+
+TEST(PassClause, EmptyTimeClauseMeansNoTimeCondition)
+{
+    struct C {
+        const char* time;
+        const char* conditions;
+        const char* where;
+    } cases[] = {
+        {"pay_time>='a' and pay_time<='b'", "内件信息='-'", " where pay_time>='a' and pay_time<='b' and 内件信息='-'"},
+        {"", "内件信息='-'", " where 内件信息='-'"},
+        {"  ", "statu='等待发货' and 手机 is not null", " where statu='等待发货' and 手机 is not null"},
+        {"pay_time>='a'", "", " where pay_time>='a'"},
+        {"", "", ""},
+    };
+    for (const C& c : cases)
+        EXPECT_EQ(whereClause(QString::fromUtf8(c.time), QString::fromUtf8(c.conditions)).toStdString(), c.where)
+            << c.time << "|" << c.conditions;
+}
+
+TEST(ContentsTextPass, EmptyTimeClauseBuildsEveryMarkedRow)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    vt::db::Connection c;
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+    for (const char* tid : {"T1", "T2"})
+        c.exec("insert into shou (tid,gid,orderno,ordercount,pay_time,内件信息,品名,数量) values (:t,0,1,1,:p,'-','包',1)",
+               {{":t", QString::fromUtf8(tid)}, {":p", tid[1] == '1' ? "2020-01-01 00:00:00" : "2024-04-01 11:00:00"}});
+    ContentsSnapshot s;
+    s.sortClause = " order by pay_time DESC,tid,orderno";
+    EXPECT_EQ(ContentsText(c, s, {}), 2);
+    vt::db::Dataset q(&c);
+    q.setSql("select 内件信息 from shou where 内件信息='-'");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 0);
+}

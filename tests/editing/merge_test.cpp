@@ -200,6 +200,22 @@ TEST_F(MergeTest, ClosedGateChangesNothing)
     EXPECT_EQ(MergeRecipientOrders(c, cod), 1);
 }
 
+TEST_F(MergeTest, EmptyTimeClauseMergesWithoutTimeCondition)
+{
+    insert(c, {.tid = "T1", .pay_time = "2019-01-01 10:00:00"});
+    insert(c, {.tid = "T2", .pay_time = "2024-05-05 10:00:00"});
+    MergeSnapshot s = open();
+    s.timeClause.clear();
+    EXPECT_EQ(MergeRecipientOrders(c, s), 1); // rows years apart: no time condition
+    MergeSnapshot printed = open(true);
+    printed.timeClause.clear();
+    EXPECT_NO_THROW(MergeRecipientOrders(c, printed));
+    vt::db::Dataset q(&c);
+    q.setSql("select count(*) as n from shou where tid='T1'");
+    q.open();
+    EXPECT_EQ(q.asInteger("n"), 2);
+}
+
 TEST_F(MergeTest, LongJoinedTextsAreCutToTheColumn)
 {
     const QByteArray msg = QString(200, u'棉').toUtf8();

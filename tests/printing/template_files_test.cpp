@@ -70,7 +70,7 @@ TEST_F(TemplateFiles, DownloadStoresOnlyWhatTheEngineReads)
         server.queue("/rept/1.zip", c.reply);
         bool thrown = false;
         try {
-            vt::printing::downloadTemplate(Form2->IdHTTP1, folder.path(), "1");
+            vt::printing::DownloadTemplate(Form2->IdHTTP1, folder.path(), "1");
         } catch (const vt::printing::TemplateDownloadError&) {
             thrown = true;
         }
@@ -89,7 +89,7 @@ TEST_F(TemplateFiles, AnIdNeverBecomesAPathOutsideTheFolder)
     for (const QString& id : bad) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_FALSE(vt::printing::isSafeTemplateId(id));
-        EXPECT_THROW(vt::printing::downloadTemplate(Form2->IdHTTP1, folder.path(), id), vt::printing::TemplateDownloadError);
+        EXPECT_THROW(vt::printing::DownloadTemplate(Form2->IdHTTP1, folder.path(), id), vt::printing::TemplateDownloadError);
         EXPECT_FALSE(vt::printing::makeRestoreCopy(folder.path(), id));
         EXPECT_FALSE(vt::printing::restoreTemplate(folder.path(), id));
     }
