@@ -1,6 +1,8 @@
 #include "app/TForm3.h"
 #include "app/ProgramUpdate.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Session.h"
+#include "transfer/FileWork.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -64,6 +66,10 @@ void TForm3::ShowResult(const QString& caption)
 
 void TForm3::Button1Click()
 {
+    if (UpdateClient) {
+        UpdateClient->abort(); // the update's own end closes the window
+        return;
+    }
     close();
     Button1->hide();
 }
