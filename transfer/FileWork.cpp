@@ -15,7 +15,7 @@ FileWork::~FileWork()
 
 bool FileWork::running() const
 {
-    return thread_ && !thread_->isFinished();
+    return busy_;
 }
 
 void FileWork::wait()
@@ -38,6 +38,7 @@ bool FileWork::start(const QString& caption, std::function<void()> work, std::fu
             Form14->hide();
         auto done = std::move(done_);
         done_ = nullptr;
+        busy_ = false;
         if (done)
             done();
     }, Qt::QueuedConnection);
@@ -46,6 +47,7 @@ bool FileWork::start(const QString& caption, std::function<void()> work, std::fu
         Form14->SetLabel(caption, 50);
         Form14->show();
     }
+    busy_ = true;
     thread_->start();
     return true;
 }

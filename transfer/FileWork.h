@@ -21,6 +21,7 @@ public:
     // `caption` meanwhile (none when it is empty: the caller shows its own). false when work
     // is still running.
     bool start(const QString& caption, std::function<void()> work, std::function<void()> done);
+    // true from start() until the done step has run.
     bool running() const;
     // Waits for the running work (without running its done step).
     void wait();
@@ -28,6 +29,7 @@ public:
 private:
     std::unique_ptr<QThread> thread_;
     std::function<void()> done_;
+    bool busy_ = false;
 };
 
 } // namespace vt::transfer

@@ -19,7 +19,19 @@ QString unknownEncoding()
 bool decodeStrict(QStringDecoder decoder, QByteArrayView bytes, QString* text)
 {
     *text = decoder.decode(bytes);
-    return !decoder.hasError();
+    if (decoder.hasError())
+        return false;
+    // Some converters put a replacement character in place of bytes they cannot read without
+    // flagging it; a replacement character the bytes do not spell out means the same.
+    static const QByteArray spelled[] = {QByteArray("\xEF\xBF\xBD"), QByteArray("\x84\x31\xA4\x37"),
+                                         QByteArray("\xFD\xFF"), QByteArray("\xFF\xFD")};
+    if (text->contains(QChar::ReplacementCharacter)) {
+        for (const QByteArray& s : spelled)
+            if (bytes.indexOf(s) >= 0)
+                return true;
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -180,7 +180,7 @@ TEST_F(ExportCommands, HistoryListExports)
     ASSERT_EQ(Form1->MemTableEh3->recordCount(), 2);
 
     Form1->xls1->trigger();
-    QList<QStringList> rows;
+    SheetRows rows;
     QString err;
     ASSERT_TRUE(readSpreadsheet(pf.file("booklme.xlsx"), &rows, &err));
     ASSERT_EQ(rows.size(), 3);

@@ -398,11 +398,18 @@ TEST_F(ImportDialogTest, PlainFilesInEveryEncodingAndTheZeroByte)
     EXPECT_TRUE(vt::transfer::zeroByteMessage("zero.txt", 2).contains(QStringLiteral("2行")));
 }
 
-// The platform's order report saved as UTF-8 with its mark reads like the GBK one.
-TEST_F(ImportDialogTest, MarkedUtf8ReportIsDecoded)
+// The platform's reports saved as UTF-8 with its mark and as UTF-16 read like the GBK ones.
+TEST_F(ImportDialogTest, MarkedUtf8AndUtf16ReportsAreDecoded)
 {
-    pf.writeFile("utf8.csv", "\xEF\xBB\xBF" + vt::text::fromGbk(orderReport("1001", "O'Brien")).toUtf8());
-    importFiles(pf.file("utf8.csv"), QString());
+    const QString order = vt::text::fromGbk(orderReport("2015090188776655", "O'Brien"));
+    const QString item = QString::fromUtf8("\"订单编号\",\"标题\",\"价格\",\"购买数量\",\"外部系统编号\",\"商品属性\",\"套餐信息\",\"备注\",\"订单状态\"\n"
+                                           "=\"2015090188776655\",\"t\",\"5\",\"1\",\"A\",\"null\",\"null\",\"\",\"x\"\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (QChar ch : item)
+        utf16 += char(ch.unicode() & 0xFF), utf16 += char(ch.unicode() >> 8);
+    pf.writeFile("order.csv", "\xEF\xBB\xBF" + order.toUtf8());
+    pf.writeFile("item.csv", utf16);
+    importFiles(pf.file("order.csv"), pf.file("item.csv"));
     EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
-    EXPECT_GE(db.scalar("select count(*) from shou where tid='1001'").toInt(), 1);
+    EXPECT_EQ(db.scalar("select group_concat(商家编码, ',') from shou").toString(), "A");
 }
