@@ -80,9 +80,11 @@ TEST(Updater, ReplacesProgramFilesOnlyAndAllOrNone)
     pf.writeFile("newver/notice.ini", "x");
     pf.writeFile("newver/Corvane", "new program");
     pf.writeFile("newver/libprint.so", "new library");
+    pf.writeFile("program", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(pf.file("program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto run = [&] {
         QProcess p;
-        p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("no-such-program")});
+        p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("program")});
         EXPECT_TRUE(p.waitForFinished(20000));
         return p.exitCode();
     };
