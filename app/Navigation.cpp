@@ -1,5 +1,6 @@
 // The navigation bar, the extension page with its feedback form, the help page and notices.
 #include "app/NavigationSlice.h"
+#include "transfer/FileWork.h"
 #include "app/TForm1.h"
 #include "app/TForm17.h"
 #include "app/TForm3.h"
@@ -364,25 +365,18 @@ void saveWhole(const QString& path, const QByteArray& bytes)
         throw std::runtime_error(QStringLiteral("无法写入文件 %1").arg(path).toStdString());
 }
 
-vt::net::HttpClient helpClient()
+vt::net::HttpSettings helpHttpSettings()
 {
     vt::net::HttpSettings s;
     s.connectTimeoutMs = 10000;
-    s.timeoutMs = 60000;
-    return vt::net::HttpClient(s);
+    s.timeoutMs = 60000;       // one help file
+    s.stallTimeoutMs = 15000;  // no byte for this long: the host is gone
+    return s;
 }
 
-} // namespace
-
-bool NavigationSlice::FetchHelpFiles()
+// Fetches help.html and the demo pages not there yet; the failure's text, or empty.
+QString fetchHelp(const vt::net::HttpClient& client, const QString& host, const QString& folder)
 {
-    const QString folder = ProgramFolder + QStringLiteral("help/");
-    QDir().mkpath(folder);
-    if (Form3)
-        Form3->ShowBusy(QStringLiteral("文件正在更新..."));
-    const QString host = MakerHost();
-    const vt::net::HttpClient client = helpClient();
-    QString failure;
     try {
         saveWhole(folder + QStringLiteral("help.html"), client.get(host + QStringLiteral("help/help.zip")));
         for (const char* n : {"demo", "demo1", "demo2", "demo3", "demo4"}) {
@@ -391,32 +385,82 @@ bool NavigationSlice::FetchHelpFiles()
                 continue;
             const QString archive = folder + name + QStringLiteral(".7z");
             saveWhole(archive, client.get(host + QStringLiteral("help/") + name + QStringLiteral(".zip")));
-            const vt::os::ArchiveResult r = vt::os::extractArchive(archive, folder);
+            vt::os::ExtractLimits limits;
+            limits.maxMember = 64LL * 1024 * 1024;
+            limits.maxTotal = 128LL * 1024 * 1024;
+            const vt::os::ArchiveResult r = vt::os::extractArchive(archive, folder, {}, {}, limits);
             if (!r.ok)
                 throw std::runtime_error((name + QStringLiteral(".7z: ") + r.message).toStdString());
         }
     } catch (const vt::net::HttpError& e) {
-        failure = e.message();
+        return client.aborted() ? QStringLiteral("已停止") : e.message();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what());
     }
+    return {};
+}
+
+} // namespace
+
+bool NavigationSlice::HelpFetchRunning() const
+{
+    return HelpWork && HelpWork->running();
+}
+
+void NavigationSlice::FetchHelpFiles(std::function<void()> then)
+{
+    if (HelpFetchRunning())
+        return;
+    const QString folder = ProgramFolder + QStringLiteral("help/");
+    QDir().mkpath(folder);
     if (Form3) {
-        Form3->hide();
-        Form3->setWindowTitle(QStringLiteral("，请稍等..."));
+        Form3->ShowBusy(QStringLiteral("文件正在更新..."));
+        // The busy window's button stops the wait.
+        Form3->UpdateClient.reset();
     }
-    if (!failure.isEmpty()) {
-        vt::ui::showError(QStringLiteral("帮助文件更新失败：") + failure);
-        return false;
+    const QString host = MakerHost();
+    auto client = std::make_shared<vt::net::HttpClient>(helpHttpSettings());
+    auto failure = std::make_shared<QString>();
+    if (!HelpWork)
+        HelpWork = std::make_unique<vt::transfer::FileWork>();
+    if (Form3) {
+        Form3->UpdateClient = client;
+        Form3->Button1->setText(QStringLiteral("停止"));
+        Form3->Button1->show();
     }
-    return true;
+    HelpWork->start({}, [client, host, folder, failure] { *failure = fetchHelp(*client, host, folder); },
+                    [failure, then, client] {
+                        if (Form3) {
+                            if (Form3->UpdateClient == client)
+                                Form3->UpdateClient.reset();
+                            Form3->Button1->hide();
+                            Form3->Button1->setText(QStringLiteral("OK"));
+                            Form3->hide();
+                            Form3->setWindowTitle(QStringLiteral("，请稍等..."));
+                        }
+                        if (!failure->isEmpty()) {
+                            vt::ui::showError(QStringLiteral("帮助文件更新失败：") + *failure);
+                            return;
+                        }
+                        if (then)
+                            then();
+                    });
 }
 
 void NavigationSlice::SpeedButton26Click()
 {
     SelectPageItem(SpeedButton26, 5);
     const QString folder = ProgramFolder + QStringLiteral("help/");
-    if (!QFile::exists(folder + QStringLiteral("help.html")) && !FetchHelpFiles())
+    if (!QFile::exists(folder + QStringLiteral("help.html"))) {
+        FetchHelpFiles([this] { ShowHelpPage(); });
         return;
+    }
+    ShowHelpPage();
+}
+
+void NavigationSlice::ShowHelpPage()
+{
+    const QString folder = ProgramFolder + QStringLiteral("help/");
     if (!CppWebBrowser2) {
         TForm1* f = mainForm(MainWindow);
         CppWebBrowser2 = new vt::browser::BrowserView;

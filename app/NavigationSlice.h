@@ -4,6 +4,9 @@
 #include "download/DownloadSlice.h"
 #include <QString>
 #include <functional>
+#include <memory>
+
+#include "transfer/FileWork.h"
 
 class QAbstractButton;
 class QFrame;
@@ -83,6 +86,11 @@ public:
 
     // The maker's web host (vsxut.dba [login] host), ending with "/".
     QString MakerHost() const;
-    // Fetches the missing help files; false after a failure (reported, busy window hidden).
-    bool FetchHelpFiles();
+    // Fetches the missing help files off the GUI thread, the busy window shown (its 停止 ends
+    // the wait), then runs `then`; a failure is reported and `then` not run.
+    void FetchHelpFiles(std::function<void()> then);
+    bool HelpFetchRunning() const;
+    std::unique_ptr<vt::transfer::FileWork> HelpWork;
+    // Shows help/help.html in the help page's browser.
+    void ShowHelpPage();
 };

@@ -18,9 +18,16 @@ struct UpdateSettings {
 };
 UpdateSettings updateSettings(const QString& programFolder);
 
-// The SHA-256 the update server publishes beside a package, in the file of the package's address
-// followed by ".sha256" (the first word of that file, hexadecimal).
-bool checksumMatches(const QByteArray& package, const QByteArray& published);
+// The maker's public key built into the program (Ed25519, 32 bytes).
+QByteArray makerPublicKey();
+
+// true when signatureText (the Base64 of a 64-byte Ed25519 signature, as the file of the
+// package's address followed by ".sig" holds it) signs the package under publicKey.
+bool signatureVerifies(const QByteArray& package, const QByteArray& signatureText, const QByteArray& publicKey);
+
+// The bounds of the unpacked package.
+inline constexpr qint64 kMaxPackageMember = 256LL * 1024 * 1024;
+inline constexpr qint64 kMaxPackageTotal = 512LL * 1024 * 1024;
 
 // true when a mirror address is http or https on the allowed host.
 bool acceptableMirror(const QString& address, const QString& mirrorHost);

@@ -6,6 +6,12 @@
 #include "platform/db/Database.h"
 #include "platform/os/Os.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/IniFile.h"
+#include "store/RestoreSwap.h"
+#include "store/Schema.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QApplication>
 #include <QCursor>
@@ -111,6 +117,50 @@ QString archiveFailureMessage(db::Connection& working, db::Connection& history, 
         historyColumns.clear();
     }
     return archiveFailureMessage(workingColumns, historyColumns, databaseText);
+}
+
+void settleLeftFiles(const QString& programFolder)
+{
+    const QStringList restored = store::finishRecordedSwap(programFolder);
+    if (!restored.isEmpty()) {
+        QStringList problems;
+        for (const QString& name : restored) {
+            if (name == QLatin1String("order.dba") || name == QLatin1String("backup.dba")) {
+                const QString p = store::checkDatabaseFile(programFolder + name,
+                                                           name == QLatin1String("order.dba") ? store::DatabaseKind::Working
+                                                                                              : store::DatabaseKind::History);
+                if (!p.isEmpty())
+                    problems << p;
+            }
+        }
+        if (problems.isEmpty()) {
+            store::dropReplaced(programFolder);
+        } else if (ui::messageBox(QStringLiteral("恢复的数据无法使用：\n%1\n\n是否换回恢复之前的数据？")
+                                      .arg(problems.join(u'\n')),
+                                  QStringLiteral("数据恢复"), ui::Buttons::YesNo, ui::Icon::Question)
+                   == ui::Yes) {
+            QString err;
+            if (!store::putBackReplaced(programFolder, &err))
+                ui::showMessage(err);
+        }
+    }
+    store::removeScratchFolders(programFolder);
+    store::removeScratchFolders(programFolder + QStringLiteral("com/"));
+    // A killed backup leaves its unfinished archive beside the backup it was to become.
+    QString dir;
+    try {
+        dir = text::IniFile(programFolder + QStringLiteral("vsxut.dba")).readString(QStringLiteral("sec1"), QStringLiteral("dir"));
+    } catch (const std::exception&) {
+        dir.clear();
+    }
+    dir.replace(u'\\', u'/');
+    const qsizetype cut = dir.lastIndexOf(u'/');
+    if (cut >= 0) {
+        const QString folder = QDir(programFolder).absoluteFilePath(dir.left(cut + 1)) + u'/';
+        QFile::remove(folder + QStringLiteral(".new-ordk.de"));
+        QFile::remove(folder + QStringLiteral(".partial-.new-ordk.de"));
+        store::removeScratchFolders(folder);
+    }
 }
 
 } // namespace vt::app

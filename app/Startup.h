@@ -19,4 +19,10 @@ QString archiveFailureMessage(const QStringList& workingColumns, const QStringLi
 // Same, reading the columns of shou on both connections.
 QString archiveFailureMessage(vt::db::Connection& working, vt::db::Connection& history, const QString& databaseText);
 
+// Start-up work on the files a restore, backup or extraction left: a recorded swap of restored
+// files is completed; restored databases are opened and checked once, the files they replaced
+// dropped when they are sound and offered back when they are not; scratch folders of killed
+// runs are removed.
+void settleLeftFiles(const QString& programFolder);
+
 } // namespace vt::app

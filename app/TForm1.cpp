@@ -174,6 +174,7 @@ void TForm1::FormCreate()
     Label61->setText(vt::download::relayBase(relay));
     Label65->setText(vt::download::relayBaseNewer(relay));
     ServerBaseUrl = Label61->text();
+    vt::app::settleLeftFiles(ProgramFolder);
     CompactWorkingDatabase();
 
     // Date pickers: the last seven days.

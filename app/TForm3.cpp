@@ -5,6 +5,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowFit.h"
+#include "transfer/FileWork.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -126,6 +127,10 @@ void TForm3::ShowResult(const QString& caption)
 
 void TForm3::Button1Click()
 {
+    if (UpdateClient) {
+        UpdateClient->abort(); // the update's own end closes the window
+        return;
+    }
     close();
     Button1->hide();
 }

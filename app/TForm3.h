@@ -9,8 +9,8 @@
 
 class QPushButton;
 class QTimer;
-
 namespace vt::net { class HttpClient; }
+namespace vt::transfer { class FileWork; }
 
 class TForm3 : public QDialog {
     Q_OBJECT
@@ -41,6 +41,11 @@ public:
     // and unpacks the package; Timer1 starts the updater and ends the program.
     void Timer2Timer();
     void Timer1Timer();
+    // The download and unpacking of the package run on this work's thread; Button1 ("停止")
+    // aborts the download through the client.
+    vt::transfer::FileWork* UpdateWork = nullptr;
+    std::shared_ptr<vt::net::HttpClient> UpdateClient;
+    bool UpdateRunning() const;
     // Ticks Timer2 has waited for the old files (it gives up after a few seconds).
     int UpdateWaitTicks = 0;
     // Opens the download page outside the program (the desktop's browser; tests replace it).

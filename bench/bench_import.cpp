@@ -222,7 +222,7 @@ QByteArray entry(zip_t* z, const char* name)
 double readOurs(const QString& path)
 {
     vt::bench::Stopwatch t;
-    QList<QStringList> rows;
+    vt::transfer::SheetRows rows;
     QString error;
     if (!vt::transfer::readXlsx(path, &rows, &error) || rows.size() != kOrders + 1) {
         std::fprintf(stderr, "xlsx read failed: %s\n", qPrintable(error));

@@ -3,6 +3,7 @@
 #include "FuzzSetup.h"
 #include "platform/db/Database.h"
 #include "transfer/FixedFormat.h"
+#include "transfer/ImportText.h"
 #include "transfer/PlatformReport.h"
 
 #include <cstdint>
@@ -15,9 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    // The first byte picks the reader, the rest is the file.
-    const QByteArray text(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
+    // The first byte picks the reader, the rest is the file, decoded as the import reads it.
+    const QByteArray raw(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     QString error;
+    const bool utf16 = raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF");
+    if (!utf16 && raw.contains('\0'))
+        return 0;
+    QByteArray text;
+    if (!decodeImportBytes(raw, &text, &error) || text.contains('\0'))
+        return 0;
     QByteArray first = text, second;
     checkPlatformReports(first, second, QStringLiteral("a"), QString());
     try {

@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     f.write(reinterpret_cast<const char*>(data), qint64(size));
     f.close();
-    QList<QStringList> rows;
+    vt::transfer::SheetRows rows;
     QString error;
     if (vt::transfer::readSpreadsheet(path, &rows, &error)) {
-        const vt::transfer::ColumnGuess g = vt::transfer::guessColumns(rows.value(0));
+        const vt::transfer::ColumnGuess g = vt::transfer::guessColumns(vt::transfer::rowTexts(rows.value(0)));
         vt::transfer::mappedOrders(rows, g.columns, g.channel, QDateTime(), [](int n) { return QString::number(n); }, {});
     }
     return 0;

@@ -46,8 +46,12 @@ for entry in "${targets[@]}"; do
   mkdir -p "$corpus"
   dict=()
   [ -f "$here/fuzz/$name.dict" ] && dict=(-dict="$here/fuzz/$name.dict")
+  # The readers of outside files run under tight memory: an input that expands without bound
+  # (a wide sheet, spans, an archive member larger than listed) fails the run.
+  limits=(-rss_limit_mb=4096)
+  case "$name" in spreadsheet|import_file|package) limits=(-rss_limit_mb=512 -malloc_limit_mb=256) ;; esac
   echo "fuzz: $name for ${seconds}s"
-  if ! "$out/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+  if ! "$out/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 "${limits[@]}" -print_final_stats=1 \
        -artifact_prefix="$out/crashes/$name-" "${dict[@]}" "$corpus" $seeds >"$out/$name.log" 2>&1; then
     tail -n 60 "$out/$name.log" >&2
     failed+=("$name")

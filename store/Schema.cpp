@@ -3,6 +3,7 @@
 #include "store/RegionTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace vt::store {
 namespace {
@@ -281,6 +282,70 @@ void createEntryTables(db::Connection& c)
         } catch (const db::DbError&) {
         }
     }
+}
+
+namespace {
+
+template <size_t N>
+void missingOf(db::Connection& c, const char* table, const Col (&cols)[N], QStringList* missing)
+{
+    const QString t = QString::fromUtf8(table);
+    if (!c.tableExists(t)) {
+        *missing << t;
+        return;
+    }
+    QStringList have;
+    for (const QString& h : c.columns(t))
+        have << h.toLower();
+    for (const Col& col : cols)
+        if (!have.contains(QString::fromUtf8(col.name).toLower()))
+            *missing << t + u'.' + QString::fromUtf8(col.name);
+}
+
+} // namespace
+
+QStringList missingSchema(db::Connection& c, DatabaseKind kind)
+{
+    QStringList missing;
+    missingOf(c, "shou", kShou, &missing);
+    if (kind == DatabaseKind::Working) {
+        missingOf(c, "tuser", kTuser, &missing);
+        missingOf(c, "report", kReport, &missing);
+        missingOf(c, "code", kCode, &missing);
+        missingOf(c, "userid", kUserid, &missing);
+        missingOf(c, "cngra", kCngra, &missing);
+    } else {
+        missingOf(c, "jxc_citem", kJxcCitem, &missing);
+        missingOf(c, "sheng", kSheng, &missing);
+    }
+    return missing;
+}
+
+QString checkDatabaseFile(const QString& path, DatabaseKind kind)
+{
+    const QString name = QFileInfo(path).fileName();
+    db::Connection c;
+    c.setMarkUse(false);
+    QString err;
+    if (!c.open(path, &err) || !c.integrityOk(&err))
+        return QStringLiteral("数据库%1已损坏或无法打开！\n%2").arg(name, err);
+    try {
+        if (kind == DatabaseKind::Working)
+            upgradeOrderDatabase(c);
+        else
+            upgradeBackupDatabase(c);
+        const QStringList missing = missingSchema(c, kind);
+        if (!missing.isEmpty()) {
+            const QString what = kind == DatabaseKind::Working ? QStringLiteral("订单数据库") : QStringLiteral("历史数据库");
+            QStringList shown = missing.mid(0, 12);
+            if (missing.size() > shown.size())
+                shown << QStringLiteral("等%1项").arg(missing.size());
+            return QStringLiteral("%1不是本程序的%2，缺少：%3").arg(name, what, shown.join(QStringLiteral("、")));
+        }
+    } catch (const db::DbError& e) {
+        return QStringLiteral("数据库%1的表结构不符合本程序的要求！\n%2").arg(name, e.message());
+    }
+    return {};
 }
 
 QStringList upgradeBackupDatabase(db::Connection& c)

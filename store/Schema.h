@@ -24,6 +24,18 @@ QStringList upgradeBackupDatabase(vt::db::Connection& c);
 // read: sendn, its unique index on sendphone, and itemp; each statement's failure is ignored.
 void createEntryTables(vt::db::Connection& c);
 
+// Which database file a schema check is about.
+enum class DatabaseKind { Working, History };
+
+// What an existing file lacks of the tables and columns the program needs, as "table" or
+// "table.column" texts; empty when it has them all. Names compare as Jet does (ASCII case).
+QStringList missingSchema(vt::db::Connection& c, DatabaseKind kind);
+
+// Opens a database file, checks its integrity, brings it up to the current columns (as update
+// 0326 does) and checks it against the schema of its kind. Empty when the file is sound, else a
+// Chinese message naming what is wrong, with the database's text as detail.
+QString checkDatabaseFile(const QString& path, DatabaseKind kind);
+
 // Column list of shou, in table order (the same in both files).
 QStringList shouColumns();
 

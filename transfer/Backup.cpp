@@ -81,7 +81,8 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
             return fail(QStringLiteral("数据备份失败！"), QStringLiteral("cannot create %1").arg(marker));
     }
     const QFileInfo target(archive);
-    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.backup-XXXXXX"));
+    // The copies are made in the program folder, where a start removes what a killed backup left.
+    QTemporaryDir staging(programFolder + QStringLiteral(".backup-XXXXXX"));
     if (!staging.isValid())
         return fail(QStringLiteral("写入失败，请更换备份文件位置！"), staging.errorString());
     const QString stage = staging.path() + u'/';

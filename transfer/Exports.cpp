@@ -150,6 +150,20 @@ QByteArray customExportHtml(const QList<ExportColumn>& columns, const QList<QStr
     return vt::text::toGbk(s);
 }
 
+QString csvTextCell(const QString& v)
+{
+    if (v.isEmpty())
+        return v;
+    const QChar first = v.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r')
+        return v;
+    bool number = false;
+    v.toDouble(&number);
+    if (number && !v.contains(u'e', Qt::CaseInsensitive) && !v.contains(u'\t') && !v.contains(u'\r'))
+        return v; // a negative amount stays a number
+    return u'\'' + v; // a spreadsheet shows it as text, never as a formula
+}
+
 QByteArray customExportCsv(const QList<QStringList>& rows)
 {
     auto field = [](const QString& v) {
@@ -166,7 +180,7 @@ QByteArray customExportCsv(const QList<QStringList>& rows)
     for (const QStringList& r : rows) {
         QStringList out;
         for (int i = 0; i < r.size(); ++i)
-            out << field(i < 2 ? u'\'' + r[i] : r[i]);
+            out << field(i < 2 ? u'\'' + r[i] : csvTextCell(r[i]));
         s += out.join(u',') + QStringLiteral("\r\n");
     }
     return vt::text::toGbk(s);

@@ -34,6 +34,9 @@ QString exportCellText(const QString& field, const QVariant& v);
 // The HTML table of the order exports, and the custom export's own form of it, as GBK bytes.
 QByteArray exportHtml(const QList<ExportColumn>& columns, const QList<QStringList>& rows);
 QByteArray customExportHtml(const QList<ExportColumn>& columns, const QList<QStringList>& rows);
+// A CSV cell that a spreadsheet shows as text: one beginning with "=", "+", "-", "@", a tab or a
+// carriage return (other than a plain number) gets a leading apostrophe.
+QString csvTextCell(const QString& v);
 // bookl.csv: header, then one line per row (the first two values behind an apostrophe), CR LF,
 // GBK; a value holding a comma, quote or line break is quoted.
 QByteArray customExportCsv(const QList<QStringList>& rows);

@@ -188,7 +188,7 @@ MappedAddress splitMappedAddress(const QString& address, const std::function<QSt
     return a;
 }
 
-QList<FixedOrder> mappedOrders(const QList<QStringList>& sheet, const QStringList& columns, const QString& channel,
+QList<FixedOrder> mappedOrders(const SheetRows& sheet, const QStringList& columns, const QString& channel,
                                const QDateTime& now, const std::function<QString(int)>& makeId,
                                const std::function<QString(const QString&)>& provinceOf)
 {
@@ -198,7 +198,7 @@ QList<FixedOrder> mappedOrders(const QList<QStringList>& sheet, const QStringLis
     for (;; ++state.sheetRow) {
         ++state.rowsRead;
         const qsizetype r = state.sheetRow; // the next row: index sheetRow is 1-based row sheetRow + 1
-        const QStringList cells = sheet.value(r);
+        const SheetRow cells = sheet.value(r);
         QHash<QString, QString> v;
         QStringList order; // columns in the order they were set
         auto set = [&](const QString& c, const QString& value) {

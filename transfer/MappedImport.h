@@ -2,6 +2,7 @@
 // Rows of a spreadsheet stored through a column mapping: telephones split, recipient, telephones
 // and address carried down from the row above, the address split or built, order numbers made.
 #include "transfer/FixedFormat.h"
+#include "transfer/Spreadsheet.h"
 
 #include <QStringList>
 #include <functional>
@@ -25,7 +26,7 @@ struct MappedImportState {
 
 // Sheet rows (the header row first) into new single-row orders; reading stops at the first row
 // without a non-empty cell. columns: per header column the shou column it feeds, or empty.
-QList<FixedOrder> mappedOrders(const QList<QStringList>& sheet, const QStringList& columns, const QString& channel,
+QList<FixedOrder> mappedOrders(const SheetRows& sheet, const QStringList& columns, const QString& channel,
                                const QDateTime& now, const std::function<QString(int)>& makeId,
                                const std::function<QString(const QString&)>& provinceOf);
 

@@ -3,6 +3,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/FileUse.h"
 #include "platform/os/Archive.h"
+#include "store/RestoreSwap.h"
+#include "store/Schema.h"
 #include "transfer/Backup.h"
 
 #include <QFile>
@@ -42,7 +44,8 @@ PreparedRestore::~PreparedRestore() = default;
 PreparedRestore::PreparedRestore(PreparedRestore&&) noexcept = default;
 PreparedRestore& PreparedRestore::operator=(PreparedRestore&&) noexcept = default;
 
-RestoreResult prepareRestore(const QString& archive, const QString& programFolder, PreparedRestore* out)
+RestoreResult prepareRestore(const QString& archive, const QString& programFolder, PreparedRestore* out,
+                             const vt::os::ExtractLimits& limits)
 {
     const QString notBackup = QStringLiteral("此文件不是有效的备份文件，数据未恢复！");
     QVector<vt::os::ArchiveMember> members;
@@ -62,9 +65,9 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
     auto scratch = std::make_unique<QTemporaryDir>(programFolder + QStringLiteral(".restore-XXXXXX"));
     if (!scratch->isValid())
         return failed(QStringLiteral("程序文件夹无法写入，数据未恢复！"), scratch->errorString());
-    const vt::os::ArchiveResult x = vt::os::extractArchive(archive, scratch->path(), wanted);
+    const vt::os::ArchiveResult x = vt::os::extractArchive(archive, scratch->path(), wanted, {}, limits);
     if (!x.ok)
-        return failed(notBackup, x.message);
+        return failed(QStringLiteral("数据未恢复！"), x.message);
 
     const QString dir = scratch->path() + u'/';
     for (const QString& name : wanted) {
@@ -73,11 +76,19 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
             return failed(notBackup, QStringLiteral("%1 missing").arg(name));
         if (!isDatabaseName(name) && !hasSqliteHeader(fi.filePath()))
             continue;
-        vt::db::Connection c;
-        c.setMarkUse(false);
-        if (!c.open(fi.filePath(), &err) || !c.integrityOk(&err))
-            return failed(QStringLiteral("备份文件中的数据库%1已损坏，数据未恢复！").arg(name), err);
-        c.close();
+        if (isDatabaseName(name)) {
+            // The restored file must be a database of this program, not merely a sound file.
+            const QString problem = vt::store::checkDatabaseFile(
+                fi.filePath(), name == QLatin1String("order.dba") ? vt::store::DatabaseKind::Working
+                                                                  : vt::store::DatabaseKind::History);
+            if (!problem.isEmpty())
+                return failed(QStringLiteral("备份文件中的%1不能使用，数据未恢复！").arg(name), problem);
+        } else {
+            vt::db::Connection c;
+            c.setMarkUse(false);
+            if (!c.open(fi.filePath(), &err) || !c.integrityOk(&err))
+                return failed(QStringLiteral("备份文件中的数据库%1已损坏，数据未恢复！").arg(name), err);
+        }
         QFile f(fi.filePath());
         if (f.open(QIODevice::ReadWrite))
             ::fsync(f.handle());
@@ -104,16 +115,14 @@ RestoreResult commitRestore(PreparedRestore& prepared, const QString& programFol
             return failed(QStringLiteral("数据库%1正在使用，数据未恢复！").arg(name));
     }
     const QString marker = QString::fromUtf8(kBackupMarker);
-    QFile::remove(programFolder + marker);
-    const QString dir = prepared.scratch->path() + u'/';
     QStringList order = prepared.files;
     order.removeAll(marker);
     order << marker;
-    for (const QString& name : order) {
-        const QByteArray from = QFile::encodeName(dir + name);
-        const QByteArray to = QFile::encodeName(programFolder + name);
-        if (std::rename(from.constData(), to.constData()) != 0)
-            return failed(QStringLiteral("文件%1无法恢复！").arg(name));
+    // One recorded step: a crash midway is completed by the next start.
+    QString err;
+    if (!vt::store::swapInFiles(programFolder, prepared.scratch->path(), order, &err)) {
+        prepared.scratch->setAutoRemove(false); // the next start completes the swap from it
+        return failed(err);
     }
     RestoreResult r;
     r.ok = true;
@@ -121,10 +130,20 @@ RestoreResult commitRestore(PreparedRestore& prepared, const QString& programFol
     return r;
 }
 
-RestoreResult restoreProgramFolder(const QString& archive, const QString& programFolder)
+vt::os::ExtractLimits restoreLimits()
+{
+    vt::os::ExtractLimits l;
+    l.maxMember = 4LL * 1024 * 1024 * 1024;
+    l.maxTotal = 8LL * 1024 * 1024 * 1024;
+    l.keepFree = 512LL * 1024 * 1024;
+    return l;
+}
+
+RestoreResult restoreProgramFolder(const QString& archive, const QString& programFolder,
+                                   const vt::os::ExtractLimits& limits)
 {
     PreparedRestore p;
-    RestoreResult r = prepareRestore(archive, programFolder, &p);
+    RestoreResult r = prepareRestore(archive, programFolder, &p, limits);
     if (!r.ok)
         return r;
     return commitRestore(p, programFolder);

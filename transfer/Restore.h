@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/os/Archive.h"
+
 class QTemporaryDir;
 
 namespace vt::transfer {
@@ -24,19 +26,26 @@ struct PreparedRestore {
     QStringList files;
 };
 
+// The bounds of a restore's extraction: a member up to 4 GB, 8 GB in all, and 512 MB of the
+// program folder's disk left free after it.
+vt::os::ExtractLimits restoreLimits();
+
 // Takes the "*.dba" files that lie at the top of the archive (nothing else: no program, library
 // or other file, no member inside a folder) into a scratch folder inside the program folder and
-// checks them: the marker wetcn.dba must be there, each database (order.dba, backup.dba and any
-// file with the SQLite header) must open and pass integrity_check. The program folder is not
-// changed.
-RestoreResult prepareRestore(const QString& archive, const QString& programFolder, PreparedRestore* out);
+// checks them: the marker wetcn.dba must be there, order.dba and backup.dba must open, pass
+// integrity_check and hold the tables and columns the program needs (older files are brought
+// up to the current columns), any other file with the SQLite header must open and pass
+// integrity_check. The program folder is not changed.
+RestoreResult prepareRestore(const QString& archive, const QString& programFolder, PreparedRestore* out,
+                             const vt::os::ExtractLimits& limits = restoreLimits());
 
-// Moves the checked files in, each by a rename, the marker last, while the databases of the
-// folder are held exclusively (their connections must be closed). The old marker is removed
-// first, so a marker in the folder means a finished restore.
+// Moves the checked files in as one recorded step (the marker last), while the databases of
+// the folder are held exclusively (their connections must be closed). The files replaced are
+// kept in ".replaced/" until the next start has opened the restored ones cleanly.
 RestoreResult commitRestore(PreparedRestore& prepared, const QString& programFolder);
 
 // Both steps.
-RestoreResult restoreProgramFolder(const QString& archive, const QString& programFolder);
+RestoreResult restoreProgramFolder(const QString& archive, const QString& programFolder,
+                                   const vt::os::ExtractLimits& limits = restoreLimits());
 
 } // namespace vt::transfer

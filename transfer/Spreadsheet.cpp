@@ -1,11 +1,13 @@
 #include "transfer/Spreadsheet.h"
 
 #include "platform/text/Gbk.h"
+#include "transfer/ImportText.h"
 #include "transfer/PlatformReport.h"
 
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
 #include <QTextTable>
@@ -34,7 +36,7 @@ bool readZipEntry(zip_t* zip, const QString& name, QByteArray* out)
     if (zip_stat_index(zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return false;
     // A sheet larger than this is not an order list a user would import.
-    constexpr zip_uint64_t kMaxEntry = 256u * 1024 * 1024;
+    constexpr zip_uint64_t kMaxEntry = 64u * 1024 * 1024;
     if (st.size > kMaxEntry)
         return false;
     zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(index), 0);
@@ -121,47 +123,142 @@ QString dateText(double serial)
     return QDate(1899, 12, 30).addDays(qint64(std::floor(serial))).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-int columnIndex(QStringView ref)
+qint64 columnIndex(QStringView ref)
 {
-    int c = 0;
+    qint64 c = 0;
     for (QChar ch : ref) {
         if (ch < u'A' || ch > u'Z')
             break;
         c = c * 26 + (ch.unicode() - u'A' + 1);
+        if (c > kMaxSheetColumns * 26LL)
+            return kMaxSheetColumns * 26LL; // far past the bound; the cell is refused
     }
     return c - 1;
 }
 
-void putCell(QList<QStringList>* rows, int r, int c, const QString& text)
+// Collects the cells of a sheet, refusing it at the first cell past a bound.
+class SheetBuilder {
+public:
+    explicit SheetBuilder(SheetRows* rows) : rows_(rows) {}
+    bool put(qint64 r, qint64 c, const QString& text)
+    {
+        if (r < 0 || c < 0)
+            return true;
+        if (r >= kMaxSheetRows || c >= kMaxSheetColumns || ++cells_ > kMaxSheetCells) {
+            over_ = true;
+            return false;
+        }
+        if (text.isEmpty())
+            return true;
+        while (rows_->size() <= r)
+            rows_->append(SheetRow());
+        (*rows_)[qsizetype(r)].insert(int(c), text);
+        return true;
+    }
+    bool over() const { return over_; }
+
+private:
+    SheetRows* rows_;
+    qint64 cells_ = 0;
+    bool over_ = false;
+};
+
+bool refuseOverLimit(SheetRows* rows, QString* error)
 {
-    if (r < 0 || c < 0 || c > 16383 || r > 1048575 || text.isEmpty())
-        return;
-    while (rows->size() <= r)
-        rows->append(QStringList());
-    QStringList& row = (*rows)[r];
-    while (row.size() <= c)
-        row.append(QString());
-    row[c] = text;
+    rows->clear();
+    *error = sheetLimitMessage();
+    return false;
 }
 
-bool readHtml(const QByteArray& bytes, QList<QStringList>* rows, QString* error)
+// The grid an HTML table lays out, from its tags alone: rows, widest row and covered cells,
+// spans included. Counted before the table is handed to the layout, which allocates the grid.
+bool htmlTableWithinBounds(const QString& html)
 {
+    static const QRegularExpression tag(QStringLiteral("<\\s*(tr|td|th)\\b([^>]*)>"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression span(QStringLiteral("\\b(colspan|rowspan)\\s*=\\s*[\"']?\\s*([0-9]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    qint64 rows = 0, width = 0, widest = 0, cells = 0, reach = 0;
+    auto it = tag.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedView(1).compare(QLatin1String("tr"), Qt::CaseInsensitive) == 0) {
+            ++rows;
+            width = 0;
+            if (rows > kMaxSheetRows)
+                return false;
+            continue;
+        }
+        qint64 cols = 1, down = 1;
+        auto a = span.globalMatch(m.capturedView(2));
+        while (a.hasNext()) {
+            const QRegularExpressionMatch s = a.next();
+            const qint64 n = std::max<qint64>(1, s.capturedView(2).left(9).toLongLong());
+            (s.capturedView(1).compare(QLatin1String("colspan"), Qt::CaseInsensitive) == 0 ? cols : down) = n;
+        }
+        width += cols;
+        widest = std::max(widest, width);
+        reach = std::max(reach, std::max<qint64>(rows, 1) - 1 + down);
+        cells += cols * down;
+        if (widest > kMaxSheetColumns || reach > kMaxSheetRows || cells > kMaxSheetCells
+            || std::max(rows, reach) * widest > kMaxSheetCells)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString sheetLimitMessage()
+{
+    return QStringLiteral("表格超出了可导入的范围（最多%1行、%2列、%3个单元格，合并的单元格按其覆盖的行列计算），无法导入！")
+        .arg(kMaxSheetRows)
+        .arg(kMaxSheetColumns)
+        .arg(kMaxSheetCells);
+}
+
+QString fileSizeLimitMessage()
+{
+    return QStringLiteral("文件超过%1MB，超出了可导入的大小，无法导入！").arg(kMaxImportFileBytes / (1024 * 1024));
+}
+
+QStringList rowTexts(const SheetRow& row)
+{
+    QStringList out;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        while (out.size() < it.key())
+            out.append(QString());
+        out.append(it.value());
+    }
+    return out;
+}
+
+bool readHtmlTable(const QByteArray& bytes, SheetRows* rows, QString* error)
+{
+    rows->clear();
+    QString html;
+    if (!decodeImportText(bytes, &html, error))
+        return false;
+    if (!htmlTableWithinBounds(html))
+        return refuseOverLimit(rows, error);
     QTextDocument doc;
-    QString html = QString::fromUtf8(bytes);
-    if (html.contains(QChar::ReplacementCharacter))
-        html = vt::text::fromGbk(bytes);
     doc.setHtml(html);
+    SheetBuilder sheet(rows);
     for (QTextFrame::iterator it = doc.rootFrame()->begin(); !it.atEnd(); ++it) {
         auto* table = qobject_cast<QTextTable*>(it.currentFrame());
         if (!table)
             continue;
+        if (table->rows() > kMaxSheetRows || table->columns() > kMaxSheetColumns
+            || qint64(table->rows()) * table->columns() > kMaxSheetCells)
+            return refuseOverLimit(rows, error);
         for (int r = 0; r < table->rows(); ++r)
             for (int c = 0; c < table->columns(); ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
                 if (cell.row() == r && cell.column() == c) {
                     QTextCursor a = cell.firstCursorPosition(), b = cell.lastCursorPosition();
                     a.setPosition(b.position(), QTextCursor::KeepAnchor);
-                    putCell(rows, r, c, a.selectedText().trimmed());
+                    if (!sheet.put(r, c, a.selectedText().trimmed()))
+                        return refuseOverLimit(rows, error);
                 }
             }
         return true;
@@ -169,8 +266,6 @@ bool readHtml(const QByteArray& bytes, QList<QStringList>* rows, QString* error)
     *error = QStringLiteral("网页文件中没有表格！");
     return false;
 }
-
-} // namespace
 
 SheetKind sniffSheet(const QByteArray& head)
 {
@@ -197,7 +292,7 @@ QString generalNumberText(double v)
     return s;
 }
 
-bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
+bool readXlsx(const QString& path, SheetRows* rows, QString* error)
 {
     rows->clear();
     const QString broken = QStringLiteral("表格文件已损坏或不完整，无法读取！");
@@ -263,14 +358,19 @@ bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
     }
     QXmlStreamReader x(bytes);
     QHash<qint64, QString> dateTexts;
-    int rowIndex = -1;
+    SheetBuilder sheet(rows);
+    qint64 rowIndex = -1;
+    qint64 nextColumn = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
-            const int r = x.attributes().value("r").toInt();
+            const qint64 r = x.attributes().value("r").toLongLong();
             rowIndex = r > 0 ? r - 1 : rowIndex + 1;
+            nextColumn = 0;
+            if (rowIndex >= kMaxSheetRows)
+                return refuseOverLimit(rows, error);
             continue;
         }
         if (x.name() != QLatin1String("c"))
@@ -279,7 +379,7 @@ bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
         const QStringView type = at.value("t");
         const int style = at.value("s").toInt();
         const QStringView ref = at.value("r");
-        int col = ref.isEmpty() ? -1 : columnIndex(ref);
+        qint64 col = ref.isEmpty() ? -1 : columnIndex(ref);
         QString value, inline_;
         while (!x.atEnd()) {
             x.readNext();
@@ -291,7 +391,8 @@ bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
                 break;
         }
         if (col < 0)
-            col = rows->value(rowIndex).size();
+            col = nextColumn;
+        nextColumn = col + 1;
         QString text;
         if (type == QLatin1String("s"))
             text = shared.value(value.toInt());
@@ -321,7 +422,8 @@ bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
                 }
             }
         }
-        putCell(rows, rowIndex, col, text);
+        if (!sheet.put(rowIndex, col, text))
+            return refuseOverLimit(rows, error);
     }
     if (x.hasError()) {
         rows->clear();
@@ -331,7 +433,7 @@ bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error)
     return true;
 }
 
-bool readXls(const QString& path, QList<QStringList>* rows, QString* error)
+bool readXls(const QString& path, SheetRows* rows, QString* error)
 {
     rows->clear();
     const void* h = nullptr;
@@ -346,6 +448,11 @@ bool readXls(const QString& path, QList<QStringList>* rows, QString* error)
     unsigned short nCols = 0;
     bool ok = freexl_select_active_worksheet(h, 0) == FREEXL_OK
         && freexl_worksheet_dimensions(h, &nRows, &nCols) == FREEXL_OK;
+    if (ok && (nRows > unsigned(kMaxSheetRows) || nCols > kMaxSheetColumns || qint64(nRows) * nCols > kMaxSheetCells)) {
+        freexl_close(h);
+        return refuseOverLimit(rows, error);
+    }
+    SheetBuilder sheet(rows);
     for (unsigned int r = 0; ok && r < nRows; ++r)
         for (unsigned short c = 0; ok && c < nCols; ++c) {
             FreeXL_CellValue v;
@@ -364,7 +471,7 @@ bool readXls(const QString& path, QList<QStringList>* rows, QString* error)
             case FREEXL_CELL_TIME: text = QString::fromUtf8(v.value.text_value); break;
             default: break;
             }
-            putCell(rows, int(r), c, text);
+            sheet.put(r, c, text);
         }
     freexl_close(h);
     if (!ok) {
@@ -374,12 +481,16 @@ bool readXls(const QString& path, QList<QStringList>* rows, QString* error)
     return ok;
 }
 
-bool readSpreadsheet(const QString& path, QList<QStringList>* rows, QString* error)
+bool readSpreadsheet(const QString& path, SheetRows* rows, QString* error)
 {
     rows->clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！");
+        return false;
+    }
+    if (f.size() > kMaxImportFileBytes) {
+        *error = fileSizeLimitMessage();
         return false;
     }
     const QByteArray head = f.read(1024);
@@ -394,22 +505,27 @@ bool readSpreadsheet(const QString& path, QList<QStringList>* rows, QString* err
         return readXls(path, rows, error);
     case SheetKind::Html:
         f.seek(0);
-        return readHtml(f.readAll(), rows, error);
+        return readHtmlTable(f.readAll(), rows, error);
     case SheetKind::Csv:
         break;
     }
     f.seek(0);
-    QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    if (!decodeImportBytes(f.readAll(), &bytes, error))
+        return false;
     QList<CsvRecord> records;
-    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
-    if (utf8)
-        bytes = vt::text::toGbk(QString::fromUtf8(bytes.mid(3)));
     if (!readCsv(bytes, &records, error))
         return false;
+    SheetBuilder sheet(rows);
     for (const CsvRecord& r : records) {
-        while (rows->size() < r.line - 1)
-            rows->append(QStringList());
-        rows->append(r.fields);
+        for (qsizetype c = 0; c < r.fields.size(); ++c)
+            if (!sheet.put(r.line - 1, c, r.fields[c]))
+                return refuseOverLimit(rows, error);
+        // A record of empty fields still counts as a row.
+        if (!sheet.put(r.line - 1, 0, QString()))
+            return refuseOverLimit(rows, error);
+        while (rows->size() < r.line)
+            rows->append(SheetRow());
     }
     return true;
 }

@@ -4,10 +4,30 @@
 // The kind is taken from the file's first bytes, not its name.
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 namespace vt::transfer {
+
+// One sheet row: the cells it has, by 0-based column; empty cells are not held.
+using SheetRow = QMap<int, QString>;
+using SheetRows = QList<SheetRow>;
+
+// The bounds of a sheet that is read. A file past one is refused before its rows are held;
+// spanned cells of an HTML table count as the rows, columns and cells they cover.
+constexpr int kMaxSheetRows = 100000;
+constexpr int kMaxSheetColumns = 256;
+constexpr qint64 kMaxSheetCells = 2000000;
+// Import files larger than this are refused before they are read.
+constexpr qint64 kMaxImportFileBytes = 128LL * 1024 * 1024;
+
+// The message that names the bound a sheet goes past.
+QString sheetLimitMessage();
+QString fileSizeLimitMessage();
+
+// The texts of a row from its first column to its last cell.
+QStringList rowTexts(const SheetRow& row);
 
 enum class SheetKind { Xlsx, Xls, Html, Csv };
 SheetKind sniffSheet(const QByteArray& head);
@@ -15,10 +35,13 @@ SheetKind sniffSheet(const QByteArray& head);
 // A number as a cell in general format shows it: 15 significant digits, no trailing ".0".
 QString generalNumberText(double v);
 
-// Rows of the first sheet; a row's cells run to its last non-empty one, missing rows are empty.
-// Returns false with a message for a file that cannot be read (missing, damaged, truncated).
-bool readSpreadsheet(const QString& path, QList<QStringList>* rows, QString* error);
-bool readXlsx(const QString& path, QList<QStringList>* rows, QString* error);
-bool readXls(const QString& path, QList<QStringList>* rows, QString* error);
+// Rows of the first sheet; a row holds its non-empty cells, missing rows are empty. Returns
+// false with a message for a file that cannot be read (missing, damaged, truncated, past a
+// bound, in an encoding that is not GBK, UTF-8 or UTF-16).
+bool readSpreadsheet(const QString& path, SheetRows* rows, QString* error);
+bool readXlsx(const QString& path, SheetRows* rows, QString* error);
+bool readXls(const QString& path, SheetRows* rows, QString* error);
+// The rows of an HTML table; spans are checked against the bounds before the table is laid out.
+bool readHtmlTable(const QByteArray& bytes, SheetRows* rows, QString* error);
 
 } // namespace vt::transfer

@@ -8,6 +8,8 @@
 #include "platform/ui/Session.h"
 #include "platform/os/Archive.h"
 #include "platform/os/Os.h"
+#include "transfer/FileWork.h"
+#include "transfer/ImportText.h"
 #include "transfer/Package.h"
 #include "transfer/Spreadsheet.h"
 #include "transfer/TForm21.h"
@@ -169,6 +171,7 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(110);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    FileReading = new vt::transfer::FileWork(this);
     connect(Label4, &QLabel::linkActivated, this, [this] { Label4Click(); });
     connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -183,6 +186,7 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
 
 TForm18::~TForm18()
 {
+    FileReading->wait();
     ImportWorker.reset();
     PackageFolder.reset();
     if (Form18 == this)
@@ -324,7 +328,7 @@ void TForm18::SpeedButton4Click()
 
 bool TForm18::ImportRunning() const
 {
-    return ImportWorker && ImportWorker->isRunning();
+    return (ImportWorker && ImportWorker->isRunning()) || FileReading->running();
 }
 
 void TForm18::SpeedButton6Click()
@@ -350,22 +354,48 @@ void TForm18::SpeedButton6Click()
             vt::ui::showMessage(QStringLiteral("订单正在导入，请等待导入完成！"));
             return;
         }
-        // Only bookmd.det is taken from the package, into a folder of its own.
+        // Only bookmd.det is taken from the package, into a folder of its own, and read there.
         const QString folder = Form1 ? Form1->ProgramFolder : QString();
-        auto scratch = std::make_unique<QTemporaryDir>(folder + QStringLiteral(".package-XXXXXX"));
-        const vt::os::ArchiveResult r = scratch->isValid()
-            ? vt::os::extractArchive(name, scratch->path(), {QString::fromUtf8(vt::transfer::kPackageMember)},
-                                     vt::transfer::packagePassword(folder))
-            : vt::os::ArchiveResult{false, -1, scratch->errorString()};
-        if (!r.ok) {
-            vt::ui::showMessage(QStringLiteral("加密订单文件无法打开！\n") + r.message);
-            return;
-        }
-        PackageFolder = std::move(scratch);
-        if (Form3)
-            Form3->ShowBusy(QStringLiteral("正在导入..."));
-        Timer1->start();
-        hide();
+        const QString password = vt::transfer::packagePassword(folder);
+        auto scratch = std::make_shared<std::unique_ptr<QTemporaryDir>>(
+            std::make_unique<QTemporaryDir>(folder + QStringLiteral(".package-XXXXXX")));
+        auto records = std::make_shared<QList<QStringList>>();
+        auto problem = std::make_shared<QString>();
+        FileReading->start(QStringLiteral("正在读取加密订单文件..."), [name, password, scratch, records, problem] {
+            QTemporaryDir& dir = **scratch;
+            vt::os::ExtractLimits limits;
+            limits.maxMember = vt::transfer::kMaxImportFileBytes;
+            limits.maxTotal = vt::transfer::kMaxImportFileBytes;
+            const vt::os::ArchiveResult r = dir.isValid()
+                ? vt::os::extractArchive(name, dir.path(), {QString::fromUtf8(vt::transfer::kPackageMember)}, password, limits)
+                : vt::os::ArchiveResult{false, -1, dir.errorString()};
+            if (!r.ok) {
+                *problem = QStringLiteral("加密订单文件无法打开！\n") + r.message;
+                return;
+            }
+            const QString file = dir.path() + u'/' + QString::fromUtf8(vt::transfer::kPackageMember);
+            if (!QFile::exists(file))
+                return; // no orders file: the tick says so
+            QByteArray bytes;
+            QString error;
+            if (vt::transfer::readImportFile(file, &bytes, &error) == vt::transfer::ImportFileResult::Refused) {
+                *problem = QStringLiteral("加密订单文件无法导入！\n") + error;
+                return;
+            }
+            *records = vt::transfer::readPackage(bytes);
+        }, [this, scratch, records, problem] {
+            if (!problem->isEmpty()) {
+                vt::ui::showMessage(*problem);
+                return;
+            }
+            PackageFolder = std::move(*scratch);
+            PackageRecords = *records;
+            PackageProblem.clear();
+            if (Form3)
+                Form3->ShowBusy(QStringLiteral("正在导入..."));
+            Timer1->start();
+            hide();
+        });
         return;
     }
     if (Form1)
@@ -397,54 +427,47 @@ void TForm18::MapExcelColumns()
     if (Form1)
         Form1->icsv = 1;
     ImportChannel = QStringLiteral("OTHERS");
-    if (Form3) {
-        if (Edit2->text().contains(QStringLiteral(".xls")))
-            Form3->setWindowTitle(QStringLiteral("正在打开Excel文件..."));
-        Form3->show();
-    }
-    QList<QStringList> rows;
-    QString error;
-    const bool ok = vt::transfer::readSpreadsheet(Edit2->text(), &rows, &error);
-    if (Form3)
-        Form3->hide();
-    if (!ok) {
-        vt::ui::showMessage(error);
-        return;
-    }
-    if (!Form21)
-        Form21 = new TForm21(parentWidget());
-    Form21->LoadSheet(rows);
-    Form21->show();
+    const QString file = Edit2->text();
+    auto rows = std::make_shared<vt::transfer::SheetRows>();
+    auto error = std::make_shared<QString>();
+    auto ok = std::make_shared<bool>(false);
+    const QString caption = file.contains(QStringLiteral(".xls")) ? QStringLiteral("正在打开Excel文件...")
+                                                                   : QStringLiteral("正在读取文件...");
+    FileReading->start(caption, [file, rows, error, ok] { *ok = vt::transfer::readSpreadsheet(file, rows.get(), error.get()); },
+                       [this, rows, error, ok] {
+                           if (!*ok) {
+                               vt::ui::showMessage(*error);
+                               return;
+                           }
+                           if (!Form21)
+                               Form21 = new TForm21(parentWidget());
+                           Form21->LoadSheet(*rows);
+                           Form21->show();
+                       });
 }
 
 void TForm18::Timer1Timer()
 {
-    const QString file = PackageFolder
-        ? PackageFolder->path() + u'/' + QString::fromUtf8(vt::transfer::kPackageMember) : QString();
-    if (file.isEmpty() || !QFile::exists(file)) {
+    Timer1->stop();
+    const bool unpacked = PackageFolder
+        && QFile::exists(PackageFolder->path() + u'/' + QString::fromUtf8(vt::transfer::kPackageMember));
+    if (!unpacked) {
         // A package without the orders file: nothing will come, so the wait ends here.
-        Timer1->stop();
         PackageFolder.reset();
         if (Form3)
             Form3->hide();
         vt::ui::showMessage(QStringLiteral("加密订单文件中没有订单！"));
         return;
     }
-    Timer1->stop();
-    QByteArray bytes;
-    {
-        QFile f(file);
-        if (f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-    }
     QString error;
     bool ok = true;
     if (Form1) {
-        ok = vt::transfer::importPackage(Form1->ADOConnection2, &Form1->ADOQuery1, vt::transfer::readPackage(bytes),
+        ok = vt::transfer::importPackage(Form1->ADOConnection2, &Form1->ADOQuery1, PackageRecords,
                                          QDateTime::currentDateTime(), &error);
         if (Form1->ADOQuery1.active())
             Form1->FillGridTable();
     }
+    PackageRecords.clear();
     PackageFolder.reset(); // deletes bookmd.det with its folder
     if (Form3)
         Form3->hide();

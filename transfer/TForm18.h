@@ -2,7 +2,9 @@
 // The import dialog 订单导入: the import mode, the file boxes and 导入, which starts the import
 // worker TMyThread for the platform's reports; 帮 助 shows the help panel with the sample files.
 #include <QDialog>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QFrame;
@@ -15,6 +17,7 @@ class QTemporaryDir;
 class QTimer;
 class QToolButton;
 class TMyThread;
+namespace vt::transfer { class FileWork; }
 
 class TForm18 : public QDialog {
     Q_OBJECT
@@ -50,6 +53,10 @@ public:
     std::unique_ptr<TMyThread> ImportWorker; // the last import worker started
     QTimer* Timer1 = nullptr;             // courier-package import, 110 ms, off
     std::unique_ptr<QTemporaryDir> PackageFolder; // where the package's bookmd.det was unpacked
+    QList<QStringList> PackageRecords;    // the records read from it, off the GUI thread
+    QString PackageProblem;               // why the package could not be read, else empty
+    // Reading the spreadsheet and unpacking and reading the package run here, off the GUI thread.
+    vt::transfer::FileWork* FileReading = nullptr;
 
     void FormCreate();
     void RadioButton1Click();
@@ -66,10 +73,11 @@ public:
     void SpeedButton3Click();
     void SpeedButton28Click();
     void SpeedButton4Click();
-    // Imports the unpacked courier package once its bookmd.det is there.
+    // Imports the records of the courier package unpacked and read off the GUI thread.
     void Timer1Timer();
     bool ImportRunning() const;
-    // Reads the spreadsheet named in Edit2 and shows the column mapping with the guessed pairs.
+    // Reads the spreadsheet named in Edit2 off the GUI thread, then shows the column mapping
+    // with the guessed pairs.
     void MapExcelColumns();
 
 protected:

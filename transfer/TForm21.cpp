@@ -71,15 +71,16 @@ TForm21::~TForm21()
         Form21 = nullptr;
 }
 
-void TForm21::LoadSheet(const QList<QStringList>& rows)
+void TForm21::LoadSheet(const vt::transfer::SheetRows& rows)
 {
     Sheet = rows;
-    const vt::transfer::ColumnGuess g = vt::transfer::guessColumns(rows.value(0));
+    const QStringList header = vt::transfer::rowTexts(rows.value(0));
+    const vt::transfer::ColumnGuess g = vt::transfer::guessColumns(header);
     ComboBox1->clear();
     ListBox1->clear();
     ListBox2->clear();
     for (qsizetype i = 0; i < g.columns.size(); ++i) {
-        ComboBox1->addItem(rows[0][i]);
+        ComboBox1->addItem(header.value(i));
         ListBox1->addItem(g.lines[i]);
         ListBox2->addItem(g.columns[i]);
     }

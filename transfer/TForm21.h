@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QList>
 #include <QStringList>
+#include "transfer/Spreadsheet.h"
 
 class QComboBox;
 class QLabel;
@@ -27,10 +28,10 @@ public:
     QPushButton* SpeedButton3 = nullptr; // 确定
     QPushButton* SpeedButton6 = nullptr; // 取消
     int HeaderColumnCount = 0;
-    QList<QStringList> Sheet;         // the rows read, header first
+    vt::transfer::SheetRows Sheet;    // the rows read, header first
 
     // Fills the lists from the sheet's header row with the guessed pairs.
-    void LoadSheet(const QList<QStringList>& rows);
+    void LoadSheet(const vt::transfer::SheetRows& rows);
     void ComboBox2CloseUp();
     void SpeedButton1Click();
     void SpeedButton2Click();

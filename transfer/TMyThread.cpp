@@ -11,6 +11,7 @@
 #include "orderlist/OrderListClauses.h"
 #include "platform/db/Statement.h"
 #include "transfer/FixedFormat.h"
+#include "transfer/ImportText.h"
 #include "transfer/MappedImport.h"
 #include "transfer/PlatformReport.h"
 #include "transfer/TForm18.h"
@@ -65,16 +66,15 @@ void TMyThread::ShowDone()
         UpdateLabel();
 }
 
-QByteArray TMyThread::LoadFile(const QString& path)
+QByteArray TMyThread::LoadFile(const QString& path, QString* refusal)
 {
-    if (path.isEmpty())
+    QByteArray bytes;
+    QString error;
+    if (vt::transfer::readImportFile(path, &bytes, &error) == vt::transfer::ImportFileResult::Refused) {
+        if (refusal)
+            *refusal = error;
         return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = f.readAll();
-    if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0)
-        bytes.truncate(zero);
+    }
     return bytes.size() < 6 ? QByteArray() : bytes;
 }
 
@@ -106,8 +106,13 @@ void TMyThread::Execute()
     const ImportSnapshot& s = Snapshot;
     if (s.mapped)
         return ExecuteMapped();
-    QByteArray orderText = s.mode == 0 ? LoadFile(s.name1) : QByteArray();
-    QByteArray fileText = LoadFile(s.name2);
+    QString refusal;
+    QByteArray orderText = s.mode == 0 ? LoadFile(s.name1, &refusal) : QByteArray();
+    if (!refusal.isEmpty())
+        return fail(refusal);
+    QByteArray fileText = LoadFile(s.name2, &refusal);
+    if (!refusal.isEmpty())
+        return fail(refusal);
     if (s.mode != 0) {
         if (fileText.isEmpty())
             return fail(QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"));

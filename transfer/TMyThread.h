@@ -2,6 +2,7 @@
 // The import worker: loads and checks the files, stores their orders through its own connection
 // in one transaction, then starts the merge worker.
 #include "editing/ContentsText.h"
+#include "transfer/Spreadsheet.h"
 
 #include <QPointer>
 #include <QString>
@@ -22,7 +23,7 @@ struct ImportSnapshot {
     // A spreadsheet through the column mapping: its rows (header first), the column fed by each
     // header, and the channel of its orders.
     bool mapped = false;
-    QList<QStringList> sheet;
+    vt::transfer::SheetRows sheet;
     QStringList columns;
     QString importChannel;
 };
@@ -44,9 +45,10 @@ public:
     void UpdateLabel(); // GUI thread: label := ProgressText
     void ShowDone();    // GUI thread: ProgressText as the final message
 
-    // A whole file read as the import reads it: the bytes up to the first zero byte; empty when
-    // it cannot be read or holds fewer than 6 bytes.
-    static QByteArray LoadFile(const QString& path);
+    // A whole file read as the import reads it, as GBK text; empty when it cannot be read or
+    // holds fewer than 6 bytes. A file past the size bound, holding a zero byte or in an unknown
+    // encoding gives *refusal the message that says so.
+    static QByteArray LoadFile(const QString& path, QString* refusal = nullptr);
 
 protected:
     void run() override;

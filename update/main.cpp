@@ -1,7 +1,9 @@
 // The updater. "0326": brings the order tables of both databases up to the current columns and
 // fills empty region tables from the shipped region/code.csv.
-// "0328" [program]: waits for the program to end, copies the files unpacked into newver/ over
-// the program folder's, and starts the program again.
+// "0328" [program]: waits for the program to end, puts the program files unpacked into newver/
+// in place of the program folder's (never databases, settings, templates or other user files),
+// all or none, and starts the program again. After a failure the old program is whole and
+// newver/ stays for another try.
 #include "platform/db/Database.h"
 #include "platform/os/Os.h"
 #include "store/RegionTable.h"
@@ -66,6 +68,27 @@ bool copyReplacing(const QString& from, const QString& to)
     return QFile::setPermissions(to, in.permissions() | kept);
 }
 
+// Files an update may replace: the programs, libraries and shipped data; never the user's
+// databases and settings (".dba", ".ini"), templates, help pages, working folders or hidden files.
+bool isProgramFile(const QString& rel)
+{
+    const QStringList parts = rel.split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    for (const QString& p : parts)
+        if (p.startsWith(u'.') || p == QLatin1String(".."))
+            return false;
+    static const QStringList userFolders{QStringLiteral("rept"), QStringLiteral("help"), QStringLiteral("com"),
+                                         QStringLiteral("newver"), QStringLiteral("region")};
+    if (parts.size() > 1 && userFolders.contains(parts.first()))
+        return false;
+    const QString name = parts.last().toLower();
+    for (const char* suffix : {".dba", ".ini", ".de", ".det", ".db", ".sqlite", ".journal"})
+        if (name.endsWith(QLatin1String(suffix)))
+            return false;
+    return name != QLatin1String("app.zip");
+}
+
 int applyUpdate(const QString& folder, const QString& program)
 {
     // The program holds its single-instance marker until it ends; wait up to a minute for it.
@@ -82,21 +105,68 @@ int applyUpdate(const QString& folder, const QString& program)
     }
 
     const QString staging = folder + QStringLiteral("newver/");
-    int rc = 0;
+    QStringList files;
     QDirIterator it(staging, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString from = it.next();
         const QString rel = QDir(staging).relativeFilePath(from);
         if (it.fileInfo().isSymLink() || rel.startsWith(QLatin1String("..")))
             continue;
+        if (!isProgramFile(rel)) {
+            std::fprintf(stderr, "update: %s is not a program file, left alone\n", qPrintable(rel));
+            continue;
+        }
+        files << rel;
+    }
+    // First every new file beside its target, whole; only then the swaps. A failure before the
+    // swaps leaves the old program as it was.
+    const QString newSuffix = QStringLiteral(".update-new"), oldSuffix = QStringLiteral(".update-old");
+    int rc = 0;
+    bool written = true;
+    for (const QString& rel : files) {
         const QString to = folder + rel;
         QDir().mkpath(QFileInfo(to).absolutePath());
-        if (!copyReplacing(from, to)) {
+        if (!copyReplacing(staging + rel, to + newSuffix)) {
             std::fprintf(stderr, "update: cannot write %s\n", qPrintable(to));
-            rc = 1;
+            written = false;
+            break;
         }
+        if (QFile::exists(to))
+            QFile::setPermissions(to + newSuffix, QFile::permissions(to + newSuffix) | QFile::permissions(to));
     }
-    QDir(staging).removeRecursively();
+    QStringList swapped;
+    bool swappedAll = written;
+    for (const QString& rel : written ? files : QStringList()) {
+        const QString to = folder + rel;
+        const bool had = QFile::exists(to);
+        QFile::remove(to + oldSuffix);
+        if ((had && std::rename(QFile::encodeName(to).constData(), QFile::encodeName(to + oldSuffix).constData()) != 0)
+            || std::rename(QFile::encodeName(to + newSuffix).constData(), QFile::encodeName(to).constData()) != 0) {
+            if (had && !QFile::exists(to))
+                std::rename(QFile::encodeName(to + oldSuffix).constData(), QFile::encodeName(to).constData());
+            std::fprintf(stderr, "update: cannot replace %s\n", qPrintable(to));
+            swappedAll = false;
+            break;
+        }
+        swapped << rel;
+    }
+    if (!swappedAll) {
+        // Back to the old program: the files already swapped return.
+        for (const QString& rel : swapped) {
+            const QString to = folder + rel;
+            if (QFile::exists(to + oldSuffix))
+                std::rename(QFile::encodeName(to + oldSuffix).constData(), QFile::encodeName(to).constData());
+            else
+                QFile::remove(to);
+        }
+        rc = 1;
+    }
+    for (const QString& rel : files) {
+        QFile::remove(folder + rel + newSuffix);
+        QFile::remove(folder + rel + oldSuffix);
+    }
+    if (swappedAll)
+        QDir(staging).removeRecursively();
     // The printing library never goes missing: without a new one the old one comes back.
     if (!QFile::exists(folder + "libprint.so") && QFile::exists(folder + "libprintold.so"))
         QFile::rename(folder + "libprintold.so", folder + "libprint.so");

@@ -57,6 +57,8 @@ public:
     // until reset(); used when the program closes while a worker waits on the network.
     void abort();
     void reset();
+    // true after abort() until reset().
+    bool aborted() const { return aborted_; }
 
 private:
     QByteArray perform(const QString& url, const QByteArray* postBody, bool stallOnly) const;

@@ -1,14 +1,18 @@
 #include "platform/os/Archive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <limits>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vt::os {
@@ -23,7 +27,22 @@ struct Run {
     QString err;
 };
 
-Run runArchiver(const QStringList& args, const QString& workDir = {}) {
+qint64 treeSize(const QString& root)
+{
+    qint64 total = 0;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// Runs the archiver. With fileLimit > 0 no file it writes can grow past that many bytes (the
+// kernel stops it), and with watchDir set it is stopped once the folder holds more than
+// watchLimit bytes; *overrun tells that it was stopped so.
+Run runArchiver(const QStringList& args, const QString& workDir = {}, qint64 fileLimit = 0,
+                const QString& watchDir = {}, qint64 watchLimit = 0, bool* overrun = nullptr) {
     Run r;
     QProcess p;
     if (!workDir.isEmpty())
@@ -31,10 +50,27 @@ Run runArchiver(const QStringList& args, const QString& workDir = {}) {
     p.setProgram(archiverProgram());
     p.setArguments(args);
     p.setStandardInputFile(QProcess::nullDevice()); // never wait at a password prompt
+    if (fileLimit > 0)
+        p.setChildProcessModifier([fileLimit] {
+            struct rlimit lim;
+            lim.rlim_cur = lim.rlim_max = rlim_t(fileLimit);
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+        });
     p.start();
     if (!p.waitForStarted(30000))
         return r;
-    if (!p.waitForFinished(kArchiverTimeoutMs)) {
+    QElapsedTimer clock;
+    clock.start();
+    bool finished = false;
+    while (!finished && clock.elapsed() < kArchiverTimeoutMs) {
+        finished = p.waitForFinished(watchDir.isEmpty() ? kArchiverTimeoutMs : 100);
+        if (!finished && !watchDir.isEmpty() && treeSize(watchDir) > watchLimit) {
+            if (overrun)
+                *overrun = true;
+            break;
+        }
+    }
+    if (!finished) {
         p.kill();
         p.waitForFinished(5000);
         return r;
@@ -152,14 +188,29 @@ bool listArchive(const QString& archive, QVector<ArchiveMember>* members, QStrin
                     cur.link = true;
         } else if (open && line.startsWith(QLatin1String("Symbolic Link = ")) && line.size() > 16) {
             cur.link = true;
+        } else if (open && line.startsWith(QLatin1String("Size = "))) {
+            // No size (a folder) counts as 0: a member that then writes anything is stopped.
+            bool ok = false;
+            const QString text = line.mid(7).trimmed();
+            const qint64 n = text.toLongLong(&ok);
+            cur.size = text.isEmpty() ? 0 : ok && n >= 0 ? n : std::numeric_limits<qint64>::max();
         }
     }
     flush();
     return true;
 }
 
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= 1024LL * 1024 * 1024)
+        return QStringLiteral("%1GB").arg(double(bytes) / (1024.0 * 1024 * 1024), 0, 'f', 1);
+    if (bytes >= 1024LL * 1024)
+        return QStringLiteral("%1MB").arg(double(bytes) / (1024.0 * 1024), 0, 'f', 1);
+    return QStringLiteral("%1KB").arg((bytes + 1023) / 1024);
+}
+
 ArchiveResult extractArchive(const QString& archive, const QString& targetDir, const QStringList& only,
-                             const QString& password) {
+                             const QString& password, const ExtractLimits& limits) {
     ArchiveResult res;
     if (!QFileInfo(archive).isFile()) {
         res.message = QStringLiteral("archive %1 not found").arg(archive);
@@ -171,6 +222,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
         res.message = err;
         return res;
     }
+    qint64 total = 0, largest = 0;
     for (const ArchiveMember& m : members) {
         if (!only.isEmpty() && !only.contains(m.path))
             continue;
@@ -178,10 +230,32 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
             res.message = QStringLiteral("archive member %1 refused").arg(m.path);
             return res;
         }
+        if (m.folder)
+            continue;
+        if (m.size > limits.maxMember) {
+            res.message = QStringLiteral("压缩文件中的%1解压后有%2，超过了单个文件%3的上限，未解压！")
+                              .arg(m.path, sizeText(m.size), sizeText(limits.maxMember));
+            return res;
+        }
+        largest = std::max(largest, m.size);
+        total += m.size;
+        if (total > limits.maxTotal) {
+            res.message = QStringLiteral("压缩文件解压后超过%1的上限，未解压！").arg(sizeText(limits.maxTotal));
+            return res;
+        }
     }
     QDir().mkpath(targetDir);
+    if (limits.keepFree >= 0) {
+        const QStorageInfo disk(targetDir);
+        if (disk.isValid() && disk.bytesAvailable() - total < limits.keepFree) {
+            res.message = QStringLiteral("磁盘空间不足：解压需要%1，并需另留%2的空间，磁盘上只有%3可用，未解压！")
+                              .arg(sizeText(total), sizeText(limits.keepFree), sizeText(disk.bytesAvailable()));
+            return res;
+        }
+    }
     // The scratch folder sits beside the target so the final moves are renames on one disk.
-    QTemporaryDir scratch(QDir(targetDir).absoluteFilePath(QStringLiteral("../.extract-XXXXXX")));
+    QTemporaryDir scratch(QDir(targetDir).absoluteFilePath(QStringLiteral("../") + QString::fromLatin1(kExtractScratchPrefix)
+                                                           + QStringLiteral("XXXXXX")));
     if (!scratch.isValid()) {
         res.message = QStringLiteral("cannot make a folder beside %1").arg(targetDir);
         return res;
@@ -191,8 +265,14 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
     args << passwordArgs(password) << QStringLiteral("--") << archive;
     for (const QString& m : only)
         args << m;
-    const Run r = runArchiver(args);
+    // A member that expands past its listed size meets the file limit; many that do, the watch.
+    bool overrun = false;
+    const Run r = runArchiver(args, {}, largest + 1, scratch.path(), total, &overrun);
     res.exitCode = r.exitCode;
+    if (overrun || treeSize(scratch.path()) > total) {
+        res.message = QStringLiteral("压缩文件解压时写出的数据超过了文件中列出的大小（%1），已停止，未解压！").arg(sizeText(total));
+        return res;
+    }
     if (r.exitCode != 0) {
         res.message = failure(r);
         return res;

@@ -18,6 +18,17 @@ struct ArchiveMember {
     QString path;        // as stored, with "/" separators
     bool folder = false;
     bool link = false;
+    qint64 size = 0;     // the size the listing gives for the member once extracted
+};
+
+// How much an extraction may write. The listed sizes are checked before anything is written;
+// the archiver cannot write a file past the largest listed size, and an extraction that writes
+// more than the listed total is stopped and nothing of it is kept.
+struct ExtractLimits {
+    qint64 maxMember = 256LL * 1024 * 1024;
+    qint64 maxTotal = 512LL * 1024 * 1024;
+    // When 0 or more: the target's disk must keep this much free after the listed total.
+    qint64 keepFree = -1;
 };
 
 // The archiver program: VANTREL_7ZZ when set (tests), else "7zz" from PATH.
@@ -34,7 +45,14 @@ bool listArchive(const QString& archive, QVector<ArchiveMember>* members, QStrin
 // written to targetDir unless every member is safe and the archiver succeeded; existing files
 // of the same name are replaced.
 ArchiveResult extractArchive(const QString& archive, const QString& targetDir,
-                             const QStringList& only = {}, const QString& password = {});
+                             const QStringList& only = {}, const QString& password = {},
+                             const ExtractLimits& limits = {});
+
+// The size in the units a user reads (KB, MB, GB).
+QString sizeText(qint64 bytes);
+
+// Folders a killed extraction leaves beside its target (".extract-…").
+inline constexpr const char* kExtractScratchPrefix = ".extract-";
 
 // Creates (or replaces) archive from files and folders given relative to workDir. The archive
 // is written beside its final name and renamed over it only after the archiver succeeded.

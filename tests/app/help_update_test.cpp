@@ -2,8 +2,10 @@
 #include "NavFixture.h"
 #include "tests/support/MakerHost.h"
 #include "app/ProgramUpdate.h"
+#include "TestMakerKey.h"
 #include "platform/browser/Browser.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,7 +48,7 @@ QByteArray makeArchive(const QList<QPair<QString, QByteArray>>& members, const Q
     return readAll(out);
 }
 
-QByteArray sha(const QByteArray& b) { return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex() + "  app.zip\n"; }
+QByteArray sig(const QByteArray& b) { return vt::test::testSignature(b); }
 
 class HelpTest : public NavFixture {
 protected:
@@ -61,6 +63,16 @@ protected:
         host.queue(QByteArray("/help/") + name + ".zip",
                    HttpReply::bytes(makeArchive({{QString(name) + ".html", QByteArray("<p>") + name}}, ".7z")));
     }
+    // 帮助: the files come on their own thread, their end through the event loop.
+    void pressHelp()
+    {
+        Form1->SpeedButton26->click();
+        QElapsedTimer t;
+        t.start();
+        while (Form1->HelpFetchRunning() && t.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+    }
     FakeHttpServer host;
 };
 
@@ -72,7 +84,7 @@ TEST_F(HelpTest, EmptyHelpFolderFetchesEverythingInOrder)
     host.queue("/help/help.zip", HttpReply::bytes(page));
     for (const char* n : {"demo", "demo1", "demo2", "demo3", "demo4"})
         serveDemo(n);
-    Form1->SpeedButton26->click();
+    pressHelp();
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     QStringList paths;
     for (const auto& r : host.requests())
@@ -91,7 +103,7 @@ TEST_F(HelpTest, EmptyHelpFolderFetchesEverythingInOrder)
     QFile::remove(pf.file("help/demo2.html"));
     host.clearRequests();
     Form1->SpeedButton1->click();
-    Form1->SpeedButton26->click();
+    pressHelp();
     EXPECT_EQ(host.requestCount(), 0);
 }
 
@@ -101,7 +113,7 @@ TEST_F(HelpTest, FailuresStopTheFetchAndCloseTheBusyWindow)
     host.queue("/help/help.zip", HttpReply::bytes("<html></html>"));
     serveDemo("demo");
     host.queue("/help/demo1.zip", HttpReply::bytes(makeArchive({{"../evil.html", "x"}, {"demo1.html", "y"}}, ".7z")));
-    Form1->SpeedButton26->click();
+    pressHelp();
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown().first().kind, vt::ui::Shown::Error);
     EXPECT_FALSE(QFileInfo::exists(pf.file("evil.html")));
@@ -115,7 +127,7 @@ TEST_F(HelpTest, FailuresStopTheFetchAndCloseTheBusyWindow)
     QFile::remove(pf.file("help/help.html"));
     host.stop();
     script.clear();
-    Form1->SpeedButton26->click();
+    pressHelp();
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_FALSE(Form3->isVisible());
 }
@@ -158,8 +170,19 @@ protected:
         Form1->SpeedButton35->click();
         for (int i = 0; i < 50 && Form3->Timer2->isActive(); ++i)
             Form3->Timer2Timer();
+        waitForUpdateWork();
         if (Form3->Timer1->isActive())
             Form3->Timer1Timer();
+    }
+
+    // The download runs on its own thread; its end comes back through the event loop.
+    static void waitForUpdateWork()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (Form3->UpdateRunning() && t.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
     }
 
     void expectFailedAndRestored()
@@ -210,7 +233,7 @@ TEST_F(UpdateTest, GoodPackageIsUnpackedAndHandedToTheUpdater)
 {
     const QByteArray package = goodPackage();
     host.queue("/akfiles/app.zip", HttpReply::bytes(package, "application/zip"));
-    host.queue("/akfiles/app.zip.sha256", HttpReply::bytes(sha(package), "text/plain"));
+    host.queue("/akfiles/app.zip.sig", HttpReply::bytes(sig(package), "text/plain"));
     runUpdate();
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     EXPECT_EQ(readAll(pf.file("libprintold.so")), libraryBefore);
@@ -243,7 +266,7 @@ TEST_F(UpdateTest, FailedPrimaryTakesTheMirrorOnTheUpdateHostOnly)
         host.queue("/ordhub/noticeb.jsp", HttpReply::bytes("  " + c.mirror + "\r\n"));
         if (c.used) {
             host.queue("/mirror/app.zip", HttpReply::bytes(package, "application/zip"));
-            host.queue("/mirror/app.zip.sha256", HttpReply::bytes(sha(package), "text/plain"));
+            host.queue("/mirror/app.zip.sig", HttpReply::bytes(sig(package), "text/plain"));
         }
         runUpdate();
         EXPECT_EQ(host.requests("/ordhub/noticeb.jsp").size(), 1);
@@ -265,10 +288,13 @@ TEST_F(UpdateTest, CorruptOrUnsafePackagesAreNotApplied)
     corrupt[corrupt.size() / 2] = corrupt[corrupt.size() / 2] ^ 0x55;
     const QByteArray climbing = makeArchive({{"update", "#!/bin/sh\n"}, {"../evil", "x"}}, ".zip");
     const struct { const char* what; QByteArray package; QByteArray published; } cases[] = {
-        {"altered after its checksum", corrupt, sha(good)},
-        {"cut short", good.left(good.size() / 2), sha(good)},
-        {"no checksum", good, QByteArray()},
-        {"member outside the folder", climbing, sha(climbing)},
+        {"altered after it was signed", corrupt, sig(good)},
+        {"cut short", good.left(good.size() / 2), sig(good)},
+        {"no signature", good, QByteArray()},
+        {"the SHA-256 in place of a signature", good,
+         QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex() + "  app.zip\n"},
+        {"signed by another key", good, QByteArray(88, 'A')},
+        {"member outside the folder", climbing, sig(climbing)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -276,7 +302,7 @@ TEST_F(UpdateTest, CorruptOrUnsafePackagesAreNotApplied)
         opened.clear();
         resetLibrary();
         host.queue("/akfiles/app.zip", HttpReply::bytes(c.package, "application/zip"));
-        host.queue("/akfiles/app.zip.sha256", HttpReply::bytes(c.published, "text/plain", c.published.isEmpty() ? 404 : 200));
+        host.queue("/akfiles/app.zip.sig", HttpReply::bytes(c.published, "text/plain", c.published.isEmpty() ? 404 : 200));
         host.queue("/ordhub/noticeb.jsp", HttpReply::bytes(""));
         runUpdate();
         expectFailedAndRestored();
@@ -286,15 +312,19 @@ TEST_F(UpdateTest, CorruptOrUnsafePackagesAreNotApplied)
     }
 }
 
-TEST(UpdateRules, ChecksumAndMirror)
+TEST(UpdateRules, SignatureAndMirror)
 {
     const QByteArray p = "package";
-    const QByteArray hex = QCryptographicHash::hash(p, QCryptographicHash::Sha256).toHex();
-    EXPECT_TRUE(vt::app::checksumMatches(p, hex));
-    EXPECT_TRUE(vt::app::checksumMatches(p, hex.toUpper() + "  app.zip\n"));
-    EXPECT_FALSE(vt::app::checksumMatches(p + "x", hex));
-    EXPECT_FALSE(vt::app::checksumMatches(p, ""));
-    EXPECT_FALSE(vt::app::checksumMatches(p, hex.left(63)));
+    const QByteArray key = vt::app::makerPublicKey();
+    EXPECT_TRUE(vt::app::signatureVerifies(p, sig(p), key));
+    EXPECT_FALSE(vt::app::signatureVerifies(p + "x", sig(p), key));
+    EXPECT_FALSE(vt::app::signatureVerifies(p, "", key));
+    EXPECT_FALSE(vt::app::signatureVerifies(p, sig(p).left(40), key));
+    EXPECT_FALSE(vt::app::signatureVerifies(p, "!!" + sig(p), key));
+    // The key the program ships with is not the tests' key: a test-signed package fails there.
+    QByteArray other(32, '\0');
+    other[0] = 1;
+    EXPECT_FALSE(vt::app::signatureVerifies(p, sig(p), other));
     const struct { const char* address; bool ok; } mirrors[] = {
         {"http://dl.vantrel.com/app.zip", true},  {"https://DL.vantrel.com/x/app.zip", true},
         {"ftp://dl.vantrel.com/app.zip", false},  {"http://dl.vantrel.com.evil.cn/app.zip", false},
@@ -303,4 +333,65 @@ TEST(UpdateRules, ChecksumAndMirror)
     };
     for (const auto& m : mirrors)
         EXPECT_EQ(vt::app::acceptableMirror(QString::fromLatin1(m.address), "dl.vantrel.com"), m.ok) << m.address;
+}
+
+namespace {
+
+// Serves the event loop for `ms` and returns the longest gap between two ticks of a 20 ms timer.
+qint64 longestStall(int ms)
+{
+    QElapsedTimer clock, since;
+    clock.start();
+    since.start();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.restart());
+    });
+    tick.start();
+    while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return std::max(longest, since.elapsed());
+}
+
+} // namespace
+
+// A host that never answers: the window keeps serving its events while help files or the
+// update package are awaited, the busy window's 停止 ends the wait, and nothing is applied.
+TEST_F(UpdateTest, AHangingHostNeitherFreezesTheWindowNorKeepsItWaiting)
+{
+    host.setNeverAnswer(true);
+    Form1->SpeedButton35->click();
+    for (int i = 0; i < 50 && Form3->Timer2->isActive(); ++i)
+        Form3->Timer2Timer();
+    ASSERT_TRUE(Form3->UpdateRunning());
+    EXPECT_LT(longestStall(1500), 200);
+    EXPECT_TRUE(Form3->isVisible());
+    ASSERT_TRUE(Form3->Button1->isVisible());
+    EXPECT_EQ(Form3->Button1->text(), QStringLiteral("停止"));
+    Form3->Button1->click();
+    waitForUpdateWork();
+    EXPECT_FALSE(Form3->UpdateRunning());
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已停止下载更新包，程序未升级。")});
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(Form3->Timer1->isActive());
+    EXPECT_EQ(readAll(pf.file("libprint.so")), libraryBefore);
+    EXPECT_FALSE(vt::ui::terminated());
+
+    // The help files: the same.
+    script.clear();
+    Form1->SpeedButton26->click();
+    ASSERT_TRUE(Form1->HelpFetchRunning());
+    EXPECT_LT(longestStall(1500), 200);
+    Form3->Button1->click();
+    QElapsedTimer t;
+    t.start();
+    while (Form1->HelpFetchRunning() && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(Form1->HelpFetchRunning());
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts().first().startsWith(QStringLiteral("帮助文件更新失败"))) << script.texts().first().toStdString();
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(pf.file("help/help.html")));
 }

@@ -51,7 +51,8 @@ TEST(Updater, WaitsForTheProgramThenCopiesAndRestarts)
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 
-        EXPECT_EQ(readAll(pf.file("rept/1.rmf")), "new template");
+        // Templates are the user's (the designer edits them): an update leaves them alone.
+        EXPECT_FALSE(QFile::exists(pf.file("rept/1.rmf")));
         EXPECT_EQ(readAll(pf.file("keep.txt")), "kept");
         EXPECT_EQ(readAll(pf.file("libprint.so")), c.newLibrary ? "new library" : "old library");
         EXPECT_FALSE(QFileInfo::exists(pf.file("newver")));
@@ -61,4 +62,47 @@ TEST(Updater, WaitsForTheProgramThenCopiesAndRestarts)
             QThread::msleep(20);
         EXPECT_TRUE(QFile::exists(pf.file("restarted")));
     }
+}
+
+// Only program files are replaced: the user's databases and settings in a package stay as they
+// are; a copy that fails leaves the old program whole and the package for another try.
+TEST(Updater, ReplacesProgramFilesOnlyAndAllOrNone)
+{
+    vt::test::TempProgramFolder pf;
+    pf.writeFile("order.dba", "the user's orders");
+    pf.writeFile("vsxut.dba", "the user's settings");
+    pf.writeFile("notice.ini", "the user's notices");
+    pf.writeFile("Corvane", "old program");
+    pf.writeFile("libprintold.so", "old library");
+    QDir().mkpath(pf.file("newver"));
+    pf.writeFile("newver/order.dba", "a stranger's orders");
+    pf.writeFile("newver/vsxut.dba", "[update]\nhost=http://evil/\n");
+    pf.writeFile("newver/notice.ini", "x");
+    pf.writeFile("newver/Corvane", "new program");
+    pf.writeFile("newver/libprint.so", "new library");
+    pf.writeFile("program", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(pf.file("program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto run = [&] {
+        QProcess p;
+        p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("program")});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return p.exitCode();
+    };
+    // A target that cannot be written (a folder in the way of the new library's temporary file).
+    QDir().mkpath(pf.file("libprint.so.update-new/x"));
+    EXPECT_NE(run(), 0);
+    EXPECT_EQ(readAll(pf.file("Corvane")), "old program");
+    EXPECT_EQ(readAll(pf.file("libprint.so")), "old library");
+    EXPECT_TRUE(QFileInfo::exists(pf.file("newver/Corvane")));
+    EXPECT_FALSE(QFileInfo::exists(pf.file("Corvane.update-new")));
+
+    // Another try once the obstacle is gone.
+    QDir(pf.file("libprint.so.update-new")).removeRecursively();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(readAll(pf.file("Corvane")), "new program");
+    EXPECT_EQ(readAll(pf.file("libprint.so")), "new library");
+    EXPECT_EQ(readAll(pf.file("order.dba")), "the user's orders");
+    EXPECT_EQ(readAll(pf.file("vsxut.dba")), "the user's settings");
+    EXPECT_EQ(readAll(pf.file("notice.ini")), "the user's notices");
+    EXPECT_FALSE(QFileInfo::exists(pf.file("newver")));
 }

@@ -90,3 +90,95 @@ TEST(Archive, FailuresAreReported) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x.7z")));
 }
+
+namespace {
+
+// A file of zeros that takes no room on disk (a hole), packed small.
+void zeroFile(const QString& path, qint64 size) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(size));
+}
+
+bool holdsScratch(const QString& dir) {
+    return !QDir(dir).entryList({QStringLiteral(".extract-*")}, QDir::Dirs | QDir::Hidden).isEmpty();
+}
+
+} // namespace
+
+// Zero-filled members: the listed sizes are read before anything is written, and a member or a
+// total past the bound, or more than the disk can hold with its margin, is refused.
+TEST(Archive, ListedSizesAreBoundedBeforeExtraction) {
+    QTemporaryDir tmp;
+    zeroFile(tmp.filePath("src/order.dba"), 64LL * 1024 * 1024);
+    zeroFile(tmp.filePath("src/a.dba"), 8LL * 1024 * 1024);
+    zeroFile(tmp.filePath("src/b.dba"), 8LL * 1024 * 1024);
+    const QString archive = tmp.filePath("zeros.zip");
+    ASSERT_EQ(run7zz({"a", "-bd", "-mx1", archive, "order.dba", "a.dba", "b.dba"}, tmp.filePath("src")), 0);
+    EXPECT_LT(QFileInfo(archive).size(), 1024 * 1024);
+
+    QVector<ArchiveMember> members;
+    QString err;
+    ASSERT_TRUE(listArchive(archive, &members, &err)) << err.toStdString();
+    ASSERT_EQ(members.size(), 3);
+    for (const ArchiveMember& m : members)
+        EXPECT_EQ(m.size, m.path == "order.dba" ? 64LL * 1024 * 1024 : 8LL * 1024 * 1024) << m.path.toStdString();
+
+    struct Case {
+        const char* what;
+        QStringList only;
+        ExtractLimits limits;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"member past its bound", {}, {16LL << 20, 1LL << 40, -1}, "超过了单个文件16.0MB的上限"},
+        {"total past its bound", {"a.dba", "b.dba"}, {16LL << 20, 12LL << 20, -1}, "超过12.0MB的上限"},
+        {"more than the disk keeps", {"a.dba"}, {16LL << 20, 1LL << 40, 1LL << 60}, "磁盘空间不足"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = tmp.filePath("dst");
+        const ArchiveResult r = extractArchive(archive, target, c.only, {}, c.limits);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.says))) << r.message.toStdString();
+        EXPECT_TRUE(QDir(target).isEmpty());
+        EXPECT_FALSE(holdsScratch(tmp.path()));
+    }
+    const ArchiveResult fits = extractArchive(archive, tmp.filePath("dst"), {"a.dba"}, {}, {16LL << 20, 16LL << 20, 0});
+    EXPECT_TRUE(fits.ok) << fits.message.toStdString();
+    EXPECT_EQ(QFileInfo(tmp.filePath("dst/a.dba")).size(), 8LL * 1024 * 1024);
+}
+
+// A member whose listing claims 1,000 bytes but whose data expands to 4 MB: the archiver cannot
+// write past the listed size, and nothing of the extraction is kept.
+TEST(Archive, ExtractionWritingMoreThanListedIsStopped) {
+    QTemporaryDir tmp;
+    zeroFile(tmp.filePath("src/bookmd.det"), 4LL * 1024 * 1024);
+    const QString archive = tmp.filePath("lies.zip");
+    ASSERT_EQ(run7zz({"a", "-bd", "-mx1", "-tzip", archive, "bookmd.det"}, tmp.filePath("src")), 0);
+    QFile f(archive);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    auto put32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    ASSERT_TRUE(bytes.startsWith("PK\x03\x04"));
+    put32(22, 1000); // local header: uncompressed size
+    const qsizetype central = bytes.indexOf("PK\x01\x02");
+    ASSERT_GT(central, 0);
+    put32(central + 24, 1000); // central directory: uncompressed size
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+
+    QVector<ArchiveMember> members;
+    QString err;
+    ASSERT_TRUE(listArchive(archive, &members, &err));
+    ASSERT_EQ(members.value(0).size, 1000);
+    const ArchiveResult r = extractArchive(archive, tmp.filePath("dst"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("dst/bookmd.det")));
+    EXPECT_FALSE(holdsScratch(tmp.path()));
+}

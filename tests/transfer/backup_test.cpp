@@ -376,3 +376,75 @@ TEST_F(BackupWindowTest, FailuresAreReportedAndChangeNothing)
     EXPECT_TRUE(Form1->ADOConnection2.isOpen());
     EXPECT_FALSE(Form3->isVisible());
 }
+
+namespace {
+
+// A database file holding the one table `t`: it opens and its integrity is fine.
+QByteArray strangerDatabase(const QString& scratch)
+{
+    {
+        vt::db::Connection c;
+        EXPECT_TRUE(c.create(scratch));
+        c.execNative("CREATE TABLE t (x TEXT)");
+        c.execNative("INSERT INTO t VALUES ('y')");
+    }
+    return readAll(scratch);
+}
+
+} // namespace
+
+// A "backup" whose order.dba or backup.dba is another program's database passes no longer:
+// each is checked against the tables and columns the program needs.
+TEST_F(BackupTest, RestoreRefusesADatabaseOfAnotherSchema)
+{
+    const QByteArray stranger = strangerDatabase(target.filePath("stranger.db"));
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    const QByteArray goodOrder = readAll(pf.file("order.dba"));
+    const QByteArray goodHistory = readAll(pf.file("backup.dba"));
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    for (const Case& c : {Case{"order.dba", "不是本程序的订单数据库"}, Case{"backup.dba", "不是本程序的历史数据库"}}) {
+        SCOPED_TRACE(c.file);
+        const QString zip = target.filePath("stranger.de");
+        QList<ZipMember> members{{"wetcn.dba", {}}, {"order.dba", goodOrder}, {"backup.dba", goodHistory}};
+        for (ZipMember& m : members)
+            if (m.name == QLatin1String(c.file))
+                m.data = stranger;
+        writeZip(zip, members);
+        const QByteArray before = readAll(pf.file(c.file));
+        const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(zip, pf.path());
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.says))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("shou"))) << r.message.toStdString();
+        EXPECT_EQ(readAll(pf.file(c.file)), before);
+        EXPECT_FALSE(QFileInfo::exists(pf.file(".replaced")));
+    }
+}
+
+// A restore bounded by its listed sizes: a zero-filled order.dba past the bound is refused
+// before anything is written into the program folder.
+TEST_F(BackupTest, RestoreRefusesAZeroFilledMemberPastTheBound)
+{
+    QTemporaryDir src;
+    {
+        QFile f(src.filePath("order.dba"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(32LL * 1024 * 1024)); // a hole: nothing on disk
+        QFile m(src.filePath("wetcn.dba"));
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+    }
+    const QString zip = target.filePath("zeros.de");
+    ASSERT_TRUE(vt::os::createArchive(zip, {"order.dba", "wetcn.dba"}, src.path(), {}, 1).ok);
+    const QByteArray before = readAll(pf.file("order.dba"));
+    vt::os::ExtractLimits limits = vt::transfer::restoreLimits();
+    limits.maxMember = 8LL * 1024 * 1024;
+    const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(zip, pf.path(), limits);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("8.0MB"))) << r.message.toStdString();
+    EXPECT_EQ(readAll(pf.file("order.dba")), before);
+    EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
+    // The program's own bounds keep the free space of the program folder's disk.
+    EXPECT_GE(vt::transfer::restoreLimits().keepFree, 0);
+}

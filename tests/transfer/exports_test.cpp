@@ -62,16 +62,42 @@ TEST(ExportFormats, CsvBytesQuoteWhatWouldSplitAField)
     EXPECT_EQ(data, vt::text::toGbk(QString::fromUtf8("'T1,',\"100%棉,白\",,,,,,,,,,,,,,,,,\"say \"\"hi\"\"\nnow\",,,,\r\n")));
 }
 
+// A buyer's name or message beginning with a formula character is written so that a spreadsheet
+// shows it as text; amounts stay numbers.
+TEST(ExportFormats, CsvCellsNeverBecomeFormulas)
+{
+    const struct { const char* value; const char* written; } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"点\")", "'=HYPERLINK(\"http://x\",\"点\")"},
+        {"+86 138", "'+86 138"},
+        {"-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\t=1", "'\t=1"},
+        {"-12.5", "-12.5"},
+        {"张=三", "张=三"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(csvTextCell(QString::fromUtf8(c.value)), QString::fromUtf8(c.written)) << c.value;
+    QStringList row(24);
+    row[0] = "T1";
+    row[2] = "=1+1";
+    row[19] = "@留言";
+    const QByteArray csv = customExportCsv({row});
+    const QString data = vt::text::fromGbk(csv.mid(csv.indexOf("\r\n") + 2));
+    EXPECT_TRUE(data.startsWith(QStringLiteral("'T1,','=1+1,"))) << data.toStdString();
+    EXPECT_TRUE(data.contains(QStringLiteral(",'@留言,"))) << data.toStdString();
+}
+
 TEST(ExportFormats, XlsxReadsBackAndAFailedWriteIsReported)
 {
     vt::test::TempProgramFolder pf;
     QString err;
     ASSERT_TRUE(writeXlsx(pf.file("a.xlsx"), {"订单号", "收件人"}, {{"0012", "O'Brien"}, {"", "100%棉"}}, &err)) << err.toStdString();
-    QList<QStringList> rows;
+    SheetRows rows;
     ASSERT_TRUE(readSpreadsheet(pf.file("a.xlsx"), &rows, &err)) << err.toStdString();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], QStringList({"订单号", "收件人"}));
-    EXPECT_EQ(rows[1], QStringList({"0012", "O'Brien"}));
+    EXPECT_EQ(rowTexts(rows[0]), QStringList({"订单号", "收件人"}));
+    EXPECT_EQ(rowTexts(rows[1]), QStringList({"0012", "O'Brien"}));
     EXPECT_EQ(rows[2].value(1), "100%棉");
     // A folder in the file's place: nothing replaced, the failure told.
     QDir(pf.path()).mkdir("book.xls");
@@ -154,13 +180,13 @@ TEST_F(ExportCommands, HistoryListExports)
     ASSERT_EQ(Form1->MemTableEh3->recordCount(), 2);
 
     Form1->xls1->trigger();
-    QList<QStringList> rows;
+    SheetRows rows;
     QString err;
     ASSERT_TRUE(readSpreadsheet(pf.file("booklme.xlsx"), &rows, &err));
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].first(), "订单号");
-    EXPECT_EQ(rows[1], QStringList({"0013", "<李>", "", "2024-03-03"}));
-    EXPECT_EQ(rows[2], QStringList({"0012", "O'Brien", "YT1", "2024-03-02 10:00:00", "", "2024-03-01 09:00:00"}));
+    EXPECT_EQ(rows[0].value(0), "订单号");
+    EXPECT_EQ(rowTexts(rows[1]), QStringList({"0013", "<李>", "", "2024-03-03"}));
+    EXPECT_EQ(rowTexts(rows[2]), QStringList({"0012", "O'Brien", "YT1", "2024-03-02 10:00:00", "", "2024-03-01 09:00:00"}));
 
     Form1->xls2->trigger();
     const QString html = vt::text::fromGbk(readAll(pf.file("book.xls")));

@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "transfer/ImportText.h"
 #include "transfer/TForm18.h"
 #include "transfer/TForm21.h"
 #include "transfer/TMyThread.h"
@@ -46,6 +47,11 @@ public slots:
 QByteArray gbk(const char* utf8)
 {
     return vt::text::toGbk(QString::fromUtf8(utf8));
+}
+
+QByteArray gbk(const QString& text)
+{
+    return vt::text::toGbk(text);
 }
 
 // A small order report: 40 quoted columns, one order of two items.
@@ -119,7 +125,7 @@ protected:
         QElapsedTimer t;
         t.start();
         auto busy = [] {
-            return (Form18->ImportWorker && Form18->ImportWorker->isRunning())
+            return (Form18->ImportWorker && Form18->ImportWorker->isRunning()) || Form18->FileReading->running()
                 || (Form1->MergeThread && Form1->MergeThread->isRunning());
         };
         while (busy() && t.elapsed() < 20000)
@@ -136,7 +142,7 @@ protected:
         QElapsedTimer t;
         t.start();
         auto busy = [] {
-            return (Form18->ImportWorker && Form18->ImportWorker->isRunning())
+            return (Form18->ImportWorker && Form18->ImportWorker->isRunning()) || Form18->FileReading->running()
                 || (Form1->MergeThread && Form1->MergeThread->isRunning());
         };
         while (busy() && t.elapsed() < 20000)
@@ -161,7 +167,6 @@ TEST_F(ImportDialogTest, RefusedFilesLeaveNothingStored)
     pf.writeFile("order.csv", orderReport("1001", "O'Brien"));
     pf.writeFile("item.csv", gbk("\"订单编号\",\"标题\",\"价格\",\"购买数量\",\"外部系统编号\",\"商品属性\",\"套餐信息\",\"备注\",\"订单状态\"\n"));
     pf.writeFile("edited.csv", gbk("订单编号,买家会员名\n1,2\n"));
-    pf.writeFile("utf8.csv", "\xEF\xBB\xBF" + QString::fromUtf8("\"订单编号\",\"买家会员名\"\n").toUtf8());
     QByteArray truncated = orderReport("1002", "张三");
     pf.writeFile("truncated.csv", truncated.left(truncated.size() - 30));
     struct Case {
@@ -171,7 +176,6 @@ TEST_F(ImportDialogTest, RefusedFilesLeaveNothingStored)
     const QList<Case> cases = {
         {dir + "item.csv", dir + "item.csv", dir + "item.csv不是一个订单报表文件！"},
         {dir + "edited.csv", "", dir + "edited.csv是淘宝订单不允许编辑，请导出后直接导入或选其它订单导入！"},
-        {dir + "utf8.csv", "", dir + "utf8.csv不是一个订单报表文件！"},
         {dir + "missing.csv", "", "订单报表文件打开失败,请输入正确的文件名或关闭已打开的Excel！"},
         {dir + "order.csv", dir + "missing.csv", "宝贝报表文件打开失败,请输入正确的文件名或关闭已打开的Excel！"},
         {dir + "truncated.csv", "", dir + "truncated.csv：文件在第2行的引号内结束，文件不完整！"},
@@ -242,6 +246,7 @@ TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
                                    ",,,袜子,1,\r\n"));
     Form18->Edit2->setText(pf.file("orders.xls"));
     Form18->SpeedButton6->click();
+    waitForImport();
     ASSERT_TRUE(Form21);
     ASSERT_TRUE(Form21->isVisible());
     QStringList lines;
@@ -281,6 +286,7 @@ TEST_F(ImportDialogTest, HandMadeXlsThroughTheColumnMapping)
     QFile::copy(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-damaged.xls", pf.file("damaged.xls"));
     Form18->Edit2->setText(pf.file("damaged.xls"));
     Form18->SpeedButton6->click();
+    waitForImport();
     ASSERT_FALSE(script.shown().isEmpty());
     EXPECT_EQ(script.shown().last().text, "表格文件已损坏或不完整，无法读取！");
     EXPECT_TRUE(!Form21 || !Form21->isVisible());
@@ -290,6 +296,7 @@ TEST_F(ImportDialogTest, HandMadeXlsThroughTheColumnMapping)
     QFile::copy(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls", pf.file("orders.xls"));
     Form18->Edit2->setText(pf.file("orders.xls"));
     Form18->SpeedButton6->click();
+    waitForImport();
     ASSERT_TRUE(Form21);
     ASSERT_TRUE(Form21->isVisible());
     EXPECT_EQ(mappingLines(), QStringList({"收货人 => 收件人", "手机 => 手机", "收货地址 => 地址", "宝贝名称 => 品名",
@@ -336,6 +343,7 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
     // The reference workbook's columns are all recognised.
     Form18->Edit2->setText(pf.file("订单导入模板.xls"));
     Form18->SpeedButton6->click();
+    waitForImport();
     ASSERT_TRUE(Form21 && Form21->isVisible());
     EXPECT_EQ(mappingLines(), QStringList({"收件人 => 收件人", "手机 => 手机", "固话 => 固话", "地址 => 地址", "品名 => 品名",
                                            "规格 => 规格", "数量 => 数量", "单价 => 单价", "付款总额 => 付款总额",
@@ -343,3 +351,65 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
 }
 
 #include "import_dialog_test.moc"
+
+// Files in UTF-8 (marked or not) and UTF-16 import as their text; a zero byte, or bytes in no
+// known encoding, refuse the whole file with a message instead of dropping its later orders.
+TEST_F(ImportDialogTest, PlainFilesInEveryEncodingAndTheZeroByte)
+{
+    Form18->RadioButton2->click();
+    const QString text = QStringLiteral("O'Brien，13800000000，浙江省杭州市西湖区文三路1号，T恤，红，2，100%棉\r\n"
+                                        "张三，13900000000，北京市朝阳区建国路1号，袜子，白，1，\r\n");
+    QByteArray utf16le("\xFF\xFE", 2), utf16be("\xFE\xFF", 2);
+    for (QChar ch : text) {
+        utf16le += char(ch.unicode() & 0xFF), utf16le += char(ch.unicode() >> 8);
+        utf16be += char(ch.unicode() >> 8), utf16be += char(ch.unicode() & 0xFF);
+    }
+    const struct { const char* name; QByteArray bytes; } good[] = {
+        {"gbk.txt", gbk(text)}, {"utf8.txt", text.toUtf8()}, {"utf8bom.txt", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"utf16le.txt", utf16le}, {"utf16be.txt", utf16be},
+    };
+    for (const auto& f : good) {
+        SCOPED_TRACE(f.name);
+        db.exec("delete from shou");
+        pf.writeFile(f.name, f.bytes);
+        importFiles(QString(), pf.file(f.name));
+        EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
+        EXPECT_EQ(db.scalar("select group_concat(姓名||'/'||品名, ',') from (select * from shou order by 姓名)").toString(),
+                  "O'Brien/T恤,张三/袜子");
+        Form18->show();
+    }
+
+    QByteArray zero = gbk(text) + gbk(text);
+    zero.insert(gbk(text).size() + 10, '\0');
+    const struct { const char* name; QByteArray bytes; QString message; } refused[] = {
+        {"zero.txt", zero, vt::transfer::zeroByteMessage("zero.txt", 2)},
+        {"binary.txt", QByteArray("\x80\xFF\x80\xFF abc\r\n"), QStringLiteral("binary.txt：文件的编码无法识别（可导入GBK、UTF-8或UTF-16编码的文件），无法导入！")},
+    };
+    for (const auto& f : refused) {
+        SCOPED_TRACE(f.name);
+        db.exec("delete from shou");
+        pf.writeFile(f.name, f.bytes);
+        importFiles(QString(), pf.file(f.name));
+        EXPECT_FALSE(Form18->ImportWorker->Succeeded);
+        EXPECT_EQ(Form14->Label1->text(), f.message);
+        EXPECT_EQ(rows(), 0);
+        Form14->hide();
+    }
+    EXPECT_TRUE(vt::transfer::zeroByteMessage("zero.txt", 2).contains(QStringLiteral("2行")));
+}
+
+// The platform's reports saved as UTF-8 with its mark and as UTF-16 read like the GBK ones.
+TEST_F(ImportDialogTest, MarkedUtf8AndUtf16ReportsAreDecoded)
+{
+    const QString order = vt::text::fromGbk(orderReport("2015090188776655", "O'Brien"));
+    const QString item = QString::fromUtf8("\"订单编号\",\"标题\",\"价格\",\"购买数量\",\"外部系统编号\",\"商品属性\",\"套餐信息\",\"备注\",\"订单状态\"\n"
+                                           "=\"2015090188776655\",\"t\",\"5\",\"1\",\"A\",\"null\",\"null\",\"\",\"x\"\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (QChar ch : item)
+        utf16 += char(ch.unicode() & 0xFF), utf16 += char(ch.unicode() >> 8);
+    pf.writeFile("order.csv", "\xEF\xBB\xBF" + order.toUtf8());
+    pf.writeFile("item.csv", utf16);
+    importFiles(pf.file("order.csv"), pf.file("item.csv"));
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
+    EXPECT_EQ(db.scalar("select group_concat(商家编码, ',') from shou").toString(), "A");
+}

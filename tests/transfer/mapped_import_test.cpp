@@ -48,13 +48,21 @@ TEST(MappedImport, Addresses)
 
 TEST(MappedImport, RowsCarryTheRecipientDownAndStopAtAnEmptyRow)
 {
-    const QList<QStringList> sheet = {
+    const QList<QStringList> texts = {
         {"收货人", "电话", "地址", "品名", "代收金额", "单位名称", "快递单号", "其它"},
         {"O'Brien", "0571-1 13800000000", "浙江省杭州市西湖区文三路1号", "100%棉", "25", "某公司", "No:SF1", ""},
         {"", "", "", "袜子", "", "", "", "x"},
         {"", "", "", "", "", "", "", ""},
         {"不读", "1", "", "", "", "", "", ""},
     };
+    SheetRows sheet;
+    for (const QStringList& r : texts) {
+        SheetRow row;
+        for (int c = 0; c < r.size(); ++c)
+            if (!r[c].isEmpty())
+                row.insert(c, r[c]);
+        sheet << row;
+    }
     const QStringList columns = {"姓名", "电话", "地址", "品名", "代收金额", "单位名称", "快递单号", ""};
     const QList<FixedOrder> o = mappedOrders(sheet, columns, "JD", QDateTime(QDate(2024, 3, 5), QTime(10, 0)),
                                              [](int n) { return QStringLiteral("ID%1").arg(n); }, provinceOf);

@@ -10,6 +10,8 @@
 #include "tests/support/ProgramFolder.h"
 #include "transfer/BackupWindow.h"
 #include "transfer/Package.h"
+#include "transfer/Spreadsheet.h"
+#include "transfer/FileWork.h"
 #include "transfer/TForm18.h"
 
 #include <QAction>
@@ -199,6 +201,8 @@ TEST_F(PackageRoadTest, ExportPackImport)
     Form18->RadioButton3->click();
     Form18->Edit2->setText(package);
     Form18->SpeedButton6->click();
+    // Unpacking and reading run off the GUI thread; the import follows on the timer.
+    waitFor([] { return !Form18->FileReading->running(); });
     ASSERT_TRUE(Form18->Timer1->isActive()) << script.texts().join('|').toStdString();
     waitFor([] { return !Form18->Timer1->isActive(); });
     EXPECT_EQ(db.scalar("select count(*) from shou where 订单号 in ('P1','P2')").toInt(), 2);
@@ -212,6 +216,27 @@ TEST_F(PackageRoadTest, ExportPackImport)
     Form18->show();
     Form18->Edit2->setText(pf.file("fake.de"));
     Form18->SpeedButton6->click();
+    waitFor([] { return !Form18->FileReading->running(); });
+    QApplication::processEvents();
     EXPECT_FALSE(Form18->Timer1->isActive());
     EXPECT_TRUE(script.texts().last().startsWith("加密订单文件无法打开！"));
+
+    // A small package listing a large bookmd.det: refused from its listing, nothing unpacked.
+    QTemporaryDir big;
+    {
+        QFile f(big.filePath("bookmd.det"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(vt::transfer::kMaxImportFileBytes + 1)); // a hole: zeros, nothing on disk
+    }
+    const QString bomb = out.filePath("bomb.de");
+    ASSERT_TRUE(vt::os::createArchive(bomb, {"bookmd.det"}, big.path(), vt::transfer::packagePassword(pf.path()), 1).ok);
+    EXPECT_LT(QFileInfo(bomb).size(), 1024 * 1024);
+    Form18->show();
+    Form18->Edit2->setText(bomb);
+    Form18->SpeedButton6->click();
+    waitFor([] { return !Form18->FileReading->running(); });
+    QApplication::processEvents();
+    EXPECT_FALSE(Form18->Timer1->isActive());
+    EXPECT_TRUE(script.texts().last().contains(QStringLiteral("超过了单个文件128.0MB的上限"))) << script.texts().last().toStdString();
+    EXPECT_EQ(QDir(pf.path()).entryList({".package-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
 }

@@ -4,7 +4,9 @@
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -12,12 +14,23 @@ using namespace vt::transfer;
 
 namespace {
 
-std::string table(const QList<QStringList>& rows)
+std::string table(const SheetRows& rows)
 {
     QStringList out;
-    for (const QStringList& r : rows)
-        out << r.join(u'|');
+    for (const SheetRow& r : rows)
+        out << rowTexts(r).join(u'|');
     return out.join(u'\n').toStdString();
+}
+
+// A workbook whose first sheet is the given XML, packed by libzip (deflated: small on disk).
+void writeSheetXlsx(const QString& path, const QByteArray& sheetXml)
+{
+    int err = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(zip, nullptr);
+    zip_source_t* src = zip_source_buffer(zip, sheetXml.constData(), zip_uint64_t(sheetXml.size()), 0);
+    ASSERT_GE(zip_file_add(zip, "xl/worksheets/sheet1.xml", src, ZIP_FL_ENC_UTF_8), 0);
+    ASSERT_EQ(zip_close(zip), 0);
 }
 
 // A small workbook written part by part: shared and inline strings, a number, a date style.
@@ -68,7 +81,7 @@ TEST(Spreadsheet, FilesByTheirFirstBytes)
     vt::test::TempProgramFolder pf;
     writeXlsx(pf.file("book.xls")); // an xlsx under an .xls name
     ASSERT_FALSE(HasFatalFailure());
-    QList<QStringList> rows;
+    SheetRows rows;
     QString error;
     ASSERT_TRUE(readSpreadsheet(pf.file("book.xls"), &rows, &error)) << error.toStdString();
     EXPECT_EQ(table(rows), "收件人||电话|日期|金额\n"
@@ -90,7 +103,7 @@ TEST(Spreadsheet, FilesByTheirFirstBytes)
 // a missing row, a telephone stored as a number, RK integers and date cells.
 TEST(Spreadsheet, HandMadeXls)
 {
-    QList<QStringList> rows;
+    SheetRows rows;
     QString error;
     ASSERT_TRUE(readSpreadsheet(QStringLiteral(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls"), &rows, &error))
         << error.toStdString();
@@ -124,10 +137,124 @@ TEST(Spreadsheet, DamagedFilesAreRefused)
                           Case{"sheet.xls", "表格文件已损坏或不完整，无法读取！"},
                           Case{"empty.xls", "表格文件是空的！"},
                           Case{"missing.xls", "Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"}}) {
-        QList<QStringList> rows;
+        SheetRows rows;
         QString error;
         EXPECT_FALSE(readSpreadsheet(pf.file(c.file), &rows, &error)) << c.file;
         EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.file;
         EXPECT_TRUE(rows.isEmpty());
     }
+}
+
+// One cell at column XFD in each of 20,000 rows: a file of a few KB that a padded reader
+// expands to gigabytes. It is refused with the message naming the bounds, fast.
+TEST(Spreadsheet, WideSheetIsRefusedNamingTheLimit)
+{
+    vt::test::TempProgramFolder pf;
+    QByteArray xml = "<worksheet><sheetData>";
+    for (int r = 1; r <= 20000; ++r)
+        xml += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+    xml += "</sheetData></worksheet>";
+    writeSheetXlsx(pf.file("wide.xlsx"), xml);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_LT(QFileInfo(pf.file("wide.xlsx")).size(), 200 * 1024);
+    QElapsedTimer t;
+    t.start();
+    SheetRows rows;
+    QString error;
+    EXPECT_FALSE(readSpreadsheet(pf.file("wide.xlsx"), &rows, &error));
+    EXPECT_EQ(error, sheetLimitMessage());
+    EXPECT_TRUE(error.contains(QString::number(kMaxSheetColumns)));
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_LT(t.elapsed(), 5000);
+
+    // Past the row bound, and a row number far beyond it, are refused alike.
+    for (const QByteArray& last : {QByteArray::number(kMaxSheetRows + 1), QByteArray("1048576")}) {
+        writeSheetXlsx(pf.file("tall.xlsx"), "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\""
+                                                 + last + "\"><c r=\"A" + last + "\"><v>2</v></c></row></sheetData></worksheet>");
+        EXPECT_FALSE(readSpreadsheet(pf.file("tall.xlsx"), &rows, &error)) << last.constData();
+        EXPECT_EQ(error, sheetLimitMessage());
+    }
+}
+
+// Within the bounds a row holds only the cells it has: one cell at the last allowed column.
+TEST(Spreadsheet, RowsStaySparse)
+{
+    vt::test::TempProgramFolder pf;
+    QByteArray xml = "<worksheet><sheetData>";
+    for (int r = 1; r <= 2000; ++r)
+        xml += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r)
+            + "</v></c><c r=\"IV" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>far</t></is></c></row>";
+    xml += "</sheetData></worksheet>";
+    writeSheetXlsx(pf.file("sparse.xlsx"), xml);
+    ASSERT_FALSE(HasFatalFailure());
+    SheetRows rows;
+    QString error;
+    ASSERT_TRUE(readSpreadsheet(pf.file("sparse.xlsx"), &rows, &error)) << error.toStdString();
+    ASSERT_EQ(rows.size(), 2000);
+    for (const SheetRow& r : rows)
+        ASSERT_EQ(r.size(), 2);
+    EXPECT_EQ(rows[9].value(0), "10");
+    EXPECT_EQ(rows[9].value(255), "far");
+    EXPECT_EQ(rows[9].value(100), QString());
+}
+
+// An .xls that is really an HTML page: spans count as the rows, columns and cells they cover,
+// and are counted before the table is laid out (300 rows of colspan=20000 took 36 s and 712 MB).
+TEST(Spreadsheet, SpansOfAnHtmlPageCountAgainstTheBounds)
+{
+    vt::test::TempProgramFolder pf;
+    struct Case {
+        const char* name;
+        QByteArray row;
+        int rows;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"colspan", "<tr><td colspan=20000>x</td></tr>", 300, false},
+        {"quoted colspan", "<tr><td COLSPAN = \"300\">x</td></tr>", 2, false},
+        {"rowspan", "<tr><td rowspan='200000'>x</td></tr>", 1, false},
+        {"wide rows of plain cells", "<tr>" + QByteArray("<td>1</td>").repeated(300) + "</tr>", 2, false},
+        {"spans within the bounds", "<tr><td colspan=3>收件人</td><td rowspan=2>电话</td></tr>", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pf.writeFile("page.xls", "<html><body><table>" + c.row.repeated(c.rows) + "</table></body></html>");
+        QElapsedTimer t;
+        t.start();
+        SheetRows rows;
+        QString error;
+        EXPECT_EQ(readSpreadsheet(pf.file("page.xls"), &rows, &error), c.ok) << error.toStdString();
+        if (!c.ok)
+            EXPECT_EQ(error, sheetLimitMessage());
+        EXPECT_LT(t.elapsed(), 3000);
+    }
+}
+
+// Text sheets (CSV under an .xls name) in UTF-8 and UTF-16 read as their text; other bytes are refused.
+TEST(Spreadsheet, CsvSheetsInEveryMarkedEncoding)
+{
+    vt::test::TempProgramFolder pf;
+    const QString text = QStringLiteral("收件人,电话\r\n张三,138\r\n");
+    QByteArray utf16le("\xFF\xFE", 2);
+    for (QChar ch : text)
+        utf16le += char(ch.unicode() & 0xFF), utf16le += char(ch.unicode() >> 8);
+    const struct { const char* name; QByteArray bytes; } files[] = {
+        {"gbk", vt::text::toGbk(text)},
+        {"utf8", text.toUtf8()},
+        {"utf8 with mark", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"utf16", utf16le},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        pf.writeFile("t.xls", f.bytes);
+        SheetRows rows;
+        QString error;
+        ASSERT_TRUE(readSpreadsheet(pf.file("t.xls"), &rows, &error)) << error.toStdString();
+        EXPECT_EQ(table(rows), "收件人|电话\n张三|138");
+    }
+    pf.writeFile("t.xls", QByteArray("a,b\r\n\x80\xFF\x80,c\r\n"));
+    SheetRows rows;
+    QString error;
+    EXPECT_FALSE(readSpreadsheet(pf.file("t.xls"), &rows, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("编码"))) << error.toStdString();
 }

@@ -1,0 +1,46 @@
+#include "TestMakerKey.h"
+
+#include <mutex>
+#include <sodium.h>
+
+namespace {
+
+struct KeyPair {
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+};
+
+const KeyPair& keyPair()
+{
+    static KeyPair k;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sodium_init() < 0 || crypto_sign_keypair(k.pk, k.sk) != 0)
+            std::abort();
+    });
+    return k;
+}
+
+} // namespace
+
+namespace vt::app {
+
+// The program's built-in key, in this test binary the public key of the tests' pair.
+QByteArray makerPublicKey()
+{
+    return QByteArray(reinterpret_cast<const char*>(keyPair().pk), crypto_sign_PUBLICKEYBYTES);
+}
+
+} // namespace vt::app
+
+namespace vt::test {
+
+QByteArray testSignature(const QByteArray& package)
+{
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(package.constData()),
+                         static_cast<unsigned long long>(package.size()), keyPair().sk);
+    return QByteArray(reinterpret_cast<const char*>(sig), crypto_sign_BYTES).toBase64() + "\n";
+}
+
+} // namespace vt::test

@@ -1,0 +1,133 @@
+// What a start finds of a restore, backup or extraction that did not end: a swap of restored
+// files cut short by a crash is completed, restored databases that cannot be used are offered
+// back for the ones they replaced, and scratch folders of killed runs are removed.
+#include "StartedProgram.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int count(const QString& file, const QString& sql)
+{
+    vt::db::Connection c;
+    return c.open(file) ? c.scalar(sql).toInt() : -1;
+}
+
+void exec(const QString& file, const QString& sql)
+{
+    vt::db::Connection c;
+    ASSERT_TRUE(c.open(file));
+    c.exec(sql);
+}
+
+// Writes the journal a swap keeps in .replaced/ while its files move.
+void writeJournal(vt::test::TempProgramFolder& pf, const char* state, const QString& scratch, const QByteArray& more = {})
+{
+    QDir().mkpath(pf.file(".replaced"));
+    pf.writeFile(".replaced/swap", QByteArray("state=") + state + "\nscratch=" + scratch.toUtf8()
+                                       + "\nfile=order.dba\nfile=backup.dba\nfile=wetcn.dba\n" + more);
+}
+
+// Killed between its renames: order.dba is the restored one, backup.dba and the marker still
+// wait in the scratch folder. The start completes the swap, so the two databases are of one date.
+class SwapCutShortTest : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        const QString scratch = pf.file(".restore-Ab12Cd");
+        QDir().mkpath(scratch);
+        QFile::copy(pf.file("order.dba"), scratch + "/order.dba");
+        QFile::copy(pf.file("backup.dba"), scratch + "/backup.dba");
+        pf.writeFile(".restore-Ab12Cd/wetcn.dba", "");
+        exec(scratch + "/order.dba", "insert into shou (订单号,tid) values ('RESTORED-1','RESTORED-1')");
+        exec(scratch + "/backup.dba", "insert into shou (订单号,tid) values ('HISTORY-1','HISTORY-1')");
+        exec(pf.file("order.dba"), "insert into shou (订单号,tid) values ('OLD-1','OLD-1')");
+        writeJournal(pf, "swap", ".restore-Ab12Cd");
+        // The first file had moved: the old one aside, the restored one in.
+        QFile::rename(pf.file("order.dba"), pf.file(".replaced/order.dba"));
+        QFile::rename(scratch + "/order.dba", pf.file("order.dba"));
+    }
+};
+
+} // namespace
+
+TEST_F(SwapCutShortTest, TheStartCompletesTheSwap)
+{
+    EXPECT_TRUE(script.texts().filter(QStringLiteral("恢复")).isEmpty()) << script.texts().join('|').toStdString();
+    EXPECT_EQ(count(pf.file("order.dba"), "select count(*) from shou where tid='RESTORED-1'"), 1);
+    EXPECT_EQ(count(pf.file("order.dba"), "select count(*) from shou where tid='OLD-1'"), 0);
+    EXPECT_EQ(count(pf.file("backup.dba"), "select count(*) from shou where tid='HISTORY-1'"), 1);
+    EXPECT_TRUE(QFileInfo::exists(pf.file("wetcn.dba")));
+    // Opened cleanly: the replaced files and the scratch folder are gone.
+    EXPECT_FALSE(QFileInfo::exists(pf.file(".replaced")));
+    EXPECT_FALSE(QFileInfo::exists(pf.file(".restore-Ab12Cd")));
+}
+
+namespace {
+
+// The swap ended, but the restored order.dba is another program's database: the start says so
+// and, when the user agrees, puts back the files it replaced.
+class RestoredUnusableTest : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        exec(pf.file("order.dba"), "insert into shou (订单号,tid) values ('OLD-1','OLD-1')");
+        QFile::remove(pf.file("wetcn.dba"));
+        writeJournal(pf, "check", ".restore-gone", "added=wetcn.dba\n");
+        QFile::rename(pf.file("order.dba"), pf.file(".replaced/order.dba"));
+        QFile::copy(pf.file("backup.dba"), pf.file(".replaced/backup.dba"));
+        {
+            vt::db::Connection c;
+            ASSERT_TRUE(c.create(pf.file("order.dba")));
+            c.execNative("CREATE TABLE t (x TEXT)");
+        }
+        pf.writeFile("wetcn.dba", "");
+        script.answer(vt::ui::Yes);
+    }
+};
+
+} // namespace
+
+TEST_F(RestoredUnusableTest, TheStartOffersTheReplacedFilesBack)
+{
+    ASSERT_FALSE(script.texts().isEmpty());
+    EXPECT_TRUE(script.texts().first().startsWith(QStringLiteral("恢复的数据无法使用"))) << script.texts().first().toStdString();
+    EXPECT_TRUE(script.texts().first().contains(QStringLiteral("tuser")));
+    EXPECT_EQ(count(pf.file("order.dba"), "select count(*) from shou where tid='OLD-1'"), 1);
+    EXPECT_FALSE(QFileInfo::exists(pf.file(".replaced")));
+    // The restore added the marker, which had no earlier version: it goes with the rest.
+    EXPECT_FALSE(QFileInfo::exists(pf.file("wetcn.dba")));
+}
+
+namespace {
+
+class LeftScratchTest : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        for (const char* d : {".backup-a1", ".restore-b2", ".extract-c3", ".package-d4", "com/.extract-e5"}) {
+            QDir().mkpath(pf.file(d) + "/deep");
+            pf.writeFile(QString::fromLatin1(d) + "/deep/order.dba", QByteArray(4096, 'z'));
+        }
+        QDir().mkpath(pf.file("keep-me"));
+    }
+};
+
+} // namespace
+
+TEST_F(LeftScratchTest, ScratchFoldersOfKilledRunsAreRemoved)
+{
+    for (const char* d : {".backup-a1", ".restore-b2", ".extract-c3", ".package-d4", "com/.extract-e5"})
+        EXPECT_FALSE(QFileInfo::exists(pf.file(d))) << d;
+    EXPECT_TRUE(QFileInfo::exists(pf.file("keep-me")));
+    EXPECT_TRUE(QFileInfo::exists(pf.file("order.dba")));
+}
