@@ -104,11 +104,15 @@ RestoreResult commitRestore(PreparedRestore& prepared, const QString& programFol
             return failed(QStringLiteral("数据库%1正在使用，数据未恢复！").arg(name));
     }
     const QString marker = QString::fromUtf8(kBackupMarker);
-    QFile::remove(programFolder + marker);
     const QString dir = prepared.scratch->path() + u'/';
     QStringList order = prepared.files;
     order.removeAll(marker);
     order << marker;
+    // Whatever modes the archive kept, the restored files are the owner's alone.
+    for (const QString& name : order)
+        if (!QFile::setPermissions(dir + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return failed(QStringLiteral("文件%1无法恢复！").arg(name));
+    QFile::remove(programFolder + marker);
     for (const QString& name : order) {
         const QByteArray from = QFile::encodeName(dir + name);
         const QByteArray to = QFile::encodeName(programFolder + name);
