@@ -991,7 +991,7 @@ TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool
         throw;
     } catch (const vt::db::DbError& e) {
         d_->endPage(false);
-        throw ConversionError(e.message());
+        throw ConversionError(e.message(), true);
     }
 }
 
@@ -1005,7 +1005,7 @@ void TradeConverter::commit()
     try {
         d_->commit();
     } catch (const vt::db::DbError& e) {
-        throw ConversionError(e.message());
+        throw ConversionError(e.message(), true);
     }
 }
 
