@@ -52,6 +52,9 @@ TForm1::TForm1(QWidget* owner)
     MainWindow = this;
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Vantrel"));
+    // However the program ends, no worker outlives the event loop.
+    if (qApp)
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopWorkers(); });
     BuildControls();
     BuildOrderPage();
     BuildProvincePanel(TabSheet1);
@@ -334,7 +337,7 @@ bool TForm1::FormCloseQuery()
     if (vt::ui::messageBox(QStringLiteral("确定要退出程序吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
                            vt::ui::Icon::Question) != vt::ui::Yes)
         return false;
-    StopDownloadWorkers();
+    StopWorkers();
     if (TaskKeys)
         TaskKeys(0, 0, "0", "", 0, 0);
     ExitSettingsFailed = false;
@@ -346,6 +349,14 @@ bool TForm1::FormCloseQuery()
     ADOConnection1.close();
     vt::ui::terminate();
     return true;
+}
+
+void TForm1::StopWorkers()
+{
+    // The import first: until it has ended it may still start a merge worker.
+    StopFileWorkers();
+    StopDownloadWorkers();
+    StopTransferWorkers();
 }
 
 void TForm1::closeEvent(QCloseEvent* e)

@@ -1,5 +1,8 @@
 // Start-up database work on a large order book: compaction, archive pass, purge and the default
-// list, against the same SQLite work done by the sqlite3 command-line tool.
+// list, as the main window runs them when it is created, against the same statements run
+// in-process through the SQLite C API on copies of the same files (the compacted copy synced and
+// renamed into place, every row of the default list stepped and its values read).
+// Last line: ratio=<ours/C API>.
 #include "platform/ui/Session.h"
 #include "BenchTiming.h"
 #include "app/TForm1.h"
@@ -11,11 +14,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -92,24 +96,78 @@ double runOurs(const QString& folder)
     return ms;
 }
 
+void execOrDie(sqlite3* db, const QString& sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "baseline statement failed: %s\n%s\n", err ? err : "", qPrintable(sql));
+        std::exit(1);
+    }
+}
+
+// Steps every row of the statement and reads each value, as a list that shows the rows does.
+void readAll(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
+    const int n = sqlite3_column_count(st);
+    qint64 bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < n; ++c)
+            bytes += sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c) : 8;
+    sqlite3_finalize(st);
+    if (bytes < 0)
+        std::exit(1);
+}
+
+void syncFile(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 double runRaw(const QString& folder, const QString& listSql)
 {
     const QString order = folder + "order.dba";
-    const QString sql = QStringLiteral(
-        "ATTACH '%1backup.dba' AS h;"
-        "BEGIN; INSERT INTO h.shou SELECT * FROM shou WHERE outb=1; UPDATE shou SET outb=2 WHERE outb=1; COMMIT;"
-        "DELETE FROM shou WHERE outb=2 AND printime < julianday('now','localtime') - 2415018.5 - 1;"
-        "%2;").arg(folder, listSql);
+    const QString copy = folder + "item.de";
     vt::bench::Stopwatch t;
-    QProcess::execute("sqlite3", {order, QStringLiteral("VACUUM INTO '%1item.de'").arg(folder)});
-    QFile::remove(order);
-    QFile::rename(folder + "item.de", order);
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start("sqlite3", {order, sql});
-    p.waitForFinished(-1);
+    {
+        vt::bench::SqliteFile src(order);
+        execOrDie(src.handle(), QStringLiteral("VACUUM INTO '%1'").arg(copy));
+    }
+    syncFile(copy, O_RDWR);
+    std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(order).constData());
+    syncFile(folder, O_RDONLY | O_DIRECTORY);
+
+    vt::bench::SqliteFile db(order);
+    sqlite3* h = db.handle();
+    readAll(h, "select * from tuser");
+    execOrDie(h, "update shou set gid=0 where gid=1");
+    QStringList cols;
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "select * from shou", -1, &st, nullptr);
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            cols << QLatin1Char('"') + QString::fromUtf8(sqlite3_column_name(st, c)) + QLatin1Char('"');
+        sqlite3_finalize(st);
+    }
+    const QString list = cols.join(u',');
+    execOrDie(h, QStringLiteral("ATTACH '%1backup.dba' AS h").arg(folder));
+    execOrDie(h, "BEGIN");
+    execOrDie(h, QStringLiteral("INSERT INTO h.shou (%1) SELECT %1 FROM shou WHERE outb=1").arg(list));
+    execOrDie(h, "UPDATE shou SET outb=2 WHERE outb=1");
+    execOrDie(h, "COMMIT");
+    execOrDie(h, "DELETE FROM shou WHERE outb=2 AND printime < julianday('now','localtime') - 2415018.5 - 1");
+    readAll(h, listSql);
+    readAll(h, "select id,zid,品名,简称,modi,type,modified from jxc_citem where type<>1 and modi=1 order by type desc");
+    db.close();
     return t.ms();
 }
+
+constexpr int kRuns = 3;
 
 } // namespace
 
@@ -135,15 +193,15 @@ int main(int argc, char** argv)
           "(ordercount>1 and refound<2)) order by pay_time DESC,tid,orderno";
 
     std::vector<double> ours, raw;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kRuns; ++i) {
         copyFiles(seed, work);
         raw.push_back(runRaw(work, listSql));
         copyFiles(seed, work);
         ours.push_back(runOurs(work));
     }
     const double o = vt::bench::median(ours), r = vt::bench::median(raw);
-    std::printf("start-up database work, 100000 rows + 500000 history rows (median of 5)\n");
-    std::printf("ours_ms=%.1f\nsqlite3_cli_ms=%.1f\n", o, r);
+    std::printf("start-up database work, 100000 rows + 500000 history rows (median of %d)\n", kRuns);
+    std::printf("ours_ms=%.1f\nc_api_ms=%.1f\n", o, r);
     std::printf("ratio=%.2f\n", o / r);
     return 0;
 }

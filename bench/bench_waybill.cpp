@@ -1,8 +1,11 @@
-// 1,000 waybill numbers fetched one by one from a loopback relay: our path (request built from
-// the order row, posted through the HTTP client, reply read, number stored in the order row as
-// the get-number window stores it) against a bare libcurl loop posting the same bodies. Both
-// open a connection per request (HTTP/1.0, no reuse), as the program's client does.
-// Last line: ratio=<ours/baseline>.
+// Waybill numbers fetched one by one from a loopback relay: our path (request built from the order
+// row, posted through the HTTP client, reply read, number stored in the order row as the
+// get-number window stores it) against a bare libcurl loop posting the same bodies. Both open a
+// connection per request (HTTP/1.0, no reuse), as the program's client does.
+// (1) 1,000 numbers from a relay that answers at once: what the program costs per order.
+// (2) 500 numbers from a relay that answers after 20 ms, as a near one does: the program must add
+//     nothing to the network's time (ratio_latency=<ours/bare>, goal <= 1.1).
+// Last line: ratio=<ours/baseline> of (1).
 #include "BenchTiming.h"
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Replies.h"
@@ -17,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
 #include <curl/curl.h>
 #include <vector>
@@ -27,6 +31,9 @@ namespace {
 
 constexpr int kOrders = 1000;
 constexpr int kReps = 5;
+constexpr int kLatencyMs = 20;
+constexpr int kLatencyOrders = 500;
+constexpr int kLatencyBlocks = 5; // ours and bare alternate in blocks, so load hits both alike
 
 size_t sink(char* p, size_t s, size_t n, void* out)
 {
@@ -40,16 +47,23 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_ALL);
-    vt::test::FakeHttpServer server;
-    if (!server.start())
+    std::atomic<int> counter{0};
+    auto answer = [&](int delayMs) {
+        return [&counter, delayMs](const vt::test::HttpRequest&) {
+            QByteArray r = "{\"print_data\":\"{\\\"sortation\\\":{\\\"name\\\":\\\"310\\\"},\\\"waybillCode\\\":\\\"75"
+                + QByteArray::number(1000000 + ++counter) + "\\\"}\"}";
+            vt::test::HttpReply reply = vt::test::HttpReply::bytes(r);
+            reply.delayMs = delayMs;
+            return reply;
+        };
+    };
+    vt::test::FakeHttpServer server, slowServer;
+    if (!server.start() || !slowServer.start())
         return 1;
-    int counter = 0;
-    server.on("POST", "/ordhub/waybgeta1.jsp", [&](const vt::test::HttpRequest&) {
-        QByteArray r = "{\"print_data\":\"{\\\"sortation\\\":{\\\"name\\\":\\\"310\\\"},\\\"waybillCode\\\":\\\"75"
-            + QByteArray::number(1000000 + ++counter) + "\\\"}\"}";
-        return vt::test::HttpReply::bytes(r);
-    });
+    server.on("POST", "/ordhub/waybgeta1.jsp", answer(0));
+    slowServer.on("POST", "/ordhub/waybgeta1.jsp", answer(kLatencyMs));
     const QString url = server.baseUrl() + "/ordhub/waybgeta1.jsp";
+    const QString slowUrl = slowServer.baseUrl() + "/ordhub/waybgeta1.jsp";
 
     QTemporaryDir dir;
     const QString path = dir.filePath("order.dba");
@@ -84,7 +98,8 @@ int main(int argc, char** argv)
 
     vt::net::HttpClient http;
     vt::waybill::NumberStore numbers;
-    auto ours = [&](bool store) {
+    // The first `count` orders.
+    auto ours = [&](bool store, const QString& url, int count) {
         vt::db::Dataset q(&db);
         q.setSql("select * from shou");
         q.open();
@@ -95,7 +110,7 @@ int main(int argc, char** argv)
         slice.start();
         if (store)
             numbers.beginGroup(db);
-        for (q.first(); !q.eof(); q.next()) {
+        for (q.first(); !q.eof() && q.recNo() <= count; q.next()) {
             if (store && slice.elapsed() >= vt::waybill::NumberStore::kGroupMs) {
                 numbers.commitGroup();
                 numbers.beginGroup(db);
@@ -113,11 +128,12 @@ int main(int argc, char** argv)
         numbers.release();
         return got;
     };
-    auto baseline = [&] {
+    auto baseline = [&](const QString& url, int count) {
         CURL* c = curl_easy_init();
         const QByteArray u = url.toUtf8();
         int got = 0;
-        for (const QByteArray& b : bodies) {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray& b = bodies[size_t(i)];
             QByteArray out;
             curl_easy_setopt(c, CURLOPT_URL, u.constData());
             curl_easy_setopt(c, CURLOPT_POSTFIELDS, b.constData());
@@ -136,18 +152,37 @@ int main(int argc, char** argv)
     std::vector<double> a, b, c;
     for (int rep = 0; rep < kReps; ++rep) {
         int n1 = 0, n2 = 0, n3 = 0;
-        b.push_back(vt::bench::timeIt([&] { n1 = baseline(); }));
-        c.push_back(vt::bench::timeIt([&] { n3 = ours(false); }));
-        a.push_back(vt::bench::timeIt([&] { n2 = ours(true); }));
+        b.push_back(vt::bench::timeIt([&] { n1 = baseline(url, kOrders); }));
+        c.push_back(vt::bench::timeIt([&] { n3 = ours(false, url, kOrders); }));
+        a.push_back(vt::bench::timeIt([&] { n2 = ours(true, url, kOrders); }));
         if (n1 != kOrders || n2 != kOrders || n3 != kOrders) {
             std::fprintf(stderr, "incomplete run: baseline %d, ours %d/%d\n", n1, n3, n2);
             return 1;
         }
     }
     const double ma = vt::bench::median(a), mb = vt::bench::median(b), mc = vt::bench::median(c);
+
+    // The relay 20 ms away: blocks of orders, ours and bare in turn, each side's blocks summed.
+    constexpr int block = kLatencyOrders / kLatencyBlocks;
+    double latencyOurs = 0, latencyBare = 0;
+    for (int i = 0; i < kLatencyBlocks; ++i) {
+        int n1 = 0, n2 = 0;
+        latencyBare += vt::bench::timeIt([&] { n1 = baseline(slowUrl, block); });
+        latencyOurs += vt::bench::timeIt([&] { n2 = ours(true, slowUrl, block); });
+        if (n1 != block || n2 != block) {
+            std::fprintf(stderr, "incomplete run at 20 ms: baseline %d, ours %d\n", n1, n2);
+            return 1;
+        }
+    }
+
     // ours_ms includes one committed write per order, which the bare loop does not do.
-    std::printf("orders=%d\nbaseline_ms=%.1f\nours_without_store_ms=%.1f\nours_ms=%.1f\nratio_without_store=%.2f\n"
-                "ratio=%.2f\n", kOrders, mb, mc, ma, mc / mb, ma / mb);
+    std::printf("orders=%d\nbaseline_ms=%.1f\nours_without_store_ms=%.1f\nours_ms=%.1f\nratio_without_store=%.2f\n",
+                kOrders, mb, mc, ma, mc / mb);
+    std::printf("ours_per_order_us=%.1f\nbare_per_order_us=%.1f\n", ma * 1000 / kOrders, mb * 1000 / kOrders);
+    std::printf("latency_orders=%d\nlatency_ms_per_request=%d\nlatency_bare_ms=%.1f\nlatency_ours_ms=%.1f\n"
+                "ratio_latency=%.3f\n",
+                kLatencyOrders, kLatencyMs, latencyBare, latencyOurs, latencyOurs / latencyBare);
+    std::printf("ratio=%.2f\n", ma / mb);
     curl_global_cleanup();
     return 0;
 }

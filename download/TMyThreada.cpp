@@ -197,12 +197,13 @@ void TMyThreada::startMergeWorker(bool autoMerge, const QString& closingMessage)
 
 void TMyThreada::run()
 {
+    // Nothing may leave the progress window without a way to close it.
     try {
         Execute();
-    } catch (const std::exception& e) {
-        // Nothing may leave the progress window without a way to close it.
+    } catch (const vt::db::DbError& e) {
+        showFailureText(kSaveFailed + e.message(), Outcome::SaveFailed);
+    } catch (const std::exception&) {
         showFailureText(kBadPage, Outcome::BadPage);
-        Q_UNUSED(e);
     }
 }
 
@@ -229,7 +230,7 @@ void TMyThreada::Execute()
     vt::db::Connection db;
     QString dbError;
     if (!db.open(s.databasePath, &dbError)) {
-        showFailureText(QStringLiteral("订单数据库打开失败：") + dbError, Outcome::BadPage);
+        showFailureText(QStringLiteral("订单数据库打开失败：") + dbError, Outcome::SaveFailed);
         return;
     }
 
@@ -338,7 +339,7 @@ void TMyThreada::Execute()
             converter.commit();
             return true;
         } catch (const ConversionError& e) {
-            showFailureText(kSaveFailed + e.message(), Outcome::BadPage);
+            showFailureText(kSaveFailed + e.message(), Outcome::SaveFailed);
             return false;
         }
     };
@@ -469,8 +470,13 @@ void TMyThreada::Execute()
                 detailFailed = true;
                 pageNumber = 1;
             }
-        } catch (const ConversionError&) {
-            showFailureText(kBadPage, Outcome::BadPage);
+        } catch (const ConversionError& e) {
+            // A page that parsed but holds a value the rows cannot take is a bad page; a
+            // database that refused the rows is named as such.
+            if (e.databaseFailure())
+                showFailureText(kSaveFailed + e.message(), Outcome::SaveFailed);
+            else
+                showFailureText(kBadPage, Outcome::BadPage);
             return;
         }
         ++pages_;

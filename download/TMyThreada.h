@@ -56,9 +56,10 @@ public:
 
     // How the last run ended.
     // DetailFailed: completed, but a memo or message request failed twice and the rest of that
-    // page was left out.
+    // page was left out. SaveFailed: the database refused the orders (opening it, storing or
+    // committing them); the message names it.
     enum class Outcome { NotRun, Completed, DetailFailed, NothingToFetch, SpanTooLong, NetworkFailure,
-                         Refused, BadPage, BadWindow, Unaccepted, Stopped };
+                         Refused, BadPage, BadWindow, Unaccepted, Stopped, SaveFailed };
     Outcome outcome() const { return outcome_; }
     // Pages accepted in the last run.
     int pagesStored() const { return pages_; }

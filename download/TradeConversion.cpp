@@ -989,7 +989,7 @@ TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool
         throw;
     } catch (const vt::db::DbError& e) {
         d_->endPage(false);
-        throw ConversionError(e.message());
+        throw ConversionError(e.message(), true);
     }
 }
 
@@ -1003,7 +1003,7 @@ void TradeConverter::commit()
     try {
         d_->commit();
     } catch (const vt::db::DbError& e) {
-        throw ConversionError(e.message());
+        throw ConversionError(e.message(), true);
     }
 }
 

@@ -23,13 +23,17 @@ struct ConversionSettings {
     QString base;           // relay base for the memo and message requests
 };
 
-// A value the conversion cannot use (a fee that is no number, a database refusal).
+// A value the conversion cannot use (a fee that is no number), or the database refusing the
+// rows (databaseFailure: the page itself was sound).
 class ConversionError : public std::runtime_error {
 public:
-    explicit ConversionError(const QString& msg) : std::runtime_error(msg.toStdString()), msg_(msg) {}
+    explicit ConversionError(const QString& msg, bool databaseFailure = false)
+        : std::runtime_error(msg.toStdString()), msg_(msg), database_(databaseFailure) {}
     QString message() const { return msg_; }
+    bool databaseFailure() const { return database_; }
 private:
     QString msg_;
+    bool database_;
 };
 
 // Parses a trimmed page reply: its GBK bytes first, the UTF-8 form when that fails or when a

@@ -1,7 +1,8 @@
+// Requests are long concatenations: built in one allocation each.
+#define QT_USE_QSTRINGBUILDER
 #include "ewaybill/Requests.h"
 
 #include "platform/text/Gbk.h"
-#include <QRegularExpression>
 
 namespace vt::ewaybill {
 
@@ -40,10 +41,17 @@ QString esc(const RequestContext& c, const QString& raw)
 // A bare number: kept when it is one, else sent as a quoted text so the request stays well formed.
 QString bare(const RequestContext& c, const QString& raw)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    if (number.match(raw).hasMatch())
-        return raw;
-    return esc(c, raw);
+    // -?[0-9]+(\.[0-9]+)?
+    const auto digits = [&](qsizetype i) {
+        const qsizetype from = i;
+        while (i < raw.size() && raw[i] >= u'0' && raw[i] <= u'9')
+            ++i;
+        return i > from ? i : qsizetype(-1);
+    };
+    qsizetype i = digits(raw.startsWith(u'-') ? 1 : 0);
+    if (i > 0 && i < raw.size() && raw[i] == u'.')
+        i = digits(i + 1);
+    return i == raw.size() ? raw : esc(c, raw);
 }
 
 QString key(const RequestContext& c, const char* name)
@@ -153,8 +161,8 @@ QString orderPart(const RequestContext& c, const Row& o, const Row& s)
     if (c.route == Route::EOrder) {
         const QString carrier = field(s, QStringLiteral("快递"));
         const QString orderCode = lib
-            ? cutBytes(carrier, 1) + f("订单号") + f("付款方式")
-            : cutBytes(carrier, 3) + cutBytes(field(s, QStringLiteral("电话")), 11) + f("订单号") + f("付款方式");
+            ? QString(cutBytes(carrier, 1) + f("订单号") + f("付款方式"))
+            : QString(cutBytes(carrier, 3) + cutBytes(field(s, QStringLiteral("电话")), 11) + f("订单号") + f("付款方式"));
         return key(c, "PayType") + (f("type") == QLatin1String("d2") ? QStringLiteral("2,") : QStringLiteral("1,"))
             + key(c, "OrderCode") + esc(c, orderCode) + QLatin1Char(',')
             + key(c, "Receiver") + QLatin1Char('{')
@@ -164,7 +172,7 @@ QString orderPart(const RequestContext& c, const Row& o, const Row& s)
             + key(c, "ProvinceName") + esc(c, f("省")) + QLatin1Char(',')
             + key(c, "CityName") + esc(c, f("城市")) + QLatin1Char(',')
             + key(c, "Address") + esc(c, detail)
-            + (c.builder == Builder::Parcels ? QString() : QLatin1Char(',') + key(c, "PostCode") + esc(c, f("邮编")))
+            + (c.builder == Builder::Parcels ? QString() : QString(QLatin1Char(',') + key(c, "PostCode") + esc(c, f("邮编"))))
             + QStringLiteral("},")
             + key(c, "Commodity") + QStringLiteral("[{") + key(c, "GoodsName") + esc(c, contents) + QStringLiteral("}],")
             + key(c, "Quantity") + bare(c, f("总数量")) + QLatin1Char(',')

@@ -1,5 +1,6 @@
 #include "store/DatabaseFiles.h"
 #include "platform/db/Database.h"
+#include "platform/db/OwnerOnly.h"
 #include "platform/os/Os.h"
 #include "platform/text/IniFile.h"
 
@@ -67,6 +68,9 @@ CompactResult compactWorkingDatabase(const QString& programFolder)
         src.setMarkUse(false);
         if (src.open(orderPath)) {
             try {
+                // The copy is owner-only before the first page goes into it.
+                if (!db::createOwnerOnly(copyPath))
+                    throw db::DbError(QStringLiteral("cannot create %1").arg(copyPath));
                 src.execNative(QStringLiteral("VACUUM INTO :target"), {{":target", copyPath}});
                 src.close();
                 db::Connection check;

@@ -25,6 +25,8 @@ QString generation(const QString& folder, int n)
     return n == 0 ? folder + QString::fromUtf8(kBackupName) : folder + QStringLiteral("ordk_%1.de").arg(n);
 }
 
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 bool renameOver(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -63,6 +65,8 @@ bool rotateBackups(const QString& targetFolder, QString* error)
                 *error = QStringLiteral("cannot rename %1").arg(from);
             return false;
         }
+        // Older generations written by earlier versions become the owner's alone as they move.
+        QFile::setPermissions(generation(folder, n + 1), kOwnerOnly);
     }
     return true;
 }
@@ -98,12 +102,13 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
             return fail(QStringLiteral("文件%1无法备份！").arg(name), QString());
         }
     }
-    // Packed beside the archive under a name of its own; generations move only after it is whole.
-    const QString fresh = target.absolutePath() + QStringLiteral("/.new-") + target.fileName();
+    // Packed in the owner-only staging folder beside the archive and made owner-only there (it
+    // holds the shops' tokens); generations move only after it is whole.
+    const QString fresh = stage + QStringLiteral(".new-") + target.fileName();
     const vt::os::ArchiveResult a = vt::os::createArchive(fresh, names, staging.path(), {}, 1);
-    if (!a.ok) {
+    if (!a.ok || !QFile::setPermissions(fresh, kOwnerOnly)) {
         QFile::remove(fresh);
-        return fail(QStringLiteral("数据备份失败，原有备份未改动！"), a.message);
+        return fail(QStringLiteral("数据备份失败，原有备份未改动！"), a.ok ? QStringLiteral("cannot protect %1").arg(fresh) : a.message);
     }
     QString err;
     if (!rotateBackups(target.absolutePath(), &err)) {

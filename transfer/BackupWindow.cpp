@@ -119,6 +119,14 @@ TForm24::~TForm24()
         Form24 = nullptr;
 }
 
+void TForm24::StopWorker()
+{
+    Timer1->stop();
+    joinWorker();
+    Running = Operation::None;
+    prepared_ = {};
+}
+
 void TForm24::joinWorker()
 {
     if (worker_ && worker_->joinable())

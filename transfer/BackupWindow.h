@@ -41,6 +41,8 @@ public:
     void SpeedButton5Click();
     void Timer1Timer();
     bool Busy() const { return worker_ != nullptr; }
+    // Waits for the running operation and drops what it prepared: the program is closing.
+    void StopWorker();
 
 private:
     void startBackup(const QString& folder, const QString& name);

@@ -2,6 +2,7 @@
 
 #include "platform/db/FileUse.h"
 #include "platform/db/JetSql.h"
+#include "platform/db/OwnerOnly.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Os.h"
 
@@ -87,6 +88,9 @@ bool compactHistoryDatabase(const QString& historyPath)
         if (!src.open(historyPath))
             return false;
         try {
+            // The copy is owner-only before the first page goes into it.
+            if (!vt::db::createOwnerOnly(copyPath))
+                throw vt::db::DbError(QStringLiteral("cannot create %1").arg(copyPath));
             src.execNative(QStringLiteral("VACUUM INTO :target"), {{":target", copyPath}});
             src.close();
             vt::db::Connection check;

@@ -359,7 +359,7 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
     // freight column then stands two places further on.
     const QString freightTitle = QStringLiteral("买家应付邮费");
     const int shift = (header > 6 && csv.field(6) == freightTitle && csv.field(4) != freightTitle) ? 2 : 0;
-    records->reserve(qsizetype(gbk.size() / 256));
+    records->reserve(gbk.count('\n') + 1); // at most a record a line: the list never grows
     while (csv.next()) {
         const int line = csv.line();
         QString fault;
@@ -433,7 +433,7 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
     if (!readHeader(csv, QStringLiteral("宝贝报表文件是空的！"), error))
         return false;
     const qsizetype header = csv.size();
-    records->reserve(qsizetype(gbk.size() / 128));
+    records->reserve(gbk.count('\n') + 1);
     while (csv.next()) {
         QString fault;
         if (!checkFieldCount(csv.line(), csv.size(), header, 9, &fault))

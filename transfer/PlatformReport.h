@@ -60,6 +60,15 @@ struct ItemRecord {
     bool closed = false;   // item status 交易关闭
 };
 
+} // namespace vt::transfer
+
+// Moved in memory as a whole when a list of them grows.
+Q_DECLARE_TYPEINFO(vt::transfer::AddressParts, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vt::transfer::OrderRecord, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(vt::transfer::ItemRecord, Q_RELOCATABLE_TYPE);
+
+namespace vt::transfer {
+
 // The readers return false with a message naming the line when the text is not a whole report
 // of its kind (truncated, a record whose field count differs from the header's, a bad number).
 bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString* error);

@@ -118,6 +118,11 @@ RestoreResult commitRestore(PreparedRestore& prepared, const QString& programFol
     QStringList order = prepared.files;
     order.removeAll(marker);
     order << marker;
+    // Whatever modes the archive kept, the restored files are the owner's alone.
+    const QString dir = prepared.scratch->path() + u'/';
+    for (const QString& name : order)
+        if (!QFile::setPermissions(dir + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return failed(QStringLiteral("文件%1无法恢复！").arg(name));
     // One recorded step: a crash midway is completed by the next start.
     QString err;
     if (!vt::store::swapInFiles(programFolder, prepared.scratch->path(), order, &err)) {

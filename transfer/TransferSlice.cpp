@@ -3,6 +3,8 @@
 #include "transfer/BackupWindow.h"
 #include "transfer/Package.h"
 #include "transfer/TForm18.h"
+#include "transfer/TMyThread.h"
+#include "download/DownloadWorkers.h"
 
 #include "platform/os/Os.h"
 #include "platform/text/Gbk.h"
@@ -22,6 +24,16 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QToolButton>
+
+void TransferSlice::StopFileWorkers()
+{
+    if (Form18 && Form18->ImportWorker) {
+        Form18->ImportWorker->requestInterruption();
+        vt::download::stopWorker(Form18->ImportWorker.get(), false);
+    }
+    if (Form24)
+        Form24->StopWorker();
+}
 
 void TransferSlice::BuildTransferControls()
 {

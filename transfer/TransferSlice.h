@@ -117,6 +117,9 @@ public:
     // Waits for the running history query and shows its rows (tests, shutdown).
     void FinishHistoryQuery();
     void StopTransferWorkers();
+    // Stops the import worker and the backup window's thread and waits for them; a backup or
+    // restore not yet finished is dropped unapplied.
+    void StopFileWorkers();
     int HistoryRecNo() const; // 1-based current row of the history list, 0 when none
 
     // History exports.

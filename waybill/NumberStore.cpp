@@ -36,26 +36,15 @@ void NumberStore::store(vt::db::Dataset& q, const ObtainedNumber& n)
             vt::db::Statement::Dialect::Native);
         preparedOn_ = c->handle();
     }
-    const bool grouped = group_ == c;
-    if (grouped)
-        c->execNative(QStringLiteral("SAVEPOINT number"));
+    // One UPDATE of one row is atomic by itself: a failed write leaves the group's other rows as
+    // they were unless the database ended the whole transaction, which loses the group.
     try {
         write(q, n);
     } catch (...) {
-        if (grouped) {
-            try {
-                c->execNative(QStringLiteral("ROLLBACK TO number"));
-                c->execNative(QStringLiteral("RELEASE number"));
-            } catch (const vt::db::DbError&) {
-            }
-            // The database ended the transaction itself: the group's earlier writes are gone.
-            if (!c->inTransaction())
-                groupLost_ = true;
-        }
+        if (group_ == c && !c->inTransaction())
+            groupLost_ = true;
         throw;
     }
-    if (grouped)
-        c->execNative(QStringLiteral("RELEASE number"));
     q.refreshRow(values(n));
 }
 

@@ -2,8 +2,8 @@
 // The waybill number an order obtained, with its sorting and consolidation codes, written to the
 // order's row by its key in one bound UPDATE, then taken into the dataset's current row in memory.
 // A single order's write is committed at once. A batch pass groups its orders' writes in one
-// transaction (one save point per order) that commitGroup() ends before the event loop runs
-// again, so every number is stored before anything can print with it.
+// transaction that commitGroup() ends before the event loop runs again, so every number is
+// stored before anything can print with it.
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
 #include <QString>

@@ -1,6 +1,8 @@
 #include "platform/db/Database.h"
+#include "platform/db/OwnerOnly.h"
 #include "platform/db/DbInternal.h"
 #include "platform/db/JetSql.h"
+#include <QStringEncoder>
 
 #include <QDate>
 #include <QFile>
@@ -344,11 +346,21 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v)
             sqlite3_bind_null(st, i);
             return;
         }
-        const QByteArray u = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        bindText(st, i, v.toString());
         return;
     }
     }
+}
+
+int bindText(sqlite3_stmt* st, int i, QStringView text)
+{
+    // Encoded straight into memory that SQLite takes over: no second copy of every value.
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char* buf = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(utf8.requiredSpace(text.size())) + 1));
+    if (!buf)
+        return SQLITE_NOMEM;
+    char* end = utf8.appendToBuffer(buf, text);
+    return sqlite3_bind_text64(st, i, buf, sqlite3_uint64(end - buf), sqlite3_free, SQLITE_UTF8);
 }
 
 void bindParams(sqlite3_stmt* st, const Params& params)
@@ -427,6 +439,8 @@ bool Connection::backupTo(const QString& path, QString* error)
         return fail(QStringLiteral("database not open"));
     sqlite3* dest = nullptr;
     const QByteArray name = QFile::encodeName(path);
+    if (!createOwnerOnly(path))
+        return fail(QStringLiteral("cannot create %1").arg(path));
     if (sqlite3_open_v2(name.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         const QString why = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QStringLiteral("cannot open %1").arg(path);
         sqlite3_close(dest);
@@ -590,6 +604,9 @@ bool Connection::open(const QString& path, QString* error)
 
 bool Connection::create(const QString& path, QString* error)
 {
+    // A new file is owner-only from its first byte; an existing one keeps its mode.
+    if (!path.startsWith(QLatin1Char(':')) && !path.startsWith(QLatin1String("file:")) && !QFile::exists(path))
+        createOwnerOnly(path);
     return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false, error);
 }
 

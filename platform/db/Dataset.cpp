@@ -3,6 +3,7 @@
 #include "platform/db/JetSql.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -74,6 +75,7 @@ struct Dataset::Impl {
     std::vector<ColKind> colKind;
     std::vector<QByteArray> origin;   // column of the base table it writes to, empty when none
     QHash<QString, int> exact, lower;
+    std::vector<int> byName;  // the first field of each name, in name order (rowOf)
 
     // Rows: physical storage, logical order through `order`.
     // Cells live in chunks of kChunkRows rows: a type byte and 8 bytes (number, or text
@@ -398,6 +400,11 @@ void Dataset::open()
     if (d.editable && d.rkCol < 0)
         d.editable = false;
     d.ncols = int(d.resCol.size());
+    d.byName.clear();
+    for (int f = 0; f < d.ncols; ++f)
+        if (d.exact.value(d.names[f]) == f)
+            d.byName.push_back(f);
+    std::sort(d.byName.begin(), d.byName.end(), [&](int a, int b) { return d.names[a] < d.names[b]; });
 
     int rc;
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
@@ -426,6 +433,7 @@ void Dataset::close()
     d_->origin.clear();
     d_->exact.clear();
     d_->lower.clear();
+    d_->byName.clear();
     active_ = false;
 }
 
@@ -905,14 +913,27 @@ void Dataset::refreshRow(const Params& values)
     d.order[size_t(d.cur)] = d.physRows++;
 }
 
-QVariantMap rowOf(const Dataset& q)
+QVariantMap Dataset::currentRow() const
 {
     QVariantMap r;
-    if (!q.active() || q.eof())
+    if (!active_ || eof())
         return r;
-    for (const QString& f : q.fieldNames())
-        r.insert(f, q.value(f));
+    // Fields go in by name order, each at the end of the map: no search per field.
+    for (const int f : d_->byName) {
+        QVariant v;
+        const auto ch = d_->state != Impl::Browse ? d_->changes.find(f) : d_->changes.end();
+        if (ch != d_->changes.end())
+            v = ch->second;
+        else
+            v = d_->toVariant(VT_CELL(f), f);
+        r.insert(r.cend(), d_->names[f], v);
+    }
     return r;
+}
+
+QVariantMap rowOf(const Dataset& q)
+{
+    return q.currentRow();
 }
 
 bool Dataset::locate(const QString& field, const QVariant& value)

@@ -50,6 +50,9 @@ public:
     QStringList fieldNames() const;
     bool hasField(const QString& name) const;   // schema probe of the open result
     int fieldIndex(const QString& name) const;  // 0-based position in fieldNames(), -1 when absent
+    // The current row as a field -> value map (the first field of a repeated name); empty when
+    // the dataset is closed or past its end.
+    QVariantMap currentRow() const;
     // Stored value of any row without moving the cursor (for grids and bulk copies).
     QVariant valueAt(int recNo, int field) const;
 

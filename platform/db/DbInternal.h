@@ -11,6 +11,8 @@ DbError sqliteError(sqlite3* db, const QString& context = {});
 [[noreturn]] void fail(sqlite3* db, const QString& context = {});
 DbError notOpen();
 void bindValue(sqlite3_stmt* st, int index, const QVariant& v);
+// Binds the text as UTF-8; returns SQLite's result code.
+int bindText(sqlite3_stmt* st, int index, QStringView text);
 void bindParams(sqlite3_stmt* st, const Params& params);
 
 // Prepares the one statement the text holds, the whole text by its byte length. Fails without

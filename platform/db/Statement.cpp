@@ -123,8 +123,7 @@ void Statement::beforeBind()
 
 Statement& Statement::bind(int index, const QString& value)
 {
-    const QByteArray u = value.toUtf8();
-    VT_BIND(sqlite3_bind_text64(st_, index, u.constData(), sqlite3_uint64(u.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
+    VT_BIND(bindText(st_, index, value));
     return *this;
 }
 

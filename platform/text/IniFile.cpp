@@ -81,7 +81,10 @@ void save(const QString& path, const Content& c)
     }
     const QByteArray bytes = toGbk(text);
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    // Settings hold passwords and keys: the file is the owner's alone, also when it replaces one
+    // that others could read.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(bytes) != bytes.size() || !f.commit())
         throw IniFileError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }
 

@@ -29,9 +29,19 @@ QRecursiveMutex& scriptLock()
     return m;
 }
 
+// The thread that loaded the program: the one that owns the windows.
+QThread* const g_mainThread = QThread::currentThread();
+
 bool onGuiThread()
 {
     return !qApp || QThread::currentThread() == qApp->thread();
+}
+
+// A worker still running after the application object is gone has no GUI thread to hand its
+// step to; the windows it would touch belong to another thread, so the step is dropped.
+bool orphanedWorker()
+{
+    return !qApp && QThread::currentThread() != g_mainThread;
 }
 
 QWidget* activeParent()
@@ -222,6 +232,8 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
 
 void runOnGuiThread(const std::function<void()>& f)
 {
+    if (orphanedWorker())
+        return;
     if (onGuiThread()) {
         f();
         return;
@@ -244,6 +256,8 @@ void runOnGuiThread(const std::function<void()>& f)
 
 void postToGuiThread(const std::function<void()>& f)
 {
+    if (orphanedWorker())
+        return;
     if (!qApp) {
         f();
         return;

@@ -372,6 +372,45 @@ TEST_F(DownloadTest, BrokenPageEndsTheDownloadAtOnceAndKeepsThePagesBeforeIt)
     EXPECT_EQ(shop("lasttime"), "");
 }
 
+// A page that parses but cannot be stored because of the database names the database, not the
+// page: a file held by another machine in network mode, a table that refuses the rows.
+TEST_F(DownloadTest, DatabaseRefusingTheTradesIsNamedNotTakenForABadPage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(vt::db::Connection&)> refuse;
+        QString summary;
+    };
+    const Case cases[] = {
+        {"locked by another writer", [](vt::db::Connection& c) { c.execNative("BEGIN IMMEDIATE"); },
+         "数据库正被其他程序使用，请稍后再试。"},
+        {"rows refused", [](vt::db::Connection& c) {
+             c.execNative("create trigger refuse before insert on shou begin select raise(abort, 'refused'); end");
+         },
+         "数据重复或不完整，未能保存。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relay->clear();
+        Form1->ForceFullDownload = 1;
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(pf.file("order.dba")));
+        c.refuse(other);
+        relay->reply("order.jsp", tradesPage({"5101"}));
+        EXPECT_EQ(download(), TMyThreada::Outcome::SaveFailed);
+        const QString shown = Form14->Label1->text();
+        EXPECT_TRUE(shown.startsWith("订单保存失败：" + c.summary)) << shown.toStdString();
+        EXPECT_NE(shown, "结构错误或订单信息含有特殊字符需要处理！");
+        EXPECT_TRUE(Form14->Button1->isVisible());
+        if (other.inTransaction())
+            other.rollback();
+        other.execNative("drop trigger if exists refuse");
+        EXPECT_EQ(orders(), 0);
+        // The orders come again with the next download.
+        EXPECT_EQ(Form1->ForceFullDownload, 1);
+    }
+}
+
 TEST_F(DownloadTest, SecondPressWhileRunningIsIgnored)
 {
     relayHttp().setTimeouts(1000, 30000);

@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -127,6 +128,21 @@ TEST(Compaction, ReplacesTheFileWithACompactedCopy)
     Connection c;
     open(c, pf.file("order.dba"));
     EXPECT_EQ(c.scalar("select 品名 from shou where tid='A'").toString(), "x");
+}
+
+// The databases hold orders and shop tokens: new ones and compacted copies are the owner's
+// alone, also when the file they replace was readable by others.
+TEST(Compaction, NewAndCompactedDatabasesAreTheOwnersAlone)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    const auto mode = [&](const char* name) { return QFileInfo(pf.file(name)).permissions() & 0x7077; };
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    EXPECT_EQ(mode("order.dba"), ownerOnly);
+    EXPECT_EQ(mode("backup.dba"), ownerOnly);
+    ASSERT_TRUE(QFile::setPermissions(pf.file("order.dba"), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Compacted);
+    EXPECT_EQ(mode("order.dba"), ownerOnly);
 }
 
 TEST(Compaction, BringsBackACopyLeftWithoutTheDatabase)

@@ -120,6 +120,42 @@ TEST_F(BackupTest, RoundTripWithSevenZipRestoresDatabasesAndSettingsOnly)
     EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
 }
 
+// Settings, databases and backups hold passwords and shop tokens: whatever modes the files had
+// or the archive kept, what the program writes, backs up and restores is the owner's alone.
+TEST_F(BackupTest, SettingsBackupsAndRestoredFilesAreTheOwnersAlone)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions readable = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto mode = [](const QString& path) { return QFileInfo(path).permissions() & 0x7077; };
+    QStringList files;
+    for (const char* f : {"order.dba", "backup.dba", "vsxut.dba", "rm.dba", "wetcn.dba"})
+        if (QFileInfo::exists(pf.file(f)))
+            files << QString::fromUtf8(f);
+    ASSERT_GE(files.size(), 4);
+    for (const QString& f : files)
+        ASSERT_TRUE(QFile::setPermissions(pf.file(f), readable));
+    // A settings file replaced on a write.
+    vt::text::IniFile(pf.file("vsxut.dba")).writeString("sec1", "shop", "设置");
+    EXPECT_EQ(mode(pf.file("vsxut.dba")), ownerOnly);
+    ASSERT_TRUE(QFile::setPermissions(pf.file("vsxut.dba"), readable));
+
+    // A generation left by an earlier version, then the new backup.
+    QFile::copy(pf.file("rm.dba"), archive());
+    ASSERT_TRUE(QFile::setPermissions(archive(), readable));
+    const vt::transfer::BackupResult b = vt::transfer::backupProgramFolder(pf.path(), archive());
+    ASSERT_TRUE(b.ok) << b.message.toStdString();
+    EXPECT_EQ(mode(archive()), ownerOnly);
+    EXPECT_EQ(mode(target.path() + "/ordk_1.de"), ownerOnly);
+
+    // The archive kept the readable modes of the settings files; the restored files lose them.
+    const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(archive(), pf.path());
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    for (const QString& f : files) {
+        SCOPED_TRACE(f.toStdString());
+        EXPECT_EQ(mode(pf.file(f)), ownerOnly);
+    }
+}
+
 TEST_F(BackupTest, GenerationsRotateOnlyAfterSuccess)
 {
     for (int i = 0; i < 7; ++i) {
