@@ -187,10 +187,7 @@ void TForm3::Timer2Timer()
         QDir(staging).removeRecursively();
     }
     failUpdate(this, failed);
-    if (OpenOutside)
-        OpenOutside(settings.downloadPage);
-    else
-        vt::os::openDocument(settings.downloadPage);
+    vt::os::openDocument(settings.downloadPage);
 }
 
 void TForm3::Timer1Timer()

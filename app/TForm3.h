@@ -31,8 +31,6 @@ public:
     void Timer1Timer();
     // Ticks Timer2 has waited for the old files (it gives up after a few seconds).
     int UpdateWaitTicks = 0;
-    // Opens the download page outside the program (the desktop's browser; tests replace it).
-    std::function<void(const QString&)> OpenOutside;
 };
 
 extern TForm3* Form3;

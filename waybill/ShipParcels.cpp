@@ -118,8 +118,8 @@ void TForm27::BitBtn1Click()
         vt::ui::showMessage(QStringLiteral("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！"));
         return;
     }
-    if (shopCarrier != tpl->asString(QStringLiteral("code")) && f->WaybillAccountQuery && f->WaybillAccountQuery() == 1) {
-        if (!(Form6 && Form6->isVisible()) && f->ShowWaybillWindow)
+    if (shopCarrier != tpl->asString(QStringLiteral("code")) && f->WaybillAccountQuery() == 1) {
+        if (!(Form6 && Form6->isVisible()))
             f->ShowWaybillWindow();
         close();
         return;
@@ -206,7 +206,7 @@ void TForm27::BitBtn1Click()
             head.requery();
             const ParcelFailure failure = parcelFailure(head.asString(QStringLiteral("省")),
                                                         head.asString(QStringLiteral("详细地址")), r.reply);
-            if (failure.then == ParcelFailure::AccountQuery && f->WaybillAccountQuery)
+            if (failure.then == ParcelFailure::AccountQuery)
                 f->WaybillAccountQuery();
             if (failure.caption.isEmpty())
                 vt::ui::showMessage(failure.text);
@@ -214,7 +214,7 @@ void TForm27::BitBtn1Click()
                 vt::ui::messageBox(failure.text, failure.caption);
             if (failure.then == ParcelFailure::ModifyOrder && ModifyOrder)
                 ModifyOrder();
-            else if (failure.then == ParcelFailure::NumberCommand && f->ElectronicNumberCommand)
+            else if (failure.then == ParcelFailure::NumberCommand)
                 f->ElectronicNumberCommand();
             else if (failure.then == ParcelFailure::Authorise && f->SpeedButton7)
                 f->SpeedButton7->click();

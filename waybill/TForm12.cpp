@@ -439,7 +439,7 @@ bool TForm12::serveOrder(int mode, bool batch)
             return false;
         }
         const FailureReaction r = failureReaction(rowOf(q), replyText);
-        if (r.followUp == FollowUp::AccountQueryFirst && f->WaybillAccountQuery)
+        if (r.followUp == FollowUp::AccountQueryFirst)
             f->WaybillAccountQuery();
         if (r.caption.isEmpty())
             vt::ui::showMessage(r.message);

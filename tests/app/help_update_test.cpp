@@ -129,7 +129,6 @@ protected:
         Form1->ServerBaseUrl = host.baseUrl() + "/ordhub/";
         Form3->ProgramVersion = "100";
         Form3->NewestVersion = "101";
-        Form3->OpenOutside = [this](const QString& page) { opened << page; };
         pf.writeFile("update", "old updater");
         libraryBefore = readAll(pf.file("libprint.so"));
         ASSERT_FALSE(libraryBefore.isEmpty());
@@ -165,7 +164,8 @@ protected:
     {
         EXPECT_EQ(script.texts().size(), 1);
         EXPECT_TRUE(script.texts().value(0).startsWith(QStringLiteral("下载更新包失败，请到打开网址")));
-        EXPECT_EQ(opened.size(), 1);
+        // The download page is handed to the desktop's browser.
+        EXPECT_EQ(script.opened().size(), 1);
         EXPECT_FALSE(Form3->isVisible());
         EXPECT_FALSE(Form3->Timer1->isActive());
         EXPECT_FALSE(Form3->Timer2->isActive());
@@ -189,7 +189,6 @@ protected:
     }
 
     QByteArray libraryBefore;
-    QStringList opened;
 };
 
 } // namespace
@@ -232,7 +231,6 @@ TEST_F(UpdateTest, FailedPrimaryTakesTheMirrorOnTheUpdateHostOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mirror.toStdString());
         script.clear();
-        opened.clear();
         host.clearRequests();
         vt::ui::resetTerminated();
         QFile::remove(pf.file("updater-ran"));
@@ -271,7 +269,6 @@ TEST_F(UpdateTest, CorruptOrUnsafePackagesAreNotApplied)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         script.clear();
-        opened.clear();
         resetLibrary();
         host.queue("/akfiles/app.zip", HttpReply::bytes(c.package, "application/zip"));
         host.queue("/akfiles/app.zip.sha256", HttpReply::bytes(c.published, "text/plain", c.published.isEmpty() ? 404 : 200));

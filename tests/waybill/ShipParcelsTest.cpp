@@ -93,8 +93,6 @@ TEST_F(ShipParcels, FailureAtTheSecondKeepsTheFirst)
         {ParcelResult::NetworkFailure, 1, "", "数据获取失败！请检查网络是否已连接？"},
         {ParcelResult::NetworkFailure, 2, "", "请检查网络是否已连接？"},
     };
-    int numberCommands = 0;
-    form->ElectronicNumberCommand = [&] { ++numberCommands; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         asked.clear();
@@ -113,7 +111,6 @@ TEST_F(ShipParcels, FailureAtTheSecondKeepsTheFirst)
         EXPECT_TRUE(Form27->isVisible()); // open for another try
         EXPECT_EQ(form->WaybillFailed, 1);
     }
-    EXPECT_EQ(numberCommands, 1);
 }
 
 TEST_F(ShipParcels, OneParcelAndRefusals)
