@@ -8,6 +8,7 @@
 #include "printing/PrintOffsets.h"
 #include "printing/TForm28.h"
 #include "printing/TForm5.h"
+#include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
 
 #include <QCheckBox>
@@ -258,15 +259,22 @@ TEST_F(PrintCommands, AccountCheckOfABatch)
         form->ADOTable1.requery();
         Form2->ReloadKeepingPosition();
         selectCourier(QString::fromUtf8(c.courier));
-        peer.clearRequests();
+        // The account query, on whichever route, shows the template's carrier in the e-waybill window.
+        if (Form12)
+            Form12->Label4->clear();
         g_calls.clear();
         vt::ui::Script script;
         form->SpeedButton5->click();
-        EXPECT_EQ(accountQueries(peer), c.queried ? 1 : 0);
+        EXPECT_EQ(Form12 && !Form12->Label4->text().isEmpty(), c.queried);
         EXPECT_EQ(g_calls.size(), 1u) << script.texts().join('|').toStdString();
     }
-    // A failed query ends the command before the library is called.
+    // A failed query on the relay route ends the command before the library is called.
     peer.setFallback(vt::test::HttpReply::bytes("", "text/html", 500));
+    form->ADOConnection2.exec("update report set numbo='' where name=:name", {{":name", QStringLiteral("电子面单")}});
+    form->ADOConnection2.exec("update tuser set 快递='YTO'");
+    form->ADOTable1.requery();
+    Form2->ReloadKeepingPosition();
+    selectCourier("电子面单");
     g_calls.clear();
     vt::ui::Script script;
     form->SpeedButton5->click();
