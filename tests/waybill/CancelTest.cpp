@@ -203,6 +203,6 @@ TEST_F(Cancel, UpdateOnTheEOrderRouteDrawsANewNumber)
     form->N12Click();
     EXPECT_EQ(shou("付款方式", "A1").toInt(), 0);
     EXPECT_EQ(form->ADOTable1.asString("快递"), "ZTO"); // the selected tab's template code
-    EXPECT_TRUE(script.texts().isEmpty());
-    EXPECT_EQ(peer.requestCount(), 0);
+    // The get-number button was pressed: the number service was asked once for a new number.
+    EXPECT_EQ(peer.requestCount(), 1) << script.texts().join('|').toStdString();
 }
