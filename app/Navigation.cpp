@@ -332,8 +332,7 @@ void NavigationSlice::SpeedButton3Click() { SelectPageItem(SpeedButton3, 1); }
 void NavigationSlice::SpeedButton44Click()
 {
     SelectPageItem(SpeedButton44, 3);
-    if (StatisticsCommand)
-        StatisticsCommand();
+    StatisticsCommand();
 }
 
 void NavigationSlice::SpeedButton21Click()

@@ -56,8 +56,8 @@ public:
     vt::browser::BrowserView* CppWebBrowser2 = nullptr;
     QLabel* Label39 = nullptr;
 
-    // The statistics command of the 数据统计 item (bound by the statistics code).
-    std::function<void()> StatisticsCommand;
+    // The statistics command of the 数据统计 item (the transfer slice's; TForm1 forwards).
+    virtual void StatisticsCommand() = 0;
 
     // Builds the bar above the page control and the extension and help pages.
     void BuildNavigation(QWidget* extensionPage, QWidget* helpPage);

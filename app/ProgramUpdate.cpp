@@ -253,10 +253,7 @@ void TForm3::Timer2Timer()
                           }
                           failUpdate(this, QStringLiteral("下载更新包失败，请到打开网址") + settings.downloadPage
                                                + QStringLiteral("下载软件重新安装！"));
-                          if (OpenOutside)
-                              OpenOutside(settings.downloadPage);
-                          else
-                              vt::os::openDocument(settings.downloadPage);
+                          vt::os::openDocument(settings.downloadPage);
                       });
 }
 

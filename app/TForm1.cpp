@@ -6,6 +6,7 @@
 #include "editing/TForm8.h"
 #include "platform/browser/Browser.h"
 #include "printing/TForm2.h"
+#include "waybill/TForm29.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
@@ -69,41 +70,49 @@ TForm1::TForm1(QWidget* owner)
     BuildNavigation(TabSheet5, TabSheet6);
     AddExtensionCommand(SpeedButton43);
     AddExtensionCommand(SpeedButton45);
-    StatisticsCommand = [this] { OpenStatistics(); };
-    BindCrossFolderHooks();
 }
 
-void TForm1::BindCrossFolderHooks()
+void TForm1::ReopenTemplateList()
 {
     // Statements on report ran: the template window's list is read again at its row.
-    ReopenTemplateList = [] {
-        if (Form2)
-            Form2->ReloadKeepingPosition();
-    };
+    if (Form2)
+        Form2->ReloadKeepingPosition();
+}
+
+void TForm1::CloudBrowser(const QString& url, bool show)
+{
     // A page of the cloud print in the two-browser window's first browser (an empty address
     // keeps the page), shown without waiting when asked; unshown, an installer's address lets
     // the browser offer the download.
-    CloudBrowser = [](const QString& url, bool show) {
-        if (!show) {
-            if (!url.isEmpty())
-                twoBrowserWindow()->CppWebBrowser1->navigate(url);
-            return;
-        }
-        TForm9* w = twoBrowserWindow();
-        if (!url.isEmpty()) {
-            w->OpenPage(url);
-            return;
-        }
-        w->FirstBrowserFills(true);
-        if (!w->isVisible())
-            w->setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
-        w->show();
-        w->raise();
-    };
-    // The tracking command shows its pages in the courier-site window.
-    ShowCourierSite = [this](const QString& carrier, const QString& address, const QString& home) {
-        courierSiteWindow(this)->ShowPage(carrier, address, home);
-    };
+    if (!show) {
+        if (!url.isEmpty())
+            twoBrowserWindow()->CppWebBrowser1->navigate(url);
+        return;
+    }
+    TForm9* w = twoBrowserWindow();
+    if (!url.isEmpty()) {
+        w->OpenPage(url);
+        return;
+    }
+    w->FirstBrowserFills(true);
+    if (!w->isVisible())
+        w->setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
+    w->show();
+    w->raise();
+}
+
+void TForm1::ShowCourierSite(const QString& carrier, const QString& address, const QString& home)
+{
+    courierSiteWindow(this)->ShowPage(carrier, address, home);
+}
+
+void TForm1::ShipPrompt(int tag)
+{
+    if (!Form29) {
+        Form29 = new TForm29(this);
+        Form29->FormCreate();
+    }
+    Form29->Prompt(tag);
 }
 
 TForm1::~TForm1()

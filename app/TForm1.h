@@ -72,14 +72,30 @@ public:
     QDateEdit* DateTimePicker3 = nullptr; // history range
     QDateEdit* DateTimePicker4 = nullptr;
 
+    // Work one folder asks of another: each slice declares what it calls as a pure virtual
+    // function, and the window forwards it to the slice that owns the work.
+    void StatisticsCommand() override { OpenStatistics(); }
+    void ReopenTemplateList() override;
+    void WaybillUpdate() override { N12Click(); }
+    void ShowCourierSite(const QString& carrier, const QString& address, const QString& home) override;
+    void ElectronicNumberCommand() override { N3Click(); }
+    void SortCodeCommand() override { N26Click(); }
+    void PressGetNumberButton() override { WaybillSlice::PressGetNumberButton(); }
+    int WaybillAccountQuery() override { return waybserch(); }
+    bool WaybillApplyNoticeVisible() override { return WaybillSlice::WaybillApplyNoticeVisible(); }
+    void ShowWaybillWindow() override { WaybillSlice::ShowWaybillWindow(); }
+    void AddOrderCommand() override { N11Click(); }
+    void ShipPrompt(int tag) override;
+    void CloudBrowser(const QString& url, bool show) override;
+    void SetSavedShopPosition(int recNo) override { WaybillSlice::SetSavedShopPosition(recNo); }
+    int SavedShopPosition() override { return WaybillSlice::SavedShopPosition(); }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
     void BuildControls();
-    // The hooks one folder calls and another folder fulfils.
-    void BindCrossFolderHooks();
     bool shown_ = false;
 };
 

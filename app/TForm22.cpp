@@ -1,4 +1,5 @@
 #include "app/TForm22.h"
+#include "orderlist/TForm15.h"
 #include "platform/ui/Session.h"
 
 #include <QApplication>
@@ -95,8 +96,8 @@ void TForm22::Timer1Timer()
         handedOver_ = true;
         stopWatching();
         hide();
-        if (LoginHandOver)
-            LoginHandOver();
+        if (Form15)
+            Form15->SplashHandOver();
         return;
     }
     if (Image2->width() < full)

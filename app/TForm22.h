@@ -18,9 +18,9 @@ public:
     QLabel* Image1 = nullptr;
     QFrame* Image3 = nullptr;  // bar track
     QFrame* Image2 = nullptr;  // growing bar
-    // Run once at the hand-over, after the splash has closed (positions and presets the login window).
-    std::function<void()> LoginHandOver;
 
+    // At the hand-over, after the splash has closed, the login window is positioned and preset
+    // (TForm15::SplashHandOver).
     void Timer1Timer();
 
 protected:

@@ -48,8 +48,6 @@ public:
     bool UpdateRunning() const;
     // Ticks Timer2 has waited for the old files (it gives up after a few seconds).
     int UpdateWaitTicks = 0;
-    // Opens the download page outside the program (the desktop's browser; tests replace it).
-    std::function<void(const QString&)> OpenOutside;
 
 signals:
     // The read of the newest version number has ended (answered or not).

@@ -94,8 +94,8 @@ public:
     void SpeedButton19Click();
     // 获取授权: shows the authorisation window modally.
     void SpeedButton7Click();
-    // Re-opens the template list keeping its current row (bound by the template window's folder).
-    std::function<void()> ReopenTemplateList;
+    // Re-opens the template window's list keeping its current row (TForm1 forwards).
+    virtual void ReopenTemplateList() = 0;
     // Moves the shop table to the row picked in a lookup box and runs the shop switch.
     void ShopPicked(int index);
 };

@@ -724,7 +724,7 @@ void TForm6::SpeedButton4Click()
             ok = RadioGroup2->itemIndex() == 1 ? vt::download::confirmGatewayGrant(code, carrier)
                                                : vt::download::confirmPlatformGrant(code, carrier);
             // The template statement of the road ran: the list is read again at its row.
-            if (ok && Form1 && Form1->ReopenTemplateList)
+            if (ok && Form1)
                 Form1->ReopenTemplateList();
         }
         if (ok)

@@ -25,7 +25,7 @@ public:
     void setItemIndex(int i); // -1 clears
     QString itemText() const; // empty without a selection
     int indexOf(const QString& text) const; // -1 when no item has that text
-    std::function<void()> onClick;
+    std::function<void()> onClick; // the group's click event, set by the window that holds it
 private:
     QButtonGroup* group_ = nullptr;
     QList<QAbstractButton*> buttons_;

@@ -463,8 +463,7 @@ void TForm6::SpeedButton1Click()
             vt::ui::showMessage(QStringLiteral("快递网点保存失败！\n") + e.message());
             return;
         }
-        if (Form1->ReopenTemplateList)
-            Form1->ReopenTemplateList();
+        Form1->ReopenTemplateList();
     }
     if (Form1->Edit5)
         Form1->Edit5->setText(postcode);
@@ -588,8 +587,7 @@ bool TForm6::ConfirmCarrierOwn(const QString& code)
         vt::ui::showMessage(QStringLiteral("快递账号保存失败！\n") + e.message());
         return false;
     }
-    if (Form1->ReopenTemplateList)
-        Form1->ReopenTemplateList();
+    Form1->ReopenTemplateList();
     QString carrierCode;
     bool templateFound = false;
     {

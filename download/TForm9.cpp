@@ -192,7 +192,10 @@ void TForm9::DocumentComplete(bool firstBrowser, const QString& address)
         return;
     case vt::download::CaptureStep::ReadGatewayCode: {
         reading_ = true;
-        const QString text = (firstBrowser ? CppWebBrowser1 : CppWebBrowser2)->rootHtml();
+        // An unanswered read (a busy engine) is no expired code: the page is read again.
+        QString text;
+        for (int attempt = 0; attempt < 3 && text.isEmpty(); ++attempt)
+            text = (firstBrowser ? CppWebBrowser1 : CppWebBrowser2)->rootHtml();
         reading_ = false;
         if (!Form6)
             return;

@@ -57,13 +57,6 @@ void EditingSlice::AttachMenu()
     // shows, refills it for each other row clicked (with the online state when it is asked for).
     Form7 = new TForm7(MainWindow);
     OrderDetailsWindow = Form7;
-    OrderDetailsRefresh = [this] {
-        if (!OrderDetailsWindow || !OrderDetailsWindow->isShown())
-            return;
-        fm7show();
-        if (OrderDetailsWindow->checksOnline())
-            fm7onlne();
-    };
 
     // 订单录入 joins the filter bar behind the search group.
     if (Panel1 && !SpeedButton58) {
@@ -89,6 +82,15 @@ void EditingSlice::AttachMenu()
 void EditingSlice::SpeedButton58Click()
 {
     N11Click();
+}
+
+void EditingSlice::OrderDetailsRefresh()
+{
+    if (!OrderDetailsWindow || !OrderDetailsWindow->isShown())
+        return;
+    fm7show();
+    if (OrderDetailsWindow->checksOnline())
+        fm7onlne();
 }
 
 void EditingSlice::N11Click()
@@ -130,8 +132,7 @@ MergeSnapshot EditingSlice::TakeMergeSnapshot()
 ContentsSnapshot EditingSlice::TakeContentsSnapshot()
 {
     ContentsSnapshot s;
-    s.options = ContentsOptionsSource ? ContentsOptionsSource()
-                                      : readContentsOptions(vt::text::IniFile(ProgramFolder + "vsxut.dba"));
+    s.options = ContentsOptionsSource();
     vt::db::Dataset& goods = ADOQuery4;
     if (goods.active()) {
         const int z = goods.fieldIndex("zid"), t = goods.fieldIndex("品名"), n = goods.fieldIndex("简称");

@@ -27,9 +27,6 @@ public:
     // 合并已打印快递单 of the basic-settings page (not stored; unticked at start-up). The page
     // that builds the box sets it; without it the box counts as unticked.
     QCheckBox* CheckBox49 = nullptr;
-    // The contents-text options as the basic-settings page shows them; without it they are read
-    // from vsxut.dba [secna]/[secl2].
-    std::function<vt::editing::ContentsOptions()> ContentsOptionsSource;
 
     // 添加自由订单: opens the order-entry window for a new order (made on first use).
     void N11Click();
@@ -67,9 +64,11 @@ public:
     void N22Click();
     // Moves the order grid to a 1-based row number (the last row when fewer remain).
     void GoToListRow(int recNo);
-    // Sends the corrected recipient of the current order to the waybill service (更新电子面单信息);
-    // without it the order menu's N12 command runs.
-    std::function<void()> WaybillUpdate;
+    // Sends the corrected recipient of the current order to the waybill service (更新电子面单信息,
+    // the e-waybill slice's N12Click; TForm1 forwards).
+    virtual void WaybillUpdate() = 0;
+    // Refreshes the order-details window for the current row while it shows.
+    void OrderDetailsRefresh() override;
 
     // After the details window saved: the list re-read, keeping its row.
     void RefreshShownRow(qint64 id);

@@ -29,7 +29,8 @@ public:
     // Tells the grid that row r changed (after code wrote into it).
     void rowChanged(int r);
 
-    // MemTableEh1AfterEdit: runs after every edit of a row.
+    // MemTableEh1AfterEdit: runs after every edit of a row (the buffer's event, set by the
+    // entry window that owns it).
     std::function<void()> AfterEdit;
 
 private:

@@ -976,10 +976,7 @@ void TForm10::AfterModification()
                 // The waybill service gets the corrected recipient for the number already issued.
                 if (Form1->EditedListRow > 0)
                     Form1->GoToListRow(Form1->EditedListRow);
-                if (Form1->WaybillUpdate)
-                    Form1->WaybillUpdate();
-                else if (QAction* a = Form1->OrderMenuAction(QStringLiteral("N12")))
-                    a->trigger();
+                Form1->WaybillUpdate();
             }
         }
         if (outb == 2) {

@@ -6,6 +6,7 @@
 #include "orderlist/OrderDetails.h"
 #include "platform/browser/Browser.h"
 #include "platform/db/Dataset.h"
+#include "platform/os/Os.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
@@ -303,7 +304,6 @@ TForm7::TForm7(QWidget* owner)
     connect(SpeedButton17, &QToolButton::clicked, this, [this] { SpeedButton17Click(); });
     connect(SpeedButton18, &QToolButton::clicked, this, [this] { SpeedButton18Click(); });
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
-    OpenMessenger = [](const QUrl& u) { QDesktopServices::openUrl(u); };
     ShowFlags();
     FormCreate();
     if (Form1 && !Form1->OrderDetailsWindow)
@@ -460,10 +460,7 @@ void TForm7::SpeedButton1Click()
         row.setParam(QStringLiteral(":id"), ShownRowId);
         row.open();
         if (!row.isEmpty() && row.asString(QStringLiteral("g")) == QStringLiteral("热敏")) {
-            if (Form1->WaybillUpdate)
-                Form1->WaybillUpdate();
-            else if (QAction* a = Form1->OrderMenuAction(QStringLiteral("N12")))
-                a->trigger();
+            Form1->WaybillUpdate();
         }
     } catch (const vt::db::DbError&) {
     }
@@ -505,8 +502,8 @@ void TForm7::SpeedButton17Click()
             if (u.isLocalFile() || u.scheme() == QLatin1String("about") || u.scheme() == QLatin1String("data"))
                 return true;
             // The messenger's own address goes to the program that handles it; nothing else.
-            if (u.scheme() == QLatin1String("aliim") && OpenMessenger)
-                OpenMessenger(u);
+            if (u.scheme() == QLatin1String("aliim"))
+                vt::os::openDocument(u.toString());
             return false;
         };
         // The page hands the chat address on by itself, without a click on it.

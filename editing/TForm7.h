@@ -75,8 +75,6 @@ public:
     int Flag = 0;
     // id of the shown order's row: every save writes this row and no other.
     qint64 ShownRowId = 0;
-    // Hands the messenger's chat address to the desktop (tests replace it).
-    std::function<void(const QUrl&)> OpenMessenger;
 
     // The order list drives the window through these.
     void fill(const vt::orderlist::OrderDetails& details) override;

@@ -53,7 +53,8 @@ public:
     void setPictures(PictureCache* cache);
     bool picturesShown() const { return columnOf(QStringLiteral("pic")) >= 0; }
 
-    // Called after a cell was changed through the grid's editor (the post of a grid row).
+    // Called after a cell was changed through the grid's editor (the post of a grid row): the
+    // model's event, set by the order page that owns it.
     std::function<void(int row, const QString& field)> afterEdit;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -115,14 +115,14 @@ public:
     int WaybillNumberTyped = 0;
     int ManualNumberEntry = 0;
     QPoint GridMousePos;
-    // The edit button of the current row's 快递单号 cell (bound by the number menu's owner).
-    std::function<void()> NumberCellButtonClick;
+    // The edit button of the current row's 快递单号 cell (the printing slice's number menu).
+    virtual void NumberCellButtonClick() = 0;
     int LastClickRow = 0;
     int GridRowHeight = 39;
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
-    // Refreshes the order-details window for the current row (set by the details window).
-    std::function<void()> OrderDetailsRefresh;
+    // Refreshes the order-details window for the current row (the editing slice's details window).
+    virtual void OrderDetailsRefresh() = 0;
 
     // Order details.
     OrderDetailsView* OrderDetailsWindow = nullptr;

@@ -134,8 +134,7 @@ void SettingsSlice::WriteExitSettings()
     try {
         vt::text::IniFile ini(settingsPath(ProgramFolder));
         writeExitSettings(ini, e);
-        if (ExitSettingsTail)
-            ExitSettingsTail();
+        ExitSettingsTail();
     } catch (const vt::text::IniFileError& err) {
         ExitSettingsFailed = true;
         vt::ui::showError(err.message());

@@ -112,7 +112,7 @@ public:
             if (me->button() == Qt::LeftButton && buttonRect(opt.rect).contains(pos) && pressRow_ == index.row()) {
                 const bool click = t == QEvent::MouseButtonRelease && armed_;
                 armed_ = t == QEvent::MouseButtonPress;
-                if (click && f_->NumberCellButtonClick) {
+                if (click) {
                     f_->GridMousePos = pos;
                     f_->NumberCellButtonClick();
                 }
@@ -1168,12 +1168,7 @@ void OrderListSlice::DBGridEh1CellClick(const QModelIndex& index)
     if (row + 1 == LastClickRow)
         return;
     LastClickRow = row + 1;
-    if (OrderDetailsRefresh) {
-        OrderDetailsRefresh();
-    } else if (OrderDetailsWindow && OrderDetailsWindow->isShown()) {
-        fm7show();
-        fm7onlne();
-    }
+    OrderDetailsRefresh();
 }
 
 // ---- typed waybill numbers ----

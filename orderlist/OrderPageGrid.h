@@ -15,6 +15,7 @@ class OrderGridHeader : public QHeaderView {
     Q_OBJECT
 public:
     explicit OrderGridHeader(QWidget* parent = nullptr);
+    // The sort marker of a column, asked of the order page that owns the header.
     std::function<SortMarker(int column)> markerOf;
 
 protected:

@@ -320,27 +320,32 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     QObject::connect(SpeedButton39, &QToolButton::clicked, ctx, [this] { SpeedButton39Click(); });
     QObject::connect(Button1, &QPushButton::clicked, ctx, [this] { Button1Click(); });
 
-    // The merge step and the exit read the options from here.
-    f->ContentsOptionsSource = [this] {
-        vt::editing::ContentsOptions o;
-        o.title = CheckBox40->isChecked();
-        o.props = CheckBox41->isChecked();
-        o.code = CheckBox42->isChecked();
-        o.quantity = CheckBox43->isChecked();
-        o.numbered = CheckBox44->isChecked();
-        o.multi = CheckBox45->isChecked();
-        o.joiner = std::max(0, ComboBox12->currentIndex());
-        o.shortNames = CheckBox84->isChecked();
-        for (int i = 0; i < ListBox2->count(); ++i)
-            o.filterWords << ListBox2->item(i)->text();
-        return o;
-    };
-    ExitSettingsTail = [this] {
-        if (FilterWordsChanged != 1 && ContentsOptionsChanged != 1)
-            return;
-        vt::text::IniFile ini(vt::orderlist::settingsPath(ProgramFolder));
-        setsave(ini);
-    };
+}
+
+vt::editing::ContentsOptions SettingsSlice::ContentsOptionsSource() const
+{
+    if (!CheckBox40)
+        return vt::editing::readContentsOptions(vt::text::IniFile(ProgramFolder + QStringLiteral("vsxut.dba")));
+    vt::editing::ContentsOptions o;
+    o.title = CheckBox40->isChecked();
+    o.props = CheckBox41->isChecked();
+    o.code = CheckBox42->isChecked();
+    o.quantity = CheckBox43->isChecked();
+    o.numbered = CheckBox44->isChecked();
+    o.multi = CheckBox45->isChecked();
+    o.joiner = std::max(0, ComboBox12->currentIndex());
+    o.shortNames = CheckBox84->isChecked();
+    for (int i = 0; i < ListBox2->count(); ++i)
+        o.filterWords << ListBox2->item(i)->text();
+    return o;
+}
+
+void SettingsSlice::ExitSettingsTail()
+{
+    if (FilterWordsChanged != 1 && ContentsOptionsChanged != 1)
+        return;
+    vt::text::IniFile ini(vt::orderlist::settingsPath(ProgramFolder));
+    setsave(ini);
 }
 
 void SettingsSlice::CheckBox40Click() { ContentsOptionsChanged = 1; }

@@ -1,6 +1,7 @@
 #pragma once
 // The basic-settings page's part of the main window, with the settings read at start-up and
 // written at exit.
+#include "editing/ContentsText.h"
 #include "orderlist/OrderListSlice.h"
 #include <QList>
 #include <functional>
@@ -94,8 +95,11 @@ public:
     QTextEdit* RichEdit1 = nullptr;
     QPushButton* Button1 = nullptr;       // 关闭
 
-    // Runs after the exit keys are written (the contents-text options' save when they changed).
-    std::function<void()> ExitSettingsTail;
+    // Runs after the exit keys are written: the contents-text options' save when they changed.
+    void ExitSettingsTail();
+    // The contents-text options as the page shows them; read from vsxut.dba [secna]/[secl2]
+    // before the page is built.
+    vt::editing::ContentsOptions ContentsOptionsSource() const;
     // Set by WriteExitSettings when the settings file refused a write (the error was shown);
     // the close handler then keeps the window open.
     bool ExitSettingsFailed = false;

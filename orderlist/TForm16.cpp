@@ -294,9 +294,8 @@ void TForm16::FormCreate()
     for (const AccountRow& r : ADOQuery1.rows())
         Form15->ComboBox1->addItem(r.user);
     Form15->ComboBox1->setCurrentIndex(Form15->ComboBox1->count() > 0 ? 0 : -1);
-    if (Form22)
-        Form22->LoginHandOver = [] { if (Form15) Form15->SplashHandOver(); };
-    else
+    // With the splash up, its hand-over positions the login window; without it, the login does.
+    if (!Form22)
         QTimer::singleShot(0, Form15, [] { Form15->SplashHandOver(); });
     vt::ui::execModal(Form15);
     // The program never runs without a logged-in account: a login window closed any other

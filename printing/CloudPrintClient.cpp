@@ -26,8 +26,6 @@ namespace vt::printing {
 
 namespace {
 
-int g_savedShopPosition = 0;
-
 QString iniText(const vt::text::IniFile& ini, const char* key, const char* shipped)
 {
     const QString v = ini.readString(QStringLiteral("cloudprint"), QString::fromLatin1(key)).trimmed();
@@ -71,15 +69,13 @@ TForm5* dialog() { return Form5; }
 
 int savedShopPosition()
 {
-    return Form1 && Form1->SavedShopPosition ? Form1->SavedShopPosition() : g_savedShopPosition;
+    return Form1 ? Form1->SavedShopPosition() : 0;
 }
 
 void setSavedShopPosition(int recNo)
 {
-    if (Form1 && Form1->SetSavedShopPosition)
+    if (Form1)
         Form1->SetSavedShopPosition(recNo);
-    else
-        g_savedShopPosition = recNo;
 }
 
 CloudPrintSettings CloudPrintSettings::read(const QString& programFolder)
@@ -100,7 +96,6 @@ CloudPrintSettings CloudPrintSettings::read(const QString& programFolder)
 CloudPrintClient::CloudPrintClient(QObject* parent) : QObject(parent), socket_(new vt::net::WebSocketClient(this))
 {
     connect(socket_, &vt::net::WebSocketClient::textReceived, this, &CloudPrintClient::OnCloudPrintReply);
-    OpenPicture = [](const QString& path) { vt::os::openDocument(path); };
     answerTimer_.setSingleShot(true);
     connect(&answerTimer_, &QTimer::timeout, this, &CloudPrintClient::answerTimedOut);
 }
@@ -133,10 +128,7 @@ bool CloudPrintClient::initcn(int forPrint)
     if (folder.isEmpty()) {
         if (vt::ui::messageBox(QStringLiteral("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。"),
                                QStringLiteral("提示"), vt::ui::Buttons::YesNo) == vt::ui::Yes) {
-            if (Form1->CloudBrowser)
-                Form1->CloudBrowser(s.installerUrl, false);
-            else
-                vt::os::openDocument(s.installerUrl);
+            Form1->CloudBrowser(s.installerUrl, false);
         }
         return false;
     }
@@ -151,8 +143,8 @@ bool CloudPrintClient::initcn(int forPrint)
         return false;
     }
     CloudClientFolder = folder + QStringLiteral("output");
-    // The embedded browser can show preview pictures whenever the two-browser window is there.
-    if (forPrint == 0 && Form1->CloudBrowser)
+    // Previews show as pictures in the embedded browser.
+    if (forPrint == 0)
         PreviewInBrowser = true;
     return true;
 }
@@ -210,7 +202,7 @@ void CloudPrintClient::prewcn(const QString& printer)
     job.standardTemplateId = Form2 ? Form2->MemTableEh1->asString(QStringLiteral("did")) : QString();
     CloudCommandText = printCommand(job);
 
-    if (d->CloudPrintMode == 0 && PreviewInBrowser && f->CloudBrowser)
+    if (d->CloudPrintMode == 0 && PreviewInBrowser)
         f->CloudBrowser(QString(), true);
 
     const QString text = QString::fromUtf8(CloudCommandText);
@@ -317,7 +309,7 @@ void CloudPrintClient::showPreview(const QByteArray& picture)
 {
     TForm1* f = Form1;
     const QString address = vt::text::fromGbk(picture);
-    if (PreviewInBrowser && f->CloudBrowser) {
+    if (PreviewInBrowser) {
         const QUrl url(address);
         if (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https"))
             return;
@@ -334,8 +326,7 @@ void CloudPrintClient::showPreview(const QByteArray& picture)
     if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/'))
         || !path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) || !file.isFile())
         return;
-    if (OpenPicture)
-        OpenPicture(path);
+    vt::os::openDocument(path);
 }
 
 void CloudPrintClient::OnCloudPrintReply(const QString& text)

@@ -40,8 +40,6 @@ public:
     QByteArray CloudReplyText;    // last reply, GBK
     QByteArray CloudCommandText;  // last print command, UTF-8
     QString CloudTaskId;
-    // Opens a preview picture of the output folder in the system's picture viewer.
-    std::function<void(const QString& path)> OpenPicture;
 
     // 0 for a preview, 1 for printing; false when the caller must stop (the user was told).
     bool initcn(int forPrint);
@@ -79,7 +77,7 @@ private:
     qint64 lastTaskId_ = 0;
 };
 
-// The shop table's position saved by the e-waybill window, or this client's own copy.
+// The shop table's position saved by the e-waybill window (its SavedShopPosition).
 int savedShopPosition();
 void setSavedShopPosition(int recNo);
 

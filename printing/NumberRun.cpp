@@ -99,14 +99,10 @@ void PrintingSlice::BuildNumberMenu()
     bind(PopupMenu1, "N5", [this] { N5Click(); });
     bind(PopupMenu1, "N1", [this] { N1Click(); });
     bind(PopupMenu1, "N2", [this] { N2Click(); });
-    bind(PopupMenu1, "N26", [this] {
-        if (SortCodeCommand)
-            SortCodeCommand();
-    });
+    bind(PopupMenu1, "N26", [this] { SortCodeCommand(); });
     bind(PopupMenu1, "N6", [this] { N6Click(); });
     bind(PopupMenu2, "N19", [this] { N19Click(); });
     bind(PopupMenu2, "N20", [this] { N20Click(); });
-    NumberCellButtonClick = [this] { DBGridEh1Columns8EditButtons0Click(); };
 }
 
 void PrintingSlice::DBGridEh1Columns8EditButtons0Click()

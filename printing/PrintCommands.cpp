@@ -15,6 +15,7 @@
 #include "printing/TForm13.h"
 #include "printing/TForm28.h"
 #include "printing/TForm4.h"
+#include "printing/CloudPrintClient.h"
 #include "printing/TForm5.h"
 #include "printing/TemplateFiles.h"
 #include "printing/TemplateList.h"
@@ -140,16 +141,10 @@ bool PrintingSlice::AccountCheck()
 {
     if (!AccountCheckNeeded())
         return true;
-    if (!WaybillAccountQuery) {
-        vt::ui::messageBox(QStringLiteral("电子面单账户无法查询，请稍后再试！"), QString(), vt::ui::Buttons::Ok,
-                           vt::ui::Icon::Warning);
-        return false;
-    }
     if (WaybillAccountQuery() == 0)
         return false;
-    if (WaybillApplyNoticeVisible && WaybillApplyNoticeVisible()) {
-        if (ShowWaybillWindow)
-            ShowWaybillWindow();
+    if (WaybillApplyNoticeVisible()) {
+        ShowWaybillWindow();
         return false;
     }
     return true;
@@ -157,12 +152,6 @@ bool PrintingSlice::AccountCheck()
 
 int PrintingSlice::GetNumberFromCode(int mode)
 {
-    if (!PressGetNumberButton) {
-        WaybillFailed = 1;
-        vt::ui::messageBox(QStringLiteral("电子面单取号不可用，未能获取单号！"), QString(), vt::ui::Buttons::Ok,
-                           vt::ui::Icon::Warning);
-        return WaybillFailed;
-    }
     WaybillCallMode = mode;
     PressGetNumberButton();
     WaybillCallMode = 0;
@@ -175,7 +164,7 @@ void PrintingSlice::ShipPromptOrRefresh(int tag, bool orderTicked)
     const bool onUnprinted = TabControl2 && TabControl2->currentIndex() == 1;
     const bool due = (ver1 && onUnprinted && !shipPromptBoxTicked(f29ck1) && (tag != 1 || orderTicked))
                      || (CheckBox48 && CheckBox48->isChecked());
-    if (due && ShipPrompt)
+    if (due)
         ShipPrompt(tag);
     else
         ReloadListKeepingPosition();
@@ -255,14 +244,23 @@ bool ensureTemplateFile(PrintingSlice* s, const QString& id)
 
 } // namespace
 
+bool PrintingSlice::initcn(int forPrint)
+{
+    return printDialog(MainWindow)->Cloud->initcn(forPrint);
+}
+
+void PrintingSlice::prewcn(const QString& printer)
+{
+    printDialog(MainWindow)->Cloud->prewcn(printer);
+}
+
 void PrintingSlice::SpeedButton8Click()
 {
     TForm5* d = printDialog(MainWindow);
     d->CloudPrintMode = 0;
     if (!MemTableEh1 || MemTableEh1->recordCount() == 0) {
         vt::ui::showMessage(kNoOrders);
-        if (AddOrderCommand)
-            AddOrderCommand();
+        AddOrderCommand();
         return;
     }
     SetPrinterA();
@@ -304,11 +302,10 @@ void PrintingSlice::SpeedButton8Click()
         CallTaskKeys(22, ExpressTemplatePosition(), QString::number(head), QString(), ShopPosition(), DpiClass);
         return;
     }
-    if (!initcn || !initcn(0))
+    if (!initcn(0))
         return;
     d->ChosenWaybillNumber = ADOQuery1.asString(QStringLiteral("快递单号")).trimmed();
-    if (prewcn)
-        prewcn(QString());
+    prewcn(QString());
 }
 
 void PrintingSlice::SpeedButton5Click()
@@ -317,8 +314,7 @@ void PrintingSlice::SpeedButton5Click()
         return;
     if (!MemTableEh1 || MemTableEh1->recordCount() == 0) {
         vt::ui::showMessage(kNoOrders);
-        if (AddOrderCommand)
-            AddOrderCommand();
+        AddOrderCommand();
         return;
     }
     TForm5* d = printDialog(MainWindow);
@@ -338,12 +334,8 @@ void PrintingSlice::SpeedButton5Click()
         return;
     }
     // Cloud print: any number of ticked orders goes through the dialog.
-    if (!initcn || !initcn(1)) {
-        if (!initcn)
-            vt::ui::messageBox(QStringLiteral("菜鸟打印组件未就绪，无法打印！"), QString(), vt::ui::Buttons::Ok,
-                               vt::ui::Icon::Warning);
+    if (!initcn(1))
         return;
-    }
     int count = 0;
     try {
         count = ADOConnection2.scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ")
@@ -453,7 +445,7 @@ void PrintingSlice::print()
         const bool ver1 = ADOTable1.active() && ADOTable1.asInteger(QStringLiteral("ver")) == 1;
         const bool due = (ver1 && TabControl2 && TabControl2->currentIndex() == 1 && !shipPromptBoxTicked(f29ck1))
                          || (CheckBox48 && CheckBox48->isChecked());
-        if (due && ShipPrompt)
+        if (due)
             ShipPrompt(0);
         else
             ReloadListKeepingPosition();

@@ -274,8 +274,7 @@ void PrintingSlice::N4Click()
         return;
     vt::printing::TemplateList* list = Form2->MemTableEh1;
     if (list->asString(QStringLiteral("group")) != QStringLiteral("多打")) {
-        if (ElectronicNumberCommand)
-            ElectronicNumberCommand();
+        ElectronicNumberCommand();
         return;
     }
     const QString numbo = list->asString(QStringLiteral("numbo"));

@@ -64,17 +64,19 @@ public:
     // moves on so the next order gets the following one. Thermal templates run the
     // electronic-waybill command (ElectronicNumberCommand) instead.
     void N4Click();
-    std::function<void()> ElectronicNumberCommand;
+    // 获取电子面单号 of the e-waybill slice (TForm1 forwards).
+    virtual void ElectronicNumberCommand() = 0;
     // Number menu of the 快递单号 cell (PopupMenu1) and the run commands of both menus.
     QMenu* PopupMenu1 = nullptr;
     void BuildNumberMenu();
     void DBGridEh1Columns8EditButtons0Click();
+    void NumberCellButtonClick() override { DBGridEh1Columns8EditButtons0Click(); }
     void N1Click();   // 单号向下递增
     void N2Click();   // 单号向下递减
     void N19Click() { N1Click(); }
     void N20Click() { N2Click(); }
-    // 获取大头笔, bound by the e-waybill code.
-    std::function<void()> SortCodeCommand;
+    // 获取大头笔 of the e-waybill slice (TForm1 forwards).
+    virtual void SortCodeCommand() = 0;
 
     // The order the design and preview commands hand to the library: the grid's current row,
     // stepped back to the head row of a merged order (the order-list query moves there too);
@@ -97,16 +99,15 @@ public:
     // Printers of the machine (CUPS unless a caller set another queue).
     std::shared_ptr<vt::os::PrinterQueue> Printers;
 
-    // The electronic-waybill window's entry points, bound by that window. Unbound, a number
-    // cannot be obtained: the caller is told so and nothing is printed.
-    std::function<void()> PressGetNumberButton; // the get-number button pressed from code
-    std::function<int()> WaybillAccountQuery;   // waybserch: 0 on failure
-    std::function<bool()> WaybillApplyNoticeVisible;
-    std::function<void()> ShowWaybillWindow;
-    // 添加自由订单, run when a print command finds the list empty.
-    std::function<void()> AddOrderCommand;
-    // The ship-after-print prompt with its Tag; unbound, the list is refreshed instead.
-    std::function<void(int tag)> ShipPrompt;
+    // The electronic-waybill window's entry points, owned by the e-waybill slice (TForm1 forwards).
+    virtual void PressGetNumberButton() = 0; // the get-number button pressed from code
+    virtual int WaybillAccountQuery() = 0;   // waybserch: 0 on failure
+    virtual bool WaybillApplyNoticeVisible() = 0;
+    virtual void ShowWaybillWindow() = 0;
+    // 添加自由订单 of the editing slice, run when a print command finds the list empty.
+    virtual void AddOrderCommand() = 0;
+    // The ship-after-print prompt (TForm29) with its Tag.
+    virtual void ShipPrompt(int tag) = 0;
 
     void SetPrinterA();
     void print();
@@ -144,14 +145,15 @@ public:
     bool PrintLibraryReady() const;
     // TaskKeys with its texts as GBK bytes; 0 without a call when the library is missing.
     int CallTaskKeys(int kind, int templatePos, const QString& text1, const QString& text2, int shopPos, int dpi);
-    // Cloud-print client: prepares the component (0 preview, 1 print) and previews an order.
-    std::function<bool(int)> initcn;
-    std::function<void(const QString& printer)> prewcn;
+    // Cloud-print client of the print dialog: prepares the component (0 preview, 1 print) and
+    // previews an order; false without the dialog.
+    bool initcn(int forPrint);
+    void prewcn(const QString& printer);
     // The two-browser window's first browser for the cloud print: navigates to the address (an
-    // empty one keeps the page) and shows the window when asked. Bound by that window.
-    std::function<void(const QString& url, bool show)> CloudBrowser;
-    // The e-waybill window's SavedShopPosition, bound by that window.
-    std::function<void(int recNo)> SetSavedShopPosition;
-    std::function<int()> SavedShopPosition;
+    // empty one keeps the page) and shows the window when asked (TForm1 forwards).
+    virtual void CloudBrowser(const QString& url, bool show) = 0;
+    // The e-waybill window's SavedShopPosition (TForm1 forwards).
+    virtual void SetSavedShopPosition(int recNo) = 0;
+    virtual int SavedShopPosition() = 0;
     void OpenParcelChooser(const QString& numbers);
 };

@@ -1,4 +1,5 @@
 #include "printing/TForm13.h"
+#include "platform/os/Os.h"
 #include "app/TForm1.h"
 #include "app/TForm3.h"
 #include "platform/os/PrinterQueue.h"
@@ -64,7 +65,6 @@ TForm13::TForm13(QWidget* owner) : QDialog(owner)
     layout->setSpacing(0);
     layout->addWidget(panel);
     layout->addWidget(DBGridEh1, 1);
-    OpenFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
@@ -186,6 +186,5 @@ void TForm13::SpeedButton7Click()
         vt::ui::messageBox(error, QString(), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return;
     }
-    if (OpenFile)
-        OpenFile(path);
+    vt::os::openDocument(path);
 }

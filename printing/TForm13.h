@@ -22,8 +22,6 @@ public:
     QToolButton* SpeedButton7 = nullptr; // 导出
     QToolButton* SpeedButton4 = nullptr; // close
     QList<vt::printing::PickingRow> Rows;
-    // Opens an exported file for the user (the desktop's handler unless replaced).
-    std::function<void(const QString& path)> OpenFile;
 
     // Reads the picking list of the list condition and shows it.
     bool Reload(const QString& condition);

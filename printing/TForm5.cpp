@@ -160,10 +160,6 @@ TForm5::TForm5(QWidget* owner) : QDialog(owner)
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
 
     Cloud = new vt::printing::CloudPrintClient(this);
-    if (Form1 && !Form1->initcn)
-        Form1->initcn = [c = Cloud](int forPrint) { return c->initcn(forPrint); };
-    if (Form1 && !Form1->prewcn)
-        Form1->prewcn = [c = Cloud](const QString& printer) { c->prewcn(printer); };
     vt::ui::pressOnEscape(this, SpeedButton4);
 }
 
@@ -327,8 +323,8 @@ void TForm5::BitBtn2Click()
         if (caption == QStringLiteral("继续")) {
             if (CloudReady())
                 Cloud->resume();
-            else if (Form1->prewcn)
-                Form1->prewcn(ComboBox1->currentText());
+            else
+                Cloud->prewcn(ComboBox1->currentText());
         }
         return;
     }
@@ -420,16 +416,15 @@ bool TForm5::AccountStep()
     TForm1* f = Form1;
     if (!f->AccountCheckNeeded())
         return true;
-    const int ok = f->WaybillAccountQuery ? f->WaybillAccountQuery() : 0;
+    const int ok = f->WaybillAccountQuery();
     if (ok == 0 && !f->AccountQueryRetried) {
         f->AccountQueryRetried = true;
         PrintRun();
         return false;
     }
-    if (f->WaybillApplyNoticeVisible && f->WaybillApplyNoticeVisible()) {
+    if (f->WaybillApplyNoticeVisible()) {
         reject();
-        if (f->ShowWaybillWindow)
-            f->ShowWaybillWindow();
+        f->ShowWaybillWindow();
         return false;
     }
     return true;
@@ -438,12 +433,6 @@ bool TForm5::AccountStep()
 void TForm5::PrintCloud()
 {
     TForm1* f = Form1;
-    if (!f->prewcn) {
-        vt::ui::messageBox(QStringLiteral("菜鸟打印组件未就绪，无法打印！"), QString(), vt::ui::Buttons::Ok,
-                           vt::ui::Icon::Warning);
-        reject();
-        return;
-    }
     if (CloudReady()) {
         double v = 0, h = 0;
         if (!offsetsMm(Edit1, Edit2, &v, &h))
@@ -478,8 +467,7 @@ void TForm5::PrintCloud()
         if (numberOf(id).isEmpty() && thermalTemplate()) {
             if (f->AccountCheckNeeded()) {
                 f->WaybillFailed = 1;
-                if (f->ElectronicNumberCommand)
-                    f->ElectronicNumberCommand();
+                f->ElectronicNumberCommand();
                 return;
             }
             const int rec = f->ADOQuery1.recNo();
@@ -494,7 +482,7 @@ void TForm5::PrintCloud()
             }
         }
         ChosenWaybillNumber = numberOf(id);
-        f->prewcn(ComboBox1->currentText());
+        Cloud->prewcn(ComboBox1->currentText());
         return;
     }
     CloudPrintMode = 1;
@@ -512,5 +500,5 @@ void TForm5::PrintCloud()
     }
     if (ChosenWaybillNumber == QStringLiteral("nall") || ChosenWaybillNumber.isEmpty())
         ChosenWaybillNumber = numberOf(id);
-    f->prewcn(ComboBox1->currentText());
+    Cloud->prewcn(ComboBox1->currentText());
 }

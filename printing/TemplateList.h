@@ -50,7 +50,8 @@ public:
     // unless other edits are pending (they wait for their own apply); a failed write is let be.
     void setStoredValue(const QString& field, const QVariant& v);
 
-    // After a row was posted (1-based record number) and after the current row moved.
+    // After a row was posted (1-based record number) and after the current row moved: the list's
+    // events, set by the template window that shows it.
     std::function<void(int recNo)> afterPost;
     std::function<void()> afterScroll;
 

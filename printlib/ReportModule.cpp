@@ -2,10 +2,12 @@
 #include "printlib/BatchPrintDialog.h"
 #include "printlib/Md5.h"
 #include "printlib/PrintSettings.h"
+#include "printlib/TRMDesignerForm.h"
 #include "printlib/WaybillFetch.h"
 #include "platform/os/Os.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/report/Expression.h"
+#include "platform/report/PreviewWindow.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -33,8 +35,6 @@ ReportModule* g_module = nullptr;
 ReportModule::PrintSink g_sink;
 std::shared_ptr<vt::os::PrinterQueue> g_queue;
 std::function<int(ReportModule&)> g_fetcher;
-std::function<void(ReportModule&)> g_preview;
-std::function<void(ReportModule&)> g_design;
 
 const QString kCaption = QStringLiteral("提示信息");
 const QString kNoPrinter = QStringLiteral("未选择打印机，请先选择打印机再打印！");
@@ -113,8 +113,6 @@ vt::os::PrinterQueue& ReportModule::printerQueue()
     return *g_queue;
 }
 void ReportModule::setWaybillFetcher(std::function<int(ReportModule&)> f) { g_fetcher = std::move(f); }
-void ReportModule::setPreviewHandler(std::function<void(ReportModule&)> h) { g_preview = std::move(h); }
-void ReportModule::setDesignHandler(std::function<void(ReportModule&)> h) { g_design = std::move(h); }
 
 ReportModule::ReportModule(const QString& serverName, QObject* parent)
     : QObject(parent),
@@ -349,8 +347,7 @@ void ReportModule::Button1Click()
     }
     templateSection = templateId + QStringLiteral(".rmf");
     bindOrderRow();
-    if (g_design)
-        g_design(*this);
+    designTemplate(*this);
 }
 
 void ReportModule::Button2Click()
@@ -370,8 +367,7 @@ void ReportModule::Button2Click()
         currentNumber = ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().section(u' ', 0, 0);
     parcelCounter = 0;
     bindOrderRow();
-    if (g_preview)
-        g_preview(*this);
+    openPreview();
 }
 
 void ReportModule::Button3Click()
@@ -430,9 +426,9 @@ void ReportModule::Button4Click()
     if (!loadTemplateFile(vt::os::programFolder() + QStringLiteral("rept/A4b.rmf")))
         return;
     if (taskKind == 27) {
-        if (g_design) g_design(*this);
+        designTemplate(*this);
     } else if (taskKind == 28) {
-        if (g_preview) g_preview(*this);
+        openPreview();
     } else {
         selectTemplatePrinter();
         fillPending = true;
@@ -1017,12 +1013,16 @@ QByteArray md5Basegw(const QByteArray& text)
     }
 }
 
+void ReportModule::openPreview()
+{
+    vt::report::PreviewWindow w(prepareDocument(), enginePrinter, printOptions);
+    vt::ui::execModal(&w);
+}
+
 void ReportModule::showPreview()
 {
-    if (!g_preview)
-        return;
     try {
-        g_preview(*this);
+        openPreview();
     } catch (...) {
         reportTaskFailure();
     }

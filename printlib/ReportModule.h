@@ -114,17 +114,18 @@ public:
     BatchPrintDialog* batchDialog() const { return dialog_.get(); }
 
     // Where printed documents go; the default renders a PDF and sends it to the printer queue.
+    // A test seam inside the library: the program never sets it.
     using PrintSink = std::function<bool(const QString& printer, const vt::report::RenderedDocument&,
                                          const vt::report::PaintOptions&, int* jobId, QString* error)>;
     static void setPrintSink(PrintSink sink);
     static void setPrinterQueue(std::shared_ptr<vt::os::PrinterQueue> queue);
     static vt::os::PrinterQueue& printerQueue();
-    // Replaces the built-in number fetch for thermal rows (tests); returns 0, 1 or 6.
+    // A test seam inside the library, never set by the program: replaces the built-in number
+    // fetch for thermal rows; returns 0, 1 or 6.
     static void setWaybillFetcher(std::function<int(ReportModule&)> fetch);
-    // Shows a preview or designer; installed by the window code, replaced by tests.
-    static void setPreviewHandler(std::function<void(ReportModule&)> h);
-    static void setDesignHandler(std::function<void(ReportModule&)> h);
-    // Shows the preview of RMReport1 through the installed handler (the designer's preview button).
+    // The preview window of RMReport1 on the bound order, shown modally.
+    void openPreview();
+    // The same for the designer's preview button, reporting a failure instead of raising it.
     void showPreview();
 
     // The queue name for a printer name: "默认打印机", an empty or an unknown name give the

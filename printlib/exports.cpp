@@ -1,8 +1,5 @@
 // The two exports of the print library. Texts cross the boundary as NUL-terminated GBK.
 #include "printlib/ReportModule.h"
-#include "printlib/TRMDesignerForm.h"
-#include "platform/report/PreviewWindow.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/text/Gbk.h"
 #include <QByteArray>
 
@@ -11,27 +8,12 @@
 namespace {
 QString argText(const char* s) { return s ? vt::text::fromGbk(QByteArray(s)) : QString(); }
 QByteArray g_digest; // owned by the library until the next md5Basegw call
-
-// The windows a loaded library shows for previews and designing.
-void installWindows()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    vt::printlib::ReportModule::setPreviewHandler([](vt::printlib::ReportModule& m) {
-        vt::report::PreviewWindow w(m.prepareDocument(), m.enginePrinter, m.printOptions);
-        vt::ui::execModal(&w);
-    });
-    vt::printlib::ReportModule::setDesignHandler(&vt::printlib::designTemplate);
-}
 }
 
 VT_EXPORT int TaskKeys(int kind, int templatePos, const char* text1, const char* text2, int shopPos, int dpiType)
 {
     // nothing may escape across the C boundary; taskKeys reports its own errors
     try {
-        installWindows();
         return vt::printlib::taskKeys(kind, templatePos, argText(text1), argText(text2), shopPos, dpiType);
     } catch (...) {
         vt::printlib::reportTaskFailure();

@@ -37,23 +37,15 @@ QStringList headings(const QList<ExportColumn>& columns)
     return h;
 }
 
-void open(TransferSlice& s, const QString& path)
-{
-    if (s.OpenExportedFile)
-        s.OpenExportedFile(path);
-    else
-        vt::os::openDocument(path);
-}
-
 // Writes the rows and shows the file; a write failure is reported and nothing is opened.
-void finish(TransferSlice& s, const QString& path, bool written, const QString& error)
+void finish(const QString& path, bool written, const QString& error)
 {
     idle();
     if (!written) {
         vt::ui::showMessage(QStringLiteral("导出失败，文件无法写入：") + path + u'\n' + error);
         return;
     }
-    open(s, path);
+    vt::os::openDocument(path);
 }
 
 void exportXlsx(TransferSlice& s, const QString& file, const QList<ExportColumn>& columns, const QList<QStringList>& rows)
@@ -61,7 +53,7 @@ void exportXlsx(TransferSlice& s, const QString& file, const QList<ExportColumn>
     QString err;
     const QString path = s.ProgramFolder + file;
     const bool ok = writeXlsx(path, headings(columns), rows, &err);
-    finish(s, path, ok, err);
+    finish(path, ok, err);
 }
 
 void exportHtmlTable(TransferSlice& s, const QList<ExportColumn>& columns, const QList<QStringList>& rows)
@@ -69,7 +61,7 @@ void exportHtmlTable(TransferSlice& s, const QList<ExportColumn>& columns, const
     QString err;
     const QString path = s.ProgramFolder + QStringLiteral("book.xls");
     const bool ok = replaceFile(path, exportHtml(columns, rows), &err);
-    finish(s, path, ok, err);
+    finish(path, ok, err);
 }
 
 bool anyTicked(TransferSlice& s)
@@ -152,11 +144,11 @@ void customExport(TransferSlice& s, int format, const std::function<void()>& clo
     } else if (format == 2) {
         const QString path = s.ProgramFolder + QStringLiteral("bookl.csv");
         const bool ok = replaceFile(path, customExportCsv(rows), &err);
-        finish(s, path, ok, err);
+        finish(path, ok, err);
     } else {
         const QString path = s.ProgramFolder + QStringLiteral("book.xls");
         const bool ok = replaceFile(path, customExportHtml(columns, rows), &err);
-        finish(s, path, ok, err);
+        finish(path, ok, err);
     }
 }
 

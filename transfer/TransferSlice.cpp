@@ -156,10 +156,6 @@ void TransferSlice::N36Click()
 
 void TransferSlice::RestartAfterRestore()
 {
-    if (RestartProgram) {
-        RestartProgram();
-        return;
-    }
     vt::os::startProgram(ProgramFolder + QStringLiteral("Corvane"), {QStringLiteral("-h")}, ProgramFolder, false);
     // Ends without the exit settings: they would overwrite the restored settings files.
     vt::ui::terminate();

@@ -132,8 +132,6 @@ public:
     void N25Click();
     // Connects the order menu's 订单导出--简化 and 订单导出--定制 (after the order page is built).
     void AttachTransferMenu();
-    // Shows an exported file with the desktop's program for it.
-    std::function<void(const QString&)> OpenExportedFile;
 
     // Statistics page (数据统计).
     void BuildStatisticsPage(QWidget* page);
@@ -181,14 +179,13 @@ public:
     // Backup, restore and the courier order package.
     QToolButton* SpeedButton43 = nullptr; // 数据备份 (page 功能扩展)
     QToolButton* SpeedButton45 = nullptr; // 数据恢复 (page 功能扩展)
-    // Starts the program again ("Corvane -h") and ends this instance without writing its exit
-    // settings (they would overwrite the restored ones). Tests put a fake here.
-    std::function<void()> RestartProgram;
     // Puts 数据备份 and 数据恢复 on the page 功能扩展 and binds 订单导出--加密.
     void BuildBackupControls();
     void SpeedButton43Click();
     void SpeedButton45Click();
     // 订单导出--加密: the ticked orders into com/bookmd.det, then the backup window packs them.
     void N36Click();
+    // Starts the program again ("Corvane -h") and ends this instance without writing its exit
+    // settings (they would overwrite the restored ones).
     void RestartAfterRestore();
 };

@@ -163,8 +163,7 @@ void WaybillSlice::N12Click()
         if (!writeOrder(q, {{QStringLiteral("付款方式"), seq}}))
             return;
         copyToGrid(rec, {{QStringLiteral("付款方式"), seq}});
-        if (f->PressGetNumberButton)
-            f->PressGetNumberButton();
+        f->PressGetNumberButton();
         return;
     }
     const Row shop = waybillShopRow();

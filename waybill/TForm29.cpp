@@ -63,8 +63,6 @@ TForm29::~TForm29()
 {
     if (Form29 == this)
         Form29 = nullptr;
-    if (Form1 && Form1->ShipPrompt)
-        Form1->ShipPrompt = nullptr;
 }
 
 int TForm29::MirrorArmed() const { return property(kMirrorProperty).toInt(); }
@@ -76,11 +74,12 @@ void TForm29::FormCreate()
     CheckBox1->setChecked(Form1->f29ck1 == 1);
     Form1->PromptMirrorArmed = 1;
     SetMirrorArmed(1);
-    TForm29* self = this;
-    Form1->ShipPrompt = [self](int tag) {
-        self->Tag = tag;
-        vt::ui::execModal(self);
-    };
+}
+
+void TForm29::Prompt(int tag)
+{
+    Tag = tag;
+    vt::ui::execModal(this);
 }
 
 void TForm29::CheckBox1Click()

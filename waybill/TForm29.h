@@ -26,9 +26,10 @@ public:
     int MirrorArmed() const;
     void SetMirrorArmed(int v);
 
-    // Sets the box from the start-up value of f29ck1, arms both mirrors and binds the print
-    // paths' ShipPrompt to this window.
+    // Sets the box from the start-up value of f29ck1 and arms both mirrors.
     void FormCreate();
+    // The ship-after-print prompt with its Tag (the print commands ask it through TForm1).
+    void Prompt(int tag);
     void BitBtn2Click();
     void BitBtn3Click();
     void CheckBox1Click();

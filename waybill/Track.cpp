@@ -2,7 +2,6 @@
 #include "waybill/Track.h"
 
 #include "app/TForm1.h"
-#include "download/TForm9.h"
 #include "ewaybill/Maintenance.h"
 #include "platform/browser/Browser.h"
 #include "platform/text/IniFile.h"
@@ -86,12 +85,7 @@ void WaybillSlice::N38Click()
         vt::browser::openOutside(address);
         return;
     }
-    if (ShowCourierSite) {
-        ShowCourierSite(t.gname, address, trackingHome(hosts.site));
-        return;
-    }
-    TForm9* w = twoBrowserWindow();
-    w->OpenPage(address);
+    ShowCourierSite(t.gname, address, trackingHome(hosts.site));
 }
 
 void WaybillSlice::N41Click()

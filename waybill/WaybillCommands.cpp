@@ -25,20 +25,6 @@ void WaybillSlice::BuildWaybillParts()
     if (!Form12)
         Form12 = new TForm12(MainWindow);
     TForm1* f = static_cast<TForm1*>(MainWindow);
-    f->PressGetNumberButton = [] {
-        if (Form12)
-            Form12->SpeedButton5->click();
-    };
-    f->WaybillAccountQuery = [f] { return f->waybserch(); };
-    f->WaybillApplyNoticeVisible = [] { return Form12 && !Form12->Label7->isHidden(); };
-    f->ShowWaybillWindow = [] {
-        if (Form12) {
-            Form12->show();
-            Form12->raise();
-        }
-    };
-    f->ElectronicNumberCommand = [f] { f->N3Click(); };
-    f->SortCodeCommand = [f] { f->N26Click(); };
     if (QAction* a = f->OrderMenuAction(QStringLiteral("N3")))
         QObject::connect(a, &QAction::triggered, MainWindow, [f] { f->N3Click(); });
     if (QAction* a = f->OrderMenuAction(QStringLiteral("N28")))
@@ -58,17 +44,48 @@ void WaybillSlice::N3Click()
     }
     if (!Form12)
         BuildWaybillParts();
-    if (f->WaybillAccountQuery) {
-        if (f->WaybillAccountQuery() != 1)
-            return;
-    } else {
-        // Without the account query the window still serves: carrier known, quantity unknown.
-        Form12->Label4->setText(Form2->MemTableEh1->asString(QStringLiteral("gname")));
-        Form12->Label6->setText(QStringLiteral("未知"));
-        Form12->Label7->hide();
-    }
+    if (f->WaybillAccountQuery() != 1)
+        return;
     Form12->show();
     Form12->raise();
+}
+
+namespace {
+
+TForm12* waybillWindow(QMainWindow* owner)
+{
+    if (!Form12)
+        Form12 = new TForm12(owner);
+    return Form12;
+}
+
+} // namespace
+
+void WaybillSlice::PressGetNumberButton()
+{
+    waybillWindow(MainWindow)->SpeedButton5->click();
+}
+
+bool WaybillSlice::WaybillApplyNoticeVisible()
+{
+    return !waybillWindow(MainWindow)->Label7->isHidden();
+}
+
+void WaybillSlice::ShowWaybillWindow()
+{
+    TForm12* w = waybillWindow(MainWindow);
+    w->show();
+    w->raise();
+}
+
+void WaybillSlice::SetSavedShopPosition(int recNo)
+{
+    waybillWindow(MainWindow)->SavedShopPosition = recNo;
+}
+
+int WaybillSlice::SavedShopPosition()
+{
+    return waybillWindow(MainWindow)->SavedShopPosition;
 }
 
 bool WaybillSlice::getdtb()

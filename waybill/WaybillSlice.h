@@ -63,6 +63,13 @@ public:
     void N38Click();
     void N41Click();
     // Shows a tracking page in the courier-site window: carrier name, address to load and the
-    // address of its home button. Unset: the two-browser window shows the page.
-    std::function<void(const QString& carrier, const QString& address, const QString& home)> ShowCourierSite;
+    // address of its home button (TForm1 forwards to the editing folder's window).
+    virtual void ShowCourierSite(const QString& carrier, const QString& address, const QString& home) = 0;
+
+    // The e-waybill window's entry points the print commands reach through TForm1.
+    void PressGetNumberButton();
+    bool WaybillApplyNoticeVisible();
+    void ShowWaybillWindow();
+    void SetSavedShopPosition(int recNo);
+    int SavedShopPosition();
 };

@@ -1,4 +1,5 @@
 #include "platform/os/Os.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +104,10 @@ int runProgram(const QString& program, const QStringList& args, const QString& w
 
 bool openDocument(const QString& pathOrUrl)
 {
+    if (vt::ui::Script* s = vt::ui::Script::current()) {
+        s->recordOpened(pathOrUrl);
+        return true;
+    }
     const QUrl url(pathOrUrl);
     const bool hasScheme = url.isValid() && url.scheme().size() > 1; // "c:" is no scheme
     return QDesktopServices::openUrl(hasScheme ? url : QUrl::fromLocalFile(pathOrUrl));

@@ -27,7 +27,8 @@ private:
 bool startProgram(const QString& program, const QStringList& args, const QString& workDir, bool hidden);
 // Runs a program and waits for it; returns its exit code, -1 when it could not run.
 int runProgram(const QString& program, const QStringList& args, const QString& workDir, int timeoutMs = -1);
-// Opens a file or web address with the desktop's handler.
+// Opens a file or web address with the desktop's handler; while a vt::ui::Script is installed
+// it is recorded there instead.
 bool openDocument(const QString& pathOrUrl);
 
 // Forces a file's data, or a folder's entries, to the disk: opens path with the open(2) flags

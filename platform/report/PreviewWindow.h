@@ -16,6 +16,7 @@ public:
     PreviewWindow(const RenderedDocument& doc, const QString& printerName, const PaintOptions& printOptions,
                   QWidget* parent = nullptr);
 
+    const RenderedDocument& document() const { return doc_; }
     int page() const { return page_; }
     double zoom() const { return zoom_; }
     void setPage(int page);

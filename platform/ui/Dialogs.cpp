@@ -332,6 +332,18 @@ QStringList Script::texts() const
     return out;
 }
 
+QStringList Script::opened() const
+{
+    QMutexLocker lock(&scriptLock());
+    return opened_;
+}
+
+void Script::recordOpened(const QString& pathOrUrl)
+{
+    QMutexLocker lock(&scriptLock());
+    opened_.append(pathOrUrl);
+}
+
 bool Script::wasShown(const QString& text) const
 {
     QMutexLocker lock(&scriptLock());

@@ -48,7 +48,8 @@ struct Shown {
     int answer = 0;
 };
 
-// Test seam. While a Script is installed nothing is shown: answers come from the queue
+// Test seam. While a Script is installed nothing is shown and nothing is handed to the desktop
+// (vt::os::openDocument records the file or address in opened()): answers come from the queue
 // (default: Ok for OK boxes, Yes for questions, Rejected for modal windows unless a handler
 // is given), and everything shown is recorded. Scripts stack: the newest one answers.
 // A box with only an OK button always answers Ok and takes nothing from the queue.
@@ -69,7 +70,9 @@ public:
     const QList<Shown>& shown() const { return shown_; }
     QStringList texts() const; // texts of everything shown, in order
     bool wasShown(const QString& text) const;
-    void clear() { shown_.clear(); }
+    // Files and addresses handed to the desktop's handler, in order.
+    QStringList opened() const;
+    void clear() { shown_.clear(); opened_.clear(); }
 
     // used by the seam
     static Script* current();
@@ -77,12 +80,14 @@ public:
     bool takeModal(QDialog* d, int* result);
     QString nextFileName();
     void record(const Shown& s) { shown_.append(s); }
+    void recordOpened(const QString& pathOrUrl);
 
 private:
     QList<int> answers_;
     QList<QPair<QString, std::function<int(QDialog*)>>> modal_;
     QStringList files_;
     QList<Shown> shown_;
+    QStringList opened_;
     Script* previous_ = nullptr;
 };
 

@@ -142,7 +142,6 @@ protected:
         Form1->ServerBaseUrl = host.baseUrl() + "/ordhub/";
         ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, host, "101"));
         host.clearRequests();
-        Form3->OpenOutside = [this](const QString& page) { opened << page; };
         pf.writeFile("update", "old updater");
         libraryBefore = readAll(pf.file("libprint.so"));
         ASSERT_FALSE(libraryBefore.isEmpty());
@@ -189,7 +188,8 @@ protected:
     {
         EXPECT_EQ(script.texts().size(), 1);
         EXPECT_TRUE(script.texts().value(0).startsWith(QStringLiteral("下载更新包失败，请到打开网址")));
-        EXPECT_EQ(opened.size(), 1);
+        // The download page is handed to the desktop's browser.
+        EXPECT_EQ(script.opened().size(), 1);
         EXPECT_FALSE(Form3->isVisible());
         EXPECT_FALSE(Form3->Timer1->isActive());
         EXPECT_FALSE(Form3->Timer2->isActive());
@@ -213,7 +213,6 @@ protected:
     }
 
     QByteArray libraryBefore;
-    QStringList opened;
 };
 
 } // namespace
@@ -257,7 +256,6 @@ TEST_F(UpdateTest, FailedPrimaryTakesTheMirrorOnTheUpdateHostOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mirror.toStdString());
         script.clear();
-        opened.clear();
         host.clearRequests();
         vt::ui::resetTerminated();
         QFile::remove(pf.file("updater-ran"));
@@ -299,7 +297,6 @@ TEST_F(UpdateTest, CorruptOrUnsafePackagesAreNotApplied)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         script.clear();
-        opened.clear();
         resetLibrary();
         host.queue("/akfiles/app.zip", HttpReply::bytes(c.package, "application/zip"));
         host.queue("/akfiles/app.zip.sig", HttpReply::bytes(c.published, "text/plain", c.published.isEmpty() ? 404 : 200));

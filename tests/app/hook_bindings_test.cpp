@@ -1,21 +1,17 @@
-// The main window binds the hooks one folder calls and another fulfils: the template list
-// re-opened at its row after statements on report, and the cloud print's pages in the
-// two-browser window.
-#include "ProgramFolder.h"
-#include "app/TForm1.h"
+// Work one folder asks of another, reached from the program as it starts: the print commands on
+// an empty list open the order entry, the template list is read again at its row after
+// statements on report, and the cloud print's pages show in the two-browser window.
+#include "StartedProgram.h"
 #include "download/TForm9.h"
+#include "editing/TForm10.h"
+#include "orderlist/OrderGridModel.h"
 #include "platform/browser/Browser.h"
-#include "platform/db/Database.h"
-#include "platform/ui/Dialogs.h"
-#include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "tests/support/FakeHttpServer.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QTabWidget>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using vt::test::HttpReply;
 
@@ -30,33 +26,47 @@ bool waitUntil(const std::function<bool()>& done, int ms = 20000)
     return done();
 }
 
-class HookBindings : public ::testing::Test {
+class HookBindings : public vt::test::StartedProgram {
 protected:
-    vt::test::TempProgramFolder pf;
-
-    void SetUp() override
-    {
-        pf.createDatabases();
-        Form1 = new TForm1;
-        Form1->ProgramFolder = pf.path();
-        ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-    }
     void TearDown() override
     {
-        delete Form9;
-        delete Form2;
-        Form2 = nullptr;
-        delete Form1;
-        Form1 = nullptr;
+        delete Form10;
+        Form10 = nullptr;
+        StartedProgram::TearDown();
+    }
+
+    // The control is on the order page, inside the window at 1024 x 768.
+    static void expectOnOrderPage(QWidget* control)
+    {
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(Form1->TabSheet1->isAncestorOf(control)) << control->objectName().toStdString();
+        Form1->resize(1024, 768);
+        Form1->show();
+        QApplication::processEvents();
+        const QRect inWindow(control->mapTo(Form1, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(Form1->rect().contains(inWindow)) << control->objectName().toStdString();
     }
 };
 
+TEST_F(HookBindings, PrintOnAnEmptyListOpensTheOrderEntry)
+{
+    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 0);
+    for (QToolButton* command : {Form1->SpeedButton5.data(), Form1->SpeedButton8.data()}) {
+        SCOPED_TRACE(command->objectName().toStdString());
+        expectOnOrderPage(command);
+        if (Form10)
+            Form10->hide();
+        script.clear();
+        command->click();
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("没有订单数据，请录入！")});
+        ASSERT_NE(Form10, nullptr);
+        EXPECT_TRUE(Form10->isVisible());
+    }
+}
+
 TEST_F(HookBindings, ReopenTemplateListKeepsTheRowAndShowsTheStatementsEffect)
 {
-    ASSERT_TRUE(Form1->ReopenTemplateList);
-    Form1->ReopenTemplateList(); // without the template window: nothing to do
-    Form2 = new TForm2;
-    ASSERT_TRUE(Form2->FormCreate());
+    ASSERT_NE(Form2, nullptr);
     vt::printing::TemplateList& list = *Form2->MemTableEh1;
     ASSERT_TRUE(list.locate("name", QStringLiteral("电子面单")));
     const int row = list.recNo();
@@ -80,7 +90,6 @@ TEST_F(HookBindings, CloudBrowserShowsPagesAndOffersInstallersUnshown)
     HttpReply installer = HttpReply::bytes("MZ installer bytes", "application/octet-stream");
     installer.headers << qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=CNPrintSetup.exe"));
     web.queue("/client/CNPrintSetup.exe", installer);
-    ASSERT_TRUE(Form1->CloudBrowser);
 
     // A page: the first browser goes there and the window shows without waiting.
     Form1->CloudBrowser(web.baseUrl() + "/prew.html", true);
@@ -98,16 +107,16 @@ TEST_F(HookBindings, CloudBrowserShowsPagesAndOffersInstallersUnshown)
     QTemporaryDir target;
     ASSERT_TRUE(target.isValid());
     const QString saved = target.filePath("CNPrintSetup.exe");
-    vt::ui::Script script;
-    script.fileName(saved);
+    vt::ui::Script files;
+    files.fileName(saved);
     Form1->CloudBrowser(web.baseUrl() + "/client/CNPrintSetup.exe", false);
     EXPECT_FALSE(Form9->isVisible());
     ASSERT_TRUE(waitUntil([&] {
         QFile f(saved);
         return f.open(QIODevice::ReadOnly) && f.readAll() == "MZ installer bytes";
     }));
-    ASSERT_EQ(script.shown().size(), 1);
-    EXPECT_EQ(script.shown().first().kind, vt::ui::Shown::FileDialog);
+    ASSERT_EQ(files.shown().size(), 1);
+    EXPECT_EQ(files.shown().first().kind, vt::ui::Shown::FileDialog);
     EXPECT_FALSE(Form9->isVisible());
 }
 

@@ -1,6 +1,7 @@
 // The splash window: centred on the screen, and never above a message box of the start-up.
 #include "platform/ui/Session.h"
 #include "app/TForm22.h"
+#include "orderlist/TForm15.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -22,6 +23,27 @@ TEST(Splash, CentredOnTheScreen)
 }
 
 namespace {
+
+// The login window the splash hands over to; the hand-over centres it on the screen.
+class LoginWindowAway {
+public:
+    LoginWindowAway()
+    {
+        Form15 = new TForm15;
+        Form15->move(kAway);
+    }
+    ~LoginWindowAway()
+    {
+        delete Form15;
+        Form15 = nullptr;
+    }
+    LoginWindowAway(const LoginWindowAway&) = delete;
+    LoginWindowAway& operator=(const LoginWindowAway&) = delete;
+    bool handedOver() const { return Form15->pos() != kAway; }
+
+private:
+    static constexpr QPoint kAway{-2000, -2000};
+};
 
 // An end asked for by an earlier start-up in this process would make a box return at once;
 // one pass of a main loop clears it, as a new process starts clean.
@@ -76,13 +98,12 @@ TEST(Splash, HandOverDuringAMessageLeavesTheSplashClosed)
 {
     clearEndRequest();
     TForm22 s;
-    int handedOver = 0;
-    s.LoginHandOver = [&] { ++handedOver; };
+    LoginWindowAway login;
     s.show();
     s.LoginShown = 1;
     s.Image2->resize(vt::ui::scaled(146), s.Image2->height());
     ASSERT_TRUE(showMessageAndClose(QStringLiteral("提示"), [&] { s.Timer1Timer(); }));
-    EXPECT_EQ(handedOver, 1);
+    EXPECT_TRUE(login.handedOver());
     EXPECT_TRUE(s.isHidden());
     // After the hand-over a message box leaves it alone.
     ASSERT_TRUE(showMessageAndClose(QStringLiteral("提示"), [] {}));

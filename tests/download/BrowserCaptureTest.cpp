@@ -125,9 +125,11 @@ protected:
 TEST_F(TwoBrowserTest, GatewayCodeIsCapturedFromTheRedirectPage)
 {
     const QString code = "AC" + QString(30, QLatin1Char('7'));
-    web.queue("/ordhub/cncode.jsp", HttpReply::bytes(vt::text::toGbk(
+    // The page answers every request for it: the engine may ask again (a retry under load).
+    const QByteArray page = vt::text::toGbk(
         "<!DOCTYPE html><html><body><div id=\"fe_text\"></div><script>document.getElementById('fe_text').innerHTML='"
-        + code + "';</script></body></html>")));
+        + code + "';</script></body></html>");
+    web.on("GET", "/ordhub/cncode.jsp", [page](const vt::test::HttpRequest&) { return HttpReply::bytes(page); });
     Form6->RadioGroup2->setItemIndex(1);
     script.answer(vt::ui::No);
     twoBrowserWindow()->OpenPage(web.baseUrl() + "/ordhub/cncode.jsp?ext=121&accessCode=1");

@@ -364,7 +364,6 @@ TEST_F(CourierSiteWindowTest, NavigationBarPopUpsAndTracking)
 
     // The tracking command shows its page in the window and leaves the stage alone.
     Form8->Stage = 2;
-    ASSERT_TRUE(Form1->ShowCourierSite);
     Form1->ShowCourierSite("安能", web.baseUrl() + "/track?q=1", web.baseUrl() + "/home");
     EXPECT_TRUE(Form8->isVisible());
     EXPECT_FALSE(Form8->WebSearchMode);

@@ -144,16 +144,15 @@ TEST_F(DetailsWindowTest, TheListFillsTheWindowAndRefillsItWhileItShows)
 TEST_F(DetailsWindowTest, ChatPageGetsTheBuyerWhateverTheNameHolds)
 {
     Form1->SpeedButton17->click();
-    QList<QUrl> opened;
-    Form7->OpenMessenger = [&](const QUrl& u) { opened << u; };
     const QString buyers[] = {"tb_buyer", "O'Brien&x=1#</script>+ 100%棉\\"};
     for (const QString& b : buyers) {
         SCOPED_TRACE(b.toStdString());
-        opened.clear();
+        script.clear();
         Form7->Edit4->setText(b);
         Form7->SpeedButton17->click();
-        ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
-        const QUrl u = opened.first();
+        // The chat address is handed to the desktop's messenger.
+        ASSERT_TRUE(waitUntil([&] { return !script.opened().isEmpty(); }));
+        const QUrl u(script.opened().first());
         EXPECT_EQ(u.scheme(), "aliim");
         EXPECT_EQ(QUrlQuery(u).queryItemValue("touid", QUrl::FullyDecoded), "cntaobao" + b);
         EXPECT_EQ(Form7->CppWebBrowser1->address().section('?', 0, 0), QUrl::fromLocalFile(pf.file("wangw.dbc")).toString());

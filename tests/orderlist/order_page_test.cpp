@@ -3,6 +3,7 @@
 #include "OrderListFixture.h"
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
+#include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "orderlist/PictureCache.h"
@@ -570,8 +571,16 @@ TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
 {
     form->TabControl2->setCurrentIndex(0);
     form->TabControl2Change();
+    // The details window shows and follows the rows clicked; a mark in its order field tells
+    // whether it was filled again.
+    form->SpeedButton17->click();
+    ASSERT_TRUE(Form7 && Form7->isVisible());
     int refreshed = 0;
-    form->OrderDetailsRefresh = [&] { ++refreshed; };
+    auto countRefresh = [&] {
+        if (Form7->Edit1->text() != "-")
+            ++refreshed;
+        Form7->Edit1->setText("-");
+    };
     const int m2 = rowOf("M1", 2);
     struct Case {
         const char* what;
@@ -580,23 +589,29 @@ TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
     for (const Case& c : {Case{"listed", 3}, Case{"double-clicked", 2}}) {
         SCOPED_TRACE(c.what);
         form->LastClickRow = 0;
+        Form7->Edit1->setText("-");
         refreshed = 0;
         form->MemTableEh1->setValue(m2, "gid", c.cachedGid);
         EXPECT_FALSE(form->MemTableEh1->data(form->MemTableEh1->index(m2, 0), Qt::CheckStateRole).isValid());
         clickTick(m2);
+        countRefresh();
         EXPECT_EQ(form->MemTableEh1->value(m2, "gid").toInt(), c.cachedGid);
         EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
         EXPECT_EQ(refreshed, 1); // the row changed
         clickTick(m2);
         form->DBGridEh1CellClick(form->MemTableEh1->index(m2, 2));
+        countRefresh();
         EXPECT_EQ(refreshed, 1); // same row again
     }
     // A tick of an order row refreshes nothing; another row's name cell does.
     clickTick(rowOf("B1"));
+    countRefresh();
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(shou("gid", "B1").toInt(), 1);
     form->DBGridEh1CellClick(form->MemTableEh1->index(rowOf("B1"), 2));
+    countRefresh();
     EXPECT_EQ(refreshed, 2);
+    EXPECT_EQ(Form7->Edit1->text(), "-");
 }
 
 TEST_F(OrderPage, MovingToARowSwitchesTheGridReadOnly)

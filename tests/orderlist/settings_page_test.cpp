@@ -49,7 +49,6 @@ TEST_F(SettingsPage, FormatBoxesStartAsDesignedAndFeedTheBuilder)
 {
     EXPECT_EQ(form->ContentsOptionsChanged, 0);
     EXPECT_EQ(form->FilterWordsChanged, 0);
-    ASSERT_TRUE(form->ContentsOptionsSource);
     ASSERT_NE(form->CheckBox49, nullptr);
     EXPECT_FALSE(form->CheckBox49->isChecked());
     // The page's options are what the settings file would say with no keys at all.

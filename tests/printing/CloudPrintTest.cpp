@@ -1,6 +1,8 @@
 // Cloud printing from the main window and the print dialog against a fake print component
 // (a WebSocket server on the loopback interface) that records every command and answers.
 #include "TemplateFixture.h"
+#include "download/TForm9.h"
+#include "platform/browser/Browser.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "printing/CloudPrintClient.h"
 #include "printing/TForm28.h"
@@ -200,18 +202,33 @@ protected:
 
 } // namespace
 
+TEST_F(CloudPrint, PrintCountsEveryTickedOrderInTheDialog)
+{
+    tick({"A1", "E1"});
+    vt::ui::Script script;
+    QString progress;
+    int count = 0;
+    script.onModal("TForm5", [&](QDialog*) {
+        progress = Form5->Label7->text();
+        count = Form5->TickedOrderCount;
+        return int(QDialog::Rejected);
+    });
+    form->SpeedButton5->click();
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(progress, "1 / 2");
+    settle();
+    EXPECT_TRUE(component->prints().isEmpty());
+    EXPECT_FALSE(printed("A1"));
+}
+
 TEST_F(CloudPrint, BatchRunsPausesAndResumesAndCountsASkippedRefund)
 {
-    form->ADOConnection2.exec("update shou set 快递单号='' where tid='E2'");
+    // E2 has no number and a refund asked for: the get-number step skips it.
+    form->ADOConnection2.exec("update shou set 快递单号='',退款='已申请' where tid='E2'");
     tick({"A1", "M1", "E1", "E2", "E3"});
     const QStringList order = tickedInListOrder();
     ASSERT_EQ(order.size(), 5) << order.join(",").toStdString();
     ASSERT_NE(order.first(), "E2");
-    QList<int> modes;
-    form->PressGetNumberButton = [&] {
-        modes << form->WaybillCallMode;
-        form->WaybillFailed = 2; // the refunded order is skipped
-    };
     component->settingsReply = R"({"cmd":"getPrinterConfig","printer":{"name":"P","needTopLogo":true,"needBottomLogo":true,)"
                                R"("horizontalOffset":15,"verticalOffset":-3,"paperSize":{"width":100,"height":180}},"status":"success"})";
     component->render = FakeComponent::Render::Manual;
@@ -262,7 +279,8 @@ TEST_F(CloudPrint, BatchRunsPausesAndResumesAndCountsASkippedRefund)
             expected << number(tid);
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(QSet<QString>(tasks.begin(), tasks.end()).size(), tasks.size());
-    EXPECT_EQ(modes, QList<int>{2});
+    EXPECT_EQ(number("E2"), "");
+    EXPECT_FALSE(printed("E2"));
     EXPECT_EQ(form->WaybillCallMode, 0);
     ASSERT_EQ(progress.size(), 3);
     EXPECT_EQ(progress[0], "1 / 5");
@@ -393,14 +411,15 @@ TEST_F(CloudPrint, MissingRefusedAndSilentComponents)
 TEST_F(CloudPrint, PreviewShowsThePictureAndMarksNothing)
 {
     goTo("E1");
-    QStringList browser;
-    form->CloudBrowser = [&](const QString& url, bool show) { browser << url + (show ? " shown" : ""); };
     component->previewReply = R"({"cmd":"print","previewImage":["http://127.0.0.1:13528/p/1.jpg"],"taskStatus":"rendered"})";
     vt::ui::Script script;
     form->SpeedButton8->click();
-    ASSERT_TRUE(waitFor([&] { return browser.size() == 2; }));
-    EXPECT_EQ(browser[0], " shown");
-    EXPECT_TRUE(browser[1].endsWith("prew.html#http://127.0.0.1:13528/p/1.jpg shown")) << browser[1].toStdString();
+    // The two-browser window shows at once and its first browser shows the picture.
+    ASSERT_TRUE(Form9);
+    EXPECT_TRUE(Form9->isVisible());
+    ASSERT_TRUE(waitFor([&] {
+        return Form9->CppWebBrowser1->address().endsWith("prew.html#http://127.0.0.1:13528/p/1.jpg");
+    })) << Form9->CppWebBrowser1->address().toStdString();
     ASSERT_EQ(component->frames.size(), 1);
     EXPECT_TRUE(component->frames[0].contains(R"("preview":true,"printer":"")"));
     EXPECT_FALSE(printed("E1"));
@@ -409,13 +428,11 @@ TEST_F(CloudPrint, PreviewShowsThePictureAndMarksNothing)
     QFile(folder.path() + "cn/output/p/1.jpg").open(QIODevice::WriteOnly);
     QFile(folder.path() + "secret.jpg").open(QIODevice::WriteOnly);
     client()->PreviewInBrowser = false;
-    QStringList opened;
-    client()->OpenPicture = [&](const QString& path) { opened << path; };
     for (const char* address : {"http://127.0.0.1:13528/p/1.jpg", "http://127.0.0.1:13528/../../secret.jpg",
                                 "http://127.0.0.1:13528//etc/x.jpg", "http://127.0.0.1:13528/p/none.jpg"}) {
         component->previewReply = QByteArray(R"({"previewImage":[")") + address + R"("]})";
         form->SpeedButton8->click();
         settle(300);
     }
-    EXPECT_EQ(opened, QStringList{QDir(folder.path() + "cn/output/p/1.jpg").canonicalPath()});
+    EXPECT_EQ(script.opened(), QStringList{QDir(folder.path() + "cn/output/p/1.jpg").canonicalPath()});
 }

@@ -137,13 +137,6 @@ TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
     form->SpeedButton23->click();
     TForm3 busy;
     Form3 = &busy;
-    QStringList opened;
-    Form13->OpenFile = [&](const QString& p) {
-        // The busy window said what ran and is gone before the file opens.
-        EXPECT_EQ(busy.windowTitle(), "正在导出...");
-        EXPECT_FALSE(busy.isVisible());
-        opened << p;
-    };
     const QString xlsx = folder.path() + "备货单 O'Brien.xlsx";
     const QString xls = folder.path() + "book.xls";
     {
@@ -154,7 +147,10 @@ TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
         Form13->SpeedButton7->click();
         Form13->SpeedButton7->click();
         Form13->SpeedButton7->click();
-        EXPECT_EQ(opened, (QStringList{xlsx, xls}));
+        // Each written file is handed to the desktop; the busy window said what ran and is gone.
+        EXPECT_EQ(script.opened(), (QStringList{xlsx, xls}));
+        EXPECT_EQ(busy.windowTitle(), "正在导出...");
+        EXPECT_FALSE(busy.isVisible());
         ASSERT_EQ(script.shown().size(), 4); // three file dialogs and the write failure
         EXPECT_TRUE(script.shown().last().text.contains("无法写入"));
     }

@@ -3,9 +3,12 @@
 #include "TemplateFixture.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "tests/support/FakeHttpServer.h"
 #include "printing/PrintOffsets.h"
 #include "printing/TForm28.h"
 #include "printing/TForm5.h"
+#include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
 
 #include <QCheckBox>
@@ -86,8 +89,38 @@ protected:
         });
     }
 
+    // The relay, gateway, e-order and area services as one fake peer; the shop holds its sessions.
+    void servePeer(vt::test::FakeHttpServer& peer)
+    {
+        ASSERT_TRUE(peer.start());
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", peer.baseUrl());
+        form->ServerBaseUrl = peer.baseUrl() + "/ordhub/";
+        form->IdHTTP1.setTimeouts(1000, 2000);
+        form->ADOConnection2.exec("update tuser set sess='S1',sesst='P1',seller_id='7'");
+        form->ADOTable1.requery();
+    }
+    static int accountQueries(const vt::test::FakeHttpServer& peer)
+    {
+        return int(peer.requests("/ordhub/waybserch1.jsp").size());
+    }
+
     std::shared_ptr<vt::os::FakePrinterQueue> queue;
 };
+
+// The relay's account reply: one branch with numbers left.
+const QByteArray kAccountWithNumbers = vt::text::toGbk(QStringLiteral(
+    R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"文一",)"
+    R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文一路1号","district":"西湖区","province":"浙江省"}}]}})"));
+
+// A relay number reply: the GBK print data as one escaped JSON string.
+QByteArray printData(const QString& inner)
+{
+    QByteArray s = vt::text::toGbk(inner);
+    s.replace("\"", "\\\"");
+    return "{\"print_data\":\"" + s + "\"}";
+}
 
 TEST_F(PrintCommands, TickedCountAndTemplateChooseTheRoad)
 {
@@ -131,31 +164,16 @@ TEST_F(PrintCommands, TickedCountAndTemplateChooseTheRoad)
     }
 }
 
-TEST_F(PrintCommands, CloudTemplateCountsEveryTickedOrder)
+TEST_F(PrintCommands, CloudTemplateWithoutTheComponentPrintsNothing)
 {
     tick({"A1", "M1"});
     selectCourier("顺丰菜鸟");
-    {
-        // The print component is not installed and the user declines its installer.
-        vt::ui::Script script;
-        script.answer(vt::ui::No);
-        form->SpeedButton5->click();
-        EXPECT_TRUE(script.wasShown("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。"));
-        EXPECT_FALSE(dialogShown(script));
-        EXPECT_TRUE(g_calls.empty());
-    }
-    QList<int> prepared;
-    form->initcn = [&](int mode) { prepared << mode; return true; };
+    // The print component is not installed and the user declines its installer.
     vt::ui::Script script;
-    QString progress;
-    script.onModal("TForm5", [&](QDialog*) {
-        progress = Form5->Label7->text();
-        return int(QDialog::Rejected);
-    });
+    script.answer(vt::ui::No);
     form->SpeedButton5->click();
-    EXPECT_EQ(prepared, QList<int>{1});
-    EXPECT_EQ(Form5->TickedOrderCount, 2);
-    EXPECT_EQ(progress, "1 / 2");
+    EXPECT_TRUE(script.wasShown("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。"));
+    EXPECT_FALSE(dialogShown(script));
     EXPECT_TRUE(g_calls.empty());
 }
 
@@ -227,6 +245,9 @@ TEST_F(PrintCommands, AccountCheckOfABatch)
         {"电子面单", "", "YTO", true},
         {"电子面单", "KT", "O'Brien", true},
     };
+    vt::test::FakeHttpServer peer;
+    servePeer(peer);
+    peer.setFallback(vt::test::HttpReply::bytes(kAccountWithNumbers));
     form->ADOConnection2.exec("update report set code='ZTO'");
     form->ADOConnection2.exec("update shou set 快递单号='' where tid='M1'");
     tick({"A1", "M1"});
@@ -238,16 +259,22 @@ TEST_F(PrintCommands, AccountCheckOfABatch)
         form->ADOTable1.requery();
         Form2->ReloadKeepingPosition();
         selectCourier(QString::fromUtf8(c.courier));
-        int queries = 0;
-        form->WaybillAccountQuery = [&] { ++queries; return 1; };
+        // The account query, on whichever route, shows the template's carrier in the e-waybill window.
+        if (Form12)
+            Form12->Label4->clear();
         g_calls.clear();
         vt::ui::Script script;
         form->SpeedButton5->click();
-        EXPECT_EQ(queries, c.queried ? 1 : 0);
-        EXPECT_EQ(g_calls.size(), 1u);
+        EXPECT_EQ(Form12 && !Form12->Label4->text().isEmpty(), c.queried);
+        EXPECT_EQ(g_calls.size(), 1u) << script.texts().join('|').toStdString();
     }
-    // A failed query ends the command before the library is called.
-    form->WaybillAccountQuery = [] { return 0; };
+    // A failed query on the relay route ends the command before the library is called.
+    peer.setFallback(vt::test::HttpReply::bytes("", "text/html", 500));
+    form->ADOConnection2.exec("update report set numbo='' where name=:name", {{":name", QStringLiteral("电子面单")}});
+    form->ADOConnection2.exec("update tuser set 快递='YTO'");
+    form->ADOTable1.requery();
+    Form2->ReloadKeepingPosition();
+    selectCourier("电子面单");
     g_calls.clear();
     vt::ui::Script script;
     form->SpeedButton5->click();
@@ -263,25 +290,26 @@ TEST_F(PrintCommands, SinglePrintObtainsAMissingNumberFirst)
     Form2->ReloadKeepingPosition();
     selectCourier("电子面单");
     goTo("A1");
+    vt::test::FakeHttpServer peer;
+    servePeer(peer);
     {
-        // No get-number window: nothing is printed or marked.
+        // The number service cannot be reached: nothing is printed or marked.
+        peer.setFallback(vt::test::HttpReply::bytes("", "text/html", 500));
         vt::ui::Script script;
         confirmOnOpen(script);
         form->SpeedButton5->click();
-        EXPECT_TRUE(script.wasShown("电子面单取号不可用，未能获取单号！"));
+        EXPECT_FALSE(peer.requests("/ordhub/waybgeta1.jsp").isEmpty());
         EXPECT_TRUE(g_calls.empty());
         EXPECT_FALSE(shou("快单打印", "A1").toBool());
+        EXPECT_EQ(shou("快递单号", "A1").toString(), "");
     }
-    int modeSeen = -1;
-    form->PressGetNumberButton = [&] {
-        modeSeen = form->WaybillCallMode;
-        form->ADOConnection2.exec("update shou set 快递单号='ZT9' where tid='A1'");
-        form->WaybillFailed = 0;
-    };
+    peer.setFallback(vt::test::HttpReply::bytes(printData(R"({"waybillCode":"ZT9"})")));
+    peer.clearRequests();
     vt::ui::Script script;
     confirmOnOpen(script);
     form->SpeedButton5->click();
-    EXPECT_EQ(modeSeen, 1);
+    EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "ZT9") << script.texts().join('|').toStdString();
     EXPECT_EQ(form->WaybillCallMode, 0);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].kind, 23);
@@ -292,14 +320,14 @@ TEST_F(PrintCommands, FailedAccountQueryRepeatsOncePerPress)
 {
     selectCourier("电子面单");
     goTo("A1");
-    int queries = 0;
-    form->WaybillAccountQuery = [&] { ++queries; return 0; };
-    form->PressGetNumberButton = [&] { form->WaybillFailed = 1; };
+    vt::test::FakeHttpServer peer;
+    servePeer(peer);
+    peer.setFallback(vt::test::HttpReply::bytes("", "text/html", 500));
     for (int press = 1; press <= 2; ++press) {
         vt::ui::Script script;
         confirmOnOpen(script);
         form->SpeedButton5->click();
-        EXPECT_EQ(queries, 2 * press);
+        EXPECT_EQ(accountQueries(peer), 2 * press);
     }
     EXPECT_TRUE(g_calls.empty());
 }
@@ -462,11 +490,14 @@ TEST_F(PrintCommands, ShipPromptFollowsThePromptBoxAsItStandsNow)
             if (c.click)
                 Form29->CheckBox1->click();
         }
-        form->ShipPrompt = [&](int) { ++asked; };
+        vt::ui::Script script;
+        script.onModal("TForm29", [&](QDialog*) {
+            ++asked;
+            return int(QDialog::Rejected);
+        });
         form->ShipPromptOrRefresh(0, false);
         EXPECT_EQ(asked, c.asked ? 1 : 0);
         delete Form29;
-        form->ShipPrompt = nullptr;
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
@@ -19,13 +21,23 @@ using vt::test::TemplateFixture;
 
 const QString kPrinter = QStringLiteral("VantrelPDF");
 
-QStringList pdfs()
+// A complete PDF written by the queue since the given time. cups-pdf names files by the job
+// title and may write over an older one, and other tests share the folders and
+// add or remove their own files, so files are judged by their time, never counted.
+bool jobPdfWrittenSince(const QDateTime& since)
 {
-    QStringList out;
     for (const QString& d : {QDir::homePath() + "/PDF", QStringLiteral("/root/PDF"), QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")})
-        for (const QFileInfo& fi : QDir(d).entryInfoList({"*.pdf"}, QDir::Files))
-            out << fi.absoluteFilePath();
-    return out;
+        for (const QFileInfo& fi : QDir(d).entryInfoList({"*.pdf"}, QDir::Files)) {
+            if (fi.lastModified() < since || fi.size() == 0)
+                continue;
+            QFile file(fi.absoluteFilePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            file.seek(std::max<qint64>(0, fi.size() - 64));
+            if (file.readAll().contains("%%EOF"))
+                return true;
+        }
+    return false;
 }
 
 class PrintDialogCups : public TemplateFixture {};
@@ -48,7 +60,8 @@ TEST_F(PrintDialogCups, OneOrderReachesTheQueueAndIsMarked)
     const int row = gridRow("A1");
     ASSERT_GE(row, 0);
     form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row, 1));
-    const QStringList before = pdfs();
+    // File times have whole seconds on some file systems.
+    const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
 
     vt::ui::Script script;
     script.onModal("TForm5", [](QDialog* d) {
@@ -64,11 +77,11 @@ TEST_F(PrintDialogCups, OneOrderReachesTheQueueAndIsMarked)
     // cups-pdf writes the job as a PDF file; wait a bounded time for it.
     QElapsedTimer t;
     t.start();
-    while (pdfs().size() <= before.size() && t.elapsed() < 20000) {
+    while (!jobPdfWrittenSince(since) && t.elapsed() < 60000) {
         QCoreApplication::processEvents();
         QThread::msleep(200);
     }
-    EXPECT_GT(pdfs().size(), before.size());
+    EXPECT_TRUE(jobPdfWrittenSince(since)) << "after " << t.elapsed() << " ms";
     form->TaskKeys(0, 0, "0", "", 0, 0);
 }
 

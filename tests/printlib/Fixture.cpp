@@ -39,8 +39,6 @@ PrintFixture::PrintFixture() : queue(std::make_shared<vt::os::FakePrinterQueue>(
         *job = queue->submit(printer, QString(), QStringLiteral("Vantrel"), int(doc.pages.size()), error);
         return *job > 0;
     });
-    vt::printlib::ReportModule::setPreviewHandler(nullptr);
-    vt::printlib::ReportModule::setDesignHandler(nullptr);
     vt::printlib::ReportModule::setWaybillFetcher(nullptr);
     vt::printlib::taskKeys(20, 0, "0", "", 0, 0);
     module()->batchDialog()->finishDelayMs = 0;

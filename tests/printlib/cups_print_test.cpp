@@ -156,7 +156,8 @@ TEST(CupsQueue, PrintsAWaybillToAPdfPrinter)
     const QStringList dirs = outputFolders();
     const QSet<QString> before = pdfsIn(dirs);
     vt::os::CupsPrinterQueue queue;
-    const QString title = QStringLiteral("vantrel-cups-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString title = QStringLiteral("vantrel-cups-") + stamp;
     const int job = queue.submit(kPrinter, pdf, title, 1, &error);
     ASSERT_GT(job, 0) << error.toStdString();
 
@@ -168,6 +169,9 @@ TEST(CupsQueue, PrintsAWaybillToAPdfPrinter)
         pause(250);
         for (const QString& f : pdfsIn(dirs) - before) {
             const QFileInfo fi(f);
+            // only this job's file: other tests print to the same queue and keep theirs
+            if (!fi.fileName().contains(stamp))
+                continue;
             // complete once the file ends like a PDF
             QFile file(f);
             if (file.open(QIODevice::ReadOnly) && fi.size() > 0) {

@@ -1,6 +1,7 @@
 // Designing a template through TaskKeys: the designer opens on the loaded template and the order
 // row, and its top bar saves, previews and edits the watermark settings in rm.dba.
 #include "Fixture.h"
+#include "platform/report/PreviewWindow.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/TRMDesignerForm.h"
 #include "platform/report/DesignerProperties.h"
@@ -25,7 +26,6 @@ constexpr double kPixel = 25.4 / 96.0;
 void design(vt::test::PrintFixture& f, vt::ui::Script& script, int kind, int pos, qint64 order,
             const std::function<void(TRMDesignerForm&)>& drive)
 {
-    vt::printlib::ReportModule::setDesignHandler(&vt::printlib::designTemplate);
     bool ran = false;
     script.onModal(QStringLiteral("TRMDesignerForm"), [&](QDialog* d) {
         ran = true;
@@ -162,15 +162,17 @@ TEST(DesignerBar, PreviewShowsTheDesignedTemplateOnTheOrder)
 {
     vt::test::PrintFixture f;
     QStringList previews;
-    vt::printlib::ReportModule::setPreviewHandler([&](vt::printlib::ReportModule& m) {
-        const vt::report::RenderedDocument doc = m.prepareDocument();
-        const vt::report::DisplayItem* it = doc.pages.isEmpty() ? nullptr : doc.pages[0].find("title");
-        previews << (it ? it->text : QStringLiteral("<none>"));
-    });
     const qint64 single = f.addOrder({{"tid", "A1"}, {"ordercount", 1}, {"姓名", "李四"}});
     const qint64 merged = f.addOrder({{"tid", "B1"}, {"ordercount", 2}});
     vt::ui::Script script;
     auto retitle = [&](TRMDesignerForm& d) {
+        // The preview window shows the document as it is now.
+        script.onModal("PreviewWindow", [&](QDialog* w) {
+            const vt::report::RenderedDocument& doc = static_cast<vt::report::PreviewWindow*>(w)->document();
+            const vt::report::DisplayItem* it = doc.pages.isEmpty() ? nullptr : doc.pages[0].find("title");
+            previews << (it ? it->text : QStringLiteral("<none>"));
+            return int(QDialog::Rejected);
+        });
         const vt::report::ObjectRef ref = d.findObject("title");
         ASSERT_TRUE(ref.valid());
         d.select(ref);

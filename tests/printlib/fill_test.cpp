@@ -2,6 +2,8 @@
 #include "Fixture.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/ReportModule.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/report/ReportTemplate.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
@@ -210,9 +212,12 @@ TEST(Preview, FirstParcelOnlyAndPlaceholderNumber)
 {
     PrintFixture f;
     QStringList shown;
-    vt::printlib::ReportModule::setPreviewHandler([&](vt::printlib::ReportModule& m) {
-        shown << vt::test::Printed{QString(), m.prepareDocument(), {}}.text("memo24");
-    });
+    vt::ui::Script script;
+    for (int i = 0; i < 2; ++i)
+        script.onModal("PreviewWindow", [&](QDialog* d) {
+            shown << vt::test::Printed{QString(), static_cast<vt::report::PreviewWindow*>(d)->document(), {}}.text("memo24");
+            return int(QDialog::Rejected);
+        });
     const qint64 several = f.addOrder({{"重量", 3}, {"快递单号", "A1 A2 A3"}});
     const qint64 none = f.addOrder({{"快递单号", ""}});
     f.call(22, 2, QString::number(several));
@@ -299,8 +304,20 @@ TEST(Dispatch, KindsReachTheirHandlers)
     PrintFixture f;
     const qint64 id = f.addOrder({{"快递单号", "Y1"}});
     QStringList seen;
-    vt::printlib::ReportModule::setPreviewHandler([&](vt::printlib::ReportModule& m) { seen << QString("preview %1 %2").arg(m.taskKind).arg(m.templateSection); });
-    vt::printlib::ReportModule::setDesignHandler([&](vt::printlib::ReportModule& m) { seen << QString("design %1 %2").arg(m.taskKind).arg(m.templateSection); });
+    // The preview and the designer show modally over the module's task.
+    vt::ui::Script script;
+    auto expectWindows = [&] {
+        script.onModal("PreviewWindow", [&](QDialog*) {
+            const vt::printlib::ReportModule* m = f.module();
+            seen << QString("preview %1 %2").arg(m->taskKind).arg(m->templateSection);
+            return int(QDialog::Rejected);
+        });
+        script.onModal("TRMDesignerForm", [&](QDialog*) {
+            const vt::printlib::ReportModule* m = f.module();
+            seen << QString("design %1 %2").arg(m->taskKind).arg(m->templateSection);
+            return int(QDialog::Rejected);
+        });
+    };
     const struct { int kind; int pos; const char* text1; const char* expect; } cases[] = {
         {21, 1, "ID", "design 21 1.rmf"}, {22, 2, "ID", "preview 22 20.rmf"}, {23, 1, "ID", "print"},
         {24, 1, "ID", "design 24 3.rmf"}, {25, 1, "ID", "preview 25 3.rmf"}, {26, 1, "ID", "print"},
@@ -310,6 +327,7 @@ TEST(Dispatch, KindsReachTheirHandlers)
     for (const auto& c : cases) {
         seen.clear();
         f.printed.clear();
+        expectWindows();
         const QString t1 = QString(c.text1) == "ID" ? QString::number(id) : QString(c.text1);
         const int result = f.call(c.kind, c.pos, t1);
         const QString got = !f.printed.isEmpty() ? QString("print") : seen.join(',');
@@ -320,6 +338,7 @@ TEST(Dispatch, KindsReachTheirHandlers)
     // kind 0 then a preview: the module connects again
     f.call(0, 0, "");
     seen.clear();
+    expectWindows();
     f.call(22, 2, QString::number(id));
     EXPECT_EQ(seen, QStringList({"preview 22 20.rmf"}));
 }
@@ -338,13 +357,16 @@ TEST(Dispatch, NoErrorEscapesATask)
     PrintFixture f;
     const qint64 id = f.addOrder({{"快递单号", "Y1"}});
     for (const auto& c : cases) {
-        vt::printlib::ReportModule::setPreviewHandler([&](vt::printlib::ReportModule&) { c.raise(); });
         vt::ui::Script script;
+        // The failure is raised while the preview shows.
+        script.onModal("PreviewWindow", [&](QDialog*) -> int { c.raise(); return 0; });
         int result = -1;
         EXPECT_NO_THROW(result = f.call(22, 2, QString::number(id))) << c.what;
         EXPECT_EQ(result, 0) << c.what;
-        ASSERT_EQ(script.texts().size(), 1) << c.what;
-        EXPECT_TRUE(script.texts()[0].contains(S(c.shown))) << script.texts()[0].toStdString();
+        // The preview window, then the one message.
+        ASSERT_EQ(script.texts().size(), 2) << c.what;
+        EXPECT_EQ(script.shown()[0].kind, vt::ui::Shown::Modal) << c.what;
+        EXPECT_TRUE(script.texts()[1].contains(S(c.shown))) << script.texts()[1].toStdString();
     }
 }
 

@@ -298,6 +298,7 @@ TEST_F(BackupTest, RestoreWaitsForNobodyHoldingTheDatabase)
 #include "app/TForm1.h"
 #include "app/TForm3.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
 #include "transfer/BackupWindow.h"
 
 #include <QApplication>
@@ -305,6 +306,7 @@ TEST_F(BackupTest, RestoreWaitsForNobodyHoldingTheDatabase)
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -313,20 +315,37 @@ namespace {
 class BackupWindowTest : public BackupTest {
 protected:
     vt::ui::Script script;
-    int restarts = 0;
 
     void SetUp() override
     {
         BackupTest::SetUp();
+        vt::ui::resetTerminated();
+        // The program file the restore starts again: it notes the argument it was given.
+        {
+            QFile program(pf.file("Corvane"));
+            ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+            program.write("#!/bin/sh\necho \"$1\" > restarted.tmp && mv restarted.tmp restarted\n");
+        }
+        QFile::setPermissions(pf.file("Corvane"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Form1 = new TForm1;
         Form1->ProgramFolder = pf.path();
         ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
         ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
-        Form1->RestartProgram = [this] { ++restarts; };
         Form3 = new TForm3;
     }
+    // True once the program was started again with "-h" and this instance asked to end.
+    bool restarted()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(pf.file("restarted")) && t.elapsed() < 10000)
+            QThread::msleep(20);
+        return vt::ui::terminated() && readAll(pf.file("restarted")).trimmed() == "-h";
+    }
+    bool notRestarted() const { return !vt::ui::terminated() && !QFileInfo::exists(pf.file("restarted")); }
     void TearDown() override
     {
+        vt::ui::resetTerminated();
         delete Form24;
         delete Form3;
         Form3 = nullptr;
@@ -378,10 +397,10 @@ TEST_F(BackupWindowTest, BackupAndRestoreWithTheirMessages)
     confirm(target.filePath("none.de"));
     EXPECT_EQ(script.texts(), (QStringList{"请注意原数据库的备份时间，新数据库将完全被原数据库在备份之前的数据替换！",
                                            "文件格式错误!", "没有发现备份文件！"}));
-    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(notRestarted());
     confirm(target.filePath("ordk_1.de"));
     EXPECT_EQ(script.texts().last(), QString("    数据恢复成功！    "));
-    EXPECT_EQ(restarts, 1);
+    EXPECT_TRUE(restarted());
     EXPECT_FALSE(Form1->ADOConnection2.isOpen());
     EXPECT_EQ(orders(pf.file("order.dba")), 1);
 }
@@ -408,7 +427,7 @@ TEST_F(BackupWindowTest, FailuresAreReportedAndChangeNothing)
     Form1->SpeedButton45->click();
     confirm(archive());
     EXPECT_TRUE(script.texts().last().startsWith("此文件不是有效的备份文件，数据未恢复！"));
-    EXPECT_EQ(restarts, 0);
+    EXPECT_TRUE(notRestarted());
     EXPECT_TRUE(Form1->ADOConnection2.isOpen());
     EXPECT_FALSE(Form3->isVisible());
 }

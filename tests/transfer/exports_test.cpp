@@ -108,14 +108,11 @@ TEST(ExportFormats, XlsxReadsBackAndAFailedWriteIsReported)
 
 class ExportCommands : public vt::test::HistoryDatabases {
 protected:
-    QStringList opened;
-
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(HistoryDatabases::SetUp());
         Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
         Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
-        Form1->OpenExportedFile = [this](const QString& p) { opened << p; };
     }
 
     void openOrderList()
@@ -141,7 +138,7 @@ TEST_F(ExportCommands, TickedOrdersOfOtherChannelsInTheCustomLayout)
     ASSERT_TRUE(Form20);
     Form20->SetItemIndex(2);
     Form20->SpeedButton6->click();
-    ASSERT_EQ(opened, QStringList({pf.file("bookl.csv")}));
+    ASSERT_EQ(script.opened(), QStringList({pf.file("bookl.csv")}));
     const QList<QByteArray> lines = readAll(pf.file("bookl.csv")).split('\n');
     ASSERT_EQ(lines.size(), 4); // header, A, D, and the end
     const QString a = vt::text::fromGbk(lines[1]);
@@ -171,7 +168,7 @@ TEST_F(ExportCommands, HistoryListExports)
                       {"printime", at("2024-03-03 00:00:00")}});
     // Before the list was queried the exports do nothing.
     Form1->N34->trigger();
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(script.opened().isEmpty());
     Form1->DateTimePicker3->setDate(QDate(2024, 3, 1));
     Form1->DateTimePicker4->setDate(QDate(2024, 3, 31));
     Form1->ComboBox11->setCurrentText("00");
@@ -193,7 +190,7 @@ TEST_F(ExportCommands, HistoryListExports)
     EXPECT_EQ(html.count("<tr>"), 2); // heading and the one 淘外 row
     EXPECT_TRUE(html.contains("&lt;李&gt;"));
     EXPECT_TRUE(html.contains("<td align='right'>12.5</td>"));
-    EXPECT_EQ(opened.last(), pf.file("book.xls"));
+    EXPECT_EQ(script.opened().last(), pf.file("book.xls"));
 }
 
 } // namespace

@@ -33,17 +33,6 @@
 
 namespace {
 
-// Stands in for the desktop's handler of local files: records what would have been opened.
-class OpenedFiles : public QObject {
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public slots:
-    void open(const QUrl& url) { paths << url.toLocalFile(); }
-};
-
 QByteArray gbk(const char* utf8)
 {
     return vt::text::toGbk(QString::fromUtf8(utf8));
@@ -312,7 +301,6 @@ TEST_F(ImportDialogTest, HandMadeXlsThroughTheColumnMapping)
 TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
 {
     pf.copyShippedData();
-    OpenedFiles opened;
     EXPECT_FALSE(Form18->Panel4->isVisible());
     Form18->show();
     Form18->SpeedButton9->click();
@@ -325,7 +313,7 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
     EXPECT_EQ(help.last(), "点查询按钮。");
     for (QPushButton* b : {Form18->SpeedButton7, Form18->SpeedButton3, Form18->SpeedButton28, Form18->SpeedButton4})
         b->click();
-    EXPECT_EQ(opened.paths, QStringList({pf.file("订单导入模板.xls"), pf.file("other1.csv"), pf.file("other2.csv"),
+    EXPECT_EQ(script.opened(), QStringList({pf.file("订单导入模板.xls"), pf.file("other1.csv"), pf.file("other2.csv"),
                                          pf.file("other.txt")}));
     Form18->Button1->click();
     EXPECT_FALSE(Form18->Panel4->isVisible());
@@ -349,8 +337,6 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
                                            "规格 => 规格", "数量 => 数量", "单价 => 单价", "付款总额 => 付款总额",
                                            "代收金额 => 代收金额", "买家留言 => 买家留言", "备注 => 备注"}));
 }
-
-#include "import_dialog_test.moc"
 
 // Files in UTF-8 (marked or not) and UTF-16 import as their text; a zero byte, or bytes in no
 // known encoding, refuse the whole file with a message instead of dropping its later orders.

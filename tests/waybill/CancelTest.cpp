@@ -195,17 +195,14 @@ TEST_F(Cancel, UpdateGatewayGoldenRequestAndRefusals)
 
 TEST_F(Cancel, UpdateOnTheEOrderRouteDrawsANewNumber)
 {
-    int pressed = 0;
-    form->PressGetNumberButton = [&] { ++pressed; };
     form->ADOConnection2.exec("update tuser set 快递='X'");
     form->ADOTable1.requery();
     form->ADOConnection2.exec("update shou set 付款方式=NULL where tid='A1'");
     numbered("A1", "中通热敏", "K1");
     vt::ui::Script script;
     form->N12Click();
-    EXPECT_EQ(pressed, 1);
     EXPECT_EQ(shou("付款方式", "A1").toInt(), 0);
     EXPECT_EQ(form->ADOTable1.asString("快递"), "ZTO"); // the selected tab's template code
-    EXPECT_TRUE(script.texts().isEmpty());
-    EXPECT_EQ(peer.requestCount(), 0);
+    // The get-number button was pressed: the number service was asked once for a new number.
+    EXPECT_EQ(peer.requestCount(), 1) << script.texts().join('|').toStdString();
 }

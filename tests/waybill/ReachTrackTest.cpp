@@ -2,6 +2,11 @@
 // relay; hostile replies change nothing.
 #include "tests/waybill/CancelFixture.h"
 #include "waybill/Track.h"
+#include "editing/TForm8.h"
+#include "platform/browser/Browser.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
@@ -159,12 +164,20 @@ TEST_F(Reach, TrackingOpensTheCourierSiteWithTheSearch)
     ini.writeString("track", "search", "s.test");
     ini.writeString("track", "site", "site.test");
     numbered("A1", "电子面单", "AN123");
-    QStringList shown;
-    form->ShowCourierSite = [&](const QString& carrier, const QString& address, const QString& home) {
-        shown << carrier << address << home;
-    };
     form->OrderMenuAction("N38")->trigger();
-    EXPECT_EQ(shown, QStringList({"安能", "https://s.test/s?q=AN123&cpcode=ANE66", "http://site.test/"}));
+    // The courier-site window shows the search with the site as its home.
+    ASSERT_TRUE(Form8);
+    EXPECT_TRUE(Form8->isVisible());
+    EXPECT_EQ(Form8->Courier, "安能");
+    EXPECT_EQ(Form8->HomeAddress, "http://site.test/");
+    QElapsedTimer t;
+    t.start();
+    const QString search = "https://s.test/s?q=AN123&cpcode=ANE66";
+    while (Form8->CppWebBrowser1->address() != search && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(Form8->CppWebBrowser1->address(), search);
+    delete Form8;
+    Form8 = nullptr;
 
     form->ADOConnection2.exec("update tuser set ver=0,type='OT'");
     form->ADOTable1.requery();

@@ -1,5 +1,6 @@
 // The gateway and e-order transports against loopback fakes: the bytes on the wire, the
 // signatures, the retry and the failure messages.
+#include "app/TForm1.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -20,7 +21,6 @@ namespace {
 
 const QByteArray kAppKey = "0f3a9c1e-5b7d-4e2a-8c6f-1d9e0b2a4c8d";
 
-struct Window : WaybillSlice {};
 
 // Stands in for the printing library's digest export: records its arguments.
 QByteArray gotArgs;
@@ -38,7 +38,7 @@ protected:
     FakeHttpServer gateway;
     FakeHttpServer eorder;
     vt::ui::Script script;
-    Window w;
+    TForm1 w;
 
     void SetUp() override
     {
