@@ -29,7 +29,7 @@ void TransferSlice::StopFileWorkers()
 {
     if (Form18 && Form18->ImportWorker) {
         Form18->ImportWorker->requestInterruption();
-        vt::download::stopWorker(Form18->ImportWorker.get(), false);
+        vt::download::stopWorker(Form18->ImportWorker.get());
     }
     if (Form24)
         Form24->StopWorker();
