@@ -385,9 +385,10 @@ bool NavigationSlice::FetchHelpFiles()
                 throw std::runtime_error((name + QStringLiteral(".7z: ") + r.message).toStdString());
         }
     } catch (const vt::net::HttpError& e) {
-        failure = e.message();
+        failure = QStringLiteral("无法从服务器下载帮助文件，请检查网络是否已连接，稍后再试。\n\n详细信息：") + e.message();
     } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+        failure = QStringLiteral("帮助文件无法解压或保存，请确认程序文件夹可以写入、磁盘有剩余空间后再试。\n\n详细信息：")
+                  + QString::fromUtf8(e.what());
     }
     if (Form3) {
         Form3->hide();

@@ -262,6 +262,7 @@ TEST_F(BackupTest, RestoreWaitsForNobodyHoldingTheDatabase)
 #include "app/TForm1.h"
 #include "app/TForm3.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
 #include "transfer/BackupWindow.h"
 
 #include <QApplication>
@@ -375,4 +376,37 @@ TEST_F(BackupWindowTest, FailuresAreReportedAndChangeNothing)
     EXPECT_EQ(restarts, 0);
     EXPECT_TRUE(Form1->ADOConnection2.isOpen());
     EXPECT_FALSE(Form3->isVisible());
+}
+
+// Restarting after a restore starts the program that is running, wherever it lies, never a
+// program of that name in the program folder (the folder may hold data only).
+TEST_F(BackupWindowTest, TheRestoreRestartsTheRunningProgram)
+{
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    QTemporaryDir marks;
+    const QString startedMark = marks.filePath("started");
+    const QString strayMark = marks.filePath("stray");
+    {
+        QFile stray(pf.file("Corvane"));
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+        stray.write(("#!/bin/sh\ntouch '" + strayMark + "'\n").toUtf8());
+    }
+    QFile::setPermissions(pf.file("Corvane"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Form1->RestartProgram = nullptr;
+    qputenv("VT_TEST_STARTED_MARK", startedMark.toLocal8Bit());
+    Form1->SpeedButton45->click();
+    confirm(archive());
+    qunsetenv("VT_TEST_STARTED_MARK");
+    EXPECT_EQ(script.texts().last(), QString("    数据恢复成功！    "));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(startedMark) && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(vt::ui::terminated());
+    vt::ui::resetTerminated();
+    ASSERT_TRUE(QFile::exists(startedMark));
+    EXPECT_FALSE(QFile::exists(strayMark));
+    QFile started(startedMark);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), QByteArray("-h\n"));
 }
