@@ -80,9 +80,10 @@ TEST_F(TemplateFiles, DownloadStoresOnlyWhatTheEngineReads)
             message = e.message();
         }
         EXPECT_EQ(thrown, !c.stored);
-        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.says))) << message.toStdString();
-        if (thrown)
+        if (thrown) {
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.says))) << message.toStdString();
             EXPECT_GT(message.size(), QString::fromUtf8(c.says).size()) << "the detail follows";
+        }
         EXPECT_EQ(QFile::exists(rept("1.rmf")), c.stored);
         if (c.stored)
             EXPECT_EQ(readFile(rept("1.rmf")), good);
