@@ -77,7 +77,7 @@ void createWindows()
         // 21 TForm20 custom export
         // 22 TForm21 import column mapping
         // 23 TForm24 backup and restore
-        {"TForm27", [] { Form27 = new TForm27; }},
+        {"TForm27", [] { Form27 = new TForm27(*Form1); }},
         {"TForm28", [] { Form28 = new TForm28; }},
         {"TForm29", [] { Form29 = new TForm29; Form29->FormCreate(); }},
         {"TForm30", [] { Form30 = new TForm30; }},

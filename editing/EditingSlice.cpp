@@ -6,7 +6,6 @@
 #include "editing/TForm10.h"
 #include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
-#include "waybill/ShipParcels.h"
 #include "orderlist/OrderListClauses.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/db/Database.h"
@@ -54,17 +53,6 @@ void EditingSlice::AttachMenu()
     for (const auto& c : commands)
         if (QAction* a = OrderMenuAction(QString::fromLatin1(c.name)))
             QObject::connect(a, &QAction::triggered, MainWindow, [this, run = c.run] { (this->*run)(); });
-    // The several-parcels window offers 修改订单 after a number was refused for missing data; the
-    // window is made here when the list's 一单多包 has not made it yet, so the hook is always bound.
-    if (QAction* a = OrderMenuAction(QStringLiteral("N30")))
-        QObject::connect(a, &QAction::triggered, MainWindow, [this] {
-            if (!Form27)
-                Form27 = new TForm27(MainWindow);
-            if (!Form27->ModifyOrder)
-                Form27->ModifyOrder = [this] { MenuItem3Click(); };
-        });
-    if (Form27 && !Form27->ModifyOrder)
-        Form27->ModifyOrder = [this] { MenuItem3Click(); };
     // The order-details window, made with the main window; the list fills it and, while it
     // shows, refills it for each other row clicked (with the online state when it is asked for).
     Form7 = new TForm7(MainWindow);

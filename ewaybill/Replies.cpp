@@ -157,6 +157,80 @@ ReplyFields parseEOrderReply(const QByteArray& s, const Row& order, const QStrin
     return r;
 }
 
+ReplyFields parseParcelRelayGatewayReply(const QByteArray& gbk)
+{
+    ReplyFields r = parseRelayGatewayReply(gbk);
+    if (r.sortCodeId) {
+        r.sortCode = r.sortCode.value_or(QString()) + QLatin1Char(' ') + *r.sortCodeId;
+        r.sortCodeId.reset();
+    }
+    return r;
+}
+
+std::optional<QString> destinationCode(const QString& sortText)
+{
+    QByteArray s = vt::text::toGbk(sortText);
+    auto separator = [](char c) { return c == ' ' || c == '-'; };
+    auto qualifies = [](const QByteArray& v) { return (v >= "0" && v <= "9") || (v >= "A" && v <= "Z"); };
+    // Drops the text up to and including its first separator (the last character not counted).
+    auto dropFirstPiece = [&] {
+        qsizetype i = 0;
+        while (i < s.size() - 1 && !separator(s.at(i)))
+            ++i;
+        s = i < s.size() - 1 ? s.mid(i + 1) : QByteArray();
+    };
+    std::optional<QString> code;
+    dropFirstPiece();
+    qsizetype i = 0;
+    while (i < s.size() && !separator(s.at(i)))
+        ++i;
+    if (i < 3) {
+        s = s.left(i);
+        if (qualifies(s))
+            code = vt::text::fromGbk(s);
+    }
+    dropFirstPiece();
+    i = 1;
+    while (i < s.size() && !separator(s.at(i)))
+        ++i;
+    s = s.left(i);
+    if (qualifies(s))
+        code = vt::text::fromGbk(s);
+    return code;
+}
+
+ReplyFields parseParcelEOrderReply(const QByteArray& s, const QString& carrier)
+{
+    ReplyFields r;
+    const char dq = '"';
+    qsizetype p = s.indexOf("LogisticCode");
+    if (p < 0)
+        return r;
+    const QString n = valueAt(s, p + 15, dq);
+    if (!plausibleNumber(n))
+        return r;
+    r.number = n;
+    QString sort;
+    if ((p = s.indexOf("MarkDestination")) >= 0)
+        sort += valueAt(s, p + 18, dq);
+    if ((p = s.indexOf("DestinatioName")) >= 0) {
+        const QString v = valueAt(s, p + 17, dq);
+        if (carrier == QLatin1String("UC"))
+            r.hub = v;
+        else
+            sort += v;
+    }
+    if ((p = s.indexOf("DestinatioCode")) >= 0)
+        sort += valueAt(s, p + 17, dq);
+    r.sortCode = sort;
+    r.sortCodeId = destinationCode(sort);
+    if ((p = s.indexOf("PackageCode")) >= 0)
+        r.hubCode = valueAt(s, p + 14, dq);
+    if ((p = s.indexOf("PackageName")) >= 0)
+        r.hub = valueAt(s, p + 14, dq);
+    return r;
+}
+
 FailureReaction failureReaction(const Row& order, const QString& reply)
 {
     if (field(order, QStringLiteral("省")).isEmpty())

@@ -34,6 +34,18 @@ QByteArray cleanEOrderReply(const QByteArray& gbk);
 ReplyFields parseEOrderReply(const QByteArray& cleaned, const Row& order, const QString& carrier, int districtIndex,
                              Builder builder);
 
+// Several parcels, relay and gateway: read as above, except that the route code joins the
+// sorting code after a blank and 目的地编码 is left as it was.
+ReplyFields parseParcelRelayGatewayReply(const QByteArray& gbk);
+// Several parcels, e-order (cleaned reply): the sorting text gathered from the destination keys
+// goes whole into 目的地 and its destination code into 目的地编码. carrier: the 快递 of the current
+// shop row ("UC" takes the destination name as the consolidation place).
+ReplyFields parseParcelEOrderReply(const QByteArray& cleaned, const QString& carrier);
+// The destination code of a sorting text (separators blank and "-"): a short piece after the
+// first separator, or the piece after the next one, when it compares between "0" and "9" or
+// between "A" and "Z"; nullopt when no piece qualifies.
+std::optional<QString> destinationCode(const QString& sortText);
+
 // The message for a reply the rules give no message for: the reply itself, or a plain sentence
 // when it is empty, an HTML page or a number that is no waybill number.
 QString unreadableReplyMessage(const QString& reply);

@@ -105,7 +105,7 @@ QString senderHead(const RequestContext& c, const Row& s, const Row& t)
 {
     auto f = [&](const char* n) { return field(s, QString::fromUtf8(n)); };
     if (c.route == Route::EOrder) {
-        const bool batchOrLib = c.builder != Builder::Program;
+        const bool batchOrLib = c.builder == Builder::ProgramBatch || c.builder == Builder::Library;
         const QString tel = cutBytes(batchOrLib ? f("固话") : f("电话"), 20);
         return QLatin1Char('{') + key(c, "ShipperCode") + esc(c, f("快递")) + QLatin1Char(',')
             + key(c, "CustomerName") + esc(c, field(t, "typtext1")) + QLatin1Char(',')
@@ -163,8 +163,9 @@ QString orderPart(const RequestContext& c, const Row& o, const Row& s)
             + key(c, "ExpAreaName") + esc(c, district) + QLatin1Char(',')
             + key(c, "ProvinceName") + esc(c, f("省")) + QLatin1Char(',')
             + key(c, "CityName") + esc(c, f("城市")) + QLatin1Char(',')
-            + key(c, "Address") + esc(c, detail) + QLatin1Char(',')
-            + key(c, "PostCode") + esc(c, f("邮编")) + QStringLiteral("},")
+            + key(c, "Address") + esc(c, detail)
+            + (c.builder == Builder::Parcels ? QString() : QLatin1Char(',') + key(c, "PostCode") + esc(c, f("邮编")))
+            + QStringLiteral("},")
             + key(c, "Commodity") + QStringLiteral("[{") + key(c, "GoodsName") + esc(c, contents) + QStringLiteral("}],")
             + key(c, "Quantity") + bare(c, f("总数量")) + QLatin1Char(',')
             + key(c, "IsReturnPrintTemplate") + QStringLiteral("0}");

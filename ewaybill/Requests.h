@@ -15,8 +15,9 @@ using Row = QVariantMap;
 enum class Route { Relay = 1, Gateway = 2, EOrder = 3 };
 
 // Who builds: the main program's get-number button, its batch (sender phone from 固话 on the
-// e-order route), or the printing library (its own recipient and e-order forms).
-enum class Builder { Program, ProgramBatch, Library };
+// e-order route), the several-parcels window (no PostCode in the e-order receiver block), or the
+// printing library (its own recipient and e-order forms).
+enum class Builder { Program, ProgramBatch, Parcels, Library };
 
 struct RequestContext {
     Route route = Route::Relay;

@@ -1,4 +1,4 @@
-// Waybill service replies: the relay/gateway and e-order readers, the failure messages and the
+// Waybill service replies: the relay/gateway and e-order readers (single order and parcels), the failure messages and the
 // area-service mark, on arbitrary bytes. A number, when found, must be a plausible one.
 #include "ewaybill/Replies.h"
 #include "ewaybill/SortCodes.h"
@@ -30,7 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (e.number && !plausibleNumber(*e.number))
                 std::abort();
         }
+    // The several-parcels readers and the destination code of a sorting text.
+    const ReplyFields pr = parseParcelRelayGatewayReply(bytes);
+    if (pr.number && !plausibleNumber(*pr.number))
+        std::abort();
+    for (const char* carrier : {"ZTO", "UC"}) {
+        const ReplyFields pe = parseParcelEOrderReply(cleaned, QString::fromLatin1(carrier));
+        if (pe.number && !plausibleNumber(*pe.number))
+            std::abort();
+    }
     const QString text = vt::text::fromGbk(bytes);
+    (void)destinationCode(text);
     (void)failureReaction(order, text);
     (void)libraryFailureMessage(text, size % 2 == 0);
     (void)areaServiceMark(bytes, QStringLiteral("ZTO"));

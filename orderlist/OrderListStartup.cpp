@@ -58,7 +58,7 @@ void SettingsSlice::ReadStartupSettings()
     f20rd = s.f20rd;
     f2ck2 = s.f2ck2;
     f29ck1 = s.f29ck1;
-    ShipPromptLinked = 0;
+    PromptMirrorArmed = 0;
     CheckBox48->setChecked(s.f1ck48 == 1);
     tmod = s.tmod;
     GridRowHeight = s.rowHeight;

@@ -444,14 +444,14 @@ void SettingsSlice::CheckBox48Click()
     } catch (const vt::text::IniFileError& e) {
         vt::ui::showError(e.message());
     }
-    if (ShipPromptLinked != 1)
+    if (PromptMirrorArmed != 1)
         return;
     // The ship prompt's 以后不再提示 shows the opposite; its own handler stores f29ck1.
     if (QWidget* prompt = topLevel(QStringLiteral("Form29")))
         if (auto* box = prompt->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))) {
-            prompt->setProperty("ShipOptionLinked", 0);
+            prompt->setProperty("MirrorArmed", 0);
             box->setChecked(!CheckBox48->isChecked());
-            prompt->setProperty("ShipOptionLinked", 1);
+            prompt->setProperty("MirrorArmed", 1);
         }
 }
 

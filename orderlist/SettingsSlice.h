@@ -33,7 +33,7 @@ public:
     int f2ck2 = 0;
     int f29ck1 = 0;
 
-    int ShipPromptLinked = 0;
+    int PromptMirrorArmed = 0;
 
     QVBoxLayout* SettingsPageLayout = nullptr;
     QVBoxLayout* SenderColumn = nullptr; // the page's middle column: sender block and shop switch

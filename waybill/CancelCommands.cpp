@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "store/DatabaseFiles.h"
 #include "waybill/CancelSupport.h"
+#include "waybill/PeerWait.h"
 #include "waybill/TForm12.h"
 #include "waybill/WaybillSlice.h"
 
@@ -84,20 +85,26 @@ void WaybillSlice::N10Click()
     const QString tid = q.asString(QStringLiteral("tid"));
 
     QStringList kept;
+    bool stopped = false;
     for (const QString& n : numbers) {
         bool cancelled = false;
-        if (t.numbo == QLatin1String("KT")) {
+        if (stopped) {
+            // The user stopped the wait: the numbers not yet sent stay on the order.
+        } else if (t.numbo == QLatin1String("KT")) {
             cancelled = true; // the e-order service has no cancel: the number is only forgotten
         } else if (t.numbo == QLatin1String("OT")) {
             cancelled = cancelConfirmed(waybget(field(shop, QStringLiteral("sesst")), discardContent(t.code, n),
                                                 QStringLiteral("TMS_WAYBILL_DISCARD")));
+            stopped = vt::waybill::lastPeerWaitStopped();
         } else {
-            try {
-                const QByteArray reply = IdHTTP1.post(ServerBaseUrl + QStringLiteral("cancel1.jsp"),
-                                                      cancelRelayBody(field(shop, QStringLiteral("sess")), t.code, n));
-                LastReply = vt::text::fromGbk(reply).trimmed();
+            const vt::waybill::PeerReply r = vt::waybill::postAndWait(
+                IdHTTP1, ServerBaseUrl + QStringLiteral("cancel1.jsp"),
+                cancelRelayBody(field(shop, QStringLiteral("sess")), t.code, n), vt::waybill::PeerTimeouts::kCancelMs,
+                QStringLiteral("正在取消电子面单号"));
+            stopped = r.stopped();
+            if (r.answered()) {
+                LastReply = vt::text::fromGbk(r.body).trimmed();
                 cancelled = cancelConfirmed(LastReply);
-            } catch (const vt::net::HttpError&) {
             }
         }
         if (!cancelled)
@@ -171,13 +178,15 @@ void WaybillSlice::N12Click()
             return; // the transport has shown its message
         reply = vt::text::toGbk(r);
     } else {
-        try {
-            reply = IdHTTP1.post(ServerBaseUrl + QStringLiteral("update1.jsp"),
-                                 updateRelayBody(field(shop, QStringLiteral("sess")), text));
-        } catch (const vt::net::HttpError&) {
-            vt::ui::messageBox(kNetwork, kInfo);
+        const vt::waybill::PeerReply r = vt::waybill::postAndWait(
+            IdHTTP1, ServerBaseUrl + QStringLiteral("update1.jsp"), updateRelayBody(field(shop, QStringLiteral("sess")), text),
+            vt::waybill::PeerTimeouts::kUpdateMs, QStringLiteral("正在更新电子面单信息"));
+        if (!r.answered()) {
+            if (!r.stopped())
+                vt::ui::messageBox(kNetwork, kInfo);
             return;
         }
+        reply = r.body;
         qsizetype b = 0;
         while (b < reply.size() && quint8(reply.at(b)) <= 0x20)
             ++b;

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialogs.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "waybill/PeerWait.h"
 #include "waybill/Quota.h"
 #include "waybill/TForm12.h"
 #include "waybill/WaybillSlice.h"
@@ -123,15 +124,16 @@ int WaybillSlice::waybserch()
 
     QString reply;
     if (kind == 1) {
-        try {
-            const QByteArray body = vt::ewaybill::relayBody(sender.value("sess"), QString());
-            // "sess=" + sess + "&argu=" + the template's carrier code.
-            reply = vt::text::fromGbk(IdHTTP1.post(f->ServerBaseUrl + QStringLiteral("waybserch1.jsp"),
-                                                   body + vt::text::toGbk(code)));
-        } catch (const vt::net::HttpError&) {
-            vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
+        // "sess=" + sess + "&argu=" + the template's carrier code.
+        const QByteArray body = vt::ewaybill::relayBody(sender.value("sess"), QString()) + vt::text::toGbk(code);
+        const PeerReply r = postAndWait(IdHTTP1, f->ServerBaseUrl + QStringLiteral("waybserch1.jsp"), body,
+                                        PeerTimeouts::kAccountMs, QStringLiteral("正在查询电子面单账户"));
+        if (!r.answered()) {
+            if (!r.stopped())
+                vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
             return 0;
         }
+        reply = vt::text::fromGbk(r.body);
         while (!reply.isEmpty() && reply.at(0).unicode() <= 0x20)
             reply.remove(0, 1);
         const QByteArray head = vt::text::toGbk(reply);
@@ -145,7 +147,8 @@ int WaybillSlice::waybserch()
     } else {
         const QString content = QStringLiteral("{\"cpCode\":\"") + code + QStringLiteral("\"}");
         reply = waybget(sender.value("sesst"), content, QStringLiteral("TMS_WAYBILL_SUBSCRIPTION_QUERY"));
-        if (vt::text::toGbk(reply).size() < 50 && !reply.contains(QLatin1String("Col")))
+        // A short answer is asked once more; no answer at all is not.
+        if (!reply.isEmpty() && vt::text::toGbk(reply).size() < 50 && !reply.contains(QLatin1String("Col")))
             reply = waybget(sender.value("sesst"), content, QStringLiteral("TMS_WAYBILL_SUBSCRIPTION_QUERY"));
         if (reply.isEmpty())
             return 0;

@@ -7,6 +7,7 @@
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
+#include "waybill/PeerWait.h"
 #include "waybill/CancelSupport.h"
 #include "waybill/WaybillSlice.h"
 
@@ -77,15 +78,17 @@ void WaybillSlice::N13Click()
         entries = entryOf(q);
     }
 
-    QString reply;
-    try {
-        reply = vt::text::fromGbk(IdHTTP1.post(ServerBaseUrl + QStringLiteral("reach.jsp"),
-                                               reachBody(currentTemplate().cid, entries)));
-    } catch (const vt::net::HttpError&) {
+    const vt::waybill::PeerReply r = vt::waybill::postAndWait(IdHTTP1, ServerBaseUrl + QStringLiteral("reach.jsp"),
+                                                              reachBody(currentTemplate().cid, entries),
+                                                              vt::waybill::PeerTimeouts::kQueryMs,
+                                                              QStringLiteral("正在查询快递是否可达"));
+    if (!r.answered()) {
         hideProgress();
-        vt::ui::showMessage(kNetwork);
+        if (!r.stopped())
+            vt::ui::showMessage(kNetwork);
         return;
     }
+    const QString reply = vt::text::fromGbk(r.body);
     const std::optional<QStringList> unreachable = unreachableTids(reply);
     if (!unreachable) {
         hideProgress();
@@ -145,14 +148,16 @@ bool WaybillSlice::CarriersReaching(const QString& city, const QString& district
         vt::ui::showError(QStringLiteral("模板查询失败！\n") + e.message());
         return false;
     }
-    QString reply;
-    try {
-        reply = vt::text::fromGbk(IdHTTP1.post(ServerBaseUrl + QStringLiteral("reacha.jsp"),
-                                               reachaBody(city + district + town, carriers)));
-    } catch (const vt::net::HttpError&) {
-        vt::ui::showMessage(kNetwork);
+    const vt::waybill::PeerReply r = vt::waybill::postAndWait(IdHTTP1, ServerBaseUrl + QStringLiteral("reacha.jsp"),
+                                                              reachaBody(city + district + town, carriers),
+                                                              vt::waybill::PeerTimeouts::kQueryMs,
+                                                              QStringLiteral("正在查询可达快递"));
+    if (!r.answered()) {
+        if (!r.stopped())
+            vt::ui::showMessage(kNetwork);
         return false;
     }
+    const QString reply = vt::text::fromGbk(r.body);
     for (const ReachRecord& r : reachRecords(reply)) {
         // A carrier id the templates do not know adds nothing.
         for (const auto& [cid, gname] : templates)

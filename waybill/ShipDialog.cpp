@@ -10,6 +10,8 @@
 #include "platform/ui/WindowDrag.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "platform/text/Gbk.h"
+#include "waybill/PeerWait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -301,16 +303,19 @@ void TForm11::Timer1Timer()
     QSet<QString> failed;
     if (!ShipEntries.isEmpty()) {
         const QString endpoint = shipWays().at(way_).endpoint + QStringLiteral(".jsp");
-        QString reply;
-        try {
-            reply = vt::download::RelayPost(endpoint, QStringLiteral("sess=") + ShopToken(g.shop)
-                                                          + QStringLiteral("&sn=") + ShipEntries);
-        } catch (const vt::net::HttpError&) {
+        // ServerBaseUrl is the caption of Label61 as it stands now (the authorisation may change it).
+        const QString base = f->Label61 ? f->Label61->text() : f->ServerBaseUrl;
+        const vt::waybill::PeerReply r = vt::waybill::postAndWait(
+            vt::download::relayHttp(), base + endpoint,
+            vt::text::toGbk(QStringLiteral("sess=") + ShopToken(g.shop) + QStringLiteral("&sn=") + ShipEntries),
+            vt::waybill::PeerTimeouts::kShipMs, QStringLiteral("正在发货"));
+        if (!r.answered()) {
             StopRun();
-            vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
+            if (!r.stopped())
+                vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
             return;
         }
-        ShipEntries = vt::download::trimLeft(reply);
+        ShipEntries = vt::download::trimLeft(vt::text::fromGbk(r.body));
         if (vt::download::RelayRefusal(ShipEntries)) {
             StopRun();
             vt::ui::messageBox(QStringLiteral("店铺“") + g.shop

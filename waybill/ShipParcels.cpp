@@ -1,6 +1,7 @@
 #include "waybill/ShipParcels.h"
 
 #include "app/TForm1.h"
+#include "ewaybill/Replies.h"
 #include "download/TForm6.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Statement.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Session.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "waybill/TForm12.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -43,8 +45,8 @@ ParcelFailure parcelFailure(const QString& province, const QString& address, con
 
 using namespace vt::waybill;
 
-TForm27::TForm27(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TForm27::TForm27(vt::waybill::ParcelNumbers& numbers, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), numbers_(numbers)
 {
     setObjectName("Form27");
     setWindowTitle(QStringLiteral("一单多包"));
@@ -95,32 +97,33 @@ void TForm27::BitBtn1Click()
     TForm1* f = Form1;
     vt::db::Connection& c = f->ADOConnection2;
     // The e-waybill shop: the first shop marked 密码 "1", else the current one. The shop table
-    // stays where it is; the request is told which shop to use.
-    QString shop;
-    QString shopCarrier;
-    vt::db::Dataset shops(&c);
-    shops.setSql(QStringLiteral("select 用户名,快递 from tuser where 密码='1'"));
+    // stays where it is; each request is given the rows it is built from.
+    ParcelRequest base;
+    base.currentShop = f->ADOTable1.active() ? vt::db::rowOf(f->ADOTable1) : vt::ewaybill::Row();
+    base.waybillShop = base.currentShop;
     try {
+        vt::db::Dataset shops(&c);
+        shops.setSql(QStringLiteral("select * from tuser where 密码='1'"));
         shops.open();
+        if (!shops.isEmpty())
+            base.waybillShop = vt::db::rowOf(shops);
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        vt::ui::showError(QStringLiteral("店铺读取失败！\n") + e.message());
         return;
-    }
-    if (!shops.isEmpty()) {
-        shop = shops.asString(QStringLiteral("用户名"));
-        shopCarrier = shops.asString(QStringLiteral("快递"));
-    } else if (f->ADOTable1.active()) {
-        shop = f->ADOTable1.asString(QStringLiteral("用户名"));
-        shopCarrier = f->ADOTable1.asString(QStringLiteral("快递"));
     }
     const vt::printing::TemplateList* tpl = Form2 ? Form2->MemTableEh1 : nullptr;
     if (!tpl || tpl->asString(QStringLiteral("group")) != QStringLiteral("热敏")) {
         vt::ui::showMessage(QStringLiteral("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！"));
         return;
     }
-    if (shopCarrier != tpl->asString(QStringLiteral("code")) && f->WaybillAccountQuery && f->WaybillAccountQuery() == 1) {
-        if (!(Form6 && Form6->isVisible()) && f->ShowWaybillWindow)
-            f->ShowWaybillWindow();
+    for (const char* col : {"name", "group", "code", "typtext1", "typtext2", "typtext3"})
+        base.templ.insert(QString::fromLatin1(col), tpl->value(QString::fromLatin1(col)));
+    if (vt::ewaybill::field(base.waybillShop, QStringLiteral("快递")) != tpl->asString(QStringLiteral("code"))
+        && f->waybserch() == 1) {
+        if (!(Form6 && Form6->isVisible()) && Form12) {
+            Form12->show();
+            Form12->raise();
+        }
         close();
         return;
     }
@@ -130,24 +133,23 @@ void TForm27::BitBtn1Click()
     if (rec < 1)
         return;
     qint64 headId = f->MemTableEh1->rowId(rec - 1);
-    if (f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toInt() > 1) {
-        const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
-                                     {{QStringLiteral(":t"), f->MemTableEh1->value(rec - 1, QStringLiteral("tid"))}});
-        if (id.isValid())
-            headId = id.toLongLong();
-    }
     vt::db::Dataset head(&c);
-    head.setSql(QStringLiteral("select * from shou where id=:id"));
-    head.setParam(QStringLiteral(":id"), headId);
     try {
+        if (f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toInt() > 1) {
+            const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
+                                         {{QStringLiteral(":t"), f->MemTableEh1->value(rec - 1, QStringLiteral("tid"))}});
+            if (id.isValid())
+                headId = id.toLongLong();
+        }
+        head.setSql(QStringLiteral("select * from shou where id=:id"));
+        head.setParam(QStringLiteral(":id"), headId);
         head.open();
         if (head.isEmpty())
             return;
         if (head.asString(QStringLiteral("内件信息")).isEmpty()) {
             if (head.asString(QStringLiteral("退款")).isEmpty() && head.asString(QStringLiteral("品名")).isEmpty()) {
                 vt::ui::showMessage(QStringLiteral("缺少内件信息，无法获取单号,请录入品名！"));
-                if (ModifyOrder)
-                    ModifyOrder();
+                modifyOrder();
                 return;
             }
             if (!head.asString(QStringLiteral("退款")).isEmpty()
@@ -160,7 +162,7 @@ void TForm27::BitBtn1Click()
                    {{QStringLiteral(":c"), contents}, {QStringLiteral(":id"), headId}});
         }
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
         return;
     }
 
@@ -173,49 +175,68 @@ void TForm27::BitBtn1Click()
     try {
         c.exec(QStringLiteral("update shou set 重量=:n where id=:id"), {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
         return;
     }
-    if (!FetchParcelNumber) {
-        f->WaybillFailed = 1;
-        vt::ui::showMessage(QStringLiteral("电子面单取号不可用，未能获取单号！"));
-        return;
-    }
-    const bool several = count >= 2;
+    const int listRow = f->MemTableEh1->rowOfId(headId);
+    auto showInList = [&] {
+        if (listRow < 0)
+            return;
+        try {
+            head.requery();
+        } catch (const vt::db::DbError&) {
+            return;
+        }
+        for (const QString& col : {QStringLiteral("快递单号"), QStringLiteral("快递"), QStringLiteral("重量"), QStringLiteral("内件信息"),
+                                   QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"), QStringLiteral("集包地编码"),
+                                   QStringLiteral("邮编"), QStringLiteral("详细地址"), QStringLiteral("地址")})
+            f->MemTableEh1->setValue(listRow, col, head.value(col));
+    };
+
+    base.headRowId = headId;
+    base.route = f->WaybillApiKind;
+    base.several = count >= 2;
     const QString courier = f->SelectedCourierCaption();
     QString numbers;
-    for (int i = 1; i <= (several ? count : 1); ++i) {
-        const ParcelResult r = FetchParcelNumber({headId, shop, f->WaybillApiKind, i, several});
-        if (r.kind == ParcelResult::NetworkFailure) {
+    for (int i = 1; i <= (base.several ? count : 1); ++i) {
+        ParcelRequest request = base;
+        request.parcel = i;
+        const ParcelResult r = numbers_.FetchParcelNumber(request);
+        if (r.kind == ParcelResult::Ended || r.kind == ParcelResult::NetworkFailure) {
             f->WaybillFailed = 1;
-            if (f->WaybillApiKind == 2)
+            showInList();
+            if (r.kind == ParcelResult::Ended)
+                return;
+            if (f->WaybillApiKind == 2) {
                 vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
-            else if (f->WaybillApiKind == 1)
-                vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
-            else
+            } else if (f->WaybillApiKind == 3) {
+                vt::ui::showMessage(QStringLiteral("网络连接错误！"));
                 close();
+            } else {
+                vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
+            }
             return;
         }
         if (r.kind == ParcelResult::NoNumber) {
             f->WaybillFailed = 1;
+            showInList();
             if (f->WaybillApiKind == 3) {
                 vt::ui::showMessage(r.reply);
                 close();
                 return;
             }
-            head.requery();
             const ParcelFailure failure = parcelFailure(head.asString(QStringLiteral("省")),
                                                         head.asString(QStringLiteral("详细地址")), r.reply);
-            if (failure.then == ParcelFailure::AccountQuery && f->WaybillAccountQuery)
-                f->WaybillAccountQuery();
+            if (failure.then == ParcelFailure::AccountQuery)
+                f->waybserch();
             if (failure.caption.isEmpty())
                 vt::ui::showMessage(failure.text);
             else
                 vt::ui::messageBox(failure.text, failure.caption);
-            if (failure.then == ParcelFailure::ModifyOrder && ModifyOrder)
-                ModifyOrder();
-            else if (failure.then == ParcelFailure::NumberCommand && f->ElectronicNumberCommand)
-                f->ElectronicNumberCommand();
+            if (failure.then == ParcelFailure::ModifyOrder)
+                modifyOrder();
+            else if (failure.then == ParcelFailure::NumberCommand)
+                f->N3Click();
             else if (failure.then == ParcelFailure::Authorise && f->SpeedButton7)
                 f->SpeedButton7->click();
             return;
@@ -237,26 +258,27 @@ void TForm27::BitBtn1Click()
         try {
             c.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"), params);
         } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
+            vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+            showInList();
             return;
         }
         f->WaybillFailed = 0;
     }
-    const int row = f->MemTableEh1->rowOfId(headId);
-    if (row >= 0) {
-        head.requery();
-        for (const QString& col : {QStringLiteral("快递单号"), QStringLiteral("快递"), QStringLiteral("重量"), QStringLiteral("内件信息"),
-                                   QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"), QStringLiteral("集包地编码")})
-            f->MemTableEh1->setValue(row, col, head.value(col));
-    }
+    showInList();
     close();
+}
+
+void TForm27::modifyOrder()
+{
+    if (QAction* a = Form1->OrderMenuAction(QStringLiteral("MenuItem3")))
+        a->trigger();
 }
 
 void TForm27::N30Click()
 {
     TForm1* f = Form1;
     if (!Form27)
-        Form27 = new TForm27(f);
+        return;
     const int rec = f->GridRecNo();
     Form27->Edit1->setText(rec > 0 ? f->MemTableEh1->value(rec - 1, QStringLiteral("重量")).toString() : QString());
     Form27->show();

@@ -13,6 +13,7 @@
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "waybill/CancelSupport.h"
+#include "waybill/PeerWait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -327,7 +328,7 @@ bool TForm12::serveOrder(int mode, bool batch)
         } catch (const vt::db::DbError&) {
         }
         const PostcodeChoice pcode = choosePostcode(rows, q.asString(QStringLiteral("区")));
-        DistrictIndex = pcode.districtIndex;
+        PostcodeSkips = pcode.districtIndex;
         QList<QPair<QString, QVariant>> values{{QStringLiteral("邮编"), pcode.postcode}};
         const QString detail = q.asString(QStringLiteral("详细地址"));
         if (!detailHasPostcode(detail, pcode.postcode)) {
@@ -341,27 +342,43 @@ bool TForm12::serveOrder(int mode, bool batch)
     }
     const Row order = rowOf(q);
     const QString request = batch ? WaybillSenderHead + orderPart(ctx, order, sender) : buildRequest(ctx, order, sender, templ);
+    // Modes 0 and 1 return the shop table to the shop that was current before the press: from
+    // here on that shop supplies the relay token, the gateway provider id and, on the e-order
+    // route, the carrier the reply is read for. Mode 2 and the batch keep the row they built from.
     if (mode != 2 && !batch)
         moveShopTo(SavedShopPosition);
-    // Token, provider id and carrier (for reading the reply) of the row the request was built from.
-    const Row& shop = sender;
+    const Row shop = mode != 2 && !batch && f->ADOTable1.active() ? rowOf(f->ADOTable1) : sender;
 
-    // Send; a retry only in the print loop (the e-order transport retries by itself).
+    // Send; one more attempt only in the print loop and only after a quick failure (the e-order
+    // transport decides its own).
     QByteArray replyBytes;
+    bool stopped = false;
     auto post = [&](const QString& url, const QByteArray& body) -> bool {
         for (int attempt = 0; attempt < (mode == 2 ? 2 : 1); ++attempt) {
-            try {
-                replyBytes = f->IdHTTP1.post(url, body);
+            const vt::waybill::PeerReply r = vt::waybill::postAndWait(
+                f->IdHTTP1, url, body, vt::waybill::PeerTimeouts::kNumberMs, QStringLiteral("正在获取单号"));
+            if (r.answered()) {
+                replyBytes = r.body;
                 return true;
-            } catch (const vt::net::HttpError&) {
             }
+            stopped = r.stopped();
+            if (!r.worthRetry())
+                break;
         }
+        return false;
+    };
+    auto stoppedByUser = [&] {
+        outcome_ = Outcome::Stopped;
+        hideProgress();
+        f->WaybillFailed = 1;
         return false;
     };
     ReplyFields fields;
     QString replyText;
     if (route == Route::Relay) {
         if (!post(f->ServerBaseUrl + QStringLiteral("waybgeta1.jsp"), relayBody(field(shop, QStringLiteral("sess")), request))) {
+            if (stopped)
+                return stoppedByUser();
             outcome_ = Outcome::NetworkDown;
             if (!batch)
                 vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
@@ -384,6 +401,8 @@ bool TForm12::serveOrder(int mode, bool batch)
             digest = d ? QByteArray(d) : QByteArray();
         }
         if (!post(settings.gatewayUrl(), gatewayBody(provider, QStringLiteral("TMS_WAYBILL_GET"), request, digest))) {
+            if (stopped)
+                return stoppedByUser();
             outcome_ = Outcome::NetworkDown;
             if (!batch)
                 vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
@@ -396,13 +415,15 @@ bool TForm12::serveOrder(int mode, bool batch)
     } else {
         const QString reply = f->waybgetk(request, QStringLiteral("1007"));
         if (reply == QLatin1String("err")) {
+            if (vt::waybill::lastPeerWaitStopped())
+                return stoppedByUser();
             outcome_ = Outcome::NetworkDown;
             hideProgress();
             f->WaybillFailed = 1;
             return false;
         }
         const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(reply));
-        fields = parseEOrderReply(cleaned, rowOf(q), field(shop, QStringLiteral("快递")), DistrictIndex, Builder::Program);
+        fields = parseEOrderReply(cleaned, rowOf(q), field(shop, QStringLiteral("快递")), PostcodeSkips, Builder::Program);
         replyText = vt::text::fromGbk(cleaned);
     }
 
@@ -439,8 +460,8 @@ bool TForm12::serveOrder(int mode, bool batch)
             return false;
         }
         const FailureReaction r = failureReaction(rowOf(q), replyText);
-        if (r.followUp == FollowUp::AccountQueryFirst && f->WaybillAccountQuery)
-            f->WaybillAccountQuery();
+        if (r.followUp == FollowUp::AccountQueryFirst)
+            f->waybserch();
         if (r.caption.isEmpty())
             vt::ui::showMessage(r.message);
         else
@@ -559,7 +580,7 @@ void TForm12::SpeedButton5Click()
         return;
     }
     f->WaybillFailed = 0;
-    DistrictIndex = 0;
+    PostcodeSkips = 0;
     if (mode == 0) {
         int rec = f->GridRecNo();
         while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
@@ -683,15 +704,29 @@ void TForm12::releaseNumbers()
 void TForm12::Timer2Timer()
 {
     // One pass serves orders for up to BatchSliceMs, their numbers in one transaction that is
-    // committed before the event loop runs again.
+    // committed at the end of the pass. A request waits with the event loop running but the
+    // user's input held; when the wait grows long, the numbers so far are committed first.
     QElapsedTimer slice;
     slice.start();
     if (Form1 && Form1->ADOQuery1.connection())
         numberStore_.beginGroup(*Form1->ADOQuery1.connection());
     do {
         batchStep();
-    } while (batchRunning() && slice.elapsed() < BatchSliceMs);
-    if (!commitNumbers() && batchRunning())
+    } while (batchRunning() && slice.elapsed() < BatchSliceMs && lostGroup_.isEmpty());
+    bool stored = commitNumbers();
+    if (!lostGroup_.isEmpty()) {
+        // Committed during a slow wait, and refused: the list showed numbers that are not stored.
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + lostGroup_);
+        lostGroup_.clear();
+        if (Form1 && Form1->ADOQuery1.active()) {
+            try {
+                Form1->ADOQuery1.requery();
+            } catch (const vt::db::DbError&) {
+            }
+        }
+        stored = false;
+    }
+    if (!stored && batchRunning())
         endBatch(true);
 }
 
@@ -719,7 +754,7 @@ void TForm12::batchStep()
         q.next();
         return;
     }
-    DistrictIndex = 0;
+    PostcodeSkips = 0;
     if (q.asString(QStringLiteral("内件信息")).isEmpty()) {
         const Row o = rowOf(q);
         if (!field(o, QStringLiteral("退款")).isEmpty()) {
@@ -735,9 +770,25 @@ void TForm12::batchStep()
     }
     const int kind = f->WaybillApiKind;
     outcome_ = Outcome::NoNumber;
-    serveOrder(2, true);
+    {
+        // A slow peer: the numbers of the pass so far are committed while the wait goes on.
+        vt::waybill::LongWaitNotice notice([this] {
+            if (!numberStore_.groupOpen())
+                return;
+            try {
+                numberStore_.commitGroup();
+            } catch (const vt::db::DbError& e) {
+                lostGroup_ = e.message();
+            }
+        });
+        serveOrder(2, true);
+    }
     q.moveTo(rec);
     switch (outcome_) {
+    case Outcome::Stopped:
+        BatchResumeRow = rec;
+        endBatch(true);
+        return;
     case Outcome::NetworkDown:
         Timer2->stop();
         releaseNumbers();

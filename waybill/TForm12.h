@@ -47,8 +47,8 @@ public:
     int& SuccessCount = BatchObtainedCount;
     int& FailureCount = BatchFailedCount;
     int& ReturnRow = BatchResumeRow;
-    // District index of the last China Post postcode step.
-    int DistrictIndex = 0;
+    // Rows of the region table passed over by the last China Post postcode lookup.
+    int PostcodeSkips = 0;
 
     void FormCreate();
     void FormShow();
@@ -80,9 +80,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    enum class Outcome { Number, NoNumber, NetworkDown, Exhausted, Skipped };
+    enum class Outcome { Number, NoNumber, NetworkDown, Exhausted, Skipped, Stopped };
     Outcome outcome_ = Outcome::Number;
     vt::waybill::NumberStore numberStore_;
+    QString lostGroup_; // a group commit refused while a pass waited on a slow peer
     vt::ewaybill::Row batchSender_; // the sender row the batch's requests were built from
     void endBatch(bool stopped);
     void batchStep();

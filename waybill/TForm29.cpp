@@ -19,7 +19,7 @@
 TForm29* Form29 = nullptr;
 
 namespace {
-const char* const kMirrorProperty = "ShipOptionLinked";
+const char* const kMirrorProperty = "MirrorArmed";
 } // namespace
 
 TForm29::TForm29(QWidget* owner)
@@ -72,9 +72,9 @@ void TForm29::SetMirrorArmed(int v) { setProperty(kMirrorProperty, v); }
 
 void TForm29::FormCreate()
 {
-    Form1->ShipPromptLinked = 0;
+    Form1->PromptMirrorArmed = 0;
     CheckBox1->setChecked(Form1->f29ck1 == 1);
-    Form1->ShipPromptLinked = 1;
+    Form1->PromptMirrorArmed = 1;
     SetMirrorArmed(1);
     TForm29* self = this;
     Form1->ShipPrompt = [self](int tag) {
@@ -95,10 +95,10 @@ void TForm29::CheckBox1Click()
     } catch (const vt::text::IniFileError& e) {
         vt::ui::showError(e.message());
     }
-    f->ShipPromptLinked = 0;
+    f->PromptMirrorArmed = 0;
     if (MirrorArmed() == 1 && f->CheckBox48)
         f->CheckBox48->setChecked(!ticked);
-    f->ShipPromptLinked = 1;
+    f->PromptMirrorArmed = 1;
 }
 
 void TForm29::BitBtn2Click()

@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "waybill/PeerWait.h"
 #include "waybill/TForm12.h"
 #include "waybill/WaybillSlice.h"
 
@@ -99,13 +100,15 @@ bool WaybillSlice::getdtb()
     }
     const QString code = codes.at(regionRowIndex(int(codes.size())));
     const ServiceSettings s = serviceSettings(ProgramFolder);
-    QByteArray reply;
-    try {
-        reply = IdHTTP1.post(s.areaHost + areaServicePath(code), QByteArray());
-    } catch (const vt::net::HttpError&) {
-        vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
+    const vt::waybill::PeerReply r = vt::waybill::postAndWait(IdHTTP1, s.areaHost + areaServicePath(code), QByteArray(),
+                                                              vt::waybill::PeerTimeouts::kQueryMs,
+                                                              QStringLiteral("正在获取大头笔"));
+    if (!r.answered()) {
+        if (!r.stopped())
+            vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
         return false;
     }
+    const QByteArray& reply = r.body;
     const QString carrier = Form2 ? Form2->MemTableEh1->asString(QStringLiteral("code")) : QString();
     const std::optional<QString> mark = areaServiceMark(reply, carrier);
     LastReply = QString::fromUtf8(reply.left(200));

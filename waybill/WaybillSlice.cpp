@@ -2,9 +2,31 @@
 
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
+#include "waybill/PeerWait.h"
 #include "waybill/Transports.h"
 
 using namespace vt::waybill;
+
+namespace {
+
+// What a gateway message waits for, and how long it may take.
+QString gatewayWait(const QString& msgType, int* timeoutMs)
+{
+    *timeoutMs = PeerTimeouts::kAccountMs;
+    if (msgType == QLatin1String("TMS_WAYBILL_DISCARD")) {
+        *timeoutMs = PeerTimeouts::kCancelMs;
+        return QStringLiteral("正在取消电子面单号");
+    }
+    if (msgType == QLatin1String("TMS_WAYBILL_UPDATE")) {
+        *timeoutMs = PeerTimeouts::kUpdateMs;
+        return QStringLiteral("正在更新电子面单信息");
+    }
+    if (msgType == QLatin1String("TMS_WAYBILL_SUBSCRIPTION_QUERY"))
+        return QStringLiteral("正在查询电子面单账户");
+    return QStringLiteral("正在连接物流服务");
+}
+
+} // namespace
 
 QString WaybillSlice::waybget(const QString& providerId, const QString& content, const QString& msgType)
 {
@@ -19,14 +41,12 @@ QString WaybillSlice::waybget(const QString& providerId, const QString& content,
     }
     LastReply = QString::fromLatin1(digest);
     const TransportSettings s = transportSettings(ProgramFolder);
-    QByteArray reply;
-    try {
-        reply = IdHTTP1.post(s.gatewayUrl(), gatewayBody(providerId, msgType, content, digest));
-    } catch (const vt::net::HttpError&) {
+    int timeoutMs = 0;
+    const QString what = gatewayWait(msgType, &timeoutMs);
+    const PeerReply r = postAndWait(IdHTTP1, s.gatewayUrl(), gatewayBody(providerId, msgType, content, digest), timeoutMs, what);
+    if (!r.answered() && !r.stopped())
         vt::ui::showMessage(networkErrorText());
-        reply.clear();
-    }
-    LastReply = trimReply(vt::text::fromGbk(reply));
+    LastReply = r.answered() ? trimReply(vt::text::fromGbk(r.body)) : QString();
     return LastReply;
 }
 
@@ -34,16 +54,18 @@ QString WaybillSlice::waybgetk(const QString& requestData, const QString& reques
 {
     const TransportSettings s = transportSettings(ProgramFolder);
     const QByteArray body = eorderBody(eorderRequestText(requestData), s.eorderBusinessId, requestType, s.eorderAppKey);
-    QByteArray reply;
-    try {
-        reply = IdHTTP1.post(s.eorderUrl(), body);
-    } catch (const vt::net::HttpError&) {
-        try {
-            reply = IdHTTP1.post(s.eorderUrl(), body);
-        } catch (const vt::net::HttpError&) {
+    const bool number = requestType == QLatin1String("1007");
+    const int timeoutMs = number ? PeerTimeouts::kNumberMs : PeerTimeouts::kAccountMs;
+    const QString what = number ? QStringLiteral("正在获取单号") : QStringLiteral("正在连接快递鸟服务");
+    // One more attempt only after a quick failure: a peer that ran out of time or a wait the
+    // user stopped is not asked again.
+    PeerReply r = postAndWait(IdHTTP1, s.eorderUrl(), body, timeoutMs, what);
+    if (r.worthRetry())
+        r = postAndWait(IdHTTP1, s.eorderUrl(), body, timeoutMs, what);
+    if (!r.answered()) {
+        if (!r.stopped())
             vt::ui::showMessage(networkErrorText());
-            return QStringLiteral("err");
-        }
+        return QStringLiteral("err");
     }
-    return trimReply(QString::fromUtf8(reply));
+    return trimReply(QString::fromUtf8(r.body));
 }

@@ -3,14 +3,18 @@
 // requests and the two transports every waybill command posts through.
 #include "platform/net/HttpClient.h"
 #include "store/StoreSlice.h"
+#include "waybill/ParcelNumbers.h"
 #include <QPointer>
 #include <QString>
 #include <functional>
 
 class QToolButton;
 
-class WaybillSlice : public virtual StoreSlice {
+class WaybillSlice : public virtual StoreSlice, public vt::waybill::ParcelNumbers {
 public:
+    // One parcel of the several-parcels window, on the route of the request.
+    vt::waybill::ParcelResult FetchParcelNumber(const vt::waybill::ParcelRequest& request) override;
+
     vt::net::HttpClient IdHTTP1;
     // Last gateway reply (the digest right after it is computed, then the trimmed reply).
     QString LastReply;

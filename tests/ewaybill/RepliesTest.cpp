@@ -248,3 +248,55 @@ TEST(NumberRun, Steps)
             EXPECT_FALSE(n.has_value()) << c.base;
     }
 }
+
+TEST(Replies, ParcelDestinationCode)
+{
+    struct Case {
+        const char* text;
+        const char* code; // nullptr: none qualifies
+    };
+    const Case cases[] = {
+        {"A-12-3", "12"},      // the short piece after the first separator
+        {"H 123 45", "45"},    // too long at first: the piece after the next separator
+        {"H-123-45", "45"},
+        {"A 9", "9"},
+        {"中心-B", "B"},       // positions count GBK bytes
+        {"X-Z9", nullptr},     // "Z9" sorts after "Z"
+        {"X-a1", nullptr},     // small letters do not qualify
+        {"杭州转运中心", nullptr},
+        {"", nullptr},
+        {"-", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QString> code = destinationCode(QString::fromUtf8(c.text));
+        if (c.code)
+            EXPECT_EQ(code.value_or("(none)"), QString::fromUtf8(c.code)) << c.text;
+        else
+            EXPECT_FALSE(code.has_value()) << c.text << " " << code.value_or("").toStdString();
+    }
+}
+
+TEST(Replies, ParcelReplies)
+{
+    // Relay and gateway: the route code joins the sorting code; 目的地编码 is not touched.
+    const QByteArray relay = "{\"print_data\":\"{\\\"sortation\\\":{\\\"name\\\":\\\"310\\\"},\\\"routeCode\\\":\\\"R7\\\","
+                             "\\\"waybillCode\\\":\\\"7500001\\\"}\"}";
+    const ReplyFields r = parseParcelRelayGatewayReply(relay);
+    EXPECT_EQ(r.number.value_or(""), "7500001");
+    EXPECT_EQ(r.sortCode.value_or(""), "310 R7");
+    EXPECT_FALSE(r.sortCodeId.has_value());
+    // E-order: the sorting text whole in 目的地, its code in 目的地编码; UC takes the name as hub.
+    const QByteArray eorder = cleanEOrderReply(
+        vt::text::toGbk(QStringLiteral("{\"LogisticCode\":\"E1\",\"MarkDestination\":\"A-12-3\",\"DestinatioName\":\"宁波\","
+                                       "\"PackageCode\":\"P9\"}")));
+    ReplyFields e = parseParcelEOrderReply(eorder, QStringLiteral("UC"));
+    EXPECT_EQ(e.number.value_or(""), "E1");
+    EXPECT_EQ(e.sortCode.value_or(""), "A-12-3");
+    EXPECT_EQ(e.sortCodeId.value_or(""), "12");
+    EXPECT_EQ(e.hub.value_or(""), "宁波");
+    EXPECT_EQ(e.hubCode.value_or(""), "P9");
+    e = parseParcelEOrderReply(eorder, QStringLiteral("ZTO"));
+    EXPECT_EQ(e.sortCode.value_or(""), "A-12-3宁波");
+    EXPECT_FALSE(e.hub.has_value());
+    EXPECT_FALSE(parseParcelEOrderReply("{\"Reason\":\"no\"}", QStringLiteral("ZTO")).numberFound());
+}

@@ -204,3 +204,14 @@ TEST(Envelopes, EOrderSignature)
               "RequestData=a;b\nc&EBusinessID=1234567&RequestType=1007&DataSign=" + sign + "&DataType=2");
     EXPECT_FALSE(eorderBody(text, "1234567", "1007", key).contains(key));
 }
+
+TEST(Requests, SeveralParcelsDifferOnlyInTheReceiverPostCode)
+{
+    // Relay and gateway requests of a parcel are the program's; the e-order receiver block has no
+    // PostCode, and the sender's Tel stays the 电话 (not the batch's 固话).
+    EXPECT_EQ(build(Route::Relay, order(), Builder::Parcels), QString::fromUtf8(kRelay));
+    EXPECT_EQ(build(Route::Gateway, order(), Builder::Parcels), QString::fromUtf8(kGateway));
+    QString expected = QString::fromUtf8(kEOrder);
+    expected.replace(QStringLiteral("'Address':'文三路1号','PostCode':'310000'}"), QStringLiteral("'Address':'文三路1号'}"));
+    EXPECT_EQ(build(Route::EOrder, order(), Builder::Parcels), expected);
+}

@@ -301,15 +301,15 @@ TEST_F(SettingsPage, ShipPromptOptionIsStoredAndMirrored)
     auto* box = new QCheckBox(&prompt);
     box->setObjectName("CheckBox1");
     QList<int> linkSeen;
-    QObject::connect(box, &QCheckBox::toggled, &prompt, [&] { linkSeen << prompt.property("ShipOptionLinked").toInt(); });
-    form->ShipPromptLinked = 1;
+    QObject::connect(box, &QCheckBox::toggled, &prompt, [&] { linkSeen << prompt.property("MirrorArmed").toInt(); });
+    form->PromptMirrorArmed = 1;
     form->CheckBox48->click(); // unticked
     EXPECT_EQ(ini().readInteger("pacid", "f1ck48", -1), 0);
     EXPECT_TRUE(box->isChecked());
     form->CheckBox48->click(); // ticked
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(linkSeen, (QList<int>{0, 0})); // the prompt's box does not set CheckBox48 back
-    EXPECT_EQ(prompt.property("ShipOptionLinked").toInt(), 1);
+    EXPECT_EQ(prompt.property("MirrorArmed").toInt(), 1);
 }
 
 TEST_F(SettingsPage, HelpPanelOpensAndCloses)

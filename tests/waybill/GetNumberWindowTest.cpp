@@ -123,13 +123,14 @@ TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
     };
     for (const Case& c : cases) {
         peer.setFallback(c.reply);
+        peer.clearRequests();
         goTo("A1");
-        int queries = 0;
-        form->WaybillAccountQuery = [&] { ++queries; return 0; };
         vt::ui::Script script;
         EXPECT_EQ(form->GetNumberFromCode(1), 1) << c.what;
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
-        EXPECT_EQ(queries > 0, c.accountQueried) << c.what << " " << script.texts().join('|').toStdString();
+        // The account query asks the relay again.
+        EXPECT_EQ(!peer.requests("/ordhub/waybserch1.jsp").isEmpty(), c.accountQueried)
+            << c.what << " " << script.texts().join('|').toStdString();
         EXPECT_EQ(shou("快递单号", "A1").toString(), "") << c.what;
         EXPECT_EQ(shou("目的地", "A1").toString(), "") << c.what;
     }

@@ -1,0 +1,143 @@
+// The number request of one parcel for the several-parcels window: the single-order request of
+// the route with the parcel index as package id (e-order: at the end of the order code), no
+// PostCode in the e-order receiver block, sent once and read as the window stores it.
+#include "app/TForm1.h"
+#include "ewaybill/Envelopes.h"
+#include "ewaybill/Replies.h"
+#include "ewaybill/Settings.h"
+#include "platform/db/Dataset.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
+#include "waybill/PeerWait.h"
+#include "waybill/ShipParcels.h"
+#include "waybill/Transports.h"
+#include "waybill/WaybillSlice.h"
+
+using namespace vt::ewaybill;
+using vt::waybill::ParcelRequest;
+using vt::waybill::ParcelResult;
+
+namespace {
+
+QByteArray gatewayDigest(Md5BasegwFn md5, const QString& provider, const QString& content)
+{
+    if (!md5)
+        return QByteArray();
+    const QByteArray p = vt::text::toGbk(provider), c = vt::text::toGbk(content), m("TMS_WAYBILL_GET");
+    // Copied at once: the library's buffer is reused by its next call.
+    const char* d = md5(p.constData(), c.constData(), m.constData());
+    return d ? QByteArray(d) : QByteArray();
+}
+
+void putColumns(ParcelResult& out, const ReplyFields& fields)
+{
+    if (fields.sortCode) out.columns.insert(QStringLiteral("目的地"), *fields.sortCode);
+    if (fields.sortCodeId) out.columns.insert(QStringLiteral("目的地编码"), *fields.sortCodeId);
+    if (fields.hub) out.columns.insert(QStringLiteral("集包地"), *fields.hub);
+    if (fields.hubCode) out.columns.insert(QStringLiteral("集包地编码"), *fields.hubCode);
+}
+
+} // namespace
+
+ParcelResult WaybillSlice::FetchParcelNumber(const ParcelRequest& r)
+{
+    TForm1* f = Form1;
+    vt::db::Connection& c = f->ADOConnection2;
+    const Route route = r.route == 3 ? Route::EOrder : r.route == 2 ? Route::Gateway : Route::Relay;
+    const ServiceSettings settings = serviceSettings(ProgramFolder);
+    ParcelResult out;
+    Row order;
+    try {
+        // China Post on the e-order route: postcode and address completed and kept first.
+        if (route == Route::EOrder && isChinaPost(field(r.waybillShop, QStringLiteral("快递")))) {
+            vt::db::Dataset o(&c);
+            o.setSql(QStringLiteral("select 省,城市,区,详细地址,地址 from shou where id=:id"));
+            o.setParam(QStringLiteral(":id"), r.headRowId);
+            o.open();
+            QList<PostcodeRow> rows;
+            vt::db::Dataset pc(&c);
+            pc.setSql(QStringLiteral("select 邮编,地区 from code where 省份=:p and 城市 like :c"));
+            pc.setParam(QStringLiteral(":p"), o.asString(QStringLiteral("省")));
+            pc.setParam(QStringLiteral(":c"), QLatin1Char('%') + o.asString(QStringLiteral("城市")) + QLatin1Char('%'));
+            pc.open();
+            for (pc.first(); !pc.eof(); pc.next())
+                rows.append({pc.asString(QStringLiteral("邮编")), pc.asString(QStringLiteral("地区"))});
+            const PostcodeChoice choice = choosePostcode(rows, o.asString(QStringLiteral("区")));
+            const QString detail = o.asString(QStringLiteral("详细地址"));
+            if (detailHasPostcode(detail, choice.postcode))
+                c.exec(QStringLiteral("update shou set 邮编=:p where id=:id"),
+                       {{QStringLiteral(":p"), choice.postcode}, {QStringLiteral(":id"), r.headRowId}});
+            else
+                c.exec(QStringLiteral("update shou set 邮编=:p,详细地址=:d,地址=:a where id=:id"),
+                       {{QStringLiteral(":p"), choice.postcode},
+                        {QStringLiteral(":d"), detail + QLatin1Char(' ') + choice.postcode},
+                        {QStringLiteral(":a"), o.asString(QStringLiteral("地址")) + QLatin1Char(' ') + choice.postcode},
+                        {QStringLiteral(":id"), r.headRowId}});
+        }
+        vt::db::Dataset o(&c);
+        o.setSql(QStringLiteral("select * from shou where id=:id"));
+        o.setParam(QStringLiteral(":id"), r.headRowId);
+        o.open();
+        order = vt::db::rowOf(o);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+        out.kind = ParcelResult::Ended;
+        return out;
+    }
+    if (r.several)
+        order.insert(QStringLiteral("付款方式"), QString::number(r.parcel));
+    const QString request = buildRequest({route, Builder::Parcels, settings.cloudPrintHost}, order, r.waybillShop, r.templ);
+    const QString what = QStringLiteral("正在获取第%1个包裹的单号").arg(r.parcel);
+
+    vt::waybill::PeerReply reply;
+    if (route == Route::Relay)
+        reply = vt::waybill::postAndWait(IdHTTP1, ServerBaseUrl + QStringLiteral("waybgeta1.jsp"),
+                                         relayBody(field(r.waybillShop, QStringLiteral("sess")), request),
+                                         vt::waybill::PeerTimeouts::kNumberMs, what);
+    else if (route == Route::Gateway) {
+        const QString provider = field(r.currentShop, QStringLiteral("sesst"));
+        reply = vt::waybill::postAndWait(IdHTTP1, settings.gatewayUrl(),
+                                         gatewayBody(provider, QStringLiteral("TMS_WAYBILL_GET"), request,
+                                                     gatewayDigest(md5Basegw, provider, request)),
+                                         vt::waybill::PeerTimeouts::kNumberMs, what);
+    } else {
+        reply = vt::waybill::postAndWait(IdHTTP1, settings.eorderUrl(),
+                                         eorderBody(eorderRequestText(request), settings.eorderBusinessId,
+                                                    QStringLiteral("1007"), settings.eorderAppKey),
+                                         vt::waybill::PeerTimeouts::kNumberMs, what);
+    }
+    if (reply.stopped()) {
+        out.kind = ParcelResult::Ended;
+        return out;
+    }
+    if (!reply.answered()) {
+        out.kind = ParcelResult::NetworkFailure;
+        return out;
+    }
+    ReplyFields fields;
+    if (route == Route::EOrder) {
+        const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(vt::waybill::trimReply(QString::fromUtf8(reply.body))));
+        fields = parseParcelEOrderReply(cleaned, field(r.currentShop, QStringLiteral("快递")));
+        out.reply = vt::text::fromGbk(cleaned);
+    } else {
+        QByteArray bytes = reply.body;
+        if (route == Route::Relay) {
+            qsizetype b = 0;
+            while (b < bytes.size() && quint8(bytes.at(b)) <= 0x20)
+                ++b;
+            bytes = bytes.mid(b);
+        }
+        fields = parseParcelRelayGatewayReply(bytes);
+        out.reply = vt::text::fromGbk(bytes);
+    }
+    if (!fields.numberFound()) {
+        out.kind = ParcelResult::NoNumber;
+        if (route == Route::EOrder)
+            out.reply = unreadableReplyMessage(out.reply);
+        return out;
+    }
+    out.kind = ParcelResult::Number;
+    out.number = *fields.number;
+    putColumns(out, fields);
+    return out;
+}

@@ -1,0 +1,304 @@
+#include "waybill/PeerWait.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vt::waybill {
+
+namespace {
+
+// How long a wait runs before its window appears; shorter waits pass unseen.
+constexpr int kShowAfterMs = 300;
+// Beyond the request's own limit, the wait ends by itself after this much more.
+constexpr int kGraceMs = 3000;
+
+// One request in flight: the worker's own client and, once done, its reply.
+struct Call {
+    explicit Call(const vt::net::HttpSettings& s) : client(s) {}
+    vt::net::HttpClient client;
+    std::mutex m;
+    PeerReply reply;
+    std::atomic<bool> done{false};
+    std::unique_ptr<std::thread> thread;
+    QPointer<QEventLoop> loop; // GUI thread only
+};
+
+// Every worker thread the waits started, joined once finished or when the program ends.
+class Workers {
+public:
+    ~Workers() { stopAll(); }
+    void add(const std::shared_ptr<Call>& c)
+    {
+        std::lock_guard<std::mutex> g(m_);
+        reapLocked();
+        calls_.push_back(c);
+    }
+    void stopAll()
+    {
+        std::vector<std::shared_ptr<Call>> all;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            all.swap(calls_);
+        }
+        for (const auto& c : all)
+            c->client.abort();
+        for (const auto& c : all)
+            if (c->thread && c->thread->joinable())
+                c->thread->join();
+    }
+
+private:
+    void reapLocked()
+    {
+        auto finished = [](const std::shared_ptr<Call>& c) {
+            if (!c->done)
+                return false;
+            if (c->thread && c->thread->joinable())
+                c->thread->join();
+            return true;
+        };
+        calls_.erase(std::remove_if(calls_.begin(), calls_.end(), finished), calls_.end());
+    }
+    std::mutex m_;
+    std::vector<std::shared_ptr<Call>> calls_;
+};
+
+Workers& workers()
+{
+    static Workers w;
+    return w;
+}
+
+// Holds back the user's input to every window but the wait window while a wait runs.
+class InputHold : public QObject {
+public:
+    explicit InputHold(QWidget* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride: {
+            auto* w = qobject_cast<QWidget*>(o);
+            return !(w && allowed_ && (w == allowed_ || allowed_->isAncestorOf(w)));
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QPointer<QWidget> allowed_;
+};
+
+class WaitWindow : public QDialog {
+public:
+    explicit WaitWindow(const QString& what)
+        : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+        setObjectName(QStringLiteral("PeerWait"));
+        setWindowTitle(QStringLiteral("请稍等"));
+        setWindowModality(Qt::ApplicationModal);
+        setStyleSheet(QStringLiteral("#PeerWait { background: #ffffff; border: 1px solid #3c7fd6; }"));
+        auto* text = new QLabel(what + QStringLiteral("，请稍等..."));
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(vt::ui::scaled(10));
+        stop = new QPushButton(QStringLiteral("停止"));
+        stop->setObjectName(QStringLiteral("PeerWaitStop"));
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(stop);
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(vt::ui::scaled(20), vt::ui::scaled(14), vt::ui::scaled(20), vt::ui::scaled(12));
+        box->addWidget(text);
+        box->addWidget(bar);
+        box->addLayout(row);
+        setMinimumWidth(vt::ui::scaled(300));
+    }
+    QPushButton* stop = nullptr;
+
+protected:
+    // Escape and the window's close stop the wait like the button does.
+    void reject() override { stop->click(); }
+};
+
+bool g_lastStopped = false;
+
+std::vector<std::function<void()>*>& notices()
+{
+    static std::vector<std::function<void()>*> n;
+    return n;
+}
+
+std::vector<QPointer<QDialog>>& openWaits()
+{
+    static std::vector<QPointer<QDialog>> w;
+    return w;
+}
+
+PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteArray* body, int timeoutMs,
+              const QString& what)
+{
+    vt::net::HttpSettings s = like.settings();
+    s.timeoutMs = std::min(s.timeoutMs, timeoutMs);
+    s.connectTimeoutMs = std::min(s.connectTimeoutMs, std::min(PeerTimeouts::kConnectMs, s.timeoutMs));
+    auto call = std::make_shared<Call>(s);
+    const bool post = body != nullptr;
+    const QByteArray sent = post ? *body : QByteArray();
+
+    static std::once_flag atExit;
+    if (qApp)
+        std::call_once(atExit, [] { QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { stopPeerCalls(); }); });
+
+    // The worker: posts with its own client and hands the reply to the GUI thread.
+    call->thread = std::make_unique<std::thread>([call, url, sent, post] {
+        PeerReply r;
+        try {
+            r.body = post ? call->client.post(url, sent) : call->client.get(url);
+            r.outcome = PeerReply::Answered;
+        } catch (const vt::net::HttpError& e) {
+            r.outcome = e.timedOut() ? PeerReply::TimedOut : PeerReply::Failed;
+            r.error = e.message();
+        }
+        {
+            std::lock_guard<std::mutex> g(call->m);
+            call->reply = r;
+        }
+        call->done = true;
+        vt::ui::postToGuiThread([call] {
+            if (call->loop)
+                call->loop->quit();
+        });
+    });
+    // Off the GUI thread nothing freezes: the caller simply waits.
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        call->thread->join();
+        std::lock_guard<std::mutex> g(call->m);
+        return call->reply;
+    }
+    workers().add(call);
+
+    QEventLoop loop;
+    call->loop = &loop;
+    auto* window = new WaitWindow(what);
+    openWaits().push_back(window);
+    InputHold hold(window);
+    bool stopped = false;
+    QObject::connect(window->stop, &QPushButton::clicked, &loop, [&] {
+        stopped = true;
+        call->client.abort();
+        loop.quit();
+    });
+    QTimer show;
+    show.setSingleShot(true);
+    QObject::connect(&show, &QTimer::timeout, window, [window] {
+        if (!notices().empty() && *notices().back())
+            (*notices().back())();
+        window->show();
+        window->raise();
+    });
+    show.start(kShowAfterMs);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        call->client.abort();
+        loop.quit();
+    });
+    limit.start(s.timeoutMs + kGraceMs);
+    if (!call->done)
+        loop.exec(QEventLoop::AllEvents);
+    show.stop();
+    limit.stop();
+    call->loop = nullptr;
+    openWaits().erase(std::remove_if(openWaits().begin(), openWaits().end(),
+                                     [window](const QPointer<QDialog>& w) { return !w || w.data() == window; }),
+                      openWaits().end());
+    window->hide();
+    window->deleteLater();
+    g_lastStopped = stopped;
+
+    if (!call->done) {
+        // The worker ends by itself once its client gives up; it is joined later.
+        PeerReply r;
+        r.outcome = stopped ? PeerReply::Stopped : PeerReply::TimedOut;
+        r.error = stopped ? QStringLiteral("已停止") : QStringLiteral("等待超时");
+        return r;
+    }
+    std::lock_guard<std::mutex> g(call->m);
+    PeerReply r = call->reply;
+    if (stopped && !r.answered())
+        r.outcome = PeerReply::Stopped;
+    return r;
+}
+
+} // namespace
+
+PeerReply postAndWait(const vt::net::HttpClient& like, const QString& url, const QByteArray& body, int timeoutMs,
+                      const QString& what)
+{
+    return run(like, url, &body, timeoutMs, what);
+}
+
+PeerReply getAndWait(const vt::net::HttpClient& like, const QString& url, int timeoutMs, const QString& what)
+{
+    return run(like, url, nullptr, timeoutMs, what);
+}
+
+LongWaitNotice::LongWaitNotice(std::function<void()> f) : f_(std::move(f))
+{
+    notices().push_back(&f_);
+}
+
+LongWaitNotice::~LongWaitNotice()
+{
+    auto& n = notices();
+    n.erase(std::remove(n.begin(), n.end(), &f_), n.end());
+}
+
+bool lastPeerWaitStopped()
+{
+    return g_lastStopped;
+}
+
+QDialog* currentPeerWait()
+{
+    auto& w = openWaits();
+    while (!w.empty() && !w.back())
+        w.pop_back();
+    return w.empty() ? nullptr : w.back().data();
+}
+
+void stopPeerCalls()
+{
+    workers().stopAll();
+}
+
+} // namespace vt::waybill

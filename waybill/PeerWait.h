@@ -1,0 +1,67 @@
+#pragma once
+// Waiting for a waybill peer without freezing the program. The request (address and body, taken
+// on the GUI thread) is posted by a worker thread with its own HTTP client; meanwhile the GUI
+// thread keeps serving events, user input outside the wait window is held back, and after a
+// short moment the wait window shows what is awaited with a 停止 button. The reply comes back
+// through the GUI-thread hand-over.
+#include "platform/net/HttpClient.h"
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+class QDialog;
+
+namespace vt::waybill {
+
+// Whole-request limits that fit each kind of request (connecting: at most kConnectMs).
+struct PeerTimeouts {
+    static constexpr int kConnectMs = 8000;
+    static constexpr int kNumberMs = 20000;   // one waybill number
+    static constexpr int kAccountMs = 15000;  // account and quota query
+    static constexpr int kCancelMs = 15000;   // cancel of one order's numbers
+    static constexpr int kUpdateMs = 15000;   // update of one order's waybill data
+    static constexpr int kShipMs = 30000;     // one ship request of up to 20 orders
+    static constexpr int kQueryMs = 15000;    // reachability and area queries
+};
+
+struct PeerReply {
+    enum Outcome { Answered, Failed, TimedOut, Stopped };
+    Outcome outcome = Failed;
+    QByteArray body;
+    QString error;
+    bool answered() const { return outcome == Answered; }
+    bool stopped() const { return outcome == Stopped; }
+    // A quick failure (refused connection, an error status) that one more attempt may mend;
+    // a request that ran into its limit or was stopped is not tried again.
+    bool worthRetry() const { return outcome == Failed; }
+};
+
+// Posts body to url with the settings of `like` (headers, HTTP version) and the shorter of its
+// limit and timeoutMs, and waits as described above; `what` names the wait in the window.
+PeerReply postAndWait(const vt::net::HttpClient& like, const QString& url, const QByteArray& body, int timeoutMs,
+                      const QString& what);
+PeerReply getAndWait(const vt::net::HttpClient& like, const QString& url, int timeoutMs, const QString& what);
+
+// While one lives, a wait that lasts long enough to show its window first runs `f` (the batch
+// commits the numbers it holds, so no write lock is kept over a slow peer). GUI thread only.
+class LongWaitNotice {
+public:
+    explicit LongWaitNotice(std::function<void()> f);
+    ~LongWaitNotice();
+    LongWaitNotice(const LongWaitNotice&) = delete;
+    LongWaitNotice& operator=(const LongWaitNotice&) = delete;
+
+private:
+    std::function<void()> f_;
+};
+
+// Whether the last wait that ended was stopped by the user.
+bool lastPeerWaitStopped();
+
+// The wait window while a wait runs (else nullptr); its 停止 button ends the wait.
+QDialog* currentPeerWait();
+
+// Ends every request still in flight and joins the worker threads; run when the program ends.
+void stopPeerCalls();
+
+} // namespace vt::waybill
