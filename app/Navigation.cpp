@@ -392,9 +392,12 @@ QString fetchHelp(const vt::net::HttpClient& client, const QString& host, const 
                 throw std::runtime_error((name + QStringLiteral(".7z: ") + r.message).toStdString());
         }
     } catch (const vt::net::HttpError& e) {
-        return client.aborted() ? QStringLiteral("已停止") : e.message();
+        if (client.aborted())
+            return QStringLiteral("已停止");
+        return QStringLiteral("无法从服务器下载帮助文件，请检查网络是否已连接，稍后再试。\n\n详细信息：") + e.message();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return QStringLiteral("帮助文件无法解压或保存，请确认程序文件夹可以写入、磁盘有剩余空间后再试。\n\n详细信息：")
+               + QString::fromUtf8(e.what());
     }
     return {};
 }

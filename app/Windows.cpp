@@ -16,13 +16,41 @@
 #include "waybill/TForm29.h"
 #include "waybill/TForm12.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <functional>
 #include <utility>
 
 namespace vt::app {
 
+namespace {
+
+// Qt's own texts (file and print dialogs, standard buttons, context menus) in Chinese, whatever
+// the system's language: the program speaks Chinese throughout. Loaded once per process.
+void loadQtTranslations()
+{
+    static bool loaded = false;
+    if (loaded || !QCoreApplication::instance())
+        return;
+    loaded = true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    for (const char* catalogue : {"qtbase", "qtwebengine"}) {
+        auto* t = new QTranslator(QCoreApplication::instance());
+        if (t->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"), folder))
+            QCoreApplication::installTranslator(t);
+        else
+            delete t;
+    }
+}
+
+} // namespace
+
 void createWindows()
 {
+    loadQtTranslations();
     // The one list of the windows, in creation order. Each entry creates its window and sets
     // the window's global pointer; the windows in comments are made when first used.
     const std::pair<const char*, std::function<void()>> windows[] = {

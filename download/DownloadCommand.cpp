@@ -151,9 +151,9 @@ void DownloadSlice::OpenBrowserDownload()
         Form19 = new TForm19(MainWindow);
     // The embedded engine stands where the installed browser's version was checked.
     if (vt::browser::engineMajorVersion() < 10) {
-        vt::ui::messageBox(QStringLiteral("需要安装IE10或以上浏览器才能使用本功能，建议在基础设置中使用接口获取授权!"),
+        vt::ui::messageBox(QStringLiteral("程序内置浏览器版本过低，不能使用本功能，建议在基础设置中使用接口获取授权!"),
                            QStringLiteral("提示信息"));
-        Form19->Label3->setText(QStringLiteral("IE浏览器版本过低！"));
+        Form19->Label3->setText(QStringLiteral("内置浏览器版本过低！"));
         Form19->Label4->show();
         Form19->show();
         return;

@@ -119,11 +119,11 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     counter->addWidget(Label1);
     counter->addStretch(1);
     box->addLayout(counter);
-    Label4 = new QLabel(QStringLiteral("<u>点此下载IE11浏览器</u>"), Panel3);
+    // The pages open in the program's own browser engine: the label names it; there is nothing
+    // to install.
+    Label4 = new QLabel(engineText(), Panel3);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setCursor(Qt::PointingHandCursor);
     Label4->setAlignment(Qt::AlignCenter);
-    Label4->installEventFilter(this);
     box->addWidget(Label4);
     Panel1->hide();
 
@@ -208,7 +208,7 @@ void TForm19::CppWebBrowser1DocumentComplete()
         if (!Sites.cdnWord.isEmpty() && head.contains(Sites.cdnWord)) {
             Panel1->hide();
         } else {
-            Label3->setText(QStringLiteral("因网页格式变动或IE浏览器未正确安装获取失败，请在基础设置中获取授权使用接口下载订单！"));
+            Label3->setText(QStringLiteral("因网页格式变动或内置浏览器未能打开网页获取失败，请在基础设置中获取授权使用接口下载订单！"));
             Label4->show();
         }
         return;
@@ -242,7 +242,7 @@ void TForm19::readList()
     Snapshot = vt::download::readSoldList(ListPageText);
     if (!Snapshot.hasTotal) {
         if (vt::text::gbkLeft(ListPageText, 20000).contains(QStringLiteral("您当前使用的浏览器是旧版"))) {
-            Label3->setText(QStringLiteral("IE浏览器版本过低或未正确安装！"));
+            Label3->setText(QStringLiteral("网页认为内置浏览器版本过低，无法下载订单，请在基础设置中获取授权使用接口下载订单！"));
             Label4->show();
             return;
         }
@@ -381,17 +381,7 @@ void TForm19::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-void TForm19::Label4Click()
+QString TForm19::engineText()
 {
-    vt::browser::openOutside(
-        QStringLiteral("https://www.microsoft.com/zh-cn/download/Internet-Explorer-11-for-Windows-7-details.aspx"));
-}
-
-bool TForm19::eventFilter(QObject* o, QEvent* e)
-{
-    if (o == Label4 && e->type() == QEvent::MouseButtonRelease) {
-        Label4Click();
-        return true;
-    }
-    return QWidget::eventFilter(o, e);
+    return QStringLiteral("网页由程序的内置浏览器（Chromium %1）打开，无需另外安装浏览器").arg(vt::browser::engineMajorVersion());
 }

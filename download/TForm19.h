@@ -39,7 +39,7 @@ public:
     QLabel* Label3 = nullptr;       // status text
     QLabel* Label2 = nullptr;       // 已读取订单数量：
     QLabel* Label1 = nullptr;       // counter
-    QLabel* Label4 = nullptr;       // browser download link
+    QLabel* Label4 = nullptr;       // names the embedded browser engine
 
     // Navigates the list browser to the sold-items list for SoldListStatus.
     void NavigateList();
@@ -50,12 +50,12 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton4Click();
-    void Label4Click();
+    // What Label4 says: the embedded engine and its version.
+    static QString engineText();
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     // Reads the page text of the list browser into ListPageText (kept when unreadable).

@@ -507,12 +507,13 @@ void TForm7::SpeedButton17Click()
             return false;
         };
         // The page hands the chat address on by itself, without a click on it.
-        CppWebBrowser1->view()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+        if (CppWebBrowser1->view())
+            CppWebBrowser1->view()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
         CppWebBrowser1->show();
     }
     // The page is HTML whatever its file name says; it is read here and shown under its address.
     QFile page(Form1->ProgramFolder + QStringLiteral("wangw.dbc"));
-    if (!page.open(QIODevice::ReadOnly))
+    if (!page.open(QIODevice::ReadOnly) || !CppWebBrowser1->view())
         return;
     CppWebBrowser1->view()->setContent(page.readAll(), QStringLiteral("text/html;charset=UTF-8"),
                                        MessengerAddress(Form1->ProgramFolder, Edit4->text()));

@@ -141,10 +141,11 @@ TForm8::TForm8(QWidget* owner)
         Await(target);
         return true;
     };
-    connect(CppWebBrowser1->view()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& i) {
-        if (i.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-            Settle();
-    });
+    if (CppWebBrowser1->view())
+        connect(CppWebBrowser1->view()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& i) {
+            if (i.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                Settle();
+        });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -227,6 +228,8 @@ void TForm8::ShowWindow()
 
 void TForm8::RunActions(const QJsonArray& actions)
 {
+    if (!CppWebBrowser1->view())
+        return;
     QPointer<TForm8> self(this);
     CppWebBrowser1->view()->page()->runJavaScript(actionScript(actions), [self](const QVariant&) {
         if (self)
@@ -246,7 +249,7 @@ void TForm8::CppWebBrowser1DocumentComplete()
     const std::optional<PageStep> step = pageStep(Courier, Stage, PageRegion, FillText);
     if (!step)
         return;
-    if (step->readBody) {
+    if (step->readBody && CppWebBrowser1->view()) {
         QPointer<TForm8> self(this);
         CppWebBrowser1->view()->page()->runJavaScript(
             QStringLiteral("document.body?document.body.outerHTML:''"), [self](const QVariant& html) {
@@ -272,7 +275,7 @@ void TForm8::CppWebBrowser1DocumentComplete()
 void TForm8::Settle()
 {
     settleTimer_->stop();
-    if (!pending_)
+    if (!pending_ || !CppWebBrowser1->view())
         return;
     if (!isVisible()) {
         pending_ = false; // closed: the blank page gets no step
@@ -324,7 +327,7 @@ void TForm8::SpeedButton2Click()
 
 void TForm8::SpeedButton1Click()
 {
-    if (!popupShown_)
+    if (!popupShown_ && CppWebBrowser1->view())
         CppWebBrowser1->view()->back();
     else
         HidePopup();
@@ -332,7 +335,8 @@ void TForm8::SpeedButton1Click()
 
 void TForm8::SpeedButton7Click()
 {
-    CppWebBrowser1->view()->forward();
+    if (CppWebBrowser1->view())
+        CppWebBrowser1->view()->forward();
 }
 
 void TForm8::SpeedButton3Click()

@@ -188,9 +188,8 @@ void PrintingSlice::PrinterSetup()
     try {
         vt::text::IniFile ini(ProgramFolder + QStringLiteral("rm.dba"));
         ini.writeString(QStringLiteral("printer"), QStringLiteral("use"), systemDefault);
-        QString printer = ini.readString(CurrentReportFile, QStringLiteral("PrinterName"));
-        if (printer.isEmpty())
-            printer = systemDefault;
+        const QString printer = vt::os::choosePrinter(ini.readString(CurrentReportFile, QStringLiteral("PrinterName")),
+                                                      names, systemDefault);
         d->ComboBox1->clear();
         d->ComboBox1->addItems(names);
         d->ComboBox1->setCurrentText(printer);

@@ -26,7 +26,9 @@ QString storedOffsetText(int stored) { return QString::number(stored * 0.0001, '
 
 QString invalidNumberMessage(const QString& text)
 {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return QStringLiteral("打印偏移“%1”不是有效的数字，请输入以厘米为单位的数字，例如 0.15 或 -0.2。\n\n"
+                          "详细信息：'%1' is not a valid floating point value")
+        .arg(text);
 }
 
 void writePrintMarks(vt::db::Connection& c, qint64 rowId, PrintedDocument doc)

@@ -137,9 +137,11 @@ void TForm13::SpeedButton2Click()
     try {
         vt::text::IniFile ini(f->ProgramFolder + QStringLiteral("rm.dba"));
         const QString section = f->CurrentReportFile;
-        const QString printer = ini.readString(section, QStringLiteral("PrinterName"), f->Printers->defaultPrinter());
+        const QStringList names = f->Printers->printers();
+        const QString printer = vt::os::choosePrinter(ini.readString(section, QStringLiteral("PrinterName")), names,
+                                                      f->Printers->defaultPrinter());
         Form5->ComboBox1->clear();
-        Form5->ComboBox1->addItems(f->Printers->printers());
+        Form5->ComboBox1->addItems(names);
         Form5->ComboBox1->setCurrentText(printer);
         // The report engine takes the page set-up of the template file at each print.
         ini.writeString(section, QStringLiteral("AutoLoadSetting"), QStringLiteral("1"));

@@ -309,7 +309,21 @@ bool TForm2::FormCreate()
         c->setCurrentIndex(ini.readInteger(QStringLiteral("secna"), QStringLiteral("item7"), 0));
     if (auto* b = mainControl<QCheckBox>("CheckBox84"))
         b->setChecked(ini.readString(QStringLiteral("secna"), QStringLiteral("item8"), QStringLiteral("0")) == QLatin1String("1"));
-    const QStringList common = vt::orderlist::readList(ini, QStringLiteral("sec"));
+    QStringList common = vt::orderlist::readList(ini, QStringLiteral("sec"));
+    if (!ini.valueExists(QStringLiteral("sec"), QStringLiteral("count"))) {
+        // A folder whose courier tabs were never stored: the templates the catalogue marks common,
+        // in their order, so that the tab shown is the template that prints.
+        try {
+            vt::db::Dataset d(&db);
+            d.setSql(QStringLiteral("select name from report where [index]>-1 and visible>-2 and "
+                                    "([group]='多打' or [group]='热敏') order by [index],sort,rowid"));
+            d.open();
+            for (d.first(); !d.eof(); d.next())
+                common << d.asString(QStringLiteral("name"));
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(QStringLiteral("常用模板读取失败！\n") + e.message());
+        }
+    }
     SetCommonTemplates(common);
     Form1->SetCourierTabs(common);
 

@@ -69,12 +69,15 @@ void DownloadTemplate(const vt::net::HttpClient& http, const QString& programFol
     try {
         body = http.get(templateHost(programFolder) + QStringLiteral("/rept/") + id + QStringLiteral(".zip"));
     } catch (const vt::net::HttpError& e) {
-        throw TemplateDownloadError(QStringLiteral("模板下载失败：%1").arg(e.message()));
+        throw TemplateDownloadError(
+            QStringLiteral("模板下载失败：无法从服务器取得模板文件。请检查网络是否已连接，稍后再试。\n\n详细信息：%1").arg(e.message()));
     }
     vt::report::ReportTemplate t;
     QString err;
     if (!t.loadFromData(body, &err))
-        throw TemplateDownloadError(QStringLiteral("下载的模板无法读取：%1").arg(err));
+        throw TemplateDownloadError(QStringLiteral("下载的模板无法读取：服务器发来的文件不是可用的模板，未保存。"
+                                                   "请稍后再试；仍不行时请联系软件提供方。\n\n详细信息：%1")
+                                        .arg(err));
     QDir().mkpath(templateFolder(programFolder));
     QSaveFile out(fileOf(programFolder, id, ".rmf"));
     if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit())

@@ -201,6 +201,15 @@ void BatchPrintDialog::FormShow()
         name = vt::printlib::systemDefaultPrinter(queue.defaultPrinter());
         printerChanged = true;
     }
+    // An empty or vanished printer: the system default, or the only printer there is.
+    const QStringList installed = queue.printers();
+    if (name.isEmpty() || !installed.contains(name)) {
+        const QString chosen = vt::os::choosePrinter(QString(), installed, queue.defaultPrinter());
+        if (!chosen.isEmpty() && chosen != name) {
+            name = chosen;
+            printerChanged = true;
+        }
+    }
     ComboBox1->setEditText(name);
     Edit1->setText(storedOffsetToText(s.offsetTop));
     Edit2->setText(storedOffsetToText(s.offsetLeft));

@@ -58,7 +58,8 @@ bool defaultSink(const QString& printer, const vt::report::RenderedDocument& doc
     o.printing = true;
     if (!vt::report::exportPdf(doc, pdf, o, error))
         return false;
-    const int id = ReportModule::printerQueue().submit(printer, pdf, QStringLiteral("Vantrel"), int(doc.pages.size()), error);
+    const int id = ReportModule::printerQueue().submit(printer, pdf, QStringLiteral("Vantrel"), int(doc.pages.size()),
+                                                       doc.pages.first().size, error);
     if (jobId) *jobId = id;
     return id > 0;
 }
@@ -181,8 +182,9 @@ bool ReportModule::connected() const { return ADOConnection1.isOpen(); }
 QString ReportModule::resolvePrinter(const QString& name) const
 {
     vt::os::PrinterQueue& q = printerQueue();
-    if (name.isEmpty() || name == QString::fromUtf8(kDefaultPrinterName) || !q.printers().contains(name))
-        return q.defaultPrinter();
+    const QStringList printers = q.printers();
+    if (name.isEmpty() || name == QString::fromUtf8(kDefaultPrinterName) || !printers.contains(name))
+        return vt::os::choosePrinter(QString(), printers, q.defaultPrinter());
     return name;
 }
 

@@ -144,8 +144,8 @@ void fillOrderDatabase(db::Connection& c, const QString& regionCsv)
     // The template catalogue; its files are shipped in rept/.
     struct R { const char* name; const char* group; const char* id; int index; int sort; const char* gname; const char* code; bool def; };
     const R rows[] = {
-        {"圆通快递", "多打", "1", 0, 1, "圆通快递", "YTO", false},
-        {"电子面单", "热敏", "20", 1, 2, "中通快递", "ZTO", false},
+        {"圆通快递", "多打", "1", 0, 1, "圆通", "YTO", false},
+        {"电子面单", "热敏", "20", 1, 2, "中通", "ZTO", false},
         {"发货单", "发货单", "3", -1, 3, "发货单", "", true},
     };
     for (const R& r : rows) {
@@ -254,6 +254,12 @@ QStringList upgradeOrderDatabase(db::Connection& c, const QString& regionCsv)
     }
     if (!c.tableExists("cngra"))
         createTable(c, "cngra", kCngra);
+    // The shipped templates of older files named their carrier "圆通快递"/"中通快递"; every
+    // statement keyed by gname uses the authorisation window's carrier names.
+    if (c.tableExists("report")) {
+        c.exec(QStringLiteral("update report set gname='圆通' where name='圆通快递' and gname='圆通快递'"));
+        c.exec(QStringLiteral("update report set gname='中通' where name='电子面单' and gname='中通快递'"));
+    }
     if (c.tableExists("shou"))
         createIndexes(c, {
             "CREATE INDEX IF NOT EXISTS shou_tid ON shou (tid)",

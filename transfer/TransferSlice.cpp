@@ -156,7 +156,8 @@ void TransferSlice::N36Click()
 
 void TransferSlice::RestartAfterRestore()
 {
-    vt::os::startProgram(ProgramFolder + QStringLiteral("Corvane"), {QStringLiteral("-h")}, ProgramFolder, false);
+    // The program that is running, wherever it was started from: the program folder may hold data only.
+    vt::os::startProgram(QCoreApplication::applicationFilePath(), {QStringLiteral("-h")}, ProgramFolder, false);
     // Ends without the exit settings: they would overwrite the restored settings files.
     vt::ui::terminate();
     if (MainWindow)

@@ -500,6 +500,11 @@ bool TForm12::serveOrder(int mode, bool batch)
     return true;
 }
 
+QString TForm12::noWaybillAccountText()
+{
+    return QStringLiteral("尚未设置电子面单账号，无法获取单号！\n请在“基础设置”页点“获取授权”，授权店铺并开通电子面单后再获取单号。");
+}
+
 void TForm12::SpeedButton5Click()
 {
     TForm1* f = Form1;
@@ -523,6 +528,18 @@ void TForm12::SpeedButton5Click()
                 f->N3Click();
             return;
         }
+    }
+    // Numbers come from the shop's e-waybill account: without one no request can succeed, and the
+    // seller is told where to set it up rather than to check the network.
+    const Row account = shop.active() ? rowOf(shop) : Row();
+    const QString token = f->WaybillApiKind == 2 ? field(account, QStringLiteral("sesst"))
+                          : f->WaybillApiKind == 3 ? QStringLiteral("-") : field(account, QStringLiteral("sess"));
+    if (token.trimmed().isEmpty()) {
+        vt::ui::messageBox(noWaybillAccountText(), QStringLiteral("提示信息"));
+        if (mode != 2)
+            moveShopTo(SavedShopPosition);
+        f->WaybillFailed = 1;
+        return;
     }
     int ticked = 1;
     if (mode == 0) {

@@ -52,6 +52,8 @@ public:
 
     void FormCreate();
     void FormShow();
+    // What 获取单号 says when the shop has no e-waybill account.
+    static QString noWaybillAccountText();
     void SpeedButton5Click();
     void Timer2Timer();
     // How long one pass of the batch serves orders before the event loop runs again.

@@ -2,8 +2,11 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
@@ -16,12 +19,65 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
+#include <unistd.h>
 
 namespace vt::browser {
+
+namespace {
+
+// The engine's own sandbox needs user namespaces; a kernel that turns them off for ordinary
+// users leaves it unusable, and the engine then ends the process instead of starting.
+bool namespaceSandboxUsable()
+{
+    auto number = [](const char* path, int fallback) {
+        QFile f(QString::fromLatin1(path));
+        if (!f.open(QIODevice::ReadOnly))
+            return fallback;
+        bool ok = false;
+        const int v = f.readAll().trimmed().toInt(&ok);
+        return ok ? v : fallback;
+    };
+    return number("/proc/sys/kernel/unprivileged_userns_clone", 1) != 0 && number("/proc/sys/user/max_user_namespaces", 1) != 0;
+}
+
+QString helperProgram()
+{
+    const QString set = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    if (!set.isEmpty())
+        return set;
+    return QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+}
+
+QString engineStartProblem()
+{
+    // The engine reads its switches once, when it starts.
+    if (geteuid() == 0 || !namespaceSandboxUsable()) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.split(' ').contains("--no-sandbox")) {
+            flags = flags.trimmed().isEmpty() ? QByteArray("--no-sandbox") : flags.trimmed() + " --no-sandbox";
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        }
+    }
+    const QString helper = helperProgram();
+    if (!QFileInfo(helper).isExecutable())
+        return QStringLiteral("内置浏览器无法启动：找不到浏览器组件 %1。\n网页窗口暂不可用，其他功能不受影响。"
+                              "请重新安装 Qt WebEngine（Debian 软件包 qt6-webengine-dev）后重新启动程序。")
+            .arg(helper);
+    return QString();
+}
+
+} // namespace
 
 void prepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareEngine();
+}
+
+QString prepareEngine()
+{
+    static const QString problem = engineStartProblem();
+    return problem;
 }
 
 QWebEngineProfile* profile()
@@ -62,7 +118,9 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override
     {
         BrowserView* target = owner_->newWindow ? owner_->newWindow() : nullptr;
-        return (target ? target : owner_)->view_->page();
+        if (!target || !target->view_)
+            target = owner_;
+        return target->view_->page();
     }
 
 private:
@@ -73,6 +131,20 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    const QString problem = prepareEngine();
+    if (!problem.isEmpty()) {
+        // The engine is never touched: it would end the process. The window says why it is empty.
+        auto* why = new QLabel(problem, this);
+        why->setWordWrap(true);
+        why->setAlignment(Qt::AlignCenter);
+        layout->addWidget(why);
+        static bool told = false;
+        if (!told) {
+            told = true;
+            vt::ui::showMessage(problem);
+        }
+        return;
+    }
     view_ = new QWebEngineView(this);
     view_->setPage(new Page(this));
     // The program's own pages in its folder (the cloud-print preview, help pages) show pictures
@@ -81,18 +153,27 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent)
     layout->addWidget(view_);
     connect(view_->page(), &QWebEnginePage::loadFinished, this,
             [this](bool ok) { emit loadFinished(address(), ok); });
+    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+            [](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                vt::ui::showMessage(QStringLiteral("内置浏览器的网页进程意外结束，网页无法显示。\n"
+                                                   "请关闭此窗口后重新打开；仍不能显示时请重新启动程序。\n\n详细信息：退出代码 %1")
+                                        .arg(code));
+            });
 }
 
 BrowserView::~BrowserView() = default;
 
 void BrowserView::navigate(const QString& address)
 {
-    view_->setUrl(QUrl(address));
+    if (view_)
+        view_->setUrl(QUrl(address));
 }
 
 QString BrowserView::address() const
 {
-    return view_->page()->url().toString();
+    return view_ ? view_->page()->url().toString() : QString();
 }
 
 QString BrowserView::rootHtml(int timeoutMs)
@@ -103,6 +184,8 @@ QString BrowserView::rootHtml(int timeoutMs)
         bool done = false;
         QEventLoop* loop = nullptr;
     };
+    if (!view_)
+        return QString();
     auto state = std::make_shared<State>();
     QEventLoop loop;
     state->loop = &loop;

@@ -15,6 +15,12 @@ namespace vt::browser {
 // Must run before the application object is made: the engine shares the GUI's OpenGL contexts.
 void prepareApplication();
 
+// Passes the engine the switches this process needs before the engine starts (without its
+// sandbox when running as root, where the engine refuses to start otherwise) and checks that its
+// helper program is there. Runs once; later calls give the first answer. An empty text means the
+// engine can start; otherwise a Chinese message saying why not and what to do.
+QString prepareEngine();
+
 // The profile shared by all browser windows; cookies and storage persist between runs.
 QWebEngineProfile* profile();
 
@@ -37,6 +43,7 @@ public:
     // the loaded page as one step; empty when the page cannot be read within timeoutMs.
     QString rootHtml(int timeoutMs = 5000);
 
+    // Null when the engine cannot start on this machine: the view then shows why instead.
     QWebEngineView* view() const { return view_; }
 
 signals:

@@ -2,6 +2,7 @@
 // The printer queue: printers, the jobs waiting in a queue with their page counts, sending a
 // document, and cancelling one job of ours. CUPS on the machine; a fake for tests.
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -21,9 +22,10 @@ public:
     virtual QString defaultPrinter() = 0;
     // Jobs not yet finished in the printer's queue; empty when the printer cannot be opened.
     virtual QList<QueueJob> jobs(const QString& printer) = 0;
-    // Sends a PDF file; returns the job id, or 0 with *error set.
+    // Sends a PDF file whose pages are pageMm (as drawn, orientation applied); the job asks for
+    // that paper and prints the pages at their size. Returns the job id, or 0 with *error set.
     virtual int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages,
-                       QString* error) = 0;
+                       const QSizeF& pageMm, QString* error) = 0;
     // Cancels one job by id (only jobs this program sent are ever passed).
     virtual bool cancel(const QString& printer, int jobId) = 0;
 };
@@ -34,8 +36,16 @@ public:
     QStringList printers() override;
     QString defaultPrinter() override;
     QList<QueueJob> jobs(const QString& printer) override;
-    int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, QString* error) override;
+    int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, const QSizeF& pageMm,
+               QString* error) override;
     bool cancel(const QString& printer, int jobId) override;
 };
+
+// The CUPS media of a page size in millimetres: "Custom.<w>x<h>mm", at most two decimals.
+QString customMedia(const QSizeF& pageMm);
+
+// The printer to use: the stored one while the queue lists it; else the system default; else the
+// only printer there is; else the stored name as it stands (empty when none was stored).
+QString choosePrinter(const QString& stored, const QStringList& printers, const QString& systemDefault);
 
 } // namespace vt::os

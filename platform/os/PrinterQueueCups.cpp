@@ -1,4 +1,6 @@
 #include "platform/os/PrinterQueue.h"
+#include <QRegularExpression>
+#include <cmath>
 #include <cups/cups.h>
 
 namespace vt::os {
@@ -72,7 +74,25 @@ QList<QueueJob> CupsPrinterQueue::jobs(const QString& printer)
     return out;
 }
 
-int CupsPrinterQueue::submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, QString* error)
+QString customMedia(const QSizeF& pageMm)
+{
+    auto mm = [](double v) { return QString::number(std::round(v * 100) / 100, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$"))); };
+    return QStringLiteral("Custom.%1x%2mm").arg(mm(pageMm.width()), mm(pageMm.height()));
+}
+
+QString choosePrinter(const QString& stored, const QStringList& printers, const QString& systemDefault)
+{
+    if (!stored.isEmpty() && printers.contains(stored))
+        return stored;
+    if (!systemDefault.isEmpty())
+        return systemDefault;
+    if (printers.size() == 1)
+        return printers.first();
+    return stored;
+}
+
+int CupsPrinterQueue::submit(const QString& printer, const QString& pdfPath, const QString& title, int pages,
+                             const QSizeF& pageMm, QString* error)
 {
     (void)pages;
     if (printer.isEmpty()) {
@@ -82,6 +102,13 @@ int CupsPrinterQueue::submit(const QString& printer, const QString& pdfPath, con
     cups_option_t* options = nullptr;
     int n = 0;
     n = cupsAddOption("fit-to-page", "false", n, &options);
+    n = cupsAddOption("print-scaling", "none", n, &options);
+    if (pageMm.width() > 0 && pageMm.height() > 0) {
+        // The paper of the page as drawn; the page already has its orientation, so the queue is
+        // told not to turn it (it would otherwise lay a landscape page onto its default paper).
+        n = cupsAddOption("media", customMedia(pageMm).toUtf8().constData(), n, &options);
+        n = cupsAddOption("orientation-requested", "3", n, &options);
+    }
     const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), pdfPath.toUtf8().constData(),
                                   title.toUtf8().constData(), n, options);
     cupsFreeOptions(n, options);

@@ -11,13 +11,14 @@ QList<QueueJob> FakePrinterQueue::jobs(const QString& printer)
     return out;
 }
 
-int FakePrinterQueue::submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, QString* error)
+int FakePrinterQueue::submit(const QString& printer, const QString& pdfPath, const QString& title, int pages,
+                             const QSizeF& pageMm, QString* error)
 {
     if (failSubmit || !installed.contains(printer)) {
         if (error) *error = QStringLiteral("printer not available");
         return 0;
     }
-    Job j{++nextId_, printer, title, pdfPath, pages, true, false};
+    Job j{++nextId_, printer, title, pdfPath, pages, pageMm, true, false};
     sent << j;
     if (!autoFinish)
         queued << j;
@@ -37,7 +38,7 @@ bool FakePrinterQueue::cancel(const QString& printer, int jobId)
 
 void FakePrinterQueue::addForeignJob(const QString& printer, int pages)
 {
-    queued << Job{++nextId_, printer, QStringLiteral("other"), QString(), pages, false, false};
+    queued << Job{++nextId_, printer, QStringLiteral("other"), QString(), pages, QSizeF(), false, false};
 }
 
 void FakePrinterQueue::finishOne()

@@ -11,6 +11,7 @@ public:
         int id = 0;
         QString printer, title, pdfPath;
         int pages = 0;
+        QSizeF pageMm;
         bool ours = true;       // false: a job of another program
         bool spooling = false;
     };
@@ -26,7 +27,8 @@ public:
     QStringList printers() override { return installed; }
     QString defaultPrinter() override { return systemDefault; }
     QList<QueueJob> jobs(const QString& printer) override;
-    int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, QString* error) override;
+    int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, const QSizeF& pageMm,
+               QString* error) override;
     bool cancel(const QString& printer, int jobId) override;
 
     // Another program's job in the queue.

@@ -20,6 +20,7 @@
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
 #include "printing/TForm2.h"
+#include "printing/TemplateList.h"
 #include "printing/TForm5.h"
 #include "waybill/ShipDialog.h"
 #include "waybill/TForm12.h"
@@ -34,7 +35,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTableView>
 #include <QThread>
@@ -290,3 +293,91 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
 }
 
 } // namespace
+
+namespace {
+
+// A program folder exactly as makedb leaves it, one order in it, the program started over it.
+class FreshFolder : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        QFile::remove(pf.file("order.dba"));
+        QFile::remove(pf.file("backup.dba"));
+        QProcess makedb;
+        makedb.start(QStringLiteral(VT_BIN_DIR "/makedb"), {pf.path()});
+        ASSERT_TRUE(makedb.waitForFinished(60000));
+        ASSERT_EQ(makedb.exitCode(), 0) << makedb.readAllStandardError().toStdString();
+        ASSERT_FALSE(QFile::exists(pf.file("vsxut.dba")) && vt::text::IniFile(pf.file("vsxut.dba")).sectionExists("sec"));
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("insert into shou (tid,订单号,orderno,ordercount,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,地址,品名,数量) "
+               "values ('F1','F1',1,1,'等待发货',:t,:t,'王小明','13800000001','浙江省','杭州市','西湖区','文三路1号',"
+               "'浙江省 杭州市 西湖区 文三路1号','商品',1)",
+               {{":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+    }
+};
+
+} // namespace
+
+// The first start shows the common templates makedb ships on the courier tabs; the current tab is
+// the template 快递单打印 prints with, on that template's paper.
+TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
+{
+    TForm1* form = Form1;
+    EXPECT_EQ(form->CourierTabs(), QStringList({QStringLiteral("圆通快递"), QStringLiteral("电子面单")}));
+    ASSERT_NE(form->TabControl1, nullptr);
+    EXPECT_EQ(form->TabControl1->tabText(form->TabControl1->currentIndex()), QStringLiteral("圆通快递"));
+    EXPECT_EQ(Form2->MemTableEh1->asString("name"), QStringLiteral("圆通快递"));
+
+    vt::os::CupsPrinterQueue cups;
+    if (!cups.printers().contains(kPrinter))
+        GTEST_SKIP() << "no CUPS queue " << kPrinter.toStdString();
+    form->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+    form->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+    form->ComboBox5->setCurrentIndex(0);
+    form->OpenGridTable();
+    ASSERT_EQ(form->MemTableEh1->recordCount(), 1);
+    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
+    form->ADOQuery1.moveTo(1);
+    const QStringList before = pdfs();
+    script.onModal("TForm5", [](QDialog* d) {
+        auto* dialog = static_cast<TForm5*>(d);
+        dialog->ComboBox1->setCurrentText(kPrinter);
+        dialog->BitBtn2->click();
+        return int(QDialog::Accepted);
+    });
+    form->SpeedButton5->click();
+    EXPECT_FALSE(script.texts().join('|').contains(QStringLiteral("请检查网络"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(form->ADOConnection2.scalar("select 快单打印 from shou where tid='F1'").toBool(), true)
+        << script.texts().join('|').toStdString();
+    // 圆通快递's paper, 230 x 127 mm (the thermal 电子面单 is 100 x 180). Other programs may print to
+    // the same queue meanwhile: ours is the new file on that paper.
+    auto paperMm = [](const QString& file) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QSizeF();
+        const QByteArray bytes = f.readAll();
+        if (!bytes.contains("%%EOF"))
+            return QSizeF();
+        const QRegularExpressionMatch box =
+            QRegularExpression("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]").match(QString::fromLatin1(bytes));
+        return box.hasMatch() ? QSizeF(box.captured(1).toDouble() * 25.4 / 72, box.captured(2).toDouble() * 25.4 / 72) : QSizeF();
+    };
+    QString ours;
+    QStringList seen;
+    waitUntil([&] {
+        seen.clear();
+        for (const QString& f : pdfs()) {
+            if (before.contains(f))
+                continue;
+            const QSizeF mm = paperMm(f);
+            seen << QStringLiteral("%1 %2x%3").arg(f).arg(mm.width()).arg(mm.height());
+            if (std::abs(mm.width() - 230) < 1.0 && std::abs(mm.height() - 127) < 1.0)
+                ours = f;
+        }
+        return !ours.isEmpty();
+    }, 60000);
+    EXPECT_FALSE(ours.isEmpty()) << seen.join(", ").toStdString();
+    if (!ours.isEmpty())
+        QFile::remove(ours);
+}

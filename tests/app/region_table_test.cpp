@@ -2,8 +2,10 @@
 // filled once from the shipped file, never twice.
 #include "ProgramFolder.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -107,5 +109,52 @@ TEST(RegionTables, TheUpgradeFillsEmptyTablesOnceAndNeedsTheShippedFile)
         EXPECT_EQ(n.code, shippedRegionRows());
         EXPECT_EQ(n.codeDuplicates, 0);
         EXPECT_EQ(n.sheng, 34);
+    }
+}
+
+// The shipped templates name their carrier as the authorisation window lists it, so that the
+// statements keyed by gname (authorisation, branch, tracking, reachability) find them; the
+// upgrade mends files made with the older names and leaves the seller's own templates alone.
+TEST(ShippedTemplates, CarrierNamesAreTheAuthorisationWindowsAndTheUpgradeMendsOldFiles)
+{
+    auto gnames = [](const QString& file) {
+        QMap<QString, QString> out;
+        vt::db::Connection c;
+        if (!c.open(file))
+            return out;
+        vt::db::Dataset d(&c);
+        d.setSql("select name,gname from report where [group]<>'发货单'");
+        d.open();
+        for (d.first(); !d.eof(); d.next())
+            out.insert(d.asString("name"), d.asString("gname"));
+        return out;
+    };
+    const QMap<QString, QString> shipped = {{QStringLiteral("圆通快递"), QStringLiteral("圆通")},
+                                            {QStringLiteral("电子面单"), QStringLiteral("中通")}};
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString folder = work.path() + "/";
+    ProcessRun r = run("makedb", {folder});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(gnames(folder + "order.dba"), shipped);
+
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    pf.copyShippedData();
+    {
+        vt::db::Connection o;
+        ASSERT_TRUE(o.open(pf.file("order.dba")));
+        o.exec("update report set gname='圆通快递' where name='圆通快递'");
+        o.exec("update report set gname='中通快递' where name='电子面单'");
+        o.exec("insert into report (name,[group],id,[index],sort,gname,code,numbo,visible) "
+               "values ('我的中通','热敏','21',-1,4,'中通快递','ZTO','',-1)");
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        r = run("update", {"0326"});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        QMap<QString, QString> expected = shipped;
+        expected.insert(QStringLiteral("我的中通"), QStringLiteral("中通快递"));
+        EXPECT_EQ(gnames(pf.file("order.dba")), expected);
     }
 }

@@ -23,7 +23,7 @@ using vt::test::HttpReply;
 
 namespace {
 
-const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+const bool prepared = (vt::browser::prepareApplication(), true);
 
 BrowserSites testSites()
 {

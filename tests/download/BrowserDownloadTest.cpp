@@ -30,7 +30,7 @@ using vt::test::HttpRequest;
 
 namespace {
 
-const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+const bool prepared = (vt::browser::prepareApplication(), true);
 
 HttpReply page(const QString& html)
 {
@@ -183,8 +183,9 @@ TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
     };
     const Case cases[] = {
         {"<html><body>别的页面</body></html>",
-         "因网页格式变动或IE浏览器未正确安装获取失败，请在基础设置中获取授权使用接口下载订单！", true, {}},
-        {"<html><body>已卖出 您当前使用的浏览器是旧版</body></html>", "IE浏览器版本过低或未正确安装！", true, {}},
+         "因网页格式变动或内置浏览器未能打开网页获取失败，请在基础设置中获取授权使用接口下载订单！", true, {}},
+        {"<html><body>已卖出 您当前使用的浏览器是旧版</body></html>",
+         "网页认为内置浏览器版本过低，无法下载订单，请在基础设置中获取授权使用接口下载订单！", true, {}},
         {vt::test::soldListPage({}, "0"), "未找到订单！", false, {}},
         {"<html><body>已卖出</body></html>", "未找到订单！", false,
          {"因网页格式变动无法获取订单信息，请在基础设置中获取授权使用接口下载订单！"}},
@@ -196,6 +197,12 @@ TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
         Form1->SpeedButton10->click();
         ASSERT_TRUE(waitUntil([&] { return Form19->Label3->text() == c.label; }, 20000));
         EXPECT_EQ(Form19->Label4->isVisibleTo(Form19), c.link);
+        // It names the engine the pages open in and offers nothing to install or click.
+        EXPECT_TRUE(Form19->Label4->text().contains(QStringLiteral("内置浏览器（Chromium %1）").arg(vt::browser::engineMajorVersion())))
+            << Form19->Label4->text().toStdString();
+        EXPECT_FALSE(Form19->Label4->text().contains("IE"));
+        EXPECT_NE(Form19->Label4->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_FALSE(Form19->Label3->text().contains("IE"));
         QStringList shown;
         for (const vt::ui::Shown& m : s.shown())
             shown << m.text;

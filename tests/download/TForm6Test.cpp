@@ -29,9 +29,8 @@ using vt::test::HttpReply;
 
 namespace {
 
-// Before main makes the application object: the engine's sandbox cannot run as root, where the
-// tests run in containers.
-const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+// Before main makes the application object: the engine shares the GUI's OpenGL contexts.
+const bool prepared = (vt::browser::prepareApplication(), true);
 
 const QString kCode = QStringLiteral("AC0123456789abcdef0123456789abcd");
 

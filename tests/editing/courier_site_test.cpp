@@ -30,7 +30,7 @@ using vt::test::HttpRequest;
 
 namespace {
 
-const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+const bool prepared = (vt::browser::prepareApplication(), true);
 
 TEST(CourierSiteRules, WhatEachButtonOpensAndFills)
 {

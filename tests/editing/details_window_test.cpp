@@ -33,7 +33,7 @@ using vt::test::HttpRequest;
 
 namespace {
 
-const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+const bool prepared = (vt::browser::prepareApplication(), true);
 
 class DetailsWindowTest : public ::testing::Test {
 protected:
@@ -169,7 +169,7 @@ TEST_F(DetailsWindowTest, ReachingCarriersForTheShownAddress)
     Form7->SpeedButton18->click();
     ASSERT_EQ(web.requests("/ordhub/reacha.jsp").size(), 1);
     EXPECT_TRUE(vt::text::fromGbk(web.requests("/ordhub/reacha.jsp")[0].body).startsWith("adr=杭州市西湖区文新街道&"));
-    EXPECT_TRUE(Form7->Memo1->toPlainText().startsWith("圆通快递 ")) << Form7->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(Form7->Memo1->toPlainText().startsWith("圆通 ")) << Form7->Memo1->toPlainText().toStdString();
 
     web.stop();
     Form7->SpeedButton18->click();

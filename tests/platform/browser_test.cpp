@@ -1,11 +1,14 @@
 // The embedded browser against pages of the loopback server: load, before-navigate, root HTML.
 #include "platform/browser/Browser.h"
 #include "platform/text/Gbk.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/support/FakeHttpServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
+#include <unistd.h>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -15,9 +18,8 @@ using vt::test::HttpReply;
 
 namespace {
 
-// Before main makes the application object: the engine's sandbox cannot run as root, where the
-// tests run in containers.
-const bool prepared = (qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"), vt::browser::prepareApplication(), true);
+// Before main makes the application object: the engine shares the GUI's OpenGL contexts.
+const bool prepared = (vt::browser::prepareApplication(), true);
 
 // Waits for the next load-finished report; the address it gave, empty on time-out.
 QString waitLoaded(BrowserView& b, int timeoutMs = 20000)
@@ -89,6 +91,100 @@ TEST(BrowserTest, OnlyWebAddressesGoOutside)
     for (const Case& c : cases)
         EXPECT_EQ(vt::browser::isWebAddress(QString::fromLatin1(c.text)), c.web) << c.text;
     EXPECT_FALSE(vt::browser::openOutside("file:///etc/passwd"));
+}
+
+} // namespace
+
+namespace {
+
+// Runs one test of this binary in a fresh process, as scripts/run.sh starts the program: no
+// sandbox variable and no engine switches in its environment. The child's output, or why not.
+bool runChild(const QString& test, const QStringList& extraEnv, QString* output, int* exitCode)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+    env.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
+    env.remove(QStringLiteral("VT_TEST_RUNTIME_SHARED"));
+    env.insert(QStringLiteral("VT_BROWSER_CHILD"), QStringLiteral("1"));
+    for (const QString& kv : extraEnv)
+        env.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BrowserStart.") + test});
+    if (!p.waitForStarted(10000) || !p.waitForFinished(90000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        *output = QString::fromLocal8Bit(p.readAll());
+        return false;
+    }
+    *output = QString::fromLocal8Bit(p.readAll());
+    *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return true;
+}
+
+bool inChild() { return qEnvironmentVariableIsSet("VT_BROWSER_CHILD"); }
+
+TEST(BrowserStart, LoadsAPageInAFreshProcess)
+{
+    if (!inChild())
+        GTEST_SKIP() << "runs in the child of BrowserStartTest";
+    EXPECT_TRUE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX").isEmpty());
+    EXPECT_TRUE(vt::browser::prepareEngine().isEmpty()) << vt::browser::prepareEngine().toStdString();
+    FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.setFallback(HttpReply::bytes("<html><body>started</body></html>"));
+    BrowserView b;
+    b.resize(300, 200);
+    b.show();
+    b.navigate(server.baseUrl() + "/page");
+    ASSERT_EQ(waitLoaded(b), server.baseUrl() + "/page");
+    EXPECT_TRUE(b.rootHtml().contains("started"));
+}
+
+TEST(BrowserStart, AMissingEngineIsReportedAndTheProgramGoesOn)
+{
+    if (!inChild())
+        GTEST_SKIP() << "runs in the child of BrowserStartTest";
+    vt::ui::Script script;
+    BrowserView b;
+    BrowserView second;
+    EXPECT_EQ(b.view(), nullptr);
+    b.navigate("http://127.0.0.1:9/");
+    EXPECT_EQ(b.address(), QString());
+    EXPECT_EQ(b.rootHtml(100), QString());
+    // Said once, in Chinese, naming what is missing and what to do.
+    ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+    const QString text = script.texts().first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("内置浏览器无法启动"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("/nonexistent/QtWebEngineProcess"));
+    EXPECT_TRUE(text.contains(QStringLiteral("重新安装")));
+}
+
+TEST(BrowserStartTest, TheBrowserStartsAsRootWithoutTheSandboxVariable)
+{
+    if (inChild())
+        GTEST_SKIP();
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the engine refuses its sandbox only there";
+    QString out;
+    int code = -1;
+    ASSERT_TRUE(runChild("LoadsAPageInAFreshProcess", {}, &out, &code)) << out.toStdString();
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(BrowserStartTest, AnEngineThatCannotStartLeavesTheProgramRunning)
+{
+    if (inChild())
+        GTEST_SKIP();
+    QString out;
+    int code = -1;
+    ASSERT_TRUE(runChild("AMissingEngineIsReportedAndTheProgramGoesOn",
+                         {QStringLiteral("QTWEBENGINEPROCESS_PATH=/nonexistent/QtWebEngineProcess")}, &out, &code))
+        << out.toStdString();
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 } // namespace

@@ -388,9 +388,43 @@ TEST_F(PrintCommands, PrinterAndOffsetsComeFromAndGoToRmDba)
         return int(QDialog::Rejected);
     });
     form->SpeedButton5->click();
-    EXPECT_TRUE(script.wasShown("'5'--' is not a valid floating point value"));
+    ASSERT_FALSE(script.texts().isEmpty());
+    EXPECT_TRUE(script.texts().last().startsWith(QStringLiteral("打印偏移“5'--”不是有效的数字，请输入以厘米为单位的数字")))
+        << script.texts().last().toStdString();
+    EXPECT_TRUE(script.texts().last().endsWith("'5'--' is not a valid floating point value"));
     EXPECT_EQ(vt::text::IniFile(folder.file("rm.dba")).readString("1.rmf", "PrinterName"), "Office A4");
     EXPECT_TRUE(g_calls.empty());
+}
+
+// The printer box never stays empty while a printer is there: a stored printer that is empty or
+// gone gives way to the system default, or to the only printer the machine has.
+TEST_F(PrintCommands, AnEmptyOrVanishedPrinterFallsBackToTheDefaultOrTheOnlyOne)
+{
+    struct Case { const char* stored; QStringList installed; const char* systemDefault; const char* shown; };
+    const Case cases[] = {
+        {"", {"PDF"}, "", "PDF"},
+        {"Gone", {"PDF"}, "", "PDF"},
+        {"", {"Thermal 1", "Office A4"}, "Office A4", "Office A4"},
+        {"Gone", {"Thermal 1", "Office A4"}, "Office A4", "Office A4"},
+        {"Thermal 1", {"Thermal 1", "Office A4"}, "Office A4", "Thermal 1"},
+    };
+    selectCourier("圆通快递");
+    goTo("A1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " / " + c.installed.join(',').toStdString());
+        vt::text::IniFile(folder.file("rm.dba")).writeString("1.rmf", "PrinterName", QString::fromUtf8(c.stored));
+        queue->installed = c.installed;
+        queue->systemDefault = QString::fromUtf8(c.systemDefault);
+        vt::ui::Script script;
+        QString printer;
+        script.onModal("TForm5", [&](QDialog*) {
+            printer = Form5->ComboBox1->currentText();
+            Form5->BitBtn1->click();
+            return int(QDialog::Rejected);
+        });
+        form->SpeedButton5->click();
+        EXPECT_EQ(printer, QString::fromUtf8(c.shown));
+    }
 }
 
 TEST_F(PrintCommands, SpinnersMoveThePrintByAMillimetre)

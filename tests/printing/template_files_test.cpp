@@ -56,25 +56,34 @@ protected:
 TEST_F(TemplateFiles, DownloadStoresOnlyWhatTheEngineReads)
 {
     const QByteArray good = templateBytes("圆通 100%棉");
-    struct Case { const char* name; HttpReply reply; bool stored; };
+    // A failure says in Chinese what failed and what to do; the library's own text only follows.
+    const char* fetchFailed = "模板下载失败：无法从服务器取得模板文件。请检查网络是否已连接，稍后再试。\n\n详细信息：";
+    const char* unreadable = "下载的模板无法读取：服务器发来的文件不是可用的模板，未保存。请稍后再试；仍不行时请联系软件提供方。\n\n详细信息：";
+    struct Case { const char* name; HttpReply reply; bool stored; const char* says; };
     const Case cases[] = {
-        {"200 template", HttpReply::bytes(good, "application/zip"), true},
-        {"404", HttpReply::bytes("<html>not found</html>", "text/html", 404), false},
-        {"200 error page", HttpReply::bytes("<html>服务器错误</html>"), false},
-        {"200 garbage", HttpReply::bytes(QByteArray("PK\x03\x04\xff\xfe", 6), "application/zip"), false},
-        {"200 empty", HttpReply::bytes(QByteArray(), "application/zip"), false},
+        {"200 template", HttpReply::bytes(good, "application/zip"), true, ""},
+        {"404", HttpReply::bytes("<html>not found</html>", "text/html", 404), false, fetchFailed},
+        {"200 error page", HttpReply::bytes("<html>服务器错误</html>"), false, unreadable},
+        {"200 garbage", HttpReply::bytes(QByteArray("PK\x03\x04\xff\xfe", 6), "application/zip"), false, unreadable},
+        {"200 empty", HttpReply::bytes(QByteArray(), "application/zip"), false, unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(rept("1.rmf"));
         server.queue("/rept/1.zip", c.reply);
         bool thrown = false;
+        QString message;
         try {
             vt::printing::DownloadTemplate(Form2->IdHTTP1, folder.path(), "1");
-        } catch (const vt::printing::TemplateDownloadError&) {
+        } catch (const vt::printing::TemplateDownloadError& e) {
             thrown = true;
+            message = e.message();
         }
         EXPECT_EQ(thrown, !c.stored);
+        if (thrown) {
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.says))) << message.toStdString();
+            EXPECT_GT(message.size(), QString::fromUtf8(c.says).size()) << "the detail follows";
+        }
         EXPECT_EQ(QFile::exists(rept("1.rmf")), c.stored);
         if (c.stored)
             EXPECT_EQ(readFile(rept("1.rmf")), good);

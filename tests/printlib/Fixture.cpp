@@ -36,7 +36,8 @@ PrintFixture::PrintFixture() : queue(std::make_shared<vt::os::FakePrinterQueue>(
             *job = 1;
             return true;
         }
-        *job = queue->submit(printer, QString(), QStringLiteral("Vantrel"), int(doc.pages.size()), error);
+        *job = queue->submit(printer, QString(), QStringLiteral("Vantrel"), int(doc.pages.size()),
+                             doc.pages.isEmpty() ? QSizeF() : doc.pages.first().size, error);
         return *job > 0;
     });
     vt::printlib::ReportModule::setWaybillFetcher(nullptr);

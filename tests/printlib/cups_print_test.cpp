@@ -24,7 +24,7 @@ TEST(CupsQueue, NoPrinterNamedIsRefusedInWords)
 {
     vt::os::CupsPrinterQueue queue;
     QString error;
-    EXPECT_EQ(queue.submit(QString(), QStringLiteral("/nonexistent.pdf"), QStringLiteral("t"), 1, &error), 0);
+    EXPECT_EQ(queue.submit(QString(), QStringLiteral("/nonexistent.pdf"), QStringLiteral("t"), 1, QSizeF(100, 150), &error), 0);
     EXPECT_EQ(error, QStringLiteral("未选择打印机"));
 }
 
@@ -130,36 +130,61 @@ int pageCount(const QByteArray& pdf)
     return int(QString::fromLatin1(pdf).count(page));
 }
 
-TEST(CupsQueue, PrintsAWaybillToAPdfPrinter)
+// The paper size of each page of a PDF in millimetres (its MediaBox; cups-pdf may turn the view
+// of a page by /Rotate after the text on it, which leaves the paper as it is).
+QList<QSizeF> pageSizesMm(const QByteArray& pdf)
 {
-    const QString why = prepareQueue();
-    if (!why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+    QList<QSizeF> out;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    static const QRegularExpression box(
+        QStringLiteral("/MediaBox\\s*\\[\\s*([-0-9.]+)\\s+([-0-9.]+)\\s+([-0-9.]+)\\s+([-0-9.]+)\\s*\\]"));
+    const QString text = QString::fromLatin1(pdf);
+    // Each page object: from its "/Type /Page" back to the object start and on to "endobj".
+    for (auto it = page.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype from = text.lastIndexOf(QLatin1String(" obj"), m.capturedStart());
+        const qsizetype to = text.indexOf(QLatin1String("endobj"), m.capturedEnd());
+        const QString obj = text.mid(from, to < 0 ? -1 : to - from);
+        const auto b = box.match(obj);
+        if (!b.hasMatch())
+            continue;
+        QSizeF pt(b.captured(3).toDouble() - b.captured(1).toDouble(), b.captured(4).toDouble() - b.captured(2).toDouble());
+        out << pt * (25.4 / 72.0);
+    }
+    return out;
+}
 
-    // the shipped thermal waybill, filled for one order
+// Sends one rendered template to the queue and returns the PDF the printer wrote.
+QByteArray printThroughQueue(const QString& templateFile, QSizeF* drawnMm)
+{
     vt::report::ReportTemplate tpl;
     QString error;
-    ASSERT_TRUE(tpl.load(QStringLiteral(VT_SOURCE_DIR "/data/rept/20.rmf"), &error)) << error.toStdString();
+    EXPECT_TRUE(tpl.load(QStringLiteral(VT_SOURCE_DIR "/data/rept/") + templateFile, &error)) << error.toStdString();
     vt::report::ReportContext ctx;
     auto order = std::make_shared<vt::report::DataSet>(QStringList{"姓名", "手机", "地址", "快递单号", "目的地"});
     order->addRow({"王小明", "138****5678", "上海市浦东新区科苑路88号", "75312345678901", "沪东"});
     ctx.setDataSet(QStringLiteral("收方"), order);
     ctx.setVariable(QStringLiteral("目的地"), QStringLiteral("沪东 200"));
     const vt::report::RenderedDocument doc = vt::report::render(tpl, ctx);
-    ASSERT_EQ(doc.pages.size(), 1);
+    EXPECT_EQ(doc.pages.size(), 1);
+    if (doc.pages.isEmpty())
+        return {};
+    *drawnMm = doc.pages.first().size;
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("waybill.pdf"));
     vt::report::PaintOptions opts;
     opts.printing = true;
-    ASSERT_TRUE(vt::report::exportPdf(doc, pdf, opts, &error)) << error.toStdString();
+    EXPECT_TRUE(vt::report::exportPdf(doc, pdf, opts, &error)) << error.toStdString();
 
     const QStringList dirs = outputFolders();
     const QSet<QString> before = pdfsIn(dirs);
     vt::os::CupsPrinterQueue queue;
     const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
     const QString title = QStringLiteral("vantrel-cups-") + stamp;
-    const int job = queue.submit(kPrinter, pdf, title, 1, &error);
-    ASSERT_GT(job, 0) << error.toStdString();
+    const int job = queue.submit(kPrinter, pdf, title, 1, doc.pages.first().size, &error);
+    EXPECT_GT(job, 0) << error.toStdString();
+    if (job <= 0)
+        return {};
 
     // the job leaves the queue and cups-pdf writes its file; both within a bound
     QString landed;
@@ -185,15 +210,40 @@ TEST(CupsQueue, PrintsAWaybillToAPdfPrinter)
         ours = ours || j.id == job;
     if (ours)
         queue.cancel(kPrinter, job); // never leave a job behind
-    ASSERT_FALSE(landed.isEmpty()) << "no PDF in " << dirs.join(", ").toStdString() << " after "
-                                   << t.elapsed() << " ms";
+    EXPECT_FALSE(landed.isEmpty()) << "no PDF in " << dirs.join(", ").toStdString() << " after " << t.elapsed() << " ms";
     QFile out(landed);
-    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    if (!out.open(QIODevice::ReadOnly))
+        return {};
     const QByteArray bytes = out.readAll();
     out.close();
-    EXPECT_TRUE(bytes.startsWith("%PDF-")) << landed.toStdString();
-    EXPECT_EQ(pageCount(bytes), 1) << landed.toStdString();
     QFile::remove(landed);
+    return bytes;
+}
+
+TEST(CupsQueue, PrintsEachTemplateOnItsOwnPaperSize)
+{
+    const QString why = prepareQueue();
+    if (!why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    // the landscape pre-printed form (230 x 127 mm) and the thermal label
+    for (const char* file : {"1.rmf", "20.rmf"}) {
+        SCOPED_TRACE(file);
+        QSizeF drawn;
+        const QByteArray bytes = printThroughQueue(QString::fromLatin1(file), &drawn);
+        ASSERT_TRUE(bytes.startsWith("%PDF-"));
+        EXPECT_EQ(pageCount(bytes), 1);
+        const QList<QSizeF> sizes = pageSizesMm(bytes);
+        ASSERT_EQ(sizes.size(), 1) << bytes.left(2000).toStdString();
+        // the paper the printer got is the page as drawn: its size and its way round, not A4
+        EXPECT_NEAR(sizes.first().width(), drawn.width(), 1.0);
+        EXPECT_NEAR(sizes.first().height(), drawn.height(), 1.0);
+    }
+}
+
+TEST(CupsQueue, MediaNamesThePageSize)
+{
+    EXPECT_EQ(vt::os::customMedia(QSizeF(230, 127)), "Custom.230x127mm");
+    EXPECT_EQ(vt::os::customMedia(QSizeF(76.2, 130.004)), "Custom.76.2x130mm");
 }
 
 } // namespace

@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 int main(int argc, char** argv)
 {
+    // Started by the code under test as "the program" (a restart): note the arguments, run nothing.
+    if (const QByteArray mark = qgetenv("VT_TEST_STARTED_MARK"); !mark.isEmpty()) {
+        QFile f(QString::fromLocal8Bit(mark));
+        if (f.open(QIODevice::WriteOnly)) {
+            for (int i = 1; i < argc; ++i)
+                f.write(QByteArray(argv[i]) + '\n');
+        }
+        return 0;
+    }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     // Each test process gets its own runtime, data and cache folders, so the single-instance
     // marker and the browser profile (cookies, disk cache) of one test never meet those of another
@@ -15,8 +25,8 @@ int main(int argc, char** argv)
         qputenv("XDG_CACHE_HOME", (runtime.path() + "/cache").toUtf8());
         qputenv("VT_TEST_RUNTIME_SHARED", "1");
     }
-    // Tests run as root and open windows that hold the embedded browser.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Tests run as root, as the program may: the browser layer passes the engine the switches
+    // it needs there itself, so nothing is set for it here.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -320,13 +320,8 @@ protected:
     {
         BackupTest::SetUp();
         vt::ui::resetTerminated();
-        // The program file the restore starts again: it notes the argument it was given.
-        {
-            QFile program(pf.file("Corvane"));
-            ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-            program.write("#!/bin/sh\necho \"$1\" > restarted.tmp && mv restarted.tmp restarted\n");
-        }
-        QFile::setPermissions(pf.file("Corvane"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        // The restore starts this test program again, which then only notes its arguments.
+        qputenv("VT_TEST_STARTED_MARK", pf.file("restarted").toLocal8Bit());
         Form1 = new TForm1;
         Form1->ProgramFolder = pf.path();
         ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
@@ -345,6 +340,7 @@ protected:
     bool notRestarted() const { return !vt::ui::terminated() && !QFileInfo::exists(pf.file("restarted")); }
     void TearDown() override
     {
+        qunsetenv("VT_TEST_STARTED_MARK");
         vt::ui::resetTerminated();
         delete Form24;
         delete Form3;
@@ -502,4 +498,35 @@ TEST_F(BackupTest, RestoreRefusesAZeroFilledMemberPastTheBound)
     EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
     // The program's own bounds keep the free space of the program folder's disk.
     EXPECT_GE(vt::transfer::restoreLimits().keepFree, 0);
+}
+
+// Restarting after a restore starts the program that is running, wherever it lies, never a
+// program of that name in the program folder (the folder may hold data only).
+TEST_F(BackupWindowTest, TheRestoreRestartsTheRunningProgram)
+{
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    QTemporaryDir marks;
+    const QString startedMark = marks.filePath("started");
+    const QString strayMark = marks.filePath("stray");
+    {
+        QFile stray(pf.file("Corvane"));
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+        stray.write(("#!/bin/sh\ntouch '" + strayMark + "'\n").toUtf8());
+    }
+    QFile::setPermissions(pf.file("Corvane"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("VT_TEST_STARTED_MARK", startedMark.toLocal8Bit());
+    Form1->SpeedButton45->click();
+    confirm(archive());
+    EXPECT_EQ(script.texts().last(), QString("    数据恢复成功！    "));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(startedMark) && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(vt::ui::terminated());
+    vt::ui::resetTerminated();
+    ASSERT_TRUE(QFile::exists(startedMark));
+    EXPECT_FALSE(QFile::exists(strayMark));
+    QFile started(startedMark);
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), QByteArray("-h\n"));
 }

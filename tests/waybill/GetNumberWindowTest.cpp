@@ -136,6 +136,26 @@ TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
     }
 }
 
+// A shop without an e-waybill account: nothing is sent, and the seller learns what is missing and
+// where to set it up, not that the network is down.
+TEST_F(GetNumber, NoAccountSaysWhereToSetItUp)
+{
+    form->ADOConnection2.exec("update tuser set sess='',sesst=''");
+    form->ADOTable1.requery();
+    peer.setFallback(HttpReply::bytes("", "text/html", 500));
+    peer.clearRequests();
+    goTo("A1");
+    vt::ui::Script script;
+    EXPECT_EQ(form->GetNumberFromCode(1), 1);
+    EXPECT_TRUE(peer.requests("/ordhub/waybgeta1.jsp").isEmpty());
+    ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+    const QString text = script.texts().first();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("尚未设置电子面单账号"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("基础设置")) && text.contains(QStringLiteral("获取授权"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("网络"))) << text.toStdString();
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "");
+}
+
 TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
 {
     int n = 0;

@@ -105,7 +105,7 @@ TEST_F(Reach, CarriersReachingOneAddress)
                                        QStringLiteral("文三路1号"), &common, &other));
     // "1" is part of "12": not asked a second time
     EXPECT_EQ(bodies("/ordhub/reacha.jsp").value(0), QStringLiteral("adr=杭州市西湖区文新街道&sn=12,1,;7,0,;"));
-    EXPECT_EQ(common, QStringLiteral("中通快递 圆通快递 ")); // 电子面单 is a 中通快递 template
+    EXPECT_EQ(common, QStringLiteral("中通 圆通 ")); // 电子面单 is a 中通 template
     EXPECT_TRUE(other.startsWith(QStringLiteral("韵达热敏 "))) << other.toStdString();
     EXPECT_TRUE(other.contains(QStringLiteral("顺丰菜鸟 ")));
     EXPECT_FALSE(other.contains(QStringLiteral("中通热敏")));
@@ -115,7 +115,7 @@ TEST_F(Reach, CarriersReachingOneAddress)
     ASSERT_TRUE(form->CarriersReaching(QStringLiteral("杭州市"), QStringLiteral("西湖区"), QString(),
                                        QStringLiteral("张村8号"), &common, &other));
     EXPECT_EQ(common, "");
-    EXPECT_EQ(other, QStringLiteral("中通快递 "));
+    EXPECT_EQ(other, QStringLiteral("中通 "));
 
     peer.queue("/ordhub/reacha.jsp", HttpReply::bytes("", "text/html", 500));
     EXPECT_FALSE(form->CarriersReaching("a", "b", "c", "d", &common, &other));
