@@ -221,14 +221,14 @@ TEST_F(CloudPrint, PrintCountsEveryTickedOrderInTheDialog)
     EXPECT_FALSE(printed("A1"));
 }
 
-TEST_F(CloudPrint, BatchRunsPausesAndResumesAndCountsASkippedRefund)
+TEST_F(CloudPrint, BatchRunsPausesAndResumesAndLeavesARefundOut)
 {
-    // E2 has no number and a refund asked for: the get-number step skips it.
+    // E2 has no number and a refund asked for: the list leaves it out, so the batch never sees it.
     form->ADOConnection2.exec("update shou set 快递单号='',退款='已申请' where tid='E2'");
     tick({"A1", "M1", "E1", "E2", "E3"});
     const QStringList order = tickedInListOrder();
-    ASSERT_EQ(order.size(), 5) << order.join(",").toStdString();
-    ASSERT_NE(order.first(), "E2");
+    ASSERT_EQ(order.size(), 4) << order.join(",").toStdString();
+    ASSERT_FALSE(order.contains("E2"));
     component->settingsReply = R"({"cmd":"getPrinterConfig","printer":{"name":"P","needTopLogo":true,"needBottomLogo":true,)"
                                R"("horizontalOffset":15,"verticalOffset":-3,"paperSize":{"width":100,"height":180}},"status":"success"})";
     component->render = FakeComponent::Render::Manual;
@@ -283,8 +283,8 @@ TEST_F(CloudPrint, BatchRunsPausesAndResumesAndCountsASkippedRefund)
     EXPECT_FALSE(printed("E2"));
     EXPECT_EQ(form->WaybillCallMode, 0);
     ASSERT_EQ(progress.size(), 3);
-    EXPECT_EQ(progress[0], "1 / 5");
-    EXPECT_EQ(progress[2], "5 / 5");
+    EXPECT_EQ(progress[0], "1 / 4");
+    EXPECT_EQ(progress[2], "4 / 4");
     for (const QString& tid : order)
         EXPECT_EQ(printed(tid), tid != "E2") << tid.toStdString();
     EXPECT_TRUE(printed("M1", 2));
