@@ -144,11 +144,14 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     save(Form1, "settings-page.png");
 
     Form1->SpeedButton3->click();
+    Form1->SpeedButton31->click(); // 查询
     waitFor([] { return !Form1->HistoryWorker; });
     save(Form1, "history-page.png");
 
     Form1->SpeedButton44->click();
     Form1->SpeedButton49->click(); // 销售排名 with its chart
+    Form1->SpeedButton50->click(); // 最近7天
+    Form1->SpeedButton48->click(); // 查询
     save(Form1, "statistics-page.png");
 
     Form1->SpeedButton21->click();
