@@ -235,6 +235,8 @@ protected:
             const QString id = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue("biz_order_id");
             vt::test::DetailOrder o;
             o.title = QStringLiteral("夏季T恤");
+            // The first order was paid long before the last one, which sets the list's start.
+            o.paid = id == "7001" ? QStringLiteral("2024-01-10 08:00:00") : QStringLiteral("2024-03-01 10:05:00");
             o.lines = {{"8" + id, "10.00", "1", "未发货", QString(), "10.00", {"颜色：红"}}};
             return HttpReply::bytes(vt::text::toGbk(vt::test::detailPage(o)));
         });
@@ -251,13 +253,14 @@ TEST_F(BrowserDownload, ShortNamesTickedStoreTheGoodsShortName)
     downloadWindow();
     ASSERT_EQ(Form1->RadioGroup1->itemIndex(), 0); // 普通抓取
     web.queue("/trade/itemlist/list_sold_items.htm",
-              HttpReply::bytes(vt::text::toGbk(vt::test::soldListPage({{"7001", 1, {"SKU-1"}}}, "1"))));
+              HttpReply::bytes(vt::text::toGbk(vt::test::soldListPage({{"7001", 1, {"SKU-1"}}, {"7002", 1, {"SKU-2"}}}, "2"))));
     Form1->SpeedButton10->click(); // 下载
     ASSERT_TRUE(Form19);
     ASSERT_TRUE(waitUntil([] {
         return !Form19->isVisible() && Form1->MergeThread && Form1->MergeThread->isFinished();
     })) << script.texts().join(" | ").toStdString();
-    EXPECT_EQ(orders("品名"), QStringLiteral("T恤"));
+    // Both orders carry the short name, the one outside the list's new period too.
+    EXPECT_EQ(orders("品名"), QStringLiteral("T恤|T恤"));
 }
 
 class ReportImport : public WindowEvents {
@@ -270,30 +273,37 @@ protected:
     }
 };
 
-// An order report of one order whose item title is `title`.
+// An order report of two orders of one item title: the first paid long before the second,
+// whose pay time sets the list's start.
 QByteArray orderReport(const QString& title)
 {
-    QStringList head, row;
+    QStringList head;
     head << "\"订单编号\"" << "\"买家会员名\"";
     for (int p = 3; p <= 40; ++p)
         head << QStringLiteral("\"c%1\"").arg(p);
-    row << QStringLiteral("=\"2015090188776655\"") << "\"nick\"";
-    for (int p = 3; p <= 40; ++p) {
-        QString v;
-        switch (p) {
-        case 11: v = QStringLiteral("买家已付款，等待卖家发货"); break;
-        case 13: v = QStringLiteral("张三"); break;
-        case 14: v = QStringLiteral("浙江省 杭州市 西湖区 文三路1号"); break;
-        case 18: v = QStringLiteral("2020-01-05 10:00:00"); break;
-        case 19: v = QString(); break;
-        case 20: v = title; break;
-        case 21: v = "1"; break;
-        case 25: v = "1"; break;
-        default: v = "null";
+    QString text = head.join(u',') + u'\n';
+    for (const auto& [tid, paid] : {std::pair{"2015090188776655", "2020-01-05 10:00:00"},
+                                    std::pair{"2015090188776656", "2020-03-05 10:00:00"}}) {
+        QStringList row;
+        row << QStringLiteral("=\"%1\"").arg(QLatin1String(tid)) << "\"nick\"";
+        for (int p = 3; p <= 40; ++p) {
+            QString v;
+            switch (p) {
+            case 11: v = QStringLiteral("买家已付款，等待卖家发货"); break;
+            case 13: v = QStringLiteral("张三"); break;
+            case 14: v = QStringLiteral("浙江省 杭州市 西湖区 文三路1号"); break;
+            case 18: v = QLatin1String(paid); break;
+            case 19: v = QString(); break;
+            case 20: v = title; break;
+            case 21: v = "1"; break;
+            case 25: v = "1"; break;
+            default: v = "null";
+            }
+            row << u'"' + v + u'"';
         }
-        row << u'"' + v + u'"';
+        text += row.join(u',') + u'\n';
     }
-    return vt::text::toGbk(head.join(u',') + u'\n' + row.join(u',') + u'\n');
+    return vt::text::toGbk(text);
 }
 
 TEST_F(ReportImport, ShortNamesTickedStoreTheGoodsShortName)
@@ -311,7 +321,8 @@ TEST_F(ReportImport, ShortNamesTickedStoreTheGoodsShortName)
             && Form1->MergeThread && Form1->MergeThread->isFinished();
     })) << script.texts().join(" | ").toStdString();
     EXPECT_TRUE(Form18->ImportWorker->Succeeded) << (Form14 ? Form14->Label1->text().toStdString() : "");
-    EXPECT_EQ(orders("品名"), QStringLiteral("短袖"));
+    // Both orders carry the short name, the one outside the list's new period too.
+    EXPECT_EQ(orders("品名"), QStringLiteral("短袖|短袖"));
 }
 
 // ---- the history's carriers ----
