@@ -548,17 +548,15 @@ TEST_F(PrintCommands, ShipPromptFollowsThePromptBoxAsItStandsNow)
     }
 }
 
-TEST_F(PrintCommands, DialogPicture)
+TEST_F(PrintCommands, PrintDialogOpensAndPaints)
 {
     selectCourier("圆通快递");
     goTo("A1");
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog* d) {
+        // The picture in docs/ is made by the docs pictures test; here the dialog only has to paint.
         d->adjustSize();
-        const QString out = QStringLiteral(VT_SOURCE_DIR "/docs/print-dialog.png");
-        QDir().mkpath(QFileInfo(out).path());
-        const QPixmap shot = d->grab();
-        EXPECT_TRUE(shot.save(out));
+        EXPECT_FALSE(d->grab().isNull());
         return int(QDialog::Rejected);
     });
     form->SpeedButton5->click();
