@@ -11,6 +11,7 @@
 #include <optional>
 #include <QVariant>
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -65,14 +66,27 @@ QString trimmed(const QString& s)
 }
 
 // Splits off the text before the first blank; the rest is the text after it.
-QString takePiece(QString& rest)
+QString takePiece(QStringView& rest)
 {
-    const int i = rest.indexOf(u' ');
+    const qsizetype i = rest.indexOf(u' ');
     if (i < 0)
         return {};
-    const QString piece = rest.left(i);
+    const QString piece = rest.left(i).toString();
     rest = rest.mid(i + 1);
     return piece;
+}
+
+// Lines of a text: a record never spans fewer, so a list reserved for them never grows.
+qsizetype lineCount(const QByteArray& text)
+{
+    qsizetype n = 1;
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        ++n;
+        ++p;
+    }
+    return n;
 }
 
 bool checkFieldCount(int line, qsizetype fields, qsizetype header, qsizetype needed, QString* error)
@@ -89,7 +103,7 @@ QString fieldText(const char* data, qsizetype size)
 {
     for (qsizetype i = 0; i < size; ++i)
         if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return vt::text::fromGbk(QByteArray(data, size));
+            return vt::text::fromGbk(QByteArrayView(data, size));
     return QString::fromLatin1(data, size);
 }
 
@@ -271,15 +285,15 @@ AddressParts splitAddress(const QString& address)
 {
     AddressParts a;
     a.full = address;
-    QString rest = address;
+    QStringView rest = address;
     a.province = takePiece(rest);
     a.city = takePiece(rest);
     a.district = takePiece(rest);
-    a.street = rest;
-    for (const QString& mark : {QStringLiteral("街道"), QStringLiteral("镇"), QStringLiteral("乡")}) {
-        const int i = rest.indexOf(mark);
+    a.street = rest.size() == address.size() ? address : rest.toString();
+    for (QStringView mark : {u"街道", u"镇", u"乡"}) {
+        const qsizetype i = rest.indexOf(mark);
         if (i >= 0) {
-            a.town = rest.left(i + mark.size());
+            a.town = rest.left(i + mark.size()).toString();
             break;
         }
     }
@@ -290,13 +304,13 @@ AddressParts splitReplacementAddress(const QString& address)
 {
     AddressParts a;
     a.full = replaceFirst(address, QStringLiteral("   "), QString());
-    QString rest = a.full;
+    QStringView rest = a.full;
     a.province = takePiece(rest);
     a.city = takePiece(rest);
     a.district = takePiece(rest);
-    const int blank = rest.indexOf(u' ');
-    a.town = blank < 0 ? QString() : rest.left(blank);
-    a.street = replaceFirst(rest, QStringLiteral(" "), QString());
+    const qsizetype blank = rest.indexOf(u' ');
+    a.town = blank < 0 ? QString() : rest.left(blank).toString();
+    a.street = replaceFirst(rest.toString(), QStringLiteral(" "), QString());
     return a;
 }
 
@@ -360,7 +374,7 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
     // freight column then stands two places further on.
     const QString freightTitle = QStringLiteral("买家应付邮费");
     const int shift = (header > 6 && csv.field(6) == freightTitle && csv.field(4) != freightTitle) ? 2 : 0;
-    records->reserve(gbk.count('\n') + 1); // at most a record a line: the list never grows
+    records->reserve(lineCount(gbk));
     while (csv.next()) {
         const int line = csv.line();
         QString fault;
@@ -434,7 +448,7 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
     if (!readHeader(csv, QStringLiteral("宝贝报表文件是空的！"), error))
         return false;
     const qsizetype header = csv.size();
-    records->reserve(gbk.count('\n') + 1);
+    records->reserve(lineCount(gbk));
     while (csv.next()) {
         QString fault;
         if (!checkFieldCount(csv.line(), csv.size(), header, 9, &fault))
