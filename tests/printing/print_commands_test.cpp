@@ -542,10 +542,12 @@ TEST_F(PrintCommands, DialogPicture)
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog* d) {
         d->adjustSize();
-        const QString out = QStringLiteral(VT_SOURCE_DIR "/docs/print-dialog.png");
-        QDir().mkpath(QFileInfo(out).path());
-        const QPixmap shot = d->grab();
-        EXPECT_TRUE(shot.save(out));
+        // docs/ holds the started program's picture (DocsPictures); this one goes elsewhere.
+        const QString shots = qEnvironmentVariable("VT_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            EXPECT_TRUE(d->grab().save(shots + QStringLiteral("/print-dialog.png")));
+        }
         return int(QDialog::Rejected);
     });
     form->SpeedButton5->click();
