@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -152,10 +153,12 @@ TEST_F(ShopWithRelay, GoodsListWaitKeepsTheWindowTurningAndStopEndsIt)
     EXPECT_EQ(waitWindow(), nullptr);
     EXPECT_TRUE(goodsGrid().isEmpty());
 
-    // The page is usable at once: the next 刷新 fetches and shows the list.
+    // The page is usable at once: the seller's next press of 刷新 reaches the button (no input
+    // is held back any more), fetches and shows the list.
     script.clear();
-    Form1->SpeedButton16->click();
+    QTest::mouseClick(Form1->SpeedButton16, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return !Form1->GoodsListCall->running(); }));
+    EXPECT_EQ(relay->bodies("itemon.jsp").size(), 2);
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     EXPECT_EQ(goodsGrid(), (QStringList{QStringLiteral("纯棉短袖T恤"), QStringLiteral("帆布包")}));
     EXPECT_EQ(waitWindow(), nullptr);
