@@ -380,7 +380,7 @@ void TForm1::StopWorkers()
     if (DetailsFetch)
         DetailsFetch->stop();
     if (MemTableEh1 && MemTableEh1->Pictures)
-        MemTableEh1->Pictures->waitForIdle();
+        MemTableEh1->Pictures->stop();
     vt::waybill::stopPeerCalls();
     // Help files, the program update and the newest version number.
     if (Form3) {
