@@ -666,11 +666,9 @@ OrderFacts orderFacts(const OrderRecord& o, const ReportStoreOptions& options)
 {
     OrderFacts f;
     f.title = o.title;
-    if (options.shortName) {
-        const QString s = options.shortName(f.title);
-        if (!s.isEmpty())
-            f.title = s;
-    }
+    const QString s = options.shortNames.value(f.title);
+    if (!s.isEmpty())
+        f.title = s;
     f.printed = o.statu != QStringLiteral("等待发货") && o.statu != QStringLiteral("待付款");
     f.done = o.statu == QStringLiteral("已成功") || o.statu == QStringLiteral("已发货");
     f.printime = f.printed ? timeValue(o.created) : QVariant();
