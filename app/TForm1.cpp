@@ -6,7 +6,14 @@
 #include "editing/TForm8.h"
 #include "platform/browser/Browser.h"
 #include "printing/TForm2.h"
+#include "waybill/PeerWait.h"
 #include "waybill/TForm29.h"
+#include "app/TForm3.h"
+#include "orderlist/DetailsFetches.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/PictureCache.h"
+#include "transfer/FileWork.h"
+#include "transfer/TForm18.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
@@ -364,8 +371,27 @@ void TForm1::StopWorkers()
 {
     // The import first: until it has ended it may still start a merge worker.
     StopFileWorkers();
+    if (Form18 && Form18->FileReading)
+        Form18->FileReading->wait();
     StopDownloadWorkers();
     StopTransferWorkers();
+    // Requests to peers: the goods list, the order details, the waybill peers.
+    StopGoodsListCall();
+    if (DetailsFetch)
+        DetailsFetch->stop();
+    if (MemTableEh1 && MemTableEh1->Pictures)
+        MemTableEh1->Pictures->stop();
+    vt::waybill::stopPeerCalls();
+    // Help files, the program update and the newest version number.
+    if (Form3) {
+        if (Form3->UpdateClient)
+            Form3->UpdateClient->abort();
+        Form3->StopNewestVersionRead();
+        if (Form3->UpdateWork)
+            Form3->UpdateWork->wait();
+    }
+    if (HelpWork)
+        HelpWork->wait();
 }
 
 void TForm1::closeEvent(QCloseEvent* e)

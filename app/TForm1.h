@@ -51,8 +51,9 @@ public:
     void FormShow();
     // Returns the may-close answer.
     bool FormCloseQuery();
-    // The one stop routine: ends every worker and thread the program started (import, backup,
-    // history query, download and merge) and waits for them, before the program ends.
+    // The one stop routine: ends every worker and thread the program started (import and file
+    // reading, backup, history query, download and merge, the requests to peers, help files,
+    // the program update) and waits for them, before the program ends.
     void StopWorkers();
     void BindPrintLibrary();
     void CompactWorkingDatabase();

@@ -30,6 +30,8 @@ public:
     void StartNewestVersionRead(const QString& programFolder);
     // true while the read is under way.
     bool NewestVersionPending() const { return newestPending_; }
+    // Ends the newest-version request and joins its thread.
+    void StopNewestVersionRead();
 
     // Busy mode: caption, show and paint at once.
     void ShowBusy(const QString& caption);
@@ -54,7 +56,6 @@ signals:
     void NewestVersionKnown();
 
 private:
-    void StopNewestVersionRead();
     std::shared_ptr<vt::net::HttpClient> versionClient_;
     std::thread versionReader_;
     bool newestPending_ = false;

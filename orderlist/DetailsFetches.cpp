@@ -27,11 +27,17 @@ DetailsFetches::DetailsFetches(OrderListSlice* slice, QObject* parent) : QObject
 
 DetailsFetches::~DetailsFetches()
 {
+    stop();
+}
+
+void DetailsFetches::stop()
+{
     for (const auto& c : calls_)
         c->client.abort();
     for (const auto& c : calls_)
         if (c->thread.joinable())
             c->thread.join();
+    calls_.clear();
 }
 
 void DetailsFetches::show(const OrderDetails& details, PictureCache* pictures, const QString& pictureFolder)

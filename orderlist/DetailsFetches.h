@@ -26,7 +26,10 @@ public:
     static constexpr int kOnlineTimeoutMs = 10000;
 
     DetailsFetches(OrderListSlice* slice, QObject* parent);
-    ~DetailsFetches() override; // ends the requests in flight and joins their threads
+    ~DetailsFetches() override; // stops
+
+    // Ends the requests in flight and joins their threads; their answers are dropped.
+    void stop();
 
     // Fills the window with details; missing pictures are fetched and filled in when they come.
     void show(const OrderDetails& details, PictureCache* pictures, const QString& pictureFolder);

@@ -1,6 +1,7 @@
 // The goods group of the basic-settings page: on-sale and off-shelf lists, refresh from the
 // relay, save, rows by hand and the uniform short name.
 #include "app/TForm1.h"
+#include "app/PeerWaitWindow.h"
 #include "app/TForm14.h"
 #include "download/Relay.h"
 #include "editing/TForm10.h"
@@ -175,12 +176,37 @@ void SettingsSlice::SpeedButton16Click()
     QString base = ServerBaseUrl;
     if (TForm1* f = qobject_cast<TForm1*>(MainWindow); f && f->Label61)
         base = f->Label61->text();
-    if (Form14)
-        Form14->ShowProgress(QStringLiteral("数据处理中..."));
+    GoodsListWait = new vt::app::PeerWaitWindow(QStringLiteral("正在获取商品列表"));
+    QObject::connect(GoodsListWait->stop, &QPushButton::clicked, MainWindow, [this] { GoodsListStopped(); });
     GoodsListCall->post(s, base + goodsEndpoint(GoodsListKind), vt::text::toGbk(QStringLiteral("sess=") + ShopSession),
                         [this](const vt::orderlist::PeerCall::Answer& a) {
+                            endGoodsListWait();
                             GoodsListAnswered(a.ok, a.ok ? vt::text::fromGbk(a.body) : QString());
                         });
+}
+
+void SettingsSlice::endGoodsListWait()
+{
+    if (!GoodsListWait)
+        return;
+    GoodsListWait->finish();
+    GoodsListWait->deleteLater();
+    GoodsListWait = nullptr;
+}
+
+void SettingsSlice::GoodsListStopped()
+{
+    if (GoodsListCall)
+        GoodsListCall->stop();
+    endGoodsListWait();
+    vt::ui::messageBox(QStringLiteral("已停止获取商品列表，列表未作改动。"), QStringLiteral("提示信息"));
+}
+
+void SettingsSlice::StopGoodsListCall()
+{
+    if (GoodsListCall)
+        GoodsListCall->stopAndJoin();
+    endGoodsListWait();
 }
 
 void SettingsSlice::GoodsListAnswered(bool ok, const QString& answer)

@@ -13,6 +13,7 @@ struct PeerCall::Flight {
     vt::net::HttpClient client;
     std::thread thread;
     std::atomic<bool> stopped{false};
+    std::atomic<bool> ended{false};
     Done done;
     Answer answer;
 };
@@ -21,7 +22,7 @@ PeerCall::PeerCall(QObject* parent) : QObject(parent) {}
 
 PeerCall::~PeerCall()
 {
-    stop();
+    stopAndJoin();
 }
 
 bool PeerCall::post(const vt::net::HttpSettings& settings, const QString& url, const QByteArray& body, Done done)
@@ -30,6 +31,7 @@ bool PeerCall::post(const vt::net::HttpSettings& settings, const QString& url, c
         return false;
     if (flight_ && flight_->thread.joinable())
         flight_->thread.join();
+    reap(false);
     auto f = std::make_shared<Flight>(settings);
     f->done = std::move(done);
     flight_ = f;
@@ -42,6 +44,7 @@ bool PeerCall::post(const vt::net::HttpSettings& settings, const QString& url, c
         } catch (const vt::net::HttpError& e) {
             f->answer.error = e.message();
         }
+        f->ended = true;
         QMetaObject::invokeMethod(self.data(), [self, f] {
             if (self)
                 self->finished(f);
@@ -68,8 +71,29 @@ void PeerCall::stop()
     flight_->stopped = true;
     flight_->client.abort();
     if (flight_->thread.joinable())
-        flight_->thread.join();
+        stopping_.push_back(flight_);
+    flight_.reset();
     running_ = false;
+    reap(false);
+}
+
+void PeerCall::stopAndJoin()
+{
+    stop();
+    reap(true);
+}
+
+void PeerCall::reap(bool all)
+{
+    for (auto it = stopping_.begin(); it != stopping_.end();) {
+        if (all || (*it)->ended) {
+            if ((*it)->thread.joinable())
+                (*it)->thread.join();
+            it = stopping_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace vt::orderlist

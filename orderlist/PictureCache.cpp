@@ -154,4 +154,11 @@ void PictureCache::waitForIdle()
     pool_.waitForDone();
 }
 
+void PictureCache::stop()
+{
+    pool_.clear();
+    pool_.waitForDone();
+    pending_.clear();
+}
+
 } // namespace vt::orderlist

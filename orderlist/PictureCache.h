@@ -36,6 +36,8 @@ public:
     int pending() const { return int(pending_.size()); }
     void clear(); // forgets failures and pictures in memory
     void waitForIdle();
+    // Drops the fetches not yet started and waits for the running ones: the program is closing.
+    void stop();
 
 signals:
     void ready(const QString& url);

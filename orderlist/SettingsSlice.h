@@ -20,6 +20,7 @@ class QVBoxLayout;
 class QWidget;
 
 namespace vt::orderlist { class RadioGroup; class PeerCall; }
+namespace vt::app { class PeerWaitWindow; }
 namespace vt::text { class IniFile; }
 
 class SettingsSlice : public virtual OrderListSlice {
@@ -113,9 +114,14 @@ public:
     void RadioButton2Click();
     void SpeedButton16Click();
     // 刷新's request to the relay, on a thread of its own (made when first used); its answer
-    // goes on in GoodsListAnswered.
+    // goes on in GoodsListAnswered. The wait window shows meanwhile; its 停止 ends the request.
     vt::orderlist::PeerCall* GoodsListCall = nullptr;
+    vt::app::PeerWaitWindow* GoodsListWait = nullptr;
     void GoodsListAnswered(bool ok, const QString& reply);
+    void GoodsListStopped();
+    // Ends the goods list request and its wait: the program is closing.
+    void StopGoodsListCall();
+    void endGoodsListWait();
     void SpeedButton18Click();
     void SpeedButton64Click();
     void SpeedButton71Click();

@@ -1,20 +1,16 @@
 #include "waybill/PeerWait.h"
 
+#include "app/PeerWaitWindow.h"
+
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Session.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QEventLoop>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -27,8 +23,6 @@ namespace vt::waybill {
 
 namespace {
 
-// How long a wait runs before its window appears; shorter waits pass unseen.
-constexpr int kShowAfterMs = 300;
 // Beyond the request's own limit, the wait ends by itself after this much more.
 constexpr int kGraceMs = 3000;
 
@@ -89,67 +83,6 @@ Workers& workers()
     return w;
 }
 
-// Holds back the user's input to every window but the wait window while a wait runs.
-class InputHold : public QObject {
-public:
-    explicit InputHold(QWidget* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride: {
-            auto* w = qobject_cast<QWidget*>(o);
-            return !(w && allowed_ && (w == allowed_ || allowed_->isAncestorOf(w)));
-        }
-        default:
-            return false;
-        }
-    }
-
-private:
-    QPointer<QWidget> allowed_;
-};
-
-class WaitWindow : public QDialog {
-public:
-    explicit WaitWindow(const QString& what)
-        : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    {
-        setObjectName(QStringLiteral("PeerWait"));
-        setWindowTitle(QStringLiteral("请稍等"));
-        setWindowModality(Qt::ApplicationModal);
-        setStyleSheet(QStringLiteral("#PeerWait { background: #ffffff; border: 1px solid #3c7fd6; }"));
-        auto* text = new QLabel(what + QStringLiteral("，请稍等..."));
-        auto* bar = new QProgressBar;
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedHeight(vt::ui::scaled(10));
-        stop = new QPushButton(QStringLiteral("停止"));
-        stop->setObjectName(QStringLiteral("PeerWaitStop"));
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(stop);
-        auto* box = new QVBoxLayout(this);
-        box->setContentsMargins(vt::ui::scaled(20), vt::ui::scaled(14), vt::ui::scaled(20), vt::ui::scaled(12));
-        box->addWidget(text);
-        box->addWidget(bar);
-        box->addLayout(row);
-        setMinimumWidth(vt::ui::scaled(300));
-    }
-    QPushButton* stop = nullptr;
-
-protected:
-    // Escape and the window's close stop the wait like the button does.
-    void reject() override { stop->click(); }
-};
-
 bool g_lastStopped = false;
 
 std::vector<std::function<void()>*>& notices()
@@ -208,24 +141,18 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
 
     QEventLoop loop;
     call->loop = &loop;
-    auto* window = new WaitWindow(what);
+    auto* window = new vt::app::PeerWaitWindow(what);
     openWaits().push_back(window);
-    InputHold hold(window);
     bool stopped = false;
     QObject::connect(window->stop, &QPushButton::clicked, &loop, [&] {
         stopped = true;
         call->client.abort();
         loop.quit();
     });
-    QTimer show;
-    show.setSingleShot(true);
-    QObject::connect(&show, &QTimer::timeout, window, [window] {
+    QObject::connect(window, &vt::app::PeerWaitWindow::appearing, window, [] {
         if (!notices().empty() && *notices().back())
             (*notices().back())();
-        window->show();
-        window->raise();
     });
-    show.start(kShowAfterMs);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
@@ -235,13 +162,12 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     limit.start(s.timeoutMs + kGraceMs);
     if (!call->done)
         loop.exec(QEventLoop::AllEvents);
-    show.stop();
     limit.stop();
     call->loop = nullptr;
     openWaits().erase(std::remove_if(openWaits().begin(), openWaits().end(),
                                      [window](const QPointer<QDialog>& w) { return !w || w.data() == window; }),
                       openWaits().end());
-    window->hide();
+    window->finish();
     window->deleteLater();
     g_lastStopped = stopped;
 

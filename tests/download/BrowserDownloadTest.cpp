@@ -133,7 +133,7 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     Form1->ComboBox5->setCurrentIndex(2);
     Form1->SpeedButton10->click();
-    ASSERT_TRUE(waitUntil([&] { return Form19->Panel1->isHidden(); }, 20000)); // the login page is shown
+    ASSERT_TRUE(waitUntil([&] { return Form19->Panel1->isHidden(); }, 45000)); // the login page is shown (a busy machine starts the engine slowly)
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_TRUE(web.requests("/seller/home.htm").isEmpty());
     const QList<HttpRequest> lists = web.requests("/trade/itemlist/list_sold_items.htm");

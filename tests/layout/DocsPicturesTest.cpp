@@ -2,19 +2,24 @@
 // orders in it. Runs only when VT_WRITE_DOCS is set (scripts/docs-pictures.sh sets it); the files
 // go to VT_DOCS_DIR when that is set, else to docs/.
 #include "app/TForm17.h"
+#include "download/TForm19.h"
 #include "download/TForm6.h"
 #include "editing/TForm10.h"
 #include "editing/TForm7.h"
 #include "platform/browser/Browser.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/FakeHttpServer.h"
 #include "transfer/HistoryGrid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -69,14 +74,41 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("VT_WRITE_DOCS"))
             return;
+        deleteWindow(Form19);
         deleteWindow(Form10);
         deleteWindow(Form17);
         deleteWindow(Form6);
         StartedProgram::TearDown();
     }
 
+    // The shop platform's seller pages, served on this machine: the sold-items list asks a
+    // seller who is not logged in to log in, as the platform does.
+    vt::test::FakeHttpServer sellerPages;
+
     void prepareFolder() override
     {
+        ASSERT_TRUE(sellerPages.start());
+        sellerPages.on("GET", "/trade/itemlist/list_sold_items.htm", [](const vt::test::HttpRequest&) {
+            return vt::test::HttpReply::bytes(vt::text::toGbk(QStringLiteral(
+                "<!DOCTYPE html><html><head><meta charset='gbk'><meta name='assets' content='g.alicdn.com'>"
+                "<style>body{margin:0;font-family:'WenQuanYi Micro Hei';background:#f3f5f8}"
+                ".top{background:#fff;border-bottom:1px solid #e4e7ec;padding:14px 32px;font-size:20px;color:#ff5000}"
+                ".box{width:340px;margin:70px auto;background:#fff;border:1px solid #e4e7ec;border-radius:6px;padding:28px 32px}"
+                "h2{margin:0 0 20px;font-size:18px;color:#333}label{display:block;color:#666;font-size:13px;margin:12px 0 6px}"
+                "input{width:100%;box-sizing:border-box;height:36px;border:1px solid #ccd;border-radius:4px;padding:0 10px}"
+                "button{margin-top:22px;width:100%;height:40px;border:0;border-radius:4px;background:#ff5000;color:#fff;"
+                "font-size:16px}p{color:#999;font-size:12px;margin-top:14px}</style></head><body>"
+                "<div class='top'>卖家中心</div><div class='box'><h2>账号登录</h2>"
+                "<label>账号名/手机号</label><input value='小店'><label>登录密码</label><input type='password' value='123456'>"
+                "<button>登 录</button><p>登录后，程序自动读取待发货的订单。</p></div></body></html>")));
+        });
+        {
+            vt::text::IniFile ini(pf.file("vsxut.dba"));
+            ini.writeString("browser", "trade", sellerPages.baseUrl());
+            ini.writeString("browser", "tradeplain", sellerPages.baseUrl());
+            ini.writeString("browser", "login", sellerPages.baseUrl() + "/login");
+            ini.writeString("browser", "seller", sellerPages.baseUrl() + "/seller");
+        }
         // The login as it shows, before it is answered the way every start-up test answers it.
         script.onModal("TForm15", [](QDialog* d) {
             save(d, "login.png");
@@ -223,6 +255,17 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
             Form11->hide();
         }
     }
+
+    // 下载 without an authorised interface: the browser download window with the seller's
+    // login page of the platform.
+    Form1->SpeedButton1->click();
+    Form1->SpeedButton10->click();
+    ASSERT_NE(Form19, nullptr) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(waitFor([] { return Form19->isVisible() && Form19->Panel1->isHidden(); }))
+        << Form19->Label3->text().toStdString();
+    settle(1200);
+    save(Form19, "browser-download.png");
+    Form19->SpeedButton4->click();
     EXPECT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -110,6 +111,20 @@ TEST_F(ItemPictures, OnlyWebAddressesAreFetched)
     EXPECT_TRUE(settle(cache, url).isNull());
     EXPECT_TRUE(cache.failed(url));
     EXPECT_FALSE(QFile::exists(folder.file("pic/local.png")));
+}
+
+TEST_F(ItemPictures, StopDropsTheFetchesNotYetStarted)
+{
+    // A slow picture host: four fetches run at once, the rest wait their turn.
+    server.setDelay(400);
+    for (int i = 0; i < 20; ++i)
+        cache.picture(server.baseUrl() + QStringLiteral("/bao/p%1.jpg").arg(i));
+    QElapsedTimer t;
+    t.start();
+    cache.stop();
+    EXPECT_LT(t.elapsed(), 1500); // the running ones only, not five rounds of them
+    EXPECT_LE(server.requestCount(), 4);
+    EXPECT_EQ(cache.pending(), 0);
 }
 
 } // namespace
