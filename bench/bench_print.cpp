@@ -1,13 +1,12 @@
 // Batch printing from the main window's commands through the printing library to PDF: 500
 // thermal waybills (快递单打印) and 500 delivery notes (发货单打印) of ticked orders, the batch
-// dialog run to its end with every document written as a PDF file. Baseline in the same run:
-// the time the documents spent in rendering and PDF writing alone. Last line:
+// dialog run to its end, every document rendered to a PDF and handed to a printer queue that
+// discards it. Last line:
 // documents_per_s=<figure> (median of the runs).
 #include "BenchTiming.h"
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/PrinterQueueFake.h"
-#include "platform/report/Painter.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -22,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabBar>
@@ -36,8 +36,25 @@ namespace {
 int g_orders = 500;
 // A run takes 5 to 15 seconds on a shared machine; the figure is the median of the runs.
 constexpr int kRuns = 3;
-// Documents that reached the print sink.
+// Documents the library handed to the printer queue.
 int g_documents = 0;
+
+// The machine's printer queue stand-in: it takes every PDF at once and keeps nothing.
+class DiscardingPrinterQueue : public vt::os::FakePrinterQueue {
+public:
+    int submit(const QString& printer, const QString& pdfPath, const QString&, int pages, const QSizeF&, QString* error) override
+    {
+        if (!installed.contains(printer) || pages < 1 || !QFileInfo(pdfPath).isFile()) {
+            if (error) *error = QStringLiteral("printer not available");
+            return 0;
+        }
+        ++g_documents;
+        return ++nextId_;
+    }
+
+private:
+    int nextId_ = 0;
+};
 
 int libraryTaskKeys(int kind, int pos, const char* t1, const char* t2, int shop, int dpi)
 {
@@ -112,18 +129,8 @@ int main(int argc, char** argv)
         ini.writeString("sec", "item0", QStringLiteral("电子面单"));
     }
 
-    auto queue = std::make_shared<vt::os::FakePrinterQueue>();
+    auto queue = std::make_shared<DiscardingPrinterQueue>();
     vt::printlib::ReportModule::setPrinterQueue(queue);
-    double sinkMs = 0;
-    vt::printlib::ReportModule::setPrintSink([&](const QString&, const vt::report::RenderedDocument& doc,
-                                                 const vt::report::PaintOptions& o, int* job, QString* error) {
-        bool ok = false;
-        sinkMs += vt::bench::timeIt([&] {
-            ok = vt::report::exportPdf(doc, folder.file(QStringLiteral("out%1.pdf").arg(g_documents++ % 8)), o, error);
-        });
-        *job = 1;
-        return ok;
-    });
 
     Form1 = new TForm1;
     TForm1* f = Form1;
@@ -155,7 +162,6 @@ int main(int argc, char** argv)
     for (int rep = 0; rep < kRuns; ++rep) {
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false,货单打印=false"));
         f->OpenGridTable();
-        sinkMs = 0;
         vt::bench::Stopwatch t;
         const int waybills = runCommand(f->SpeedButton5);
         const qint64 waybillsMarked = markedOrders(f, QStringLiteral("快单打印"));
@@ -170,13 +176,12 @@ int main(int argc, char** argv)
         rates.push_back(rate);
         if (waybillsMarked != g_orders || notesMarked != g_orders)
             std::printf("marked printed: %lld waybills, %lld notes of %d orders\n", waybillsMarked, notesMarked, g_orders);
-        std::printf("run %d: %d waybills + %d notes in %.2f s, %.1f documents/s; rendering and PDF alone %.2f s (%.0f%%)\n",
-                    rep + 1, waybills, notes, seconds, rate, sinkMs / 1e3, 100.0 * sinkMs / 1e3 / seconds);
+        std::printf("run %d: %d waybills + %d notes in %.2f s, %.1f documents/s\n", rep + 1, waybills, notes, seconds, rate);
     }
     std::printf("documents_per_s=%.1f\n", vt::bench::median(rates));
     std::fflush(stdout);
     libraryTaskKeys(0, 0, "", "", 0, 0);
-    vt::printlib::ReportModule::setPrintSink(nullptr);
+    vt::printlib::ReportModule::setPrinterQueue(nullptr);
     // _Exit skips the destructors, the temporary folder's among them
     QDir(folder.path()).removeRecursively();
     std::_Exit(0);

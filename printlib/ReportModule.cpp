@@ -32,9 +32,7 @@ namespace {
 // Lives until the next kind 20 replaces it. It is never destroyed at process exit: its windows
 // must not outlive the host's QApplication, which is gone by the time statics are destroyed.
 ReportModule* g_module = nullptr;
-ReportModule::PrintSink g_sink;
 std::shared_ptr<vt::os::PrinterQueue> g_queue;
-std::function<int(ReportModule&)> g_fetcher;
 
 const QString kCaption = QStringLiteral("提示信息");
 const QString kNoPrinter = QStringLiteral("未选择打印机，请先选择打印机再打印！");
@@ -45,7 +43,8 @@ const QString kPlaceholderNumber = QStringLiteral("000000000000");
 const QStringList kShopColumns = {"姓名", "地址", "电话", "签名", "单位名称", "始发地", "自定义1", "自定义2",
                                   "固话", "手机", "网点", "网址", "备注", "用户名"};
 
-bool defaultSink(const QString& printer, const vt::report::RenderedDocument& doc, const vt::report::PaintOptions& opts,
+// Renders the document to a PDF and sends it to the printer queue.
+bool sendToPrinter(const QString& printer, const vt::report::RenderedDocument& doc, const vt::report::PaintOptions& opts,
                  int* jobId, QString* error)
 {
     QTemporaryDir dir;
@@ -105,7 +104,6 @@ bool visibleWidth(const ReportObject* o) { return o && o->w >= 25.4 / 96.0 - 1e-
 
 ReportModule* currentModule() { return g_module; }
 
-void ReportModule::setPrintSink(PrintSink sink) { g_sink = std::move(sink); }
 void ReportModule::setPrinterQueue(std::shared_ptr<vt::os::PrinterQueue> q) { g_queue = std::move(q); }
 vt::os::PrinterQueue& ReportModule::printerQueue()
 {
@@ -113,7 +111,6 @@ vt::os::PrinterQueue& ReportModule::printerQueue()
         g_queue = std::make_shared<vt::os::CupsPrinterQueue>();
     return *g_queue;
 }
-void ReportModule::setWaybillFetcher(std::function<int(ReportModule&)> f) { g_fetcher = std::move(f); }
 
 ReportModule::ReportModule(const QString& serverName, QObject* parent)
     : QObject(parent),
@@ -440,8 +437,6 @@ void ReportModule::Button4Click()
 
 int ReportModule::FetchWaybillNumber()
 {
-    if (g_fetcher)
-        return g_fetcher(*this);
     return fetchWaybillNumber(*this);
 }
 
@@ -474,8 +469,7 @@ bool ReportModule::printOnce()
     }
     QString error;
     int job = 0;
-    const bool ok = g_sink ? g_sink(enginePrinter, doc, printOptions, &job, &error)
-                           : defaultSink(enginePrinter, doc, printOptions, &job, &error);
+    const bool ok = sendToPrinter(enginePrinter, doc, printOptions, &job, &error);
     if (!ok) {
         vt::ui::messageBox(QStringLiteral("打印失败：%1").arg(error), kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return false;

@@ -113,16 +113,10 @@ public:
     vt::report::ReportContext context;
     BatchPrintDialog* batchDialog() const { return dialog_.get(); }
 
-    // Where printed documents go; the default renders a PDF and sends it to the printer queue.
-    // A test seam inside the library: the program never sets it.
-    using PrintSink = std::function<bool(const QString& printer, const vt::report::RenderedDocument&,
-                                         const vt::report::PaintOptions&, int* jobId, QString* error)>;
-    static void setPrintSink(PrintSink sink);
+    // The printer queue every printed document goes to as a PDF (the machine's CUPS queue unless
+    // one was set).
     static void setPrinterQueue(std::shared_ptr<vt::os::PrinterQueue> queue);
     static vt::os::PrinterQueue& printerQueue();
-    // A test seam inside the library, never set by the program: replaces the built-in number
-    // fetch for thermal rows; returns 0, 1 or 6.
-    static void setWaybillFetcher(std::function<int(ReportModule&)> fetch);
     // The preview window of RMReport1 on the bound order, shown modally.
     void openPreview();
     // The same for the designer's preview button, reporting a failure instead of raising it.

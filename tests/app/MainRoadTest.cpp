@@ -1,6 +1,6 @@
 // The main road end to end: the program's windows created as at start-up over a temporary program
 // folder, orders downloaded from a fake relay and merged, electronic waybill numbers fetched through
-// the e-waybill window, printed through the real printing library to the cups-pdf queue, archived
+// the e-waybill window, printed through the real printing library to a cups-pdf queue of its own, archived
 // into the history database and shipped to the fake relay, with the rows checked at each step.
 #include "app/TForm1.h"
 #include "orderlist/SettingsPage.h"
@@ -41,14 +41,15 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kToken = QStringLiteral("TOKEN-ROAD");
-const QString kPrinter = QStringLiteral("VantrelPDF");
 
 // One trade of the relay's order list; name, mobile and street decide which trades are one recipient
 // (no receiver_phone: the landline stays empty, as in most real trades).
@@ -72,12 +73,104 @@ QString numberReply(const QString& number)
     return QStringLiteral("{\"print_data\":\"") + inner + QStringLiteral("\"}");
 }
 
-QStringList pdfs()
+// A cups-pdf queue of the test's own, writing into a private folder (cups-pdf reads the
+// configuration named after the queue), so the folder holds exactly the documents this test
+// printed. Needs a running scheduler and the rights to add a printer; removed again at the end.
+class PrivatePdfQueue {
+public:
+    PrivatePdfQueue()
+        : name_(QStringLiteral("VantrelRoad%1x%2").arg(QCoreApplication::applicationPid()).arg(++serial_)),
+          conf_(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(name_))
+    {
+        if (geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/sbin/lpadmin"))
+            || !QFileInfo::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf"))) {
+            why_ = QStringLiteral("cups-pdf and the rights to add a printer are needed");
+            return;
+        }
+        vt::os::CupsPrinterQueue cups;
+        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                               | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                               | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+        QFile conf(conf_);
+        if (!conf.open(QIODevice::WriteOnly)) {
+            why_ = QStringLiteral("cannot write %1").arg(conf_);
+            return;
+        }
+        conf.write(QStringLiteral("Out %1\nAnonDirName %1\n").arg(dir_.path()).toUtf8());
+        conf.close();
+        const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+        const QStringList how = QFileInfo::exists(ppd) ? QStringList{QStringLiteral("-P"), ppd}
+                                                       : QStringList{QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")};
+        QProcess add;
+        add.start(QStringLiteral("/usr/sbin/lpadmin"),
+                  QStringList{QStringLiteral("-p"), name_, QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + name_} + how
+                      + QStringList{QStringLiteral("-E")});
+        if (!add.waitForFinished(20000) || add.exitCode() != 0 || !cups.printers().contains(name_)) {
+            why_ = QStringLiteral("no private cups-pdf queue: %1").arg(QString::fromLocal8Bit(add.readAllStandardError()).trimmed());
+            return;
+        }
+        added_ = true;
+    }
+    ~PrivatePdfQueue()
+    {
+        if (added_)
+            QProcess::execute(QStringLiteral("/usr/sbin/lpadmin"), {QStringLiteral("-x"), name_});
+        QFile::remove(conf_);
+    }
+    QString name() const { return name_; }
+    // Empty when the queue is ready, else why it is not.
+    QString why() const { return why_; }
+    // Complete PDFs the queue wrote (a file counts once it ends like a PDF).
+    QStringList pdfs() const
+    {
+        QStringList out;
+        for (const QFileInfo& fi : QDir(dir_.path()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+            QFile f(fi.absoluteFilePath());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().endsWith("%%EOF"))
+                out << fi.absoluteFilePath();
+        }
+        return out;
+    }
+    // Files of any kind in the folder, complete or not.
+    int files() const { return int(QDir(dir_.path()).entryList(QDir::Files).size()); }
+
+private:
+    static inline int serial_ = 0;
+    QString name_, conf_, why_;
+    QTemporaryDir dir_;
+    bool added_ = false;
+};
+
+// The paper of each page of a PDF in millimetres, from the page objects' MediaBox.
+QList<QSizeF> pageSizesMm(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLatin1(f.readAll());
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
+    static const QRegularExpression box(
+        QStringLiteral("/MediaBox\\s*\\[\\s*([-0-9.]+)\\s+([-0-9.]+)\\s+([-0-9.]+)\\s+([-0-9.]+)\\s*\\]"));
+    QList<QSizeF> out;
+    for (auto it = page.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype from = text.lastIndexOf(QLatin1String(" obj"), m.capturedStart());
+        const qsizetype to = text.indexOf(QLatin1String("endobj"), m.capturedEnd());
+        const auto b = box.match(text.mid(from, to < 0 ? -1 : to - from));
+        if (b.hasMatch())
+            out << QSizeF(b.captured(3).toDouble() - b.captured(1).toDouble(), b.captured(4).toDouble() - b.captured(2).toDouble())
+                       * (25.4 / 72.0);
+    }
+    return out;
+}
+
+// "WxH" of every page of the files, rounded to whole millimetres, in file order.
+QStringList papers(const QStringList& files)
 {
     QStringList out;
-    for (const QString& d : {QDir::homePath() + "/PDF", QStringLiteral("/root/PDF"), QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")})
-        for (const QFileInfo& fi : QDir(d).entryInfoList({"*.pdf"}, QDir::Files))
-            out << fi.absoluteFilePath();
+    for (const QString& f : files)
+        for (const QSizeF& mm : pageSizesMm(f))
+            out << QStringLiteral("%1x%2").arg(qRound(mm.width())).arg(qRound(mm.height()));
     return out;
 }
 
@@ -193,8 +286,7 @@ protected:
 
 TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
 {
-    vt::os::CupsPrinterQueue cups;
-    const bool havePdfQueue = cups.printers().contains(kPrinter);
+    const PrivatePdfQueue pdfQueue;
 
     // 1. Download: three trades; the merge worker joins the two of 张三 into one order headed by 1001.
     relay->reply("order.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}")
@@ -234,18 +326,19 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     EXPECT_EQ(form->ADOConnection2.scalar("select 快递 from shou where tid='1003'").toString(), "电子面单");
 
     // 3. Print each head through the real library to the PDF queue: marked printed, outb 1.
-    if (!havePdfQueue)
-        GTEST_SKIP() << "no CUPS queue " << kPrinter.toStdString();
+    if (!pdfQueue.why().isEmpty())
+        GTEST_SKIP() << pdfQueue.why().toStdString();
+    const QString printer = pdfQueue.name();
     ASSERT_NE(form->TaskKeys, nullptr);
     // One order at a time: the ticked batch runs the library's own progress window.
     form->ADOConnection2.exec("update shou set gid=0 where gid=1");
     form->OpenGridTable();
-    const QStringList before = pdfs();
     for (const QString& tid : {QStringLiteral("1001"), QStringLiteral("1003")}) {
         goTo(tid);
-        script.onModal("TForm5", [](QDialog* d) {
+        script.onModal("TForm5", [&](QDialog* d) {
             auto* dialog = static_cast<TForm5*>(d);
-            dialog->ComboBox1->setCurrentText(kPrinter);
+            dialog->ComboBox1->setCurrentText(printer);
+            EXPECT_EQ(dialog->ComboBox1->currentText(), printer);
             dialog->BitBtn2->click();
             return int(QDialog::Accepted);
         });
@@ -253,8 +346,10 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     }
     EXPECT_EQ(rows(), QStringList({"1001|1|2|0|1|7500003|1|0", "1001|2|2|3|1||1|0", "1003|1|1|0|1|7500001|1|0"}))
         << script.texts().join('|').toStdString();
-    waitUntil([&] { return pdfs().size() >= before.size() + 2; });
-    EXPECT_GE(pdfs().size(), before.size() + 2);
+    // The queue wrote exactly the two labels: one page each on the thermal paper, 100 x 180 mm.
+    waitUntil([&] { return pdfQueue.pdfs().size() >= 2; }, 60000);
+    EXPECT_EQ(pdfQueue.files(), 2);
+    EXPECT_EQ(papers(pdfQueue.pdfs()), QStringList({"100x180", "100x180"}));
 
     // 打印记录 and 查询 show both printed orders: the query archives them.
     form->SpeedButton3->click();
@@ -329,9 +424,10 @@ TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
     EXPECT_EQ(form->TabControl1->tabText(form->TabControl1->currentIndex()), QStringLiteral("圆通快递"));
     EXPECT_EQ(Form2->MemTableEh1->asString("name"), QStringLiteral("圆通快递"));
 
-    vt::os::CupsPrinterQueue cups;
-    if (!cups.printers().contains(kPrinter))
-        GTEST_SKIP() << "no CUPS queue " << kPrinter.toStdString();
+    const PrivatePdfQueue pdfQueue;
+    if (!pdfQueue.why().isEmpty())
+        GTEST_SKIP() << pdfQueue.why().toStdString();
+    const QString printer = pdfQueue.name();
     form->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
     form->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
     form->ComboBox5->setCurrentIndex(0);
@@ -339,10 +435,10 @@ TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
     ASSERT_EQ(form->MemTableEh1->recordCount(), 1);
     form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
     form->ADOQuery1.moveTo(1);
-    const QStringList before = pdfs();
-    script.onModal("TForm5", [](QDialog* d) {
+    script.onModal("TForm5", [&](QDialog* d) {
         auto* dialog = static_cast<TForm5*>(d);
-        dialog->ComboBox1->setCurrentText(kPrinter);
+        dialog->ComboBox1->setCurrentText(printer);
+        EXPECT_EQ(dialog->ComboBox1->currentText(), printer);
         dialog->BitBtn2->click();
         return int(QDialog::Accepted);
     });
@@ -350,34 +446,8 @@ TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
     EXPECT_FALSE(script.texts().join('|').contains(QStringLiteral("请检查网络"))) << script.texts().join('|').toStdString();
     EXPECT_EQ(form->ADOConnection2.scalar("select 快单打印 from shou where tid='F1'").toBool(), true)
         << script.texts().join('|').toStdString();
-    // 圆通快递's paper, 230 x 127 mm (the thermal 电子面单 is 100 x 180). Other programs may print to
-    // the same queue meanwhile: ours is the new file on that paper.
-    auto paperMm = [](const QString& file) {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return QSizeF();
-        const QByteArray bytes = f.readAll();
-        if (!bytes.contains("%%EOF"))
-            return QSizeF();
-        const QRegularExpressionMatch box =
-            QRegularExpression("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]").match(QString::fromLatin1(bytes));
-        return box.hasMatch() ? QSizeF(box.captured(1).toDouble() * 25.4 / 72, box.captured(2).toDouble() * 25.4 / 72) : QSizeF();
-    };
-    QString ours;
-    QStringList seen;
-    waitUntil([&] {
-        seen.clear();
-        for (const QString& f : pdfs()) {
-            if (before.contains(f))
-                continue;
-            const QSizeF mm = paperMm(f);
-            seen << QStringLiteral("%1 %2x%3").arg(f).arg(mm.width()).arg(mm.height());
-            if (std::abs(mm.width() - 230) < 1.0 && std::abs(mm.height() - 127) < 1.0)
-                ours = f;
-        }
-        return !ours.isEmpty();
-    }, 60000);
-    EXPECT_FALSE(ours.isEmpty()) << seen.join(", ").toStdString();
-    if (!ours.isEmpty())
-        QFile::remove(ours);
+    // One document, one page on 圆通快递's paper, 230 x 127 mm (the thermal 电子面单 is 100 x 180).
+    waitUntil([&] { return !pdfQueue.pdfs().isEmpty(); }, 60000);
+    EXPECT_EQ(pdfQueue.files(), 1);
+    EXPECT_EQ(papers(pdfQueue.pdfs()), QStringList{"230x127"});
 }

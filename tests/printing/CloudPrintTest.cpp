@@ -57,6 +57,7 @@ public:
     QByteArray settingsReply;
     QByteArray previewReply;
     QStringList frames;
+    int connections = 0; // connections the program opened
 
     FakeComponent()
     {
@@ -64,6 +65,7 @@ public:
         QObject::connect(&server_, &QWebSocketServer::newConnection, [this] {
             QWebSocket* s = server_.nextPendingConnection();
             peer_ = s;
+            ++connections;
             QObject::connect(s, &QWebSocket::textMessageReceived, [this, s](const QString& t) { onFrame(s, t); });
         });
     }
@@ -216,6 +218,16 @@ TEST_F(CloudPrint, PrintCountsEveryTickedOrderInTheDialog)
     form->SpeedButton5->click();
     EXPECT_EQ(count, 2);
     EXPECT_EQ(progress, "1 / 2");
+    // One dialog for both orders, after the component was reached once and made ready to print
+    // (not for previews in the browser).
+    int dialogs = 0;
+    for (const vt::ui::Shown& x : script.shown())
+        dialogs += x.kind == vt::ui::Shown::Modal && x.text == "TForm5";
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(component->connections, 1);
+    ASSERT_NE(client(), nullptr);
+    EXPECT_FALSE(client()->CloudClientFolder.isEmpty());
+    EXPECT_FALSE(client()->PreviewInBrowser);
     settle();
     EXPECT_TRUE(component->prints().isEmpty());
     EXPECT_FALSE(printed("A1"));

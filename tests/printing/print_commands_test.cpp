@@ -292,23 +292,36 @@ TEST_F(PrintCommands, SinglePrintObtainsAMissingNumberFirst)
     goTo("A1");
     vt::test::FakeHttpServer peer;
     servePeer(peer);
+    // A second shop holds the e-waybill account, with a token of its own.
+    form->ADOConnection2.exec("insert into tuser (用户名,type,ver,密码,sess,sesst,快递,seller_id) "
+                              "values ('面单店','TB',0,'1','S-WAYBILL','P-WAYBILL','ZTO','8')");
+    form->ADOTable1.requery();
     {
         // The number service cannot be reached: nothing is printed or marked.
         peer.setFallback(vt::test::HttpReply::bytes("", "text/html", 500));
         vt::ui::Script script;
         confirmOnOpen(script);
         form->SpeedButton5->click();
-        EXPECT_FALSE(peer.requests("/ordhub/waybgeta1.jsp").isEmpty());
+        // Asked once, as a single print asks (the print loop tries twice).
+        EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
         EXPECT_TRUE(g_calls.empty());
         EXPECT_FALSE(shou("快单打印", "A1").toBool());
         EXPECT_EQ(shou("快递单号", "A1").toString(), "");
     }
     peer.setFallback(vt::test::HttpReply::bytes(printData(R"({"waybillCode":"ZT9"})")));
     peer.clearRequests();
+    // The one ticked order is the one printed: a number asked as the user's own press would
+    // say "单个订单不必勾选！"; the single print's does not.
+    tick({"A1"});
+    goTo("A1");
     vt::ui::Script script;
     confirmOnOpen(script);
     form->SpeedButton5->click();
-    EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
+    EXPECT_FALSE(script.wasShown("单个订单不必勾选！")) << script.texts().join('|').toStdString();
+    ASSERT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
+    // The token of the shop current at the press, not the e-waybill shop's the print loop uses.
+    EXPECT_TRUE(peer.requests("/ordhub/waybgeta1.jsp")[0].body.startsWith("sess=S1&"))
+        << peer.requests("/ordhub/waybgeta1.jsp")[0].body.left(40).toStdString();
     EXPECT_EQ(shou("快递单号", "A1").toString(), "ZT9") << script.texts().join('|').toStdString();
     EXPECT_EQ(form->WaybillCallMode, 0);
     ASSERT_EQ(g_calls.size(), 1u);
@@ -535,17 +548,15 @@ TEST_F(PrintCommands, ShipPromptFollowsThePromptBoxAsItStandsNow)
     }
 }
 
-TEST_F(PrintCommands, DialogPicture)
+TEST_F(PrintCommands, PrintDialogOpensAndPaints)
 {
     selectCourier("圆通快递");
     goTo("A1");
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog* d) {
+        // The picture in docs/ is made by the docs pictures test; here the dialog only has to paint.
         d->adjustSize();
-        const QString out = QStringLiteral(VT_SOURCE_DIR "/docs/print-dialog.png");
-        QDir().mkpath(QFileInfo(out).path());
-        const QPixmap shot = d->grab();
-        EXPECT_TRUE(shot.save(out));
+        EXPECT_FALSE(d->grab().isNull());
         return int(QDialog::Rejected);
     });
     form->SpeedButton5->click();

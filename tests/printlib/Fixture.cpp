@@ -3,6 +3,8 @@
 #include "platform/text/IniFile.h"
 #include "store/Schema.h"
 #include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
 
 namespace vt::test {
 
@@ -17,8 +19,37 @@ const vt::report::DisplayItem* Printed::item(const QString& name) const
     return doc.pages.isEmpty() ? nullptr : doc.pages.first().find(name);
 }
 
-PrintFixture::PrintFixture() : queue(std::make_shared<vt::os::FakePrinterQueue>())
+int pdfPageCount(const QString& path)
 {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = f.readAll();
+    if (!bytes.startsWith("%PDF-"))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+    return int(QString::fromLatin1(bytes).count(page));
+}
+
+int RecordingPrinterQueue::submit(const QString& printer, const QString& pdfPath, const QString& title, int pages,
+                                  const QSizeF& pageMm, QString* error)
+{
+    vt::printlib::ReportModule* m = vt::printlib::currentModule();
+    EXPECT_NE(m, nullptr);
+    if (m) {
+        Printed p{printer, vt::report::render(m->RMReport1, m->context), m->printOptions};
+        EXPECT_EQ(pdfPageCount(pdfPath), pages) << pdfPath.toStdString();
+        EXPECT_EQ(int(p.doc.pages.size()), pages);
+        if (!p.doc.pages.isEmpty())
+            EXPECT_EQ(p.doc.pages.first().size, pageMm);
+        *printed_ << p;
+    }
+    return FakePrinterQueue::submit(printer, pdfPath, title, pages, pageMm, error);
+}
+
+PrintFixture::PrintFixture() : queue(std::make_shared<RecordingPrinterQueue>(&printed))
+{
+    queue->autoFinish = true;
     folder.createDatabases();
     folder.copyShippedData();
     db.open(folder.file("order.dba"));
@@ -29,18 +60,6 @@ PrintFixture::PrintFixture() : queue(std::make_shared<vt::os::FakePrinterQueue>(
             ini.writeString(s, "host", "http://127.0.0.1:9");
     }
     vt::printlib::ReportModule::setPrinterQueue(queue);
-    vt::printlib::ReportModule::setPrintSink([this](const QString& printer, const vt::report::RenderedDocument& doc,
-                                                    const vt::report::PaintOptions& o, int* job, QString* error) {
-        printed << Printed{printer, doc, o};
-        if (!sendToQueue) {
-            *job = 1;
-            return true;
-        }
-        *job = queue->submit(printer, QString(), QStringLiteral("Vantrel"), int(doc.pages.size()),
-                             doc.pages.isEmpty() ? QSizeF() : doc.pages.first().size, error);
-        return *job > 0;
-    });
-    vt::printlib::ReportModule::setWaybillFetcher(nullptr);
     vt::printlib::taskKeys(20, 0, "0", "", 0, 0);
     module()->batchDialog()->finishDelayMs = 0;
     module()->batchDialog()->cancelDelayMs = 0;
@@ -49,7 +68,6 @@ PrintFixture::PrintFixture() : queue(std::make_shared<vt::os::FakePrinterQueue>(
 PrintFixture::~PrintFixture()
 {
     vt::printlib::taskKeys(0, 0, "", "", 0, 0);
-    vt::printlib::ReportModule::setPrintSink(nullptr);
     vt::printlib::ReportModule::setPrinterQueue(nullptr);
     db.close();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A program folder with order.dba, the shipped templates and a few test templates, the library
-// initialised on it, and every print captured instead of reaching a printer.
+// initialised on it, and a recording printer queue in place of the machine's.
 #include "printlib/BatchPrintDialog.h"
 #include "printlib/ReportModule.h"
 #include "platform/db/Database.h"
@@ -21,6 +21,22 @@ struct Printed {
     const vt::report::DisplayItem* item(const QString& name) const;
 };
 
+// The printer queue at the system boundary: every PDF the library hands over is checked (a PDF
+// of the stated page count) and recorded with the display list and offsets it was made from, as
+// the module holds them at the hand-over; failed submissions are recorded too.
+class RecordingPrinterQueue : public vt::os::FakePrinterQueue {
+public:
+    explicit RecordingPrinterQueue(QList<Printed>* printed) : printed_(printed) {}
+    int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, const QSizeF& pageMm,
+               QString* error) override;
+
+private:
+    QList<Printed>* printed_;
+};
+
+// Pages of a PDF file (its page objects); -1 when the file is not a PDF.
+int pdfPageCount(const QString& path);
+
 class PrintFixture {
 public:
     PrintFixture();
@@ -28,9 +44,9 @@ public:
 
     TempProgramFolder folder;
     vt::db::Connection db;
-    std::shared_ptr<vt::os::FakePrinterQueue> queue;
-    QList<Printed> printed;
-    bool sendToQueue = false; // also put each print into the fake queue
+    QList<Printed> printed; // every document handed to the queue, in order
+    // Jobs leave it at once unless a test holds them (autoFinish off).
+    std::shared_ptr<RecordingPrinterQueue> queue;
 
     // Adds a waybill template row (copy of shipped 20.rmf unless a file is given); returns its list position.
     int addWaybillTemplate(const QString& id, const QString& group, const QString& code, int sort);

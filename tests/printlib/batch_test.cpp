@@ -13,18 +13,21 @@
 #include <QTimer>
 #include <QToolButton>
 #include "platform/text/IniFile.h"
+#include "tests/support/FakeHttpServer.h"
 #include <gtest/gtest.h>
 
 using vt::printlib::BatchPrintDialog;
 using vt::test::PrintFixture;
 using vt::printlib::writePrinterAndOffsets;
+using vt::test::FakeHttpServer;
+using vt::test::HttpReply;
 
 namespace {
 
 struct BatchFixture : PrintFixture {
     BatchFixture()
     {
-        sendToQueue = true;
+        queue->autoFinish = false; // jobs stay queued until a test finishes them
         vt::printlib::writePrinterAndOffsets("1.rmf", "Thermal 1", 0, 0);
     }
     QList<qint64> tickedOrders(int n, int parcels = 1)
@@ -157,14 +160,15 @@ TEST(Batch, AFailedPrintInTheRunIsRetriedOnResume)
         } else {
             ids = f.tickedOrders(4);
         }
-        bool fail = true;
-        vt::printlib::ReportModule::setWaybillFetcher([&](vt::printlib::ReportModule& m) {
-            if (fail) return 0;
-            m.ADOQuery1.edit();
-            m.ADOQuery1.setValue("快递单号", "Y2");
-            m.ADOQuery1.post();
-            return 1;
-        });
+        // The number service: refuses at first, then gives order 2 its number.
+        FakeHttpServer peer;
+        ASSERT_TRUE(peer.start());
+        {
+            vt::text::IniFile ini(f.folder.file("vsxut.dba"));
+            for (const char* s : {"relay", "gateway", "eorder"})
+                ini.writeString(s, "host", peer.baseUrl());
+        }
+        peer.setFallback(HttpReply::bytes("subscribe service not found"));
         vt::ui::Script script;
         f.runBatch([&](BatchPrintDialog* d) {
             d->BitBtn2->click();
@@ -172,7 +176,7 @@ TEST(Batch, AFailedPrintInTheRunIsRetriedOnResume)
             if (!c.failFetch) f.queue->failSubmit = true;
             d->Timer1Timer(); // order 2 fails: the run stops
             f.queue->failSubmit = false;
-            fail = false;
+            peer.setFallback(HttpReply::bytes(R"({"print_data":"{\"waybillCode\":\"Y2\"}"})"));
             d->BitBtn2->click(); // 暂停
             d->Timer1Timer();
             EXPECT_EQ(d->Label6->text(), "2 / 4") << c.what;
@@ -185,7 +189,12 @@ TEST(Batch, AFailedPrintInTheRunIsRetriedOnResume)
         for (const auto& j : f.queue->sent) numbers << QString::number(j.id);
         EXPECT_EQ(f.queue->sent.size(), 4) << c.what;
         for (qint64 id : ids) EXPECT_TRUE(f.marked(id)) << c.what;
-        vt::printlib::ReportModule::setWaybillFetcher(nullptr);
+        if (c.failFetch) {
+            // one refused request for order 2, one that gave it Y2; the numbered orders ask nothing
+            EXPECT_EQ(peer.requestCount(), 2) << c.what;
+            EXPECT_EQ(f.field(ids[1], "快递单号").toString(), "Y2");
+            EXPECT_EQ(f.printed.last().text("memo24"), "Y4");
+        }
     }
 }
 

@@ -114,7 +114,6 @@ TEST(LibraryFetch, RefusalsAndBadRepliesKeepTheOrderWithoutNumber)
 TEST(LibraryFetch, BatchStopsAtTheFirstFailureWithItsMessage)
 {
     FetchFixture f("OT");
-    f.sendToQueue = true;
     f.queue->autoFinish = true;
     const qint64 a = f.order("A");
     const qint64 b = f.order("B");

@@ -35,6 +35,12 @@ using vt::test::HttpRequest;
 const QByteArray kRelayPath = "/ordhub/waybgeta1.jsp";
 const QByteArray kGatewayPath = "/gateway/link.do";
 const QByteArray kEOrderPath = "/api/Eorderservice";
+const QByteArray kAccountPath = "/ordhub/waybserch1.jsp";
+
+// The relay's account reply: one branch with numbers left.
+const QByteArray kAccountWithNumbers = vt::text::toGbk(QStringLiteral(
+    R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"文一",)"
+    R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文三路","district":"西湖区","province":"浙江省"}}]}})"));
 
 // A relay or gateway number reply: the GBK print data as one escaped JSON string.
 QByteArray printData(const QString& inner)
@@ -262,25 +268,34 @@ TEST_F(WaybillPeers, SeveralParcelsRefusalsAndRepliesWithoutANumber)
     EXPECT_EQ(peer.requestCount(), 0);
     EXPECT_EQ(shou("重量", "T1").toInt(), 0);
 
+    // The account query answers with a branch that has numbers left.
+    peer.on("POST", kAccountPath, [](const HttpRequest&) { return HttpReply::bytes(kAccountWithNumbers); });
     struct Case {
         const char* reply;
         const char* shown;
+        int accountQueries;  // the changed address asks the account again; so does the number command
+        bool numberWindow;   // too few numbers: the number command opens the get-number window
     };
     const Case cases[] = {
-        {"{\"error\":\"shipping address cannot match any service\"}", "发货地址已更改，请重试！"},
-        {"{\"error\":\"Invalid session\"}", "店铺授权不存在或已过期，请在基础设置中获取授权！"},
-        {"something else", "something else"},
+        {"{\"error\":\"shipping address cannot match any service\"}", "发货地址已更改，请重试！", 1, false},
+        {"{\"error\":\"Invalid session\"}", "店铺授权不存在或已过期，请在基础设置中获取授权！", 0, false},
+        {"{\"error\":\"waybill account not enough\"}", "单号获取失败！请检查可用单号数量。", 1, true},
+        {"something else", "something else", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         reset("T1");
         script.clear();
+        if (Form12)
+            Form12->hide();
         int n = 0;
         peer.on("POST", kRelayPath, [&](const HttpRequest&) {
             return ++n == 2 ? HttpReply::bytes(c.reply) : HttpReply::bytes(printData("{\"waybillCode\":\"75001\"}"));
         });
         parcels("T1", "3");
         EXPECT_EQ(bodies(kRelayPath).size(), 2);
+        EXPECT_EQ(int(peer.requests(kAccountPath).size()), c.accountQueries) << script.texts().join('|').toStdString();
+        EXPECT_EQ(Form12 && Form12->isVisible(), c.numberWindow);
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.shown))) << script.texts().join('|').toStdString();
         EXPECT_EQ(shou("快递单号", "T1").toString(), "75001");
         EXPECT_EQ(shou("重量", "T1").toInt(), 3);
