@@ -34,8 +34,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <optional>
-
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -268,9 +266,6 @@ void TForm1::OpenDatabases()
     DBLookupComboBox1->setCurrentIndex(ADOTable1.isEmpty() ? -1 : 0);
     DBLookupComboBox2->setCurrentIndex(ADOTable1.isEmpty() ? -1 : 0);
 
-    // The start-up writes pass over their pages once; the order list gets the large cache back
-    // for its sort.
-    std::optional<vt::db::DefaultPageCache> writeCache(ADOConnection2);
     ADOConnection2.exec("update shou set gid=0 where gid=1");
 
     // History database; no second attempt.
@@ -290,7 +285,6 @@ void TForm1::OpenDatabases()
     }
     const int hours = Edit20->text().toInt() * 24;
     ADOConnection2.exec(QStringLiteral("delete from shou where outb=2 and datediff('h',printime,Now())>%1").arg(hours));
-    writeCache.reset();
 
     OpenDefaultOrderList();
 
