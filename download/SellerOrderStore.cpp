@@ -52,7 +52,7 @@ bool SellerOrderStore::store(const SellerOrder& o, const QString& id, int flag, 
         q.setValue(QStringLiteral("买家留言"), o.message);
     q.setValue(QStringLiteral("运费"), o.postage);
     const QString title = [&] {
-        const QString s = shortName ? shortName(o.title) : QString();
+        const QString s = shortNames.value(o.title);
         return s.isEmpty() ? o.title : s;
     }();
     for (int i = 0; i < o.lines.size(); ++i) {

@@ -305,11 +305,13 @@ void TForm19::storeCurrentOrder()
         vt::download::SellerOrderStore store;
         store.orders = &Form1->ADOQuery1;
         if (Form1->CheckBox84 && Form1->CheckBox84->isChecked()) {
-            store.shortName = [](const QString& title) {
-                if (Form1->ADOQuery4.active() && Form1->ADOQuery4.locate(QStringLiteral("品名"), title))
-                    return Form1->ADOQuery4.asString(QStringLiteral("简称"));
-                return QString();
-            };
+            // The goods list's short names, the first row of a title counting.
+            vt::db::Dataset& goods = Form1->ADOQuery4;
+            const int t = goods.active() ? goods.fieldIndex(QStringLiteral("品名")) : -1;
+            const int n = goods.active() ? goods.fieldIndex(QStringLiteral("简称")) : -1;
+            if (t >= 0 && n >= 0)
+                for (int r = goods.recordCount(); r >= 1; --r)
+                    store.shortNames.insert(goods.valueAt(r, t).toString(), goods.valueAt(r, n).toString());
         }
         try {
             stored = store.store(order, orderNo, Snapshot.sellerFlags.value(CurrentOrderNo - 1), Snapshot, &LastPayTime);

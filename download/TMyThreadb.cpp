@@ -14,9 +14,6 @@
 #include <QTabBar>
 #include <QToolButton>
 
-std::function<void(TMyThreadb*, const QString&)> TMyThreadb::MergeStep = vt::editing::workerMergeStep;
-std::function<void(TMyThreadb*)> TMyThreadb::ContentsStep = vt::editing::workerContentsStep;
-
 namespace {
 
 const QString kWait = QStringLiteral("等待发货");
@@ -81,10 +78,11 @@ void TMyThreadb::run()
     });
     try {
         // At program exit only the window is released.
-        if (Snapshot.merge && MergeStep && !isInterruptionRequested())
-            MergeStep(this, Snapshot.status);
-        if (ContentsStep && !isInterruptionRequested())
-            ContentsStep(this);
+        // The merge of a recipient's waiting orders, then the contents text, on this thread.
+        if (Snapshot.merge && !isInterruptionRequested())
+            vt::editing::workerMergeStep(this, Snapshot.status);
+        if (!isInterruptionRequested())
+            vt::editing::workerContentsStep(this);
     } catch (...) {
         // The download that started this worker has ended; the list refresh still runs.
     }

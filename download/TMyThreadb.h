@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
-#include <functional>
 
 class QLabel;
 
@@ -39,13 +38,6 @@ public:
 
     void Resume() { start(); }
     void UpdateLabel();  // GUI thread: label := StartText
-
-    // The merge of a recipient's waiting orders and the contents-text builder of the editing
-    // folder, bound where they are defined; each runs on this worker's thread and merge gets the
-    // download status. They stay replaceable so the worker's life can be tested with a step
-    // that takes as long as a test needs.
-    static std::function<void(TMyThreadb*, const QString& status)> MergeStep;
-    static std::function<void(TMyThreadb*)> ContentsStep;
 
 protected:
     void run() override;

@@ -1,6 +1,10 @@
 #include "editing/ItemBuffer.h"
 
+#include "editing/TForm10.h"
+
 using vt::editing::EntryItem;
+
+ItemBuffer::ItemBuffer(TForm10& owner) : QAbstractTableModel(&owner), owner_(owner) {}
 
 int ItemBuffer::rowCount(const QModelIndex& parent) const
 {
@@ -82,8 +86,7 @@ bool ItemBuffer::setData(const QModelIndex& index, const QVariant& value, int ro
     default: return false;
     }
     rowChanged(index.row());
-    if (AfterEdit)
-        AfterEdit();
+    owner_.MemTableEh1AfterEdit();
     return true;
 }
 

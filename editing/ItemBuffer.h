@@ -4,11 +4,14 @@
 #include "editing/OrderEntry.h"
 
 #include <QAbstractTableModel>
-#include <functional>
+
+class TForm10;
 
 class ItemBuffer : public QAbstractTableModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    // The entry window that shows and owns the buffer: each edit of a row runs its
+    // MemTableEh1AfterEdit.
+    explicit ItemBuffer(TForm10& owner);
 
     // Columns: gid (tick), 品名, 规格 (规格属性), 编码 (商家编码), 单价, 数量.
     enum Column { Gid, Title, Props, Code, Price, Quantity, ColumnCount };
@@ -29,10 +32,7 @@ public:
     // Tells the grid that row r changed (after code wrote into it).
     void rowChanged(int r);
 
-    // MemTableEh1AfterEdit: runs after every edit of a row (the buffer's event, set by the
-    // entry window that owns it).
-    std::function<void()> AfterEdit;
-
 private:
+    TForm10& owner_;
     QList<vt::editing::EntryItem> rows_;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The merge worker's two database steps (TMyThreadb::MergeStep and ContentsStep): each takes
+// The merge worker's two database steps (the merge, then the contents text): each takes
 // its inputs on the GUI thread, works on a connection of its own and shows its progress in
 // the worker's label through the GUI-thread hand-over.
 #include <QString>

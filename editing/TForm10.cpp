@@ -99,8 +99,7 @@ TForm10::TForm10(QWidget* owner)
     QFont f(QStringLiteral("SimSun"));
     f.setPixelSize(12);
     setFont(f);
-    MemTableEh1 = new ItemBuffer(this);
-    MemTableEh1->AfterEdit = [this] { MemTableEh1AfterEdit(); };
+    MemTableEh1 = new ItemBuffer(*this);
     BuildControls();
     vt::ui::pressOnEscape(this, SpeedButton3);
 }

@@ -89,7 +89,7 @@ TForm2::TForm2(QWidget* owner)
     pal.setColor(QPalette::Window, QColor(240, 244, 250));
     setPalette(pal);
 
-    MemTableEh1 = new TemplateList(this);
+    MemTableEh1 = new TemplateList(*this, this);
     MemTableEh1->setObjectName("MemTableEh1");
     MemTableEh1->setColumns({{QStringLiteral("name"), QStringLiteral("快递模板名称")}});
 
@@ -217,13 +217,6 @@ TForm2::TForm2(QWidget* owner)
     outer->addLayout(body, 1);
     resize(vt::ui::scaled(620), vt::ui::scaled(430));
 
-    MemTableEh1->afterScroll = [this] { SyncGridToList(); };
-    MemTableEh1->afterPost = [this](int rec) {
-        Changed = 1;
-        const qint64 index = MemTableEh1->valueAt(rec, QStringLiteral("index")).toLongLong();
-        if (index >= 0 && index < TabControl1->count())
-            TabControl1->setTabText(int(index), MemTableEh1->valueAt(rec, QStringLiteral("name")).toString());
-    };
 
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
@@ -376,6 +369,14 @@ void TForm2::SetCommonTemplates(const QStringList& captions)
 void TForm2::SizeStrip()
 {
     TabControl1->setMinimumHeight(TabControl1->count() > 0 ? vt::ui::scaled(23) : 0);
+}
+
+void TForm2::afterPost(int rec)
+{
+    Changed = 1;
+    const qint64 index = MemTableEh1->valueAt(rec, QStringLiteral("index")).toLongLong();
+    if (index >= 0 && index < TabControl1->count())
+        TabControl1->setTabText(int(index), MemTableEh1->valueAt(rec, QStringLiteral("name")).toString());
 }
 
 void TForm2::SyncGridToList()

@@ -4,6 +4,7 @@
 // program's current-template cursor.
 #include "platform/db/Dataset.h"
 #include "platform/net/HttpClient.h"
+#include "printing/TemplateList.h"
 
 #include <QDialog>
 
@@ -16,9 +17,7 @@ class QTabBar;
 class QTableView;
 class QToolButton;
 
-namespace vt::printing { class TemplateList; }
-
-class TForm2 : public QDialog {
+class TForm2 : public QDialog, private vt::printing::TemplateListEvents {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* owner = nullptr);
@@ -88,6 +87,10 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // The grid follows the list's current row; a posted row marks the list changed and renames
+    // its common-template tab.
+    void afterScroll() override { SyncGridToList(); }
+    void afterPost(int recNo) override;
     void SizeStrip();
     void CopyTabsToMainWindow();
     void SyncGridToList();

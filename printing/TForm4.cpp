@@ -37,7 +37,7 @@ TForm4::TForm4(QWidget* owner)
 {
     setObjectName("Form4");
     setWindowTitle(QStringLiteral("发货单模版"));
-    ADOQuery1 = new TemplateList(this);
+    ADOQuery1 = new TemplateList(*this, this);
     ADOQuery1->setObjectName("ADOQuery1");
     ADOQuery1->setColumns({{QStringLiteral("name"), QStringLiteral("发货单模版名称")}, {QStringLiteral("默认"), QStringLiteral("默认")}});
 
@@ -87,7 +87,6 @@ TForm4::TForm4(QWidget* owner)
     outer->addLayout(body, 1);
     resize(vt::ui::scaled(380), vt::ui::scaled(300));
 
-    ADOQuery1->afterScroll = [this] { SyncGrid(); };
     connect(DBGridEh2->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& i) {
         if (!syncing_ && i.isValid())
             ADOQuery1->moveTo(i.row() + 1);

@@ -2,6 +2,7 @@
 // Delivery-note template window (发货单模版): the templates of the group 发货单, their design,
 // preview and restore, and the default delivery note.
 #include "platform/db/Dataset.h"
+#include "printing/TemplateList.h"
 
 #include <QDialog>
 
@@ -9,9 +10,7 @@ class QLabel;
 class QTableView;
 class QToolButton;
 
-namespace vt::printing { class TemplateList; }
-
-class TForm4 : public QDialog {
+class TForm4 : public QDialog, private vt::printing::TemplateListEvents {
     Q_OBJECT
 public:
     explicit TForm4(QWidget* owner = nullptr);
@@ -40,6 +39,9 @@ public:
     void DBGridEh2CellClick(int column);
 
 private:
+    // The grid follows the list's current row; the list's rows are written as they are posted.
+    void afterScroll() override { SyncGrid(); }
+    void afterPost(int) override {}
     void SyncGrid();
     bool syncing_ = false;
 };

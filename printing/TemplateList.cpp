@@ -4,7 +4,10 @@
 
 namespace vt::printing {
 
-TemplateList::TemplateList(QObject* parent) : QAbstractTableModel(parent) {}
+TemplateList::TemplateList(TemplateListEvents& events, QObject* parent)
+    : QAbstractTableModel(parent), events_(events)
+{
+}
 TemplateList::~TemplateList() = default;
 
 void TemplateList::setColumns(const QList<QPair<QString, QString>>& columns)
@@ -35,8 +38,7 @@ void TemplateList::open(vt::db::Connection* c, const QString& sql)
     recNo_ = n > 0 ? 1 : 0;
     active_ = true;
     endResetModel();
-    if (afterScroll)
-        afterScroll();
+    events_.afterScroll();
 }
 
 void TemplateList::close()
@@ -65,8 +67,7 @@ bool TemplateList::moveTo(int recNo)
     if (recNo < 1 || recNo > recordCount())
         return false;
     recNo_ = recNo;
-    if (afterScroll)
-        afterScroll();
+    events_.afterScroll();
     return true;
 }
 
@@ -104,8 +105,7 @@ void TemplateList::setValueAt(int recNo, const QString& field, const QVariant& v
     }();
     if (col >= 0)
         emit dataChanged(index(recNo - 1, col), index(recNo - 1, col));
-    if (afterPost)
-        afterPost(recNo);
+    events_.afterPost(recNo);
 }
 
 void TemplateList::applyUpdates()

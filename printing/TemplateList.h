@@ -7,15 +7,26 @@
 #include <QSet>
 #include <QStringList>
 #include <QVector>
-#include <functional>
 #include <memory>
 
 namespace vt::printing {
 
+// The list's events, handled by the template window that shows it.
+class TemplateListEvents {
+public:
+    // The current row moved, or the rows were read.
+    virtual void afterScroll() = 0;
+    // A row was posted (1-based record number).
+    virtual void afterPost(int recNo) = 0;
+
+protected:
+    ~TemplateListEvents() = default;
+};
+
 class TemplateList : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit TemplateList(QObject* parent = nullptr);
+    TemplateList(TemplateListEvents& events, QObject* parent);
     ~TemplateList() override;
 
     // Shown columns: field and title.
@@ -50,11 +61,6 @@ public:
     // unless other edits are pending (they wait for their own apply); a failed write is let be.
     void setStoredValue(const QString& field, const QVariant& v);
 
-    // After a row was posted (1-based record number) and after the current row moved: the list's
-    // events, set by the template window that shows it.
-    std::function<void(int recNo)> afterPost;
-    std::function<void()> afterScroll;
-
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -62,6 +68,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    TemplateListEvents& events_;
     std::unique_ptr<vt::db::Dataset> source_;
     QStringList fields_;
     QVector<QVector<QVariant>> rows_;

@@ -218,7 +218,7 @@ QStringList historyValueList(const QString& category, const ValueListSources& s)
         for (int i = 0; i < s.courierTabs.size(); ++i) {
             const QString& cap = s.courierTabs[i];
             if (!cap.contains(QStringLiteral("快运")) && !cap.contains(QStringLiteral("包裹"))) {
-                const QString carrier = s.carrierOf ? s.carrierOf(cap) : QString();
+                const QString carrier = s.carriers.value(cap);
                 if (!carrier.isEmpty() && !list.contains(carrier))
                     list << carrier;
                 continue;

@@ -5,9 +5,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace vt::transfer {
 
@@ -48,7 +48,7 @@ QDateTime historyRangePoint(const QDate& date, const QString& hour, const QStrin
 struct ValueListSources {
     QStringList shops;                                   // 用户名 of every shop, table order
     QStringList courierTabs;                             // captions of the courier tabs, in order
-    std::function<QString(const QString&)> carrierOf;    // gname of the template with that name
+    QHash<QString, QString> carriers;                    // gname of each template, by its name
     QStringList provinceConditions;                      // saved province conditions
     QStringList areaConditions;                          // saved area conditions
 };

@@ -523,9 +523,11 @@ void TransferSlice::ComboBox18DropDown()
         if (category.contains(QStringLiteral("快递类别"))) {
             for (const QString& c : CourierCaptions())
                 s.courierTabs << c;
-            s.carrierOf = [this](const QString& name) {
-                return ADOConnection2.scalar(QStringLiteral("select gname from report where name=:n"), {{":n", name}}).toString();
-            };
+            // The first template of a name counts.
+            vt::db::Statement q(ADOConnection2, QStringLiteral("select name,gname from report"));
+            while (q.next())
+                if (!s.carriers.contains(q.asString(0)))
+                    s.carriers.insert(q.asString(0), q.asString(1));
         }
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());

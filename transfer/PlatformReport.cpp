@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 #include <QVariant>
+#include <algorithm>
+#include <cstring>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -64,14 +66,27 @@ QString trimmed(const QString& s)
 }
 
 // Splits off the text before the first blank; the rest is the text after it.
-QString takePiece(QString& rest)
+QString takePiece(QStringView& rest)
 {
-    const int i = rest.indexOf(u' ');
+    const qsizetype i = rest.indexOf(u' ');
     if (i < 0)
         return {};
-    const QString piece = rest.left(i);
+    const QString piece = rest.left(i).toString();
     rest = rest.mid(i + 1);
     return piece;
+}
+
+// Lines of a text: a record never spans fewer, so a list reserved for them never grows.
+qsizetype lineCount(const QByteArray& text)
+{
+    qsizetype n = 1;
+    const char* p = text.constData();
+    const char* const end = p + text.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        ++n;
+        ++p;
+    }
+    return n;
 }
 
 bool checkFieldCount(int line, qsizetype fields, qsizetype header, qsizetype needed, QString* error)
@@ -88,7 +103,7 @@ QString fieldText(const char* data, qsizetype size)
 {
     for (qsizetype i = 0; i < size; ++i)
         if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return vt::text::fromGbk(QByteArray(data, size));
+            return vt::text::fromGbk(QByteArrayView(data, size));
     return QString::fromLatin1(data, size);
 }
 
@@ -270,15 +285,15 @@ AddressParts splitAddress(const QString& address)
 {
     AddressParts a;
     a.full = address;
-    QString rest = address;
+    QStringView rest = address;
     a.province = takePiece(rest);
     a.city = takePiece(rest);
     a.district = takePiece(rest);
-    a.street = rest;
-    for (const QString& mark : {QStringLiteral("街道"), QStringLiteral("镇"), QStringLiteral("乡")}) {
-        const int i = rest.indexOf(mark);
+    a.street = rest.size() == address.size() ? address : rest.toString();
+    for (QStringView mark : {u"街道", u"镇", u"乡"}) {
+        const qsizetype i = rest.indexOf(mark);
         if (i >= 0) {
-            a.town = rest.left(i + mark.size());
+            a.town = rest.left(i + mark.size()).toString();
             break;
         }
     }
@@ -289,13 +304,13 @@ AddressParts splitReplacementAddress(const QString& address)
 {
     AddressParts a;
     a.full = replaceFirst(address, QStringLiteral("   "), QString());
-    QString rest = a.full;
+    QStringView rest = a.full;
     a.province = takePiece(rest);
     a.city = takePiece(rest);
     a.district = takePiece(rest);
-    const int blank = rest.indexOf(u' ');
-    a.town = blank < 0 ? QString() : rest.left(blank);
-    a.street = replaceFirst(rest, QStringLiteral(" "), QString());
+    const qsizetype blank = rest.indexOf(u' ');
+    a.town = blank < 0 ? QString() : rest.left(blank).toString();
+    a.street = replaceFirst(rest.toString(), QStringLiteral(" "), QString());
     return a;
 }
 
@@ -359,7 +374,7 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
     // freight column then stands two places further on.
     const QString freightTitle = QStringLiteral("买家应付邮费");
     const int shift = (header > 6 && csv.field(6) == freightTitle && csv.field(4) != freightTitle) ? 2 : 0;
-    records->reserve(gbk.count('\n') + 1); // at most a record a line: the list never grows
+    records->reserve(lineCount(gbk));
     while (csv.next()) {
         const int line = csv.line();
         QString fault;
@@ -433,7 +448,7 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
     if (!readHeader(csv, QStringLiteral("宝贝报表文件是空的！"), error))
         return false;
     const qsizetype header = csv.size();
-    records->reserve(gbk.count('\n') + 1);
+    records->reserve(lineCount(gbk));
     while (csv.next()) {
         QString fault;
         if (!checkFieldCount(csv.line(), csv.size(), header, 9, &fault))
@@ -477,9 +492,38 @@ const char16_t* const kColumnNames[ColumnCount] = {
     u"数量", u"message", u"单价", u"商家编码", u"退款"};
 static_assert(ColumnCount <= 64, "a row's columns are kept in one 64-bit set");
 
+// A column's value: a text, a whole number, a date-time (bound as its date-time number) or
+// NULL. Lighter than a QVariant, as a row is built for every record.
+struct Value {
+    enum Kind : quint8 { Null, Text, Number, Time };
+    Kind kind = Null;
+    qint64 number = 0;
+    QString text;
+    std::optional<QDateTime> time;
+
+    Value() = default;
+    Value(const QString& s) : kind(Text), text(s) {}
+    Value(QString&& s) : kind(Text), text(std::move(s)) {}
+    Value(int n) : kind(Number), number(n) {}
+    Value(bool b) : kind(Number), number(b ? 1 : 0) {}
+    explicit Value(const QDateTime& t) : kind(t.isValid() ? Time : Null), time(t) {}
+
+    QString toString() const
+    {
+        switch (kind) {
+        case Text: return text;
+        case Number: return QString::number(number);
+        case Time: return time->toString(Qt::ISODate);
+        default: return {};
+        }
+    }
+    qint64 toLongLong() const { return kind == Number ? number : kind == Text ? text.toLongLong() : 0; }
+};
+
 struct Row {
     quint64 set = 0;
-    std::vector<std::pair<Col, QVariant>> values; // in the order they were put
+    std::vector<std::pair<Col, Value>> values; // in the order they were put
+    std::array<quint8, ColumnCount> at;        // place in values of each column of the set
 
     void clear()
     {
@@ -487,29 +531,28 @@ struct Row {
         values.clear();
     }
     bool has(Col c) const { return set & (quint64(1) << c); }
-    void put(Col c, QVariant v)
+    void put(Col c, Value v)
     {
         if (has(c)) {
-            for (auto& e : values)
-                if (e.first == c)
-                    e.second = std::move(v);
+            values[at[size_t(c)]].second = std::move(v);
             return;
         }
+        at[size_t(c)] = quint8(values.size());
         values.emplace_back(c, std::move(v));
         set |= quint64(1) << c;
     }
-    const QVariant& value(Col c) const
+    const Value& value(Col c) const
     {
-        static const QVariant none;
-        if (has(c))
-            for (const auto& e : values)
-                if (e.first == c)
-                    return e.second;
-        return none;
+        static const Value none;
+        return has(c) ? values[at[size_t(c)]].second : none;
     }
     // Later values replace earlier ones, as an update of the stored row would.
     void merge(const Row& other)
     {
+        if (!set) {
+            *this = other;
+            return;
+        }
         for (const auto& e : other.values)
             put(e.first, e.second);
     }
@@ -542,10 +585,9 @@ private:
         for (const auto& [column, source] : kSameValue) {
             if (!r.has(column) || !r.has(source))
                 continue;
-            const QVariant& a = r.value(column);
-            const QVariant& b = r.value(source);
-            if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString
-                && *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData()))
+            const Value& a = r.value(column);
+            const Value& b = r.value(source);
+            if (a.kind == Value::Text && b.kind == Value::Text && a.text == b.text)
                 shared |= quint64(1) << column;
         }
         return shared;
@@ -592,10 +634,12 @@ private:
             if (shared & (quint64(1) << e.first))
                 continue;
             const int index = p.param[size_t(e.first)];
-            switch (e.second.typeId()) {
-            case QMetaType::QString: p.st.bind(index, *static_cast<const QString*>(e.second.constData())); break;
-            case QMetaType::Int: p.st.bind(index, e.second.toInt()); break;
-            default: p.st.bind(index, e.second);
+            const Value& value = e.second;
+            switch (value.kind) {
+            case Value::Text: p.st.bind(index, value.text); break;
+            case Value::Number: p.st.bind(index, value.number); break;
+            case Value::Time: p.st.bind(index, *value.time); break;
+            case Value::Null: p.st.bind(index, nullptr); break;
             }
         }
         if (id)
@@ -607,7 +651,7 @@ private:
     std::map<std::pair<quint64, quint64>, Prepared> inserts_, updates_;
 };
 
-QVariant timeValue(const QString& text)
+Value timeValue(const QString& text)
 {
     QDateTime t = vt::text::parseDateTimeText(text);
     for (const char* f : {"yyyy/M/d H:mm:ss", "yyyy/M/d H:mm", "yyyy-M-d H:mm"}) {
@@ -615,15 +659,18 @@ QVariant timeValue(const QString& text)
             break;
         t = QDateTime::fromString(text, QString::fromLatin1(f));
     }
-    return t.isValid() ? QVariant(t) : QVariant();
+    return t.isValid() ? Value(t) : Value();
 }
 
 // Text columns compare case-insensitively for ASCII (as the stored rows are looked up).
 QString noCaseKey(const QString& s)
 {
+    const auto upper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
+    if (std::none_of(s.cbegin(), s.cend(), upper))
+        return s;
     QString k = s;
     for (QChar& c : k)
-        if (c >= u'A' && c <= u'Z')
+        if (upper(c))
             c = QChar(c.unicode() + 32);
     return k;
 }
@@ -659,21 +706,19 @@ Target storedTarget(vt::db::Statement& st)
 struct OrderFacts {
     QString title;
     bool printed = false, done = false;
-    QVariant printime;
+    Value printime;
 };
 
 OrderFacts orderFacts(const OrderRecord& o, const ReportStoreOptions& options)
 {
     OrderFacts f;
     f.title = o.title;
-    if (options.shortName) {
-        const QString s = options.shortName(f.title);
-        if (!s.isEmpty())
-            f.title = s;
-    }
+    const QString s = options.shortNames.value(f.title);
+    if (!s.isEmpty())
+        f.title = s;
     f.printed = o.statu != QStringLiteral("等待发货") && o.statu != QStringLiteral("待付款");
     f.done = o.statu == QStringLiteral("已成功") || o.statu == QStringLiteral("已发货");
-    f.printime = f.printed ? timeValue(o.created) : QVariant();
+    f.printime = f.printed ? timeValue(o.created) : Value();
     return f;
 }
 
@@ -781,6 +826,8 @@ void findStoredIds(vt::db::Connection& conn, const QString& column, const QStrin
     using vt::db::Statement;
     QStringList wanted;
     QSet<QString> seen;
+    wanted.reserve(keys.size());
+    seen.reserve(keys.size());
     for (const QString& k : keys) {
         const QString key = noCaseKey(k);
         if (!ids->contains(key) && !seen.contains(key)) {
@@ -877,8 +924,11 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
     // keep their oid, so the oids are looked up once before the orders; order numbers may change
     // with the orders and are looked up after them.
     QHash<QString, qint64> storedByOid, storedByOrderNo;
+    freshByOid.reserve(orders.size());
+    freshByOrderNo.reserve(orders.size());
     {
         QStringList oids;
+        oids.reserve(orders.size());
         for (const OrderRecord& o : orders)
             for (int k = 1; k <= o.itemCount; ++k)
                 oids << (o.itemCount > 1 ? itemKey(o.tid, k) : o.tid);
@@ -905,7 +955,7 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
             if (index >= 0) {
                 const FreshRow& f = fresh[size_t(index)];
                 const OrderRecord& o = orders[f.order];
-                const auto current = [&f](Col c, const QVariant& given) {
+                const auto current = [&f](Col c, const Value& given) -> const Value& {
                     return f.changes.has(c) ? f.changes.value(c) : given;
                 };
                 t.index = index;
@@ -958,6 +1008,7 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
         // The order of each item row, and the oids of the item rows of orders with one row per
         // item, which are found by oid.
         QStringList numbers, oids;
+        numbers.reserve(items.size());
         for (const ItemRecord& it : items)
             numbers << it.tid;
         findStoredIds(conn, QStringLiteral("订单号"), numbers, &storedByOrderNo);

@@ -2,6 +2,7 @@
 // The shop platform's order report and item report (GBK CSV): the header checks, the readers that
 // turn the bytes into records, and the store step that writes them to shou in one transaction.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -76,7 +77,7 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
 
 struct ReportStoreOptions {
     QString channel;                                  // type of the current shop
-    std::function<QString(const QString&)> shortName; // 使用简称: short name of a title, or empty
+    QHash<QString, QString> shortNames;               // 使用简称: short name of each goods title
     QStringList propsFilterWords;                      // 规格属性过滤词
     // Called for each record begun with the progress text; returning false stops the import
     // (nothing of it stays stored).

@@ -154,13 +154,9 @@ void TMyThread::Execute()
     opt.channel = s.channel;
     opt.propsFilterWords = s.options.filterWords;
     if (s.options.shortNames) {
-        const QList<vt::editing::GoodsItem> goods = s.goods;
-        opt.shortName = [goods](const QString& title) {
-            for (const vt::editing::GoodsItem& g : goods)
-                if (g.title == title)
-                    return g.shortName;
-            return QString();
-        };
+        // The first goods row of a title counts.
+        for (auto g = s.goods.crbegin(); g != s.goods.crend(); ++g)
+            opt.shortNames.insert(g->title, g->shortName);
     }
     opt.progress = progressReporter();
     const vt::transfer::ReportStoreResult r = vt::transfer::storePlatformReports(db, orders, items, opt);

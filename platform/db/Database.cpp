@@ -216,8 +216,12 @@ DbError sqliteError(sqlite3* db, const QString& context)
 {
     if (!db)
         return notOpen();
-    const int code = sqlite3_errcode(db) & 0xff;
-    QString detail = QString::fromUtf8(sqlite3_errmsg(db));
+    return resultError(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), context);
+}
+
+DbError resultError(int rc, QString detail, const QString& context)
+{
+    const int code = rc & 0xff;
     if (!context.isEmpty())
         detail = context + QStringLiteral(": ") + detail;
     QString summary;

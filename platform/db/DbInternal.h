@@ -8,6 +8,8 @@ namespace vt::db::detail {
 // The failure SQLite reports on db: a Chinese summary chosen by its result code, its own text
 // (after the context, when given) as detail.
 DbError sqliteError(sqlite3* db, const QString& context = {});
+// The same for a result code and SQLite's text for it.
+DbError resultError(int rc, QString detail, const QString& context = {});
 [[noreturn]] void fail(sqlite3* db, const QString& context = {});
 DbError notOpen();
 void bindValue(sqlite3_stmt* st, int index, const QVariant& v);

@@ -1,6 +1,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/DbInternal.h"
 
+#include <QStringEncoder>
 #include <cmath>
 
 namespace vt::db {
@@ -35,6 +36,7 @@ Statement::Statement(Connection& conn, const QString& sql, Dialect dialect)
         throw notOpen();
     sql_ = dialect == Dialect::Jet ? conn.translate(sql) : sql;
     st_ = prepareOne(conn.handle(), sql_.toUtf8(), SQLITE_PREPARE_PERSISTENT);
+    texts_.resize(size_t(sqlite3_bind_parameter_count(st_)));
     const int n = sqlite3_column_count(st_);
     for (int c = 0; c < n; ++c) {
         const QString name = QString::fromUtf8(sqlite3_column_name(st_, c));
@@ -58,6 +60,7 @@ Statement& Statement::operator=(Statement&& other) noexcept
         st_ = std::exchange(other.st_, nullptr);
         sql_ = std::move(other.sql_);
         names_ = std::move(other.names_);
+        texts_ = std::move(other.texts_);
         exact_ = std::move(other.exact_);
         lower_ = std::move(other.lower_);
         params_ = std::move(other.params_);
@@ -113,17 +116,38 @@ void Statement::beforeBind()
         reset();
 }
 
+// A bind holds SQLite's own lock and its failure is told by its result code alone, so no
+// second lock is taken per value.
 #define VT_BIND(call)                                                                       \
     do {                                                                                    \
         beforeBind();                                                                       \
-        DbLock lock(st_);                                                                   \
-        if ((call) != SQLITE_OK)                                                            \
-            fail(sqlite3_db_handle(st_), QStringLiteral("parameter %1").arg(index));        \
+        if (const int rc = (call); rc != SQLITE_OK)                                         \
+            throw resultError(rc, QString::fromUtf8(sqlite3_errstr(rc)),                    \
+                              QStringLiteral("parameter %1").arg(index));                   \
     } while (0)
+
+// Texts up to this many characters are encoded into the parameter's own buffer.
+constexpr qsizetype kKeptTextChars = 4096;
+
+int Statement::bindKeptText(int index, QStringView text)
+{
+    if (index < 1 || size_t(index) > texts_.size() || text.size() > kKeptTextChars)
+        return bindText(st_, index, text);
+    QByteArray& buf = texts_[size_t(index - 1)];
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype room = utf8.requiredSpace(text.size()) + 1;
+    if (buf.size() < room)
+        buf.resize(qMax(room, qsizetype(64)));
+    char* begin = buf.data();
+    char* end = utf8.appendToBuffer(begin, text);
+    // The buffer stays untouched until this parameter is bound again, which is after the run
+    // that reads it has been reset.
+    return sqlite3_bind_text64(st_, index, begin, sqlite3_uint64(end - begin), SQLITE_STATIC, SQLITE_UTF8);
+}
 
 Statement& Statement::bind(int index, const QString& value)
 {
-    VT_BIND(bindText(st_, index, value));
+    VT_BIND(bindKeptText(index, value));
     return *this;
 }
 

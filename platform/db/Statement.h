@@ -30,6 +30,7 @@
 #include <concepts>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -116,6 +117,7 @@ public:
 
 private:
     Statement& bindInteger(int index, qint64 value);
+    int bindKeptText(int index, QStringView text);
     int needParameter(const QString& name) const;
     int needColumn(const QString& name) const;
     int readable(int column) const;
@@ -126,6 +128,9 @@ private:
     sqlite3_stmt* st_ = nullptr;
     QString sql_;
     QStringList names_;
+    // UTF-8 of each text parameter, kept by the statement until its next bind so that SQLite
+    // reads it in place; the buffers are reused from row to row.
+    std::vector<QByteArray> texts_;
     QHash<QString, int> exact_, lower_;
     mutable QHash<QString, int> params_;   // parameter name as given -> index
     bool running_ = false;     // stepped, rows pending

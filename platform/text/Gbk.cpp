@@ -43,7 +43,7 @@ bool isAscii(const QString& s)
 
 } // namespace
 
-QString fromGbk(const QByteArray& bytes)
+QString fromGbk(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return QString();

@@ -5,7 +5,7 @@
 
 namespace vt::text {
 
-QString fromGbk(const QByteArray& bytes);
+QString fromGbk(QByteArrayView bytes);
 QByteArray toGbk(const QString& text);
 // Length of a text in GBK bytes, as the original counted offsets.
 int gbkLength(const QString& text);

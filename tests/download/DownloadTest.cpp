@@ -5,7 +5,9 @@
 #include "download/Relay.h"
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
+#include "editing/EditingSlice.h"
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
@@ -23,8 +25,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <condition_variable>
 #include <future>
-#include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace vt::download;
 
@@ -51,18 +55,41 @@ QString now(int minutesAgo = 0)
     return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
 }
 
-// Puts `step` in place of the merge worker's contents step; on leaving, stops the workers
-// before taking it away, so they end before whatever the step uses.
-class ContentsStepHook {
+// Holds the run lock of the merge and contents runs from a thread of its own, as a run of the
+// window in progress does, until release() or the end of the scope.
+class RunInProgress {
 public:
-    explicit ContentsStepHook(std::function<void(TMyThreadb*)> step) { TMyThreadb::ContentsStep = std::move(step); }
-    ~ContentsStepHook()
+    RunInProgress()
     {
-        Form1->StopDownloadWorkers();
-        TMyThreadb::ContentsStep = nullptr;
+        std::promise<void> held;
+        auto taken = held.get_future();
+        holder_ = std::thread([this, held = std::move(held)]() mutable {
+            std::unique_lock lock(EditingSlice::RunLock());
+            held.set_value();
+            std::unique_lock wait(m_);
+            cv_.wait(wait, [this] { return released_; });
+        });
+        taken.wait();
     }
-    ContentsStepHook(const ContentsStepHook&) = delete;
-    ContentsStepHook& operator=(const ContentsStepHook&) = delete;
+    ~RunInProgress()
+    {
+        release();
+        holder_.join();
+    }
+    void release()
+    {
+        std::lock_guard l(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+    RunInProgress(const RunInProgress&) = delete;
+    RunInProgress& operator=(const RunInProgress&) = delete;
+
+private:
+    std::thread holder_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool released_ = false;
 };
 
 class DownloadTest : public ::testing::Test {
@@ -298,7 +325,9 @@ TEST_F(DownloadTest, APeerThatNeverAnswersCountsAsAFailedRequest)
 
 TEST_F(DownloadTest, FailedDetailRequestKeepsTheWindowButCompletesTheDownload)
 {
-    relay->reply("order.jsp", tradesPage({"4001"}));
+    // One recipient with one mobile number throughout: her orders are hers to merge.
+    const QString mobile = ",\"receiver_mobile\":\"13800000000\"";
+    relay->reply("order.jsp", tradesPage({"4001"}, false, mobile));
     EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
     const QString last = shop("lasttime");
 
@@ -308,15 +337,10 @@ TEST_F(DownloadTest, FailedDetailRequestKeepsTheWindowButCompletesTheDownload)
     Form1->ADOTable1.requery();
     Form1->NewOrdersPending = 0;
     Form1->CheckBox47->setChecked(true);
-    QStringList merged;
-    struct Unhook {
-        ~Unhook() { TMyThreadb::MergeStep = nullptr; }
-    } unhook;
-    TMyThreadb::MergeStep = [&merged](TMyThreadb*, const QString& status) { merged << status; };
     relay->clear();
     relay->replyStatus("orderfu.jsp", 500);
     relay->replyStatus("orderfu.jsp", 500);
-    QString p = tradesPage({"4002", "4003", "4004"});
+    QString p = tradesPage({"4002", "4003", "4004"}, false, mobile);
     p.replace("\"tid\":\"4003\"", "\"tid\":\"4003\",\"seller_flag\":2");
     relay->reply("orderi.jsp", p);
     relay->reply("orderi.jsp", tradesPage({}));
@@ -327,8 +351,12 @@ TEST_F(DownloadTest, FailedDetailRequestKeepsTheWindowButCompletesTheDownload)
     EXPECT_EQ(shop("lasttime"), last);
     EXPECT_EQ(shop("firsttime"), windowStart());
     EXPECT_EQ(Form1->NewOrdersPending, 1);
-    EXPECT_EQ(merged, QStringList({"等待发货"}));
     EXPECT_EQ(orders(), 2);
+    // The merge ran: the new order and the earlier one of the same recipient are one order now.
+    EXPECT_EQ(db.scalar("select count(distinct tid) from shou").toInt(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from shou where gid=3 and 姓名='已合并'").toInt(), 1);
+    // The contents text ran after it on every row.
+    EXPECT_EQ(db.scalar("select count(*) from shou where ifnull(内件信息,'') in ('','-')").toInt(), 0);
     EXPECT_TRUE(Form1->ADOQuery1.active());
     EXPECT_EQ(Form1->ADOQuery1.recordCount(), 2);
     // The failure stays on screen with its OK button once the merge worker is done.
@@ -462,24 +490,18 @@ TEST_F(DownloadTest, ExitWhileAPageIsAwaitedKeepsTheStoredPagesAndMovesNoWindow)
 
 TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
 {
-    // A contents step that runs until the program closes.
-    std::atomic<bool> sawStop{false};
-    std::atomic<bool> entered{false};
-    // Declared after the flags the hook uses, so the workers end before they go.
-    const ContentsStepHook hook([&](TMyThreadb* w) {
-        entered = true;
-        QElapsedTimer t;
-        t.start();
-        while (!w->isInterruptionRequested() && t.elapsed() < 10000)
-            QThread::msleep(10);
-        sawStop = w->isInterruptionRequested();
-    });
+    // Another run holds the database: the merge worker waits for it with the window shown.
+    RunInProgress run;
     relay->reply("order.jsp", tradesPage({"5101"}));
     Form1->SpeedButton10->click();
     waitFor(Form1->DownloadThread.get());
     ASSERT_NE(Form1->MergeThread.get(), nullptr);
-    ASSERT_TRUE(waitForFlag(entered));
+    QElapsedTimer timer;
+    timer.start();
+    while (!Form14->isVisible() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(Form14->isVisible());
+    EXPECT_FALSE(Form1->MergeThread->isFinished());
 
     // 下载 again while the merge worker still runs: ignored.
     TMyThreada* first = Form1->DownloadThread.get();
@@ -488,8 +510,13 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     EXPECT_EQ(Form1->DownloadThread.get(), first);
     EXPECT_EQ(relay->server().requestCount(), 0);
 
+    // Stopped while it waits: it ends once the other run lets go, and closes the window.
+    std::thread releaser([&run] {
+        QThread::msleep(300);
+        run.release();
+    });
     Form1->StopDownloadWorkers();
-    EXPECT_TRUE(sawStop);
+    releaser.join();
     EXPECT_TRUE(Form1->MergeThread->isFinished());
     EXPECT_FALSE(Form14->isVisible());
     EXPECT_EQ(orders(), 1);
@@ -536,21 +563,23 @@ TEST(DownloadWindow, HoursAndMinutesAreCheckedBeforeUse)
 
 TEST_F(DownloadTest, AWorkerFreedWhileItWaitsForTheWindowEndsWithoutDeadlock)
 {
-    std::atomic<bool> entered{false};
-    // A contents step that keeps handing work to the GUI thread until it is asked to stop.
-    const ContentsStepHook hook([&](TMyThreadb* w) {
-        entered = true;
-        while (!w->isInterruptionRequested())
-            vt::ui::runOnGuiThread([] { QThread::msleep(1); });
-    });
+    // The worker waits for another run, then hands its end to the GUI thread while that thread
+    // is freeing it.
+    RunInProgress run;
     relay->reply("order.jsp", tradesPage({"5201"}));
     Form1->SpeedButton10->click();
     waitFor(Form1->DownloadThread.get());
-    ASSERT_TRUE(waitForFlag(entered));
+    ASSERT_NE(Form1->MergeThread.get(), nullptr);
+    ASSERT_FALSE(Form1->MergeThread->isFinished());
+    std::thread releaser([&run] {
+        QThread::msleep(300);
+        run.release();
+    });
     QElapsedTimer timer;
     timer.start();
     Form1->MergeThread.reset();
     Form1->DownloadThread.reset();
+    releaser.join();
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(orders(), 1);
 }

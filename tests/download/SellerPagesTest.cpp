@@ -190,7 +190,7 @@ TEST_F(SellerOrderStoreTest, StoresRowsAndUpdatesThemInPlace)
     o.lines = {{"555001", "12.00", "2", "已确认收货", QString(), "99.00", {"红"}},
                {"555002", "30.5", "1", "未发货", QString(), "99.00", {}}};
     SoldListSnapshot snap = readSoldList(vt::test::soldListPage({{"900", 3, {"M1", "M2"}}}, "1"));
-    SellerOrderStore store{&q, [](const QString& t) { return t == "夏季T恤" ? QStringLiteral("T恤") : QString(); }};
+    SellerOrderStore store{&q, {{"夏季T恤", "T恤"}}};
     QString pay;
     ASSERT_TRUE(store.store(readOrderPage(vt::test::detailPage(o)), "900", 3, snap, &pay));
     EXPECT_EQ(pay, "2024-03-01 10:05:00");

@@ -156,6 +156,37 @@ TEST_F(DbStatement, RunsCountChangesAndStartOverWithEmptyParameters)
     EXPECT_EQ(native.columnName(0), QStringLiteral("tid"));
 }
 
+// Texts are handed to SQLite from buffers the statement reuses: a parameter bound again with a
+// shorter, longer or very long text, twice in one run, or while rows are being read stores and
+// finds exactly the text bound last.
+TEST_F(DbStatement, TextsKeepTheirValueWhenTheirParameterIsReused)
+{
+    const QString longText = QString(5000, QChar(u'棉')) + QStringLiteral("end");
+    const QStringList texts = {QStringLiteral("a fairly long first text 一二三四五六七八九十"), QStringLiteral("b"),
+                               QString(), longText, QStringLiteral("短"), QString(300, QChar(u'x')), kNul};
+    Statement ins(c, "insert into v (k,x) values (?1,?2)", Statement::Dialect::Native);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        ins.bind(2, QStringLiteral("replaced before the run"));
+        ins.bind(1, QString::number(i)).bind(2, texts[i]);
+        ASSERT_EQ(ins.exec(), 1);
+    }
+    Statement sel(c, "select x from v where k=?1", Statement::Dialect::Native);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        sel.bind(1, QString::number(i));
+        ASSERT_TRUE(sel.next()) << i;
+        EXPECT_EQ(sel.asString(0), texts[i].isNull() ? QString("") : texts[i]) << i;
+        sel.reset();
+    }
+
+    // A text bound for a query that returns several rows is read by every step.
+    Statement many(c, "select k from v where x<>?1 order by id", Statement::Dialect::Native);
+    many.bind(1, QStringLiteral("b"));
+    QStringList keys;
+    while (many.next())
+        keys << many.asString(0);
+    EXPECT_EQ(keys, (QStringList{"0", "2", "3", "4", "5", "6"}));
+}
+
 TEST_F(DbStatement, FailuresThrowAndLeaveTheStatementUsable)
 {
     c.execNative("create unique index v_k on v (k)");
@@ -166,6 +197,13 @@ TEST_F(DbStatement, FailuresThrowAndLeaveTheStatementUsable)
     EXPECT_EQ(ins.bind(":k", "100%棉").exec(), 1);
     EXPECT_THROW(ins.bind(":nosuch", 1), DbError);
     EXPECT_THROW(ins.bind(3, 1), DbError);
+    try {
+        ins.bind(3, QStringLiteral("李"));
+        ADD_FAILURE() << "a text bound past the last parameter was taken";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.summary(), QStringLiteral("数据库语句的参数有误。"));
+        EXPECT_TRUE(e.detail().startsWith(QStringLiteral("parameter 3: "))) << e.detail().toStdString();
+    }
 
     // Hostile texts are values, never statement text.
     Statement find(c, "select count(*) from v where k=:k");

@@ -168,7 +168,7 @@ TEST(HistoryValues, ValueListsPerCategory)
     s.areaConditions = {"不含-北京"};
     // Two express tabs of one carrier, then its freight tab.
     s.courierTabs = {"顺丰标快", "顺丰特惠", "中通快递", "顺丰快运"};
-    s.carrierOf = [](const QString& n) { return n.startsWith("顺丰") ? QString("顺丰") : QString("中通"); };
+    s.carriers = {{"顺丰标快", "顺丰"}, {"顺丰特惠", "顺丰"}, {"中通快递", "中通"}, {"顺丰快运", "顺丰"}};
     EXPECT_EQ(historyValueList("店铺", s), QStringList({"全部", "店A", "店B"}));
     EXPECT_EQ(historyValueList("快递类别", s), QStringList({"全部", "顺丰标快", "中通", "顺丰快运"}));
     EXPECT_EQ(historyValueList("到达省份", s), QStringList({"全部", "包含-浙江"}));
