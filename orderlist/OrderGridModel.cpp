@@ -60,10 +60,20 @@ void OrderGridModel::open(vt::db::Dataset& list)
         const int n = list.recordCount();
         ids_.reserve(n);
         idRow_.reserve(n);
-        for (list.first(); !list.eof(); list.next()) {
-            const qint64 id = list.value(QStringLiteral("id")).toLongLong();
-            idRow_.insert(id, int(ids_.size()));
-            ids_.append(id);
+        // The key column is looked up once; its values are read by position, row by row.
+        const int idField = list.fieldIndex(QStringLiteral("id"));
+        if (idField >= 0 && !list.editing()) {
+            for (int r = 1; r <= n; ++r) {
+                const qint64 id = list.valueAt(r, idField).toLongLong();
+                idRow_.insert(id, int(ids_.size()));
+                ids_.append(id);
+            }
+        } else {
+            for (list.first(); !list.eof(); list.next()) {
+                const qint64 id = list.value(QStringLiteral("id")).toLongLong();
+                idRow_.insert(id, int(ids_.size()));
+                ids_.append(id);
+            }
         }
         rows_.resize(ids_.size());
         list.first();

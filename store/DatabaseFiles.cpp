@@ -68,6 +68,9 @@ CompactResult compactWorkingDatabase(const QString& programFolder)
         src.setMarkUse(false);
         if (src.open(orderPath)) {
             try {
+                // The copy gets the source's page cache: one pass over the pages needs no more
+                // than SQLite's default.
+                const db::DefaultPageCache cache(src);
                 // The copy is owner-only before the first page goes into it.
                 if (!db::createOwnerOnly(copyPath))
                     throw db::DbError(QStringLiteral("cannot create %1").arg(copyPath));

@@ -18,6 +18,7 @@ using namespace detail;
 namespace {
 
 constexpr qint64 kDayMs = 86400000;
+constexpr qint64 kDefaultCacheSize = -2000; // SQLite's own: about 2 MB
 const QDate kEpoch(1899, 12, 30);
 
 qint64 floorDiv(qint64 a, qint64 b)
@@ -66,7 +67,16 @@ bool valueToMs(sqlite3_value* v, qint64* ms)
 
 void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    sqlite3_result_double(ctx, toOleDate(QDateTime::currentDateTime()));
+    // A statement calls this once per row: the local time of a millisecond already converted is
+    // taken again instead of reading the time zone for every row.
+    thread_local qint64 lastMs = -1;
+    thread_local double lastValue = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms != lastMs) {
+        lastValue = toOleDate(QDateTime::fromMSecsSinceEpoch(ms));
+        lastMs = ms;
+    }
+    sqlite3_result_double(ctx, lastValue);
 }
 
 void fnDate(sqlite3_context* ctx, int, sqlite3_value**)
@@ -824,6 +834,28 @@ QStringList Connection::columns(const QString& table)
     if (rc != SQLITE_DONE)
         fail(db_);
     return out;
+}
+
+DefaultPageCache::DefaultPageCache(Connection& c) : c_(c)
+{
+    std::lock_guard lock(c_.mutex_);
+    sqlite3* db = c_.handle();
+    if (!db)
+        return;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA main.cache_size", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        size_ = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    if (size_ != 0 && size_ != kDefaultCacheSize)
+        changed_ = sqlite3_exec(db, "PRAGMA main.cache_size=-2000", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+DefaultPageCache::~DefaultPageCache()
+{
+    std::lock_guard lock(c_.mutex_);
+    if (changed_ && c_.handle())
+        sqlite3_exec(c_.handle(), QByteArray("PRAGMA main.cache_size=" + QByteArray::number(size_)).constData(), nullptr,
+                     nullptr, nullptr);
 }
 
 qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }

@@ -111,6 +111,7 @@ public:
 private:
     friend class Dataset;
     friend class Statement;
+    friend class DefaultPageCache;
     bool openWith(const QString& path, int flags, bool validate, QString* error);
     void closeHandle();
     bool markUse_ = true;
@@ -139,6 +140,23 @@ public:
 private:
     Connection& c_;
     bool done_ = false;
+};
+
+// Gives the connection's main file SQLite's default page cache while it lives, and the
+// connection's own size back afterwards. For statements that pass over their pages once (a
+// compacting copy, bulk updates and deletes): the large cache kept for sorting the order list
+// would allocate fresh memory for every page they touch and hold it until the commit.
+class DefaultPageCache {
+public:
+    explicit DefaultPageCache(Connection& c);
+    ~DefaultPageCache();
+    DefaultPageCache(const DefaultPageCache&) = delete;
+    DefaultPageCache& operator=(const DefaultPageCache&) = delete;
+
+private:
+    Connection& c_;
+    qint64 size_ = 0;
+    bool changed_ = false;
 };
 
 // Quotes a text as an SQL literal ('O''Brien'); the one helper for values that cannot be bound.

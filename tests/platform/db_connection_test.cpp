@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -171,6 +172,46 @@ TEST_F(DbConnection, PurgeStatementKeepsRowsWithinTheHours)
     c.exec("insert into shou (outb,printime) values (1,:t)", {{"t", hour.addSecs(-100 * 3600)}});         // not archived
     EXPECT_EQ(c.exec("delete from shou where outb=2 and datediff('h',printime,Now())>24"), 1);
     EXPECT_EQ(c.scalar("select group_concat(id) from shou").toString(), QStringLiteral("2,3"));
+}
+
+TEST_F(DbConnection, NowIsTheLocalTimeOnEveryRowOfAStatement)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("now.dba")));
+    c.execNative("create table t (id integer primary key, at real)");
+    c.execNative("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) insert into t (id) select i from n");
+    const double before = toOleDate(QDateTime::currentDateTime());
+    EXPECT_EQ(c.exec("update t set at=Now()"), 5000);
+    const double after = toOleDate(QDateTime::currentDateTime());
+    EXPECT_EQ(c.scalar("select count(*) from t where at is null or at<:a or at>:b", {{"a", before}, {"b", after}}).toInt(), 0);
+    // Later statements see a later time.
+    QThread::msleep(20);
+    EXPECT_GT(c.scalar("select Now()").toDouble(), after);
+}
+
+TEST_F(DbConnection, DefaultPageCacheGivesTheConnectionItsOwnSizeBack)
+{
+    Connection c;
+    ASSERT_TRUE(c.create(file("cache.dba")));
+    auto size = [&] { return c.scalar("PRAGMA cache_size").toLongLong(); };
+    const qint64 own = size();
+    ASSERT_LT(own, -2000); // the large cache every connection gets for sorting
+    {
+        const DefaultPageCache small(c);
+        EXPECT_EQ(size(), -2000);
+    }
+    EXPECT_EQ(size(), own);
+    // A failing statement inside leaves the connection's own size behind as well.
+    try {
+        const DefaultPageCache small(c);
+        c.execNative("insert into missing values (1)");
+        FAIL() << "the statement should fail";
+    } catch (const DbError&) {
+    }
+    EXPECT_EQ(size(), own);
+    // On a closed connection it does nothing.
+    c.close();
+    const DefaultPageCache none(c);
 }
 
 TEST_F(DbConnection, CopiesRowsBetweenFilesThroughInClause)
