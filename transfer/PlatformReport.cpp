@@ -793,32 +793,6 @@ struct FreshRow {
     Row changes;
 };
 
-// Runs the import's statements with a page cache of SQLite's default size and gives the
-// connection its own size back afterwards. The connection's large cache suits sorting the order
-// list; here it would hold every page written until the commit, which then costs more than the
-// reads it saves.
-class SmallPageCache {
-public:
-    explicit SmallPageCache(vt::db::Connection& c) : c_(c)
-    {
-        vt::db::Statement st(c_, QStringLiteral("PRAGMA cache_size"), vt::db::Statement::Dialect::Native);
-        if (st.next())
-            size_ = st.asInteger(0);
-        c_.execNative(QStringLiteral("PRAGMA cache_size=-2000"));
-    }
-    ~SmallPageCache()
-    {
-        try {
-            c_.execNative(QStringLiteral("PRAGMA cache_size=%1").arg(size_));
-        } catch (const vt::db::DbError&) {
-        }
-    }
-
-private:
-    vt::db::Connection& c_;
-    qint64 size_ = -2000;
-};
-
 // The first stored row (lowest id) of each key of a text column, looked up for many keys with a
 // few statements. Keys are compared as the column compares them (ASCII case ignored).
 void findStoredIds(vt::db::Connection& conn, const QString& column, const QStringList& keys, QHash<QString, qint64>* ids)
@@ -897,7 +871,9 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
 {
     using vt::db::Statement;
     ReportStoreResult result;
-    SmallPageCache cache(conn);
+    // SQLite's default page cache: the connection's large one suits sorting the order list, but
+    // here it would hold every page written until the commit.
+    const vt::db::DefaultPageCache cache(conn);
     vt::db::Transaction tx(conn);
     // Rows are found by their oid; older order files lack the index.
     conn.execNative(QStringLiteral("CREATE INDEX IF NOT EXISTS shou_oid ON shou (oid)"));
