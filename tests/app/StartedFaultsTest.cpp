@@ -48,20 +48,13 @@
 
 #include <functional>
 #include <memory>
+#include "tests/support/WaitUntil.h"
+
+using vt::test::waitUntil;
 
 using vt::test::HttpReply;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::processEvents();
-    return done();
-}
 
 QStringList& qtWarnings()
 {
@@ -98,12 +91,7 @@ protected:
         qInstallMessageHandler(previous);
         if (HasFatalFailure())
             return;
-        Form1->show();
-        QApplication::processEvents();
-        // The window as a 1024 x 768 screen holds it, whatever the start made of it.
-        Form1->setWindowState(Qt::WindowNoState);
-        Form1->resize(1024, 768);
-        QApplication::processEvents();
+        showAt1024x768();
     }
 
     void TearDown() override

@@ -82,6 +82,16 @@ protected:
         vt::ui::resetTerminated();
     }
 
+    // The main window shown as a 1024 x 768 screen holds it, whatever the start made of it.
+    static void showAt1024x768()
+    {
+        Form1->show();
+        QApplication::processEvents();
+        Form1->setWindowState(Qt::WindowNoState);
+        Form1->resize(1024, 768);
+        QApplication::processEvents();
+    }
+
     template <typename W>
     static void deleteWindow(W*& w)
     {

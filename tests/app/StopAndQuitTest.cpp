@@ -33,21 +33,14 @@
 
 #include <functional>
 #include <memory>
+#include "tests/support/WaitUntil.h"
+
+using vt::test::waitUntil;
 
 namespace {
 
 const QString kOnSale = QStringLiteral(
     R"({"items_onsale_get_response":{"items":{"item":[{"num_iid":1001,"title":"纯棉短袖T恤"},{"num_iid":1002,"title":"帆布包"}]}}})");
-
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    QApplication::processEvents();
-    return done();
-}
 
 // The wait window of a peer wait while one exists.
 vt::app::PeerWaitWindow* waitWindow()
@@ -77,10 +70,7 @@ protected:
         StartedProgram::SetUp();
         if (HasFatalFailure())
             return;
-        Form1->show();
-        Form1->setWindowState(Qt::WindowNoState);
-        Form1->resize(1024, 768);
-        QApplication::processEvents();
+        showAt1024x768();
     }
 
     void TearDown() override

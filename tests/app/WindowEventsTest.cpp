@@ -33,21 +33,14 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QUrlQuery>
+#include "tests/support/WaitUntil.h"
+
+using vt::test::waitUntil;
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::processEvents();
-    return done();
-}
 
 void pressTab(QTabBar* bar, int index)
 {
@@ -70,10 +63,7 @@ protected:
         StartedProgram::SetUp();
         if (HasFatalFailure())
             return;
-        Form1->show();
-        Form1->setWindowState(Qt::WindowNoState);
-        Form1->resize(1024, 768);
-        QApplication::processEvents();
+        showAt1024x768();
     }
 
     void TearDown() override

@@ -12,19 +12,14 @@
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include "tests/support/WaitUntil.h"
+
+using vt::test::waitUntil;
 
 using vt::test::HttpReply;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class HookBindings : public vt::test::StartedProgram {
 protected:

@@ -23,6 +23,9 @@
 #include <QUrlQuery>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include "tests/support/WaitUntil.h"
+
+using vt::test::waitUntil;
 
 using namespace vt::editing;
 using vt::test::HttpReply;
@@ -228,14 +231,6 @@ protected:
         delete Form8;
         delete Form1;
         Form1 = nullptr;
-    }
-    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
     // The next request of path that arrives (after `seen` of them), decoded.
     QUrlQuery nextQuery(const QByteArray& path, int seen)

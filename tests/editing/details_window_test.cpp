@@ -27,6 +27,9 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include "tests/support/WaitUntil.h"
+
+using vt::test::waitUntil;
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
@@ -70,14 +73,6 @@ protected:
         delete Form1;
         Form1 = nullptr;
         EXPECT_EQ(Form7, nullptr);
-    }
-    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
     void clickRow(int row)
     {

@@ -25,20 +25,14 @@
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include "tests/support/WaitUntil.h"
+
+using vt::test::waitUntil;
 
 using namespace vt::orderlist;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents();
-    return done();
-}
 
 struct Line {
     const char* tid;
