@@ -27,6 +27,7 @@
 #include "tests/support/FakeRelay.h"
 #include "tests/app/StartedProgram.h"
 #include "transfer/HistoryGrid.h"
+#include "tests/download/DownloadFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -218,13 +219,7 @@ protected:
         form->RadioGroup1->setItemIndex(2); // 极速接口
         form->ShopSession = kToken;
         form->IdHTTP1.setTimeouts(1000, 2000);
-        form->DateTimePicker1->setDate(QDate(2024, 3, 1));
-        form->ComboBox1->setCurrentText("00");
-        form->ComboBox2->setCurrentText("00");
-        form->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
-        form->ComboBox3->setCurrentText("23");
-        form->ComboBox4->setCurrentText("59");
-        form->ComboBox5->setCurrentIndex(0);
+        vt::test::setDownloadWindow(form);
         form->CheckBox47->setChecked(true);
         form->FilterChanged = 0;
         form->ForceFullDownload = 1;

@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include "tests/support/WaitUntil.h"
+#include "tests/download/DownloadFixture.h"
 
 using vt::test::waitUntil;
 
@@ -463,13 +464,7 @@ class DownloadingShop : public StartedWithRelay {
 TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
 {
     ASSERT_EQ(Form1->RadioGroup1->itemIndex(), 2);
-    Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
-    Form1->ComboBox1->setCurrentText("00");
-    Form1->ComboBox2->setCurrentText("00");
-    Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
-    Form1->ComboBox3->setCurrentText("23");
-    Form1->ComboBox4->setCurrentText("59");
-    Form1->ComboBox5->setCurrentIndex(0); // 等待发货
+    vt::test::setDownloadWindow(Form1);
     Form1->SpeedButton22->click();         // 查询
     pressTab(Form1->TabControl5, 1);       // 已打印
     ASSERT_EQ(Form1->TabControl5->currentIndex(), 1);

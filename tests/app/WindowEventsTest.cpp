@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QUrlQuery>
 #include "tests/support/WaitUntil.h"
+#include "tests/download/DownloadFixture.h"
 
 using vt::test::waitUntil;
 
@@ -95,13 +96,7 @@ protected:
     void downloadWindow()
     {
         Form1->SpeedButton1->click(); // 订单处理
-        Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
-        Form1->ComboBox1->setCurrentText("00");
-        Form1->ComboBox2->setCurrentText("00");
-        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
-        Form1->ComboBox3->setCurrentText("23");
-        Form1->ComboBox4->setCurrentText("59");
-        Form1->ComboBox5->setCurrentIndex(0); // 等待发货
+        vt::test::setDownloadWindow(Form1);
     }
 
     QString orders(const QString& column)
