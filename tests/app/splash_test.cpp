@@ -117,3 +117,20 @@ TEST(Splash, AHiddenSplashStaysHiddenAroundMessages)
     ASSERT_TRUE(showMessageAndClose(QStringLiteral("提示"), [] {}));
     EXPECT_TRUE(s.isHidden());
 }
+
+TEST(Splash, HandsOverOnTheFirstTickPastTheFullBarOnceLoginShows)
+{
+    TForm22 s;
+    LoginWindowAway login;
+    const int step = vt::ui::scaled(20);
+    for (int tick = 1; tick <= 9; ++tick) {
+        s.Timer1Timer();
+        EXPECT_FALSE(login.handedOver());
+    }
+    EXPECT_GT(s.Image2->width(), vt::ui::scaled(139));
+    EXPECT_LE(s.Image2->width(), vt::ui::scaled(139) + step);
+    s.LoginShown = 1;
+    s.Timer1Timer();
+    EXPECT_TRUE(login.handedOver());
+    EXPECT_FALSE(s.Timer1->isActive());
+}

@@ -1,11 +1,9 @@
-// Busy, progress, wait and splash windows.
+// Busy, progress and wait windows.
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
-#include "app/TForm22.h"
 #include "app/TForm3.h"
 #include "app/TForm30.h"
-#include "orderlist/TForm15.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -80,44 +78,6 @@ TEST(WaitWindow, CallerSetsCaptionAndHeight)
     w.ShowWait("正在压缩数据库...", vt::ui::scaled(50));
     EXPECT_EQ(w.height(), vt::ui::scaled(50));
     EXPECT_EQ(w.windowTitle(), "正在压缩数据库...");
-}
-
-// The login window the splash hands over to; the hand-over centres it on the screen.
-class LoginWindowAway {
-public:
-    LoginWindowAway()
-    {
-        Form15 = new TForm15;
-        Form15->move(kAway);
-    }
-    ~LoginWindowAway()
-    {
-        delete Form15;
-        Form15 = nullptr;
-    }
-    LoginWindowAway(const LoginWindowAway&) = delete;
-    LoginWindowAway& operator=(const LoginWindowAway&) = delete;
-    bool handedOver() const { return Form15->pos() != kAway; }
-
-private:
-    static constexpr QPoint kAway{-2000, -2000};
-};
-
-TEST(Splash, HandsOverOnTheFirstTickPastTheFullBarOnceLoginShows)
-{
-    TForm22 s;
-    LoginWindowAway login;
-    const int step = vt::ui::scaled(20);
-    for (int tick = 1; tick <= 9; ++tick) {
-        s.Timer1Timer();
-        EXPECT_FALSE(login.handedOver());
-    }
-    EXPECT_GT(s.Image2->width(), vt::ui::scaled(139));
-    EXPECT_LE(s.Image2->width(), vt::ui::scaled(139) + step);
-    s.LoginShown = 1;
-    s.Timer1Timer();
-    EXPECT_TRUE(login.handedOver());
-    EXPECT_FALSE(s.Timer1->isActive());
 }
 
 } // namespace
