@@ -98,18 +98,27 @@ QByteArray cleanEOrderReply(const QByteArray& gbk)
     return s;
 }
 
+// The number after "LogisticCode", when the reply holds a plausible one.
+static bool readLogisticCode(const QByteArray& s, ReplyFields* r)
+{
+    const qsizetype p = s.indexOf("LogisticCode");
+    if (p < 0)
+        return false;
+    const QString n = valueAt(s, p + 15, '"');
+    if (!plausibleNumber(n))
+        return false;
+    r->number = n;
+    return true;
+}
+
 ReplyFields parseEOrderReply(const QByteArray& s, const Row& order, const QString& carrier, int districtIndex,
                              Builder builder)
 {
     ReplyFields r;
     const char dq = '"';
-    qsizetype p = s.indexOf("LogisticCode");
-    if (p < 0)
+    qsizetype p = 0;
+    if (!readLogisticCode(s, &r))
         return r;
-    const QString n = valueAt(s, p + 15, dq);
-    if (!plausibleNumber(n))
-        return r;
-    r.number = n;
     auto f = [&](const char* c) { return field(order, QString::fromUtf8(c)); };
     if (isChinaPost(carrier)) {
         QString idx = QStringLiteral("0") + QString::number(districtIndex);
@@ -203,13 +212,9 @@ ReplyFields parseParcelEOrderReply(const QByteArray& s, const QString& carrier)
 {
     ReplyFields r;
     const char dq = '"';
-    qsizetype p = s.indexOf("LogisticCode");
-    if (p < 0)
+    qsizetype p = 0;
+    if (!readLogisticCode(s, &r))
         return r;
-    const QString n = valueAt(s, p + 15, dq);
-    if (!plausibleNumber(n))
-        return r;
-    r.number = n;
     QString sort;
     if ((p = s.indexOf("MarkDestination")) >= 0)
         sort += valueAt(s, p + 18, dq);
