@@ -90,6 +90,12 @@ int fetchWaybillNumber(ReportModule& m)
     vt::db::Dataset& shops = m.ADOQuery3;
     if (!order.active() || order.eof())
         return 0;
+    // The number is stored in a transaction of its own before it is printed: the print marks a
+    // batch holds uncommitted are written first, and nothing is asked when they cannot be.
+    if (!m.commitMarks()) {
+        stopBatch(m);
+        return 0;
+    }
     const Row shop = rowOf(shops);
     // Sender: the shop row holding the e-waybill account, else the current one.
     Row sender = shop;
@@ -215,7 +221,9 @@ int fetchWaybillNumber(ReportModule& m)
         if (order.editing())
             order.cancel();
         stopBatch(m);
-        vt::ui::showError(QStringLiteral("单号无法保存，订单未打印！\n") + e.message());
+        // the service has issued the number: the user gets it with its order to keep it by hand
+        vt::ui::showError(QStringLiteral("单号无法保存，订单未打印！\n订单号：%1\n单号：%2\n%3")
+                              .arg(orderNo, *fields.number, e.message()));
         return 0;
     }
     m.taskResult = 1;

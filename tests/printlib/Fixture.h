@@ -30,7 +30,7 @@ public:
     int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, const QSizeF& pageMm,
                QString* error) override;
 
-private:
+protected:
     QList<Printed>* printed_;
 };
 

@@ -6,6 +6,8 @@
 #include "tests/support/FakeHttpServer.h"
 
 #include <QPushButton>
+#include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -42,6 +44,52 @@ struct FetchFixture : vt::test::PrintFixture {
                          {"区", "西湖区"}, {"详细地址", "文三路1号"}, {"内件信息", "衣服"}, {"总数量", 1}});
     }
 };
+
+void press(QWidget* w)
+{
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+// The queue at hand-over: which number each page carries and whether that number was already
+// stored (committed, as another connection reads it) when the page was sent.
+struct StoreCheckingQueue : vt::test::RecordingPrinterQueue {
+    StoreCheckingQueue(QList<vt::test::Printed>* printed, vt::db::Connection* db) : RecordingPrinterQueue(printed), db_(db) {}
+    int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, const QSizeF& pageMm,
+               QString* error) override
+    {
+        const int id = RecordingPrinterQueue::submit(printer, pdfPath, title, pages, pageMm, error);
+        numbers << printed_->last().text("memo24");
+        storedFirst << (db_->scalar("select count(*) from shou where 快递单号=:n", {{":n", numbers.last()}}).toInt() == 1);
+        return id;
+    }
+    QStringList numbers;
+    QList<bool> storedFirst;
+
+private:
+    vt::db::Connection* db_;
+};
+
+// 全部 on the library's batch window for the ticked orders, left to run on its own timer; the
+// messages shown.
+QStringList runWholeBatch(FetchFixture& f)
+{
+    vt::ui::Script script;
+    script.onModal("BatchPrintDialog", [&](QDialog* d) {
+        auto* bd = static_cast<BatchPrintDialog*>(d);
+        press(bd->BitBtn2);
+        QElapsedTimer t;
+        t.start();
+        while (bd->Timer1->isActive() && !bd->finished && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return int(QDialog::Accepted);
+    });
+    f.call(23, f.pos, "0", "gid<2");
+    QStringList messages; // what the batch told the user, its own window left out
+    for (const vt::ui::Shown& x : script.shown())
+        if (x.kind != vt::ui::Shown::Modal)
+            messages << x.text;
+    return messages;
+}
 
 } // namespace
 
@@ -147,4 +195,57 @@ TEST(LibraryFetch, RefundedOrderWithoutContentsSendsNothing)
     f.call(23, f.pos, QString::number(id));
     EXPECT_TRUE(script.wasShown("已申请退款订单！"));
     EXPECT_EQ(f.peer.requestCount(), 0);
+}
+
+TEST(LibraryFetch, ABatchOfOrdersWithoutNumbersStoresEachBeforeItsPage)
+{
+    FetchFixture f("OT");
+    auto queue = std::make_shared<StoreCheckingQueue>(&f.printed, &f.db);
+    queue->autoFinish = true;
+    vt::printlib::ReportModule::setPrinterQueue(queue);
+    QList<qint64> ids;
+    for (int i = 0; i < 20; ++i)
+        ids << f.order(QStringLiteral("T%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+    int n = 0;
+    f.peer.on("POST", "/gateway/link.do", [&](const vt::test::HttpRequest&) {
+        return HttpReply::bytes(printData(QStringLiteral(R"({"waybillCode":"75%1"})").arg(++n, 4, 10, QLatin1Char('0')).toUtf8().constData()));
+    });
+    const QStringList shown = runWholeBatch(f);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join('|').toStdString();
+    EXPECT_EQ(f.peer.requests("/gateway/link.do").size(), 20);
+    QSet<QString> stored;
+    for (qint64 id : ids) {
+        stored << f.field(id, "快递单号").toString();
+        EXPECT_TRUE(f.field(id, "快单打印").toBool()) << id;
+    }
+    EXPECT_EQ(stored.size(), 20);
+    EXPECT_FALSE(stored.contains(QString()));
+    EXPECT_EQ(queue->numbers.size(), 20);
+    EXPECT_EQ(QSet<QString>(queue->numbers.begin(), queue->numbers.end()), stored);
+    EXPECT_FALSE(queue->storedFirst.contains(false));
+}
+
+TEST(LibraryFetch, ANumberThatCannotBeStoredIsShownWithItsOrder)
+{
+    FetchFixture f("OT");
+    const qint64 a = f.order("A");
+    const qint64 b = f.order("B");
+    f.order("C");
+    f.db.exec("create trigger nostore before update of 快递单号 on shou when new.tid='B' "
+              "begin select raise(abort,'disk I/O error'); end");
+    int n = 0;
+    f.peer.on("POST", "/gateway/link.do", [&](const vt::test::HttpRequest&) {
+        return HttpReply::bytes(printData(QStringLiteral(R"({"waybillCode":"760%1"})").arg(++n).toUtf8().constData()));
+    });
+    const QStringList shown = runWholeBatch(f);
+    // B's number was issued and could not be kept: the user is told which number of which order
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("单号无法保存，订单未打印！"))) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("订单号：B"))) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("单号：7602"))) << shown.first().toStdString();
+    EXPECT_EQ(f.peer.requests("/gateway/link.do").size(), 2);
+    EXPECT_EQ(f.field(a, "快递单号").toString(), "7601");
+    EXPECT_EQ(f.field(b, "快递单号").toString(), "");
+    EXPECT_FALSE(f.field(b, "快单打印").toBool());
+    EXPECT_EQ(f.printed.size(), 1);
 }
