@@ -8,6 +8,7 @@
 #include "platform/os/PrinterQueue.h"
 #include "platform/report/Expression.h"
 #include "platform/report/PreviewWindow.h"
+#include "platform/report/QueuePrint.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,26 +42,6 @@ const QString kPlaceholderNumber = QStringLiteral("000000000000");
 // Shop columns read by position by the filling (positions 0 to 13).
 const QStringList kShopColumns = {"姓名", "地址", "电话", "签名", "单位名称", "始发地", "自定义1", "自定义2",
                                   "固话", "手机", "网点", "网址", "备注", "用户名"};
-
-// Renders the document to a PDF and sends it to the printer queue.
-bool sendToPrinter(const QString& printer, const vt::report::RenderedDocument& doc, const vt::report::PaintOptions& opts,
-                 int* jobId, QString* error)
-{
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        if (error) *error = QStringLiteral("临时文件无法创建");
-        return false;
-    }
-    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
-    vt::report::PaintOptions o = opts;
-    o.printing = true;
-    if (!vt::report::exportPdf(doc, pdf, o, error))
-        return false;
-    const int id = ReportModule::printerQueue().submit(printer, pdf, QStringLiteral("Vantrel"), int(doc.pages.size()),
-                                                       doc.pages.first().size, error);
-    if (jobId) *jobId = id;
-    return id > 0;
-}
 
 int bytesOf(const QString& s) { return vt::text::gbkLength(s); }
 
@@ -105,11 +85,12 @@ bool visibleWidth(const ReportObject* o) { return o && o->w >= 25.4 / 96.0 - 1e-
 ReportModule* currentModule() { return g_module; }
 
 void ReportModule::setPrinterQueue(std::shared_ptr<vt::os::PrinterQueue> q) { g_queue = std::move(q); }
-vt::os::PrinterQueue& ReportModule::printerQueue()
+vt::os::PrinterQueue& ReportModule::printerQueue() { return *sharedPrinterQueue(); }
+std::shared_ptr<vt::os::PrinterQueue> ReportModule::sharedPrinterQueue()
 {
     if (!g_queue)
         g_queue = std::make_shared<vt::os::CupsPrinterQueue>();
-    return *g_queue;
+    return g_queue;
 }
 
 ReportModule::ReportModule(const QString& serverName, QObject* parent)
@@ -469,7 +450,7 @@ bool ReportModule::printOnce()
     }
     QString error;
     int job = 0;
-    const bool ok = sendToPrinter(enginePrinter, doc, printOptions, &job, &error);
+    const bool ok = vt::report::sendToQueue(printerQueue(), enginePrinter, doc, printOptions, &job, &error);
     if (!ok) {
         vt::ui::messageBox(QStringLiteral("打印失败：%1").arg(error), kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return false;
@@ -1011,7 +992,7 @@ QByteArray md5Basegw(const QByteArray& text)
 
 void ReportModule::openPreview()
 {
-    vt::report::PreviewWindow w(prepareDocument(), enginePrinter, printOptions);
+    vt::report::PreviewWindow w(prepareDocument(), enginePrinter, printOptions, nullptr, sharedPrinterQueue());
     vt::ui::execModal(&w);
 }
 

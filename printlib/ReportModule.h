@@ -117,6 +117,7 @@ public:
     // one was set).
     static void setPrinterQueue(std::shared_ptr<vt::os::PrinterQueue> queue);
     static vt::os::PrinterQueue& printerQueue();
+    static std::shared_ptr<vt::os::PrinterQueue> sharedPrinterQueue();
     // The preview window of RMReport1 on the bound order, shown modally.
     void openPreview();
     // The same for the designer's preview button, reporting a failure instead of raising it.

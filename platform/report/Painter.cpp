@@ -5,7 +5,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QTextLayout>
 #include <cmath>
 #include <mutex>
@@ -285,32 +284,6 @@ bool exportPdf(const RenderedDocument& doc, const QString& path, const PaintOpti
         if (i > 0) {
             w.setPageLayout(layoutFor(doc.pages[i]));
             w.newPage();
-        }
-        paintPage(p, doc.pages[i], dpm, options);
-    }
-    return p.end();
-}
-
-bool printDocument(const RenderedDocument& doc, QPrinter& printer, const PaintOptions& options)
-{
-    if (doc.pages.isEmpty())
-        return false;
-    keepPdfBuffersInHeap();
-    printer.setFullPage(true);
-    auto apply = [&](const RenderedPage& pg) {
-        printer.setPageLayout(QPageLayout(QPageSize(pg.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                                          pg.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-    };
-    apply(doc.pages.first());
-    QPainter p;
-    if (!p.begin(&printer))
-        return false;
-    const double dpm = printer.resolution() / 25.4;
-    for (int i = 0; i < doc.pages.size(); ++i) {
-        if (i > 0) {
-            apply(doc.pages[i]);
-            printer.newPage();
         }
         paintPage(p, doc.pages[i], dpm, options);
     }

@@ -1,11 +1,10 @@
 #pragma once
-// Draws rendered pages: screen, images, PDF and printers. Coordinates are taken from the paper
+// Draws rendered pages: screen, images and PDF. Coordinates are taken from the paper
 // edge (full-page mode), so a template prints where it was drawn; offsets go on top.
 #include "platform/report/DisplayList.h"
 #include <QString>
 
 class QPainter;
-class QPrinter;
 
 namespace vt::report {
 
@@ -23,8 +22,6 @@ QImage renderImage(const RenderedPage& page, double dpi, const PaintOptions& opt
 bool savePng(const RenderedPage& page, const QString& path, double dpi, const PaintOptions& options = {});
 bool exportPdf(const RenderedDocument& doc, const QString& path, const PaintOptions& options = {},
                QString* error = nullptr, int resolution = 600);
-// Prints through Qt PrintSupport, one sheet per page in full-page mode.
-bool printDocument(const RenderedDocument& doc, QPrinter& printer, const PaintOptions& options = {});
 
 // A text keeps this distance (mm) from each framed side of its box, so that the cells of a
 // table never have their text on the rule.

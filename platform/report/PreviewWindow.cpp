@@ -1,20 +1,51 @@
 #include "platform/report/PreviewWindow.h"
+#include "platform/os/PrinterQueue.h"
+#include "platform/report/QueuePrint.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QPrintDialog>
-#include <QPrinter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vt::report {
 
+PrinterChoice::PrinterChoice(const QStringList& printers, const QString& current, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PrinterChoice"));
+    setWindowTitle(QStringLiteral("打印"));
+    printerBox = new QComboBox;
+    printerBox->setObjectName(QStringLiteral("printerBox"));
+    printerBox->addItems(printers);
+    printerBox->setCurrentIndex(std::max(0, int(printers.indexOf(current))));
+    printerBox->setMinimumContentsLength(24);
+    okButton = new QPushButton(QStringLiteral("确定"));
+    cancelButton = new QPushButton(QStringLiteral("取消"));
+    okButton->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("打印机：")));
+    row->addWidget(printerBox, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(row);
+    root->addLayout(buttons);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString PrinterChoice::printer() const { return printerBox->currentText(); }
+
 PreviewWindow::PreviewWindow(const RenderedDocument& doc, const QString& printerName, const PaintOptions& printOptions,
-                             QWidget* parent)
-    : QDialog(parent), doc_(doc), printer_(printerName), printOptions_(printOptions)
+                             QWidget* parent, std::shared_ptr<vt::os::PrinterQueue> queue)
+    : QDialog(parent), doc_(doc), printer_(printerName),
+      queue_(queue ? std::move(queue) : std::make_shared<vt::os::CupsPrinterQueue>()), printOptions_(printOptions)
 {
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(QStringLiteral("打印预览"));
@@ -108,15 +139,16 @@ bool PreviewWindow::exportPngTo(const QString& path)
 
 bool PreviewWindow::print()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (!printer_.isEmpty())
-        printer.setPrinterName(printer_);
-    QPrintDialog dialog(&printer, this);
-    if (vt::ui::execModal(&dialog) != QDialog::Accepted)
+    const QStringList printers = queue_->printers();
+    PrinterChoice choice(printers, vt::os::choosePrinter(printer_, printers, queue_->defaultPrinter()), this);
+    if (vt::ui::execModal(&choice) != QDialog::Accepted)
         return false;
-    PaintOptions o = printOptions_;
-    o.printing = true;
-    return printDocument(doc_, printer, o);
+    QString error;
+    if (!sendToQueue(*queue_, choice.printer(), doc_, printOptions_, nullptr, &error)) {
+        vt::ui::messageBox(error, QStringLiteral("提示信息"), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return false;
+    }
+    return true;
 }
 
 } // namespace vt::report

@@ -3,18 +3,35 @@
 #include "platform/report/DisplayList.h"
 #include "platform/report/Painter.h"
 #include <QDialog>
+#include <memory>
 
+class QComboBox;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QToolButton;
+namespace vt::os { class PrinterQueue; }
 
 namespace vt::report {
+
+// The printer for the preview's 打印: the queue's printers, opening on the given one.
+class PrinterChoice : public QDialog {
+    Q_OBJECT
+public:
+    PrinterChoice(const QStringList& printers, const QString& current, QWidget* parent = nullptr);
+    QString printer() const;
+
+    QComboBox* printerBox;
+    QPushButton *okButton, *cancelButton;
+};
 
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
+    // 打印 sends the pages to the queue as the print commands do (the machine's CUPS queue when
+    // none is given), opening its printer choice on printerName or, failing that, the system's.
     PreviewWindow(const RenderedDocument& doc, const QString& printerName, const PaintOptions& printOptions,
-                  QWidget* parent = nullptr);
+                  QWidget* parent = nullptr, std::shared_ptr<vt::os::PrinterQueue> queue = nullptr);
 
     const RenderedDocument& document() const { return doc_; }
     int page() const { return page_; }
@@ -31,6 +48,7 @@ private:
     void refresh();
     RenderedDocument doc_;
     QString printer_;
+    std::shared_ptr<vt::os::PrinterQueue> queue_;
     PaintOptions printOptions_;
     int page_ = 0;
     double zoom_ = 1.0;

@@ -26,6 +26,7 @@
 #include "waybill/TForm12.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/PrivatePdfQueue.h"
 #include "transfer/HistoryGrid.h"
 #include "tests/download/DownloadFixture.h"
 
@@ -74,73 +75,7 @@ QString numberReply(const QString& number)
     return QStringLiteral("{\"print_data\":\"") + inner + QStringLiteral("\"}");
 }
 
-// A cups-pdf queue of the test's own, writing into a private folder (cups-pdf reads the
-// configuration named after the queue), so the folder holds exactly the documents this test
-// printed. Needs a running scheduler and the rights to add a printer; removed again at the end.
-class PrivatePdfQueue {
-public:
-    PrivatePdfQueue()
-        : name_(QStringLiteral("VantrelRoad%1x%2").arg(QCoreApplication::applicationPid()).arg(++serial_)),
-          conf_(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(name_))
-    {
-        if (geteuid() != 0 || !QFileInfo::exists(QStringLiteral("/usr/sbin/lpadmin"))
-            || !QFileInfo::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf"))) {
-            why_ = QStringLiteral("cups-pdf and the rights to add a printer are needed");
-            return;
-        }
-        vt::os::CupsPrinterQueue cups;
-        QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
-                                               | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
-        QFile conf(conf_);
-        if (!conf.open(QIODevice::WriteOnly)) {
-            why_ = QStringLiteral("cannot write %1").arg(conf_);
-            return;
-        }
-        conf.write(QStringLiteral("Out %1\nAnonDirName %1\n").arg(dir_.path()).toUtf8());
-        conf.close();
-        const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-        const QStringList how = QFileInfo::exists(ppd) ? QStringList{QStringLiteral("-P"), ppd}
-                                                       : QStringList{QStringLiteral("-m"), QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd")};
-        QProcess add;
-        add.start(QStringLiteral("/usr/sbin/lpadmin"),
-                  QStringList{QStringLiteral("-p"), name_, QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + name_} + how
-                      + QStringList{QStringLiteral("-E")});
-        if (!add.waitForFinished(20000) || add.exitCode() != 0 || !cups.printers().contains(name_)) {
-            why_ = QStringLiteral("no private cups-pdf queue: %1").arg(QString::fromLocal8Bit(add.readAllStandardError()).trimmed());
-            return;
-        }
-        added_ = true;
-    }
-    ~PrivatePdfQueue()
-    {
-        if (added_)
-            QProcess::execute(QStringLiteral("/usr/sbin/lpadmin"), {QStringLiteral("-x"), name_});
-        QFile::remove(conf_);
-    }
-    QString name() const { return name_; }
-    // Empty when the queue is ready, else why it is not.
-    QString why() const { return why_; }
-    // Complete PDFs the queue wrote (a file counts once it ends like a PDF).
-    QStringList pdfs() const
-    {
-        QStringList out;
-        for (const QFileInfo& fi : QDir(dir_.path()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
-            QFile f(fi.absoluteFilePath());
-            if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().endsWith("%%EOF"))
-                out << fi.absoluteFilePath();
-        }
-        return out;
-    }
-    // Files of any kind in the folder, complete or not.
-    int files() const { return int(QDir(dir_.path()).entryList(QDir::Files).size()); }
-
-private:
-    static inline int serial_ = 0;
-    QString name_, conf_, why_;
-    QTemporaryDir dir_;
-    bool added_ = false;
-};
+using vt::test::PrivatePdfQueue;
 
 // The paper of each page of a PDF in millimetres, from the page objects' MediaBox.
 QList<QSizeF> pageSizesMm(const QString& file)

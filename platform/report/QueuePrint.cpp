@@ -1,0 +1,30 @@
+#include "platform/report/QueuePrint.h"
+#include "platform/os/PrinterQueue.h"
+#include <QTemporaryDir>
+
+namespace vt::report {
+
+bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const RenderedDocument& doc,
+                 const PaintOptions& options, int* jobId, QString* error)
+{
+    if (jobId) *jobId = 0;
+    if (doc.pages.isEmpty()) {
+        if (error) *error = QStringLiteral("没有可输出的页面");
+        return false;
+    }
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        if (error) *error = QStringLiteral("临时文件无法创建");
+        return false;
+    }
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    PaintOptions o = options;
+    o.printing = true;
+    if (!exportPdf(doc, pdf, o, error))
+        return false;
+    const int id = queue.submit(printer, pdf, kJobTitle, int(doc.pages.size()), doc.pages.first().size, error);
+    if (jobId) *jobId = id;
+    return id > 0;
+}
+
+} // namespace vt::report

@@ -1,0 +1,19 @@
+#pragma once
+// Sends a rendered document to a printer queue as one PDF job at the pages' own paper size.
+#include "platform/report/DisplayList.h"
+#include "platform/report/Painter.h"
+#include <QString>
+
+namespace vt::os { class PrinterQueue; }
+
+namespace vt::report {
+
+// The title every job of ours carries in the queue.
+inline const QString kJobTitle = QStringLiteral("Vantrel");
+
+// Renders the document for printing (objects not printable left out) into a temporary PDF and
+// submits it; *jobId gets the queue's job id. False with *error set when it could not be sent.
+bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const RenderedDocument& doc,
+                 const PaintOptions& options, int* jobId, QString* error);
+
+} // namespace vt::report

@@ -1,0 +1,199 @@
+// 打印 in the preview of the program as it starts, through a cups-pdf queue of the test's own:
+// the printer it opens on and the pages it gives, against 快递单打印 of the same order.
+#include "tests/app/StartedProgram.h"
+#include "tests/support/PrivatePdfQueue.h"
+#include "tests/support/WaitUntil.h"
+
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+using vt::test::PrivatePdfQueue;
+
+void press(QWidget* w)
+{
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+QWidget* shownTopLevel(const QString& objectName)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == objectName)
+            return w;
+    return nullptr;
+}
+
+template <typename B>
+B* buttonTexted(QWidget* w, const QString& text)
+{
+    for (B* b : w->findChildren<B*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// Acts on the window once it shows (it may be a modal window of the printing library, whose own
+// event loop runs the check); after ms without it, every modal window is closed.
+void whenShown(const QString& objectName, std::function<void(QWidget*)> act, int ms = 20000)
+{
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        if (QWidget* w = shownTopLevel(objectName)) {
+            act(w);
+            return;
+        }
+        if (started->elapsed() > ms) {
+            ADD_FAILURE() << objectName.toStdString() << " never showed";
+            while (QWidget* m = QApplication::activeModalWidget())
+                m->close();
+            return;
+        }
+        QTimer::singleShot(30, [poll] { (*poll)(); });
+    };
+    QTimer::singleShot(30, [poll] { (*poll)(); });
+}
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// pdfinfo's lines of the first page: title, page size and rotation.
+QStringList pageInfo(const QString& pdf)
+{
+    QStringList out;
+    for (const QString& line : run(QStringLiteral("pdfinfo"), {pdf}).split(u'\n'))
+        if (line.startsWith(QLatin1String("Title:")) || line.startsWith(QLatin1String("Page size:"))
+            || line.startsWith(QLatin1String("Page rot:")))
+            out << line.simplified();
+    return out;
+}
+
+// Every word on the pages with its box, rounded to whole points (the glyphs of the embedded
+// font subsets may read as other characters; the boxes tell where the texts stand).
+QStringList wordBoxes(const QString& pdf)
+{
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QStringList out;
+    for (auto it = word.globalMatch(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+         it.hasNext();) {
+        const auto m = it.next();
+        out << QStringLiteral("%1 %2 %3 %4 %5")
+                   .arg(qRound(m.captured(1).toDouble()))
+                   .arg(qRound(m.captured(2).toDouble()))
+                   .arg(qRound(m.captured(3).toDouble()))
+                   .arg(qRound(m.captured(4).toDouble()))
+                   .arg(m.captured(5));
+    }
+    return out;
+}
+
+class PreviewPrint : public vt::test::StartedProgram {
+protected:
+    // A queue that sorts first, and the one stored for the template.
+    PrivatePdfQueue first{QStringLiteral("AAVantrel")};
+    PrivatePdfQueue stored{QStringLiteral("ZZVantrel")};
+
+    void prepareFolder() override
+    {
+        if (!first.why().isEmpty() || !stored.why().isEmpty())
+            return;
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,地址,"
+               "品名,数量,内件信息,快递单号) values ('P1','P1',1,1,0,0,'等待发货',:t,:t,'王小明','13800000001','浙江省','杭州市',"
+               "'西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1,'商品*1','YT8800123')",
+               {{":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 1);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        vt::text::IniFile(pf.file("rm.dba")).writeString("1.rmf", "PrinterName", stored.name());
+    }
+
+    void SetUp() override
+    {
+        if (!first.why().isEmpty() || !stored.why().isEmpty())
+            GTEST_SKIP() << first.why().toStdString() << stored.why().toStdString();
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        showAt1024x768();
+        Form1->CheckBox48->setChecked(false);
+        Form1->SpeedButton22->click();
+        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
+        Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(0, 1));
+        ASSERT_EQ(Form1->SelectedCourierCaption(), QStringLiteral("圆通快递"));
+        script.clear();
+    }
+};
+
+TEST_F(PreviewPrint, GivesThePagesOfThePrintCommandOnTheStoredPrinter)
+{
+    // 快递单预览, then 打印 in the preview: the printer choice opens on the stored printer.
+    QString offered;
+    QStringList offeredList;
+    whenShown(QStringLiteral("PreviewWindow"), [&](QWidget* preview) {
+        whenShown(QStringLiteral("PrinterChoice"), [&](QWidget* choice) {
+            auto* box = choice->findChild<QComboBox*>();
+            ASSERT_NE(box, nullptr);
+            offered = box->currentText();
+            for (int i = 0; i < box->count(); ++i)
+                offeredList << box->itemText(i);
+            press(buttonTexted<QPushButton>(choice, QStringLiteral("确定")));
+        });
+        press(buttonTexted<QToolButton>(preview, QStringLiteral("打印")));
+        press(buttonTexted<QToolButton>(preview, QStringLiteral("关闭")));
+    });
+    press(Form1->SpeedButton8);
+    EXPECT_EQ(offered, stored.name());
+    EXPECT_TRUE(offeredList.contains(first.name()));
+    ASSERT_TRUE(vt::test::waitUntil([&] { return stored.pdfs().size() == 1; }, 60000)) << "the preview's page never came";
+    const QString fromPreview = stored.pdfs().first();
+
+    // 快递单打印 of the same order to the same printer.
+    script.onModal("TForm5", [&](QDialog* d) {
+        auto* dialog = static_cast<TForm5*>(d);
+        EXPECT_EQ(dialog->ComboBox1->currentText(), stored.name());
+        press(dialog->BitBtn2);
+        return int(QDialog::Accepted);
+    });
+    press(Form1->SpeedButton5);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return stored.pdfs().size() == 2; }, 60000))
+        << "the print command's page never came " << script.texts().join('|').toStdString();
+    QStringList both = stored.pdfs();
+    both.removeAll(fromPreview);
+    const QString fromPrint = both.first();
+    EXPECT_TRUE(first.pdfs().isEmpty());
+
+    const QStringList info = pageInfo(fromPreview);
+    EXPECT_EQ(info, pageInfo(fromPrint));
+    // 230 x 127 mm as drawn, unturned, under our title (cups-pdf writes it in brackets)
+    EXPECT_TRUE(info.contains(QStringLiteral("Title: (Vantrel)"))) << info.join('|').toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Page rot: 0"))) << info.join('|').toStdString();
+    EXPECT_TRUE(info.filter(QRegularExpression(QStringLiteral("^Page size: 65[12]\\.?[0-9]* x 36[0]\\.?[0-9]* pts"))).size() == 1)
+        << info.join('|').toStdString();
+    const QStringList words = wordBoxes(fromPreview);
+    EXPECT_GE(words.size(), 5) << words.join('|').toStdString();
+    EXPECT_EQ(words, wordBoxes(fromPrint));
+}
+
+} // namespace
