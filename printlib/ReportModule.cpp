@@ -219,6 +219,11 @@ bool ReportModule::loadTemplateFile(const QString& path)
         return false;
     }
     RMReport1 = std::move(t);
+    qrTexts_.clear();
+    const QList<ReportObject*> objects = RMReport1.allObjects();
+    for (int i = 0; i < objects.size(); ++i)
+        if (objects[i]->type == ObjectType::Barcode && objects[i]->symbology == vt::report::Symbology::QrCode)
+            qrTexts_.insert(i, objects[i]->text);
     templateLoaded = true;
     applyTemplateSection();
     return true;
@@ -882,6 +887,13 @@ void ReportModule::fillWaybill()
         fillRecipientAndWatermark();
     context.setVariable(QStringLiteral("寄件日期"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
     printedNumber = currentNumber.isEmpty() ? order("快递单号") : currentNumber;
+    // A parcel's label: its QR codes hold that parcel's number, as its barcodes do.
+    const QList<ReportObject*> objects = RMReport1.allObjects();
+    for (auto it = qrTexts_.constBegin(); it != qrTexts_.constEnd(); ++it)
+        if (it.key() < objects.size()) {
+            QString text = it.value();
+            objects[it.key()]->text = currentNumber.isEmpty() ? text : text.replace(QStringLiteral("[快递单号]"), currentNumber);
+        }
     if (templateGroup != QStringLiteral("热敏"))
         return;
     const bool ztd = templateId == QLatin1String("ztd");

@@ -6,6 +6,7 @@
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QList>
 #include <QPair>
@@ -147,6 +148,7 @@ private:
     void fillWaybill();
     void fillRecipientAndWatermark();
     QString dbPath_;
+    QHash<int, QString> qrTexts_; // data of the loaded template's QR codes, by place in allObjects()
     bool groupMarks_ = false;
     bool groupOpen_ = false;     // the group's transaction is open
     QElapsedTimer groupAge_;

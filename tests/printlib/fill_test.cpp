@@ -199,9 +199,19 @@ TEST(SinglePrint, OnePrintPerParcelNumber)
     for (const auto& c : cases) {
         f.printed.clear();
         EXPECT_EQ(f.call(23, pos, QString::number(id), c.text2), 1); // handed to the printer: the caller marks it
-        QStringList got, counters;
-        for (const auto& p : f.printed) { got << p.text("memo24"); counters << p.text("memo18"); }
+        QStringList got, counters, qr, bars;
+        for (const auto& p : f.printed) {
+            got << p.text("memo24");
+            counters << p.text("memo18");
+            // each label's codes hold its own parcel's number
+            for (const auto& [name, codes] : {std::pair{"qr1", &qr}, std::pair{"bar1", &bars}}) {
+                const vt::report::DisplayItem* code = p.item(name);
+                *codes << (code && code->barcode ? code->barcode->text : QStringLiteral("<none>"));
+            }
+        }
         EXPECT_EQ(got, c.numbers) << c.text2;
+        EXPECT_EQ(qr, c.numbers) << c.text2;
+        EXPECT_EQ(bars, c.numbers) << c.text2;
         if (QString(c.text2).isEmpty())
             EXPECT_EQ(counters, QStringList({"1/3", "2/3", "3/3"}));
     }
