@@ -281,8 +281,19 @@ void TForm27::N30Click()
     TForm1* f = Form1;
     if (!Form27)
         return;
+    // The grid keeps only its own columns: the list row's 重量 is read from its order row.
     const int rec = f->GridRecNo();
-    Form27->Edit1->setText(rec > 0 ? f->MemTableEh1->value(rec - 1, QStringLiteral("重量")).toString() : QString());
+    QString count;
+    if (rec > 0) {
+        try {
+            count = f->ADOConnection2.scalar(QStringLiteral("select 重量 from shou where id=:id"),
+                                             {{QStringLiteral(":id"), f->MemTableEh1->rowId(rec - 1)}})
+                        .toString();
+        } catch (const vt::db::DbError&) {
+            // an unreadable count leaves the field empty for the user to fill
+        }
+    }
+    Form27->Edit1->setText(count);
     Form27->show();
     Form27->raise();
 }

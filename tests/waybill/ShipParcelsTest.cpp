@@ -1,7 +1,20 @@
-// 一单多包: the messages for a relay or gateway reply without a number. The window itself is
-// tested from the started program (WaybillPeersTest).
+// 一单多包: the messages for a relay or gateway reply without a number, and the window opened
+// from the order menu of the started program (its requests: WaybillPeersTest).
 #include "waybill/ShipParcels.h"
+#include "tests/app/StartedProgram.h"
+#include "tests/support/WaitUntil.h"
 
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +41,62 @@ TEST(ParcelFailure, RepliesWithoutANumber)
                                                            QString::fromUtf8(c.reply));
         EXPECT_EQ(f.text, QString::fromUtf8(c.text));
         EXPECT_EQ(f.then, c.then) << c.text;
+    }
+}
+
+class ParcelChooser : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+        for (const auto& [tid, weight] : {std::pair{"W1", 3}, std::pair{"W2", 0}, std::pair{"W3", 12}})
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,"
+                   "地址,品名,数量,重量) values (:t,:t,1,1,0,0,'等待发货',:n,:n,'王小明','13800000001','浙江省','杭州市','西湖区',"
+                   "'文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1,:w)",
+                   {{":t", QString::fromLatin1(tid)}, {":n", now}, {":w", weight}});
+    }
+    // A right click on the order's row, then 一单多包 in the order menu.
+    void chooseParcels(const QString& tid)
+    {
+        TForm1* f = Form1;
+        int row = -1;
+        for (int r = 0; r < f->MemTableEh1->recordCount(); ++r)
+            if (f->MemTableEh1->value(r, "tid").toString() == tid)
+                row = r;
+        ASSERT_GE(row, 0) << tid.toStdString();
+        QWidget* cells = f->DBGridEh1->viewport();
+        const QPoint at = f->DBGridEh1->visualRect(f->MemTableEh1->index(row, 1)).center();
+        QTest::mouseClick(cells->window()->windowHandle(), Qt::LeftButton, {}, cells->mapTo(cells->window(), at));
+        QTest::mouseClick(cells->window()->windowHandle(), Qt::RightButton, {}, cells->mapTo(cells->window(), at));
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f->PopupMenu2->isVisible(); }, 5000));
+        QAction* a = f->OrderMenuAction(QStringLiteral("N30"));
+        ASSERT_NE(a, nullptr);
+        QMenu* menu = f->PopupMenu2;
+        for (QAction* top : f->PopupMenu2->actions())
+            if (top->menu() && top->menu()->actions().contains(a)) {
+                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(top).center());
+                menu = top->menu();
+                ASSERT_TRUE(vt::test::waitUntil([&] { return menu->isVisible(); }, 5000));
+            }
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        ASSERT_TRUE(vt::test::waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
+    }
+};
+
+TEST_F(ParcelChooser, OpensWithTheOrdersParcelCount)
+{
+    showAt1024x768();
+    Form1->CheckBox48->setChecked(false);
+    Form1->SpeedButton22->click();
+    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 3);
+    for (const auto& [tid, count] : {std::pair{"W1", "3"}, std::pair{"W3", "12"}, std::pair{"W2", "0"}}) {
+        chooseParcels(QString::fromLatin1(tid));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(Form27->Edit1->text(), QString::fromLatin1(count)) << tid;
+        Form27->hide();
     }
 }
 
