@@ -1,4 +1,5 @@
 #include "printing/CloudPrintClient.h"
+#include "printing/CloudPreview.h"
 #include "ewaybill/Settings.h"
 #include "app/TForm1.h"
 #include "platform/db/Dataset.h"
@@ -203,7 +204,7 @@ void CloudPrintClient::prewcn(const QString& printer)
     CloudCommandText = printCommand(job);
 
     if (d->CloudPrintMode == 0 && PreviewInBrowser)
-        f->CloudBrowser(QString(), true);
+        previewWindow()->showWaiting();
 
     const QString text = QString::fromUtf8(CloudCommandText);
     if (socket_->sendText(text) < 0) {
@@ -305,6 +306,13 @@ void CloudPrintClient::resume()
     prewcn(d->ComboBox1->currentText());
 }
 
+CloudPreview* CloudPrintClient::previewWindow()
+{
+    if (!preview_)
+        preview_ = new CloudPreview(Form1);
+    return preview_;
+}
+
 void CloudPrintClient::showPreview(const QByteArray& picture)
 {
     TForm1* f = Form1;
@@ -313,9 +321,8 @@ void CloudPrintClient::showPreview(const QByteArray& picture)
         const QUrl url(address);
         if (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https"))
             return;
-        f->CloudBrowser(QUrl::fromLocalFile(f->ProgramFolder + QStringLiteral("prew.html")).toString()
-                            + QLatin1Char('#') + url.toString(QUrl::FullyEncoded),
-                        true);
+        previewWindow()->showPage(QUrl::fromLocalFile(f->ProgramFolder + QStringLiteral("prew.html")).toString()
+                                  + QLatin1Char('#') + url.toString(QUrl::FullyEncoded));
         return;
     }
     // The picture file in the component's output folder; nothing outside it is opened.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -12,6 +13,8 @@
 namespace vt::net { class WebSocketClient; }
 
 namespace vt::printing {
+
+class CloudPreview;
 
 // Section [cloudprint] of vsxut.dba.
 struct CloudPrintSettings {
@@ -33,7 +36,7 @@ public:
 
     // Component folder + "output" once the client is ready; empty before.
     QString CloudClientFolder;
-    // Previews go to the two-browser window when on, to the picture viewer when off.
+    // Previews go to the preview window when on, to the picture viewer when off.
     bool PreviewInBrowser = false;
     int CloudBatchCount = 0;
     int CloudLogoCount = 0;
@@ -57,6 +60,8 @@ public:
     void sendSettingsCommand(const QByteArray& command);
 
     vt::net::WebSocketClient* socket() const { return socket_; }
+    // The window of the previews, made on first use.
+    CloudPreview* previewWindow();
     QString componentUrl() const;
     CloudPrintSettings settings() const;
 
@@ -75,6 +80,7 @@ private:
     qint64 inFlightRow_ = 0;          // id of the order row in flight
     bool renderedWhilePaused_ = false;
     qint64 lastTaskId_ = 0;
+    QPointer<CloudPreview> preview_;
 };
 
 // The shop table's position saved by the e-waybill window (its SavedShopPosition).

@@ -4,10 +4,12 @@
 #include "download/TForm9.h"
 #include "platform/browser/Browser.h"
 #include "platform/os/PrinterQueueFake.h"
+#include "printing/CloudPreview.h"
 #include "printing/CloudPrintClient.h"
 #include "printing/TForm28.h"
 #include "printing/TForm5.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QTableView>
 #include <QTcpServer>
 #include <QWebSocket>
@@ -420,18 +424,29 @@ TEST_F(CloudPrint, MissingRefusedAndSilentComponents)
     EXPECT_TRUE(printed("E1"));
 }
 
-TEST_F(CloudPrint, PreviewShowsThePictureAndMarksNothing)
+TEST_F(CloudPrint, PreviewShowsThePictureInItsOwnWindowAndMarksNothing)
 {
     goTo("E1");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
     component->previewReply = R"({"cmd":"print","previewImage":["http://127.0.0.1:13528/p/1.jpg"],"taskStatus":"rendered"})";
     vt::ui::Script script;
-    form->SpeedButton8->click();
-    // The two-browser window shows at once and its first browser shows the picture.
-    ASSERT_TRUE(Form9);
-    EXPECT_TRUE(Form9->isVisible());
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                      form->SpeedButton8->mapTo(form, form->SpeedButton8->rect().center()));
+    // The preview window shows at once, one label wide and within the screen, and its browser
+    // shows the picture; the authorisation window stays closed.
+    ASSERT_NE(client()->previewWindow(), nullptr);
+    vt::printing::CloudPreview* preview = client()->previewWindow();
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("快递单预览"));
+    EXPECT_EQ(preview->width(), qRound(398 * preview->screen()->logicalDotsPerInchX() / 96.0));
+    EXPECT_LE(preview->frameGeometry().height(), preview->screen()->availableGeometry().height());
+    EXPECT_FALSE(preview->isFullScreen() || preview->isMaximized());
+    EXPECT_FALSE(Form9 && Form9->isVisible());
     ASSERT_TRUE(waitFor([&] {
-        return Form9->CppWebBrowser1->address().endsWith("prew.html#http://127.0.0.1:13528/p/1.jpg");
-    })) << Form9->CppWebBrowser1->address().toStdString();
+        return preview->browser->address().endsWith("prew.html#http://127.0.0.1:13528/p/1.jpg");
+    })) << preview->browser->address().toStdString();
     ASSERT_EQ(component->frames.size(), 1);
     EXPECT_TRUE(component->frames[0].contains(R"("preview":true,"printer":"")"));
     EXPECT_FALSE(printed("E1"));
