@@ -104,25 +104,16 @@ int main(int argc, char** argv)
         q.setSql("select * from shou");
         q.open();
         int got = 0;
-        // As the get-number batch does: the numbers of each pass of up to kGroupMs go into
-        // one transaction.
-        QElapsedTimer slice;
-        slice.start();
-        if (store)
-            numbers.beginGroup(db);
         for (q.first(); !q.eof() && q.recNo() <= count; q.next()) {
-            if (store && slice.elapsed() >= vt::waybill::NumberStore::kGroupMs) {
-                numbers.commitGroup();
-                numbers.beginGroup(db);
-                slice.restart();
-            }
             const Row o = vt::db::rowOf(q);
+            const qint64 id = q.asInteger("id");
             const QByteArray reply = http.post(url, relayBody("S1", buildRequest(ctx, o, sender, {})));
             const ReplyFields r = parseRelayGatewayReply(reply);
             if (!r.number)
                 continue;
+            // As the get-number window does: each number committed by the order's key at once.
             if (store)
-                numbers.store(q, {*r.number, "中通快递", r.sortCode, r.sortCodeId, r.hub, r.hubCode});
+                numbers.store(db, id, {*r.number, "中通快递", r.sortCode, r.sortCodeId, r.hub, r.hubCode});
             ++got;
         }
         numbers.release();
