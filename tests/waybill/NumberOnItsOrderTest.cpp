@@ -320,4 +320,33 @@ TEST_F(NumberOnItsOrder, SingleOrderPressedWhileADownloadRunsLandsOnItsOrder)
     EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "快递单号").toString(), "YD-T1");
 }
 
+// The account runs out at the second order of a batch over the orders the select-all box ticked:
+// the count, the message, the grid on the order without a number, and every listed order
+// unticked again, as the select-all box's own handler does when it is unticked.
+TEST_F(NumberOnItsOrder, ExhaustedAccountUnticksTheOrdersTheSelectAllBoxTicked)
+{
+    int asked = 0;
+    relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [&asked](const HttpRequest& r) {
+        static const QRegularExpression tradeKey(QStringLiteral("trade_order_list\":\\[\"([^\"]+)\""));
+        if (++asked == 2)
+            return HttpReply::bytes("{\"error_response\":{\"msg\":\"waybill account not enough\"}}");
+        return HttpReply::bytes(numberFor(tradeKey.match(vt::text::fromGbk(r.body)).captured(1)));
+    });
+    press(form->CheckBox1); // 选择/取消
+    ASSERT_TRUE(form->CheckBox1->isChecked());
+    ASSERT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 3);
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    EXPECT_TRUE(script.wasShown(QStringLiteral("没有足够的可用单号数量！"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(number("T3"), "YD-T3");
+    EXPECT_EQ(number("T2"), "");
+    EXPECT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), "T2");
+    EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：1/2"));
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 0);
+    for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+        EXPECT_EQ(form->MemTableEh1->value(r, "gid").toInt(), 0) << r;
+}
+
 } // namespace
