@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -651,6 +652,23 @@ void reloadGridAtOrder(qint64 id, int otherwise)
     moveGridTo(r > 0 ? r : otherwise);
 }
 
+// The batch's closing text, over one line or more, with the OK button below it and the window
+// sized to hold both.
+void showClosingText(const QString& text)
+{
+    if (!Form14)
+        return;
+    Form14->ShowFinalMessage(text);
+    QLabel* label = Form14->Label1;
+    QPushButton* ok = Form14->Button1;
+    label->adjustSize();
+    const int margin = vt::ui::scaled(10);
+    const int width = qMax(Form14->width(), label->x() + label->width() + vt::ui::scaled(50));
+    ok->move((width - ok->width()) / 2, label->y() + label->height() + margin);
+    Form14->move(Form14->x() - (width - Form14->width()) / 2, Form14->y());
+    Form14->resize(width, ok->y() + ok->height() + margin);
+}
+
 QString countLine(int success, int total)
 {
     return QStringLiteral("已获取单号数量：%1/%2").arg(success).arg(total);
@@ -736,8 +754,7 @@ void TForm12::endBatch(bool stopped)
     reloadGridAtOrder(batchFailedId_, BatchResumeRow);
     if (batchFailedId_ && f->GridRecNo() > 0)
         BatchResumeRow = f->GridRecNo();
-    if (Form14)
-        Form14->ShowFinalMessage(closingText(stopped));
+    showClosingText(closingText(stopped));
     close();
     if (BatchFailedCount >= 1)
         vt::ui::showMessage(QString::number(BatchFailedCount)
@@ -843,8 +860,7 @@ void TForm12::batchStep()
         moveShopTo(SavedShopPosition);
         reloadGridAtOrder(id, f->GridRecNo());
         BatchResumeRow = f->GridRecNo();
-        if (Form14)
-            Form14->ShowFinalMessage(countLine(BatchObtainedCount, BatchAskedCount));
+        showClosingText(countLine(BatchObtainedCount, BatchAskedCount));
         vt::ui::showMessage(QStringLiteral("没有足够的可用单号数量！"));
         // Unticking the select-all box from code runs its handler, which unticks the listed orders.
         if (f->CheckBox1 && f->CheckBox1->isChecked()) {

@@ -349,4 +349,30 @@ TEST_F(NumberOnItsOrder, ExhaustedAccountUnticksTheOrdersTheSelectAllBoxTicked)
         EXPECT_EQ(form->MemTableEh1->value(r, "gid").toInt(), 0) << r;
 }
 
+// The closing text counts the orders the batch asked numbers for, names the one it passed over,
+// and stands clear of the OK button on a 1024 x 768 screen; OK closes the window.
+TEST_F(NumberOnItsOrder, ClosingTextCountsTheAskedOrdersAndStandsClearOfOk)
+{
+    form->ADOConnection2.exec("update shou set 快递单号='YD-T2' where tid='T2'");
+    press(form->SpeedButton22); // 查询
+    tickOrders({"T1", "T2", "T3"});
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    EXPECT_EQ(numberRequests(), 2);
+    QLabel* text = Form14->Label1;
+    QPushButton* ok = Form14->Button1;
+    EXPECT_EQ(text->text(), QStringLiteral("已获取单号数量：2/2\n1个订单已有单号，未重复获取。"));
+    ASSERT_TRUE(Form14->isVisible());
+    ASSERT_TRUE(ok->isVisible());
+    const QRect inside = Form14->rect();
+    EXPECT_FALSE(text->geometry().intersects(ok->geometry()));
+    EXPECT_TRUE(inside.contains(text->geometry()));
+    EXPECT_TRUE(inside.contains(ok->geometry()));
+    EXPECT_GE(text->height(), text->sizeHint().height());
+    EXPECT_GE(text->width(), text->sizeHint().width());
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(Form14->frameGeometry()));
+    press(ok);
+    EXPECT_TRUE(waitUntil([&] { return !Form14->isVisible(); }, 2000));
+}
+
 } // namespace
