@@ -1,8 +1,8 @@
 #pragma once
 // The waybill number an order obtained, with its sorting and consolidation codes, written to the
-// order's row by the key read when its request was built, in one bound UPDATE committed at once,
-// so a number is stored on the order it was asked for, whatever row a list stands on meanwhile,
-// and a killed program loses at most the number still in flight.
+// order's row by the key read when its request was built, in one bound UPDATE, so a number is
+// stored on the order it was asked for, whatever row a list stands on meanwhile. A single
+// order's number is committed at once; a batch's go through the number journal.
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
 #include <QString>

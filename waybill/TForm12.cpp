@@ -249,6 +249,7 @@ void TForm12::FormCreate()
 {
     SavedShopPosition = Form1 && Form1->ADOTable1.active() ? Form1->ADOTable1.recNo() : 0;
     watchMainWindow();
+    recoverNumbers();
 }
 
 void TForm12::FormShow()
@@ -505,9 +506,13 @@ bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
     }
     const vt::waybill::ObtainedNumber got{*fields.number, f->SelectedCourierCaption(), fields.sortCode,
                                           fields.sortCodeId, fields.hub, fields.hubCode};
-    // Number and codes go into the order in one committed statement the moment they arrive.
+    // Number and codes go into the order the moment they arrive: one committed statement, or in
+    // a batch the journal that the batch's writer empties into the orders.
     try {
-        numberStore_.store(f->ADOConnection2, orderId, got);
+        if (batch && journal_)
+            journal_->add(orderId, got);
+        else
+            numberStore_.store(f->ADOConnection2, orderId, got);
     } catch (const vt::db::DbError& e) {
         numberStore_.release();
         // The service issued this number: the seller is told which one and for which order.
@@ -704,9 +709,47 @@ void TForm12::watchMainWindow()
     }
 }
 
+bool TForm12::recoverNumbers()
+{
+    if (!Form1 || !Form1->ADOConnection2.isOpen())
+        return false;
+    try {
+        vt::waybill::NumberJournal::recover(Form1->ADOConnection2);
+        return true;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("上次获取的单号未能保存！\n") + e.message());
+        return false;
+    }
+}
+
+void TForm12::finishNumbers()
+{
+    if (!journal_)
+        return;
+    try {
+        journal_->finish();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+    }
+    journal_.reset();
+}
+
 void TForm12::startBatch()
 {
     TForm1* f = Form1;
+    // Numbers a killed program left go into their orders first, so the batch passes them over.
+    finishNumbers();
+    if (!recoverNumbers()) {
+        moveShopTo(SavedShopPosition);
+        return;
+    }
+    try {
+        journal_ = std::make_unique<vt::waybill::NumberJournal>(f->ADOConnection2.path());
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        moveShopTo(SavedShopPosition);
+        return;
+    }
     BatchObtainedCount = 0;
     BatchFailedCount = 0;
     BatchResumeRow = 1;
@@ -747,6 +790,7 @@ void TForm12::endBatch(bool stopped)
 {
     TForm1* f = Form1;
     Timer2->stop();
+    finishNumbers();
     numberStore_.release();
     moveShopTo(SavedShopPosition);
     if (BatchFailedCount == 0)
@@ -846,6 +890,7 @@ void TForm12::batchStep()
         return;
     case Outcome::NetworkDown:
         Timer2->stop();
+        finishNumbers();
         numberStore_.release();
         moveShopTo(SavedShopPosition);
         reloadGridAtOrder(id, f->GridRecNo());
@@ -856,6 +901,7 @@ void TForm12::batchStep()
         return;
     case Outcome::Exhausted:
         Timer2->stop();
+        finishNumbers();
         numberStore_.release();
         moveShopTo(SavedShopPosition);
         reloadGridAtOrder(id, f->GridRecNo());

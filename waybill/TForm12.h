@@ -3,9 +3,11 @@
 // button, which obtains a waybill number with its sorting and consolidation codes for one order,
 // or starts the batch over the ticked orders.
 #include "ewaybill/Replies.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/NumberStore.h"
 #include <QDialog>
 #include <QList>
+#include <memory>
 #include <QString>
 
 class QComboBox;
@@ -89,6 +91,9 @@ private:
     enum class Outcome { Number, NoNumber, NotStored, NetworkDown, Exhausted, Skipped, Stopped };
     Outcome outcome_ = Outcome::Number;
     vt::waybill::NumberStore numberStore_;
+    std::unique_ptr<vt::waybill::NumberJournal> journal_; // the running batch's numbers
+    bool recoverNumbers();
+    void finishNumbers();
     vt::ewaybill::Row batchSender_; // the sender row the batch's requests were built from
     QList<qint64> batchOrders_;     // the ticked orders of the batch, by key, in list order
     int batchNext_ = 0;

@@ -1,6 +1,7 @@
 // The e-waybill batch over twelve ticked orders against fake relay, gateway and e-order servers,
 // a batch cut off after five numbers and run again, and the stop between orders.
 #include "EWaybillFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include "app/TForm14.h"
 #include "platform/text/Gbk.h"
@@ -187,9 +188,10 @@ TEST_F(Batch, BatchCutOffAfterFiveNumbersAndRunAgainGivesNoSecondNumber)
     vt::ui::Script script;
     start();
     run([&] { return Form12->SuccessCount >= 5; });
-    // The process dies here: no end step runs; the five numbers are already stored.
+    // The process dies here: no end step runs; the five numbers are journalled and reach their
+    // orders (by the journal's writer, or at the next start).
     Form12->Timer2->stop();
-    EXPECT_EQ(numbered(), 5);
+    EXPECT_TRUE(vt::test::waitUntil([&] { return numbered() == 5; }, 5000));
     QMap<QString, QString> first;
     {
         vt::db::Dataset d(&form->ADOConnection2);

@@ -1,8 +1,10 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "store/Schema.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/NumberStore.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -52,4 +54,53 @@ TEST(NumberStore, WritesByTheOrdersKeyAndCommitsAtOnce)
     EXPECT_EQ(number("A3"), "");
     EXPECT_THROW(store.store(db, 999999, got), vt::db::DbError);
     store.release();
+}
+
+// A batch's numbers are journalled as they arrive and reach their orders through the journal's
+// writer; the journal a killed program left (its last line cut short) is written into the orders
+// that still have no number at the next start, and removed.
+TEST(NumberJournal, NumbersReachTheirOrdersAndAKilledProgramsJournalIsRecovered)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("order.dba");
+    vt::store::createOrderDatabase(path);
+    vt::db::Connection db;
+    ASSERT_TRUE(db.open(path));
+    for (const char* tid : {"A1", "A2", "A3"})
+        db.exec("insert into shou (tid,订单号,快递单号) values (:t,:t,'')", {{":t", QString(tid)}});
+    const auto idOf = [&](const char* tid) {
+        return db.scalar("select id from shou where tid=:t", {{":t", QString(tid)}}).toLongLong();
+    };
+    const auto number = [&](const char* tid) {
+        return db.scalar("select 快递单号 from shou where tid=:t", {{":t", QString(tid)}}).toString();
+    };
+    const QString journal = vt::waybill::NumberJournal::journalPath(path);
+    QByteArray left;
+    {
+        vt::waybill::NumberJournal j(path);
+        j.add(idOf("A1"), {"7501", "中通快递", QString("310"), {}, {}, {}});
+        j.add(idOf("A2"), {"7502", "中通快递", {}, {}, QString("杭州"), {}});
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        left = f.readAll(); // what a kill at this moment leaves
+        j.finish();
+    }
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_EQ(number("A1"), "7501");
+    EXPECT_EQ(number("A2"), "7502");
+    EXPECT_EQ(db.scalar("select 集包地 from shou where tid='A2'").toString(), "杭州");
+
+    db.exec("update shou set 快递单号='',目的地='' where tid='A1'");
+    db.exec("update shou set 快递单号='KEEP' where tid='A2'");
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(left + "{\"id\":\"" + QByteArray::number(idOf("A3")) + "\",\"numb");
+    }
+    vt::waybill::NumberJournal::recover(db);
+    EXPECT_EQ(number("A1"), "7501");
+    EXPECT_EQ(db.scalar("select 目的地 from shou where tid='A1'").toString(), "310");
+    EXPECT_EQ(number("A2"), "KEEP");
+    EXPECT_EQ(number("A3"), "");
+    EXPECT_FALSE(QFile::exists(journal));
 }
