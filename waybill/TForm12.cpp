@@ -516,7 +516,7 @@ bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
     } catch (const vt::db::DbError& e) {
         numberStore_.release();
         // The service issued this number: the seller is told which one and for which order.
-        vt::ui::showError(QStringLiteral("单号%1无法保存到订单%2！\n").arg(got.number, field(order, QStringLiteral("tid")))
+        vt::ui::showError(QStringLiteral("订单保存失败！单号%1未能保存到订单%2。\n").arg(got.number, field(order, QStringLiteral("tid")))
                           + e.message());
         outcome_ = Outcome::NotStored;
         f->WaybillFailed = 1;
