@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSysInfo>
 
 namespace vt::waybill {
 
@@ -26,7 +27,8 @@ std::optional<QString> text(const QJsonObject& o, const char* key)
 
 QString NumberJournal::journalPath(const QString& databasePath)
 {
-    return databasePath + QStringLiteral(".numbers");
+    // One journal per machine: in network mode several machines share the database's folder.
+    return databasePath + QLatin1Char('.') + QSysInfo::machineHostName() + QStringLiteral(".numbers");
 }
 
 void NumberJournal::recover(vt::db::Connection& c)

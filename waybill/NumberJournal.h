@@ -18,7 +18,7 @@ namespace vt::waybill {
 
 class NumberJournal {
 public:
-    // The journal of the database file at databasePath.
+    // This machine's journal of the database file at databasePath.
     static QString journalPath(const QString& databasePath);
     // Writes the numbers a killed program left into their orders (orders that hold a number keep
     // it) and removes the journal. Throws DbError when they cannot be written; the journal stays.
