@@ -872,11 +872,13 @@ void TForm12::batchStep()
         const Row o = rowOf(q);
         if (!field(o, QStringLiteral("退款")).isEmpty())
             return;
-        if (!writeOrder(q, {{QStringLiteral("内件信息"), contentsFromItems(o)}})) {
+        const vt::db::Params contents{{QStringLiteral("内件信息"), contentsFromItems(o)}};
+        if (!writeOrder(q, contents)) {
             ++BatchFailedCount;
             batchFailedId_ = id;
             return;
         }
+        showOrder(id, contents);
     }
     const int kind = f->WaybillApiKind;
     outcome_ = Outcome::NoNumber;
