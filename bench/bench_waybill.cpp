@@ -5,6 +5,11 @@
 // (1) 1,000 numbers from a relay that answers at once: what the program costs per order.
 // (2) 500 numbers from a relay that answers after 20 ms, as a near one does: the program must add
 //     nothing to the network's time (ratio_latency=<ours/bare>, goal <= 1.1).
+// (3) kill -9 during a batch, ten kills against a relay answering in 5 ms and ten against one
+//     answering in 400 ms: a child process serves the orders without a number as the batch does
+//     (each order read by its key, asked for, its number stored by the key) and is killed at a
+//     random moment, then started again. Per kill at most the one number in flight may be lost;
+//     every order holds one number, the last the relay issued for it.
 // Last line: ratio=<ours/baseline> of (1).
 #include "BenchTiming.h"
 #include "ewaybill/Envelopes.h"
@@ -15,12 +20,19 @@
 #include "platform/net/HttpClient.h"
 #include "store/Schema.h"
 #include "tests/support/FakeHttpServer.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/NumberStore.h"
 
 #include <QCoreApplication>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <curl/curl.h>
 #include <vector>
@@ -41,12 +53,170 @@ size_t sink(char* p, size_t s, size_t n, void* out)
     return s * n;
 }
 
+const Row kSender = {{"快递", "ZTO"}, {"姓名", "李四"}, {"电话", "0571-88888888"}, {"省", "浙江省"},
+                     {"城市", "杭州市"}, {"区县", "余杭区"}, {"街道", "仓前街道"}, {"详址", "文一西路"}, {"seller_id", "1"}};
+
+void insertOrders(vt::db::Connection& db, int n)
+{
+    vt::db::Transaction t(db);
+    for (int i = 0; i < n; ++i)
+        db.exec("insert into shou (tid,订单号,姓名,电话,省,城市,区,详细地址,内件信息,总数量,channel,快递单号) values "
+                "(:t,:t,'张三','13800000000','浙江省','杭州市','西湖区','文三路1号','衣服*1',1,'TB','')",
+                {{":t", QString("T%1").arg(i)}});
+    t.commit();
+}
+
+// The batch as a child process: the orders without a number, each read by its key, asked for and
+// its number stored by that key at once; a restarted batch passes over numbered orders.
+int runBatchChild(const QString& path, const QString& url)
+{
+    vt::db::Connection db;
+    if (!db.open(path))
+        return 1;
+    const RequestContext ctx{Route::Relay, Builder::ProgramBatch, "cp.test"};
+    const QString head = senderHead(ctx, kSender, {});
+    QList<qint64> ids;
+    {
+        vt::db::Dataset q(&db);
+        q.setSql("select id from shou order by id");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            ids.append(q.asInteger("id"));
+    }
+    vt::waybill::NumberJournal::recover(db);
+    vt::waybill::NumberJournal numbers(path);
+    vt::net::HttpClient http;
+    vt::db::Dataset order(&db);
+    order.setSql("select * from shou where id=:id");
+    for (qint64 id : ids) {
+        order.close();
+        order.setParam(":id", id);
+        order.open();
+        if (order.isEmpty() || !order.asString("快递单号").isEmpty())
+            continue;
+        const QByteArray reply = http.post(url, relayBody("S1", head + orderPart(ctx, vt::db::rowOf(order), kSender)));
+        const ReplyFields r = parseRelayGatewayReply(reply);
+        if (r.number)
+            numbers.add(id, {*r.number, "中通快递", r.sortCode, r.sortCodeId, r.hub, r.hubCode});
+    }
+    numbers.finish();
+    return 0;
+}
+
+struct KillFigures {
+    int kills = 0;
+    int lostMost = 0;       // the most numbers one kill lost
+    int lostTotal = 0;
+    int doubleNumbers = 0;  // orders holding something else than the last number issued for them
+    int askedAfterStored = 0;
+};
+
+// Ten kills of the batch child against a relay answering after delayMs; the batch is then run to
+// its end and every order checked against what the relay issued.
+KillFigures killRuns(const QString& program, int delayMs, int orders, int killMinMs, int killMaxMs)
+{
+    KillFigures f;
+    std::mutex m;
+    QList<QPair<QString, QString>> issued; // trade, number, in issue order
+    int counter = 0;
+    vt::test::FakeHttpServer relay;
+    if (!relay.start())
+        return f;
+    relay.on("POST", "/ordhub/waybgeta1.jsp", [&](const vt::test::HttpRequest& r) {
+        const QString text = QString::fromUtf8(r.body);
+        const qsizetype at = text.indexOf(QStringLiteral("trade_order_list"));
+        QString tid;
+        if (at >= 0) {
+            const qsizetype open = text.indexOf('"', text.indexOf('[', at));
+            tid = text.mid(open + 1, text.indexOf('"', open + 1) - open - 1);
+        }
+        QByteArray number;
+        {
+            std::lock_guard<std::mutex> g(m);
+            number = "75" + QByteArray::number(1000000 + ++counter);
+            issued.append({tid, QString::fromLatin1(number)});
+        }
+        vt::test::HttpReply reply = vt::test::HttpReply::bytes(
+            "{\"print_data\":\"{\\\"sortation\\\":{\\\"name\\\":\\\"310\\\"},\\\"waybillCode\\\":\\\"" + number
+            + "\\\"}\"}");
+        reply.delayMs = delayMs;
+        return reply;
+    });
+    QTemporaryDir dir;
+    const QString path = dir.filePath("order.dba");
+    vt::store::createOrderDatabase(path);
+    {
+        vt::db::Connection db;
+        db.open(path);
+        insertOrders(db, orders);
+    }
+    const QStringList args{"--batch-child", path, relay.baseUrl() + "/ordhub/waybgeta1.jsp"};
+    auto stored = [&] {
+        QMap<QString, QString> out;
+        vt::db::Connection db;
+        db.open(path);
+        // As the next start does: numbers the killed batch journalled go into their orders.
+        vt::waybill::NumberJournal::recover(db);
+        vt::db::Dataset q(&db);
+        q.setSql("select tid,快递单号 from shou where 快递单号<>''");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            out[q.asString("tid")] = q.asString("快递单号");
+        return out;
+    };
+    for (int k = 0; k < 10; ++k) {
+        QProcess child;
+        child.start(program, args);
+        child.waitForStarted();
+        QThread::msleep(ulong(QRandomGenerator::global()->bounded(killMinMs, killMaxMs)));
+        child.kill(); // SIGKILL
+        child.waitForFinished();
+        QThread::msleep(ulong(delayMs + 50)); // the request in flight ends at the relay
+        const QMap<QString, QString> now = stored();
+        int lost = 0;
+        {
+            std::lock_guard<std::mutex> g(m);
+            for (const auto& [tid, number] : issued)
+                if (now.value(tid) != number)
+                    ++lost;
+        }
+        lost -= f.lostTotal;
+        f.lostTotal += lost;
+        f.lostMost = std::max(f.lostMost, lost);
+        ++f.kills;
+    }
+    // The batch run to its end after the last kill.
+    QProcess last;
+    last.start(program, args);
+    last.waitForFinished(600000);
+    const QMap<QString, QString> done = stored();
+    QMap<QString, QStringList> byTrade;
+    {
+        std::lock_guard<std::mutex> g(m);
+        for (const auto& [tid, number] : issued)
+            byTrade[tid].append(number);
+    }
+    for (auto it = byTrade.begin(); it != byTrade.end(); ++it) {
+        if (done.value(it.key()) != it.value().last())
+            ++f.doubleNumbers;
+        // Every number before the last one was lost in a kill; a stored one is never asked again.
+        for (int i = 0; i + 1 < it.value().size(); ++i)
+            if (done.value(it.key()) == it.value()[i])
+                ++f.askedAfterStored;
+    }
+    if (done.size() != orders)
+        f.doubleNumbers += orders - int(done.size());
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     curl_global_init(CURL_GLOBAL_ALL);
+    if (argc == 4 && QByteArray(argv[1]) == "--batch-child")
+        return runBatchChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     std::atomic<int> counter{0};
     auto answer = [&](int delayMs) {
         return [&counter, delayMs](const vt::test::HttpRequest&) {
@@ -71,17 +241,9 @@ int main(int argc, char** argv)
     vt::db::Connection db;
     if (!db.open(path))
         return 1;
-    db.execNative("PRAGMA synchronous=OFF");
-    {
-        vt::db::Transaction t(db);
-        for (int i = 0; i < kOrders; ++i)
-            db.exec("insert into shou (tid,订单号,姓名,电话,省,城市,区,详细地址,内件信息,总数量,channel) values "
-                    "(:t,:t,'张三','13800000000','浙江省','杭州市','西湖区','文三路1号','衣服*1',1,'TB')",
-                    {{":t", QString("T%1").arg(i)}});
-        t.commit();
-    }
-    const Row sender = {{"快递", "ZTO"}, {"姓名", "李四"}, {"电话", "0571-88888888"}, {"省", "浙江省"},
-                        {"城市", "杭州市"}, {"区县", "余杭区"}, {"街道", "仓前街道"}, {"详址", "文一西路"}, {"seller_id", "1"}};
+    // The program's own durability: every committed number is on disk.
+    insertOrders(db, kOrders);
+    const Row& sender = kSender;
     const RequestContext ctx{Route::Relay, Builder::Program, "cp.test"};
 
     // Bodies for the baseline: the same bytes our path sends.
@@ -97,35 +259,30 @@ int main(int argc, char** argv)
     }
 
     vt::net::HttpClient http;
-    vt::waybill::NumberStore numbers;
     // The first `count` orders.
     auto ours = [&](bool store, const QString& url, int count) {
         vt::db::Dataset q(&db);
         q.setSql("select * from shou");
         q.open();
         int got = 0;
-        // As the get-number batch does: the numbers of each pass of up to kGroupMs go into
-        // one transaction.
-        QElapsedTimer slice;
-        slice.start();
+        // As the get-number batch does: each number journalled at once, written into its order
+        // by the journal's own writer; the run ends when every number is in its order.
+        std::optional<vt::waybill::NumberJournal> numbers;
         if (store)
-            numbers.beginGroup(db);
+            numbers.emplace(path);
         for (q.first(); !q.eof() && q.recNo() <= count; q.next()) {
-            if (store && slice.elapsed() >= vt::waybill::NumberStore::kGroupMs) {
-                numbers.commitGroup();
-                numbers.beginGroup(db);
-                slice.restart();
-            }
             const Row o = vt::db::rowOf(q);
+            const qint64 id = q.asInteger("id");
             const QByteArray reply = http.post(url, relayBody("S1", buildRequest(ctx, o, sender, {})));
             const ReplyFields r = parseRelayGatewayReply(reply);
             if (!r.number)
                 continue;
-            if (store)
-                numbers.store(q, {*r.number, "中通快递", r.sortCode, r.sortCodeId, r.hub, r.hubCode});
+            if (numbers)
+                numbers->add(id, {*r.number, "中通快递", r.sortCode, r.sortCodeId, r.hub, r.hubCode});
             ++got;
         }
-        numbers.release();
+        if (numbers)
+            numbers->finish();
         return got;
     };
     auto baseline = [&](const QString& url, int count) {
@@ -182,6 +339,14 @@ int main(int argc, char** argv)
     std::printf("latency_orders=%d\nlatency_ms_per_request=%d\nlatency_bare_ms=%.1f\nlatency_ours_ms=%.1f\n"
                 "ratio_latency=%.3f\n",
                 kLatencyOrders, kLatencyMs, latencyBare, latencyOurs, latencyOurs / latencyBare);
+    // kill -9 during a batch.
+    const QString self = QCoreApplication::applicationFilePath();
+    const KillFigures fast = killRuns(self, 5, 400, 50, 400);
+    const KillFigures slow = killRuns(self, 400, 60, 200, 1500);
+    for (const auto& [name, k] : {std::pair{"5ms", fast}, std::pair{"400ms", slow}})
+        std::printf("kills_%s=%d\nlost_most_per_kill_%s=%d\nlost_total_%s=%d\norders_not_holding_their_last_number_%s=%d\n"
+                    "stored_orders_asked_again_%s=%d\n",
+                    name, k.kills, name, k.lostMost, name, k.lostTotal, name, k.doubleNumbers, name, k.askedAfterStored);
     std::printf("ratio=%.2f\n", ma / mb);
     curl_global_cleanup();
     return 0;

@@ -85,4 +85,16 @@ void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values)
     emit g->dataChanged(g->index(gridRow - 1, 0), g->index(gridRow - 1, c < 0 ? 0 : c));
 }
 
+int gridRowOf(qint64 orderId)
+{
+    OrderGridTable* g = Form1->MemTableEh1;
+    return g ? g->rowOfId(orderId) + 1 : 0;
+}
+
+void copyToGridOrder(qint64 orderId, const QList<QPair<QString, QVariant>>& values)
+{
+    if (const int r = gridRowOf(orderId))
+        copyToGrid(r, values);
+}
+
 } // namespace vt::waybill

@@ -32,5 +32,9 @@ vt::ewaybill::Row waybillShopRow();
 
 // Writes values into the grid's copy of a 1-based row (display only).
 void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values);
+// The 1-based grid row of the order row whose id is given; 0 when the grid does not hold it.
+int gridRowOf(qint64 orderId);
+// Writes values into the grid's copy of the order row whose id is given, when it holds it.
+void copyToGridOrder(qint64 orderId, const QList<QPair<QString, QVariant>>& values);
 
 } // namespace vt::waybill

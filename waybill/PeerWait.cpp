@@ -85,12 +85,6 @@ Workers& workers()
 
 bool g_lastStopped = false;
 
-std::vector<std::function<void()>*>& notices()
-{
-    static std::vector<std::function<void()>*> n;
-    return n;
-}
-
 std::vector<QPointer<QDialog>>& openWaits()
 {
     static std::vector<QPointer<QDialog>> w;
@@ -149,10 +143,6 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
         call->client.abort();
         loop.quit();
     });
-    QObject::connect(window, &vt::app::PeerWaitWindow::appearing, window, [] {
-        if (!notices().empty() && *notices().back())
-            (*notices().back())();
-    });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
@@ -196,17 +186,6 @@ PeerReply postAndWait(const vt::net::HttpClient& like, const QString& url, const
 PeerReply getAndWait(const vt::net::HttpClient& like, const QString& url, int timeoutMs, const QString& what)
 {
     return run(like, url, nullptr, timeoutMs, what);
-}
-
-LongWaitNotice::LongWaitNotice(std::function<void()> f) : f_(std::move(f))
-{
-    notices().push_back(&f_);
-}
-
-LongWaitNotice::~LongWaitNotice()
-{
-    auto& n = notices();
-    n.erase(std::remove(n.begin(), n.end(), &f_), n.end());
 }
 
 bool lastPeerWaitStopped()

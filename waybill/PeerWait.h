@@ -7,7 +7,6 @@
 #include "platform/net/HttpClient.h"
 #include <QByteArray>
 #include <QString>
-#include <functional>
 
 class QDialog;
 
@@ -41,19 +40,6 @@ struct PeerReply {
 PeerReply postAndWait(const vt::net::HttpClient& like, const QString& url, const QByteArray& body, int timeoutMs,
                       const QString& what);
 PeerReply getAndWait(const vt::net::HttpClient& like, const QString& url, int timeoutMs, const QString& what);
-
-// While one lives, a wait that lasts long enough to show its window first runs `f` (the batch
-// commits the numbers it holds, so no write lock is kept over a slow peer). GUI thread only.
-class LongWaitNotice {
-public:
-    explicit LongWaitNotice(std::function<void()> f);
-    ~LongWaitNotice();
-    LongWaitNotice(const LongWaitNotice&) = delete;
-    LongWaitNotice& operator=(const LongWaitNotice&) = delete;
-
-private:
-    std::function<void()> f_;
-};
 
 // Whether the last wait that ended was stopped by the user.
 bool lastPeerWaitStopped();

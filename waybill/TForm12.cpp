@@ -13,6 +13,8 @@
 #include "platform/ui/WindowDrag.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "transfer/TForm18.h"
+#include "transfer/TMyThread.h"
 #include "waybill/CancelSupport.h"
 #include "platform/ui/WindowFit.h"
 #include "waybill/PeerWait.h"
@@ -22,10 +24,10 @@
 #include <QTableView>
 #include <QClipboard>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,7 +44,6 @@ namespace {
 const QStringList kKtCarriers = {"HHTT", "DBL", "ANE", "YCWL", "YD", "KYSY"};
 
 using vt::db::rowOf;
-using vt::waybill::copyToGrid;
 
 Row templateRow()
 {
@@ -88,17 +89,47 @@ QString contentsFromItems(const Row& o)
     return s.isEmpty() ? QStringLiteral("001") : s;
 }
 
-// Writes values into the order query's current row in one post; false (message shown) when the
-// database refused, leaving the row as it was.
-bool writeRow(const vt::db::Params& values)
+using vt::waybill::copyToGridOrder;
+using vt::waybill::writeOrder;
+
+// Opens the order row whose id is given on its own dataset, which no list refresh moves; false
+// when the row is gone.
+bool readOrder(vt::db::Dataset& d, qint64 id)
 {
-    return vt::waybill::writeOrder(Form1->ADOQuery1, values);
+    try {
+        if (!d.connection())
+            d.setConnection(&Form1->ADOConnection2);
+        d.close();
+        d.setSql(QStringLiteral("select * from shou where id=:id"));
+        d.clearParams();
+        d.setParam(QStringLiteral(":id"), id);
+        d.open();
+        return !d.isEmpty();
+    } catch (const vt::db::DbError&) {
+        return false;
+    }
+}
+
+// The values shown where the order is listed: the order query and the grid, by the order's key.
+void showOrder(qint64 id, const vt::db::Params& values)
+{
+    vt::waybill::NumberStore::show(Form1->ADOQuery1, id, values);
+    copyToGridOrder(id, values);
 }
 
 void triggerOrderMenu(const char* name)
 {
     if (QAction* a = Form1->OrderMenuAction(QString::fromLatin1(name)))
         a->trigger();
+}
+
+// A download, an import or their merge: each reopens the order list and uses the progress window
+// when it ends.
+bool orderWorkRunning()
+{
+    if (Form1->DownloadRunning())
+        return true;
+    return Form18 && Form18->ImportWorker && Form18->ImportWorker->isRunning();
 }
 
 } // namespace
@@ -218,6 +249,7 @@ void TForm12::FormCreate()
 {
     SavedShopPosition = Form1 && Form1->ADOTable1.active() ? Form1->ADOTable1.recNo() : 0;
     watchMainWindow();
+    recoverNumbers();
 }
 
 void TForm12::FormShow()
@@ -263,16 +295,15 @@ int TForm12::hitTest(const QPoint& p) const
     return p.x() < ppi * 365 / 96 && p.y() < ppi * 25 / 96 ? 2 : 1;
 }
 
-bool TForm12::ensureContents(int mode)
+bool TForm12::ensureContents(vt::db::Dataset& q, int mode)
 {
-    vt::db::Dataset& q = Form1->ADOQuery1;
     if (!q.asString(QStringLiteral("内件信息")).isEmpty())
         return true;
     const Row o = rowOf(q);
     const bool refund = !field(o, QStringLiteral("退款")).isEmpty();
     if (!refund && field(o, QStringLiteral("品名")).isEmpty()) {
         if (mode == 2)
-            return writeRow({{QStringLiteral("内件信息"), QStringLiteral("001")}});
+            return writeOrder(q, {{QStringLiteral("内件信息"), QStringLiteral("001")}});
         vt::ui::showMessage(QStringLiteral("缺少内件信息，无法获取单号,请录入品名！"));
         moveShopTo(SavedShopPosition);
         Form1->WaybillFailed = 1;
@@ -294,21 +325,20 @@ bool TForm12::ensureContents(int mode)
         }
     }
     const QString text = contentsFromItems(o);
-    if (!writeRow({{QStringLiteral("内件信息"), text}})) {
+    if (!writeOrder(q, {{QStringLiteral("内件信息"), text}})) {
         Form1->WaybillFailed = 1;
         return false;
     }
     if (mode != 2)
-        copyToGrid(Form1->ADOQuery1.recNo(), {{QStringLiteral("内件信息"), text}});
+        showOrder(q.asInteger(QStringLiteral("id")), {{QStringLiteral("内件信息"), text}});
     if (!refund && mode != 2 && text == QLatin1String("001"))
         vt::ui::showMessage(QStringLiteral("内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！"));
     return true;
 }
 
-bool TForm12::serveOrder(int mode, bool batch)
+bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
 {
     TForm1* f = Form1;
-    vt::db::Dataset& q = f->ADOQuery1;
     const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
     const ServiceSettings settings = serviceSettings(f->ProgramFolder);
     // A batch works from the sender row it started with, whatever the shop table shows meanwhile.
@@ -338,12 +368,14 @@ bool TForm12::serveOrder(int mode, bool batch)
             values.append({QStringLiteral("详细地址"), detail + QLatin1Char(' ') + pcode.postcode});
             values.append({QStringLiteral("地址"), q.asString(QStringLiteral("地址")) + QLatin1Char(' ') + pcode.postcode});
         }
-        if (!writeRow(values)) {
+        if (!writeOrder(q, values)) {
             f->WaybillFailed = 1;
             return false;
         }
     }
+    // The reply is written to this order, by this key, whatever the lists show after the wait.
     const Row order = rowOf(q);
+    const qint64 orderId = q.asInteger(QStringLiteral("id"));
     const QString request = batch ? WaybillSenderHead + orderPart(ctx, order, sender) : buildRequest(ctx, order, sender, templ);
     // Modes 0 and 1 return the shop table to the shop that was current before the press: from
     // here on that shop supplies the relay token, the gateway provider id and, on the e-order
@@ -423,14 +455,10 @@ bool TForm12::serveOrder(int mode, bool batch)
             return false;
         }
         const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(reply));
-        fields = parseEOrderReply(cleaned, rowOf(q), field(shop, QStringLiteral("快递")), PostcodeSkips, Builder::Program);
+        fields = parseEOrderReply(cleaned, order, field(shop, QStringLiteral("快递")), PostcodeSkips, Builder::Program);
         replyText = vt::text::fromGbk(cleaned);
     }
 
-    // The row under the grid cursor receives the reply (mode 0, and mode 1 on routes 1 and 2).
-    const int gridRow = f->GridRecNo();
-    if (!batch && (mode == 0 || (mode == 1 && route != Route::EOrder)) && gridRow > 0)
-        q.moveTo(gridRow);
     if (!fields.numberFound()) {
         if (batch) {
             if (route != Route::EOrder && replyText.contains(QLatin1String("waybill account not enough"))) {
@@ -444,8 +472,8 @@ bool TForm12::serveOrder(int mode, bool batch)
             if (fields.sortCodeId) codes.append({QStringLiteral("目的地编码"), *fields.sortCodeId});
             if (fields.hub) codes.append({QStringLiteral("集包地"), *fields.hub});
             if (fields.hubCode) codes.append({QStringLiteral("集包地编码"), *fields.hubCode});
-            if (!codes.isEmpty())
-                writeRow(codes);
+            if (!codes.isEmpty() && writeOrder(q, codes))
+                showOrder(orderId, codes);
             return false;
         }
         // Nothing of a reply without a number is written: the row stays as it was.
@@ -459,7 +487,7 @@ bool TForm12::serveOrder(int mode, bool batch)
             }
             return false;
         }
-        const FailureReaction r = failureReaction(rowOf(q), replyText);
+        const FailureReaction r = failureReaction(order, replyText);
         if (r.followUp == FollowUp::AccountQueryFirst)
             f->waybserch();
         if (r.caption.isEmpty())
@@ -478,21 +506,26 @@ bool TForm12::serveOrder(int mode, bool batch)
     }
     const vt::waybill::ObtainedNumber got{*fields.number, f->SelectedCourierCaption(), fields.sortCode,
                                           fields.sortCodeId, fields.hub, fields.hubCode};
-    // Number and codes go into the order in one statement the moment they arrive.
+    // Number and codes go into the order the moment they arrive: one committed statement, or in
+    // a batch the journal that the batch's writer empties into the orders.
     try {
-        numberStore_.store(q, got);
-        if (!batch)
-            numberStore_.release();
+        if (batch && journal_)
+            journal_->add(orderId, got);
+        else
+            numberStore_.store(f->ADOConnection2, orderId, got);
     } catch (const vt::db::DbError& e) {
-        releaseNumbers();
-        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-        outcome_ = Outcome::NoNumber;
+        numberStore_.release();
+        // The service issued this number: the seller is told which one and for which order.
+        vt::ui::showError(QStringLiteral("订单保存失败！单号%1未能保存到订单%2。\n").arg(got.number, field(order, QStringLiteral("tid")))
+                          + e.message());
+        outcome_ = Outcome::NotStored;
         f->WaybillFailed = 1;
         return false;
     }
+    if (!batch)
+        numberStore_.release();
     outcome_ = Outcome::Number;
-    if (!batch && mode != 2)
-        copyToGrid(gridRow, vt::waybill::NumberStore::values(got));
+    showOrder(orderId, vt::waybill::NumberStore::values(got));
     if (!batch && mode == 0) {
         hideProgress();
         close();
@@ -511,6 +544,13 @@ void TForm12::SpeedButton5Click()
     if (!f || !f->ADOQuery1.active())
         return;
     const int mode = f->WaybillCallMode;
+    // A download, an import or their merge reopens the order list when it ends: no request starts
+    // meanwhile.
+    if (orderWorkRunning()) {
+        vt::ui::messageBox(downloadRunningText(), QStringLiteral("提示信息"));
+        f->WaybillFailed = 1;
+        return;
+    }
     vt::db::Dataset& shop = f->ADOTable1;
     if (mode != 2) {
         if (mode == 0 && !Label7->isHidden()) {
@@ -562,21 +602,7 @@ void TForm12::SpeedButton5Click()
     if (ticked >= 2) {
         if (batchRunning())
             return;
-        BatchObtainedCount = 0;
-        BatchFailedCount = 0;
-        BatchResumeRow = 1;
-        SkippedNumbered = 0;
-        batchSender_ = rowOf(shop);
-        if (Form14) {
-            Form14->SetLabel(QString(), 35);
-            Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
-        }
-        f->ADOQuery1.first();
-        const ServiceSettings s = serviceSettings(f->ProgramFolder);
-        const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
-        WaybillSenderHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, batchSender_, templateRow());
-        Timer2->start();
-        close();
+        startBatch();
         return;
     }
     f->WaybillFailed = 0;
@@ -588,14 +614,22 @@ void TForm12::SpeedButton5Click()
         if (rec > 0)
             f->ADOQuery1.moveTo(rec);
     }
-    if (f->ADOQuery1.eof() || f->ADOQuery1.recordCount() == 0) {
+    // The working order is taken by its key onto a dataset of its own: messages and the wait for
+    // the service may let a list refresh move the order query, never this row.
+    if (f->ADOQuery1.eof() || f->ADOQuery1.recordCount() == 0
+        || !readOrder(order_, f->ADOQuery1.asInteger(QStringLiteral("id")))) {
         moveShopTo(SavedShopPosition);
         f->WaybillFailed = 1;
         return;
     }
-    if (!ensureContents(mode))
+    if (!ensureContents(order_, mode))
         return;
-    serveOrder(mode, false);
+    serveOrder(order_, mode, false);
+}
+
+QString TForm12::downloadRunningText()
+{
+    return QStringLiteral("正在下载、导入或合并订单，请等待完成后再获取单号！");
 }
 
 namespace {
@@ -614,7 +648,33 @@ void reloadGridAt(int row)
     moveGridTo(row);
 }
 
-QString countLine(int success, const QString& total)
+// The order's row in the reloaded grid, else the row given.
+void reloadGridAtOrder(qint64 id, int otherwise)
+{
+    if (Form1->MemTableEh1)
+        Form1->FillGridTable();
+    const int r = vt::waybill::gridRowOf(id);
+    moveGridTo(r > 0 ? r : otherwise);
+}
+
+// The batch's closing text, over one line or more, with the OK button below it and the window
+// sized to hold both.
+void showClosingText(const QString& text)
+{
+    if (!Form14)
+        return;
+    Form14->ShowFinalMessage(text);
+    QLabel* label = Form14->Label1;
+    QPushButton* ok = Form14->Button1;
+    label->adjustSize();
+    const int margin = vt::ui::scaled(10);
+    const int width = qMax(Form14->width(), label->x() + label->width() + vt::ui::scaled(50));
+    ok->move((width - ok->width()) / 2, label->y() + label->height() + margin);
+    Form14->move(Form14->x() - (width - Form14->width()) / 2, Form14->y());
+    Form14->resize(width, ok->y() + ok->height() + margin);
+}
+
+QString countLine(int success, int total)
 {
     return QStringLiteral("已获取单号数量：%1/%2").arg(success).arg(total);
 }
@@ -649,26 +709,117 @@ void TForm12::watchMainWindow()
     }
 }
 
+bool TForm12::recoverNumbers()
+{
+    if (!Form1 || !Form1->ADOConnection2.isOpen())
+        return false;
+    try {
+        vt::waybill::NumberJournal::recover(Form1->ADOConnection2);
+        return true;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("上次获取的单号未能保存！\n") + e.message());
+        return false;
+    }
+}
+
+void TForm12::finishNumbers()
+{
+    if (!journal_)
+        return;
+    try {
+        journal_->finish();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+    }
+    journal_.reset();
+}
+
+void TForm12::startBatch()
+{
+    TForm1* f = Form1;
+    // Numbers a killed program left go into their orders first, so the batch passes them over.
+    finishNumbers();
+    if (!recoverNumbers()) {
+        moveShopTo(SavedShopPosition);
+        return;
+    }
+    try {
+        journal_ = std::make_unique<vt::waybill::NumberJournal>(f->ADOConnection2.path());
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        moveShopTo(SavedShopPosition);
+        return;
+    }
+    BatchObtainedCount = 0;
+    BatchFailedCount = 0;
+    BatchResumeRow = 1;
+    SkippedNumbered = 0;
+    BatchChanged = 0;
+    BatchAskedCount = 0;
+    batchFailedId_ = 0;
+    batchNext_ = 0;
+    batchSender_ = rowOf(f->ADOTable1);
+    // The ticked orders in list order, by key: the batch serves exactly these, whatever the list
+    // shows while it runs. Those with a number already are not asked again.
+    batchOrders_.clear();
+    batchPlanned_ = 0;
+    vt::db::Dataset& q = f->ADOQuery1;
+    const int idField = q.fieldIndex(QStringLiteral("id"));
+    const int gidField = q.fieldIndex(QStringLiteral("gid"));
+    const int numberField = q.fieldIndex(QStringLiteral("快递单号"));
+    for (int r = 1; r <= q.recordCount(); ++r) {
+        if (q.valueAt(r, gidField).toLongLong() != 1)
+            continue;
+        batchOrders_.append(q.valueAt(r, idField).toLongLong());
+        if (q.valueAt(r, numberField).toString().trimmed().isEmpty())
+            ++batchPlanned_;
+    }
+    if (Form14) {
+        Form14->SetLabel(QString(), 35);
+        Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
+    }
+    f->ADOQuery1.first();
+    const ServiceSettings s = serviceSettings(f->ProgramFolder);
+    const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
+    WaybillSenderHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, batchSender_, templateRow());
+    Timer2->start();
+    close();
+}
+
 void TForm12::endBatch(bool stopped)
 {
     TForm1* f = Form1;
     Timer2->stop();
-    releaseNumbers();
+    finishNumbers();
+    numberStore_.release();
     moveShopTo(SavedShopPosition);
     if (BatchFailedCount == 0)
         BatchResumeRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
-    reloadGridAt(BatchResumeRow);
-    QString text = countLine(BatchObtainedCount, WaybillTickedCount);
-    if (SkippedNumbered > 0)
-        text += QStringLiteral("\n%1个订单已有单号，未重复获取。").arg(SkippedNumbered);
-    if (stopped)
-        text += QStringLiteral("\n已停止获取单号。");
-    if (Form14)
-        Form14->ShowFinalMessage(text);
+    reloadGridAtOrder(batchFailedId_, BatchResumeRow);
+    if (batchFailedId_ && f->GridRecNo() > 0)
+        BatchResumeRow = f->GridRecNo();
+    showClosingText(closingText(stopped));
     close();
     if (BatchFailedCount >= 1)
         vt::ui::showMessage(QString::number(BatchFailedCount)
                             + QStringLiteral("个单号获取失败！请检查地址是否规范以及可用单号数量。"));
+    if (BatchChanged >= 1)
+        vt::ui::showMessage(changedText(BatchChanged));
+}
+
+QString TForm12::changedText(int n)
+{
+    return QStringLiteral("%1个勾选的订单在获取单号期间已被合并或删除，未获取单号，请查询后核对。").arg(n);
+}
+
+QString TForm12::closingText(bool stopped) const
+{
+    QString text = countLine(BatchObtainedCount, BatchAskedCount);
+    if (SkippedNumbered > 0)
+        text += QStringLiteral("\n%1个订单已有单号，未重复获取。").arg(SkippedNumbered);
+    if (stopped)
+        text += QStringLiteral("\n已停止获取单号。");
+    return text;
 }
 
 void TForm12::StopBatch()
@@ -677,124 +828,74 @@ void TForm12::StopBatch()
         endBatch(true);
 }
 
-bool TForm12::commitNumbers()
-{
-    try {
-        numberStore_.commitGroup();
-        return true;
-    } catch (const vt::db::DbError& e) {
-        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-        // The list showed numbers that are not stored: read the orders again.
-        if (Form1 && Form1->ADOQuery1.active()) {
-            try {
-                Form1->ADOQuery1.requery();
-            } catch (const vt::db::DbError&) {
-            }
-        }
-        return false;
-    }
-}
-
-void TForm12::releaseNumbers()
-{
-    commitNumbers();
-    numberStore_.release();
-}
-
 void TForm12::Timer2Timer()
 {
-    // One pass serves orders for up to BatchSliceMs, their numbers in one transaction that is
-    // committed at the end of the pass. A request waits with the event loop running but the
-    // user's input held; when the wait grows long, the numbers so far are committed first.
-    QElapsedTimer slice;
-    slice.start();
-    if (Form1 && Form1->ADOQuery1.connection())
-        numberStore_.beginGroup(*Form1->ADOQuery1.connection());
-    do {
-        batchStep();
-    } while (batchRunning() && slice.elapsed() < BatchSliceMs && lostGroup_.isEmpty());
-    bool stored = commitNumbers();
-    if (!lostGroup_.isEmpty()) {
-        // Committed during a slow wait, and refused: the list showed numbers that are not stored.
-        vt::ui::showError(QStringLiteral("订单保存失败！\n") + lostGroup_);
-        lostGroup_.clear();
-        if (Form1 && Form1->ADOQuery1.active()) {
-            try {
-                Form1->ADOQuery1.requery();
-            } catch (const vt::db::DbError&) {
-            }
-        }
-        stored = false;
-    }
-    if (!stored && batchRunning())
-        endBatch(true);
+    // A download or merge started between two orders reopens the list when it ends and uses the
+    // progress window meanwhile: the batch waits for it, then goes on with its own orders.
+    if (Form1 && orderWorkRunning())
+        return;
+    batchStep();
 }
 
 void TForm12::batchStep()
 {
     TForm1* f = Form1;
-    vt::db::Dataset& q = f->ADOQuery1;
-    if (!q.active() || q.eof()) {
+    if (batchNext_ >= batchOrders_.size() || !f->ADOConnection2.isOpen()) {
         endBatch(false);
         return;
     }
-    // Closing the progress window stops the batch before the next order.
+    // Other work may have closed the shared progress window: the batch shows it again.
     if (Form14 && !Form14->isVisible()) {
-        endBatch(true);
+        Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
+        Form14->SetLabel(countLine(BatchObtainedCount, batchPlanned_), 35);
+    }
+    const qint64 id = batchOrders_[batchNext_++];
+    vt::db::Dataset& q = order_;
+    if (!readOrder(q, id)) {
+        ++BatchChanged;
         return;
     }
-    if (q.asInteger(QStringLiteral("gid")) != 1) {
-        q.next();
+    const qint64 gid = q.asInteger(QStringLiteral("gid"));
+    if (gid != 1) {
+        // Unticked meanwhile: passed over; folded into another order by a merge: reported.
+        if (gid > 1)
+            ++BatchChanged;
         return;
     }
-    const int rec = q.recNo();
     // An order that already has a number keeps it: a repeated batch never asks for a second one.
     if (!q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
         ++SkippedNumbered;
-        q.next();
         return;
     }
     PostcodeSkips = 0;
     if (q.asString(QStringLiteral("内件信息")).isEmpty()) {
         const Row o = rowOf(q);
-        if (!field(o, QStringLiteral("退款")).isEmpty()) {
-            q.next();
+        if (!field(o, QStringLiteral("退款")).isEmpty())
             return;
-        }
-        if (!writeRow({{QStringLiteral("内件信息"), contentsFromItems(o)}})) {
+        const vt::db::Params contents{{QStringLiteral("内件信息"), contentsFromItems(o)}};
+        if (!writeOrder(q, contents)) {
             ++BatchFailedCount;
-            BatchResumeRow = rec;
-            q.next();
+            batchFailedId_ = id;
             return;
         }
+        showOrder(id, contents);
     }
     const int kind = f->WaybillApiKind;
     outcome_ = Outcome::NoNumber;
-    {
-        // A slow peer: the numbers of the pass so far are committed while the wait goes on.
-        vt::waybill::LongWaitNotice notice([this] {
-            if (!numberStore_.groupOpen())
-                return;
-            try {
-                numberStore_.commitGroup();
-            } catch (const vt::db::DbError& e) {
-                lostGroup_ = e.message();
-            }
-        });
-        serveOrder(2, true);
-    }
-    q.moveTo(rec);
+    ++BatchAskedCount;
+    serveOrder(q, 2, true);
     switch (outcome_) {
     case Outcome::Stopped:
-        BatchResumeRow = rec;
+        --BatchAskedCount;
+        batchFailedId_ = id;
         endBatch(true);
         return;
     case Outcome::NetworkDown:
         Timer2->stop();
-        releaseNumbers();
+        finishNumbers();
+        numberStore_.release();
         moveShopTo(SavedShopPosition);
-        reloadGridAt(rec);
-        q.moveTo(rec);
+        reloadGridAtOrder(id, f->GridRecNo());
         hideProgress();
         vt::ui::messageBox(kind == 1 || kind < 1 ? QStringLiteral("数据获取失败！请检查网络是否已连接？")
                                                  : QStringLiteral("单号获取失败！请检查网络是否已连接？"),
@@ -802,31 +903,38 @@ void TForm12::batchStep()
         return;
     case Outcome::Exhausted:
         Timer2->stop();
-        releaseNumbers();
+        finishNumbers();
+        numberStore_.release();
         moveShopTo(SavedShopPosition);
-        BatchResumeRow = rec;
-        reloadGridAt(BatchResumeRow);
-        q.moveTo(rec);
-        if (Form14)
-            Form14->ShowFinalMessage(countLine(BatchObtainedCount, WaybillTickedCount));
+        reloadGridAtOrder(id, f->GridRecNo());
+        BatchResumeRow = f->GridRecNo();
+        showClosingText(countLine(BatchObtainedCount, BatchAskedCount));
         vt::ui::showMessage(QStringLiteral("没有足够的可用单号数量！"));
-        if (f->CheckBox1)
+        // Unticking the select-all box from code runs its handler, which unticks the listed orders.
+        if (f->CheckBox1 && f->CheckBox1->isChecked()) {
             f->CheckBox1->setChecked(false);
+            f->CheckBox1Click();
+        }
         f->N3Click();
+        return;
+    case Outcome::NotStored:
+        // The number the service issued was named to the seller; the batch does not go on.
+        ++BatchFailedCount;
+        batchFailedId_ = id;
+        endBatch(true);
         return;
     case Outcome::Number:
         ++BatchObtainedCount;
         break;
     default:
         ++BatchFailedCount;
-        BatchResumeRow = rec;
+        batchFailedId_ = id;
         if (kind != 3)
-            moveGridTo(rec);
+            moveGridTo(vt::waybill::gridRowOf(id));
         break;
     }
     if (Form14)
-        Form14->SetLabel(countLine(BatchObtainedCount, WaybillTickedCount), 35);
-    q.next();
+        Form14->SetLabel(countLine(BatchObtainedCount, batchPlanned_), 35);
 }
 
 QString TForm12::serviceAddress(int apiKind)

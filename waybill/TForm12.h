@@ -3,8 +3,11 @@
 // button, which obtains a waybill number with its sorting and consolidation codes for one order,
 // or starts the batch over the ticked orders.
 #include "ewaybill/Replies.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/NumberStore.h"
 #include <QDialog>
+#include <QList>
+#include <memory>
 #include <QString>
 
 class QComboBox;
@@ -55,9 +58,9 @@ public:
     // What 获取单号 says when the shop has no e-waybill account.
     static QString noWaybillAccountText();
     void SpeedButton5Click();
+    // What 获取单号 says while a download, an import or their merge runs.
+    static QString downloadRunningText();
     void Timer2Timer();
-    // How long one pass of the batch serves orders before the event loop runs again.
-    int BatchSliceMs = vt::waybill::NumberStore::kGroupMs;
     void SpeedButton1Click() { close(); }
     void SpeedButton3Click() { close(); }
     void SpeedButton12Click();
@@ -67,8 +70,13 @@ public:
     // Stores the chosen branch's code, name, quota and address in the e-waybill sender row.
     void ComboBox1Change();
 
-    // Batch: rows that already had a number when their tick came (not requested again).
+    // Batch: rows that already had a number when their turn came (not requested again).
     int SkippedNumbered = 0;
+    // Batch: ticked orders that a merge folded into another order or that were deleted meanwhile.
+    int BatchChanged = 0;
+    // Batch: orders a number was asked for.
+    int BatchAskedCount = 0;
+    static QString changedText(int n);
     bool batchRunning() const;
     // Ends a running batch between two orders: every row done so far keeps its number.
     void StopBatch();
@@ -80,20 +88,27 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    enum class Outcome { Number, NoNumber, NetworkDown, Exhausted, Skipped, Stopped };
+    enum class Outcome { Number, NoNumber, NotStored, NetworkDown, Exhausted, Skipped, Stopped };
     Outcome outcome_ = Outcome::Number;
     vt::waybill::NumberStore numberStore_;
-    QString lostGroup_; // a group commit refused while a pass waited on a slow peer
+    std::unique_ptr<vt::waybill::NumberJournal> journal_; // the running batch's numbers
+    bool recoverNumbers();
+    void finishNumbers();
     vt::ewaybill::Row batchSender_; // the sender row the batch's requests were built from
+    QList<qint64> batchOrders_;     // the ticked orders of the batch, by key, in list order
+    int batchNext_ = 0;
+    int batchPlanned_ = 0;          // of them, those without a number when the batch started
+    qint64 batchFailedId_ = 0;      // the last order whose request failed
+    vt::db::Dataset order_;         // the order being served, read by its key
+    void startBatch();
     void endBatch(bool stopped);
     void batchStep();
-    bool commitNumbers();
-    void releaseNumbers();
+    QString closingText(bool stopped) const;
     void watchMainWindow();
     QObject* closeWatch_ = nullptr;
-    // Steps 5 to 9 for the order query's current row; false when the handler ends.
-    bool serveOrder(int mode, bool batch);
-    bool ensureContents(int mode);
+    // Steps 5 to 9 for the order on q; false when the handler ends.
+    bool serveOrder(vt::db::Dataset& q, int mode, bool batch);
+    bool ensureContents(vt::db::Dataset& q, int mode);
 };
 
 extern TForm12* Form12;

@@ -1,6 +1,7 @@
 // The e-waybill batch over twelve ticked orders against fake relay, gateway and e-order servers,
 // a batch cut off after five numbers and run again, and the stop between orders.
 #include "EWaybillFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include "app/TForm14.h"
 #include "platform/text/Gbk.h"
@@ -185,12 +186,12 @@ TEST_F(Batch, BatchCutOffAfterFiveNumbersAndRunAgainGivesNoSecondNumber)
     form->ADOConnection2.exec("update shou set 详细地址='文三路' where tid like 'N%'");
     form->WaybillApiKind = 1;
     vt::ui::Script script;
-    Form12->BatchSliceMs = 0; // one order per pass
     start();
     run([&] { return Form12->SuccessCount >= 5; });
-    // The process dies here: no end step runs; the five numbers are already stored.
+    // The process dies here: no end step runs; the five numbers are journalled and reach their
+    // orders (by the journal's writer, or at the next start).
     Form12->Timer2->stop();
-    EXPECT_EQ(numbered(), 5);
+    EXPECT_TRUE(vt::test::waitUntil([&] { return numbered() == 5; }, 5000));
     QMap<QString, QString> first;
     {
         vt::db::Dataset d(&form->ADOConnection2);
@@ -209,25 +210,25 @@ TEST_F(Batch, BatchCutOffAfterFiveNumbersAndRunAgainGivesNoSecondNumber)
         EXPECT_EQ(it.value(), 1) << it.key().toStdString();
     EXPECT_EQ(form->ADOConnection2.scalar("select count(distinct 快递单号) from shou where tid like 'N%'").toInt(), 12);
     EXPECT_EQ(Form14->Label1->text(),
-              QStringLiteral("已获取单号数量：7/12\n5个订单已有单号，未重复获取。"));
+              QStringLiteral("已获取单号数量：7/7\n5个订单已有单号，未重复获取。"));
 }
 
-TEST_F(Batch, StopsBetweenOrdersWhenTheProgressWindowCloses)
+// Other work (a merge ending, an import) closes the shared progress window: the batch shows it
+// again and serves every ticked order.
+TEST_F(Batch, GoesOnWhenOtherWorkClosesTheProgressWindow)
 {
     flaky = false;
     form->WaybillApiKind = 1;
     vt::ui::Script script;
-    Form12->BatchSliceMs = 0; // one order per pass
     start();
     run([&] { return Form12->SuccessCount >= 3; });
-    Form14->hide();
+    Form14->close();
     run();
     EXPECT_FALSE(Form12->Timer2->isActive());
-    const int done = numbered();
-    EXPECT_GE(done, 3);
-    EXPECT_LE(done, 4);
-    EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), done);
-    EXPECT_TRUE(Form14->Label1->text().contains(QStringLiteral("已停止获取单号。")));
+    EXPECT_EQ(numbered(), 10);
+    EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 12);
+    EXPECT_TRUE(Form14->isVisible());
+    EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：10/12"));
 }
 
 TEST_F(Batch, Screenshot)

@@ -1,0 +1,378 @@
+// Electronic waybill numbers from the program as it starts, while a download and its merge reopen
+// the order list: a fake relay names each number after the trade it was asked for, so a number
+// stored on any other order shows. Input goes through the windows as a hand gives it.
+#include "tests/app/StartedProgram.h"
+#include "tests/download/DownloadFixture.h"
+#include "tests/support/FakeRelay.h"
+#include "tests/support/WaitUntil.h"
+
+#include "download/Relay.h"
+#include "download/TMyThreada.h"
+#include "download/TMyThreadb.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "waybill/PeerWait.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+
+namespace {
+
+using vt::test::HttpReply;
+using vt::test::HttpRequest;
+using vt::test::waitUntil;
+
+const QString kToken = QStringLiteral("TOKEN-K");
+
+QString trade(const QString& tid, const QString& name, const QString& mobile, const QString& paid)
+{
+    return QStringLiteral("{\"tid\":\"%1\",\"buyer_nick\":\"买家%1\",\"created\":\"%4\","
+                          "\"pay_time\":\"%4\",\"payment\":\"10.00\",\"receiver_name\":\"%2\","
+                          "\"receiver_mobile\":\"%3\",\"receiver_state\":\"浙江省\",\"receiver_city\":\"杭州市\","
+                          "\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路9号\",\"status\":\"WAIT_SELLER_SEND_GOODS\","
+                          "\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o%1\",\"title\":\"商品%1\",\"num\":1,"
+                          "\"price\":\"10.00\"}]}}")
+        .arg(tid, name, mobile, paid);
+}
+
+QByteArray tradeList(const QString& trades)
+{
+    return vt::text::toGbk(
+        QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}").arg(trades));
+}
+
+// The relay's number for a trade: "YD-" and the trade's id, with the sorting code of the relay.
+QByteArray numberFor(const QString& tid)
+{
+    QByteArray inner = vt::text::toGbk(QStringLiteral("{\"sortation\":{\"name\":\"310 A1\"},\"waybillCode\":\"YD-%1\"}").arg(tid));
+    inner.replace("\"", "\\\"");
+    return "{\"print_data\":\"" + inner + "\"}";
+}
+
+class NumberOnItsOrder : public vt::test::StartedProgram {
+protected:
+    std::unique_ptr<vt::test::FakeRelay> relay;
+    std::atomic<int> numberDelayMs{0};
+    std::atomic<int> listDelayMs{0};
+    TForm1* form = nullptr;
+
+    void prepareFolder() override
+    {
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::download::relayHttp().reset();
+        vt::download::relayHttp().setTimeouts(2000, 5000);
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess=:s,resess='RT-1',retime=:r,firsttime='',"
+               "lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',手机='13500000000',"
+               "省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
+               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        c.exec("update report set code='ZTO',numbo='' where name='电子面单'");
+        // Three waiting orders of three recipients.
+        for (int i = 1; i <= 3; ++i)
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
+                   "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递单号,"
+                   "refound) values (:t,:t,1,1,0,0,'等待发货',:p,:p,:p,:n,:n,:m,:m,'浙江省','宁波市','鄞州区','中山路2号',"
+                   "'浙江省宁波市鄞州区中山路2号','杯子*1','杯子',1,1,'TB',false,'fixed',false,false,0,'',0)",
+                   {{":t", QStringLiteral("T%1").arg(i)},
+                    {":p", QStringLiteral("2024-03-05 10:0%1:00").arg(i)},
+                    {":n", QStringLiteral("收件人%1").arg(i)},
+                    {":m", QStringLiteral("1390000000%1").arg(i)}});
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+        ini.writeString("secna", "radiog", "3"); // 极速接口
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", relay->host());
+
+        // The relay: numbers named after the trade in the request; order lists after a delay.
+        relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [this](const HttpRequest& r) {
+            static const QRegularExpression tradeKey(QStringLiteral("trade_order_list\":\\[\"([^\"]+)\""));
+            const auto m = tradeKey.match(vt::text::fromGbk(r.body));
+            HttpReply reply = HttpReply::bytes(numberFor(m.hasMatch() ? m.captured(1) : QStringLiteral("?")));
+            reply.delayMs = numberDelayMs;
+            return reply;
+        });
+        const QByteArray none = tradeList(QString());
+        relay->server().on("", "/ordhub/qx/orderi.jsp", [none](const HttpRequest&) { return HttpReply::bytes(none); });
+    }
+
+    // The next order list holds one new trade of another recipient, paid after the others: the
+    // reopened list, newest first, puts it on the first row.
+    void relayHasANewTrade()
+    {
+        const QByteArray one = tradeList(trade("2001", QStringLiteral("新买家"), "13700000009", "2024-03-06 09:00:00"));
+        const QByteArray none = tradeList(QString());
+        auto served = std::make_shared<std::atomic<bool>>(false);
+        relay->server().on("", "/ordhub/qx/order.jsp", [this, one, none, served](const HttpRequest&) {
+            HttpReply reply = HttpReply::bytes(served->exchange(true) ? none : one);
+            reply.delayMs = listDelayMs;
+            return reply;
+        });
+    }
+
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        form = Form1;
+        showAt1024x768();
+        form->Label61->setText(relay->base());
+        form->Label65->setText(relay->base());
+        form->ServerBaseUrl = relay->base();
+        form->IdHTTP1.setTimeouts(2000, 5000);
+        form->CheckBox48->setChecked(false);
+        form->CheckBox47->setChecked(true); // 订单自动合并
+        vt::test::setDownloadWindow(form);
+        press(form->SpeedButton22); // 查询
+        ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+        pressTab(form->TabControl1, form->CourierTabs().indexOf(QStringLiteral("电子面单")));
+        ASSERT_EQ(form->SelectedCourierCaption(), QStringLiteral("电子面单"));
+        ASSERT_EQ(form->WaybillApiKind, 1);
+        script.clear();
+    }
+
+    void TearDown() override
+    {
+        if (Form1)
+            Form1->StopDownloadWorkers();
+        StartedProgram::TearDown();
+        vt::download::relayHttp().reset();
+    }
+
+    static void press(QWidget* w)
+    {
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+    }
+    static void pressTab(QTabBar* bar, int index)
+    {
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(bar->window()->windowHandle(), Qt::LeftButton, {},
+                          bar->mapTo(bar->window(), bar->tabRect(index).center()));
+    }
+    int gridRow(const QString& tid) const
+    {
+        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+            if (form->MemTableEh1->value(r, "tid").toString() == tid)
+                return r;
+        return -1;
+    }
+    // A click on a cell of the order's row: the tick column ticks it, any other selects it.
+    void clickOrder(const QString& tid, bool tick)
+    {
+        const int row = gridRow(tid);
+        ASSERT_GE(row, 0) << tid.toStdString();
+        int col = -1;
+        const auto columns = form->MemTableEh1->columns();
+        for (int c = 0; c < columns.size(); ++c)
+            if ((columns[c].field == QLatin1String("gid")) == tick && !form->DBGridEh1->isColumnHidden(c)) {
+                col = c;
+                break;
+            }
+        ASSERT_GE(col, 0);
+        QTableView* g = form->DBGridEh1;
+        const QModelIndex i = form->MemTableEh1->index(row, col);
+        g->scrollTo(i);
+        QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {},
+                          g->viewport()->mapTo(g->window(), g->visualRect(i).center()));
+        QApplication::processEvents();
+    }
+    void tickOrders(const QStringList& tids)
+    {
+        for (const QString& t : tids)
+            clickOrder(t, true);
+        ASSERT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), tids.size());
+    }
+    // 获取单号 on the e-waybill window (which 获取电子面单号 opens after the account query).
+    void pressGetNumber()
+    {
+        Form12->Label7->hide();
+        Form12->show();
+        QApplication::processEvents();
+        press(Form12->SpeedButton5);
+    }
+    void pressDownload() { press(form->SpeedButton10); }
+    bool orderWorkDone() const
+    {
+        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeThread
+               && form->MergeThread->isFinished();
+    }
+    QString number(const QString& tid)
+    {
+        return form->ADOConnection2.scalar("select 快递单号 from shou where tid=:t and orderno=1", {{":t", tid}}).toString();
+    }
+    // Every number in the table is the one the relay gave for that very order.
+    void expectNoNumberOnAnotherOrder()
+    {
+        vt::db::Dataset d(&form->ADOConnection2);
+        d.setSql("select tid,快递单号 from shou");
+        d.open();
+        for (d.first(); !d.eof(); d.next()) {
+            const QString n = d.asString("快递单号");
+            EXPECT_TRUE(n.isEmpty() || n == "YD-" + d.asString("tid")) << d.asString("tid").toStdString() << ": " << n.toStdString();
+        }
+    }
+    int numberRequests() const { return relay->server().requests("/ordhub/qx/waybgeta1.jsp").size(); }
+};
+
+// A batch of three ticked orders pressed while a download runs: refused with a message, the
+// download and merge reopen the list, and the batch pressed again gives each ticked order its
+// own number and the new order none.
+TEST_F(NumberOnItsOrder, BatchPressedWhileADownloadRunsThenEachTickedOrderGetsItsOwn)
+{
+    tickOrders({"T1", "T2", "T3"});
+    listDelayMs = 300;
+    numberDelayMs = 2500; // long enough for the download and its merge to end while a number is awaited
+    relayHasANewTrade();
+    pressDownload();
+    ASSERT_TRUE(form->DownloadRunning());
+    pressGetNumber();
+    EXPECT_TRUE(script.wasShown(TForm12::downloadRunningText())) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone() && !Form12->batchRunning(); }, 20000));
+    EXPECT_EQ(gridRow("2001") >= 0, true);
+    EXPECT_EQ(numberRequests(), 0);
+    expectNoNumberOnAnotherOrder();
+
+    numberDelayMs = 100;
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    for (const char* t : {"T1", "T2", "T3"})
+        EXPECT_EQ(number(t), QStringLiteral("YD-%1").arg(t)) << script.texts().join('|').toStdString();
+    EXPECT_EQ(number("2001"), "");
+    EXPECT_EQ(numberRequests(), 3);
+    expectNoNumberOnAnotherOrder();
+    EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：3/3"));
+}
+
+// 下载 pressed between two orders of a running batch: the merge's list refresh and its closing of
+// the progress window do not break in; the batch waits for them, then serves its own orders.
+TEST_F(NumberOnItsOrder, DownloadAndMergeBetweenTwoOrdersOfABatch)
+{
+    tickOrders({"T1", "T2", "T3"});
+    numberDelayMs = 250;
+    relayHasANewTrade();
+    bool pressed = false;
+    QTimer between;
+    between.setInterval(1);
+    QObject::connect(&between, &QTimer::timeout, [&] {
+        // Between two orders: the first number is in and no wait is running.
+        if (pressed || vt::waybill::currentPeerWait() || !Form12->batchRunning() || numberRequests() < 1)
+            return;
+        pressed = true;
+        pressDownload();
+    });
+    pressGetNumber();
+    between.start();
+    ASSERT_TRUE(waitUntil([&] { return pressed && !Form12->batchRunning() && orderWorkDone(); }, 30000))
+        << script.texts().join('|').toStdString();
+    between.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_GE(gridRow("2001"), 0);
+    for (const char* t : {"T1", "T2", "T3"})
+        EXPECT_EQ(number(t), QStringLiteral("YD-%1").arg(t)) << script.texts().join('|').toStdString();
+    EXPECT_EQ(number("2001"), "");
+    EXPECT_EQ(numberRequests(), 3);
+    expectNoNumberOnAnotherOrder();
+    EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：3/3"));
+    EXPECT_TRUE(Form14->isVisible());
+}
+
+// One order's number pressed while a download runs: refused; once the list is reopened the
+// number pressed for the chosen order lands on it, not on the list's first row.
+TEST_F(NumberOnItsOrder, SingleOrderPressedWhileADownloadRunsLandsOnItsOrder)
+{
+    listDelayMs = 300;
+    numberDelayMs = 2500;
+    relayHasANewTrade();
+    clickOrder("T1", false);
+    pressDownload();
+    ASSERT_TRUE(form->DownloadRunning());
+    pressGetNumber();
+    EXPECT_TRUE(script.wasShown(TForm12::downloadRunningText())) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    expectNoNumberOnAnotherOrder();
+    EXPECT_EQ(number("T1"), "");
+
+    numberDelayMs = 100;
+    clickOrder("T1", false);
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return numberRequests() == 1 && !vt::waybill::currentPeerWait(); }, 20000));
+    EXPECT_EQ(number("T1"), "YD-T1");
+    expectNoNumberOnAnotherOrder();
+    EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "快递单号").toString(), "YD-T1");
+}
+
+// The account runs out at the second order of a batch over the orders the select-all box ticked:
+// the count, the message, the grid on the order without a number, and every listed order
+// unticked again, as the select-all box's own handler does when it is unticked.
+TEST_F(NumberOnItsOrder, ExhaustedAccountUnticksTheOrdersTheSelectAllBoxTicked)
+{
+    int asked = 0;
+    relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [&asked](const HttpRequest& r) {
+        static const QRegularExpression tradeKey(QStringLiteral("trade_order_list\":\\[\"([^\"]+)\""));
+        if (++asked == 2)
+            return HttpReply::bytes("{\"error_response\":{\"msg\":\"waybill account not enough\"}}");
+        return HttpReply::bytes(numberFor(tradeKey.match(vt::text::fromGbk(r.body)).captured(1)));
+    });
+    press(form->CheckBox1); // 选择/取消
+    ASSERT_TRUE(form->CheckBox1->isChecked());
+    ASSERT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 3);
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    EXPECT_TRUE(script.wasShown(QStringLiteral("没有足够的可用单号数量！"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(number("T3"), "YD-T3");
+    EXPECT_EQ(number("T2"), "");
+    EXPECT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), "T2");
+    EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：1/2"));
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 0);
+    for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+        EXPECT_EQ(form->MemTableEh1->value(r, "gid").toInt(), 0) << r;
+}
+
+// The closing text counts the orders the batch asked numbers for, names the one it passed over,
+// and stands clear of the OK button on a 1024 x 768 screen; OK closes the window.
+TEST_F(NumberOnItsOrder, ClosingTextCountsTheAskedOrdersAndStandsClearOfOk)
+{
+    form->ADOConnection2.exec("update shou set 快递单号='YD-T2' where tid='T2'");
+    press(form->SpeedButton22); // 查询
+    tickOrders({"T1", "T2", "T3"});
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    EXPECT_EQ(numberRequests(), 2);
+    QLabel* text = Form14->Label1;
+    QPushButton* ok = Form14->Button1;
+    EXPECT_EQ(text->text(), QStringLiteral("已获取单号数量：2/2\n1个订单已有单号，未重复获取。"));
+    ASSERT_TRUE(Form14->isVisible());
+    ASSERT_TRUE(ok->isVisible());
+    const QRect inside = Form14->rect();
+    EXPECT_FALSE(text->geometry().intersects(ok->geometry()));
+    EXPECT_TRUE(inside.contains(text->geometry()));
+    EXPECT_TRUE(inside.contains(ok->geometry()));
+    EXPECT_GE(text->height(), text->sizeHint().height());
+    EXPECT_GE(text->width(), text->sizeHint().width());
+    EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(Form14->frameGeometry()));
+    press(ok);
+    EXPECT_TRUE(waitUntil([&] { return !Form14->isVisible(); }, 2000));
+}
+
+} // namespace
