@@ -99,8 +99,12 @@ void TForm14::ShowFinalMessage(const QString& text)
         show();
     setWindowTitle(QString());
     SetLabel(text, 50);
-    resize(vt::ui::scaled(100) + Label1->width(), height());
+    // One line or more: the OK button stands below the text and the window holds both.
+    const int margin = vt::ui::scaled(10);
+    const int w = vt::ui::scaled(100) + Label1->width();
+    Button1->move((w - Button1->width()) / 2,
+                  qMax(vt::ui::scaled(30), Label1->y() + Label1->height() + margin / 2));
+    resize(w, qMax(vt::ui::scaled(53), Button1->y() + Button1->height() + margin / 2));
     move((screenRect().width() - width()) / 2, y());
-    Button1->move(width() / 2 - vt::ui::scaled(38), Button1->y());
     Button1->show();
 }

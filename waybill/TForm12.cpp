@@ -657,21 +657,11 @@ void reloadGridAtOrder(qint64 id, int otherwise)
     moveGridTo(r > 0 ? r : otherwise);
 }
 
-// The batch's closing text, over one line or more, with the OK button below it and the window
-// sized to hold both.
+// The batch's closing text; the busy window lays out text of one line or more with OK below it.
 void showClosingText(const QString& text)
 {
-    if (!Form14)
-        return;
-    Form14->ShowFinalMessage(text);
-    QLabel* label = Form14->Label1;
-    QPushButton* ok = Form14->Button1;
-    label->adjustSize();
-    const int margin = vt::ui::scaled(10);
-    const int width = qMax(Form14->width(), label->x() + label->width() + vt::ui::scaled(50));
-    ok->move((width - ok->width()) / 2, label->y() + label->height() + margin);
-    Form14->move(Form14->x() - (width - Form14->width()) / 2, Form14->y());
-    Form14->resize(width, ok->y() + ok->height() + margin);
+    if (Form14)
+        Form14->ShowFinalMessage(text);
 }
 
 QString countLine(int success, int total)
