@@ -288,13 +288,15 @@ bool readFixedFormat(const QByteArray& gbk, bool txtName, const std::function<QS
 
 struct FixedOrderStore::Impl {
     explicit Impl(vt::db::Connection& c)
-        : conn(c), tx(c),
+        : conn(c), cache(c), tx(c),
           regions(c, QStringLiteral("select 地区 from code where 城市=?1 order by rowid"), vt::db::Statement::Dialect::Native)
     {
         for (const QString& col : c.columns(QStringLiteral("shou")))
             have.insert(col.toLower());
     }
     vt::db::Connection& conn;
+    // Appending passes over the pages once: the default cache keeps memory to a batch of rows.
+    vt::db::DefaultPageCache cache;
     vt::db::Transaction tx;
     vt::db::Statement regions;
     std::map<QString, vt::db::Statement> inserts;
