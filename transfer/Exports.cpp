@@ -96,16 +96,33 @@ QString exportCellText(const QString& field, const QVariant& v)
 
 namespace {
 
-QString cellOpen(CellKind k, bool custom)
+// A value a spreadsheet would run as a formula: beginning with "=", "+", "-", "@", a tab or a
+// carriage return, other than a plain number.
+bool runsAsFormula(const QString& v)
+{
+    if (v.isEmpty())
+        return false;
+    const QChar first = v.front();
+    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r')
+        return false;
+    bool number = false;
+    v.toDouble(&number);
+    return !number || v.contains(u'e', Qt::CaseInsensitive) || v.contains(u'\t') || v.contains(u'\r');
+}
+
+// The opening of a data cell; a value that would run as a formula is marked as text.
+QString cellOpen(CellKind k, bool custom, const QString& value)
 {
     const QString v = custom ? QStringLiteral(" valign='bottom'") : QString();
+    const QString text = QStringLiteral(" style= 'vnd.ms-excel.numberformat:@'");
+    const QString guard = k != CellKind::Text && runsAsFormula(value) ? text : QString();
     switch (k) {
-    case CellKind::Text: return QStringLiteral("<td align='left'") + v + QStringLiteral(" style= 'vnd.ms-excel.numberformat:@'>");
-    case CellKind::Right: return QStringLiteral("<td align='right'") + v + QStringLiteral(">");
-    case CellKind::Centre: return QStringLiteral("<td align='center'") + v + QStringLiteral(">");
+    case CellKind::Text: return QStringLiteral("<td align='left'") + v + text + QStringLiteral(">");
+    case CellKind::Right: return QStringLiteral("<td align='right'") + v + guard + QStringLiteral(">");
+    case CellKind::Centre: return QStringLiteral("<td align='center'") + v + guard + QStringLiteral(">");
     case CellKind::Left: break;
     }
-    return QStringLiteral("<td align='left'") + v + QStringLiteral(">");
+    return QStringLiteral("<td align='left'") + v + guard + QStringLiteral(">");
 }
 
 QString body(const QList<ExportColumn>& columns, const QList<QStringList>& rows, bool custom)
@@ -114,7 +131,7 @@ QString body(const QList<ExportColumn>& columns, const QList<QStringList>& rows,
     for (const QStringList& r : rows) {
         s += QStringLiteral("<tr>");
         for (int c = 0; c < columns.size(); ++c)
-            s += cellOpen(columns[c].cell, custom) + r.value(c).toHtmlEscaped() + QStringLiteral("</td>");
+            s += cellOpen(columns[c].cell, custom, r.value(c)) + r.value(c).toHtmlEscaped() + QStringLiteral("</td>");
         s += QStringLiteral("</tr>");
     }
     s += QStringLiteral("</table></body>");
@@ -152,16 +169,8 @@ QByteArray customExportHtml(const QList<ExportColumn>& columns, const QList<QStr
 
 QString csvTextCell(const QString& v)
 {
-    if (v.isEmpty())
-        return v;
-    const QChar first = v.front();
-    if (first != u'=' && first != u'+' && first != u'-' && first != u'@' && first != u'\t' && first != u'\r')
-        return v;
-    bool number = false;
-    v.toDouble(&number);
-    if (number && !v.contains(u'e', Qt::CaseInsensitive) && !v.contains(u'\t') && !v.contains(u'\r'))
-        return v; // a negative amount stays a number
-    return u'\'' + v; // a spreadsheet shows it as text, never as a formula
+    // A negative amount stays a number; a formula becomes text behind an apostrophe.
+    return runsAsFormula(v) ? u'\'' + v : v;
 }
 
 QByteArray customExportCsv(const QList<QStringList>& rows)

@@ -31,7 +31,8 @@ bool isPlatformChannel(const QString& channel);
 // midnight), numbers in general format, NULL empty.
 QString exportCellText(const QString& field, const QVariant& v);
 
-// The HTML table of the order exports, and the custom export's own form of it, as GBK bytes.
+// The HTML table of the order exports, and the custom export's own form of it, as GBK bytes; a
+// cell whose value a spreadsheet would run as a formula (see csvTextCell) is marked as text.
 QByteArray exportHtml(const QList<ExportColumn>& columns, const QList<QStringList>& rows);
 QByteArray customExportHtml(const QList<ExportColumn>& columns, const QList<QStringList>& rows);
 // A CSV cell that a spreadsheet shows as text: one beginning with "=", "+", "-", "@", a tab or a

@@ -3,7 +3,6 @@
 #include "platform/text/Gbk.h"
 #include "transfer/Spreadsheet.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -80,6 +79,22 @@ bool decodeImportBytes(const QByteArray& raw, QByteArray* gbk, QString* error)
     return true;
 }
 
+QString importTextHead(const QByteArray& head)
+{
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringDecoder::Utf8).decode(QByteArrayView(head).sliced(3));
+    if (head.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(QByteArrayView(head).sliced(2));
+    if (head.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(QByteArrayView(head).sliced(2));
+    // A stateful decoder holds back a sequence cut at the end instead of flagging it.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(head);
+    if (!utf8.hasError())
+        return text;
+    return vt::text::fromGbk(head);
+}
+
 QString zeroByteMessage(const QString& name, int linesRead)
 {
     return QStringLiteral("%1含有零字节（\\0），零字节之前只读到%2行。文件可能已损坏或不是文本文件，请检查后再导入；没有订单被导入！")
@@ -125,6 +140,140 @@ ImportFileResult readImportFile(const QString& path, QByteArray* gbk, QString* e
     }
     *gbk = bytes;
     return ImportFileResult::Read;
+}
+
+QString lineLimitMessage(int lineNo)
+{
+    return QStringLiteral("第%1行超过%2个字，真实的订单不会有这么长的内容，文件可能已损坏，没有订单被导入！")
+        .arg(lineNo)
+        .arg(kMaxLineChars);
+}
+
+QString rowLimitMessage()
+{
+    return QStringLiteral("文件超过%1行，超出了可导入的范围，没有订单被导入！").arg(kMaxSheetRows);
+}
+
+ImportLineReader::ImportLineReader(const QString& path) : path_(path), file_(path)
+{
+    opened_ = !path.isEmpty() && file_.open(QIODevice::ReadOnly);
+}
+
+QString ImportLineReader::refuse(const QString& message) const
+{
+    return QFileInfo(path_).fileName() + QStringLiteral("：") + message;
+}
+
+// Decodes the next chunk of the file onto text_; false with *error when the file is refused.
+bool ImportLineReader::fill(QString* error)
+{
+    constexpr qint64 kChunk = 256 * 1024;
+    QByteArray raw = file_.read(kChunk);
+    if (raw.isEmpty()) {
+        atEnd_ = true;
+        if (decoder_) {
+            // A sequence cut by the end of the file.
+            const QString rest = decoder_->decode(QByteArrayView());
+            if (decoder_->hasError()) {
+                *error = refuse(unknownEncoding());
+                return false;
+            }
+            text_ += rest;
+        }
+        return true;
+    }
+    QByteArrayView bytes(raw);
+    if (!started_) {
+        started_ = true;
+        if (raw.startsWith("\xEF\xBB\xBF")) {
+            decoder_.emplace(QStringDecoder::Utf8);
+            bytes = bytes.sliced(3);
+        } else if (raw.startsWith("\xFF\xFE")) {
+            utf16_ = true;
+            decoder_.emplace(QStringDecoder::Utf16LE);
+            bytes = bytes.sliced(2);
+        } else if (raw.startsWith("\xFE\xFF")) {
+            utf16_ = true;
+            decoder_.emplace(QStringDecoder::Utf16BE);
+            bytes = bytes.sliced(2);
+        }
+    }
+    if (!decoder_) {
+        // ASCII reads the same in every encoding; the first other bytes decide.
+        qsizetype ascii = 0;
+        while (ascii < bytes.size() && uchar(bytes[ascii]) < 0x80)
+            ++ascii;
+        text_ += QString::fromLatin1(bytes.first(ascii));
+        bytes = bytes.sliced(ascii);
+        if (bytes.isEmpty())
+            return true;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString trial = utf8.decode(bytes);
+        if (!utf8.hasError())
+            decoder_.emplace(QStringDecoder::Utf8);
+        else
+            decoder_.emplace("GB18030");
+    }
+    // A zero byte ends what is read: the text up to it, then the zero that refuses its line.
+    const qsizetype zero = utf16_ ? -1 : bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes = bytes.first(zero);
+    QString text = decoder_->decode(bytes);
+    if (zero >= 0) {
+        text += QChar(0);
+        atEnd_ = true;
+    }
+    if (decoder_->hasError()) {
+        *error = refuse(unknownEncoding());
+        return false;
+    }
+    if (text.contains(QChar::ReplacementCharacter) && raw.indexOf("\xEF\xBF\xBD") < 0 && raw.indexOf("\x84\x31\xA4\x37") < 0
+        && raw.indexOf("\xFD\xFF") < 0 && raw.indexOf("\xFF\xFD") < 0) {
+        *error = refuse(unknownEncoding());
+        return false;
+    }
+    text_ += text;
+    return true;
+}
+
+ImportLineReader::Result ImportLineReader::next(QString* line, QString* error)
+{
+    line->clear();
+    if (!opened_)
+        return Result::Unreadable;
+    if (!started_) {
+        if (file_.size() > kMaxImportFileBytes) {
+            *error = refuse(fileSizeLimitMessage());
+            return Result::Refused;
+        }
+        if (file_.size() < 6)
+            return Result::Unreadable;
+    }
+    for (;;) {
+        const qsizetype end = text_.indexOf(u'\n', pos_);
+        const qsizetype stop = end >= 0 ? end : text_.size();
+        if (QStringView(text_).sliced(pos_, stop - pos_).contains(QChar(0))) {
+            *error = zeroByteMessage(QFileInfo(path_).fileName(), lines_);
+            return Result::Refused;
+        }
+        if (stop - pos_ > kMaxLineChars) {
+            *error = refuse(lineLimitMessage(lines_ + 1));
+            return Result::Refused;
+        }
+        if (end >= 0 || (atEnd_ && pos_ < text_.size())) {
+            *line = text_.mid(pos_, stop - pos_);
+            pos_ = end >= 0 ? end + 1 : text_.size();
+            ++lines_;
+            return Result::Line;
+        }
+        if (atEnd_)
+            return Result::End;
+        // Keep only the unfinished line before reading on.
+        text_.remove(0, pos_);
+        pos_ = 0;
+        if (!fill(error))
+            return Result::Refused;
+    }
 }
 
 } // namespace vt::transfer

@@ -3,7 +3,10 @@
 // shop platform are, or UTF-8 and UTF-16 when the file carries their mark or reads as valid
 // UTF-8. Anything else, a zero byte, or a file past the size bound is refused with a message.
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringDecoder>
+#include <optional>
 
 namespace vt::transfer {
 
@@ -11,6 +14,11 @@ namespace vt::transfer {
 bool decodeImportText(const QByteArray& raw, QString* text, QString* error);
 // The same text as GBK bytes, the form the readers of the fixed formats and reports take.
 bool decodeImportBytes(const QByteArray& raw, QByteArray* gbk, QString* error);
+
+// The text at the start of an import file, decoded as the whole file would be: by its UTF-8 or
+// UTF-16 mark, else as UTF-8 when the bytes read so (a character cut at their end left out), else
+// as GBK.
+QString importTextHead(const QByteArray& head);
 
 // The message for a file holding a zero byte: the lines before it and that it holds one.
 QString zeroByteMessage(const QString& name, int linesRead);
@@ -20,5 +28,38 @@ enum class ImportFileResult { Read, Unreadable, Refused };
 // for a file past the size bound, one holding a zero byte (after any UTF-16 decoding) or one in
 // another encoding; Read with its GBK text otherwise.
 ImportFileResult readImportFile(const QString& path, QByteArray* gbk, QString* error);
+
+// The longest line a text import reads: twenty of the longest fields.
+constexpr int kMaxLineChars = 40000;
+QString lineLimitMessage(int lineNo);
+// More data lines than a sheet may hold rows.
+QString rowLimitMessage();
+
+// Reads an import file as a stream of lines, decoded as readImportFile decodes a whole file (the
+// encoding decided by the mark, else by the first bytes that are not ASCII), holding one chunk
+// and one line at a time. Refuses the same files, and a line longer than kMaxLineChars without
+// holding it.
+class ImportLineReader {
+public:
+    enum class Result { Line, End, Unreadable, Refused };
+    explicit ImportLineReader(const QString& path);
+    // The next line without its LF (a CR before it stays), or why there is none.
+    Result next(QString* line, QString* error);
+
+private:
+    bool fill(QString* error);
+    QString refuse(const QString& message) const;
+
+    QString path_;
+    QFile file_;
+    std::optional<QStringDecoder> decoder_; // none until the encoding is known
+    bool opened_ = false;
+    bool started_ = false;
+    bool atEnd_ = false;
+    bool utf16_ = false; // a zero byte is a character's half, not the end
+    QString text_;       // decoded and not yet handed out
+    qsizetype pos_ = 0;  // in text_
+    int lines_ = 0;      // lines handed out
+};
 
 } // namespace vt::transfer

@@ -2,6 +2,9 @@
 
 #include "platform/db/Statement.h"
 
+#include <QHash>
+#include <vector>
+
 namespace vt::transfer {
 
 int RowSet::fieldIndex(const QString& name) const
@@ -38,6 +41,8 @@ QList<RowSet> runQueries(const QString& databasePath, const QList<BoundSql>& sta
         // The statements read their pages once: SQLite's default page cache recycles its pages
         // instead of allocating fresh memory for every page of a scan.
         c.execNative(QStringLiteral("PRAGMA cache_size=-2000"));
+        // A sort that outgrows that cache keeps its runs in memory instead of temporary files.
+        c.execNative(QStringLiteral("PRAGMA temp_store=MEMORY"));
         for (const BoundSql& s : statements) {
             vt::db::Statement st(c, s.sql);
             for (const auto& [name, value] : s.params)
@@ -47,12 +52,29 @@ QList<RowSet> runQueries(const QString& databasePath, const QList<BoundSql>& sta
             const int n = st.columnCount();
             for (int i = 0; i < n; ++i)
                 set.fields << st.columnName(i);
+            // A text that repeats down a column (a channel, a province, goods) is kept once and
+            // shared by its rows; a column stops sharing once it has shown too many texts.
+            constexpr int kShared = 1024;
+            std::vector<QHash<QString, QVariant>> shared(static_cast<size_t>(n));
+            std::vector<bool> sharing(static_cast<size_t>(n), true);
             while (st.next()) {
                 if (stop && *stop)
                     return out;
                 QVector<QVariant> row(n);
-                for (int i = 0; i < n; ++i)
-                    row[i] = st.value(i);
+                for (int i = 0; i < n; ++i) {
+                    QVariant v = st.value(i);
+                    if (sharing[i] && v.typeId() == QMetaType::QString) {
+                        QHash<QString, QVariant>& texts = shared[i];
+                        const auto it = texts.constFind(v.toString());
+                        if (it != texts.constEnd())
+                            v = *it;
+                        else if (texts.size() < kShared)
+                            texts.insert(v.toString(), v);
+                        else
+                            sharing[i] = false;
+                    }
+                    row[i] = std::move(v);
+                }
                 set.rows.append(std::move(row));
             }
             out.append(std::move(set));

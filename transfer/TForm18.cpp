@@ -3,7 +3,6 @@
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "app/TForm3.h"
-#include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/os/Archive.h"
@@ -16,7 +15,6 @@
 #include "transfer/TMyThread.h"
 #include "platform/ui/WindowFit.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFrame>
 #include <QGridLayout>
@@ -29,7 +27,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 TForm18* Form18 = nullptr;
@@ -67,11 +64,6 @@ const char* const kHelpLines[] = {
     "点查询按钮。",
 };
 
-void openWithShell(const QString& path)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
-
 } // namespace
 
 TForm18::TForm18(QWidget* owner) : QDialog(owner)
@@ -107,7 +99,7 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     modes->setColumnStretch(3, 1);
     top->addLayout(modes);
 
-    auto* files = new QGridLayout;
+    auto* files = FileBoxes = new QGridLayout;
     Label2 = new QLabel(QStringLiteral("订单报表文件："), this);
     Edit1 = new QLineEdit(this);
     SpeedButton1 = new QToolButton(this);
@@ -216,7 +208,16 @@ void TForm18::RadioButton1Click()
     SpeedButton1->show();
     Label4->show();
     Label1->show();
+    placeSecondBox(1);
     Edit2->clear();
+}
+
+void TForm18::placeSecondBox(int row)
+{
+    FileBoxes->removeWidget(Edit2);
+    FileBoxes->removeWidget(SpeedButton2);
+    FileBoxes->addWidget(Edit2, row, 1);
+    FileBoxes->addWidget(SpeedButton2, row, 2);
 }
 
 void TForm18::oneFileLayout(const QString& filter, const QString& caption)
@@ -225,9 +226,11 @@ void TForm18::oneFileLayout(const QString& filter, const QString& caption)
     Label2->setText(caption);
     Label1->hide();
     Label4->hide();
-    // The one file box: Edit2 with its picker in the first row; Edit1 keeps its text, unseen.
+    // The one file box: Edit2 with its picker in the first row, beside Label2; Edit1 keeps its
+    // text, unseen.
     Edit1->hide();
     SpeedButton1->hide();
+    placeSecondBox(0);
     Edit2->clear();
 }
 
@@ -268,9 +271,9 @@ void TForm18::SpeedButton2Click()
 
 void TForm18::Label4Click()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral(
+    vt::os::openDocument(QStringLiteral(
         "https://trade.taobao.com/trade/itemlist/list_sold_items.htm"
-        "?action=itemlist/SoldQueryAction&event_submit_do_query=1&auctionStatus=PAID&tabCode=waitSend")));
+        "?action=itemlist/SoldQueryAction&event_submit_do_query=1&auctionStatus=PAID&tabCode=waitSend"));
 }
 
 void TForm18::placeHelpPanel()
@@ -341,7 +344,7 @@ void TForm18::SpeedButton6Click()
     const QString name = Edit2->text();
     if (RadioButton4->isChecked() && name.endsWith(QStringLiteral("csv"))) {
         vt::ui::showMessage(QString::fromUtf8(kSaveAsXls));
-        openWithShell(name);
+        vt::os::openDocument(name);
         return;
     }
     if (RadioButton4->isChecked()
@@ -401,15 +404,15 @@ void TForm18::SpeedButton6Click()
     if (Form1)
         Form1->icsv = RadioButton1->isChecked() ? 0 : 1;
     if (RadioButton2->isChecked() && (name.endsWith(QStringLiteral("csv")) || name.endsWith(QStringLiteral("CSV")))) {
-        QByteArray head;
+        // Enough bytes for the longer header in UTF-16 with its mark.
+        QByteArray bytes;
         QFile f(name);
         if (f.open(QIODevice::ReadOnly))
-            head = f.read(50);
-        const QByteArray h1 = vt::text::toGbk(QString::fromUtf8(kFixedHeader1));
-        const QByteArray h2 = vt::text::toGbk(QString::fromUtf8(kFixedHeader2));
-        if (!head.startsWith(h1) && !head.startsWith(h2)) {
+            bytes = f.read(128);
+        const QString head = vt::transfer::importTextHead(bytes);
+        if (!head.startsWith(QString::fromUtf8(kFixedHeader1)) && !head.startsWith(QString::fromUtf8(kFixedHeader2))) {
             vt::ui::showMessage(QString::fromUtf8(kSaveAsXls));
-            openWithShell(name);
+            vt::os::openDocument(name);
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -87,6 +88,10 @@ private:
     void openSample(const char* file);
     void placeHelpPanel();
     void oneFileLayout(const QString& filter, const QString& caption);
+    // Puts Edit2 and its picker in the given row of the file boxes.
+    void placeSecondBox(int row);
+
+    QGridLayout* FileBoxes = nullptr;
 };
 
 extern TForm18* Form18;

@@ -106,35 +106,15 @@ void TMyThread::Execute()
     const ImportSnapshot& s = Snapshot;
     if (s.mapped)
         return ExecuteMapped();
+    if (s.mode != 0)
+        return ExecuteFixed();
     QString refusal;
-    QByteArray orderText = s.mode == 0 ? LoadFile(s.name1, &refusal) : QByteArray();
+    QByteArray orderText = LoadFile(s.name1, &refusal);
     if (!refusal.isEmpty())
         return fail(refusal);
     QByteArray fileText = LoadFile(s.name2, &refusal);
     if (!refusal.isEmpty())
         return fail(refusal);
-    if (s.mode != 0) {
-        if (fileText.isEmpty())
-            return fail(QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"));
-        const bool txt = s.name2.endsWith(QStringLiteral("txt")) || s.name2.endsWith(QStringLiteral("TXT"));
-        QList<vt::transfer::FixedOrder> orders;
-        QString error;
-        QElapsedTimer ticks;
-        ticks.start();
-        const QDateTime now = QDateTime::currentDateTime();
-        const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
-        auto makeId = [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); };
-        if (!vt::transfer::readFixedFormat(fileText, txt, makeId, now, &orders, &error))
-            return fail(s.name2 + QStringLiteral("：") + error);
-        vt::db::Connection db;
-        if (!db.open(s.databasePath, &error))
-            return fail(QStringLiteral("订单数据库打开失败：") + error);
-        const bool stored = vt::transfer::storeFixedOrders(db, orders, progressReporter());
-        db.close();
-        if (stored)
-            endSequence(QString());
-        return;
-    }
     if (const QString m = vt::transfer::checkPlatformReports(orderText, fileText, s.name1, s.name2); !m.isEmpty())
         return fail(m);
 
@@ -164,6 +144,67 @@ void TMyThread::Execute()
     if (r.stopped)
         return;
     endSequence(r.lastPayTime);
+}
+
+// A fixed-format file read as a stream of lines, each order stored as it is read, all in one
+// transaction: a refusal at any line leaves nothing stored.
+void TMyThread::ExecuteFixed()
+{
+    const ImportSnapshot& s = Snapshot;
+    const bool txt = s.name2.endsWith(QStringLiteral("txt")) || s.name2.endsWith(QStringLiteral("TXT"));
+    vt::transfer::ImportLineReader lines(s.name2);
+    QString line, error;
+    vt::transfer::ImportLineReader::Result r = lines.next(&line, &error);
+    if (r == vt::transfer::ImportLineReader::Result::Unreadable)
+        return fail(QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"));
+    if (r == vt::transfer::ImportLineReader::Result::Refused)
+        return fail(error);
+    vt::db::Connection db;
+    if (!db.open(s.databasePath, &error))
+        return fail(QStringLiteral("订单数据库打开失败：") + error);
+    QElapsedTimer ticks;
+    ticks.start();
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
+    vt::transfer::FixedFormatReader reader(
+        txt, [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); }, now);
+    const auto progress = progressReporter();
+    QString refusal;
+    bool stored = false;
+    {
+        vt::transfer::FixedOrderStore store(db);
+        vt::transfer::FixedOrder order;
+        int lineNo = 0, count = 0;
+        bool stopped = false;
+        for (; r == vt::transfer::ImportLineReader::Result::Line; r = lines.next(&line, &error)) {
+            bool isOrder = false;
+            if (!reader.line(line, ++lineNo, &order, &isOrder, &error)) {
+                refusal = s.name2 + QStringLiteral("：") + error;
+                break;
+            }
+            if (!isOrder)
+                continue;
+            if (++count > vt::transfer::kMaxSheetRows) {
+                refusal = s.name2 + QStringLiteral("：") + vt::transfer::rowLimitMessage();
+                break;
+            }
+            if (!progress(QStringLiteral("已导入订单数量：") + QString::number(count))) {
+                stopped = true;
+                break;
+            }
+            store.add(order);
+        }
+        if (r == vt::transfer::ImportLineReader::Result::Refused)
+            refusal = error;
+        stored = refusal.isEmpty() && !stopped;
+        if (stored)
+            store.commit();
+    } // not committed: rolled back here
+    db.close();
+    if (!refusal.isEmpty())
+        return fail(refusal);
+    if (stored)
+        endSequence(QString());
 }
 
 void TMyThread::ExecuteMapped()

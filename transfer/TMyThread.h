@@ -55,6 +55,7 @@ protected:
 
 private:
     void Execute();
+    void ExecuteFixed();
     void ExecuteMapped();
     void fail(const QString& text);
     void endSequence(const QString& lastPayTime);

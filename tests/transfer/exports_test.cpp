@@ -88,6 +88,32 @@ TEST(ExportFormats, CsvCellsNeverBecomeFormulas)
     EXPECT_TRUE(data.contains(QStringLiteral(",'@留言,"))) << data.toStdString();
 }
 
+// The HTML table marks the same cells as text, in every kind of column, in both forms of it.
+TEST(ExportFormats, HtmlCellsNeverBecomeFormulas)
+{
+    const QString text = QStringLiteral(" style= 'vnd.ms-excel.numberformat:@'>");
+    const struct { CellKind kind; const char* value; bool marked; } cases[] = {
+        {CellKind::Left, "=HYPERLINK(\"http://x\",\"点\")", true},
+        {CellKind::Left, "+86 138", true},
+        {CellKind::Right, "-2+3+cmd|' /C calc'!A0", true},
+        {CellKind::Centre, "@SUM(A1:A9)", true},
+        {CellKind::Left, "\t=1", true},
+        {CellKind::Right, "-12.5", false},
+        {CellKind::Left, "张=三", false},
+        {CellKind::Left, "", false},
+    };
+    for (const auto& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        const QList<ExportColumn> cols = {{"x", "x", 100, c.kind}};
+        for (const QByteArray& html : {exportHtml(cols, {{value}}), customExportHtml(cols, {{value}})}) {
+            const QString s = vt::text::fromGbk(html);
+            const QString cell = s.mid(s.lastIndexOf(QStringLiteral("<td")));
+            EXPECT_EQ(cell.contains(text + value.toHtmlEscaped() + "</td>"), c.marked) << cell.toStdString();
+            EXPECT_TRUE(cell.contains(value.toHtmlEscaped() + "</td>")) << cell.toStdString();
+        }
+    }
+}
+
 TEST(ExportFormats, XlsxReadsBackAndAFailedWriteIsReported)
 {
     vt::test::TempProgramFolder pf;

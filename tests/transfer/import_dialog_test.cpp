@@ -218,7 +218,7 @@ TEST_F(ImportDialogTest, PlainOrderFiles)
     Form1->tmod = 0;
     pf.writeFile("orders.txt", gbk("O'Brien，13800000000，浙江省杭州市西湖区文三路1号，T恤，红，2，100%棉\r\n"));
     importFiles(QString(), pf.file("orders.txt"));
-    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
     EXPECT_EQ(db.scalar("select 姓名||'|'||channel||'|'||卖家备注||'|'||数量 from shou").toString(), "O'Brien|OTHERS|100%棉|2");
     // Oldest first, and the 时间 title's marker shows it (up).
     EXPECT_EQ(Form1->tmod, 1);
