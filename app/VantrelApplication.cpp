@@ -99,8 +99,12 @@ QString escapedErrorText(std::exception_ptr error, QObject* receiver, QEvent* ev
         what = QStringLiteral("「%1」").arg(control);
     else if (!window.isEmpty())
         what = QStringLiteral("「%1」窗口中的%2").arg(window, timer ? QStringLiteral("定时处理") : QStringLiteral("操作"));
+    else if (timer)
+        what = QStringLiteral("程序的定时处理");
+    else if (event && event->type() == QEvent::MetaCall)
+        what = QStringLiteral("程序的后台处理");
     else
-        what = timer ? QStringLiteral("程序的定时处理") : QStringLiteral("刚才的操作");
+        what = QStringLiteral("刚才的操作");
 
     QString text = QStringLiteral("%1：%2没有完成。").arg(kind, what);
     if (rolledBack)
@@ -132,6 +136,16 @@ bool deliverGuarded(QObject* receiver, QEvent* event, const std::function<bool()
 }
 
 } // namespace vt::app
+
+VantrelApplication::VantrelApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    vt::ui::setDeliveryGuarded(true);
+}
+
+VantrelApplication::~VantrelApplication()
+{
+    vt::ui::setDeliveryGuarded(false);
+}
 
 bool VantrelApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -17,6 +17,7 @@ QString escapedErrorText(std::exception_ptr error, QObject* receiver, QEvent* ev
 
 class VantrelApplication : public QApplication {
 public:
-    VantrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    VantrelApplication(int& argc, char** argv);
+    ~VantrelApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -27,6 +27,7 @@ QString& titleRef()
 }
 
 Script* g_current = nullptr;
+bool g_deliveryGuarded = false;
 
 // Guards the installed scripts: workers may show messages while a test runs.
 QRecursiveMutex& scriptLock()
@@ -315,6 +316,11 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
     return r;
 }
 
+void setDeliveryGuarded(bool guarded)
+{
+    g_deliveryGuarded = guarded;
+}
+
 void runOnGuiThread(const std::function<void()>& f)
 {
     if (orphanedWorker())
@@ -350,6 +356,11 @@ void postToGuiThread(const std::function<void()>& f)
     QMetaObject::invokeMethod(
         qApp,
         [f] {
+            // Where the application guards every delivery, an error goes to that one guard.
+            if (g_deliveryGuarded) {
+                f();
+                return;
+            }
             try {
                 f();
             } catch (const std::exception& e) {

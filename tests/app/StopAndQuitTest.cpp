@@ -36,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include "tests/support/Press.h"
 #include "tests/support/WaitUntil.h"
 
@@ -187,8 +188,9 @@ INSTANTIATE_TEST_SUITE_P(StopBy, GoodsListWait, ::testing::Values(StopBy::Click,
 
 // ---- an error a handler lets through ----
 
-// How the failing handler is reached: a press on a button, or a timer's tick while a wait runs.
-enum class FailIn { ButtonPress, TimerTick };
+// How the failing handler is reached: a press on a button, a timer's tick while a wait runs, or
+// a step a worker thread hands to the window's thread.
+enum class FailIn { ButtonPress, TimerTick, WorkerStep };
 
 class HandlerFails : public ShopWithRelay, public ::testing::WithParamInterface<FailIn> {
 protected:
@@ -230,6 +232,9 @@ TEST_P(HandlerFails, TheSellerIsToldTheWorkIsEndedAndTheProgramGoesOn)
         vt::test::press(Form1->SpeedButton18); // 保存
         expected = QStringLiteral("数据库操作失败：「%1」窗口中的「%2」没有完成。")
                        .arg(Form1->windowTitle(), Form1->SpeedButton18->text());
+    } else if (GetParam() == FailIn::WorkerStep) {
+        std::thread([] { vt::ui::postToGuiThread([] { failHalfWay(); }); }).join();
+        expected = QStringLiteral("数据库操作失败：程序的后台处理没有完成。");
     } else {
         // The goods list waits for a relay that does not answer when the tick fails.
         relay->hang("itemon.jsp");
@@ -267,9 +272,12 @@ TEST_P(HandlerFails, TheSellerIsToldTheWorkIsEndedAndTheProgramGoesOn)
     EXPECT_EQ(waitWindow(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(FailIn, HandlerFails, ::testing::Values(FailIn::ButtonPress, FailIn::TimerTick),
+INSTANTIATE_TEST_SUITE_P(FailIn, HandlerFails,
+                         ::testing::Values(FailIn::ButtonPress, FailIn::TimerTick, FailIn::WorkerStep),
                          [](const ::testing::TestParamInfo<FailIn>& i) {
-                             return std::string(i.param == FailIn::ButtonPress ? "ButtonPress" : "TimerTick");
+                             return std::string(i.param == FailIn::ButtonPress ? "ButtonPress"
+                                                : i.param == FailIn::TimerTick ? "TimerTick"
+                                                                               : "WorkerStep");
                          });
 
 // ---- quitting while workers run ----
