@@ -1,6 +1,7 @@
 #include "app/PeerWaitWindow.h"
 
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,35 +11,77 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vt::app {
 
-// Holds back the user's input to every window but the wait window.
+// Holds back the user's input to every window but the newest wait window. Qt hands real input
+// to the native window first and then to the widget under it, so both the wait window's own
+// QWindow and its widgets pass; nested waits share the one filter, and only the innermost wait,
+// the one the program stands in, can be stopped.
 class PeerWaitWindow::InputHold : public QObject {
 public:
-    explicit InputHold(QWidget* allowed) : allowed_(allowed) { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* o, QEvent* e) override
+    explicit InputHold(PeerWaitWindow* allowed) : allowed_(allowed)
     {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride: {
-            auto* w = qobject_cast<QWidget*>(o);
-            return !(w && allowed_ && (w == allowed_ || allowed_->isAncestorOf(w)));
-        }
-        default:
-            return false;
-        }
+        if (holds().isEmpty())
+            qApp->installEventFilter(filter());
+        holds().append(this);
+    }
+    ~InputHold() override
+    {
+        holds().removeAll(this);
+        if (holds().isEmpty() && qApp)
+            qApp->removeEventFilter(filter());
     }
 
 private:
-    QPointer<QWidget> allowed_;
+    static QList<InputHold*>& holds()
+    {
+        static QList<InputHold*> h;
+        return h;
+    }
+
+    // The one filter on the application for every hold.
+    class Filter : public QObject {
+    public:
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+                return !holds().isEmpty() && !holds().constLast()->receives(o);
+            default:
+                return false;
+            }
+        }
+    };
+    static Filter* filter()
+    {
+        static Filter* f = new Filter;
+        return f;
+    }
+
+    bool receives(QObject* o) const
+    {
+        if (!allowed_)
+            return false;
+        if (auto* w = qobject_cast<QWidget*>(o))
+            return w == allowed_ || allowed_->isAncestorOf(w);
+        if (auto* win = qobject_cast<QWindow*>(o))
+            return win == allowed_->windowHandle();
+        return false;
+    }
+
+    QPointer<PeerWaitWindow> allowed_;
 };
 
 PeerWaitWindow::PeerWaitWindow(const QString& what)
@@ -70,8 +113,7 @@ PeerWaitWindow::PeerWaitWindow(const QString& what)
     showTimer_.setSingleShot(true);
     connect(&showTimer_, &QTimer::timeout, this, [this] {
         emit appearing();
-        show();
-        raise();
+        vt::ui::showAndFocus(this);
     });
     showTimer_.start(kShowAfterMs);
 }
@@ -83,6 +125,22 @@ void PeerWaitWindow::finish()
     showTimer_.stop();
     hold_.reset();
     hide();
+}
+
+int PeerWaitWindow::stopAll()
+{
+    int stopped = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* wait = qobject_cast<PeerWaitWindow*>(w);
+        if (!wait || !wait->hold_)
+            continue;
+        QPointer<PeerWaitWindow> guard(wait);
+        wait->stop->click();
+        if (guard)
+            guard->finish();
+        ++stopped;
+    }
+    return stopped;
 }
 
 void PeerWaitWindow::reject()

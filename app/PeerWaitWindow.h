@@ -23,6 +23,9 @@ public:
 
     // The wait is over: the window hides, stays hidden and holds no input back.
     void finish();
+    // Presses 停止 on every wait not yet over and ends its window at once (the work the program
+    // waited in was cut short by an error); returns how many.
+    static int stopAll();
 
 signals:
     // Just before the window shows.

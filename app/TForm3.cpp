@@ -112,6 +112,7 @@ void TForm3::StartNewestVersionRead(const QString& programFolder)
 
 void TForm3::ShowBusy(const QString& caption)
 {
+    vt::ui::setBusyWindow(this, true);
     setWindowTitle(caption);
     show();
     repaint();
@@ -120,6 +121,7 @@ void TForm3::ShowBusy(const QString& caption)
 
 void TForm3::ShowResult(const QString& caption)
 {
+    vt::ui::setBusyWindow(this, false);
     setWindowTitle(caption);
     Button1->show();
     show();

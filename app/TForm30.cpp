@@ -26,6 +26,7 @@ TForm30::TForm30(QWidget* owner)
 
 void TForm30::ShowWait(const QString& caption, int height)
 {
+    vt::ui::setBusyWindow(this, true);
     setWindowTitle(caption);
     resize(width(), height);
     show();

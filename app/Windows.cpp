@@ -1,5 +1,6 @@
 #include "app/Windows.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowFit.h"
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "app/TForm3.h"
@@ -51,6 +52,7 @@ void loadQtTranslations()
 void createWindows()
 {
     loadQtTranslations();
+    vt::ui::focusShownWindows();
     // The one list of the windows, in creation order. Each entry creates its window and sets
     // the window's global pointer; the windows in comments are made when first used.
     const std::pair<const char*, std::function<void()>> windows[] = {

@@ -8,7 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace vt::db {
@@ -624,6 +629,39 @@ bool Connection::create(const QString& path, QString* error)
     return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false, error);
 }
 
+namespace {
+
+// Every transaction begun with begin() and not yet ended: its connection, the thread that began
+// it and its number in the order transactions were begun.
+struct OpenTransaction {
+    Connection* connection;
+    std::thread::id thread;
+    quint64 number;
+};
+
+std::mutex& openLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::vector<OpenTransaction>& openTransactions()
+{
+    static std::vector<OpenTransaction> v;
+    return v;
+}
+
+std::atomic<quint64> g_lastBegun{0};
+
+void forgetTransaction(const Connection* c)
+{
+    std::lock_guard g(openLock());
+    auto& v = openTransactions();
+    v.erase(std::remove_if(v.begin(), v.end(), [c](const OpenTransaction& t) { return t.connection == c; }), v.end());
+}
+
+} // namespace
+
 void Connection::close()
 {
     std::lock_guard lock(mutex_);
@@ -634,6 +672,7 @@ void Connection::close()
 void Connection::closeHandle()
 {
     std::lock_guard lock(mutex_);
+    forgetTransaction(this);
     clearCache();
     aliases_.clear();
     attached_.clear();
@@ -741,14 +780,53 @@ QVariant Connection::scalar(const QString& jetSql, const Params& params)
     }
 }
 
-void Connection::begin() { execNative(QStringLiteral("BEGIN IMMEDIATE")); }
+void Connection::begin()
+{
+    execNative(QStringLiteral("BEGIN IMMEDIATE"));
+    std::lock_guard g(openLock());
+    openTransactions().push_back({this, std::this_thread::get_id(), ++g_lastBegun});
+}
 
-void Connection::commit() { execNative(QStringLiteral("COMMIT")); }
+void Connection::commit()
+{
+    execNative(QStringLiteral("COMMIT"));
+    forgetTransaction(this);
+}
 
 void Connection::rollback()
 {
     if (inTransaction())
         execNative(QStringLiteral("ROLLBACK"));
+    forgetTransaction(this);
+}
+
+quint64 Connection::transactionMark()
+{
+    return g_lastBegun.load();
+}
+
+int Connection::rollBackTransactionsSince(quint64 mark)
+{
+    std::vector<Connection*> begun;
+    {
+        std::lock_guard g(openLock());
+        for (const OpenTransaction& t : openTransactions())
+            if (t.number > mark && t.thread == std::this_thread::get_id())
+                begun.push_back(t.connection);
+    }
+    int ended = 0;
+    for (Connection* c : begun) {
+        try {
+            const bool open = c->inTransaction();
+            c->rollback();
+            ended += open ? 1 : 0;
+        } catch (const DbError&) {
+            // A connection that cannot roll back is closed: closing ends its transaction.
+            c->close();
+            ++ended;
+        }
+    }
+    return ended;
 }
 
 bool Connection::inTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }

@@ -75,6 +75,11 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const;
+    // The number of the newest transaction begun with begin() in the process.
+    static quint64 transactionMark();
+    // Rolls back every transaction the calling thread began after `mark` and has not ended
+    // (after an error that left a handler half-way); returns how many were open.
+    static int rollBackTransactionsSince(quint64 mark);
 
     // Jet dialect -> SQLite: attaches databases named by "in '<path>'" on this connection as needed
     // (never inside a transaction: a first use there raises DbError). What is rewritten:

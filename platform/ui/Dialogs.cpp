@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QWindow>
 #include <exception>
 
 namespace vt::ui {
@@ -21,6 +27,7 @@ QString& titleRef()
 }
 
 Script* g_current = nullptr;
+bool g_deliveryGuarded = false;
 
 // Guards the installed scripts: workers may show messages while a test runs.
 QRecursiveMutex& scriptLock()
@@ -44,10 +51,34 @@ bool orphanedWorker()
     return !qApp && QThread::currentThread() != g_mainThread;
 }
 
+// The window a box stands over: the modal window in front, else the active window. Never a
+// splash or a hidden window: a box over a window that hides goes with it.
 QWidget* activeParent()
 {
-    return qobject_cast<QApplication*>(qApp) ? QApplication::activeWindow() : nullptr;
+    if (!qobject_cast<QApplication*>(qApp))
+        return nullptr;
+    for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
+        if (w && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            return w;
+    }
+    return nullptr;
 }
+
+// Paints a box whenever the screen shows it, at once: a box opened from inside another
+// window's handler must not wait for a later pass of the loop, or input, to paint.
+class PaintOnExpose : public QObject {
+public:
+    explicit PaintOnExpose(QWidget* box) : QObject(box), box_(box) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Expose && box_->windowHandle() && box_->windowHandle()->isExposed())
+            QMetaObject::invokeMethod(box_, [box = box_] { box->repaint(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget* box_;
+};
 
 int toAnswer(int button, Buttons buttons)
 {
@@ -98,9 +129,64 @@ int showBox(const QString& text, const QString& caption, Buttons buttons, Icon i
         for (const auto& [b, label] : labels)
             if (QAbstractButton* w = box.button(b))
                 w->setText(QString::fromUtf8(label));
+        box.winId();
+        box.windowHandle()->installEventFilter(new PaintOnExpose(&box));
         result = toAnswer(box.exec(), buttons);
     });
     return result;
+}
+
+// Folders named in Chinese: Qt's translation lacks the word. Files keep Qt's kinds, which it
+// takes from the MIME database in the program's locale.
+class ChineseFileKinds : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("驱动器");
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        return QFileIconProvider::type(info);
+    }
+};
+
+// Sizes and dates in the program's own locale: Qt's file list writes them in the system's,
+// which is English under LANG=C.
+class ProgramLocaleSizesAndDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && (index.column() == 1 || index.column() == 3)) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 1)
+                return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+enum class FileAsk { Open, Save, Folder };
+
+QString askFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter, FileAsk ask)
+{
+    static ChineseFileKinds kinds;
+    QFileDialog d(parent, caption, dir, filter);
+    // Qt's own dialog, in Chinese whatever the desktop's or LANG's language.
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setIconProvider(&kinds);
+    d.setProxyModel(new ProgramLocaleSizesAndDates(&d));
+    d.setAcceptMode(ask == FileAsk::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(ask == FileAsk::Folder ? QFileDialog::Directory
+                  : ask == FileAsk::Open ? QFileDialog::ExistingFile
+                                         : QFileDialog::AnyFile);
+    if (ask == FileAsk::Folder)
+        d.setOption(QFileDialog::ShowDirsOnly);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return QString();
+    return d.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -204,7 +290,7 @@ QString getOpenFileName(QWidget* parent, const QString& caption, const QString& 
     if (scripted)
         return f;
     QString r;
-    runOnGuiThread([&] { r = QFileDialog::getOpenFileName(parent, caption, dir, filter); });
+    runOnGuiThread([&] { r = askFile(parent, caption, dir, filter, FileAsk::Open); });
     return r;
 }
 
@@ -215,7 +301,7 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
     if (scripted)
         return f;
     QString r;
-    runOnGuiThread([&] { r = QFileDialog::getSaveFileName(parent, caption, dir, filter); });
+    runOnGuiThread([&] { r = askFile(parent, caption, dir, filter, FileAsk::Save); });
     return r;
 }
 
@@ -226,8 +312,13 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
     if (scripted)
         return f;
     QString r;
-    runOnGuiThread([&] { r = QFileDialog::getExistingDirectory(parent, caption, dir); });
+    runOnGuiThread([&] { r = askFile(parent, caption, dir, QString(), FileAsk::Folder); });
     return r;
+}
+
+void setDeliveryGuarded(bool guarded)
+{
+    g_deliveryGuarded = guarded;
 }
 
 void runOnGuiThread(const std::function<void()>& f)
@@ -265,6 +356,11 @@ void postToGuiThread(const std::function<void()>& f)
     QMetaObject::invokeMethod(
         qApp,
         [f] {
+            // Where the application guards every delivery, an error goes to that one guard.
+            if (g_deliveryGuarded) {
+                f();
+                return;
+            }
             try {
                 f();
             } catch (const std::exception& e) {

@@ -37,8 +37,11 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
 // Runs f on the GUI thread and waits for it (the thread synchronisation call); runs f at once
 // when called on the GUI thread.
 void runOnGuiThread(const std::function<void()>& f);
-// Queues f on the GUI thread without waiting.
+// Queues f on the GUI thread without waiting. An error f raises is reported as the default
+// error report, or left to the application's guard on every delivery once one is set.
 void postToGuiThread(const std::function<void()>& f);
+// The application object guards every delivery of an event (see the program's application).
+void setDeliveryGuarded(bool guarded);
 
 // A record of one message, question or modal window that was shown.
 struct Shown {

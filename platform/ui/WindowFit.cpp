@@ -1,6 +1,9 @@
 #include "platform/ui/WindowFit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -12,6 +15,7 @@ namespace vt::ui {
 namespace {
 
 const char* const kEscapeButton = "vtEscapeButton";
+const char* const kBusyWindow = "vtBusyWindow";
 
 QShortcut* escapeShortcut(QWidget* window)
 {
@@ -24,7 +28,82 @@ QShortcut* escapeShortcut(QWidget* window)
     return s;
 }
 
+bool takesFocus(const QWidget* w)
+{
+    if (!w->isWindow() || w->testAttribute(Qt::WA_ShowWithoutActivating) ||
+        w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+}
+
+// Activates the window once it is on the screen: asked from inside the show it would reach a
+// window the display has not mapped yet.
+void activateSoon(QWidget* window)
+{
+    QPointer<QWidget> w(window);
+    QMetaObject::invokeMethod(
+        window,
+        [w] {
+            if (!w || !w->isVisible() || w->isActiveWindow())
+                return;
+            // A window shown behind a modal one must not take the keyboard from it.
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w && !modal->isAncestorOf(w))
+                return;
+            w->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+class FocusOnShow : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (takesFocus(w))
+                activateSoon(w);
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void focusShownWindows()
+{
+    static QPointer<QObject> filter;
+    if (filter || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    filter = new FocusOnShow;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
+
+void showAndFocus(QWidget* window)
+{
+    window->show();
+    window->raise();
+    activateSoon(window);
+}
+
+void setBusyWindow(QWidget* window, bool busy)
+{
+    window->setProperty(kBusyWindow, busy ? QVariant(true) : QVariant());
+}
+
+int hideBusyWindows()
+{
+    int hidden = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->property(kBusyWindow).toBool()) {
+            w->hide();
+            ++hidden;
+        }
+        setBusyWindow(w, false);
+    }
+    return hidden;
+}
 
 void pressOnEscape(QWidget* window, QAbstractButton* cancel)
 {

@@ -1,6 +1,7 @@
 #pragma once
-// Keys and sizes every window shares: Esc does what the window's 取消 or × does, and a window
-// is never larger than the screen it opens on.
+// Keys, focus and sizes every window shares: Esc does what the window's 取消 or × does, a
+// window the program opens takes the keyboard, and a window is never larger than the screen it
+// opens on.
 #include <QSize>
 
 class QAbstractButton;
@@ -16,6 +17,18 @@ void pressOnEscape(QWidget* window, QAbstractButton* cancel);
 void ignoreEscape(QWidget* window);
 // The button Esc presses in `window`; null when Esc does nothing there or was never bound.
 QAbstractButton* escapeButton(const QWidget* window);
+
+// From now on every window the program shows takes the keyboard as it appears, with or without
+// a window manager (without one nothing gives a new window the focus). Windows that must not take
+// it (splash, tool tips, popups, Qt::WA_ShowWithoutActivating) are left alone.
+void focusShownWindows();
+// Shows `window` on top and gives it the keyboard.
+void showAndFocus(QWidget* window);
+
+// Marks `window` as a busy or wait window the program shows while it works, or no longer.
+void setBusyWindow(QWidget* window, bool busy);
+// Hides every busy window still showing (the work behind it was cut short); returns how many.
+int hideBusyWindows();
 
 // The space for windows on the screen `window` opens on (the primary one without a window).
 QSize availableSize(const QWidget* window);

@@ -1,8 +1,11 @@
 // Waits and workers of the program as it starts: the goods list's wait against a relay that never
-// answers (the window keeps turning, 停止 ends it, the page works afterwards), and quitting while
+// answers (the window keeps turning, 停止 or Esc ends it, the windows behind stay held, the page
+// works afterwards), an error a handler lets through (told, its transaction rolled back, the
+// busy and wait windows closed, the program usable), and quitting while
 // an import, a backup and a goods request run (every one has ended before the program goes on
 // to end, no worker thread touched a window, the database is sound).
 #include "app/PeerWaitWindow.h"
+#include "app/TForm3.h"
 #include "orderlist/PeerCall.h"
 #include "orderlist/SettingsPage.h"
 #include "platform/db/Database.h"
@@ -33,6 +36,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include "tests/support/Press.h"
 #include "tests/support/WaitUntil.h"
 
 using vt::test::waitUntil;
@@ -91,22 +96,31 @@ protected:
     std::unique_ptr<vt::test::FakeRelay> relay;
 };
 
-TEST_F(ShopWithRelay, GoodsListWaitKeepsTheWindowTurningAndStopEndsIt)
+// How the seller ends the wait: a click on 停止, or Esc on the keyboard.
+enum class StopBy { Click, Escape };
+
+class GoodsListWait : public ShopWithRelay, public ::testing::WithParamInterface<StopBy> {};
+
+TEST_P(GoodsListWait, KeepsTheWindowTurningHoldsTheWindowsBehindAndStopEndsIt)
 {
     script.clear();
-    Form1->SpeedButton2->click(); // 基础设置
+    vt::test::press(Form1->SpeedButton2); // 基础设置
     ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet3);
     relay->hang("itemon.jsp");
     relay->always("itemon.jsp", kOnSale);
 
     // A 5 ms beat: while the relay is waited for, no gap between two beats reaches 200 ms.
+    // Presses on the main window behind, before the wait window shows and while it shows, are
+    // held back: 订单处理 leaves the page as it is.
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.elapsed();
     qint64 longest = 0;
     bool sawWindow = false;
+    bool hadKeyboard = false;
+    bool pressedBehindHidden = false;
+    bool pressedBehindShown = false;
     qint64 stoppedAt = -1;
-    qint64 stopTook = -1;
     QTimer beat;
     beat.setInterval(5);
     QObject::connect(&beat, &QTimer::timeout, [&] {
@@ -114,28 +128,41 @@ TEST_F(ShopWithRelay, GoodsListWaitKeepsTheWindowTurningAndStopEndsIt)
         longest = std::max(longest, now - last);
         last = now;
         vt::app::PeerWaitWindow* w = waitWindow();
+        if (w && !w->isVisible() && !pressedBehindHidden && now > 50) {
+            pressedBehindHidden = true;
+            vt::test::press(Form1->SpeedButton1); // 订单处理
+        }
+        if (w && w->isVisible() && !pressedBehindShown && now > 600) {
+            pressedBehindShown = true;
+            vt::test::press(Form1->SpeedButton1);
+        }
         if (w && w->isVisible() && stoppedAt < 0 && now > 800) {
             sawWindow = true;
+            hadKeyboard = QGuiApplication::focusWindow() == w->windowHandle();
             stoppedAt = now;
-            QElapsedTimer press;
-            press.start();
-            w->stop->click(); // 停止
-            stopTook = press.elapsed();
+            if (GetParam() == StopBy::Click)
+                vt::test::press(w->stop); // 停止
+            else
+                vt::test::type(Qt::Key_Escape);
         }
     });
     beat.start();
-    Form1->SpeedButton16->click(); // 刷新
+    vt::test::press(Form1->SpeedButton16); // 刷新
     ASSERT_NE(Form1->GoodsListCall, nullptr);
     EXPECT_TRUE(Form1->GoodsListCall->running());
     // A second press while the relay is asked sends nothing.
     Form1->SpeedButton16->click();
     const bool ended = waitUntil([&] { return stoppedAt >= 0 && !Form1->GoodsListCall->running(); }, 8000);
+    const qint64 stopTook = clock.elapsed() - stoppedAt;
     waitUntil([&] { return clock.elapsed() > stoppedAt + 300; }, 1000);
     beat.stop();
 
     ASSERT_TRUE(ended) << script.texts().join('|').toStdString() << " " << relay->endpoints().join(' ').toStdString()
                        << " " << Form1->Label61->text().toStdString();
     EXPECT_TRUE(sawWindow);
+    EXPECT_TRUE(hadKeyboard);
+    EXPECT_TRUE(pressedBehindHidden && pressedBehindShown);
+    EXPECT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet3);
     EXPECT_LT(longest, 200);
     EXPECT_LT(stopTook, 200); // stopping never waits for the relay
     EXPECT_EQ(relay->bodies("itemon.jsp").size(), 1);
@@ -146,13 +173,112 @@ TEST_F(ShopWithRelay, GoodsListWaitKeepsTheWindowTurningAndStopEndsIt)
     // The page is usable at once: the seller's next press of 刷新 reaches the button (no input
     // is held back any more), fetches and shows the list.
     script.clear();
-    QTest::mouseClick(Form1->SpeedButton16, Qt::LeftButton);
+    vt::test::press(Form1->SpeedButton16);
     ASSERT_TRUE(waitUntil([] { return !Form1->GoodsListCall->running(); }));
     EXPECT_EQ(relay->bodies("itemon.jsp").size(), 2);
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     EXPECT_EQ(goodsGrid(), (QStringList{QStringLiteral("纯棉短袖T恤"), QStringLiteral("帆布包")}));
     EXPECT_EQ(waitWindow(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(StopBy, GoodsListWait, ::testing::Values(StopBy::Click, StopBy::Escape),
+                         [](const ::testing::TestParamInfo<StopBy>& i) {
+                             return std::string(i.param == StopBy::Click ? "Click" : "Escape");
+                         });
+
+// ---- an error a handler lets through ----
+
+// How the failing handler is reached: a press on a button, a timer's tick while a wait runs, or
+// a step a worker thread hands to the window's thread.
+enum class FailIn { ButtonPress, TimerTick, WorkerStep };
+
+class HandlerFails : public ShopWithRelay, public ::testing::WithParamInterface<FailIn> {
+protected:
+    void prepareFolder() override
+    {
+        ShopWithRelay::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.execNative("create table marks (x text)");
+        c.execNative("create table gone (x text)");
+    }
+
+    // A handler that fails half-way: it shows the busy window, begins a transaction, writes,
+    // and then reads a table another connection has dropped meanwhile.
+    static void failHalfWay()
+    {
+        Form3->ShowBusy(QStringLiteral("正在处理，请稍等..."));
+        Form1->ADOConnection2.begin();
+        Form1->ADOConnection2.execNative("insert into marks values ('半途')");
+        Form1->ADOConnection2.scalar(QStringLiteral("select count(*) from gone"));
+        Form1->ADOConnection2.commit();
+        Form3->hide();
+    }
+};
+
+TEST_P(HandlerFails, TheSellerIsToldTheWorkIsEndedAndTheProgramGoesOn)
+{
+    vt::test::press(Form1->SpeedButton2); // 基础设置
+    ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet3);
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(pf.file("order.dba")));
+    other.execNative("drop table gone");
+    script.clear();
+
+    QString expected;
+    QTimer tick(Form1);
+    if (GetParam() == FailIn::ButtonPress) {
+        QObject::connect(Form1->SpeedButton18, &QAbstractButton::clicked, Form1, [] { failHalfWay(); });
+        vt::test::press(Form1->SpeedButton18); // 保存
+        expected = QStringLiteral("数据库操作失败：「%1」窗口中的「%2」没有完成。")
+                       .arg(Form1->windowTitle(), Form1->SpeedButton18->text());
+    } else if (GetParam() == FailIn::WorkerStep) {
+        std::thread([] { vt::ui::postToGuiThread([] { failHalfWay(); }); }).join();
+        expected = QStringLiteral("数据库操作失败：程序的后台处理没有完成。");
+    } else {
+        // The goods list waits for a relay that does not answer when the tick fails.
+        relay->hang("itemon.jsp");
+        vt::test::press(Form1->SpeedButton16); // 刷新
+        ASSERT_TRUE(waitUntil([] { return waitWindow() && waitWindow()->isVisible(); }, 3000));
+        tick.setSingleShot(true);
+        QObject::connect(&tick, &QTimer::timeout, Form1, [] { failHalfWay(); });
+        tick.start(0);
+        expected = QStringLiteral("数据库操作失败：「%1」窗口中的定时处理没有完成。").arg(Form1->windowTitle());
+    }
+    ASSERT_TRUE(waitUntil([&] { return !script.shown().isEmpty() && script.shown().last().kind == vt::ui::Shown::Error; },
+                          3000))
+        << script.texts().join('|').toStdString();
+
+    // The message names what failed, says the writes were undone, and gives the database's text.
+    const QString told = script.shown().last().text;
+    EXPECT_TRUE(told.startsWith(expected)) << told.toStdString() << "\n" << expected.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("进行中的数据库修改已全部撤销。"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("no such table: gone"))) << told.toStdString();
+    // No busy or wait window is left, and no request waits any more.
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_TRUE(!waitWindow() || !waitWindow()->isVisible());
+    EXPECT_FALSE(Form1->GoodsListCall && Form1->GoodsListCall->running());
+    // The transaction is ended: nothing of it is stored and another connection can write.
+    EXPECT_FALSE(Form1->ADOConnection2.inTransaction());
+    EXPECT_EQ(other.scalar("select count(*) from marks").toInt(), 0);
+    other.execNative("insert into marks values ('另一台')");
+
+    // The program is usable: the seller's next 刷新 fetches and shows the goods list.
+    relay->always("itemon.jsp", kOnSale);
+    script.clear();
+    vt::test::press(Form1->SpeedButton16);
+    ASSERT_TRUE(waitUntil([&] { return goodsGrid().size() == 2; }, 8000)) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+    EXPECT_EQ(waitWindow(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(FailIn, HandlerFails,
+                         ::testing::Values(FailIn::ButtonPress, FailIn::TimerTick, FailIn::WorkerStep),
+                         [](const ::testing::TestParamInfo<FailIn>& i) {
+                             return std::string(i.param == FailIn::ButtonPress ? "ButtonPress"
+                                                : i.param == FailIn::TimerTick ? "TimerTick"
+                                                                               : "WorkerStep");
+                         });
 
 // ---- quitting while workers run ----
 

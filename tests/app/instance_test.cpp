@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTimer>
+#include "platform/db/Database.h"
 #include <gtest/gtest.h>
 
 TEST(SingleInstance, SecondCopyWithoutArgumentOnlyShowsTheMessage)
@@ -48,10 +50,29 @@ TEST(SingleInstance, SecondCopyWithArgumentStarts)
     EXPECT_TRUE(started || vt::ui::terminated());
 }
 
-TEST(Application, ErrorEscapingAnEventHandlerIsReportedAndTheProgramGoesOn)
+TEST(Application, AnEscapedErrorIsToldInChineseNamingWhatFailed)
 {
-    vt::ui::Script script;
-    EXPECT_FALSE(vt::app::deliverReportingErrors([]() -> bool { throw std::runtime_error("数据库错误"); }));
-    EXPECT_TRUE(vt::app::deliverReportingErrors([] { return true; }));
-    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("数据库错误")});
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("订单导入"));
+    auto* button = new QPushButton(QStringLiteral("导入(&I)"), &window);
+    QTimer timer(&window);
+    QEvent press(QEvent::MouseButtonRelease);
+    QTimerEvent tick(1);
+    struct Case {
+        std::exception_ptr error;
+        QObject* receiver;
+        QEvent* event;
+        bool rolledBack;
+        QString text;
+    } cases[] = {
+        {std::make_exception_ptr(vt::db::DbError(QStringLiteral("数据库错误"), "no such table: shou")), button, &press, true,
+         QStringLiteral("数据库操作失败：「订单导入」窗口中的「导入(I)」没有完成。\n进行中的数据库修改已全部撤销。\n"
+                        "程序可以继续使用。\n\n详细信息：数据库错误\nno such table: shou")},
+        {std::make_exception_ptr(std::runtime_error("stoi")), &timer, &tick, false,
+         QStringLiteral("程序出错：「订单导入」窗口中的定时处理没有完成。\n程序可以继续使用。\n\n详细信息：stoi")},
+        {std::make_exception_ptr(std::bad_alloc()), nullptr, &press, false,
+         QStringLiteral("内存不足：刚才的操作没有完成。\n程序可以继续使用。")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vt::app::escapedErrorText(c.error, c.receiver, c.event, c.rolledBack), c.text);
 }

@@ -4,7 +4,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
@@ -173,4 +182,58 @@ TEST(UiThread, RunOnGuiThreadFromAWorkerWaitsAndCarriesErrors)
     bool direct = false;
     runOnGuiThread([&] { direct = true; });
     EXPECT_TRUE(direct);
+}
+
+// The program's file dialogs speak Chinese whatever LANG says (the test runs under LANG=C too):
+// file kinds, sizes and dates come out as the program's zh_CN locale writes them.
+TEST(UiFileDialog, SizesDatesAndKindsAreChineseWhateverTheSystemLanguage)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("子目录"));
+    QFile f(dir.filePath(QStringLiteral("订单.csv")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("0123456789AB");
+    f.close();
+    const QDateTime modified = QFileInfo(f.fileName()).lastModified();
+
+    QMap<QString, QStringList> rows; // name -> size, kind, date
+    QTimer look;
+    look.setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QAbstractItemModel* m = view ? view->model() : nullptr;
+        if (m) {
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < m->rowCount(root); ++r) {
+                QStringList cells;
+                for (int c = 1; c <= 3; ++c)
+                    cells << m->index(r, c, root).data().toString();
+                rows[m->index(r, 0, root).data().toString()] = cells;
+            }
+        }
+        const bool complete = rows.size() == 2 && !rows.value(QStringLiteral("订单.csv")).value(2).isEmpty();
+        if (complete || clock.elapsed() > 5000)
+            d->reject();
+    });
+    look.start();
+    EXPECT_EQ(getOpenFileName(nullptr, QStringLiteral("导入订单"), dir.path(), QStringLiteral("*.csv")), QString());
+    look.stop();
+    QLocale::setDefault(before);
+
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    const QStringList file = rows.value(QStringLiteral("订单.csv"));
+    ASSERT_EQ(file.size(), 3);
+    EXPECT_EQ(file[0], QStringLiteral("12 字节"));
+    EXPECT_TRUE(file[1].contains(QStringLiteral("文"))) << file[1].toStdString(); // 文档, 文件
+    EXPECT_EQ(file[2], chinese.toString(modified, QLocale::ShortFormat));
+    EXPECT_EQ(rows.value(QStringLiteral("子目录")).value(1), QStringLiteral("文件夹"))
+        << rows.value(QStringLiteral("子目录")).join('|').toStdString();
 }

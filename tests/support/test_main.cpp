@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#ifdef VT_TEST_VANTREL_APPLICATION
+#include "app/VantrelApplication.h"
+#endif
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -28,7 +31,12 @@ int main(int argc, char** argv)
     // Tests run as root, as the program may: the browser layer passes the engine the switches
     // it needs there itself, so nothing is set for it here.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#ifdef VT_TEST_VANTREL_APPLICATION
+    // The program's own application object, with its guard on every delivered event.
+    VantrelApplication app(argc, argv);
+#else
     QApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

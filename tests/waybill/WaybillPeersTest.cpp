@@ -4,6 +4,7 @@
 // mode, and the window staying responsive while a peer does not answer.
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Press.h"
 
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
@@ -529,7 +530,7 @@ TEST_P(PeerHangs, TheProgramStaysResponsiveAndTheUserCanStopTheWait)
         if (w && !stopped && now > 700) {
             sawWindow = w->isVisible();
             stopped = true;
-            w->findChild<QPushButton*>("PeerWaitStop")->click();
+            vt::test::press(w->findChild<QPushButton*>("PeerWaitStop"));
         }
     });
     beat.start();

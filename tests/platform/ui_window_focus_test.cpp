@@ -1,0 +1,155 @@
+// Windows on an X screen without a window manager, as the program runs on a bare virtual screen:
+// nothing but the program gives a new window the keyboard, and a message box shown from inside
+// another window's handler must paint at once. The checks run in a child process of this test
+// binary on its own Xvfb screen.
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+const char* const kChild = "VT_UI_BARE_SCREEN_CHILD";
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Share of the pixels of `w` on the screen that are not black.
+double paintedShare(QWidget* w)
+{
+    const QImage shot = w->screen()->grabWindow(w->winId()).toImage();
+    if (shot.isNull() || shot.width() * shot.height() == 0)
+        return 0;
+    qint64 painted = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, y) & 0xffffff) != 0)
+                ++painted;
+    return double(painted) / (shot.width() * shot.height());
+}
+
+} // namespace
+
+TEST(UiBareScreen, WindowsTakeTheKeyboardAndMessageBoxesPaintAtOnce)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    int display = 200 + int(getpid() % 600);
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+        ++display;
+    QProcess server;
+    server.start(xvfb, {QStringLiteral(":%1").arg(display), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UiBareScreenChild.*")});
+    ASSERT_TRUE(child.waitForStarted());
+    const bool ended = child.waitForFinished(60000);
+    const QString out = QString::fromLocal8Bit(child.readAll());
+    server.terminate();
+    server.waitForFinished(5000);
+    ASSERT_TRUE(ended) << out.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
+// Run only as the child above, on the bare X screen.
+TEST(UiBareScreenChild, Run)
+{
+    if (qEnvironmentVariableIsEmpty(kChild))
+        GTEST_SKIP() << "runs as the child of UiBareScreen";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    vt::ui::focusShownWindows();
+
+    // The program's main window, and a window it opens later (as 数据备份 is).
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Vantrel"));
+    auto* submit = new QPushButton(QStringLiteral("登录"), &main);
+    auto* mainLayout = new QVBoxLayout(&main);
+    mainLayout->addWidget(new QLineEdit(&main));
+    mainLayout->addWidget(submit);
+    main.resize(600, 400);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }, 2000));
+
+    QDialog backup;
+    backup.setWindowTitle(QStringLiteral("数据备份"));
+    auto* backupLayout = new QVBoxLayout(&backup);
+    auto* folder = new QLineEdit(&backup);
+    backupLayout->addWidget(folder);
+    backup.resize(400, 200);
+    backup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backup));
+    EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == backup.windowHandle(); }, 2000))
+        << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+    backup.hide();
+
+    // A message box shown from inside the main window's press handler paints before anything
+    // else happens on the screen.
+    QObject::connect(submit, &QPushButton::clicked, &main,
+                     [] { vt::ui::messageBox(QStringLiteral("密码错误，请重新输入！"), QStringLiteral("提示信息")); });
+    double share = -1;
+    bool sawBox = false;
+    QTimer look;
+    look.setInterval(10);
+    QElapsedTimer sinceShown;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+                continue;
+            if (!sawBox) {
+                sawBox = true;
+                sinceShown.start();
+            }
+            // No input arrives: what the box shows 300 ms after it appeared is what stays.
+            if (sinceShown.elapsed() >= 300) {
+                share = paintedShare(box);
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    look.start();
+    QWidget* top = submit->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, submit->mapTo(top, submit->rect().center()));
+    waitFor([&] { return share >= 0; }, 5000);
+    look.stop();
+    EXPECT_TRUE(sawBox);
+    EXPECT_GT(share, 0.5);
+}
