@@ -256,14 +256,8 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
     connect(ComboBox2, &QComboBox::editTextChanged, this, [this] { ComboBox2Change(); });
     connect(ComboBox2, &QComboBox::activated, this, [this](int i) { ComboBox2CloseUp(i); });
-    if (Form1 && Form1->ADOConnection2.isOpen()) {
-        try {
-            // Databases made before makedb and the upgrade filled the table get it here.
-            vt::store::loadRegionTable(Form1->ADOConnection2, vt::store::regionFile(Form1->ProgramFolder));
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showMessage(e.message());
-        }
-    }
+    if (Form1)
+        vt::download::ensureRegionTable(Form1->ADOConnection2, Form1->ProgramFolder);
 
     connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& t) {
         const int i = RadioGroup2->itemIndex();
