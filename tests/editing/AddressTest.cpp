@@ -51,6 +51,16 @@ std::string expected(const Case& c)
         .toStdString();
 }
 
+// Each paste of a table recognised as format 1 gives the fields of its row.
+template <size_t N>
+void expectRecognised(const Case (&cases)[N])
+{
+    for (const Case& c : cases) {
+        const Recognition r = recognizeRecipient(QString::fromUtf8(c.text), RecipientOnly, regions(), &surnames());
+        EXPECT_EQ(show(r), expected(c)) << c.text;
+    }
+}
+
 const Case kRecipientTexts[] = {
     // name, phone, address with every suffix
     {"张三 13800138000 广东省深圳市南山区粤海街道科技园路1号", "张三", "13800138000", "", "广东省", "深圳市", "南山区", "粤海街道", "科技园路1号"},
@@ -127,10 +137,7 @@ const Case kRecipientTexts[] = {
 
 TEST(RecipientText, PastedTextsFillTheFields)
 {
-    for (const Case& c : kRecipientTexts) {
-        const Recognition r = recognizeRecipient(QString::fromUtf8(c.text), RecipientOnly, regions(), &surnames());
-        EXPECT_EQ(show(r), expected(c)) << c.text;
-    }
+    expectRecognised(kRecipientTexts);
 }
 
 // Pastes as sellers meet them daily: masked names of shop pages, chat words before the address,
@@ -177,10 +184,7 @@ const Case kSellerPastes[] = {
 
 TEST(RecipientText, SellerPastesFillTheFields)
 {
-    for (const Case& c : kSellerPastes) {
-        const Recognition r = recognizeRecipient(QString::fromUtf8(c.text), RecipientOnly, regions(), &surnames());
-        EXPECT_EQ(show(r), expected(c)) << c.text;
-    }
+    expectRecognised(kSellerPastes);
 }
 
 // Pastes that lost a place or the seller's text: places of the rarer suffixes written without
@@ -227,10 +231,7 @@ const Case kHardPastes[] = {
 
 TEST(RecipientText, HardPastesKeepPlacesNamesAndText)
 {
-    for (const Case& c : kHardPastes) {
-        const Recognition r = recognizeRecipient(QString::fromUtf8(c.text), RecipientOnly, regions(), &surnames());
-        EXPECT_EQ(show(r), expected(c)) << c.text;
-    }
+    expectRecognised(kHardPastes);
 }
 
 TEST(RecipientText, OneNumberPastedManyTimesIsKeptOnce)
