@@ -1,6 +1,7 @@
-// Merge of 10,000 waiting orders in 3,000 recipient groups and their contents texts, on an
-// order.dba of 100,000 rows, against a baseline that writes the same final values with prepared
-// SQLite updates in one transaction. Last line: ratio=<ours/baseline>.
+// Merge of 10,000 waiting orders in 3,000 recipient groups and their contents texts, run as the
+// merge worker runs them (one transaction), on an order.dba of 100,000 rows, against a baseline
+// that writes the same final values with prepared SQLite updates in one transaction. Last line:
+// ratio=<ours/baseline>.
 #include "BenchTiming.h"
 #include "editing/ContentsText.h"
 #include "editing/Merge.h"
@@ -76,10 +77,8 @@ double ours(const QString& path)
     s.timeClause = kTime;
     s.sortClause = QStringLiteral(" order by pay_time DESC,tid,orderno");
     vt::bench::Stopwatch t;
-    vt::editing::MergeRecipientOrders(c, m, [](const QString&) {});
-    if (qEnvironmentVariableIsSet("BENCH_PARTS"))
-        std::printf("  merge %.1f ms\n", t.ms());
-    vt::editing::ContentsText(c, s, [](const QString&) {});
+    QString failed;
+    vt::editing::MergeThenContents(c, m, s, [](const QString&) {}, [](const QString&) {}, failed);
     return t.ms();
 }
 

@@ -241,29 +241,13 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     RadioGroup4->onClick = [this] { RadioGroup4Click(); };
     RadioGroup2Click();
 
-    // A shop that is a platform shop already is not offered the interface choice.
-    if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()) {
-        vt::db::Dataset& shop = Form1->ADOTable1;
-        const QString type = shop.asString(QStringLiteral("type"));
-        if (shop.asString(QStringLiteral("ver")) == QLatin1String("1")
-            || ((type == QLatin1String("TB") || type == QLatin1String("TM")) && shop.asString(QStringLiteral("sesst")).isEmpty())) {
-            RadioGroup2->box->hide();
-            SpeedButton9->hide();
-        }
-    }
     connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
     BuildProvincePicker();
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
     connect(ComboBox2, &QComboBox::editTextChanged, this, [this] { ComboBox2Change(); });
     connect(ComboBox2, &QComboBox::activated, this, [this](int i) { ComboBox2CloseUp(i); });
-    if (Form1 && Form1->ADOConnection2.isOpen()) {
-        try {
-            // Databases made before makedb and the upgrade filled the table get it here.
-            vt::store::loadRegionTable(Form1->ADOConnection2, vt::store::regionFile(Form1->ProgramFolder));
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showMessage(e.message());
-        }
-    }
+    if (Form1)
+        vt::download::ensureRegionTable(Form1->ADOConnection2, Form1->ProgramFolder);
 
     connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& t) {
         const int i = RadioGroup2->itemIndex();
@@ -284,6 +268,29 @@ TForm6::~TForm6()
     // The window goes with its owner, the main window; the global must not outlive it.
     if (Form6 == this)
         Form6 = nullptr;
+}
+
+void TForm6::showEvent(QShowEvent* e)
+{
+    OfferInterfaces();
+    QDialog::showEvent(e);
+}
+
+void TForm6::OfferInterfaces()
+{
+    // A shop that is a platform shop already is not offered the interface choice: it
+    // authorises through the platform interface.
+    bool platformShop = false;
+    if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()) {
+        vt::db::Dataset& shop = Form1->ADOTable1;
+        const QString type = shop.asString(QStringLiteral("type"));
+        platformShop = shop.asString(QStringLiteral("ver")) == QLatin1String("1")
+            || ((type == QLatin1String("TB") || type == QLatin1String("TM")) && shop.asString(QStringLiteral("sesst")).isEmpty());
+    }
+    RadioGroup2->box->setVisible(!platformShop);
+    SpeedButton9->setVisible(!platformShop);
+    if (platformShop && RadioGroup2->itemIndex() != 0)
+        RadioGroup2->setItemIndex(0);
 }
 
 bool TForm6::eventFilter(QObject* watched, QEvent* e)

@@ -185,8 +185,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Every showing decides the interface choice for the shop current then.
+    void showEvent(QShowEvent* e) override;
 
 private:
+    // The interface choice and " 帮 助" shown unless the current shop is a platform shop already.
+    void OfferInterfaces();
     void BuildStepControls(class QVBoxLayout* main);
     void BuildProvincePicker();
     void ProvinceLabelClicked(const QString& province);

@@ -75,12 +75,14 @@ QString stemOf(const QString& name, const QStringList& suffixes)
 
 const QStringList kProvinceSuffixes = {QStringLiteral("特别行政区"), QStringLiteral("自治区"),
                                        QStringLiteral("省"), QStringLiteral("市")};
-const QStringList kCitySuffixes = {QStringLiteral("自治州"), QStringLiteral("地区"), QStringLiteral("市"),
-                                   QStringLiteral("盟"), QStringLiteral("州"), QStringLiteral("自治县"),
-                                   QStringLiteral("县")};
+// Every suffix the region table's city-level and county-level names end in, longer ones first
+// where one ends another (林区 is a city's suffix only: 碑林区 is 碑林 and 区).
+const QStringList kCitySuffixes = {QStringLiteral("自治州"), QStringLiteral("地区"), QStringLiteral("林区"),
+                                   QStringLiteral("市"), QStringLiteral("盟"), QStringLiteral("州"),
+                                   QStringLiteral("自治县"), QStringLiteral("县")};
 const QStringList kDistrictSuffixes = {QStringLiteral("自治县"), QStringLiteral("自治旗"), QStringLiteral("新区"),
-                                       QStringLiteral("区"), QStringLiteral("县"), QStringLiteral("市"),
-                                       QStringLiteral("旗")};
+                                       QStringLiteral("特区"), QStringLiteral("矿区"), QStringLiteral("区"),
+                                       QStringLiteral("县"), QStringLiteral("市"), QStringLiteral("旗")};
 
 bool isSeparator(QChar c)
 {
@@ -249,9 +251,10 @@ Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int
             if (extra == 0) {
                 bare = true;
                 // A stem followed by a street word is part of a street name, unless one of the
-                // place's own districts follows (杭州西湖区).
+                // place's own districts follows (杭州西湖区) or it is a city of the province
+                // just written (湖南长沙中山路, 新疆和田北京路).
                 if (k != Province && pos + len < s.size() && continuesStreet(s[pos + len])
-                    && !(k == City && matchAt(d, s, pos + len, District, -1, key.index)))
+                    && !(k == City && (province >= 0 || matchAt(d, s, pos + len, District, -1, key.index))))
                     continue;
             }
             len += extra;
@@ -358,7 +361,7 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
         city = d.provinces[province].children.empty() ? -1 : d.provinces[province].children.front();
         // The municipality repeated as its city (北京市北京市, 上海 上海市, 市辖区).
         const Place& p = d.provinces[province];
-        pos = skipSeparators(s, skipWord(s, pos, {p.name, p.stem + QStringLiteral("市"), QStringLiteral("市辖区")}));
+        pos = skipSeparators(s, skipWord(s, pos, {p.name, p.stem + QStringLiteral("市"), QStringLiteral("市辖区"), p.stem}));
         pos = skipSeparators(s, skipWord(s, pos, {QStringLiteral("市辖区")}));
     } else {
         Match c = matchAt(d, s, pos, City, province, -1);
@@ -471,20 +474,27 @@ bool overlaps(const std::vector<Span>& spans, int a, int b)
     return false;
 }
 
+// Label words go only where they stand as labels: before a colon, where a line or a part of the
+// text begins, or, for the words of a number, right before the number. The same words inside an
+// address (仓库收货后送, 电话亭旁) stay.
 void removeLabels(QString& s)
 {
-    // Labels followed by a colon go wherever they stand.
     static const QRegularExpression labelled(QStringLiteral(
         "(收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|详细地址|所在地区|所在地|省市区|联系地址|"
         "联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|姓名|名字|地址|邮寄地址|"
-        "Tel|TEL|tel|Phone|phone|Mobile|mobile)\\s*:"));
+        "收货|收件|邮寄|我的地址|地址是|我|是|Tel|TEL|tel|Phone|phone|Mobile|mobile)\\s*:"));
     s.replace(labelled, QStringLiteral(" "));
-    // The same labels without a colon where a line or a part of the text begins, as shop pages
-    // copy their blocks (收货人 赵*明, 所在地区浙江省...).
+    // Without a colon where a line or a part of the text begins, as shop pages copy their blocks
+    // (收货人 赵*明, 所在地区浙江省...) and chats write them (我的地址是浙江省...).
     static const QRegularExpression leading(QStringLiteral(
-        "(^|[\\n,;，；、 ])(收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|详细地址|所在地区|所在地|"
-        "联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|姓名|地址)(?![省市县区])"));
+        "(^|[\\n,;，；、 ])(我的地址是|我的地址|地址是|收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|"
+        "详细地址|所在地区|所在地|联系地址|联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|"
+        "固话|姓名|地址|收货|收件|邮寄)(?![省市县区])"));
     s.replace(leading, QStringLiteral("\\1 "));
+    // The words of a number right before it (张三电话13800138000).
+    static const QRegularExpression number(QStringLiteral(
+        "(联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话)(?=\\s*(\\+|\\(|（)?[0-9][0-9 -]{6})"));
+    s.replace(number, QStringLiteral(" "));
     static const QRegularExpression postcode(QStringLiteral("(邮政编码|邮编)\\s*:?\\s*[0-9]{6}"));
     s.replace(postcode, QStringLiteral(" "));
     // A postcode standing alone at the end (shop pages append 000000 when there is none).
@@ -492,23 +502,11 @@ void removeLabels(QString& s)
     s.replace(trailingPostcode, QStringLiteral(" "));
     for (const char* w : {"'", "\"", "?"})
         s.remove(QString::fromUtf8(w));
-    for (const char* w : {"我的地址", "地址是", "联系方式", "联系地址", "联系电话", "联系手机", "收货人", "收件人",
-                          "收货", "收件", "姓名", "邮寄", "电话号码", "手机号码", "电话", "地址", "手机号", "手机",
-                          "是:", "我:", "(收)"}) {
-        const QString word = QString::fromUtf8(w);
-        const int at = s.indexOf(word);
-        if (at >= 0)
-            s.replace(at, word.size(), QStringLiteral(" "));
-    }
     s.replace(QLatin1Char(':'), QLatin1Char(' '));
-    // 收 behind a name (张三收 138..., 张三收).
-    static const QRegularExpression receive(QStringLiteral("收(?=[0-9(\\s,]|$)"));
+    // 收 or (收) behind a name: before a separator, a number or the end (张三收 138..., 张三(收)).
+    static const QRegularExpression receive(QStringLiteral(
+        "(\\(收\\)|收)(?=\\s*[,，;；、\\n]|\\s*(\\+|\\(|（)?[0-9][0-9 -]{6}|\\s|$)"));
     s.replace(receive, QStringLiteral(" "));
-    for (const char* m : {"北京", "天津", "上海", "重庆"}) {
-        const QString city = QString::fromUtf8(m);
-        s.replace(city + QStringLiteral(" ") + city, city);
-        s.replace(city + city, city);
-    }
 }
 
 void takeSender(QString& s, Recognition& out)
@@ -622,10 +620,12 @@ bool placeFollows(const RegionIndex::Data& d, const QString& s, int pos, int pro
 // Where the address starts in s, -1 when nowhere: the first province (written with its suffix,
 // or without it and followed by one of its cities or districts), or the first city or district
 // when it stands earlier. A city standing before a province of its own that is followed by a
-// city is a shop or company name (东莞市某某公司 广东省东莞市...): the province starts the address.
+// city is a shop or company name (东莞市某某公司 广东省东莞市...): the province starts the address;
+// not so when the city is followed by one of its own districts, so that a province and county
+// named again inside the detail (杭州西湖区文三路1号(浙江西湖科技园)) leave the address whole.
 int addressStart(const RegionIndex::Data& d, const QString& s)
 {
-    int province = -1, provinceIndex = -1, place = -1, placeProvince = -1;
+    int province = -1, provinceIndex = -1, place = -1, placeProvince = -1, placeCity = -1, placeLength = 0;
     for (int i = 0; i < s.size() && (province < 0 || place < 0); ++i) {
         if (province < 0) {
             if (Match m = matchAt(d, s, i, Province, -1, -1); m && (!m.bare || placeFollows(d, s, i + m.length, m.index, -1))) {
@@ -637,6 +637,8 @@ int addressStart(const RegionIndex::Data& d, const QString& s)
             if (Match c = matchAt(d, s, i, City, -1, -1); c && (!c.bare || placeFollows(d, s, i + c.length, -1, c.index))) {
                 place = i;
                 placeProvince = d.cities[c.index].parent;
+                placeCity = c.index;
+                placeLength = c.length;
             } else if (Match x = matchAt(d, s, i, District, -1, -1); x && !x.bare) {
                 place = i;
                 placeProvince = d.cities[d.districts[x.index].parent].parent;
@@ -648,7 +650,8 @@ int addressStart(const RegionIndex::Data& d, const QString& s)
     if (place < 0 || province <= place)
         return province;
     const Match m = matchAt(d, s, province, Province, -1, -1);
-    if (placeProvince == provinceIndex && placeFollows(d, s, province + m.length, provinceIndex, -1))
+    if (placeProvince == provinceIndex && placeFollows(d, s, province + m.length, provinceIndex, -1)
+        && !(placeCity >= 0 && placeFollows(d, s, place + placeLength, placeProvince, placeCity)))
         return province;
     return place;
 }
@@ -823,12 +826,22 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
             while (n > 0 && vt::text::gbkLength(tail.text.mid(n - 1)) <= 18)
                 --n;
             QString r = cleanName(pickName(tail.text.mid(n), *dictionary));
-            static const QString before = QStringLiteral("号室楼栋层户院座幢元区村苑园厦场寓舍店部");
-            const int at = tail.text.size() - r.size();
-            if (r.size() >= 2 && r.size() <= 4 && tail.text.endsWith(r) && at > 0 && dictionary->startsSurname(r, 0)
-                && !hasAddressWord(r)
-                && (tail.text[at - 1].isDigit() || tail.text[at - 1].isLetter() && tail.text[at - 1].unicode() < 0x80
-                    || before.contains(tail.text[at - 1]))) {
+            static const QString before = QStringLiteral("号室楼栋层户院座幢元区村苑园厦场寓舍店部)");
+            // A shop or place word ends the address before a name that ends in an address
+            // word itself (超市张元, 驿站王路).
+            static const QString place = QStringLiteral("店部场厦站市馆厅行司所铺吧社库");
+            const QString& t = tail.text;
+            if (!(r.size() >= 2 && r.size() <= 4 && t.endsWith(r))) {
+                r = t.right(2);
+            }
+            const int at = t.size() - r.size();
+            const bool afterPlace = at > 0 && place.contains(t[at - 1]) && r.size() == 2 && isCjk(r[1])
+                && !kAddressChars.contains(r[0]);
+            if (r.size() >= 2 && r.size() <= 4 && t.endsWith(r) && at > 0 && dictionary->startsSurname(r, 0)
+                && ((!hasAddressWord(r)
+                     && (t[at - 1].isDigit() || t[at - 1].isLetter() && t[at - 1].unicode() < 0x80
+                         || before.contains(t[at - 1])))
+                    || afterPlace)) {
                 out.name = r;
                 tail.text.chop(r.size());
             }

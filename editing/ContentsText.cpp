@@ -173,6 +173,13 @@ QString whereClause(const QString& timeClause, const QString& conditions)
 int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progress& progress)
 {
     vt::db::Transaction tx(c);
+    const int n = WriteContentsText(c, s, progress);
+    tx.commit();
+    return n;
+}
+
+int WriteContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progress& progress)
+{
     vt::db::Statement q(c, QStringLiteral("select id,tid,gid,ordercount,orderno,品名,规格,商家编码,数量,num_iid,退款 from shou")
                                + whereClause(s.timeClause, QStringLiteral("内件信息='-'")) + s.sortClause);
     // Short names by item id and by title: the first goods row of each wins.
@@ -224,7 +231,6 @@ int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progres
         update.bind(1, fitColumn(l.title)).bind(2, fitColumn(l.props)).bind(3, texts[k]).bind(4, l.id);
         update.exec();
     }
-    tx.commit();
     if (progress)
         progress(kProgressHead + QStringLiteral("100%"));
     return n;

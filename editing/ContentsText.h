@@ -89,6 +89,8 @@ using Progress = std::function<void(const QString& text)>;
 // callback it reports "正在生成内件信息... p%" as p changes and 100% at the end.
 // Returns the number of rows written. Throws vt::db::DbError (nothing is written then).
 int ContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progress& progress = {});
+// The same inside the caller's transaction.
+int WriteContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Progress& progress = {});
 
 // "正在生成内件信息... p%" / the merge's percentage for row i of n.
 int progressPercent(int i, int n);

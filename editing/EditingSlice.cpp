@@ -197,11 +197,9 @@ bool EditingSlice::jont()
     bool ok = true;
     QString failed;
     try {
-        failed = QStringLiteral("合并订单失败！");
-        MergeRecipientOrders(ADOConnection2, TakeMergeSnapshot());
+        const MergeSnapshot merge = TakeMergeSnapshot();
         StatusTabReset();
-        failed = QStringLiteral("生成内件信息失败！");
-        ContentsText(ADOConnection2, TakeContentsSnapshot());
+        MergeThenContents(ADOConnection2, merge, TakeContentsSnapshot(), {}, {}, failed);
     } catch (const vt::db::DbError& e) {
         ok = false;
         EditedRowId = 0;

@@ -5,6 +5,8 @@
 #include "platform/db/Statement.h"
 
 #include <QVector>
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace vt::editing {
@@ -13,10 +15,51 @@ namespace {
 
 const QString kProgressHead = QStringLiteral("正在检查相同收件人地址订单... ");
 
+// A value placed as SQLite orders it: NULL, then numbers, then texts (bytes of the UTF-8, with
+// ASCII letters folded for NOCASE columns), then blobs.
+struct SortValue {
+    int kind = 0; // 0 NULL, 1 number, 2 text, 3 blob
+    double number = 0;
+    QByteArray bytes;
+};
+
+QByteArray folded(const QString& s)
+{
+    QByteArray b = s.toUtf8();
+    for (char& c : b)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return b;
+}
+
+SortValue sortValue(const QVariant& v, bool nocase)
+{
+    SortValue out;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: break;
+    case QMetaType::LongLong:
+    case QMetaType::Double: out.kind = 1; out.number = v.toDouble(); break;
+    case QMetaType::QByteArray: out.kind = 3; out.bytes = v.toByteArray(); break;
+    default: out.kind = 2; out.bytes = nocase ? folded(v.toString()) : v.toString().toUtf8(); break;
+    }
+    return out;
+}
+
+int compare(const SortValue& a, const SortValue& b)
+{
+    if (a.kind != b.kind)
+        return a.kind < b.kind ? -1 : 1;
+    if (a.kind == 1)
+        return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    return a.bytes < b.bytes ? -1 : b.bytes < a.bytes ? 1 : 0;
+}
+
 // One candidate row of the grouping scan.
 struct Row {
     qint64 id = 0;
     QString key[5]; // name, 手机, 固话, 详细地址, 店铺
+    QByteArray foldedKey[5];       // the same as the NOCASE collation compares them
+    SortValue refund, orderno, title; // 退款, orderno, 品名
     QString tid;
     QString payTime;
     QString nick;    // buyer_nick
@@ -28,22 +71,6 @@ struct Row {
     int gid = 0;
     int ordercount = 0;
 };
-
-// The database compares text keys case-insensitively for ASCII (COLLATE NOCASE).
-bool asciiEqual(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int i = 0; i < a.size(); ++i) {
-        QChar x = a.at(i), y = b.at(i);
-        if (x == y)
-            continue;
-        if (x.unicode() < 128 && y.unicode() < 128 && x.toLower() == y.toLower())
-            continue;
-        return false;
-    }
-    return true;
-}
 
 // Leading and trailing blanks and control characters removed.
 QString trimControls(const QString& s)
@@ -69,29 +96,54 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
 {
     if (!mergeGate(s))
         return 0;
+    vt::db::Transaction tx(c);
+    const int n = WriteMergedOrders(c, s, progress);
+    tx.commit();
+    return n;
+}
+
+void MergeThenContents(vt::db::Connection& c, const MergeSnapshot& m, const ContentsSnapshot& s,
+                       const Progress& mergeProgress, const Progress& contentsProgress, QString& failed)
+{
+    failed = mergeGate(m) ? QStringLiteral("合并订单失败！") : QStringLiteral("生成内件信息失败！");
+    vt::db::Transaction tx(c);
+    WriteMergedOrders(c, m, mergeProgress);
+    failed = QStringLiteral("生成内件信息失败！");
+    WriteContentsText(c, s, contentsProgress);
+    tx.commit();
+}
+
+int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progress& progress)
+{
+    if (!mergeGate(s))
+        return 0;
     if (progress)
         progress(kProgressHead);
 
-    vt::db::Transaction tx(c);
     // Every candidate row at once, grouped by the merge key; inside a group refunded lines
     // first, then the old numbering and the title. A NULL name, landline or street is the empty
     // text (a trade without a landline leaves 固话 NULL, an order typed in stores ''): both sort
-    // and compare alike. Rows without a mobile number are not counted.
+    // and compare alike. Rows without a mobile number are not counted. The rows are ordered
+    // here, as "order by ifnull(name,'') collate nocase, .. ifnull(店铺,'') collate nocase,
+    // 退款 desc, orderno, 品名" orders them (text columns compare NOCASE), which the database's
+    // sorter does several times slower.
     vt::db::Statement scan(c, QStringLiteral(
                  "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
-                 "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount from shou")
+                 "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount,orderno,品名 from shou")
              + whereClause(s.timeClause, s.mergePrinted ? QStringLiteral("statu='等待发货' and 手机 is not null")
-                                                        : QStringLiteral("statu='等待发货' and 快单打印=false and 手机 is not null"))
-             + QStringLiteral(" order by ifnull(name,'') collate nocase,ifnull(手机,'') collate nocase,"
-                              "ifnull(固话,'') collate nocase,ifnull(详细地址,'') collate nocase,"
-                              "ifnull(店铺,'') collate nocase,退款 desc,orderno,品名"));
+                                                        : QStringLiteral("statu='等待发货' and 快单打印=false and 手机 is not null")));
     std::vector<Row> rows(1); // 1-based
     while (scan.next()) {
         Row r;
         r.id = scan.asInteger(0);
         r.tid = scan.asString(1);
-        for (int k = 0; k < 5; ++k)
+        for (int k = 0; k < 5; ++k) {
             r.key[k] = scan.asString(2 + k);
+            r.foldedKey[k] = folded(r.key[k]);
+        }
+        r.refund = sortValue(scan.value(7), true);
+        r.orderno = sortValue(scan.value(20), false);
+        r.title = sortValue(scan.value(21), true);
         r.refunded = !scan.asString(7).isEmpty();
         r.quantity = scan.asInteger(8);
         for (int k = 0; k < 5; ++k)
@@ -104,6 +156,28 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
         r.ordercount = int(scan.asInteger(19));
         rows.push_back(std::move(r));
     }
+    // Positions are sorted, then the rows moved once into that order.
+    std::vector<int> order(rows.size() - 1);
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_sort(order.begin(), order.end(), [&rows](int x, int y) {
+        const Row& a = rows[size_t(x)];
+        const Row& b = rows[size_t(y)];
+        for (int k = 0; k < 5; ++k)
+            if (const int c = a.foldedKey[k].compare(b.foldedKey[k]); c != 0)
+                return c < 0;
+        if (const int c = compare(b.refund, a.refund); c != 0)
+            return c < 0;
+        if (const int c = compare(a.orderno, b.orderno); c != 0)
+            return c < 0;
+        return compare(a.title, b.title) < 0;
+    });
+    {
+        std::vector<Row> sorted(1);
+        sorted.reserve(rows.size());
+        for (int i : order)
+            sorted.push_back(std::move(rows[size_t(i)]));
+        rows.swap(sorted);
+    }
     const int n = int(rows.size()) - 1;
 
     // Group boundaries: [start, end) ranges of two or more rows.
@@ -113,7 +187,7 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
         while (e <= n) {
             bool same = true;
             for (int k = 0; k < 5 && same; ++k)
-                same = asciiEqual(rows[r].key[k], rows[e].key[k]);
+                same = rows[r].foldedKey[k] == rows[e].foldedKey[k];
             if (!same)
                 break;
             ++e;
@@ -199,7 +273,6 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
             rest.exec();
         }
     }
-    tx.commit();
     return int(groups.size());
 }
 

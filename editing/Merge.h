@@ -31,5 +31,14 @@ bool mergeGate(const MergeSnapshot& s);
 // Returns the number of groups merged; does nothing (returns 0) when the gate is closed.
 // Throws vt::db::DbError.
 int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progress& progress = {});
+// The same inside the caller's transaction.
+int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progress& progress = {});
+
+// The merge (when its gate is open), then the contents text, in one transaction, as the merge
+// worker and 自动合并订单 run them: the rows each step writes are journalled and written once,
+// and a failure of either step leaves both undone. `failed` names the step that was running
+// ("合并订单失败！" or "生成内件信息失败！") for the message of a thrown vt::db::DbError.
+void MergeThenContents(vt::db::Connection& c, const MergeSnapshot& m, const ContentsSnapshot& s,
+                       const Progress& mergeProgress, const Progress& contentsProgress, QString& failed);
 
 } // namespace vt::editing

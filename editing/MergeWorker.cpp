@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <optional>
+
 namespace vt::editing {
 
 namespace {
@@ -44,36 +46,26 @@ void report(const QString& text)
         vt::ui::runOnGuiThread([text] { vt::ui::showMessage(text); });
 }
 
+// The merge snapshot taken by the worker's first step, run with the contents text by its second.
+thread_local std::optional<MergeSnapshot> pendingMerge;
+
 } // namespace
 
-void workerMergeStep(TMyThreadb* worker, const QString& /*status*/)
+void workerMergeStep(TMyThreadb* /*worker*/, const QString& /*status*/)
 {
     MergeSnapshot s;
-    QString path;
     vt::ui::runOnGuiThread([&] {
-        if (!Form1)
-            return;
-        s = Form1->TakeMergeSnapshot();
-        path = Form1->ADOConnection2.path();
+        if (Form1)
+            s = Form1->TakeMergeSnapshot();
     });
-    if (!mergeGate(s))
-        return;
-    QString failure;
-    {
-        std::lock_guard lock(EditingSlice::RunLock());
-        try {
-            vt::db::Connection c;
-            openOwn(c, path);
-            MergeRecipientOrders(c, s, labelProgress(worker, 35));
-        } catch (const vt::db::DbError& e) {
-            failure = QStringLiteral("合并订单失败！\n") + e.message();
-        }
-    }
-    report(failure);
+    if (mergeGate(s))
+        pendingMerge = s;
 }
 
 void workerContentsStep(TMyThreadb* worker)
 {
+    const MergeSnapshot merge = pendingMerge.value_or(MergeSnapshot());
+    pendingMerge.reset();
     ContentsSnapshot s;
     QString path;
     bool ready = false;
@@ -90,12 +82,13 @@ void workerContentsStep(TMyThreadb* worker)
     QString failure;
     {
         std::lock_guard lock(EditingSlice::RunLock());
+        QString step = mergeGate(merge) ? QStringLiteral("合并订单失败！") : QStringLiteral("生成内件信息失败！");
         try {
             vt::db::Connection c;
             openOwn(c, path);
-            ContentsText(c, s, labelProgress(worker, 50));
+            MergeThenContents(c, merge, s, labelProgress(worker, 35), labelProgress(worker, 50), step);
         } catch (const vt::db::DbError& e) {
-            failure = QStringLiteral("生成内件信息失败！\n") + e.message();
+            failure = step + QStringLiteral("\n") + e.message();
         }
     }
     report(failure);

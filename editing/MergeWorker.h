@@ -1,7 +1,8 @@
 #pragma once
-// The merge worker's two database steps (the merge, then the contents text): each takes
-// its inputs on the GUI thread, works on a connection of its own and shows its progress in
-// the worker's label through the GUI-thread hand-over.
+// The merge worker's two steps (the merge, then the contents text): the first takes the
+// merge's inputs on the GUI thread, the second the contents text's and runs both in one
+// transaction on a connection of its own, showing the progress in the worker's label through
+// the GUI-thread hand-over.
 #include <QString>
 
 class TMyThreadb;

@@ -127,8 +127,8 @@ QString wholeAddress(const Receiver& r)
 
 void RefreshHistoryCopy(vt::db::Connection& work, const QString& historyTableName, const QString& tid)
 {
+    // Every column, the id included: history rows keep the working rows' ids.
     QStringList cols = work.columns(QStringLiteral("shou"));
-    cols.removeAll(QStringLiteral("id"));
     for (QString& c : cols)
         c = QStringLiteral("[%1]").arg(c);
     work.exec(QStringLiteral("delete from ") + historyTableName + QStringLiteral(" where tid=:t"), {{":t", tid}});

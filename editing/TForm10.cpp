@@ -5,6 +5,7 @@
 
 #include "app/TForm1.h"
 #include "app/TForm3.h"
+#include "download/Regions.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
@@ -616,6 +617,7 @@ void TForm10::Edit18KeyPress()
 
 void TForm10::FormCreate()
 {
+    vt::download::ensureRegionTable(*Db(), Form1->ProgramFolder);
     ComboBox5->clear();
     vt::db::Dataset& goods = Form1->ADOQuery4;
     if (goods.active()) {
@@ -1911,7 +1913,7 @@ void TForm10::Memo1Change()
 
 const vt::editing::RegionIndex& TForm10::Regions()
 {
-    // Read again while the table is still empty: the authorisation window fills it later.
+    // Read again while the table is still empty.
     if (!regions_ || regions_->rows().isEmpty()) {
         QList<vt::editing::RegionRow> rows;
         try {

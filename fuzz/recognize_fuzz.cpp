@@ -1,18 +1,78 @@
 // Pasted recipient text: recognition over the shipped region table and surname dictionary, then
-// the region checks and the name picker on the same bytes read as GBK.
+// the region checks and the name picker on the same bytes read as GBK. Then a property: pasted
+// after a name, a phone and its region words, a detail made of the input's words (place names,
+// label words, address words, brackets, short numbers) ends up in the detail whole and in order.
 #include "editing/Address.h"
 #include "editing/Surname.h"
 #include "platform/text/Gbk.h"
 
 #include <QCoreApplication>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace vt::editing;
 
 namespace {
 const RegionIndex* regions = nullptr;
 const SurnameDictionary* surnames = nullptr;
+
+// The words a detail is made of: no separator, colon, sender word or long digit run, so none of
+// them is a name, a phone, a label or a separator where it stands.
+const char* const kWords[] = {
+    "浙江", "杭州", "西湖", "义乌", "北京", "上海", "浦东", "湖北", "神农架", "和田", "长沙", "朝阳", "广东", "南山",
+    "省", "市", "区", "县", "镇", "乡", "街道", "村", "路", "号", "元", "楼", "室", "栋", "店", "超市", "驿站",
+    "收货", "收件人", "收", "电话", "手机", "地址", "姓名", "邮寄", "联系人", "我的地址", "(收)", "是",
+    "张", "王", "李", "科技园", "后送", "仓库", "商贸城", "(", ")", "（", "）", "A", "B座", "1", "23", "-",
+};
+
+bool isSeparator(QChar c)
+{
+    return c.isSpace() || QStringLiteral(",;、。/\\|，；").contains(c);
 }
+
+// Whether every character of want (separators aside) occurs in have, in order.
+bool inOrder(const QString& want, const QString& have)
+{
+    int at = 0;
+    for (QChar c : want) {
+        if (isSeparator(c))
+            continue;
+        while (at < have.size() && have[at] != c)
+            ++at;
+        if (at == have.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+void detailKeepsTheText(const uint8_t* data, size_t size)
+{
+    QString chunk;
+    int digits = 0;
+    for (size_t i = 0; i < size && i < 40; ++i) {
+        const QString w = QString::fromUtf8(kWords[data[i] % (sizeof kWords / sizeof *kWords)]);
+        // Digit runs stay short: a long one would be a phone number.
+        const bool digit = w[0].isDigit();
+        if (digit && digits + w.size() > 3)
+            chunk += QStringLiteral("号"), digits = 0;
+        digits = digit ? digits + int(w.size()) : 0;
+        chunk += w;
+    }
+    const QString detail = QStringLiteral("文三路") + chunk + QStringLiteral("号");
+    const Recognition r = recognizeRecipient(QStringLiteral("张三 13800138000 浙江省杭州市西湖区") + detail, RecipientOnly,
+                                             *regions, surnames);
+    if (r.name != QStringLiteral("张三"))
+        return;
+    const QString have = r.address.town + r.address.detail;
+    if (!inOrder(plainPastedText(detail), have)) {
+        std::fprintf(stderr, "detail lost text: %s -> %s\n", detail.toUtf8().constData(), have.toUtf8().constData());
+        std::abort();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -36,5 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkRegions(fields, *regions);
     pickName(vt::text::fromGbk(bytes.left(18)), *surnames);
     SurnameDictionary::fromGbk(bytes);
+    detailKeepsTheText(data + 1, size - 1);
     return 0;
 }

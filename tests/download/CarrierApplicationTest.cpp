@@ -63,6 +63,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(vt::test::startPeer(pf, eorder, "eorder", db));
         db.exec("insert into report (name,[group],gname,typtext3,visible) values ('韵达热敏','热敏','韵达','',1)");
         db.exec("insert into report (name,[group],gname,code,visible) values ('顺丰热敏','热敏','顺丰','SF',1)");
+        // A shop that is offered the interface choice: the carrier-own interface is chosen there.
+        db.exec("update tuser set type=''");
         ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, nullptr));
         Form1->DBLookupComboBox1CloseUp();
         vt::test::copyRegionCodes(pf);

@@ -51,6 +51,16 @@ std::string expected(const Case& c)
         .toStdString();
 }
 
+// Each paste of a table recognised as format 1 gives the fields of its row.
+template <size_t N>
+void expectRecognised(const Case (&cases)[N])
+{
+    for (const Case& c : cases) {
+        const Recognition r = recognizeRecipient(QString::fromUtf8(c.text), RecipientOnly, regions(), &surnames());
+        EXPECT_EQ(show(r), expected(c)) << c.text;
+    }
+}
+
 const Case kRecipientTexts[] = {
     // name, phone, address with every suffix
     {"张三 13800138000 广东省深圳市南山区粤海街道科技园路1号", "张三", "13800138000", "", "广东省", "深圳市", "南山区", "粤海街道", "科技园路1号"},
@@ -127,10 +137,7 @@ const Case kRecipientTexts[] = {
 
 TEST(RecipientText, PastedTextsFillTheFields)
 {
-    for (const Case& c : kRecipientTexts) {
-        const Recognition r = recognizeRecipient(QString::fromUtf8(c.text), RecipientOnly, regions(), &surnames());
-        EXPECT_EQ(show(r), expected(c)) << c.text;
-    }
+    expectRecognised(kRecipientTexts);
 }
 
 // Pastes as sellers meet them daily: masked names of shop pages, chat words before the address,
@@ -177,10 +184,54 @@ const Case kSellerPastes[] = {
 
 TEST(RecipientText, SellerPastesFillTheFields)
 {
-    for (const Case& c : kSellerPastes) {
-        const Recognition r = recognizeRecipient(QString::fromUtf8(c.text), RecipientOnly, regions(), &surnames());
-        EXPECT_EQ(show(r), expected(c)) << c.text;
-    }
+    expectRecognised(kSellerPastes);
+}
+
+// Pastes that lost a place or the seller's text: places of the rarer suffixes written without
+// them, names ending in an address word behind a shop, cities written like one of their counties,
+// label words inside the detail, a province and county named again inside the detail.
+const Case kHardPastes[] = {
+    // every suffix of the region table: 林区, 盟, 地区, 自治州, 自治县, 县 of Taiwan, 特区, 矿区
+    {"湖北神农架松柏镇1号 郑爽 13800138000", "郑爽", "13800138000", "", "湖北省", "神农架林区", "", "松柏镇", "1号"},
+    {"郑爽 13800138000 湖北省神农架木鱼镇神农大道1号", "郑爽", "13800138000", "", "湖北省", "神农架林区", "", "木鱼镇", "神农大道1号"},
+    {"内蒙古锡林郭勒锡林浩特市额尔敦路9号 陈三 13100000000", "陈三", "13100000000", "", "内蒙古自治区", "锡林郭勒盟", "锡林浩特市", "", "额尔敦路9号"},
+    {"黑龙江大兴安岭漠河市西林吉镇1号 陈三 13100000000", "陈三", "13100000000", "", "黑龙江省", "大兴安岭地区", "漠河市", "西林吉镇", "1号"},
+    {"吉林延边延吉市光明街1号 郭敏 13800138000", "郭敏", "13800138000", "", "吉林省", "延边朝鲜族自治州", "延吉市", "", "光明街1号"},
+    {"海南陵水英州镇1号 郭敏 13800138000", "郭敏", "13800138000", "", "海南省", "陵水黎族自治县", "", "英州镇", "1号"},
+    {"台湾花莲中正路1号 钱二 13300000000", "钱二", "13300000000", "", "台湾省", "花莲县", "", "", "中正路1号"},
+    {"贵州省六盘水市六枝平寨镇1号 钱二 13300000000", "钱二", "13300000000", "", "贵州省", "六盘水市", "六枝特区", "平寨镇", "1号"},
+    {"河北省石家庄市井陉矿区贾庄镇1号 钱二 13300000000", "钱二", "13300000000", "", "河北省", "石家庄市", "井陉矿区", "贾庄镇", "1号"},
+    {"山西省太原市万柏林区1号 钱二 13300000000", "钱二", "13300000000", "", "山西省", "太原市", "万柏林区", "", "1号"},
+    // a two-character name ending in an address word, behind a shop or place word, before the phone
+    {"浙江省杭州市西湖区文三路100号华联超市张元13900001111", "张元", "13900001111", "", "浙江省", "杭州市", "西湖区", "", "文三路100号华联超市"},
+    {"浙江省杭州市西湖区文三路100号便利店李村13900001111", "李村", "13900001111", "", "浙江省", "杭州市", "西湖区", "", "文三路100号便利店"},
+    {"浙江省杭州市西湖区文三路100号菜鸟驿站王路13900001111", "王路", "13900001111", "", "浙江省", "杭州市", "西湖区", "", "文三路100号菜鸟驿站"},
+    {"广东省深圳市南山区科技园路1号小卖部陈元 13800138000", "陈元", "13800138000", "", "广东省", "深圳市", "南山区", "", "科技园路1号小卖部"},
+    {"上海浦东新区世纪大道100号(上海浦东软件园)孙丽 13900001111", "孙丽", "13900001111", "", "上海市", "上海市", "浦东新区", "", "世纪大道100号(上海浦东软件园)"},
+    // a city written without 市 that one of its counties is named like: the city, or the county
+    // when its own suffix is written; a city stem before a street word
+    {"新疆和田北京路1号 钱二 13300000000", "钱二", "13300000000", "", "新疆维吾尔自治区", "和田地区", "", "", "北京路1号"},
+    {"新疆和田县北京路1号 钱二 13300000000", "钱二", "13300000000", "", "新疆维吾尔自治区", "和田地区", "和田县", "", "北京路1号"},
+    {"台湾宜兰中正路1号 钱二 13300000000", "钱二", "13300000000", "", "台湾省", "宜兰县", "", "", "中正路1号"},
+    {"湖南长沙中山路1号 钱二 13300000000", "钱二", "13300000000", "", "湖南省", "长沙市", "", "", "中山路1号"},
+    {"湖南长沙县星沙街道1号 钱二 13300000000", "钱二", "13300000000", "", "湖南省", "长沙市", "长沙县", "星沙街道", "1号"},
+    {"辽宁朝阳北大街1号 钱二 13300000000", "钱二", "13300000000", "", "辽宁省", "朝阳市", "", "", "北大街1号"},
+    // label words inside the detail stay; labels before a number or a colon go
+    {"张三 13800138000 浙江省杭州市西湖区文三路100号仓库收货后送三楼", "张三", "13800138000", "", "浙江省", "杭州市", "西湖区", "", "文三路100号仓库收货后送三楼"},
+    {"张三 13800138000 浙江省杭州市西湖区文三路100号电话亭旁", "张三", "13800138000", "", "浙江省", "杭州市", "西湖区", "", "文三路100号电话亭旁"},
+    {"张三 13800138000 浙江省杭州市西湖区文三路100号地址楼电话间手机店", "张三", "13800138000", "", "浙江省", "杭州市", "西湖区", "", "文三路100号地址楼电话间手机店"},
+    {"张三收 13800138000 浙江省杭州市西湖区文三路100号代收点", "张三", "13800138000", "", "浙江省", "杭州市", "西湖区", "", "文三路100号代收点"},
+    {"张三电话13800138000 浙江省杭州市西湖区文三路100号", "张三", "13800138000", "", "浙江省", "杭州市", "西湖区", "", "文三路100号"},
+    {"北京北京朝阳区建国路88号 蔡军 13800009999", "蔡军", "13800009999", "", "北京市", "北京市", "朝阳区", "", "建国路88号"},
+    // a province and county named again inside the detail
+    {"杭州西湖区文三路100号(浙江西湖科技园) 张三 13800138000", "张三", "13800138000", "", "浙江省", "杭州市", "西湖区", "", "文三路100号(浙江西湖科技园)"},
+    {"张三 13800138000 浙江杭州西湖区文三路100号（浙江义乌商贸城）3楼", "张三", "13800138000", "", "浙江省", "杭州市", "西湖区", "", "文三路100号(浙江义乌商贸城)3楼"},
+    {"深圳南山区科技园路1号（广东南山软件园）B座 张三 13800138000", "张三", "13800138000", "", "广东省", "深圳市", "南山区", "", "科技园路1号(广东南山软件园)B座"},
+};
+
+TEST(RecipientText, HardPastesKeepPlacesNamesAndText)
+{
+    expectRecognised(kHardPastes);
 }
 
 TEST(RecipientText, OneNumberPastedManyTimesIsKeptOnce)

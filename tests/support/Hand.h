@@ -1,0 +1,57 @@
+#pragma once
+// Input as a hand gives it: mouse clicks and keys sent through the window that holds the widget,
+// so the platform delivers them as it delivers the seller's own.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace vt::test {
+
+// A left click at a point of w (its centre by default).
+inline void press(QWidget* w, QPoint at = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton)
+{
+    if (at == QPoint(-1, -1))
+        at = w->rect().center();
+    QWidget* top = w->window();
+    QTest::mouseClick(top->windowHandle(), button, {}, w->mapTo(top, at));
+    QApplication::processEvents();
+}
+
+// A key with modifiers sent to the window of w, which passes it to its focused control.
+inline void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = {})
+{
+    QTest::keyClick(w->window()->windowHandle(), k, m);
+    QApplication::processEvents();
+}
+
+// The text typed into a box as a seller enters Chinese: clicked, all selected, pasted.
+inline void enter(QWidget* box, const QString& text)
+{
+    press(box);
+    QApplication::clipboard()->setText(text);
+    key(box, Qt::Key_A, Qt::ControlModifier);
+    key(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+// The row of an item view clicked in its first visible column.
+inline void pressRow(QAbstractItemView* view, int row, int column = 0)
+{
+    const QRect r = view->visualRect(view->model()->index(row, column));
+    press(view->viewport(), r.center());
+}
+
+// A combo box opened with a click and its item chosen with a click in the list.
+inline void choose(QComboBox* box, int index)
+{
+    press(box);
+    QAbstractItemView* list = box->view();
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QRect r = list->visualRect(list->model()->index(index, box->modelColumn()));
+    press(list->viewport(), r.center());
+}
+
+} // namespace vt::test
