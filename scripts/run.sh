@@ -46,6 +46,12 @@ screen (Xvfb) that nothing shows, and this terminal waits until it ends. To stop
 Ctrl+C here or run "kill $$" in another terminal. To see the program, run this script
 in a desktop session or with DISPLAY set to a screen.
 MSG
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$bin/Corvane" "$@"
+  # In the background so that this script's pid stands for the whole: Ctrl+C or "kill" ends
+  # the program and the virtual screen with it.
+  xvfb-run -a -s "-screen 0 1024x768x24" "$bin/Corvane" "$@" &
+  xvfb=$!
+  trap 'pkill -TERM -P "$xvfb" 2>/dev/null; wait "$xvfb" || true; exit 130' INT TERM
+  wait "$xvfb"
+  exit
 fi
 exec "$bin/Corvane" "$@"
