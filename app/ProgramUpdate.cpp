@@ -133,18 +133,17 @@ Staging fetchAndStage(const vt::net::HttpClient& client, const QString& f, const
 QString folder() { return Form1 ? Form1->ProgramFolder : vt::os::programFolder(); }
 
 // Puts the printing library back when no new one is on its way.
-void restoreLibrary()
+void restoreLibrary(const QString& f)
 {
-    const QString f = folder();
     if (!QFile::exists(f + libraryFile()) && QFile::exists(f + oldLibraryFile()))
         QFile::rename(f + oldLibraryFile(), f + libraryFile());
 }
 
+// Until the package is staged no file of the program folder has changed.
 void failUpdate(TForm3* w, const QString& text)
 {
     w->Timer1->stop();
     w->Timer2->stop();
-    restoreLibrary();
     w->hide();
     vt::ui::messageBox(text, QStringLiteral("提示"));
 }
@@ -172,7 +171,7 @@ bool putUpdaterInPlace(const QString& f)
     QFile::rename(f + libraryFile(), f + oldLibraryFile());
     if (copyReplacing(f + stagingFolder() + updaterFile(), f + updaterFile()))
         return true;
-    restoreLibrary();
+    restoreLibrary(f);
     return false;
 }
 
