@@ -373,8 +373,15 @@ vt::net::HttpSettings helpHttpSettings()
     return s;
 }
 
-// Fetches help.html and the demo pages not there yet; the failure's text, or empty.
-QString fetchHelp(const vt::net::HttpClient& client, const QString& host, const QString& folder)
+// How fetching the help files ended: the failure's text (empty when all came), and whether the
+// network was the cause.
+struct HelpFetch {
+    QString failure;
+    bool network = false;
+};
+
+// Fetches help.html and the demo pages not there yet.
+HelpFetch fetchHelp(const vt::net::HttpClient& client, const QString& host, const QString& folder)
 {
     try {
         saveWhole(folder + QStringLiteral("help.html"), client.get(host + QStringLiteral("help/help.zip")));
@@ -393,11 +400,11 @@ QString fetchHelp(const vt::net::HttpClient& client, const QString& host, const 
         }
     } catch (const vt::net::HttpError& e) {
         if (client.aborted())
-            return QStringLiteral("已停止");
-        return QStringLiteral("无法从服务器下载帮助文件，请检查网络是否已连接，稍后再试。\n\n详细信息：") + e.message();
+            return {QStringLiteral("已停止")};
+        return {QStringLiteral("无法从服务器下载帮助文件，请检查网络是否已连接，稍后再试。\n\n详细信息：") + e.message(), true};
     } catch (const std::exception& e) {
-        return QStringLiteral("帮助文件无法解压或保存，请确认程序文件夹可以写入、磁盘有剩余空间后再试。\n\n详细信息：")
-               + QString::fromUtf8(e.what());
+        return {QStringLiteral("帮助文件无法解压或保存，请确认程序文件夹可以写入、磁盘有剩余空间后再试。\n\n详细信息：")
+                + QString::fromUtf8(e.what())};
     }
     return {};
 }
@@ -422,7 +429,7 @@ void NavigationSlice::FetchHelpFiles(std::function<void()> then)
     }
     const QString host = MakerHost();
     auto client = std::make_shared<vt::net::HttpClient>(helpHttpSettings());
-    auto failure = std::make_shared<QString>();
+    auto failure = std::make_shared<HelpFetch>();
     if (!HelpWork)
         HelpWork = std::make_unique<vt::transfer::FileWork>();
     if (Form3) {
@@ -440,10 +447,9 @@ void NavigationSlice::FetchHelpFiles(std::function<void()> then)
                             Form3->hide();
                             Form3->setWindowTitle(QStringLiteral("，请稍等..."));
                         }
-                        if (!failure->isEmpty()) {
-                            vt::ui::showError(QStringLiteral("帮助文件更新失败：") + *failure);
-                            return;
-                        }
+                        // Without the network the help page says so itself.
+                        if (!failure->failure.isEmpty() && !failure->network)
+                            vt::ui::showError(QStringLiteral("帮助文件更新失败：") + failure->failure);
                         if (then)
                             then();
                     });
@@ -463,6 +469,15 @@ void NavigationSlice::SpeedButton26Click()
 void NavigationSlice::ShowHelpPage()
 {
     const QString folder = ProgramFolder + QStringLiteral("help/");
+    // Until help.html has come from the maker's host, the page of the help shipped with the
+    // program, which says that the rest needs the network.
+    QString page = folder + QStringLiteral("help.html");
+    if (!QFile::exists(page))
+        page = folder + QStringLiteral("offline.html");
+    if (!QFile::exists(page)) {
+        vt::ui::showMessage(QStringLiteral("帮助内容需要联网下载，请连网后再点“帮 助”。"));
+        return;
+    }
     if (!CppWebBrowser2) {
         TForm1* f = mainForm(MainWindow);
         CppWebBrowser2 = new vt::browser::BrowserView;
@@ -471,7 +486,7 @@ void NavigationSlice::ShowHelpPage()
         delete layout->takeAt(0); // the stretch that held the place
         layout->insertWidget(0, CppWebBrowser2, 1);
     }
-    CppWebBrowser2->navigate(QUrl::fromLocalFile(folder + QStringLiteral("help.html")).toString());
+    CppWebBrowser2->navigate(QUrl::fromLocalFile(page).toString());
 }
 
 void NavigationSlice::HideFeedbackPanel() { Panel38->hide(); }

@@ -87,10 +87,11 @@ public:
     // The maker's web host (vsxut.dba [login] host), ending with "/".
     QString MakerHost() const;
     // Fetches the missing help files off the GUI thread, the busy window shown (its 停止 ends
-    // the wait), then runs `then`; a failure is reported and `then` not run.
+    // the wait), then runs `then`, also after a failure; a failure not caused by the network
+    // is reported first.
     void FetchHelpFiles(std::function<void()> then);
     bool HelpFetchRunning() const;
     std::unique_ptr<vt::transfer::FileWork> HelpWork;
-    // Shows help/help.html in the help page's browser.
+    // Shows help/help.html in the help page's browser; without it the shipped help/offline.html.
     void ShowHelpPage();
 };

@@ -1,6 +1,8 @@
-// 软件升级: moves the printing library aside, fetches the package (or a mirror's copy) off the
-// GUI thread, checks its signature against the maker's key, unpacks it into a staging folder
-// and hands over to the updater. Every failure puts the library back and closes the busy window.
+// 软件升级: reads the newest version number when this run has not read it, fetches the package
+// (or a mirror's copy) off the GUI thread, checks its signature against the maker's key, unpacks
+// it into a staging folder, and only then moves the printing library aside and puts the new
+// updater in place before handing over to it. A package that is not had, refused or not unpacked
+// leaves the program's files as they were; every failure closes the busy window with the reason.
 #include "app/ProgramUpdate.h"
 #include "app/NavigationSlice.h"
 #include "app/TForm1.h"
@@ -18,10 +20,12 @@
 #include <sodium.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 
 namespace vt::app {
 
@@ -52,6 +56,26 @@ bool signatureVerifies(const QByteArray& package, const QByteArray& signatureTex
         == 0;
 }
 
+vt::net::HttpSettings newestVersionHttpSettings()
+{
+    vt::net::HttpSettings s;
+    s.connectTimeoutMs = 5000;
+    s.timeoutMs = 10000;
+    return s;
+}
+
+QString fetchNewestVersion(const vt::net::HttpClient& client, const QString& updateHost)
+{
+    try {
+        bool ok = false;
+        const int n = QString::fromLatin1(client.get(updateHost + QStringLiteral("akfiles/version.txt")).trimmed()).toInt(&ok);
+        if (ok && n > 0)
+            return QString::number(n);
+    } catch (const vt::net::HttpError&) {
+    }
+    return {};
+}
+
 bool acceptableMirror(const QString& address, const QString& mirrorHost)
 {
     const QUrl url(address, QUrl::StrictMode);
@@ -77,44 +101,55 @@ vt::net::HttpSettings updateHttpSettings()
     return s;
 }
 
-// The package at `address`, applied only when the signature beside it verifies against the
-// maker's key; empty on failure.
-QByteArray fetchPackage(const vt::net::HttpClient& client, const QString& address)
+// What became of the package: staged in newver/ with its updater, not downloaded, refused
+// because its signature does not verify against the maker's key, or not unpacked.
+enum class Staging { Staged, NotDownloaded, SignatureRefused, NotUnpacked };
+
+// The package at `address`, only when the signature beside it verifies against the maker's key.
+QByteArray fetchPackage(const vt::net::HttpClient& client, const QString& address, bool* refused)
 {
     try {
         const QByteArray package = client.get(address);
-        const QByteArray signature = client.get(address + QStringLiteral(".sig"));
+        QByteArray signature;
+        try {
+            signature = client.get(address + QStringLiteral(".sig"));
+        } catch (const vt::net::HttpError& e) {
+            // A package without its signature file is refused like a wrong signature.
+            if (e.status() == 0)
+                throw;
+        }
         if (signatureVerifies(package, signature, makerPublicKey()))
             return package;
+        *refused = true;
     } catch (const vt::net::HttpError&) {
     }
     return {};
 }
 
-// The download, check and unpacking, on the update's own thread. true when the new updater
-// is in the program folder.
-bool fetchAndStage(const vt::net::HttpClient& client, const QString& f, const UpdateSettings& settings,
-                   const QString& relayBase);
+// The download, check and unpacking, on the update's own thread.
+Staging fetchAndStage(const vt::net::HttpClient& client, const QString& f, const UpdateSettings& settings,
+                      const QString& relayBase);
 
 QString folder() { return Form1 ? Form1->ProgramFolder : vt::os::programFolder(); }
 
 // Puts the printing library back when no new one is on its way.
-void restoreLibrary()
+void restoreLibrary(const QString& f)
 {
-    const QString f = folder();
     if (!QFile::exists(f + libraryFile()) && QFile::exists(f + oldLibraryFile()))
         QFile::rename(f + oldLibraryFile(), f + libraryFile());
 }
 
+// Until the package is staged no file of the program folder has changed.
 void failUpdate(TForm3* w, const QString& text)
 {
     w->Timer1->stop();
     w->Timer2->stop();
-    restoreLibrary();
     w->hide();
     vt::ui::messageBox(text, QStringLiteral("提示"));
 }
 
+// Replaces `to` by a copy of `from` through a temporary file: the old file stays whole until
+// the new one is complete.
 bool copyReplacing(const QString& from, const QString& to)
 {
     QFile in(from);
@@ -128,6 +163,31 @@ bool copyReplacing(const QString& from, const QString& to)
                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
+// The package is staged: the printing library moves aside and the staged updater takes the
+// place of the old one. false when the updater could not be put in place (the library is back).
+bool putUpdaterInPlace(const QString& f)
+{
+    QFile::remove(f + oldLibraryFile());
+    QFile::rename(f + libraryFile(), f + oldLibraryFile());
+    if (copyReplacing(f + stagingFolder() + updaterFile(), f + updaterFile()))
+        return true;
+    restoreLibrary(f);
+    return false;
+}
+
+// Asks for the newest version number off the GUI thread, then calls `then` with it (empty when
+// it could not be read).
+void readNewestVersion(const QString& programFolder, std::function<void(const QString&)> then)
+{
+    if (!Form3->UpdateWork)
+        Form3->UpdateWork = new vt::transfer::FileWork(Form3);
+    const QString host = updateSettings(programFolder).host;
+    auto newest = std::make_shared<QString>();
+    Form3->UpdateWork->start({}, [host, newest] {
+        *newest = fetchNewestVersion(vt::net::HttpClient(newestVersionHttpSettings()), host);
+    }, [newest, then] { then(*newest); });
+}
+
 } // namespace
 
 void NavigationSlice::SpeedButton35Click()
@@ -135,51 +195,41 @@ void NavigationSlice::SpeedButton35Click()
     HideFeedbackPanel();
     if (!Form3 || Form3->UpdateRunning())
         return;
-    const vt::app::UpdateSettings settings = vt::app::updateSettings(ProgramFolder);
     const QString folder = ProgramFolder;
-    auto proceed = [folder] {
+    auto proceed = [] {
         if (Form3->ProgramVersion.toInt() >= Form3->NewestVersion.toInt()) {
             Form3->hide();
             vt::ui::messageBox(QStringLiteral("已是最新版本，无需升级！"), QStringLiteral("提示"));
             return;
         }
         Form3->ShowBusy(QStringLiteral("正在下载，请耐心等待..."));
-        QFile::remove(folder + vt::app::oldLibraryFile());
-        QFile::remove(folder + vt::app::updaterFile());
-        QFile::rename(folder + vt::app::libraryFile(), folder + vt::app::oldLibraryFile());
-        Form3->UpdateWaitTicks = 0;
         Form3->Timer2->start();
     };
-    if (!Form3->NewestVersion.isEmpty()) {
+    if (Form3->NewestVersionChecked()) {
         proceed();
         return;
     }
-    // The newest version number, when nothing has told it yet this run, asked off the GUI thread.
-    if (!Form3->UpdateWork)
-        Form3->UpdateWork = new vt::transfer::FileWork(Form3);
-    auto newest = std::make_shared<QString>();
+    // Nothing has read the newest version number from the update host this run: read it now.
     Form3->ShowBusy(QStringLiteral("正在检查新版本..."));
-    Form3->UpdateWork->start({}, [settings, newest] {
-        vt::net::HttpSettings s;
-        s.connectTimeoutMs = 5000;
-        s.timeoutMs = 10000;
-        try {
-            *newest = QString::fromLatin1(
-                vt::net::HttpClient(s).get(settings.host + QStringLiteral("akfiles/version.txt")).trimmed());
-        } catch (const vt::net::HttpError&) {
+    readNewestVersion(folder, [folder, proceed](const QString& newest) {
+        if (newest.isEmpty()) {
+            Form3->hide();
+            vt::ui::messageBox(QStringLiteral("无法连接升级服务器，未能检查是否有新版本，请检查网络连接后再试！"),
+                               QStringLiteral("提示"));
+            return;
         }
-    }, [newest, proceed] {
-        Form3->NewestVersion = *newest;
+        Form3->KeepNewestVersion(newest, folder);
         proceed();
     });
 }
 
 namespace {
 
-bool fetchAndStage(const vt::net::HttpClient& client, const QString& f, const UpdateSettings& settings,
-                   const QString& relayBase)
+Staging fetchAndStage(const vt::net::HttpClient& client, const QString& f, const UpdateSettings& settings,
+                      const QString& relayBase)
 {
-    QByteArray package = fetchPackage(client, settings.host + QStringLiteral("akfiles/app.zip"));
+    bool refused = false;
+    QByteArray package = fetchPackage(client, settings.host + QStringLiteral("akfiles/app.zip"), &refused);
     if (package.isEmpty()) {
         QString mirror;
         try {
@@ -187,10 +237,10 @@ bool fetchAndStage(const vt::net::HttpClient& client, const QString& f, const Up
         } catch (const vt::net::HttpError&) {
         }
         if (acceptableMirror(mirror, settings.mirrorHost))
-            package = fetchPackage(client, mirror);
+            package = fetchPackage(client, mirror, &refused);
     }
     if (package.isEmpty())
-        return false;
+        return refused ? Staging::SignatureRefused : Staging::NotDownloaded;
     QSaveFile out(f + packageFile());
     const QString staging = f + stagingFolder();
     QDir(staging).removeRecursively();
@@ -201,11 +251,11 @@ bool fetchAndStage(const vt::net::HttpClient& client, const QString& f, const Up
         limits.maxTotal = kMaxPackageTotal;
         limits.keepFree = 64LL * 1024 * 1024;
         const vt::os::ArchiveResult r = vt::os::extractArchive(f + packageFile(), staging, {}, {}, limits);
-        if (r.ok && copyReplacing(staging + updaterFile(), f + updaterFile()))
-            return true;
+        if (r.ok && QFileInfo(staging + updaterFile()).isFile())
+            return Staging::Staged;
     }
     QDir(staging).removeRecursively();
-    return false;
+    return Staging::NotUnpacked;
 }
 
 } // namespace
@@ -217,21 +267,14 @@ bool TForm3::UpdateRunning() const
 
 void TForm3::Timer2Timer()
 {
-    const QString f = folder();
-    if (QFile::exists(f + updaterFile()) || QFile::exists(f + libraryFile())) {
-        // The old files would not move: give up after about ten seconds instead of waiting on.
-        if (++UpdateWaitTicks < 34)
-            return;
-        failUpdate(this, QStringLiteral("程序文件正在使用，无法升级，请关闭其它程序后重试！"));
-        return;
-    }
     Timer2->stop();
     if (UpdateRunning())
         return;
+    const QString f = folder();
     const UpdateSettings settings = updateSettings(f);
     const QString base = Form1 ? Form1->ServerBaseUrl : QString();
     auto client = std::make_shared<vt::net::HttpClient>(updateHttpSettings());
-    auto staged = std::make_shared<bool>(false);
+    auto staged = std::make_shared<Staging>(Staging::NotDownloaded);
     UpdateClient = client;
     if (!UpdateWork)
         UpdateWork = new vt::transfer::FileWork(this);
@@ -239,20 +282,35 @@ void TForm3::Timer2Timer()
     Button1->setText(QStringLiteral("停止"));
     Button1->show();
     UpdateWork->start({}, [client, f, settings, base, staged] { *staged = fetchAndStage(*client, f, settings, base); },
-                      [this, settings, staged, client] {
+                      [this, f, settings, staged, client] {
                           Button1->hide();
                           Button1->setText(QStringLiteral("OK"));
                           UpdateClient.reset();
-                          if (*staged) {
-                              Timer1->start();
+                          const QString reinstall = QStringLiteral("请到打开网址") + settings.downloadPage
+                              + QStringLiteral("下载软件重新安装！");
+                          switch (*staged) {
+                          case Staging::Staged:
+                              if (putUpdaterInPlace(f)) {
+                                  Timer1->start();
+                                  return;
+                              }
+                              failUpdate(this, QStringLiteral("程序文件正在使用，无法升级，请关闭其它程序后重试！"));
                               return;
+                          case Staging::SignatureRefused:
+                              failUpdate(this, QStringLiteral("更新包未通过签名校验（签名缺失或不符），已拒绝安装，程序未作任何改动。")
+                                                   + reinstall);
+                              break;
+                          case Staging::NotUnpacked:
+                              failUpdate(this, QStringLiteral("更新包无法解压，程序未升级。") + reinstall);
+                              break;
+                          case Staging::NotDownloaded:
+                              if (client->aborted()) {
+                                  failUpdate(this, QStringLiteral("已停止下载更新包，程序未升级。"));
+                                  return;
+                              }
+                              failUpdate(this, QStringLiteral("下载更新包失败，") + reinstall);
+                              break;
                           }
-                          if (client->aborted()) {
-                              failUpdate(this, QStringLiteral("已停止下载更新包，程序未升级。"));
-                              return;
-                          }
-                          failUpdate(this, QStringLiteral("下载更新包失败，请到打开网址") + settings.downloadPage
-                                               + QStringLiteral("下载软件重新安装！"));
                           vt::os::openDocument(settings.downloadPage);
                       });
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace vt::net { class HttpClient; struct HttpSettings; }
+
 namespace vt::app {
 
 // The program's own version number.
@@ -28,6 +30,12 @@ bool signatureVerifies(const QByteArray& package, const QByteArray& signatureTex
 // The bounds of the unpacked package.
 inline constexpr qint64 kMaxPackageMember = 256LL * 1024 * 1024;
 inline constexpr qint64 kMaxPackageTotal = 512LL * 1024 * 1024;
+
+// The newest version number on the update host ("akfiles/version.txt" under updateHost, as
+// UpdateSettings::host), read with newestVersionHttpSettings(); empty when it cannot be read or
+// is no positive decimal.
+vt::net::HttpSettings newestVersionHttpSettings();
+QString fetchNewestVersion(const vt::net::HttpClient& client, const QString& updateHost);
 
 // true when a mirror address is http or https on the allowed host.
 bool acceptableMirror(const QString& address, const QString& mirrorHost);

@@ -71,43 +71,39 @@ void TForm3::StopNewestVersionRead()
 void TForm3::StartNewestVersionRead(const QString& programFolder)
 {
     StopNewestVersionRead();
-    const QString settings = vt::orderlist::settingsPath(programFolder);
     QString stored;
     try {
-        stored = vt::text::IniFile(settings).readString(QStringLiteral("update"), QStringLiteral("newest")).trimmed();
+        stored = vt::text::IniFile(vt::orderlist::settingsPath(programFolder)).readString(QStringLiteral("update"), QStringLiteral("newest")).trimmed();
     } catch (const vt::text::IniFileError&) {
     }
     bool number = false;
     stored.toInt(&number);
     NewestVersion = number ? stored : ProgramVersion;
 
-    vt::net::HttpSettings s;
-    s.connectTimeoutMs = 5000;
-    s.timeoutMs = 10000;
-    versionClient_ = std::make_shared<vt::net::HttpClient>(s);
+    versionClient_ = std::make_shared<vt::net::HttpClient>(vt::app::newestVersionHttpSettings());
     newestPending_ = true;
-    const QString url = vt::app::updateSettings(programFolder).host + QStringLiteral("akfiles/version.txt");
-    versionReader_ = std::thread([this, client = versionClient_, url, settings] {
-        QString answer;
-        try {
-            answer = QString::fromLatin1(client->get(url).trimmed());
-        } catch (const vt::net::HttpError&) {
-        }
+    const QString host = vt::app::updateSettings(programFolder).host;
+    versionReader_ = std::thread([this, client = versionClient_, host, programFolder] {
+        const QString answer = vt::app::fetchNewestVersion(*client, host);
         // Back on the GUI thread; dropped when the window is gone by then.
-        QMetaObject::invokeMethod(this, [this, answer, settings] {
+        QMetaObject::invokeMethod(this, [this, answer, programFolder] {
             newestPending_ = false;
-            bool ok = false;
-            const int n = answer.toInt(&ok);
-            if (ok && n > 0) {
-                NewestVersion = QString::number(n);
-                try {
-                    vt::text::IniFile(settings).writeString(QStringLiteral("update"), QStringLiteral("newest"), NewestVersion);
-                } catch (const vt::text::IniFileError&) {
-                }
-            }
+            if (!answer.isEmpty())
+                KeepNewestVersion(answer, programFolder);
             emit NewestVersionKnown();
         }, Qt::QueuedConnection);
     });
+}
+
+void TForm3::KeepNewestVersion(const QString& number, const QString& programFolder)
+{
+    NewestVersion = number;
+    newestChecked_ = true;
+    try {
+        vt::text::IniFile(vt::orderlist::settingsPath(programFolder))
+            .writeString(QStringLiteral("update"), QStringLiteral("newest"), number);
+    } catch (const vt::text::IniFileError&) {
+    }
 }
 
 void TForm3::ShowBusy(const QString& caption)

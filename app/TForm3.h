@@ -30,6 +30,10 @@ public:
     void StartNewestVersionRead(const QString& programFolder);
     // true while the read is under way.
     bool NewestVersionPending() const { return newestPending_; }
+    // true once this run has read the number from the update host.
+    bool NewestVersionChecked() const { return newestChecked_; }
+    // Takes a number read from the update host and stores it for the next start.
+    void KeepNewestVersion(const QString& number, const QString& programFolder);
     // Ends the newest-version request and joins its thread.
     void StopNewestVersionRead();
 
@@ -39,8 +43,8 @@ public:
     void ShowResult(const QString& caption);
     void Button1Click();
 
-    // Program update: Timer2 waits for the old files to be out of the way, then fetches, checks
-    // and unpacks the package; Timer1 starts the updater and ends the program.
+    // Program update: Timer2 fetches, checks and unpacks the package, then puts the new updater
+    // in place; Timer1 starts the updater and ends the program.
     void Timer2Timer();
     void Timer1Timer();
     // The download and unpacking of the package run on this work's thread; Button1 ("停止")
@@ -48,8 +52,6 @@ public:
     vt::transfer::FileWork* UpdateWork = nullptr;
     std::shared_ptr<vt::net::HttpClient> UpdateClient;
     bool UpdateRunning() const;
-    // Ticks Timer2 has waited for the old files (it gives up after a few seconds).
-    int UpdateWaitTicks = 0;
 
 signals:
     // The read of the newest version number has ended (answered or not).
@@ -59,6 +61,7 @@ private:
     std::shared_ptr<vt::net::HttpClient> versionClient_;
     std::thread versionReader_;
     bool newestPending_ = false;
+    bool newestChecked_ = false;
 };
 
 extern TForm3* Form3;

@@ -15,10 +15,29 @@ missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+install=(apt-get install -y -qq "${missing[@]}")
+export DEBIAN_FRONTEND=noninteractive
+if [ "$(id -u)" -eq 0 ]; then
+  apt-get update -qq
+  "${install[@]}"
+  exit 0
 fi
+# An ordinary account installs through sudo, when sudo exists and lets it (a password is asked
+# only on a terminal).
+sudo=()
+if command -v sudo >/dev/null; then
+  if [ -t 0 ]; then sudo=(sudo); else sudo=(sudo -n); fi
+fi
+if [ ${#sudo[@]} -gt 0 ] && "${sudo[@]}" apt-get update -qq && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${install[@]}"; then
+  exit 0
+fi
+cat >&2 <<MSG
+setup: these packages are missing and this account cannot install them:
+  ${missing[*]}
+Run as root (for example in "su -" or with "su -c '...'"):
+  apt-get update && apt-get install -y ${missing[*]}
+then run this command again.
+MSG
+exit 1

@@ -1,6 +1,6 @@
 #include "TestMakerKey.h"
 
-#include <mutex>
+#include <cstdlib>
 #include <sodium.h>
 
 namespace {
@@ -10,15 +10,26 @@ struct KeyPair {
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
 };
 
+KeyPair makeKeyPair()
+{
+    KeyPair k;
+    if (sodium_init() < 0 || crypto_sign_keypair(k.pk, k.sk) != 0)
+        std::abort();
+    return k;
+}
+
 const KeyPair& keyPair()
 {
-    static KeyPair k;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (sodium_init() < 0 || crypto_sign_keypair(k.pk, k.sk) != 0)
-            std::abort();
-    });
+    static const KeyPair k = makeKeyPair();
     return k;
+}
+
+QByteArray sign(const QByteArray& package, const KeyPair& k)
+{
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(package.constData()),
+                         static_cast<unsigned long long>(package.size()), k.sk);
+    return QByteArray(reinterpret_cast<const char*>(sig), crypto_sign_BYTES).toBase64() + "\n";
 }
 
 } // namespace
@@ -37,10 +48,13 @@ namespace vt::test {
 
 QByteArray testSignature(const QByteArray& package)
 {
-    unsigned char sig[crypto_sign_BYTES];
-    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(package.constData()),
-                         static_cast<unsigned long long>(package.size()), keyPair().sk);
-    return QByteArray(reinterpret_cast<const char*>(sig), crypto_sign_BYTES).toBase64() + "\n";
+    return sign(package, keyPair());
+}
+
+QByteArray otherKeySignature(const QByteArray& package)
+{
+    static const KeyPair other = makeKeyPair();
+    return sign(package, other);
 }
 
 } // namespace vt::test

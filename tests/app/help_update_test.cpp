@@ -1,6 +1,8 @@
 // Help files and the program update against a fake maker host.
 #include "NavFixture.h"
+#include "tests/app/StartedProgram.h"
 #include "tests/support/MakerHost.h"
+#include "tests/support/WaitUntil.h"
 #include "app/ProgramUpdate.h"
 #include "TestMakerKey.h"
 #include "platform/browser/Browser.h"
@@ -8,11 +10,14 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 using navtest::NavFixture;
 using vt::test::FakeHttpServer;
@@ -121,14 +126,16 @@ TEST_F(HelpTest, FailuresStopTheFetchAndCloseTheBusyWindow)
     EXPECT_TRUE(QFileInfo::exists(pf.file("help/demo.html")));
     EXPECT_TRUE(host.requests("/help/demo2.zip").isEmpty());
     EXPECT_FALSE(Form3->isVisible());
-    EXPECT_EQ(Form1->CppWebBrowser2, nullptr);
+    // help.html came before the failure: it is shown.
+    ASSERT_NE(Form1->CppWebBrowser2, nullptr);
+    EXPECT_EQ(Form1->CppWebBrowser2->address(), QUrl::fromLocalFile(pf.file("help/help.html")).toString());
 
-    // The host gone: the same.
+    // The host gone and no help page in the folder at all: a message says the help needs the network.
     QFile::remove(pf.file("help/help.html"));
     host.stop();
     script.clear();
     pressHelp();
-    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("帮助内容需要联网下载，请连网后再点“帮 助”。")});
     EXPECT_FALSE(Form3->isVisible());
 }
 
@@ -184,10 +191,11 @@ protected:
         QApplication::processEvents();
     }
 
-    void expectFailedAndRestored()
+    void expectFailedAndRestored(const QString& reason = QStringLiteral("下载更新包失败，"))
     {
         EXPECT_EQ(script.texts().size(), 1);
-        EXPECT_TRUE(script.texts().value(0).startsWith(QStringLiteral("下载更新包失败，请到打开网址")));
+        EXPECT_TRUE(script.texts().value(0).startsWith(reason)) << script.texts().value(0).toStdString();
+        EXPECT_TRUE(script.texts().value(0).contains(QStringLiteral("请到打开网址")));
         // The download page is handed to the desktop's browser.
         EXPECT_EQ(script.opened().size(), 1);
         EXPECT_FALSE(Form3->isVisible());
@@ -285,14 +293,15 @@ TEST_F(UpdateTest, CorruptOrUnsafePackagesAreNotApplied)
     QByteArray corrupt = good;
     corrupt[corrupt.size() / 2] = corrupt[corrupt.size() / 2] ^ 0x55;
     const QByteArray climbing = makeArchive({{"update", "#!/bin/sh\n"}, {"../evil", "x"}}, ".zip");
-    const struct { const char* what; QByteArray package; QByteArray published; } cases[] = {
-        {"altered after it was signed", corrupt, sig(good)},
-        {"cut short", good.left(good.size() / 2), sig(good)},
-        {"no signature", good, QByteArray()},
+    const QString refused = QStringLiteral("更新包未通过签名校验");
+    const struct { const char* what; QByteArray package; QByteArray published; QString reason; } cases[] = {
+        {"altered after it was signed", corrupt, sig(good), refused},
+        {"cut short", good.left(good.size() / 2), sig(good), refused},
+        {"no signature", good, QByteArray(), refused},
         {"the SHA-256 in place of a signature", good,
-         QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex() + "  app.zip\n"},
-        {"signed by another key", good, QByteArray(88, 'A')},
-        {"member outside the folder", climbing, sig(climbing)},
+         QCryptographicHash::hash(good, QCryptographicHash::Sha256).toHex() + "  app.zip\n", refused},
+        {"signed by another key", good, QByteArray(88, 'A'), refused},
+        {"member outside the folder", climbing, sig(climbing), QStringLiteral("更新包无法解压")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,8 +311,9 @@ TEST_F(UpdateTest, CorruptOrUnsafePackagesAreNotApplied)
         host.queue("/akfiles/app.zip.sig", HttpReply::bytes(c.published, "text/plain", c.published.isEmpty() ? 404 : 200));
         host.queue("/ordhub/noticeb.jsp", HttpReply::bytes(""));
         runUpdate();
-        expectFailedAndRestored();
-        EXPECT_FALSE(QFileInfo::exists(pf.file("update")));
+        expectFailedAndRestored(c.reason);
+        EXPECT_FALSE(QFileInfo::exists(pf.file("libprintold.so")));
+        EXPECT_EQ(readAll(pf.file("update")), "old updater");
         EXPECT_FALSE(QFileInfo::exists(pf.file("evil")));
         EXPECT_FALSE(QFileInfo::exists(pf.file("newver")));
     }
@@ -377,6 +387,7 @@ TEST_F(UpdateTest, AHangingHostNeitherFreezesTheWindowNorKeepsItWaiting)
     EXPECT_FALSE(vt::ui::terminated());
 
     // The help files: the same.
+    pf.writeFile("help/offline.html", "<p>offline");
     script.clear();
     Form1->SpeedButton26->click();
     ASSERT_TRUE(Form1->HelpFetchRunning());
@@ -390,5 +401,167 @@ TEST_F(UpdateTest, AHangingHostNeitherFreezesTheWindowNorKeepsItWaiting)
     ASSERT_EQ(script.texts().size(), 1);
     EXPECT_TRUE(script.texts().first().startsWith(QStringLiteral("帮助文件更新失败"))) << script.texts().first().toStdString();
     EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(pf.file("help/help.html")));
+}
+
+// ---- 帮助 and 软件升级 in the program as it starts, pressed as a hand does ----
+
+namespace {
+
+using vt::test::waitUntil;
+
+// A mouse click on the middle of a widget, sent through its window.
+void press(QWidget* w)
+{
+    ASSERT_TRUE(w->isVisible());
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+// Every file under the program folder with its bytes' digest.
+QMap<QString, QByteArray> folderSnapshot(const QString& root)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(root).relativeFilePath(path),
+                     QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex());
+    }
+    return files;
+}
+
+class StartedUpdate : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        ASSERT_TRUE(maker.start());
+        maker.setFallback(HttpReply::bytes("", "text/html", 404));
+        prepareMaker();
+        // The program's own files, not links into the build: an update writes over them.
+        QFile::remove(pf.file("libprint.so"));
+        QFile::copy(QStringLiteral(VT_BIN_DIR) + "/libprint.so", pf.file("libprint.so"));
+        QFile::remove(pf.file("update"));
+        pf.writeFile("update", "#!/bin/sh\n# the updater before the update\n");
+        QFile::setPermissions(pf.file("update"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // What the maker's host knows at the start.
+    virtual void prepareMaker() { useMakerFor("update"); }
+    void useMakerFor(const char* section)
+    {
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString(section, "host", maker.baseUrl() + "/");
+    }
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        showAt1024x768();
+        ASSERT_TRUE(waitUntil([] { return !Form3->NewestVersionPending(); }));
+        script.clear();
+    }
+    // 功能扩展, then 软件升级; returns when the update has come to a message.
+    void pressUpdate()
+    {
+        press(Form1->SpeedButton21);
+        press(Form1->SpeedButton35);
+        ASSERT_TRUE(waitUntil([&] { return !script.texts().isEmpty() && !Form3->UpdateRunning(); }));
+    }
+    vt::test::FakeHttpServer maker;
+};
+
+class UpdateWithoutTheNumber : public StartedUpdate {
+    // The start cannot reach the update host.
+    void prepareMaker() override {}
+};
+
+} // namespace
+
+// The number could not be read at the start: the press asks for it, says when it cannot be
+// checked, and goes on with the number when the host answers.
+TEST_F(UpdateWithoutTheNumber, PressReadsTheNewestVersionAndSaysWhenItCannot)
+{
+    ASSERT_NO_FATAL_FAILURE(pressUpdate());
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("无法连接升级服务器，未能检查是否有新版本，请检查网络连接后再试！")});
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(readAll(pf.file("update")), "#!/bin/sh\n# the updater before the update\n");
+
+    // The host answers now.
+    useMakerFor("update");
+    maker.queue("/akfiles/version.txt", HttpReply::bytes("100\r\n", "text/plain"));
+    script.clear();
+    ASSERT_NO_FATAL_FAILURE(pressUpdate());
+    EXPECT_EQ(maker.requests("/akfiles/version.txt").size(), 1);
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已是最新版本，无需升级！")});
+    EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readString("update", "newest"), "100");
+    EXPECT_TRUE(maker.requests("/akfiles/app.zip").isEmpty());
+}
+
+namespace {
+
+class RefusedUpdate : public StartedUpdate {
+    void prepareMaker() override
+    {
+        useMakerFor("update");
+        maker.queue("/akfiles/version.txt", HttpReply::bytes("101\r\n", "text/plain"));
+    }
+};
+
+} // namespace
+
+// A package whose signature is missing, wrong or another key's changes nothing in the program
+// folder, and the message says it failed its signature check.
+TEST_F(RefusedUpdate, ChangesNothingAndSaysTheSignatureFailed)
+{
+    Form1->ServerBaseUrl = maker.baseUrl() + "/ordhub/";
+    const QByteArray package = makeArchive({{"update", "#!/bin/sh\necho new\n"}, {"libprint.so", "new library"}}, ".zip");
+    QByteArray altered = package;
+    altered[altered.size() / 2] = altered[altered.size() / 2] ^ 0x55;
+    const struct { const char* what; QByteArray package; QByteArray signature; int status; } cases[] = {
+        {"no signature", package, "", 404},
+        {"a wrong signature", altered, vt::test::testSignature(package), 200},
+        {"another key's signature", package, vt::test::otherKeySignature(package), 200},
+    };
+    ASSERT_EQ(Form3->NewestVersion, "101");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        maker.queue("/akfiles/app.zip", HttpReply::bytes(c.package, "application/zip"));
+        maker.queue("/akfiles/app.zip.sig", HttpReply::bytes(c.signature, "text/plain", c.status));
+        maker.queue("/ordhub/noticeb.jsp", HttpReply::bytes(""));
+        const QMap<QString, QByteArray> before = folderSnapshot(pf.path());
+        ASSERT_NO_FATAL_FAILURE(pressUpdate());
+        ASSERT_EQ(script.texts().size(), 1);
+        EXPECT_TRUE(script.texts().first().startsWith(QStringLiteral("更新包未通过签名校验")))
+            << script.texts().first().toStdString();
+        EXPECT_EQ(folderSnapshot(pf.path()), before);
+        EXPECT_FALSE(Form3->isVisible());
+        EXPECT_FALSE(Form3->Timer1->isActive());
+        EXPECT_FALSE(vt::ui::terminated());
+    }
+}
+
+namespace {
+
+class HelpWithoutTheNetwork : public StartedUpdate {
+    void prepareMaker() override {}
+};
+
+} // namespace
+
+// Without the network 帮助 shows the help shipped with the program and says that the rest
+// needs the network.
+TEST_F(HelpWithoutTheNetwork, ShowsTheShippedHelpAndSaysTheRestNeedsTheNetwork)
+{
+    press(Form1->SpeedButton26);
+    ASSERT_TRUE(waitUntil([] { return !Form1->HelpFetchRunning(); }));
+    EXPECT_TRUE(script.shown().isEmpty()) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(Form1->PageControl1->currentIndex(), 5);
+    ASSERT_NE(Form1->CppWebBrowser2, nullptr);
+    EXPECT_EQ(Form1->CppWebBrowser2->address(), QUrl::fromLocalFile(pf.file("help/offline.html")).toString());
+    // The page shown is the shipped one, which says it and links the shipped tutorials.
+    const QString page = QString::fromUtf8(readAll(pf.file("help/offline.html")));
+    EXPECT_TRUE(page.contains(QStringLiteral("完整的帮助内容需要联网")));
+    EXPECT_TRUE(page.contains("href=\"demo.html\"") && page.contains("href=\"demo5.html\"")) << page.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pf.file("help/help.html")));
 }
