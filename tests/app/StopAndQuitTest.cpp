@@ -37,7 +37,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
-#include "tests/support/Press.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
 using vt::test::waitUntil;

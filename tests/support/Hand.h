@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -26,6 +27,13 @@ inline void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = {})
 {
     QTest::keyClick(w->window()->windowHandle(), k, m);
     QApplication::processEvents();
+}
+
+// A key typed where the keyboard is: the window that has the focus.
+inline void type(Qt::Key key)
+{
+    if (QWindow* focus = QGuiApplication::focusWindow())
+        QTest::keyClick(focus, key);
 }
 
 // The text typed into a box as a seller enters Chinese: clicked, all selected, pasted.

@@ -4,7 +4,7 @@
 // mode, and the window staying responsive while a peer does not answer.
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
-#include "tests/support/Press.h"
+#include "tests/support/Hand.h"
 
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
