@@ -1,0 +1,270 @@
+// Wiring that only a hand reaches, pressed through the windows of the program as it starts:
+// borderless windows dragged by their title strips, and the printing library's batch window
+// with its offset arrows.
+#include "StartedProgram.h"
+#include "editing/TForm10.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "transfer/TForm20.h"
+#include "tests/support/FakeRelay.h"
+#include "tests/support/WaitUntil.h"
+#include "download/Relay.h"
+#include "platform/text/IniFile.h"
+#include "waybill/TForm12.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabBar>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <functional>
+
+using vt::test::waitUntil;
+
+namespace {
+
+// A left click at a point of a widget (its centre unless given), sent to the widget's window.
+void press(QWidget* w, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = w->rect().center();
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), at));
+    QApplication::processEvents();
+}
+
+class WiringPress : public vt::test::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        showAt1024x768();
+    }
+
+    void TearDown() override
+    {
+        deleteWindow(Form20);
+        deleteWindow(Form10);
+        StartedProgram::TearDown();
+    }
+};
+
+// ---- title strips ----
+
+// Pressed on its title strip and dragged by (30, 20) with real mouse moves, each borderless window
+// follows the mouse.
+TEST_F(WiringPress, BorderlessWindowsFollowADragOfTheirTitleStrip)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+        QPoint strip; // a point of the title strip, in the window
+    } cases[] = {
+        {"电子面单 get-number window", [] { Form12->show(); return static_cast<QWidget*>(Form12); }, {20, 8}},
+        {"自由订单 order entry",
+         [] {
+             press(Form1->SpeedButton1);  // 订单处理
+             press(Form1->SpeedButton58); // 新增订单
+             return static_cast<QWidget*>(Form10);
+         },
+         {20, 10}},
+        {"订单导出 export window",
+         [] {
+             Form1->N25Click(); // 订单导出--定制, a menu entry of its own
+             return static_cast<QWidget*>(Form20);
+         },
+         {20, 8}},
+        {"发货 ship window", [] { Form11->show(); return static_cast<QWidget*>(Form11); }, {20, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = c.open();
+        ASSERT_TRUE(w && w->isVisible());
+        w->move(200, 150);
+        QApplication::processEvents();
+        QWindow* handle = w->windowHandle();
+        ASSERT_NE(handle, nullptr);
+        const QPoint start = w->pos();
+        QTest::mousePress(handle, Qt::LeftButton, {}, c.strip);
+        QTest::mouseMove(handle, c.strip + QPoint(30, 20));
+        // The window went with the mouse: the release falls on the same point of the strip.
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, c.strip);
+        QApplication::processEvents();
+        EXPECT_EQ(w->pos(), start + QPoint(30, 20));
+        w->hide();
+    }
+}
+
+// ---- the library's batch window ----
+
+class TickedOrders : public WiringPress {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        for (const char* tid : {"B1", "B2"})
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                   "详细地址,地址,品名,数量) values (:id,:id,1,1,0,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
+                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
+                   {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+    }
+
+    void SetUp() override
+    {
+        WiringPress::SetUp();
+        if (HasFatalFailure())
+            return;
+        press(Form1->SpeedButton1); // 订单处理
+        Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+        Form1->ComboBox5->setCurrentIndex(0);
+        Form1->OpenGridTable();
+        Form1->ADOConnection2.exec("update shou set gid=1");
+        Form1->OpenGridTable();
+        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+        ASSERT_EQ(Form1->ADOQuery1.valueAt(1, Form1->ADOQuery1.fieldIndex("gid")).toInt(), 1);
+    }
+};
+
+// The library's own window, shown modal by the library (its dialogs do not pass the test seam).
+QWidget* batchWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String("vt::printlib::BatchPrintDialog"))
+            return w;
+    return nullptr;
+}
+
+// 取消 before the batch starts closes the batch window.
+void cancelBatch(QWidget* d)
+{
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("取消"))
+            press(b);
+}
+
+// Each offset arrow of the batch window steps its offset by a millimetre: up and left lower it,
+// down and right raise it.
+TEST_F(TickedOrders, BatchWindowOffsetArrowsStepTheOffsets)
+{
+    struct Step {
+        Qt::ArrowType arrow;
+        int edit; // 0 上下偏移, 1 左右偏移
+        double by;
+    } steps[] = {{Qt::UpArrow, 0, -0.1}, {Qt::DownArrow, 0, 0.1}, {Qt::RightArrow, 1, 0.1}, {Qt::LeftArrow, 1, -0.1}};
+
+    bool seen = false;
+    QStringList failures;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* d = batchWindow();
+        if (!d || seen)
+            return;
+        seen = true;
+        poll.stop();
+        auto* offsets = d->findChild<QGroupBox*>();
+        const QList<QLineEdit*> edits = offsets ? offsets->findChildren<QLineEdit*>() : QList<QLineEdit*>();
+        if (edits.size() != 2) {
+            failures << "no offset fields";
+        } else {
+            for (const Step& s : steps) {
+                QToolButton* arrow = nullptr;
+                for (QToolButton* b : offsets->findChildren<QToolButton*>())
+                    if (b->arrowType() == s.arrow)
+                        arrow = b;
+                const double before = edits[s.edit]->text().toDouble();
+                if (arrow)
+                    press(arrow);
+                const double after = edits[s.edit]->text().toDouble();
+                if (!arrow || qAbs(after - before - s.by) > 0.001)
+                    failures << QStringLiteral("arrow %1: %2 -> %3").arg(int(s.arrow)).arg(before).arg(after);
+            }
+        }
+        cancelBatch(d);
+    });
+    poll.start();
+    press(Form1->SpeedButton5); // 快递单打印, two orders ticked
+    poll.stop();
+    EXPECT_TRUE(seen) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_EQ(batchWindow(), nullptr);
+}
+
+// ---- the waybill account checked before a batch ----
+
+class AccountNotice : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::download::relayHttp().reset();
+        {
+            vt::db::Connection c;
+            ASSERT_TRUE(c.open(pf.file("order.dba")));
+            c.exec("update tuser set ver=1,sess='TOKEN-N',快递=''");
+        }
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", relay->host());
+    }
+    void SetUp() override
+    {
+        TickedOrders::SetUp();
+        if (HasFatalFailure())
+            return;
+        Form1->ServerBaseUrl = relay->base();
+    }
+    void TearDown() override
+    {
+        TickedOrders::TearDown();
+        vt::download::relayHttp().reset();
+    }
+    std::unique_ptr<vt::test::FakeRelay> relay;
+};
+
+// A batch on the e-waybill tab whose account has no subscription yet: the get-number window
+// comes up with its apply notice instead of the batch window.
+TEST_F(AccountNotice, BatchOnAnAccountWithoutSubscriptionShowsTheWaybillWindow)
+{
+    QTabBar* couriers = Form1->TabControl1;
+    const int tab = Form1->CourierTabs().indexOf(QStringLiteral("电子面单"));
+    ASSERT_GE(tab, 0);
+    press(couriers, couriers->tabRect(tab).center());
+    ASSERT_EQ(couriers->currentIndex(), tab);
+    ASSERT_FALSE(Form12 && Form12->isVisible());
+    relay->reply("waybserch1.jsp", QStringLiteral("{\"cainiao_waybill_ii_search_response\":{}}"));
+    bool batchShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* d = batchWindow()) {
+            batchShown = true;
+            cancelBatch(d);
+        }
+    });
+    poll.start(20);
+    press(Form1->SpeedButton5); // 快递单打印, two orders ticked
+    poll.stop();
+    EXPECT_EQ(relay->bodies("waybserch1.jsp").size(), 1) << relay->endpoints().join(',').toStdString();
+    ASSERT_NE(Form12, nullptr);
+    EXPECT_TRUE(Form12->isVisible()) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(Form12->Label7->isVisible());
+    EXPECT_FALSE(batchShown);
+}
+
+} // namespace
