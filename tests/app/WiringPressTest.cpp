@@ -6,7 +6,12 @@
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
+#include "transfer/TForm18.h"
 #include "transfer/TForm20.h"
+#include "transfer/TMyThread.h"
+#include "download/TMyThreadb.h"
+#include "platform/text/Gbk.h"
+#include "app/TForm14.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/WaitUntil.h"
 #include "download/Relay.h"
@@ -52,6 +57,7 @@ protected:
 
     void TearDown() override
     {
+        deleteWindow(Form18);
         deleteWindow(Form20);
         deleteWindow(Form10);
         StartedProgram::TearDown();
@@ -200,6 +206,56 @@ TEST_F(TickedOrders, BatchWindowOffsetArrowsStepTheOffsets)
     EXPECT_TRUE(seen) << script.texts().join('|').toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     EXPECT_EQ(batchWindow(), nullptr);
+}
+
+// ---- the platform-report import ----
+
+// A shop's order report of `count` paid orders in its 40 columns (GBK, as the platform writes it);
+// the columns the import reads are filled, the rest say null.
+QByteArray paidOrdersReport(int count)
+{
+    const QMap<int, QString> filled = {{11, QStringLiteral("买家已付款，等待卖家发货")},
+                                       {13, QStringLiteral("李雷")},
+                                       {14, QStringLiteral("江苏省 南京市 玄武区 中山路2号")},
+                                       {18, QStringLiteral("2020-02-02 09:00:00")},
+                                       {19, QString()},
+                                       {20, QStringLiteral("帆布包")},
+                                       {21, QStringLiteral("1")},
+                                       {25, QStringLiteral("1")}};
+    QStringList lines;
+    QStringList head{QStringLiteral("\"订单编号\""), QStringLiteral("\"买家会员名\"")};
+    for (int c = 3; c <= 40; ++c)
+        head << QStringLiteral("\"c%1\"").arg(c);
+    lines << head.join(u',');
+    for (int i = 0; i < count; ++i) {
+        QStringList row{QStringLiteral("=\"30200%1\"").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("\"buyer\"")};
+        for (int c = 3; c <= 40; ++c)
+            row << u'"' + filled.value(c, QStringLiteral("null")) + u'"';
+        lines << row.join(u',');
+    }
+    return vt::text::toGbk(lines.join(u'\n') + u'\n');
+}
+
+// While a shop's order report is stored, the progress window counts the orders stored.
+TEST_F(WiringPress, ReportImportCountsTheOrdersInTheProgressWindow)
+{
+    pf.writeFile("order.csv", paidOrdersReport(3000));
+    press(Form1->SpeedButton1);  // 订单处理
+    press(Form1->SpeedButton57); // 订单导入
+    ASSERT_TRUE(Form18 && Form18->isVisible());
+    Form18->Edit1->setText(pf.file("order.csv"));
+    Form18->Edit2->clear();
+    press(Form18->SpeedButton6); // 导入
+    QStringList counts;
+    ASSERT_TRUE(waitUntil([&]() -> bool {
+        if (Form14 && Form14->Label1->text().startsWith(QStringLiteral("已导入订单数量："))
+            && !counts.contains(Form14->Label1->text()))
+            counts << Form14->Label1->text();
+        return Form18->ImportWorker && Form18->ImportWorker->isFinished() && !Form18->FileReading->running()
+            && Form1->MergeThread && Form1->MergeThread->isFinished();
+    })) << script.texts().join(" | ").toStdString();
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_FALSE(counts.isEmpty()) << script.texts().join(" | ").toStdString();
 }
 
 // ---- the waybill account checked before a batch ----
