@@ -13,12 +13,14 @@
 #include "platform/text/Gbk.h"
 #include "app/TForm14.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"
 #include "download/Relay.h"
 #include "platform/text/IniFile.h"
 #include "waybill/TForm12.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -152,12 +154,20 @@ QWidget* batchWindow()
     return nullptr;
 }
 
+// The batch window's button of a caption, when it can be pressed.
+QPushButton* batchButton(QWidget* d, const QString& caption)
+{
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == caption && b->isVisible() && b->isEnabled())
+            return b;
+    return nullptr;
+}
+
 // 取消 before the batch starts closes the batch window.
 void cancelBatch(QWidget* d)
 {
-    for (QPushButton* b : d->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("取消"))
-            press(b);
+    if (QPushButton* b = batchButton(d, QStringLiteral("取消")))
+        press(b);
 }
 
 // Each offset arrow of the batch window steps its offset by a millimetre: up and left lower it,
@@ -206,6 +216,54 @@ TEST_F(TickedOrders, BatchWindowOffsetArrowsStepTheOffsets)
     EXPECT_TRUE(seen) << script.texts().join('|').toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     EXPECT_EQ(batchWindow(), nullptr);
+}
+
+// With 打印后提示发货 ticked, a batch printed to the end asks whether to ship.
+class ShipPromptTicked : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        vt::text::IniFile(pf.file("vsxut.dba")).writeInteger("pacid", "f1ck48", 1);
+    }
+};
+
+TEST_F(ShipPromptTicked, ABatchPrintedToTheEndAsksWhetherToShip)
+{
+    ASSERT_TRUE(Form1->CheckBox48->isChecked());
+    const vt::test::PrivatePdfQueue pdfQueue;
+    if (!pdfQueue.why().isEmpty())
+        GTEST_SKIP() << pdfQueue.why().toStdString();
+    bool asked = false;
+    script.onModal("TForm29", [&](QDialog*) {
+        asked = true;
+        return int(QDialog::Rejected);
+    });
+    // The batch window: the test's queue chosen, 全部, then 完成 once the run has ended.
+    bool started = false, ended = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* d = batchWindow();
+        if (!d)
+            return;
+        if (!started) {
+            if (auto* printer = d->findChild<QComboBox*>())
+                printer->setEditText(pdfQueue.name());
+            if (QPushButton* all = batchButton(d, QStringLiteral("全部"))) {
+                started = true;
+                press(all);
+            }
+        } else if (QPushButton* done = batchButton(d, QStringLiteral("完成")); done && !ended) {
+            ended = true;
+            press(done);
+        }
+    });
+    poll.start(50);
+    press(Form1->SpeedButton5); // 快递单打印, two orders ticked
+    poll.stop();
+    ASSERT_TRUE(ended) << script.texts().join('|').toStdString();
+    EXPECT_EQ(Form1->ADOConnection2.scalar("select count(*) from shou where 快单打印=1").toInt(), 2);
+    EXPECT_TRUE(asked) << script.texts().join('|').toStdString();
 }
 
 // ---- the platform-report import ----
