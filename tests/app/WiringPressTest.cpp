@@ -12,7 +12,9 @@
 #include "download/TMyThreadb.h"
 #include "platform/text/Gbk.h"
 #include "app/TForm14.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeRelay.h"
+#include "editing/TForm7.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"
 #include "download/Relay.h"
@@ -20,6 +22,11 @@
 #include "waybill/TForm12.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTableWidget>
+#include <QThread>
+#include <atomic>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,6 +41,8 @@
 #include <QWindow>
 #include <functional>
 
+using vt::test::HttpReply;
+using vt::test::HttpRequest;
 using vt::test::waitUntil;
 
 namespace {
@@ -264,6 +273,50 @@ TEST_F(ShipPromptTicked, ABatchPrintedToTheEndAsksWhetherToShip)
     ASSERT_TRUE(ended) << script.texts().join('|').toStdString();
     EXPECT_EQ(Form1->ADOConnection2.scalar("select count(*) from shou where 快单打印=1").toInt(), 2);
     EXPECT_TRUE(asked) << script.texts().join('|').toStdString();
+}
+
+// ---- the order-details window ----
+
+// The orders' goods pictures are on a web host that answers only when the test lets it.
+class HeldPictures : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        red.save(&png, "PNG");
+        web.on("GET", "/img/p1_sum.jpg", [this, body = png.data()](const HttpRequest&) {
+            for (int i = 0; i < 1000 && !released; ++i)
+                QThread::msleep(10);
+            return HttpReply::bytes(body, "image/png");
+        });
+        ASSERT_TRUE(web.start());
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update shou set pic=:p", {{":p", web.baseUrl() + "/img/p1"}});
+    }
+    void TearDown() override
+    {
+        released = true;
+        TickedOrders::TearDown();
+    }
+    vt::test::FakeHttpServer web;
+    std::atomic<bool> released{false};
+};
+
+// A goods picture that arrives while the order's details are open shows in the open window.
+TEST_F(HeldPictures, APictureFetchedLaterShowsInTheOpenDetails)
+{
+    press(Form1->SpeedButton17); // 详单
+    ASSERT_TRUE(Form7 && Form7->isVisible()) << script.texts().join('|').toStdString();
+    ASSERT_GE(Form7->Goods->rowCount(), 1);
+    ASSERT_TRUE(Form7->Goods->item(0, 0) && Form7->Goods->item(0, 0)->icon().isNull());
+    released = true;
+    EXPECT_TRUE(waitUntil([] { return !Form7->Goods->item(0, 0)->icon().isNull(); }, 20000));
+    EXPECT_EQ(web.requests("/img/p1_sum.jpg").size(), 1);
 }
 
 // ---- the platform-report import ----
