@@ -321,12 +321,11 @@ TEST_F(HeldPictures, APictureFetchedLaterShowsInTheOpenDetails)
 
 // ---- the platform-report import ----
 
-// A shop's order report of `count` paid orders in its 40 columns (GBK, as the platform writes it);
-// the columns the import reads are filled, the rest say null.
+// A shop's order report of `count` paid orders of as many buyers in its 40 columns (GBK, as the
+// platform writes it); the columns the import reads are filled, the rest say null.
 QByteArray paidOrdersReport(int count)
 {
     const QMap<int, QString> filled = {{11, QStringLiteral("买家已付款，等待卖家发货")},
-                                       {13, QStringLiteral("李雷")},
                                        {14, QStringLiteral("江苏省 南京市 玄武区 中山路2号")},
                                        {18, QStringLiteral("2020-02-02 09:00:00")},
                                        {19, QString()},
@@ -341,32 +340,63 @@ QByteArray paidOrdersReport(int count)
     for (int i = 0; i < count; ++i) {
         QStringList row{QStringLiteral("=\"30200%1\"").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("\"buyer\"")};
         for (int c = 3; c <= 40; ++c)
-            row << u'"' + filled.value(c, QStringLiteral("null")) + u'"';
+            row << u'"' + (c == 13 ? QStringLiteral("买家%1").arg(i) : filled.value(c, QStringLiteral("null"))) + u'"';
         lines << row.join(u',');
     }
     return vt::text::toGbk(lines.join(u'\n') + u'\n');
 }
 
 // While a shop's order report is stored, the progress window counts the orders stored.
-TEST_F(WiringPress, ReportImportCountsTheOrdersInTheProgressWindow)
+class ShopReportImport : public WiringPress {
+protected:
+    // 订单导入 of a report of `count` orders, pressed through the windows.
+    void startImport(int count)
+    {
+        pf.writeFile("order.csv", paidOrdersReport(count));
+        press(Form1->SpeedButton1);  // 订单处理
+        press(Form1->SpeedButton57); // 订单导入
+        ASSERT_TRUE(Form18 && Form18->isVisible());
+        Form18->Edit1->setText(pf.file("order.csv"));
+        Form18->Edit2->clear();
+        press(Form18->SpeedButton6); // 导入
+        ASSERT_TRUE(Form18->ImportWorker);
+    }
+    static bool counting() { return Form14 && Form14->Label1->text().startsWith(QStringLiteral("已导入订单数量：")); }
+    int stored()
+    {
+        vt::db::Connection c;
+        EXPECT_TRUE(c.open(pf.file("order.dba")));
+        return c.scalar("select count(distinct tid) from shou where tid like '30200%'").toInt();
+    }
+};
+
+TEST_F(ShopReportImport, ProgressWindowCountsTheOrdersStored)
 {
-    pf.writeFile("order.csv", paidOrdersReport(3000));
-    press(Form1->SpeedButton1);  // 订单处理
-    press(Form1->SpeedButton57); // 订单导入
-    ASSERT_TRUE(Form18 && Form18->isVisible());
-    Form18->Edit1->setText(pf.file("order.csv"));
-    Form18->Edit2->clear();
-    press(Form18->SpeedButton6); // 导入
+    ASSERT_NO_FATAL_FAILURE(startImport(3000));
     QStringList counts;
     ASSERT_TRUE(waitUntil([&]() -> bool {
-        if (Form14 && Form14->Label1->text().startsWith(QStringLiteral("已导入订单数量："))
-            && !counts.contains(Form14->Label1->text()))
+        if (counting() && !counts.contains(Form14->Label1->text()))
             counts << Form14->Label1->text();
-        return Form18->ImportWorker && Form18->ImportWorker->isFinished() && !Form18->FileReading->running()
-            && Form1->MergeThread && Form1->MergeThread->isFinished();
+        return Form18->ImportWorker->isFinished() && !Form18->FileReading->running() && Form1->MergeThread
+            && Form1->MergeThread->isFinished();
     })) << script.texts().join(" | ").toStdString();
     EXPECT_TRUE(Form18->ImportWorker->Succeeded);
     EXPECT_FALSE(counts.isEmpty()) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(stored(), 3000);
+}
+
+// Quitting while the orders are stored stops the import: none of the report's orders stay.
+TEST_F(ShopReportImport, QuittingDuringTheImportStopsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startImport(60000));
+    ASSERT_TRUE(waitUntil([] { return counting() || Form18->ImportWorker->isFinished(); }));
+    ASSERT_TRUE(Form18->ImportWorker->isRunning()) << "the import ended before the quit";
+    script.answer(vt::ui::Yes); // 确定要退出程序吗？
+    Form1->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(vt::ui::terminated());
+    EXPECT_FALSE(Form18->ImportWorker->isRunning());
+    EXPECT_EQ(stored(), 0);
 }
 
 // ---- the waybill account checked before a batch ----
