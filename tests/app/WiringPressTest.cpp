@@ -389,7 +389,7 @@ TEST_F(ShopReportImport, ProgressWindowCountsTheOrdersStored)
 TEST_F(ShopReportImport, QuittingDuringTheImportStopsIt)
 {
     ASSERT_NO_FATAL_FAILURE(startImport(60000));
-    ASSERT_TRUE(waitUntil([] { return counting() || Form18->ImportWorker->isFinished(); }));
+    ASSERT_TRUE(waitUntil([] { return Form18->ImportWorker->isRunning() || Form18->ImportWorker->isFinished(); }));
     ASSERT_TRUE(Form18->ImportWorker->isRunning()) << "the import ended before the quit";
     script.answer(vt::ui::Yes); // 确定要退出程序吗？
     Form1->close();
