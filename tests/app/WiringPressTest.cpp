@@ -397,6 +397,10 @@ TEST_F(ShopReportImport, QuittingDuringTheImportStopsIt)
     EXPECT_TRUE(vt::ui::terminated());
     EXPECT_FALSE(Form18->ImportWorker->isRunning());
     EXPECT_EQ(stored(), 0);
+    // The quit asked the application to exit outside its loop, which would end every later modal
+    // loop of this process at once; a run of the loop takes the request and clears it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 // ---- the waybill account checked before a batch ----
