@@ -1,6 +1,8 @@
 // Wiring that only a hand reaches, pressed through the windows of the program as it starts:
-// borderless windows dragged by their title strips, and the printing library's batch window
-// with its offset arrows.
+// borderless windows dragged by their title strips; the printing library's batch window (its
+// offset arrows, the ship question after a batch, the waybill window instead of a batch on an
+// account without subscription); a goods picture arriving in the open order details; the
+// progress and the stop of a shop's report import.
 #include "StartedProgram.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -96,7 +99,14 @@ TEST_F(WiringPress, BorderlessWindowsFollowADragOfTheirTitleStrip)
          {20, 10}},
         {"订单导出 export window",
          [] {
-             Form1->N25Click(); // 订单导出--定制, a menu entry of its own
+             press(Form1->SpeedButton1);  // 订单处理
+             press(Form1->SpeedButton29); // 更多
+             QMenu* menu = Form1->PopupMenu2;
+             QAction* entry = Form1->OrderMenuAction(QStringLiteral("N25")); // 订单导出--定制
+             if (!menu->isVisible() || !entry)
+                 return static_cast<QWidget*>(nullptr);
+             QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+             QApplication::processEvents();
              return static_cast<QWidget*>(Form20);
          },
          {20, 8}},
