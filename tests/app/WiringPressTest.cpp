@@ -110,7 +110,13 @@ TEST_F(WiringPress, BorderlessWindowsFollowADragOfTheirTitleStrip)
              return static_cast<QWidget*>(Form20);
          },
          {20, 8}},
-        {"发货 ship window", [] { Form11->show(); return static_cast<QWidget*>(Form11); }, {20, 8}},
+        {"发货 ship window",
+         [] {
+             press(Form1->SpeedButton1);  // 订单处理
+             press(Form1->SpeedButton12); // 发货
+             return static_cast<QWidget*>(Form11);
+         },
+         {20, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
