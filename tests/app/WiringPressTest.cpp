@@ -1,0 +1,487 @@
+// Wiring that only a hand reaches, pressed through the windows of the program as it starts:
+// borderless windows dragged by their title strips; the printing library's batch window (its
+// offset arrows, the ship question after a batch, the waybill window instead of a batch on an
+// account without subscription); a goods picture arriving in the open order details; the
+// progress and the stop of a shop's report import.
+#include "StartedProgram.h"
+#include "editing/TForm10.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "transfer/TForm18.h"
+#include "transfer/TForm20.h"
+#include "transfer/TMyThread.h"
+#include "download/TMyThreadb.h"
+#include "platform/text/Gbk.h"
+#include "app/TForm14.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/FakeRelay.h"
+#include "editing/TForm7.h"
+#include "tests/support/PrivatePdfQueue.h"
+#include "tests/support/WaitUntil.h"
+#include "download/Relay.h"
+#include "platform/text/IniFile.h"
+#include "waybill/TForm12.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTableWidget>
+#include <QThread>
+#include <atomic>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabBar>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <functional>
+
+using vt::test::HttpReply;
+using vt::test::HttpRequest;
+using vt::test::waitUntil;
+
+namespace {
+
+// A left click at a point of a widget (its centre unless given), sent to the widget's window.
+void press(QWidget* w, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = w->rect().center();
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), at));
+    QApplication::processEvents();
+}
+
+class WiringPress : public vt::test::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        showAt1024x768();
+    }
+
+    void TearDown() override
+    {
+        deleteWindow(Form18);
+        deleteWindow(Form20);
+        deleteWindow(Form10);
+        StartedProgram::TearDown();
+    }
+};
+
+// ---- title strips ----
+
+// Pressed on its title strip and dragged by (30, 20) with real mouse moves, each borderless window
+// follows the mouse.
+TEST_F(WiringPress, BorderlessWindowsFollowADragOfTheirTitleStrip)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+        QPoint strip; // a point of the title strip, in the window
+    } cases[] = {
+        {"电子面单 get-number window", [] { Form12->show(); return static_cast<QWidget*>(Form12); }, {20, 8}},
+        {"自由订单 order entry",
+         [] {
+             press(Form1->SpeedButton1);  // 订单处理
+             press(Form1->SpeedButton58); // 新增订单
+             return static_cast<QWidget*>(Form10);
+         },
+         {20, 10}},
+        {"订单导出 export window",
+         [] {
+             press(Form1->SpeedButton1);  // 订单处理
+             press(Form1->SpeedButton29); // 更多
+             QMenu* menu = Form1->PopupMenu2;
+             QAction* entry = Form1->OrderMenuAction(QStringLiteral("N25")); // 订单导出--定制
+             if (!menu->isVisible() || !entry)
+                 return static_cast<QWidget*>(nullptr);
+             QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+             QApplication::processEvents();
+             return static_cast<QWidget*>(Form20);
+         },
+         {20, 8}},
+        {"发货 ship window",
+         [] {
+             press(Form1->SpeedButton1);  // 订单处理
+             press(Form1->SpeedButton12); // 发货
+             return static_cast<QWidget*>(Form11);
+         },
+         {20, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* w = c.open();
+        ASSERT_TRUE(w && w->isVisible());
+        w->move(200, 150);
+        QApplication::processEvents();
+        QWindow* handle = w->windowHandle();
+        ASSERT_NE(handle, nullptr);
+        const QPoint start = w->pos();
+        QTest::mousePress(handle, Qt::LeftButton, {}, c.strip);
+        QTest::mouseMove(handle, c.strip + QPoint(30, 20));
+        // The window went with the mouse: the release falls on the same point of the strip.
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, c.strip);
+        QApplication::processEvents();
+        EXPECT_EQ(w->pos(), start + QPoint(30, 20));
+        w->hide();
+    }
+}
+
+// ---- the library's batch window ----
+
+class TickedOrders : public WiringPress {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        for (const char* tid : {"B1", "B2"})
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                   "详细地址,地址,品名,数量) values (:id,:id,1,1,0,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
+                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
+                   {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+    }
+
+    void SetUp() override
+    {
+        WiringPress::SetUp();
+        if (HasFatalFailure())
+            return;
+        press(Form1->SpeedButton1); // 订单处理
+        Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+        Form1->ComboBox5->setCurrentIndex(0);
+        Form1->OpenGridTable();
+        Form1->ADOConnection2.exec("update shou set gid=1");
+        Form1->OpenGridTable();
+        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+        ASSERT_EQ(Form1->ADOQuery1.valueAt(1, Form1->ADOQuery1.fieldIndex("gid")).toInt(), 1);
+    }
+};
+
+// The library's own window, shown modal by the library (its dialogs do not pass the test seam).
+QWidget* batchWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String("vt::printlib::BatchPrintDialog"))
+            return w;
+    return nullptr;
+}
+
+// The batch window's button of a caption, when it can be pressed.
+QPushButton* batchButton(QWidget* d, const QString& caption)
+{
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == caption && b->isVisible() && b->isEnabled())
+            return b;
+    return nullptr;
+}
+
+// 取消 before the batch starts closes the batch window.
+void cancelBatch(QWidget* d)
+{
+    if (QPushButton* b = batchButton(d, QStringLiteral("取消")))
+        press(b);
+}
+
+// Each offset arrow of the batch window steps its offset by a millimetre: up and left lower it,
+// down and right raise it.
+TEST_F(TickedOrders, BatchWindowOffsetArrowsStepTheOffsets)
+{
+    struct Step {
+        Qt::ArrowType arrow;
+        int edit; // 0 上下偏移, 1 左右偏移
+        double by;
+    } steps[] = {{Qt::UpArrow, 0, -0.1}, {Qt::DownArrow, 0, 0.1}, {Qt::RightArrow, 1, 0.1}, {Qt::LeftArrow, 1, -0.1}};
+
+    bool seen = false;
+    QStringList failures;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* d = batchWindow();
+        if (!d || seen)
+            return;
+        seen = true;
+        poll.stop();
+        auto* offsets = d->findChild<QGroupBox*>();
+        const QList<QLineEdit*> edits = offsets ? offsets->findChildren<QLineEdit*>() : QList<QLineEdit*>();
+        if (edits.size() != 2) {
+            failures << "no offset fields";
+        } else {
+            for (const Step& s : steps) {
+                QToolButton* arrow = nullptr;
+                for (QToolButton* b : offsets->findChildren<QToolButton*>())
+                    if (b->arrowType() == s.arrow)
+                        arrow = b;
+                const double before = edits[s.edit]->text().toDouble();
+                if (arrow)
+                    press(arrow);
+                const double after = edits[s.edit]->text().toDouble();
+                if (!arrow || qAbs(after - before - s.by) > 0.001)
+                    failures << QStringLiteral("arrow %1: %2 -> %3").arg(int(s.arrow)).arg(before).arg(after);
+            }
+        }
+        cancelBatch(d);
+    });
+    poll.start();
+    press(Form1->SpeedButton5); // 快递单打印, two orders ticked
+    poll.stop();
+    EXPECT_TRUE(seen) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_EQ(batchWindow(), nullptr);
+}
+
+// With 打印后提示发货 ticked, a batch printed to the end asks whether to ship.
+class ShipPromptTicked : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        vt::text::IniFile(pf.file("vsxut.dba")).writeInteger("pacid", "f1ck48", 1);
+    }
+};
+
+TEST_F(ShipPromptTicked, ABatchPrintedToTheEndAsksWhetherToShip)
+{
+    ASSERT_TRUE(Form1->CheckBox48->isChecked());
+    const vt::test::PrivatePdfQueue pdfQueue;
+    if (!pdfQueue.why().isEmpty())
+        GTEST_SKIP() << pdfQueue.why().toStdString();
+    bool asked = false;
+    script.onModal("TForm29", [&](QDialog*) {
+        asked = true;
+        return int(QDialog::Rejected);
+    });
+    // The batch window: the test's queue chosen, 全部, then 完成 once the run has ended.
+    bool started = false, ended = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* d = batchWindow();
+        if (!d)
+            return;
+        if (!started) {
+            if (auto* printer = d->findChild<QComboBox*>())
+                printer->setEditText(pdfQueue.name());
+            if (QPushButton* all = batchButton(d, QStringLiteral("全部"))) {
+                started = true;
+                press(all);
+            }
+        } else if (QPushButton* done = batchButton(d, QStringLiteral("完成")); done && !ended) {
+            ended = true;
+            press(done);
+        }
+    });
+    poll.start(50);
+    press(Form1->SpeedButton5); // 快递单打印, two orders ticked
+    poll.stop();
+    ASSERT_TRUE(ended) << script.texts().join('|').toStdString();
+    EXPECT_EQ(Form1->ADOConnection2.scalar("select count(*) from shou where 快单打印=1").toInt(), 2);
+    EXPECT_TRUE(asked) << script.texts().join('|').toStdString();
+}
+
+// ---- the order-details window ----
+
+// The orders' goods pictures are on a web host that answers only when the test lets it.
+class HeldPictures : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        red.save(&png, "PNG");
+        web.on("GET", "/img/p1_sum.jpg", [this, body = png.data()](const HttpRequest&) {
+            for (int i = 0; i < 1000 && !released; ++i)
+                QThread::msleep(10);
+            return HttpReply::bytes(body, "image/png");
+        });
+        ASSERT_TRUE(web.start());
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update shou set pic=:p", {{":p", web.baseUrl() + "/img/p1"}});
+    }
+    void TearDown() override
+    {
+        released = true;
+        TickedOrders::TearDown();
+    }
+    vt::test::FakeHttpServer web;
+    std::atomic<bool> released{false};
+};
+
+// A goods picture that arrives while the order's details are open shows in the open window.
+TEST_F(HeldPictures, APictureFetchedLaterShowsInTheOpenDetails)
+{
+    press(Form1->SpeedButton17); // 详单
+    ASSERT_TRUE(Form7 && Form7->isVisible()) << script.texts().join('|').toStdString();
+    ASSERT_GE(Form7->Goods->rowCount(), 1);
+    ASSERT_TRUE(Form7->Goods->item(0, 0) && Form7->Goods->item(0, 0)->icon().isNull());
+    released = true;
+    EXPECT_TRUE(waitUntil([] { return !Form7->Goods->item(0, 0)->icon().isNull(); }, 20000));
+    EXPECT_EQ(web.requests("/img/p1_sum.jpg").size(), 1);
+}
+
+// ---- the platform-report import ----
+
+// A shop's order report of `count` paid orders of as many buyers in its 40 columns (GBK, as the
+// platform writes it); the columns the import reads are filled, the rest say null.
+QByteArray paidOrdersReport(int count)
+{
+    const QMap<int, QString> filled = {{11, QStringLiteral("买家已付款，等待卖家发货")},
+                                       {14, QStringLiteral("江苏省 南京市 玄武区 中山路2号")},
+                                       {18, QStringLiteral("2020-02-02 09:00:00")},
+                                       {19, QString()},
+                                       {20, QStringLiteral("帆布包")},
+                                       {21, QStringLiteral("1")},
+                                       {25, QStringLiteral("1")}};
+    QStringList lines;
+    QStringList head{QStringLiteral("\"订单编号\""), QStringLiteral("\"买家会员名\"")};
+    for (int c = 3; c <= 40; ++c)
+        head << QStringLiteral("\"c%1\"").arg(c);
+    lines << head.join(u',');
+    for (int i = 0; i < count; ++i) {
+        QStringList row{QStringLiteral("=\"30200%1\"").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("\"buyer\"")};
+        for (int c = 3; c <= 40; ++c)
+            row << u'"' + (c == 13 ? QStringLiteral("买家%1").arg(i) : filled.value(c, QStringLiteral("null"))) + u'"';
+        lines << row.join(u',');
+    }
+    return vt::text::toGbk(lines.join(u'\n') + u'\n');
+}
+
+// While a shop's order report is stored, the progress window counts the orders stored.
+class ShopReportImport : public WiringPress {
+protected:
+    // 订单导入 of a report of `count` orders, pressed through the windows.
+    void startImport(int count)
+    {
+        pf.writeFile("order.csv", paidOrdersReport(count));
+        press(Form1->SpeedButton1);  // 订单处理
+        press(Form1->SpeedButton57); // 订单导入
+        ASSERT_TRUE(Form18 && Form18->isVisible());
+        Form18->Edit1->setText(pf.file("order.csv"));
+        Form18->Edit2->clear();
+        press(Form18->SpeedButton6); // 导入
+        ASSERT_TRUE(Form18->ImportWorker);
+    }
+    static bool counting() { return Form14 && Form14->Label1->text().startsWith(QStringLiteral("已导入订单数量：")); }
+    int stored()
+    {
+        vt::db::Connection c;
+        EXPECT_TRUE(c.open(pf.file("order.dba")));
+        return c.scalar("select count(distinct tid) from shou where tid like '30200%'").toInt();
+    }
+};
+
+TEST_F(ShopReportImport, ProgressWindowCountsTheOrdersStored)
+{
+    ASSERT_NO_FATAL_FAILURE(startImport(3000));
+    QStringList counts;
+    ASSERT_TRUE(waitUntil([&]() -> bool {
+        if (counting() && !counts.contains(Form14->Label1->text()))
+            counts << Form14->Label1->text();
+        return Form18->ImportWorker->isFinished() && !Form18->FileReading->running() && Form1->MergeThread
+            && Form1->MergeThread->isFinished();
+    })) << script.texts().join(" | ").toStdString();
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded);
+    EXPECT_FALSE(counts.isEmpty()) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(stored(), 3000);
+}
+
+// Quitting while the orders are stored stops the import: none of the report's orders stay.
+TEST_F(ShopReportImport, QuittingDuringTheImportStopsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startImport(60000));
+    ASSERT_TRUE(waitUntil([] { return Form18->ImportWorker->isRunning() || Form18->ImportWorker->isFinished(); }));
+    ASSERT_TRUE(Form18->ImportWorker->isRunning()) << "the import ended before the quit";
+    script.answer(vt::ui::Yes); // 确定要退出程序吗？
+    Form1->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(vt::ui::terminated());
+    EXPECT_FALSE(Form18->ImportWorker->isRunning());
+    EXPECT_EQ(stored(), 0);
+    // The quit asked the application to exit outside its loop, which would end every later modal
+    // loop of this process at once; a run of the loop takes the request and clears it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+// ---- the waybill account checked before a batch ----
+
+class AccountNotice : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::download::relayHttp().reset();
+        {
+            vt::db::Connection c;
+            ASSERT_TRUE(c.open(pf.file("order.dba")));
+            c.exec("update tuser set ver=1,sess='TOKEN-N',快递=''");
+        }
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", relay->host());
+    }
+    void SetUp() override
+    {
+        TickedOrders::SetUp();
+        if (HasFatalFailure())
+            return;
+        Form1->ServerBaseUrl = relay->base();
+    }
+    void TearDown() override
+    {
+        TickedOrders::TearDown();
+        vt::download::relayHttp().reset();
+    }
+    std::unique_ptr<vt::test::FakeRelay> relay;
+};
+
+// A batch on the e-waybill tab whose account has no subscription yet: the get-number window
+// comes up with its apply notice instead of the batch window.
+TEST_F(AccountNotice, BatchOnAnAccountWithoutSubscriptionShowsTheWaybillWindow)
+{
+    QTabBar* couriers = Form1->TabControl1;
+    const int tab = Form1->CourierTabs().indexOf(QStringLiteral("电子面单"));
+    ASSERT_GE(tab, 0);
+    press(couriers, couriers->tabRect(tab).center());
+    ASSERT_EQ(couriers->currentIndex(), tab);
+    ASSERT_FALSE(Form12 && Form12->isVisible());
+    relay->reply("waybserch1.jsp", QStringLiteral("{\"cainiao_waybill_ii_search_response\":{}}"));
+    bool batchShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* d = batchWindow()) {
+            batchShown = true;
+            cancelBatch(d);
+        }
+    });
+    poll.start(20);
+    press(Form1->SpeedButton5); // 快递单打印, two orders ticked
+    poll.stop();
+    EXPECT_EQ(relay->bodies("waybserch1.jsp").size(), 1) << relay->endpoints().join(',').toStdString();
+    ASSERT_NE(Form12, nullptr);
+    EXPECT_TRUE(Form12->isVisible()) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(Form12->Label7->isVisible());
+    EXPECT_FALSE(batchShown);
+}
+
+} // namespace
