@@ -322,7 +322,7 @@ def find_points(root, folders, kinds):
 def prepare_copy(points, build):
     """The sources copied to build/src with the points wrapped. Only files whose text changed are
     written, so a second run rebuilds only what changed."""
-    src = os.path.join(build, "src")
+    src = os.path.join(os.path.abspath(build), "src")
     wanted = {}
     for dirpath, dirnames, files in os.walk(ROOT):
         rel_dir = os.path.relpath(dirpath, ROOT)
