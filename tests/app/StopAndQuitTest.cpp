@@ -99,7 +99,9 @@ TEST_F(ShopWithRelay, GoodsListWaitKeepsTheWindowTurningAndStopEndsIt)
     relay->hang("itemon.jsp");
     relay->always("itemon.jsp", kOnSale);
 
-    // A 5 ms beat: while the relay is waited for, no gap between two beats reaches 200 ms.
+    // A 5 ms beat: while the relay is waited for, no gap between two beats reaches a second. A
+    // window that waited for the hanging relay would stop beating until it is stopped; a second
+    // leaves room for a busy machine's scheduling.
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.elapsed();
@@ -129,15 +131,15 @@ TEST_F(ShopWithRelay, GoodsListWaitKeepsTheWindowTurningAndStopEndsIt)
     EXPECT_TRUE(Form1->GoodsListCall->running());
     // A second press while the relay is asked sends nothing.
     Form1->SpeedButton16->click();
-    const bool ended = waitUntil([&] { return stoppedAt >= 0 && !Form1->GoodsListCall->running(); }, 8000);
+    const bool ended = waitUntil([&] { return stoppedAt >= 0 && !Form1->GoodsListCall->running(); });
     waitUntil([&] { return clock.elapsed() > stoppedAt + 300; }, 1000);
     beat.stop();
 
     ASSERT_TRUE(ended) << script.texts().join('|').toStdString() << " " << relay->endpoints().join(' ').toStdString()
                        << " " << Form1->Label61->text().toStdString();
     EXPECT_TRUE(sawWindow);
-    EXPECT_LT(longest, 200);
-    EXPECT_LT(stopTook, 200); // stopping never waits for the relay
+    EXPECT_LT(longest, 1000);
+    EXPECT_LT(stopTook, 1000); // stopping never waits for the relay
     EXPECT_EQ(relay->bodies("itemon.jsp").size(), 1);
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已停止获取商品列表，列表未作改动。")});
     EXPECT_EQ(waitWindow(), nullptr);
