@@ -37,6 +37,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -94,6 +95,13 @@ protected:
         deleteWindow(Form30);
         deleteWindow(Form1);
         QApplication::processEvents();
+        // The program's end asks the application to exit; with no exec() running Qt then ends
+        // every later event loop at once (page reads, waits). An exec() that ends at once
+        // clears that for the next test in this process.
+        if (vt::ui::terminated()) {
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
         vt::ui::resetTerminated();
         QDir::setCurrent(workingDirectory);
     }
