@@ -14,6 +14,10 @@ struct GrantCapture {
     QString code;
 };
 
+// How long a capture waits for a loaded grant page to be read. A page that does not answer in
+// that time (a busy machine) is no expired code: the capture leaves the code box as it is.
+inline int grantPageReadMs = 30000;
+
 // "accessCode已失效，请重新授权！"
 QString expiredAccessCodeText();
 // "已成功获取授权码，如果还没有申请电子面单请进入下一步，是否继续？"

@@ -654,8 +654,12 @@ void TForm6::CppWebBrowser1DocumentComplete(const QString& address)
 {
     const bool platform = RadioGroup2->itemIndex() == 0;
     // The page is read only when its address marks a gateway grant page.
-    const QString html = !platform && address.contains(QLatin1String("accessCode")) ? CppWebBrowser1->rootHtml()
-                                                                                    : QString();
+    bool answered = true;
+    const QString html = !platform && address.contains(QLatin1String("accessCode"))
+        ? CppWebBrowser1->rootHtml(vt::download::grantPageReadMs, &answered)
+        : QString();
+    if (!answered)
+        return;
     const vt::download::GrantCapture c = vt::download::GrantCodeCapture(platform, address, html);
     if (c.outcome == vt::download::GrantCapture::Nothing)
         return;

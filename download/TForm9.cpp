@@ -192,13 +192,17 @@ void TForm9::DocumentComplete(bool firstBrowser, const QString& address)
         return;
     case vt::download::CaptureStep::ReadGatewayCode: {
         reading_ = true;
-        // An unanswered read (a busy engine) is no expired code: the page is read again.
-        QString text;
-        for (int attempt = 0; attempt < 3 && text.isEmpty(); ++attempt)
-            text = (firstBrowser ? CppWebBrowser1 : CppWebBrowser2)->rootHtml();
+        bool answered = false;
+        const QString text =
+            (firstBrowser ? CppWebBrowser1 : CppWebBrowser2)->rootHtml(vt::download::grantPageReadMs, &answered);
         reading_ = false;
         if (!Form6)
             return;
+        if (!answered) {
+            if (firstBrowser && Form30)
+                Form30->hide();
+            return;
+        }
         Form6->Edit2->setText(vt::download::gatewayCodeFromPage(text));
         if (firstBrowser && Form30)
             Form30->hide();

@@ -176,7 +176,7 @@ QString BrowserView::address() const
     return view_ ? view_->page()->url().toString() : QString();
 }
 
-QString BrowserView::rootHtml(int timeoutMs)
+QString BrowserView::rootHtml(int timeoutMs, bool* answered)
 {
     // The answer may come after the wait gave up: it then lands in the shared state only.
     struct State {
@@ -184,6 +184,8 @@ QString BrowserView::rootHtml(int timeoutMs)
         bool done = false;
         QEventLoop* loop = nullptr;
     };
+    if (answered)
+        *answered = false;
     if (!view_)
         return QString();
     auto state = std::make_shared<State>();
@@ -202,6 +204,8 @@ QString BrowserView::rootHtml(int timeoutMs)
     if (!state->done)
         loop.exec();
     state->loop = nullptr;
+    if (answered)
+        *answered = state->done;
     return state->done ? state->html : QString();
 }
 

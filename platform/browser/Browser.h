@@ -40,8 +40,9 @@ public:
     std::function<BrowserView*()> newWindow;
 
     // The root element's outer HTML (documentElement in standards mode, else body), read from
-    // the loaded page as one step; empty when the page cannot be read within timeoutMs.
-    QString rootHtml(int timeoutMs = 5000);
+    // the loaded page as one step; empty when the page cannot be read within timeoutMs, and then
+    // *answered (when given) is false, so a page that did not answer in time is told from an empty one.
+    QString rootHtml(int timeoutMs = 5000, bool* answered = nullptr);
 
     // Null when the engine cannot start on this machine: the view then shows why instead.
     QWebEngineView* view() const { return view_; }

@@ -21,11 +21,16 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QCheckBox>
 #include <QMap>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QMetaMethod>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -33,18 +38,54 @@
 
 namespace {
 
-// QObject::isSignalConnected is protected; this reaches it for any object.
+// Connections Qt makes itself: a tool button watches its own pressed and released, a push
+// button with a menu its pressed, a tool bar passes its buttons' triggered on, and every menu,
+// menu bar, tool button and action group that shows an action watches the action's triggered.
+// isSignalConnected counts those too, so only receivers beyond them count as ours.
 struct SignalPeek : QObject {
-    static bool connected(const QObject* o, const QMetaMethod& signal)
+    static int receivers(const QObject* o, const QMetaMethod& signal)
     {
-        return static_cast<const SignalPeek*>(o)->isSignalConnected(signal);
+        const QByteArray text = QByteArray::number(QSIGNAL_CODE) + signal.methodSignature();
+        return static_cast<const SignalPeek*>(o)->QObject::receivers(text.constData());
     }
 };
+
+int qtsOwn(const QObject* o, const QMetaMethod& signal)
+{
+    if (auto* b = qobject_cast<const QAbstractButton*>(o)) {
+        const bool tool = qobject_cast<const QToolButton*>(b);
+        if (signal == QMetaMethod::fromSignal(&QAbstractButton::pressed)) {
+            auto* p = qobject_cast<const QPushButton*>(b);
+            return tool || (p && p->menu()) ? 1 : 0;
+        }
+        if (signal == QMetaMethod::fromSignal(&QAbstractButton::released))
+            return tool ? 1 : 0;
+        if (signal == QMetaMethod::fromSignal(&QToolButton::triggered))
+            return qobject_cast<const QToolBar*>(b->parent()) ? 1 : 0;
+        return 0;
+    }
+    if (auto* a = qobject_cast<const QAction*>(o); a && signal == QMetaMethod::fromSignal(&QAction::triggered)) {
+        int n = a->actionGroup() ? 1 : 0;
+        for (const QObject* w : a->associatedObjects())
+            if (qobject_cast<const QMenu*>(w) || qobject_cast<const QMenuBar*>(w) || qobject_cast<const QToolButton*>(w))
+                ++n;
+        return n;
+    }
+    return 0;
+}
+
+// Receivers of the signal that our code connected.
+template <typename Signal>
+int ours(const QObject* o, Signal signal)
+{
+    const QMetaMethod m = QMetaMethod::fromSignal(signal);
+    return SignalPeek::receivers(o, m) - qtsOwn(o, m);
+}
 
 template <typename Signal>
 bool connected(const QObject* o, Signal signal)
 {
-    return SignalPeek::connected(o, QMetaMethod::fromSignal(signal));
+    return ours(o, signal) > 0;
 }
 
 // A readable name: objectName, else the class, the caption and the nearest named ancestor.
@@ -110,6 +151,17 @@ bool actionBound(const QAction* a)
     return false;
 }
 
+// A list is bound when one of its signals, its own class's included (drop-down, close-up), has a
+// receiver of ours; Qt connects none of them itself.
+bool comboBound(const QComboBox* c)
+{
+    const QMetaObject* m = c->metaObject();
+    for (int i = QComboBox::staticMetaObject.methodOffset(); i < m->methodCount(); ++i)
+        if (m->method(i).methodType() == QMetaMethod::Signal && SignalPeek::receivers(c, m->method(i)) > 0)
+            return true;
+    return false;
+}
+
 class CommandWalk : public vt::test::StartedProgram {};
 
 // Controls that carry no command of their own, with the reason.
@@ -154,12 +206,74 @@ const QMap<QString, QString>& exceptions()
         {"CheckBox49", "merge option, read by the merge"},
         {"CheckBox50", "province filter box 其它, read when the list is built"},
         {"RadioGroup2Exact", "history search mode, read when 查询 runs"},
+        {"ComboBox6", "field of the field filter, read by 查询 and when the value list drops down"},
+        {"ComboBox8", "comparison of the number panel, read by its 确定"},
+        {"ComboBox9", "second comparison of the number panel, read by its 确定"},
+        {"ComboBox10", "saved 到达省份 choices, read when the value list drops down"},
+        {"ComboBox22", "saved 抵达区域 choices, read when the value list drops down"},
+        {"ComboBox11", "history start hour, read when 查询 runs"},
+        {"ComboBox13", "history start minute, read when 查询 runs"},
+        {"ComboBox14", "history end hour, read when 查询 runs"},
+        {"ComboBox15", "history end minute, read when 查询 runs"},
+        {"ComboBox17", "history search category, read when 查询 runs"},
+        {"ComboBox20", "comparison of the history number panel, read by its 确定"},
+        {"ComboBox21", "second comparison of the history number panel, read by its 确定"},
+        {"QComboBox \"\" in Form7", "order-details remark, read when the details are saved"},
         {"RadioGroup2Fuzzy", "history search mode, read when 查询 runs"},
     };
     return list;
 }
 
-TEST_F(CommandWalk, EveryButtonAndMenuEntryIsBound)
+// The walk counts only our connections: every place Qt connects a control's signal itself
+// leaves it unbound, and one connection of ours binds it.
+TEST(CommandWalkCount, QtsOwnConnectionsAreNotOurs)
+{
+    QMainWindow w;
+    auto* bar = w.addToolBar(QStringLiteral("bar"));
+    auto* menu = w.menuBar()->addMenu(QStringLiteral("menu"));
+    auto* group = new QActionGroup(&w);
+    auto* grouped = menu->addAction(QStringLiteral("grouped"));
+    group->addAction(grouped);
+    auto* shared = menu->addAction(QStringLiteral("shared"));
+    auto* popup = new QMenu(&w);
+    popup->addAction(shared);
+    auto* tool = new QToolButton(&w);
+    tool->setDefaultAction(shared);
+    auto* plainTool = new QToolButton(&w);
+    auto* menuTool = new QToolButton(&w);
+    menuTool->setMenu(popup);
+    auto* push = new QPushButton(&w);
+    push->setMenu(popup);
+    auto* check = new QCheckBox(&w);
+    auto* combo = new QComboBox(&w);
+    combo->setEditable(true);
+    auto* barAction = bar->addAction(QStringLiteral("bar"));
+    auto* barButton = qobject_cast<QToolButton*>(bar->widgetForAction(barAction));
+    ASSERT_NE(barButton, nullptr);
+    const QList<QAbstractButton*> buttons{tool, plainTool, menuTool, push, check, barButton};
+    const QList<QAction*> actions{grouped, shared, barAction, w.menuBar()->addAction(QStringLiteral("direct"))};
+    for (QAbstractButton* b : buttons)
+        EXPECT_FALSE(connected(b, &QAbstractButton::clicked) || connected(b, &QAbstractButton::pressed)
+                     || connected(b, &QAbstractButton::released) || connected(b, &QAbstractButton::toggled))
+            << b->metaObject()->className();
+    EXPECT_FALSE(connected(barButton, &QToolButton::triggered));
+    for (QAction* a : actions)
+        EXPECT_FALSE(actionBound(a)) << a->text().toStdString();
+    EXPECT_FALSE(comboBound(combo));
+
+    for (QAbstractButton* b : buttons)
+        QObject::connect(b, &QAbstractButton::pressed, &w, [] {});
+    for (QAction* a : actions)
+        QObject::connect(a, &QAction::triggered, &w, [] {});
+    QObject::connect(combo, &QComboBox::activated, &w, [] {});
+    for (QAbstractButton* b : buttons)
+        EXPECT_TRUE(connected(b, &QAbstractButton::pressed)) << b->metaObject()->className();
+    for (QAction* a : actions)
+        EXPECT_TRUE(actionBound(a)) << a->text().toStdString();
+    EXPECT_TRUE(comboBound(combo));
+}
+
+TEST_F(CommandWalk, EveryButtonMenuEntryAndListIsBound)
 {
     ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
     ASSERT_NE(Form1, nullptr);
@@ -172,7 +286,7 @@ TEST_F(CommandWalk, EveryButtonAndMenuEntryIsBound)
 
     std::set<QString> unbound;
     std::set<QString> seen;
-    int buttons = 0, actions = 0;
+    int buttons = 0, actions = 0, combos = 0;
     for (QObject* root : roots) {
         for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
             if (insideQtWidget(b))
@@ -192,9 +306,18 @@ TEST_F(CommandWalk, EveryButtonAndMenuEntryIsBound)
             if (!actionBound(a))
                 unbound.insert(describe(a));
         }
+        for (QComboBox* c : root->findChildren<QComboBox*>()) {
+            if (insideQtWidget(c))
+                continue;
+            ++combos;
+            seen.insert(describe(c));
+            if (!comboBound(c))
+                unbound.insert(describe(c));
+        }
     }
     EXPECT_GT(buttons, 50);
     EXPECT_GT(actions, 10);
+    EXPECT_GT(combos, 5);
 
     QStringList unexpected;
     for (const QString& n : unbound)

@@ -25,6 +25,7 @@
 #include "waybill/ShipDialog.h"
 #include "waybill/TForm12.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "transfer/HistoryGrid.h"
@@ -110,22 +111,14 @@ QStringList papers(const QStringList& files)
     return out;
 }
 
-void waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QApplication::processEvents();
-}
-
 class MainRoad : public vt::test::StartedProgram {
 protected:
     void prepareFolder() override
     {
         relay = std::make_unique<vt::test::FakeRelay>();
         vt::download::relayHttp().reset();
-        vt::download::relayHttp().setTimeouts(1000, 2000);
+        // The program's own limits: a busy machine may answer slowly.
+        vt::download::relayHttp().setSettings(vt::net::HttpSettings{});
         {
             vt::db::Connection c;
             ASSERT_TRUE(c.open(pf.file("order.dba")));
@@ -153,7 +146,6 @@ protected:
         form->ServerBaseUrl = relay->base();
         form->RadioGroup1->setItemIndex(2); // 极速接口
         form->ShopSession = kToken;
-        form->IdHTTP1.setTimeouts(1000, 2000);
         vt::test::setDownloadWindow(form);
         form->CheckBox47->setChecked(true);
         form->FilterChanged = 0;
@@ -226,8 +218,8 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
                                            .join(',')));
     form->SpeedButton22->click();
     form->SpeedButton10->click();
-    waitUntil([&] { return form->DownloadThread && form->DownloadThread->isFinished(); });
-    waitUntil([&] { return !form->MergeThread || form->MergeThread->isFinished(); });
+    ASSERT_TRUE(vt::test::waitUntil([&] { return form->DownloadThread && form->DownloadThread->isFinished(); }));
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->MergeThread || form->MergeThread->isFinished(); }));
     ASSERT_EQ(relay->bodies("order.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
                                                      << script.texts().join('|').toStdString();
     EXPECT_TRUE(relay->bodyTexts("order.jsp").value(0).startsWith("sess=" + kToken + "&"));
@@ -247,7 +239,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     relay->reply("waybgeta1.jsp", numberReply("7500003"));
     ASSERT_NE(Form12, nullptr);
     Form12->SpeedButton5->click();
-    waitUntil([&] { return !Form12->Timer2->isActive(); }, 10000);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !Form12->Timer2->isActive(); }));
     EXPECT_EQ(relay->bodies("waybgeta1.jsp").size(), 2) << script.texts().join('|').toStdString();
     for (const QString& body : relay->bodyTexts("waybgeta1.jsp"))
         EXPECT_TRUE(body.contains("\"cp_code\":\"ZTO\"")) << body.left(120).toStdString();
@@ -277,14 +269,14 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     EXPECT_EQ(rows(), QStringList({"1001|1|2|0|1|7500003|1|0", "1001|2|2|3|1||1|0", "1003|1|1|0|1|7500001|1|0"}))
         << script.texts().join('|').toStdString();
     // The queue wrote exactly the two labels: one page each on the thermal paper, 100 x 180 mm.
-    waitUntil([&] { return pdfQueue.pdfs().size() >= 2; }, 60000);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return pdfQueue.pdfs().size() >= 2; }));
     EXPECT_EQ(pdfQueue.files(), 2);
     EXPECT_EQ(papers(pdfQueue.pdfs()), QStringList({"100x180", "100x180"}));
 
     // 打印记录 and 查询 show both printed orders: the query archives them.
     form->SpeedButton3->click();
     form->SpeedButton31->click();
-    waitUntil([&] { return !form->HistoryWorker; });
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->HistoryWorker; }));
     EXPECT_EQ(form->MemTableEh3->recordCount(), 2) << script.texts().join('|').toStdString();
     form->SpeedButton1->click();
 
@@ -307,7 +299,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     ASSERT_NE(Form11, nullptr);
     Form11->ComboBox1->setCurrentIndex(0);
     Form11->SpeedButton5->click();
-    waitUntil([&] { return !Form11->Running(); }, 30000);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !Form11->Running(); }));
     const QStringList sent = relay->bodyTexts("send.jsp");
     ASSERT_EQ(sent.size(), 1) << script.texts().join('|').toStdString();
     EXPECT_TRUE(sent[0].startsWith("sess=" + kToken + "&sn=")) << sent[0].toStdString();
@@ -377,7 +369,7 @@ TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
     EXPECT_EQ(form->ADOConnection2.scalar("select 快单打印 from shou where tid='F1'").toBool(), true)
         << script.texts().join('|').toStdString();
     // One document, one page on 圆通快递's paper, 230 x 127 mm (the thermal 电子面单 is 100 x 180).
-    waitUntil([&] { return !pdfQueue.pdfs().isEmpty(); }, 60000);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !pdfQueue.pdfs().isEmpty(); }));
     EXPECT_EQ(pdfQueue.files(), 1);
     EXPECT_EQ(papers(pdfQueue.pdfs()), QStringList{"230x127"});
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The program's windows created as at start-up over a temporary program folder holding the
 // shipped data, the printing library and the updater; the first login creates the master account.
+//
+// Tests press as a hand does: input goes through the window (press, pickFromMenu, pickFromList
+// below), never through click(), trigger(), an emitted signal or a call of the handler. A test
+// never calls a handler it means to prove is wired: with the connect removed it would still pass.
 #include "app/TForm1.h"
 #include "app/TForm14.h"
 #include "app/TForm3.h"
@@ -24,9 +28,18 @@
 #include "waybill/TForm29.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace vt::test {
@@ -38,6 +51,9 @@ protected:
 
     void SetUp() override
     {
+        // Windows may move the working directory (the backup window does); the next test in this
+        // process starts where this one did, even when the folder it moved to is gone.
+        workingDirectory = QDir::currentPath();
         vt::ui::resetTerminated();
         pf.createDatabases();
         pf.copyShippedData();
@@ -50,7 +66,7 @@ protected:
         prepareFolder();
         script.onModal("TForm15", [](QDialog* d) {
             Form15->Edit2->setText(vt::login::defaultPassword());
-            Form15->SpeedButton1->click();
+            press(Form15->SpeedButton1);
             return d->result();
         });
         vt::app::createWindows();
@@ -79,8 +95,62 @@ protected:
         deleteWindow(Form30);
         deleteWindow(Form1);
         QApplication::processEvents();
+        // The program's end asks the application to exit; with no exec() running Qt then ends
+        // every later event loop at once (page reads, waits). An exec() that ends at once
+        // clears that for the next test in this process.
+        if (vt::ui::terminated()) {
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
         vt::ui::resetTerminated();
+        QDir::setCurrent(workingDirectory);
     }
+
+public:
+    // A left click at `at` in w (its middle by default), sent through its window.
+    static void press(QWidget* w, QPoint at = {-1, -1}, Qt::KeyboardModifiers modifiers = {})
+    {
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        QWidget* top = w->window();
+        ASSERT_NE(top->windowHandle(), nullptr) << top->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
+        if (at == QPoint(-1, -1))
+            at = w->rect().center();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(top, at));
+        QApplication::processEvents();
+    }
+
+    // Picks entry a of the open menu m with a click through the menu's window.
+    static void pickFromMenu(QMenu* m, QAction* a)
+    {
+        ASSERT_TRUE(m->isVisible()) << m->title().toStdString();
+        ASSERT_TRUE(m->actionGeometry(a).isValid()) << a->text().toStdString();
+        QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
+        QApplication::processEvents();
+    }
+
+    // Opens the list's drop-down with a click on its arrow (a click in the text of an editable
+    // list only places the cursor).
+    static void openList(QComboBox* c)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        press(c, c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, c).center());
+    }
+
+    // Opens the list's drop-down and picks row i of it with a click.
+    static void pickFromList(QComboBox* c, int i)
+    {
+        openList(c);
+        QAbstractItemView* v = c->view();
+        ASSERT_TRUE(v->isVisible()) << c->objectName().toStdString();
+        const QRect r = v->visualRect(v->model()->index(i, c->modelColumn()));
+        ASSERT_TRUE(r.isValid()) << c->objectName().toStdString() << " row " << i;
+        press(v->viewport(), r.center());
+    }
+
+protected:
 
     // The main window shown as a 1024 x 768 screen holds it, whatever the start made of it.
     static void showAt1024x768()
@@ -101,6 +171,7 @@ protected:
 
     TempProgramFolder pf;
     vt::ui::Script script;
+    QString workingDirectory;
 };
 
 } // namespace vt::test

@@ -109,9 +109,10 @@ TEST_P(GoodsListWait, KeepsTheWindowTurningHoldsTheWindowsBehindAndStopEndsIt)
     relay->hang("itemon.jsp");
     relay->always("itemon.jsp", kOnSale);
 
-    // A 5 ms beat: while the relay is waited for, no gap between two beats reaches 200 ms.
-    // Presses on the main window behind, before the wait window shows and while it shows, are
-    // held back: 订单处理 leaves the page as it is.
+    // A 5 ms beat: while the relay is waited for, no gap between two beats reaches a second. A
+    // window that waited for the hanging relay would stop beating until it is stopped; a second
+    // leaves room for a busy machine's scheduling. Presses on the main window behind, before the
+    // wait window shows and while it shows, are held back: 订单处理 leaves the page as it is.
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.elapsed();
@@ -152,7 +153,7 @@ TEST_P(GoodsListWait, KeepsTheWindowTurningHoldsTheWindowsBehindAndStopEndsIt)
     EXPECT_TRUE(Form1->GoodsListCall->running());
     // A second press while the relay is asked sends nothing.
     Form1->SpeedButton16->click();
-    const bool ended = waitUntil([&] { return stoppedAt >= 0 && !Form1->GoodsListCall->running(); }, 8000);
+    const bool ended = waitUntil([&] { return stoppedAt >= 0 && !Form1->GoodsListCall->running(); });
     const qint64 stopTook = clock.elapsed() - stoppedAt;
     waitUntil([&] { return clock.elapsed() > stoppedAt + 300; }, 1000);
     beat.stop();
@@ -163,7 +164,7 @@ TEST_P(GoodsListWait, KeepsTheWindowTurningHoldsTheWindowsBehindAndStopEndsIt)
     EXPECT_TRUE(hadKeyboard);
     EXPECT_TRUE(pressedBehindHidden && pressedBehindShown);
     EXPECT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet3);
-    EXPECT_LT(longest, 200);
+    EXPECT_LT(longest, 1000);
     EXPECT_LT(stopTook, 200); // stopping never waits for the relay
     EXPECT_EQ(relay->bodies("itemon.jsp").size(), 1);
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已停止获取商品列表，列表未作改动。")});

@@ -149,6 +149,9 @@ TEST_F(NetworkModeTest, TwoProcessesOnOneSharedOrderFile)
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
+        // A working directory of its own: the one this process stands in may be gone.
+        QDir().mkpath(root + "cwd-" + tag);
+        p->setWorkingDirectory(root + "cwd-" + tag);
         p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=NetworkModeWorker.*"});
         children << p;
     }

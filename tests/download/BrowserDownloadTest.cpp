@@ -13,6 +13,7 @@
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
+using vt::test::waitUntil;
 
 namespace {
 
@@ -91,14 +93,6 @@ protected:
         return vt::test::soldListPage(orders, QString::number(ids.size()));
     }
 
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
     int orders() { return db.scalar("select count(*) from shou").toInt(); }
     bool finished()
     {
@@ -133,7 +127,7 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     Form1->ComboBox5->setCurrentIndex(2);
     Form1->SpeedButton10->click();
-    ASSERT_TRUE(waitUntil([&] { return Form19->Panel1->isHidden(); }, 45000)); // the login page is shown (a busy machine starts the engine slowly)
+    ASSERT_TRUE(waitUntil([&] { return Form19->Panel1->isHidden(); })); // the login page is shown
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_TRUE(web.requests("/seller/home.htm").isEmpty());
     const QList<HttpRequest> lists = web.requests("/trade/itemlist/list_sold_items.htm");
@@ -156,11 +150,12 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
         QDir().mkpath(shots);
         Form19->grab().save(shots + "/browser-download.png");
     }
-    // The detail page that arrives after the stop is ignored; no worker starts.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 2500)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The detail page that arrives after the stop is ignored; no worker starts. The window reads
+    // a loaded page before this later connection hears of it.
+    bool lateDetailLoaded = false;
+    QObject::connect(Form19->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, Form19,
+                     [&](const QString& address, bool) { lateDetailLoaded = lateDetailLoaded || address.contains("7002"); });
+    ASSERT_TRUE(waitUntil([&] { return lateDetailLoaded; }));
     EXPECT_EQ(orders(), 1);
     EXPECT_FALSE(Form1->MergeThread);
 
@@ -195,7 +190,7 @@ TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
         vt::ui::Script s;
         web.queue("/trade/itemlist/list_sold_items.htm", page(c.html));
         Form1->SpeedButton10->click();
-        ASSERT_TRUE(waitUntil([&] { return Form19->Label3->text() == c.label; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return Form19->Label3->text() == c.label; }));
         EXPECT_EQ(Form19->Label4->isVisibleTo(Form19), c.link);
         // It names the engine the pages open in and offers nothing to install or click.
         EXPECT_TRUE(Form19->Label4->text().contains(QStringLiteral("内置浏览器（Chromium %1）").arg(vt::browser::engineMajorVersion())))

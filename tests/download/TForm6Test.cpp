@@ -1,6 +1,7 @@
 // 应用授权 driven as a user would: capture from a loaded grant page, the kept code per interface,
 // and 确定 against the fake gateway.
 #include "app/TForm1.h"
+#include "download/GrantCapture.h"
 #include "download/Relay.h"
 #include "download/TForm6.h"
 #include "platform/browser/Browser.h"
@@ -88,6 +89,35 @@ TEST_F(TForm6Test, CapturesTheGatewayCodeFromTheLoadedPageAndConfirmsIt)
     EXPECT_TRUE(Form6->Edit2->text().isEmpty());
     // The browser may still ask the same server for the page's icon: look for the link request.
     EXPECT_TRUE(gateway.requests("/gateway/link.do").value(0).body.startsWith("logistic_provider_id=" + kCode.toLatin1()));
+}
+
+// A grant page that does not answer the read in time (a busy machine; here a limit shorter than
+// any answer) is no expired code: no message, and the code box keeps what it held.
+TEST_F(TForm6Test, AGrantPageReadThatRunsOutOfTimeIsNoExpiredCode)
+{
+    gateway.queue("/grant", HttpReply::bytes(vt::text::toGbk(QStringLiteral(
+        "<!DOCTYPE html><html><body><div id=\"fe_text\"></div><script>"
+        "document.getElementById('fe_text').innerHTML='") + kCode + QStringLiteral("';</script></body></html>"))));
+    const int limit = vt::download::grantPageReadMs;
+    vt::download::grantPageReadMs = 0;
+    Form6->show();
+    Form6->RadioGroup2->setItemIndex(1);
+    Form6->Edit2->setText("kept");
+    Form6->Panel5->hide();
+    Form6->CppWebBrowser1->show();
+    bool loaded = false;
+    // The window's capture runs on the same load, before this later connection hears of it.
+    QObject::connect(Form6->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, Form6,
+                     [&](const QString& address, bool) { loaded = loaded || address.contains("accessCode"); });
+    Form6->CppWebBrowser1->navigate(gateway.baseUrl() + "/grant?accessCode=1");
+    QElapsedTimer t;
+    t.start();
+    while (!loaded && t.elapsed() < 180000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    vt::download::grantPageReadMs = limit;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(script.texts(), QStringList()) << script.texts().join(" | ").toStdString();
+    EXPECT_EQ(Form6->Edit2->text(), "kept");
 }
 
 TEST_F(TForm6Test, EachInterfaceKeepsItsOwnCodeAndFailuresWriteNothing)

@@ -1,5 +1,7 @@
 #pragma once
-// Runs the event loop until a condition holds or the time is up; true when it holds.
+// Runs the event loop until a condition holds or the time is up; true when it holds. A wait ends
+// on its event: the limit only keeps a hung test from running for ever, and leaves a busy machine
+// (the whole suite in parallel beside other work) all the room it needs.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -7,7 +9,7 @@
 
 namespace vt::test {
 
-inline bool waitUntil(const std::function<bool()>& done, int ms = 30000)
+inline bool waitUntil(const std::function<bool()>& done, int ms = 180000)
 {
     QElapsedTimer t;
     t.start();
