@@ -122,7 +122,9 @@ TForm24::~TForm24()
 void TForm24::StopWorker()
 {
     Timer1->stop();
+    stop_ = true;
     joinWorker();
+    stop_ = false;
     Running = Operation::None;
     prepared_ = {};
 }
@@ -213,7 +215,7 @@ void TForm24::startBackup(const QString& folder, const QString& name)
     done_ = false;
     const QString archive = target + name;
     worker_ = std::make_unique<std::thread>([this, programFolder, archive] {
-        backup_ = vt::transfer::backupProgramFolder(programFolder, archive);
+        backup_ = vt::transfer::backupProgramFolder(programFolder, archive, &stop_);
         done_ = true;
     });
     Timer1->start();
@@ -263,12 +265,16 @@ void TForm24::startPacking(const QString& text)
     const QString password = vt::transfer::packagePassword(programFolder);
     worker_ = std::make_unique<std::thread>([this, programFolder, package, password] {
         const QString com = programFolder + QStringLiteral("com");
-        if (!QFileInfo::exists(com + u'/' + QString::fromUtf8(vt::transfer::kPackageMember))) {
+        const QString plain = com + u'/' + QString::fromUtf8(vt::transfer::kPackageMember);
+        if (!QFileInfo::exists(plain)) {
             packageMessage_ = QStringLiteral("没有需要打包的订单文件！");
         } else {
             const vt::os::ArchiveResult r = vt::os::createArchive(
-                package, {QString::fromUtf8(vt::transfer::kPackageMember)}, com, password, 1);
-            if (!r.ok)
+                package, {QString::fromUtf8(vt::transfer::kPackageMember)}, com, password, 1, &stop_);
+            // The buyers' data in plain text lives no longer than the packing needs it.
+            if (r.ok)
+                QFile::remove(plain);
+            else
                 packageMessage_ = QStringLiteral("订单打包失败！\n") + r.message;
         }
         done_ = true;
