@@ -13,7 +13,9 @@
 #include "transfer/Package.h"
 #include "platform/ui/WindowFit.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -123,6 +126,22 @@ void TForm24::StopWorker()
 {
     Timer1->stop();
     stop_ = true;
+    // The archiver ends at once; a database copy under way ends by itself. While it does, the
+    // busy window says why the program waits, and events keep it painting.
+    QElapsedTimer waited;
+    waited.start();
+    while (worker_ && !done_ && waited.elapsed() < 200)
+        QThread::msleep(10);
+    if (worker_ && !done_) {
+        if (Form3)
+            Form3->ShowBusy(Running == Operation::Restore ? QStringLiteral("  正在停止数据恢复，请稍等...")
+                            : Running == Operation::Packing ? QStringLiteral("  正在停止订单打包，请稍等...")
+                                                            : QStringLiteral("  正在停止数据备份，请稍等..."));
+        while (!done_) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(20);
+        }
+    }
     joinWorker();
     stop_ = false;
     Running = Operation::None;

@@ -42,7 +42,8 @@ public:
     void Timer1Timer();
     bool Busy() const { return worker_ != nullptr; }
     // The program is closing: ends the archiver of a running backup or packing at once (nothing
-    // of it is written), waits for the worker and drops what a restore prepared.
+    // of it is written), waits for the worker (the busy window saying why when that takes
+    // longer than a moment) and drops what a restore prepared.
     void StopWorker();
 
 private:

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -210,5 +211,56 @@ TEST_F(PackageStarted, QuittingDuringABackupEndsTheArchiverAtOnce)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("earlier backup"));
     EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"ordk.de"});
+    EXPECT_EQ(scratchFolders(pf.path()), 0);
+}
+
+namespace {
+
+// A history of about 100 MB, which the real archiver takes many seconds to pack.
+class LargeHistoryStarted : public PackageStarted {
+protected:
+    void prepareFolder() override
+    {
+        PackageStarted::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("backup.dba")));
+        c.execNative("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x < 25000) "
+                     "INSERT INTO shou (订单号,内件信息) SELECT 'H'||x, hex(randomblob(1000)) FROM n");
+    }
+};
+
+} // namespace
+
+// The same with the real archiver and a large history, quit at once after 确定: the copy of
+// the history under way is waited for with the reason shown, the archiver never.
+TEST_F(LargeHistoryStarted, QuittingDuringTheBackupHoldsTheWindowNoLonger)
+{
+    QTemporaryDir target;
+    showAt1024x768();
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton43); // 数据备份
+    ASSERT_TRUE(Form24 && Form24->isVisible());
+    type(Form24->Edit1, target.filePath("ordk.de"));
+    // What the busy window says while the quit waits, seen by the event loop going on.
+    QStringList captions;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (Form3->isVisible() && !captions.contains(Form3->windowTitle()))
+            captions << Form3->windowTitle();
+    });
+    watch.start(20);
+    press(Form24->SpeedButton6); // 确定
+    ASSERT_TRUE(Form24->Busy());
+    script.answer(vt::ui::Yes);
+    QElapsedTimer quit;
+    quit.start();
+    Form1->close();
+    const qint64 took = quit.elapsed();
+    watch.stop();
+    // Ended at once, or the copy under way was waited for with the reason on screen.
+    EXPECT_TRUE(took < 500 || captions.contains(QStringLiteral("  正在停止数据备份，请稍等...")))
+        << took << " ms; " << captions.join('|').toStdString();
+    EXPECT_FALSE(Form24->Busy());
+    EXPECT_FALSE(QFileInfo::exists(target.filePath("ordk.de")));
     EXPECT_EQ(scratchFolders(pf.path()), 0);
 }
