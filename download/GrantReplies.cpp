@@ -1,4 +1,5 @@
 #include "download/GrantReplies.h"
+#include "download/TradeConversion.h"
 
 #include <json/json.h>
 #include <memory>
@@ -80,10 +81,7 @@ GatewayVerdict gatewayVerdict(const QString& reply)
         return GatewayVerdict::Refused;
     const QByteArray bytes = reply.toUtf8();
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &root, &errors) || !root.isObject())
+    if (!parseJson(bytes, root) || !root.isObject())
         return GatewayVerdict::Unknown;
     const Json::Value& ok = root["success"];
     if ((ok.isBool() && ok.asBool()) || (ok.isString() && ok.asString() == "true"))

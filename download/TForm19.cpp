@@ -101,7 +101,9 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     auto* cover = new QGridLayout(Panel1);
     Panel3 = new QWidget(Panel1);
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedSize(vt::ui::scaled(321), vt::ui::scaled(161));
+    // The explanation wraps inside a box that grows with its text, up to a readable width.
+    Panel3->setMinimumSize(vt::ui::scaled(440), vt::ui::scaled(161));
+    Panel3->setMaximumWidth(vt::ui::scaled(520));
     Panel3->setStyleSheet(QStringLiteral("#Panel3{border:1px solid #b0b0b0;background:white;}"));
     cover->addWidget(Panel3, 0, 0, Qt::AlignCenter);
     auto* box = new QVBoxLayout(Panel3);
@@ -124,6 +126,7 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     Label4 = new QLabel(engineText(), Panel3);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setAlignment(Qt::AlignCenter);
+    Label4->setWordWrap(true);
     box->addWidget(Label4);
     Panel1->hide();
 

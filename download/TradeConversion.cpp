@@ -191,18 +191,6 @@ bool hasBackslashTrail(const QByteArray& b)
     return false;
 }
 
-bool parseBytes(const QByteArray& bytes, Json::Value& root)
-{
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    Json::Value v;
-    std::string errs;
-    if (!r->parse(bytes.constData(), bytes.constData() + bytes.size(), &v, &errs))
-        return false;
-    root.swap(v);
-    return true;
-}
-
 QString refundText(const QString& code, bool* known)
 {
     *known = true;
@@ -224,13 +212,29 @@ QString refundText(const QString& code, bool* known)
 
 } // namespace
 
+bool parseJson(const QByteArray& bytes, Json::Value& root)
+{
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    Json::Value v;
+    std::string errs;
+    try {
+        if (!r->parse(bytes.constData(), bytes.constData() + bytes.size(), &v, &errs))
+            return false;
+    } catch (const Json::Exception&) {
+        return false; // nested past the reader's depth limit
+    }
+    root.swap(v);
+    return true;
+}
+
 bool parsePage(const QByteArray& gbkBytes, Json::Value& root, bool* wasUtf8)
 {
-    if (!hasBackslashTrail(gbkBytes) && parseBytes(gbkBytes, root)) {
+    if (!hasBackslashTrail(gbkBytes) && parseJson(gbkBytes, root)) {
         *wasUtf8 = false;
         return true;
     }
-    if (parseBytes(vt::text::fromGbk(gbkBytes).toUtf8(), root)) {
+    if (parseJson(vt::text::fromGbk(gbkBytes).toUtf8(), root)) {
         *wasUtf8 = true;
         return true;
     }

@@ -7,7 +7,8 @@ namespace vt::printing {
 
 int offsetToStored(const QString& centimetres, bool* ok)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?\\s*$"));
+    // A comma (also the full-width one) is taken as the decimal mark, as sellers often type it.
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)(\\d*)(?:[.,，](\\d*))?\\s*$"));
     const QRegularExpressionMatch m = number.match(centimetres);
     const QString whole = m.captured(2);
     const QString fraction = m.captured(3);
@@ -22,12 +23,16 @@ int offsetToStored(const QString& centimetres, bool* ok)
     return int(m.captured(1) == QLatin1String("-") ? -value : value);
 }
 
+double offsetCentimetres(const QString& text, bool* ok)
+{
+    return offsetToStored(text, ok) / 10000.0;
+}
+
 QString storedOffsetText(int stored) { return QString::number(stored * 0.0001, 'f', 2); }
 
 QString invalidNumberMessage(const QString& text)
 {
-    return QStringLiteral("打印偏移“%1”不是有效的数字，请输入以厘米为单位的数字，例如 0.15 或 -0.2。\n\n"
-                          "详细信息：'%1' is not a valid floating point value")
+    return QStringLiteral("打印偏移“%1”不是有效的数字，请输入以厘米为单位的数字（最多五位整数），例如 0.15、-0.2 或 1,5。")
         .arg(text);
 }
 

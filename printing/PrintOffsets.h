@@ -8,10 +8,13 @@ namespace vt::printing {
 
 // Offsets are shown in centimetres with two decimals and stored in rm.dba as the whole part,
 // truncated toward zero, of centimetres x 10000. The conversion works on the decimal text, so
-// "0.57" gives 5700 exactly. ok is false for text that is not a number.
+// "0.57" gives 5700 exactly. "." and "," both serve as the decimal mark ("1,5" is 1.5). ok is
+// false for text that is not a number.
 int offsetToStored(const QString& centimetres, bool* ok);
+// The offset typed in centimetres, read as offsetToStored reads it (four decimals).
+double offsetCentimetres(const QString& text, bool* ok);
 QString storedOffsetText(int stored);
-// The framework's message for an offset that is not a number.
+// What the seller reads for an offset that is not a number.
 QString invalidNumberMessage(const QString& text);
 
 // The print marks of one printed order, written in one statement: an express waybill sets

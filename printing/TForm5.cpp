@@ -178,7 +178,7 @@ bool offsetsMm(QLineEdit* top, QLineEdit* left, double* verticalMm, double* hori
 {
     for (QLineEdit* e : {top, left}) {
         bool ok = false;
-        const double v = e->text().trimmed().toDouble(&ok);
+        const double v = vt::printing::offsetCentimetres(e->text(), &ok);
         if (!ok) {
             vt::ui::showError(vt::printing::invalidNumberMessage(e->text()));
             return false;
@@ -192,7 +192,7 @@ bool offsetsMm(QLineEdit* top, QLineEdit* left, double* verticalMm, double* hori
 void stepOffset(QLineEdit* field, double step)
 {
     bool ok = false;
-    const double v = field->text().trimmed().toDouble(&ok);
+    const double v = vt::printing::offsetCentimetres(field->text(), &ok);
     if (!ok) {
         vt::ui::showError(vt::printing::invalidNumberMessage(field->text()));
         return;

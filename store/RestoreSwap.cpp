@@ -195,6 +195,8 @@ void removeScratchFolders(const QString& folder)
                 break;
             }
     }
+    for (const char* name : kScratchFiles)
+        QFile::remove(dir.filePath(QString::fromLatin1(name)));
 }
 
 } // namespace vt::store

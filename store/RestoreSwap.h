@@ -32,7 +32,11 @@ void dropReplaced(const QString& programFolder);
 // restore added are removed, and the journal with them. false with *error when a file cannot move.
 bool putBackReplaced(const QString& programFolder, QString* error);
 
-// Removes the scratch folders directly inside `folder` (never one a pending swap still needs).
+// Scratch files: the courier package's plain text, which outlives no packing.
+inline constexpr const char* kScratchFiles[] = {"bookmd.det"};
+
+// Removes the scratch folders and scratch files directly inside `folder` (never a folder a
+// pending swap still needs).
 void removeScratchFolders(const QString& folder);
 
 } // namespace vt::store

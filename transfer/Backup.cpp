@@ -53,7 +53,7 @@ bool rotateBackups(const QString& targetFolder, QString* error)
     const QString oldest = generation(folder, kBackupGenerations);
     if (QFileInfo::exists(oldest) && !QFile::remove(oldest)) {
         if (error)
-            *error = QStringLiteral("cannot remove %1").arg(oldest);
+            *error = QStringLiteral("文件%1无法删除。").arg(oldest);
         return false;
     }
     for (int n = kBackupGenerations - 1; n >= 0; --n) {
@@ -62,7 +62,7 @@ bool rotateBackups(const QString& targetFolder, QString* error)
             continue;
         if (!renameOver(from, generation(folder, n + 1))) {
             if (error)
-                *error = QStringLiteral("cannot rename %1").arg(from);
+                *error = QStringLiteral("文件%1无法改名。").arg(from);
             return false;
         }
         // Older generations written by earlier versions become the owner's alone as they move.
@@ -71,9 +71,15 @@ bool rotateBackups(const QString& targetFolder, QString* error)
     return true;
 }
 
-BackupResult backupProgramFolder(const QString& programFolder, const QString& archive)
+BackupResult backupProgramFolder(const QString& programFolder, const QString& archive,
+                                 const std::atomic<bool>* cancel)
 {
     BackupResult res;
+    const auto cancelled = [&] {
+        res.cancelled = true;
+        res.message = QStringLiteral("数据备份已停止，原有备份未改动。");
+        return res;
+    };
     const auto fail = [&](const QString& summary, const QString& detail) {
         res.message = detail.isEmpty() ? summary : summary + u'\n' + detail;
         return res;
@@ -82,7 +88,7 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
     if (!QFileInfo::exists(marker)) {
         QFile m(marker);
         if (!m.open(QIODevice::WriteOnly))
-            return fail(QStringLiteral("数据备份失败！"), QStringLiteral("cannot create %1").arg(marker));
+            return fail(QStringLiteral("数据备份失败！"), QStringLiteral("文件%1无法建立。").arg(marker));
     }
     const QFileInfo target(archive);
     // The copies are made in the program folder, where a start removes what a killed backup left.
@@ -92,6 +98,8 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
     const QString stage = staging.path() + u'/';
     QStringList names = backupFileNames(programFolder);
     for (const QString& name : names) {
+        if (cancel && cancel->load())
+            return cancelled();
         const QString from = programFolder + name;
         QString err;
         if (hasSqliteHeader(from)) {
@@ -102,14 +110,14 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
             return fail(QStringLiteral("文件%1无法备份！").arg(name), QString());
         }
     }
-    // Packed in the owner-only staging folder beside the archive and made owner-only there (it
-    // holds the shops' tokens); generations move only after it is whole.
+    // Packed (owner-only: it holds the shops' tokens) in the staging folder; generations move
+    // only after it is whole.
     const QString fresh = stage + QStringLiteral(".new-") + target.fileName();
-    const vt::os::ArchiveResult a = vt::os::createArchive(fresh, names, staging.path(), {}, 1);
-    if (!a.ok || !QFile::setPermissions(fresh, kOwnerOnly)) {
-        QFile::remove(fresh);
-        return fail(QStringLiteral("数据备份失败，原有备份未改动！"), a.ok ? QStringLiteral("cannot protect %1").arg(fresh) : a.message);
-    }
+    const vt::os::ArchiveResult a = vt::os::createArchive(fresh, names, staging.path(), {}, 1, cancel);
+    if (a.cancelled)
+        return cancelled();
+    if (!a.ok)
+        return fail(QStringLiteral("数据备份失败，原有备份未改动！"), a.message);
     QString err;
     if (!rotateBackups(target.absolutePath(), &err)) {
         QFile::remove(fresh);
@@ -117,7 +125,7 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
     }
     if (!renameOver(fresh, target.absoluteFilePath())) {
         QFile::remove(fresh);
-        return fail(QStringLiteral("数据备份失败！"), QStringLiteral("cannot write %1").arg(archive));
+        return fail(QStringLiteral("数据备份失败！"), QStringLiteral("文件%1无法写入。").arg(archive));
     }
     res.ok = true;
     res.files = names;

@@ -4,14 +4,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace vt::transfer {
 
 inline constexpr const char* kBackupName = "ordk.de";
 inline constexpr const char* kBackupMarker = "wetcn.dba";
 constexpr int kBackupGenerations = 5; // ordk_1.de .. ordk_5.de beside ordk.de
 
+// The files of the program folder that a backup holds and a restore writes back: the two
+// databases, the settings files and the marker. A restore writes no other file.
+inline constexpr const char* kRestoredFiles[] = {"order.dba", "backup.dba", "vsxut.dba", "rm.dba", "wetcn.dba"};
+
 struct BackupResult {
     bool ok = false;
+    bool cancelled = false; // stopped on request: nothing was written, the generations are as they were
     QString message;     // what failed, for the user (Chinese summary, detail on a line of its own)
     QStringList files;   // the files packed
 };
@@ -27,6 +34,8 @@ bool rotateBackups(const QString& targetFolder, QString* error);
 // database (SQLite's online backup, so writers of other connections never tear it), the other
 // files copied, all packed at the fastest level into a new file beside the archive. Only when
 // that succeeded are the generations rotated and the new file put in place of ordk.de.
-BackupResult backupProgramFolder(const QString& programFolder, const QString& archive);
+// When *cancel turns true the archiver is ended at once and nothing of the backup stays.
+BackupResult backupProgramFolder(const QString& programFolder, const QString& archive,
+                                 const std::atomic<bool>* cancel = nullptr);
 
 } // namespace vt::transfer

@@ -13,7 +13,9 @@
 #include "transfer/Package.h"
 #include "platform/ui/WindowFit.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -122,7 +125,25 @@ TForm24::~TForm24()
 void TForm24::StopWorker()
 {
     Timer1->stop();
+    stop_ = true;
+    // The archiver ends at once; a database copy under way ends by itself. While it does, the
+    // busy window says why the program waits, and events keep it painting.
+    QElapsedTimer waited;
+    waited.start();
+    while (worker_ && !done_ && waited.elapsed() < 200)
+        QThread::msleep(10);
+    if (worker_ && !done_) {
+        if (Form3)
+            Form3->ShowBusy(Running == Operation::Restore ? QStringLiteral("  正在停止数据恢复，请稍等...")
+                            : Running == Operation::Packing ? QStringLiteral("  正在停止订单打包，请稍等...")
+                                                            : QStringLiteral("  正在停止数据备份，请稍等..."));
+        while (!done_) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(20);
+        }
+    }
     joinWorker();
+    stop_ = false;
     Running = Operation::None;
     prepared_ = {};
 }
@@ -213,7 +234,7 @@ void TForm24::startBackup(const QString& folder, const QString& name)
     done_ = false;
     const QString archive = target + name;
     worker_ = std::make_unique<std::thread>([this, programFolder, archive] {
-        backup_ = vt::transfer::backupProgramFolder(programFolder, archive);
+        backup_ = vt::transfer::backupProgramFolder(programFolder, archive, &stop_);
         done_ = true;
     });
     Timer1->start();
@@ -263,12 +284,16 @@ void TForm24::startPacking(const QString& text)
     const QString password = vt::transfer::packagePassword(programFolder);
     worker_ = std::make_unique<std::thread>([this, programFolder, package, password] {
         const QString com = programFolder + QStringLiteral("com");
-        if (!QFileInfo::exists(com + u'/' + QString::fromUtf8(vt::transfer::kPackageMember))) {
+        const QString plain = com + u'/' + QString::fromUtf8(vt::transfer::kPackageMember);
+        if (!QFileInfo::exists(plain)) {
             packageMessage_ = QStringLiteral("没有需要打包的订单文件！");
         } else {
             const vt::os::ArchiveResult r = vt::os::createArchive(
-                package, {QString::fromUtf8(vt::transfer::kPackageMember)}, com, password, 1);
-            if (!r.ok)
+                package, {QString::fromUtf8(vt::transfer::kPackageMember)}, com, password, 1, &stop_);
+            // The buyers' data in plain text lives no longer than the packing needs it.
+            if (r.ok)
+                QFile::remove(plain);
+            else
                 packageMessage_ = QStringLiteral("订单打包失败！\n") + r.message;
         }
         done_ = true;

@@ -41,7 +41,9 @@ public:
     void SpeedButton5Click();
     void Timer1Timer();
     bool Busy() const { return worker_ != nullptr; }
-    // Waits for the running operation and drops what it prepared: the program is closing.
+    // The program is closing: ends the archiver of a running backup or packing at once (nothing
+    // of it is written), waits for the worker (the busy window saying why when that takes
+    // longer than a moment) and drops what a restore prepared.
     void StopWorker();
 
 private:
@@ -55,6 +57,7 @@ private:
 
     std::unique_ptr<std::thread> worker_;
     std::atomic<bool> done_{false};
+    std::atomic<bool> stop_{false};
     vt::transfer::BackupResult backup_;
     vt::transfer::RestoreResult restore_;
     vt::transfer::PreparedRestore prepared_;

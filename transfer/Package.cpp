@@ -36,6 +36,21 @@ QList<QPair<QString, QVariant>> rowValues(const QStringList& r, const QString& n
     return v;
 }
 
+// After a rollback: the row being written is dropped and the list shows the table again, so
+// no later navigation posts the failed row or shows rows that were rolled back.
+void dropListChanges(vt::db::Dataset* list, bool useList)
+{
+    if (!useList)
+        return;
+    try {
+        if (list->editing())
+            list->cancel();
+        list->requery();
+    } catch (const vt::db::DbError&) {
+        list->close();
+    }
+}
+
 } // namespace
 
 QString packagePassword(const QString& programFolder)
@@ -104,6 +119,10 @@ bool importPackage(vt::db::Connection& conn, vt::db::Dataset* list, const QList<
     const bool useList = list && list->active() && !list->baseTable().isEmpty();
     try {
         vt::db::Transaction t(conn);
+        // The list is read again under the write lock: rows another connection removed since it
+        // was shown are no longer found in it, so their orders are stored anew.
+        if (useList)
+            list->requery();
         vt::db::Statement find(conn, QStringLiteral("select id from shou where 订单号=:o order by id"));
         for (const QStringList& r : records) {
             const auto values = rowValues(r, stamp);
@@ -151,6 +170,7 @@ bool importPackage(vt::db::Connection& conn, vt::db::Dataset* list, const QList<
     } catch (const vt::db::DbError& e) {
         if (error)
             *error = e.message();
+        dropListChanges(list, useList);
         return false;
     }
     return true;

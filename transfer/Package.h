@@ -36,7 +36,9 @@ QList<QStringList> readPackage(const QByteArray& gbk);
 // Stores the records into shou, each as a one-row order with channel OTHERS and status
 // 等待发货. An order number found in the open order list edits that row (the first match), one
 // found only elsewhere in shou edits the first such row, any other is appended to the list (or
-// inserted when no list is open). Runs in one transaction; false with *error on failure.
+// inserted when no list is open). Runs in one transaction, the list read again first, so rows
+// another connection removed since it was shown are stored anew; false with *error on failure,
+// the list then showing the table as it is.
 bool importPackage(vt::db::Connection& conn, vt::db::Dataset* list, const QList<QStringList>& records,
                    const QDateTime& now, QString* error);
 

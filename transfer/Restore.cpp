@@ -30,6 +30,14 @@ bool isDatabaseName(const QString& name)
     return name == QLatin1String("order.dba") || name == QLatin1String("backup.dba");
 }
 
+bool isRestoredName(const QString& name)
+{
+    for (const char* ours : kRestoredFiles)
+        if (name == QLatin1String(ours))
+            return true;
+    return false;
+}
+
 RestoreResult failed(const QString& summary, const QString& detail = {})
 {
     RestoreResult r;
@@ -52,28 +60,33 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
     QString err;
     if (!vt::os::listArchive(archive, &members, &err))
         return failed(notBackup, err);
+    // Only the files a backup of ours holds, at the archive's top; anything else is passed over.
     QStringList wanted;
-    for (const vt::os::ArchiveMember& m : members) {
-        if (m.folder || m.path.contains(u'/') || m.path.contains(u'\\'))
-            continue;
-        if (m.path.endsWith(QLatin1String(".dba"), Qt::CaseInsensitive) && !wanted.contains(m.path))
+    for (const vt::os::ArchiveMember& m : members)
+        if (!m.folder && isRestoredName(m.path) && !wanted.contains(m.path))
             wanted << m.path;
-    }
-    if (!wanted.contains(QString::fromUtf8(kBackupMarker)))
-        return failed(notBackup, QStringLiteral("%1 missing").arg(QString::fromUtf8(kBackupMarker)));
+    QStringList missing;
+    for (const char* name : {"order.dba", "backup.dba", kBackupMarker})
+        if (!wanted.contains(QString::fromUtf8(name)))
+            missing << QString::fromUtf8(name);
+    if (!missing.isEmpty())
+        return failed(notBackup, QStringLiteral("文件中没有%1。").arg(missing.join(QStringLiteral("、"))));
 
     auto scratch = std::make_unique<QTemporaryDir>(programFolder + QStringLiteral(".restore-XXXXXX"));
     if (!scratch->isValid())
-        return failed(QStringLiteral("程序文件夹无法写入，数据未恢复！"), scratch->errorString());
+        return failed(QStringLiteral("程序文件夹无法写入，数据未恢复！"));
     const vt::os::ArchiveResult x = vt::os::extractArchive(archive, scratch->path(), wanted, {}, limits);
     if (!x.ok)
         return failed(QStringLiteral("数据未恢复！"), x.message);
 
     const QString dir = scratch->path() + u'/';
+    // What the database layer says names the file by its scratch path: the seller reads the
+    // file's own name, after the Chinese lines.
+    const auto detail = [&dir](QString text) { return text.replace(dir, QString()); };
     for (const QString& name : wanted) {
         const QFileInfo fi(dir + name);
         if (!fi.isFile() || fi.isSymLink())
-            return failed(notBackup, QStringLiteral("%1 missing").arg(name));
+            return failed(notBackup, QStringLiteral("文件中没有%1。").arg(name));
         if (!isDatabaseName(name) && !hasSqliteHeader(fi.filePath()))
             continue;
         if (isDatabaseName(name)) {
@@ -82,12 +95,13 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
                 fi.filePath(), name == QLatin1String("order.dba") ? vt::store::DatabaseKind::Working
                                                                   : vt::store::DatabaseKind::History);
             if (!problem.isEmpty())
-                return failed(QStringLiteral("备份文件中的%1不能使用，数据未恢复！").arg(name), problem);
+                return failed(QStringLiteral("备份文件中的%1不能使用，数据未恢复！").arg(name), detail(problem));
         } else {
             vt::db::Connection c;
             c.setMarkUse(false);
             if (!c.open(fi.filePath(), &err) || !c.integrityOk(&err))
-                return failed(QStringLiteral("备份文件中的数据库%1已损坏，数据未恢复！").arg(name), err);
+                return failed(QStringLiteral("备份文件中的数据库%1已损坏，数据未恢复！").arg(name),
+                              QStringLiteral("详细信息：") + detail(err));
         }
         QFile f(fi.filePath());
         if (f.open(QIODevice::ReadWrite))

@@ -30,9 +30,9 @@ struct PreparedRestore {
 // program folder's disk left free after it.
 vt::os::ExtractLimits restoreLimits();
 
-// Takes the "*.dba" files that lie at the top of the archive (nothing else: no program, library
-// or other file, no member inside a folder) into a scratch folder inside the program folder and
-// checks them: the marker wetcn.dba must be there, order.dba and backup.dba must open, pass
+// Takes the files of kRestoredFiles that lie at the top of the archive (nothing else: no other
+// file, no member inside a folder) into a scratch folder inside the program folder and checks
+// them: order.dba, backup.dba and the marker wetcn.dba must be there, the databases must open, pass
 // integrity_check and hold the tables and columns the program needs (older files are brought
 // up to the current columns), any other file with the SQLite header must open and pass
 // integrity_check. The program folder is not changed.

@@ -142,7 +142,9 @@ void TransferSlice::N36Click()
     }
     QDir().mkpath(ProgramFolder + QStringLiteral("com"));
     QSaveFile f(ProgramFolder + QStringLiteral("com/") + QString::fromUtf8(vt::transfer::kPackageMember));
-    if (!f.open(QIODevice::WriteOnly) || f.write(vt::text::toGbk(text)) < 0 || !f.commit()) {
+    // Buyers' names, phones and addresses: the owner's alone before the first byte.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(vt::text::toGbk(text)) < 0 || !f.commit()) {
         vt::ui::showMessage(QStringLiteral("订单文件无法写入！\n") + f.fileName());
         return;
     }

@@ -1,8 +1,10 @@
 #include "platform/net/HttpClient.h"
+#include "platform/net/NetFailure.h"
 
 #include <QFile>
 #include <algorithm>
 #include <QSaveFile>
+#include <cerrno>
 #include <curl/curl.h>
 
 namespace vt::net {
@@ -77,6 +79,36 @@ struct Easy {
     }
 };
 
+NetFailure failureOf(CURLcode rc, long osError)
+{
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return NetFailure::HostNotFound;
+    case CURLE_COULDNT_CONNECT:
+        return osError == ECONNREFUSED ? NetFailure::Refused : NetFailure::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return NetFailure::TimedOut;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return NetFailure::Cancelled;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return NetFailure::Interrupted;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        return NetFailure::Secure;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return NetFailure::BadAddress;
+    default:
+        return NetFailure::Other;
+    }
+}
+
 } // namespace
 
 HttpClient::HttpClient()
@@ -121,11 +153,11 @@ void HttpClient::reset()
 QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, bool stallOnly) const
 {
     if (aborted_)
-        throw HttpError(QStringLiteral("request cancelled"));
+        throw HttpError(failureText(NetFailure::Cancelled));
     const HttpSettings s = settings();
     Easy e;
     if (!e.h)
-        throw HttpError(QStringLiteral("cannot create an HTTP request"));
+        throw HttpError(QStringLiteral("网络请求无法建立。"));
     Transfer t;
     t.aborted = &aborted_;
     const QByteArray u = url.toUtf8();
@@ -179,13 +211,15 @@ QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, b
     curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, err);
     const CURLcode rc = curl_easy_perform(e.h);
     if (rc != CURLE_OK) {
-        const QString text = QString::fromUtf8(err[0] ? err : curl_easy_strerror(rc));
-        throw HttpError(text, 0, rc == CURLE_OPERATION_TIMEDOUT);
+        long osError = 0;
+        curl_easy_getinfo(e.h, CURLINFO_OS_ERRNO, &osError);
+        const QString detail = QString::fromUtf8(err[0] ? err : curl_easy_strerror(rc));
+        throw HttpError(failureText(failureOf(rc, osError), detail), 0, rc == CURLE_OPERATION_TIMEDOUT);
     }
     long status = 0;
     curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300)
-        throw HttpError(QStringLiteral("HTTP %1").arg(status), static_cast<int>(status));
+        throw HttpError(QStringLiteral("服务器未能处理请求，请稍后再试。（HTTP %1）").arg(status), static_cast<int>(status));
     return t.body;
 }
 
@@ -204,7 +238,7 @@ void HttpClient::download(const QString& url, const QString& filePath) const
     const QByteArray data = perform(url, nullptr, true);
     QSaveFile f(filePath);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-        throw HttpError(QStringLiteral("cannot write %1").arg(filePath));
+        throw HttpError(QStringLiteral("下载的文件%1无法保存。").arg(filePath));
 }
 
 } // namespace vt::net

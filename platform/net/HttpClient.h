@@ -12,7 +12,9 @@
 namespace vt::net {
 
 // Raised when a request cannot be completed: no connection, no answer in time, an answer
-// that is not 2xx, or a cancelled request. status is the HTTP status, 0 when there was none.
+// that is not 2xx, or a cancelled request. The message is Chinese first (host not found,
+// refused, no connection, timed out, ...), the technical text after it. status is the HTTP
+// status, 0 when there was none.
 class HttpError : public std::runtime_error {
 public:
     HttpError(const QString& msg, int status = 0, bool timedOut = false)

@@ -1,10 +1,28 @@
 #include "platform/net/WebSocketClient.h"
+#include "platform/net/NetFailure.h"
 
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebSocket>
 
 namespace vt::net {
+
+namespace {
+
+NetFailure failureOf(QAbstractSocket::SocketError e)
+{
+    switch (e) {
+    case QAbstractSocket::HostNotFoundError: return NetFailure::HostNotFound;
+    case QAbstractSocket::ConnectionRefusedError: return NetFailure::Refused;
+    case QAbstractSocket::SocketTimeoutError: return NetFailure::TimedOut;
+    case QAbstractSocket::RemoteHostClosedError: return NetFailure::Interrupted;
+    case QAbstractSocket::NetworkError: return NetFailure::NoConnection;
+    case QAbstractSocket::SslHandshakeFailedError: return NetFailure::Secure;
+    default: return NetFailure::Other;
+    }
+}
+
+} // namespace
 
 WebSocketClient::WebSocketClient(QObject* parent)
     : QObject(parent), socket_(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
@@ -38,7 +56,7 @@ bool WebSocketClient::open(const QUrl& url, int timeoutMs)
     const auto c1 = connect(socket_, &QWebSocket::connected, &loop, &QEventLoop::quit);
     const auto c2 = connect(socket_, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
     const auto c3 = connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), &loop, [&](QAbstractSocket::SocketError) {
-        error_ = socket_->errorString();
+        error_ = failureText(failureOf(socket_->error()), socket_->errorString());
         loop.quit();
     });
     socket_->open(url);
@@ -51,7 +69,7 @@ bool WebSocketClient::open(const QUrl& url, int timeoutMs)
     if (isConnected())
         return true;
     if (timedOut && error_.isEmpty())
-        error_ = QStringLiteral("timed out");
+        error_ = failureText(NetFailure::TimedOut);
     socket_->abort();
     return false;
 }

@@ -21,7 +21,7 @@ public:
     void close();
     bool isConnected() const;
     QUrl url() const { return url_; }
-    // Text of the last connection failure.
+    // Text of the last connection failure, Chinese first.
     QString errorText() const { return error_; }
 
     // Sends one text frame (UTF-8 on the wire); the number of bytes handed over, or -1 when

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <limits>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vt::os {
@@ -23,8 +24,19 @@ constexpr int kArchiverTimeoutMs = 10 * 60 * 1000;
 
 struct Run {
     int exitCode = -1;
+    bool overrun = false;   // stopped because the watched folder grew past its limit
+    bool cancelled = false; // stopped because the caller asked
     QString out;
     QString err;
+};
+
+struct RunOptions {
+    QString workDir;
+    qint64 fileLimit = 0;   // > 0: no file the archiver writes can grow past it (the kernel stops it)
+    QString watchDir;       // set: stopped once the folder holds more than watchLimit bytes
+    qint64 watchLimit = 0;
+    bool ownerOnly = false; // the files it creates are the owner's alone from their first byte
+    const std::atomic<bool>* cancel = nullptr; // stopped at once when it turns true
 };
 
 qint64 treeSize(const QString& root)
@@ -38,35 +50,43 @@ qint64 treeSize(const QString& root)
     return total;
 }
 
-// Runs the archiver. With fileLimit > 0 no file it writes can grow past that many bytes (the
-// kernel stops it), and with watchDir set it is stopped once the folder holds more than
-// watchLimit bytes; *overrun tells that it was stopped so.
-Run runArchiver(const QStringList& args, const QString& workDir = {}, qint64 fileLimit = 0,
-                const QString& watchDir = {}, qint64 watchLimit = 0, bool* overrun = nullptr) {
+Run runArchiver(const QStringList& args, const RunOptions& o = {})
+{
     Run r;
     QProcess p;
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
+    if (!o.workDir.isEmpty())
+        p.setWorkingDirectory(o.workDir);
     p.setProgram(archiverProgram());
     p.setArguments(args);
     p.setStandardInputFile(QProcess::nullDevice()); // never wait at a password prompt
-    if (fileLimit > 0)
-        p.setChildProcessModifier([fileLimit] {
+    const qint64 fileLimit = o.fileLimit;
+    const bool ownerOnly = o.ownerOnly;
+    p.setChildProcessModifier([fileLimit, ownerOnly] {
+        if (ownerOnly)
+            ::umask(077);
+        if (fileLimit > 0) {
             struct rlimit lim;
             lim.rlim_cur = lim.rlim_max = rlim_t(fileLimit);
             ::setrlimit(RLIMIT_FSIZE, &lim);
-        });
+        }
+    });
     p.start();
     if (!p.waitForStarted(30000))
         return r;
     QElapsedTimer clock;
     clock.start();
+    const bool polled = !o.watchDir.isEmpty() || o.cancel;
     bool finished = false;
     while (!finished && clock.elapsed() < kArchiverTimeoutMs) {
-        finished = p.waitForFinished(watchDir.isEmpty() ? kArchiverTimeoutMs : 100);
-        if (!finished && !watchDir.isEmpty() && treeSize(watchDir) > watchLimit) {
-            if (overrun)
-                *overrun = true;
+        finished = p.waitForFinished(polled ? 100 : kArchiverTimeoutMs);
+        if (finished)
+            break;
+        if (o.cancel && o.cancel->load()) {
+            r.cancelled = true;
+            break;
+        }
+        if (!o.watchDir.isEmpty() && treeSize(o.watchDir) > o.watchLimit) {
+            r.overrun = true;
             break;
         }
     }
@@ -83,16 +103,20 @@ Run runArchiver(const QStringList& args, const QString& workDir = {}, qint64 fil
 
 QString failure(const Run& r) {
     if (r.exitCode < 0)
-        return QStringLiteral("archiver %1 could not run").arg(archiverProgram());
+        return QStringLiteral("压缩程序%1无法运行！").arg(archiverProgram());
     QString text = r.err.trimmed();
     if (text.isEmpty())
         text = r.out.trimmed().section('\n', -3);
-    return QStringLiteral("archiver exit code %1: %2").arg(r.exitCode).arg(text);
+    return QStringLiteral("压缩程序出错（代码%1）。\n详细信息：%2").arg(r.exitCode).arg(text);
 }
 
 QStringList passwordArgs(const QString& password) {
     // -p with nothing after it would prompt; an empty password means none.
     return password.isEmpty() ? QStringList{QStringLiteral("-p-")} : QStringList{QStringLiteral("-p") + password};
+}
+
+QString refusedMember(const QString& path) {
+    return QStringLiteral("压缩文件中的“%1”会写到解压文件夹之外（绝对路径、“..”或链接），已拒绝，未解压！").arg(path);
 }
 
 bool linkFree(const QString& root, QString* bad) {
@@ -121,11 +145,11 @@ bool moveTree(const QString& from, const QString& to, QString* error) {
             continue;
         }
         if (QFileInfo::exists(dest) && !QFile::remove(dest)) {
-            *error = QStringLiteral("cannot replace %1").arg(dest);
+            *error = QStringLiteral("文件%1无法替换！").arg(dest);
             return false;
         }
         if (!QFile::rename(fi.filePath(), dest) && !QFile::copy(fi.filePath(), dest)) {
-            *error = QStringLiteral("cannot write %1").arg(dest);
+            *error = QStringLiteral("文件%1无法写入！").arg(dest);
             return false;
         }
     }
@@ -213,7 +237,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
                              const QString& password, const ExtractLimits& limits) {
     ArchiveResult res;
     if (!QFileInfo(archive).isFile()) {
-        res.message = QStringLiteral("archive %1 not found").arg(archive);
+        res.message = QStringLiteral("压缩文件%1不存在！").arg(archive);
         return res;
     }
     QVector<ArchiveMember> members;
@@ -227,7 +251,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
         if (!only.isEmpty() && !only.contains(m.path))
             continue;
         if (!safeMemberPath(m.path) || m.link) {
-            res.message = QStringLiteral("archive member %1 refused").arg(m.path);
+            res.message = refusedMember(m.path);
             return res;
         }
         if (m.folder)
@@ -257,7 +281,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
     QTemporaryDir scratch(QDir(targetDir).absoluteFilePath(QStringLiteral("../") + QString::fromLatin1(kExtractScratchPrefix)
                                                            + QStringLiteral("XXXXXX")));
     if (!scratch.isValid()) {
-        res.message = QStringLiteral("cannot make a folder beside %1").arg(targetDir);
+        res.message = QStringLiteral("无法在%1旁建立临时文件夹，未解压！").arg(QDir::cleanPath(targetDir));
         return res;
     }
     QStringList args{QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-bd"),
@@ -266,10 +290,13 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
     for (const QString& m : only)
         args << m;
     // A member that expands past its listed size meets the file limit; many that do, the watch.
-    bool overrun = false;
-    const Run r = runArchiver(args, {}, largest + 1, scratch.path(), total, &overrun);
+    RunOptions run;
+    run.fileLimit = largest + 1;
+    run.watchDir = scratch.path();
+    run.watchLimit = total;
+    const Run r = runArchiver(args, run);
     res.exitCode = r.exitCode;
-    if (overrun || treeSize(scratch.path()) > total) {
+    if (r.overrun || treeSize(scratch.path()) > total) {
         res.message = QStringLiteral("压缩文件解压时写出的数据超过了文件中列出的大小（%1），已停止，未解压！").arg(sizeText(total));
         return res;
     }
@@ -279,7 +306,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
     }
     QString bad;
     if (!linkFree(scratch.path(), &bad)) {
-        res.message = QStringLiteral("archive member %1 refused").arg(bad);
+        res.message = refusedMember(bad);
         return res;
     }
     if (!moveTree(scratch.path(), targetDir, &err)) {
@@ -291,7 +318,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
 }
 
 ArchiveResult createArchive(const QString& archive, const QStringList& paths, const QString& workDir,
-                            const QString& password, int level) {
+                            const QString& password, int level, const std::atomic<bool>* cancel) {
     ArchiveResult res;
     const QFileInfo target(archive);
     QDir().mkpath(target.absolutePath());
@@ -307,11 +334,16 @@ ArchiveResult createArchive(const QString& archive, const QStringList& paths, co
     if (level >= 0 && level <= 9)
         args << QStringLiteral("-mx%1").arg(level);
     args << QStringLiteral("--") << partial << paths;
-    const Run r = runArchiver(args, workDir);
+    RunOptions run;
+    run.workDir = workDir;
+    run.ownerOnly = true;
+    run.cancel = cancel;
+    const Run r = runArchiver(args, run);
     res.exitCode = r.exitCode;
     if (r.exitCode != 0) {
         QFile::remove(partial);
-        res.message = failure(r);
+        res.cancelled = r.cancelled;
+        res.message = r.cancelled ? QStringLiteral("已停止，压缩文件未写入。") : failure(r);
         return res;
     }
     {
@@ -319,9 +351,10 @@ ArchiveResult createArchive(const QString& archive, const QStringList& paths, co
         if (f.open(QIODevice::ReadWrite))
             f.flush(), ::fsync(f.handle());
     }
+    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
         QFile::remove(partial);
-        res.message = QStringLiteral("cannot write %1").arg(archive);
+        res.message = QStringLiteral("文件%1无法写入！").arg(archive);
         return res;
     }
     res.ok = true;

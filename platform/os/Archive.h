@@ -6,12 +6,15 @@
 #include <QStringList>
 #include <QVector>
 
+#include <atomic>
+
 namespace vt::os {
 
 struct ArchiveResult {
     bool ok = false;
     int exitCode = -1;   // the archiver's exit code; -1 when it could not run
-    QString message;     // what went wrong, for the user or the log (never holds the password)
+    QString message;     // what went wrong, Chinese first (never holds the password)
+    bool cancelled = false; // stopped because the caller asked
 };
 
 struct ArchiveMember {
@@ -57,8 +60,11 @@ inline constexpr const char* kExtractScratchPrefix = ".extract-";
 // Creates (or replaces) archive from files and folders given relative to workDir. The archive
 // is written beside its final name and renamed over it only after the archiver succeeded.
 // The type follows the archive's suffix (.7z, .zip; 7z for others). level 0..9 sets the
-// compression level (-mx), -1 leaves the archiver's default.
+// compression level (-mx), -1 leaves the archiver's default. The archive is readable and
+// writable by its owner only. When *cancel turns true the archiver is ended at once and
+// nothing of the new archive stays (cancelled is set).
 ArchiveResult createArchive(const QString& archive, const QStringList& paths, const QString& workDir,
-                            const QString& password = {}, int level = -1);
+                            const QString& password = {}, int level = -1,
+                            const std::atomic<bool>* cancel = nullptr);
 
 } // namespace vt::os

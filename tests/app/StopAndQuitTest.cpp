@@ -9,6 +9,7 @@
 #include "orderlist/PeerCall.h"
 #include "orderlist/SettingsPage.h"
 #include "platform/db/Database.h"
+#include "platform/os/Archive.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
@@ -21,6 +22,7 @@
 #include "transfer/TMyThread.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
@@ -411,8 +413,11 @@ TEST_F(ShopWithRelay, QuittingStopsTheImportTheBackupAndThePeerRequestsFirst)
     EXPECT_EQ(c.scalar("pragma integrity_check").toString(), "ok");
     const int stored = c.scalar("select count(distinct tid) from shou").toInt();
     EXPECT_TRUE(stored == 0 || stored == kOrders) << stored;
-    // The backup that was under way was finished, not cut off.
-    EXPECT_TRUE(QFileInfo(pf.file("ordk.de")).size() > 0);
+    // The backup that was under way was ended with its archiver: no archive, or a whole one
+    // when it had finished before the quit, and no scratch folder.
+    QVector<vt::os::ArchiveMember> members;
+    EXPECT_TRUE(!QFileInfo::exists(pf.file("ordk.de")) || vt::os::listArchive(pf.file("ordk.de"), &members, nullptr));
+    EXPECT_TRUE(QDir(pf.path()).entryList({".backup-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What a start finds of a restore, backup or extraction that did not end: a swap of restored
 // files cut short by a crash is completed, restored databases that cannot be used are offered
-// back for the ones they replaced, and scratch folders of killed runs are removed.
+// back for the ones they replaced, and scratch folders of killed runs (and the courier
+// package's plain text) are removed.
 #include "StartedProgram.h"
 #include "platform/db/Database.h"
 
@@ -119,6 +120,8 @@ protected:
             pf.writeFile(QString::fromLatin1(d) + "/deep/order.dba", QByteArray(4096, 'z'));
         }
         QDir().mkpath(pf.file("keep-me"));
+        // The package's plain text that a packing never took: buyers' data in clear.
+        pf.writeFile("com/bookmd.det", "P1,张三,138,杭州,");
     }
 };
 
@@ -128,6 +131,7 @@ TEST_F(LeftScratchTest, ScratchFoldersOfKilledRunsAreRemoved)
 {
     for (const char* d : {".backup-a1", ".restore-b2", ".extract-c3", ".package-d4", "com/.extract-e5"})
         EXPECT_FALSE(QFileInfo::exists(pf.file(d))) << d;
+    EXPECT_FALSE(QFileInfo::exists(pf.file("com/bookmd.det")));
     EXPECT_TRUE(QFileInfo::exists(pf.file("keep-me")));
     EXPECT_TRUE(QFileInfo::exists(pf.file("order.dba")));
 }

@@ -87,9 +87,12 @@ TEST(GrantRepliesTest, GatewayVerdictNeedsARecognisableSuccess)
         {"{\"success\":\"TRUE1\"}", GatewayVerdict::Unknown},
         {"{\"errorMsg\":\"accessCode invalid\",\"success\":\"false\"}", GatewayVerdict::Unknown},
         {"", GatewayVerdict::Unknown},
+        // Nested deeper than the reader goes: no answer, never an exception.
+        {QString(5000, u'[') + QString(5000, u']'), GatewayVerdict::Unknown},
+        {"{\"success\":" + QString(5000, u'[') + QString(5000, u']') + "}", GatewayVerdict::Unknown},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(gatewayVerdict(c.reply), c.v) << c.reply.toStdString();
+        EXPECT_EQ(gatewayVerdict(c.reply), c.v) << c.reply.left(80).toStdString();
 }
 
 TEST(GrantRepliesTest, SubscriptionReplyTakesTheFirstAddress)

@@ -122,6 +122,49 @@ TEST_F(HttpClientTest, AbortEndsARequestInFlightAndRefusesNewOnesUntilReset)
     server.stop();
 }
 
+// What the seller reads of a failure is Chinese first, the library's text after it at most.
+TEST_F(HttpClientTest, FailuresAreSaidInChineseFirst)
+{
+    client.setTimeouts(1000, 400);
+    server.queue("/hang", HttpReply::hang());
+    server.queue("/f", HttpReply::bytes("no", "text/plain", 500));
+    const QString dead = [] {
+        FakeHttpServer closed;
+        closed.start();
+        const QString u = closed.baseUrl() + "/x";
+        closed.stop();
+        return u;
+    }();
+    struct Case {
+        const char* what;
+        QString url;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"host not found", "http://no-such-host.invalid/x", "找不到服务器"},
+        {"refused", dead, "服务器拒绝连接"},
+        {"timed out", url("/hang"), "连接服务器超时"},
+        {"failing answer", url("/f"), "服务器未能处理请求"},
+        {"no address", "gopherz://x", "服务器地址不正确"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            client.get(c.url);
+            ADD_FAILURE() << "no error";
+        } catch (const HttpError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.says))) << e.message().toStdString();
+        }
+    }
+    client.abort();
+    try {
+        client.get(url("/any"));
+    } catch (const HttpError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("请求已取消。"));
+    }
+    server.stop();
+}
+
 TEST_F(HttpClientTest, GetAndDownload)
 {
     QByteArray blob(70000, '\0');

@@ -1,5 +1,6 @@
 // The started program on a 1024x768 screen, with a 1366x768 one beside it: every window fits the
 // screen, nothing the seller needs is cut off or covered.
+#include "download/TForm19.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/report/DesignerWindow.h"
@@ -148,6 +149,29 @@ TEST(FilterBarRows, Balanced)
     // An item wider than the bar gets its own row.
     EXPECT_EQ(balancedRows({500, 100, 100}, 10, 300), QList<int>({1, 2}));
     EXPECT_EQ(balancedRows({}, 10, 300), QList<int>());
+}
+
+// The browser download window's explanation, with its longest text, reads whole: every line
+// inside its box, the box inside the window.
+TEST_F(Layout, DownloadWindowExplanationReadsWhole)
+{
+    TForm19 w(Form1);
+    w.show();
+    w.Label3->setText(browserDownloadingText());
+    QApplication::processEvents();
+    shot(&w, "download-explanation");
+    ASSERT_TRUE(w.Panel1->isVisible());
+    EXPECT_LE(w.width(), 1024);
+    const QRect box = QRect(w.Panel3->mapTo(&w, QPoint(0, 0)), w.Panel3->size());
+    EXPECT_TRUE(QRect(w.Panel1->mapTo(&w, QPoint(0, 0)), w.Panel1->size()).contains(box));
+    for (QLabel* l : {w.Label3, w.Label4}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        EXPECT_TRUE(w.Panel3->rect().contains(l->geometry())) << l->geometry().x() << " " << l->geometry().width();
+        // The text needs no more room than the label has: nothing cut off at either side or below.
+        const QRect needed = l->fontMetrics().boundingRect(l->contentsRect(), Qt::TextWordWrap | Qt::AlignCenter, l->text());
+        EXPECT_LE(needed.width(), l->contentsRect().width());
+        EXPECT_LE(needed.height(), l->contentsRect().height());
+    }
 }
 
 TEST_F(Layout, AutoClearPanelLeavesTheTitleFree)

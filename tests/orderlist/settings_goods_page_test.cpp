@@ -125,6 +125,8 @@ TEST_F(GoodsPage, FailedRefreshesChangeNothing)
          {"店铺首次使用或授权已失效，需在基础设置中获取授权！", "TForm6"}},
         {"network failure", [&] { relay.replyStatus("itemon.jsp", 500); }, {"数据获取失败！请检查网络是否已连接？"}},
         {"broken reply", [&] { relay.reply("itemon.jsp", "{\"num_iid\":["); }, {"结构错误"}},
+        {"nested 5,000 deep", [&] { relay.reply("itemon.jsp", "{\"num_iid\":" + QString(5000, u'[') + QString(5000, u']') + "}"); },
+         {"结构错误"}},
         {"no goods of that kind", [&] { relay.reply("itemon.jsp", "{\"total_results\":0}"); }, {}},
     };
     for (const Case& c : cases) {

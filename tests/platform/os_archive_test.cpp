@@ -1,11 +1,18 @@
-// The archiver layer over 7zz: round trip, refused members, failures that leave the target alone.
+// The archiver layer over 7zz: round trip, refused members, failures that leave the target alone,
+// owner-only archives, a cancelled packing.
 #include "platform/os/Archive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace vt::os;
 
@@ -73,22 +80,70 @@ TEST(Archive, RefusesLinksAndAbsoluteMembers) {
     ASSERT_EQ(run7zz({"a", "-bd", "-snl", tmp.filePath("links.7z"), "d"}, tmp.filePath("src")), 0);
     ArchiveResult r = extractArchive(tmp.filePath("links.7z"), tmp.filePath("dst"));
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.contains("d/l")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("压缩文件中的“d/l”"))) << r.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("dst/d/a.txt")));
 
     ASSERT_EQ(run7zz({"a", "-bd", "-spf", tmp.filePath("abs.zip"), tmp.filePath("src/d/a.txt")}, tmp.path()), 0);
     r = extractArchive(tmp.filePath("abs.zip"), tmp.filePath("dst"));
     EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("压缩文件中的"))) << r.message.toStdString();
 }
 
-TEST(Archive, FailuresAreReported) {
+// Each failure says what went wrong in Chinese first; the archiver's own text comes after.
+TEST(Archive, FailuresAreReportedInChineseFirst) {
     QTemporaryDir tmp;
     writeFile(tmp.filePath("junk.7z"), "not an archive");
-    EXPECT_FALSE(extractArchive(tmp.filePath("junk.7z"), tmp.filePath("dst")).ok);
-    EXPECT_FALSE(extractArchive(tmp.filePath("missing.7z"), tmp.filePath("dst")).ok);
-    ArchiveResult r = createArchive(tmp.filePath("x.7z"), {"no-such-file"}, tmp.path());
+    ArchiveResult r = extractArchive(tmp.filePath("junk.7z"), tmp.filePath("dst"));
     EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("压缩程序出错"))) << r.message.toStdString();
+    r = extractArchive(tmp.filePath("missing.7z"), tmp.filePath("dst"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("压缩文件"))) << r.message.toStdString();
+    r = createArchive(tmp.filePath("x.7z"), {"no-such-file"}, tmp.path());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("压缩程序出错"))) << r.message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x.7z")));
+    qputenv("VANTREL_7ZZ", tmp.filePath("no-archiver").toUtf8());
+    r = createArchive(tmp.filePath("x.7z"), {"junk.7z"}, tmp.path());
+    qunsetenv("VANTREL_7ZZ");
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("压缩程序"))) << r.message.toStdString();
+}
+
+// Archives hold orders and tokens: readable by their owner alone, whatever the umask.
+TEST(Archive, CreatedArchivesAreTheOwnersAlone) {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("src/order.dba"), "orders");
+    const mode_t old = ::umask(022);
+    const ArchiveResult r = createArchive(tmp.filePath("out/order.de"), {"order.dba"}, tmp.filePath("src"), "pw", 1);
+    ::umask(old);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(tmp.filePath("out/order.de")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Cancelling ends an archiver that would run for minutes at once, and nothing of the new archive stays.
+TEST(Archive, CancelEndsTheArchiverAtOnce) {
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("src/order.dba"), "orders");
+    writeFile(tmp.filePath("slow7zz"), "#!/bin/sh\nwhile [ \"$1\" != -- ]; do shift; done; shift\nprintf half > \"$1\"\nexec sleep 120\n");
+    QFile::setPermissions(tmp.filePath("slow7zz"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("VANTREL_7ZZ", tmp.filePath("slow7zz").toUtf8());
+    std::atomic<bool> cancel{false};
+    std::thread stopper([&] {
+        QThread::msleep(300);
+        cancel = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    const ArchiveResult r = createArchive(tmp.filePath("out/ordk.de"), {"order.dba"}, tmp.filePath("src"), {}, 1, &cancel);
+    const qint64 took = t.elapsed();
+    stopper.join();
+    qunsetenv("VANTREL_7ZZ");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_LT(took, 2000);
+    EXPECT_TRUE(QDir(tmp.filePath("out")).isEmpty());
 }
 
 namespace {

@@ -360,6 +360,8 @@ TEST_F(PrintCommands, PrinterAndOffsetsComeFromAndGoToRmDba)
         {"0.15", "-0.05", 1500, -500},
         {"0.12346", "-0.12346", 1234, -1234},
         {" 2 ", ".5", 20000, 5000},
+        // The comma as decimal mark, as sellers type it.
+        {"1,5", "-0，25", 15000, -2500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.top) + " " + c.left);
@@ -404,7 +406,7 @@ TEST_F(PrintCommands, PrinterAndOffsetsComeFromAndGoToRmDba)
     ASSERT_FALSE(script.texts().isEmpty());
     EXPECT_TRUE(script.texts().last().startsWith(QStringLiteral("打印偏移“5'--”不是有效的数字，请输入以厘米为单位的数字")))
         << script.texts().last().toStdString();
-    EXPECT_TRUE(script.texts().last().endsWith("'5'--' is not a valid floating point value"));
+    EXPECT_FALSE(script.texts().last().contains("floating point"));
     EXPECT_EQ(vt::text::IniFile(folder.file("rm.dba")).readString("1.rmf", "PrinterName"), "Office A4");
     EXPECT_TRUE(g_calls.empty());
 }

@@ -233,46 +233,72 @@ TEST_F(BackupTest, BackupWhileAnotherConnectionWritesIsOneCommittedState)
     EXPECT_EQ(copied % 10, 0);
 }
 
+// Only the files a backup of ours holds are written, and only from an archive that holds both
+// databases; a refusal says why in Chinese first and names no scratch folder.
 TEST_F(BackupTest, HostileOrBrokenArchivesChangeNothing)
 {
     ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
     const QByteArray goodOrder = readAll(pf.file("order.dba"));
+    const QByteArray goodHistory = readAll(pf.file("backup.dba"));
     const QByteArray marker;
     QTemporaryDir outside;
     const QString abs = outside.filePath("abs.dba");
+    QList<ZipMember> strangers{{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"backup.dba", goodHistory}};
+    for (int i = 0; i < 5000; ++i)
+        strangers.append(ZipMember{QStringLiteral("x%1.dba").arg(i), {}});
+    strangers.append(ZipMember{"Order.dba", "evil"});
     struct Case {
         const char* name;
         QList<ZipMember> members;
         bool restores;
+        const char* says = "";
     };
     const QList<Case> cases = {
         {"parent and absolute paths are passed over",
-         {{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"../evil.dba", "x"}, {abs.mid(1), "x"}, {abs, "x"}},
+         {{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"backup.dba", goodHistory}, {"../evil.dba", "x"},
+          {abs.mid(1), "x"}, {abs, "x"}},
          true},
         {"program, library and nested files are passed over",
-         {{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"Corvane", "evil"}, {"libprint.so", "evil"},
-          {"sub/order.dba", "evil"}, {"notes.txt", "evil"}},
+         {{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"backup.dba", goodHistory}, {"Corvane", "evil"},
+          {"libprint.so", "evil"}, {"sub/order.dba", "evil"}, {"notes.txt", "evil"}},
          true},
+        {"5,000 other .dba files are passed over", strangers, true},
         {"a link in place of a database",
-         {{"wetcn.dba", marker}, {"order.dba", abs.toUtf8(), true}}, false},
-        {"a damaged database", {{"wetcn.dba", marker}, {"order.dba", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'z')}}, false},
-        {"not a database", {{"wetcn.dba", marker}, {"order.dba", "hello"}}, false},
-        {"no marker", {{"order.dba", goodOrder}}, false},
+         {{"wetcn.dba", marker}, {"order.dba", abs.toUtf8(), true}, {"backup.dba", goodHistory}}, false, "数据未恢复！\n压缩文件中的“order.dba”"},
+        {"a damaged database",
+         {{"wetcn.dba", marker}, {"order.dba", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'z')},
+          {"backup.dba", goodHistory}},
+         false, "备份文件中的order.dba不能使用"},
+        {"not a database", {{"wetcn.dba", marker}, {"order.dba", "hello"}, {"backup.dba", goodHistory}}, false,
+         "备份文件中的order.dba不能使用"},
+        {"no marker", {{"order.dba", goodOrder}, {"backup.dba", goodHistory}}, false, "此文件不是有效的备份文件"},
+        {"no history database", {{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"rm.dba", "[a]"}}, false,
+         "此文件不是有效的备份文件"},
+        {"no databases at all", {{"wetcn.dba", marker}, {"x1.dba", "x"}}, false, "此文件不是有效的备份文件"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         addOrder("LOCAL");
         const QByteArray before = readAll(pf.file("order.dba"));
+        const QByteArray rmBefore = readAll(pf.file("rm.dba"));
         const QString zip = target.filePath("hostile.de");
         writeZip(zip, c.members);
         const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(zip, pf.path());
         EXPECT_EQ(r.ok, c.restores) << r.message.toStdString();
         EXPECT_EQ(readAll(pf.file("order.dba")), c.restores ? goodOrder : before);
+        if (!c.restores) {
+            EXPECT_EQ(readAll(pf.file("rm.dba")), rmBefore);
+            EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.says))) << r.message.toStdString();
+            EXPECT_FALSE(r.message.contains(pf.path())) << r.message.toStdString();
+            EXPECT_FALSE(r.message.contains(QStringLiteral(".restore-"))) << r.message.toStdString();
+        }
         EXPECT_FALSE(QFileInfo(pf.file("order.dba")).isSymLink());
         EXPECT_FALSE(QFileInfo::exists(QDir(pf.path()).absoluteFilePath("../evil.dba")));
         EXPECT_FALSE(QFileInfo::exists(abs));
         EXPECT_FALSE(QFileInfo::exists(pf.file("notes.txt")));
         EXPECT_FALSE(QFileInfo::exists(pf.file("sub")));
+        EXPECT_FALSE(QFileInfo::exists(pf.file("x1.dba")));
+        EXPECT_FALSE(QFileInfo::exists(pf.file("Order.dba")));
         EXPECT_EQ(readAll(pf.file("Corvane")), "program");
         EXPECT_EQ(readAll(pf.file("libprint.so")), "library");
         EXPECT_TRUE(QFileInfo::exists(pf.file("wetcn.dba")));
@@ -486,8 +512,9 @@ TEST_F(BackupTest, RestoreRefusesAZeroFilledMemberPastTheBound)
         QFile m(src.filePath("wetcn.dba"));
         ASSERT_TRUE(m.open(QIODevice::WriteOnly));
     }
+    ASSERT_TRUE(QFile::copy(pf.file("backup.dba"), src.filePath("backup.dba")));
     const QString zip = target.filePath("zeros.de");
-    ASSERT_TRUE(vt::os::createArchive(zip, {"order.dba", "wetcn.dba"}, src.path(), {}, 1).ok);
+    ASSERT_TRUE(vt::os::createArchive(zip, {"order.dba", "backup.dba", "wetcn.dba"}, src.path(), {}, 1).ok);
     const QByteArray before = readAll(pf.file("order.dba"));
     vt::os::ExtractLimits limits = vt::transfer::restoreLimits();
     limits.maxMember = 8LL * 1024 * 1024;

@@ -122,6 +122,33 @@ TEST(PackageImport, UpdatesOrdersWhereverTheyAreAndNeverDuplicates)
     EXPECT_EQ(list.recordCount(), 2); // the new order joined the list
 }
 
+// A record the table refuses: nothing is stored, and the list is left showing the table, with
+// no half-written row that a later move would post again.
+TEST(PackageImport, AFailureStoresNothingAndLeavesTheListAsTheTable)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    vt::db::Connection db;
+    ASSERT_TRUE(db.open(pf.file("order.dba")));
+    db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('IN-LIST','IN-LIST','old',1,0)");
+    db.execNative("create trigger refuse before update on shou when new.姓名='拒绝' begin select raise(abort, 'refused'); end");
+    vt::db::Dataset list(&db);
+    list.setSql("select * from shou where outb=0");
+    list.open();
+    const QList<QStringList> records = {fields({"NEW", "丙"}), fields({"IN-LIST", "拒绝"})};
+    QString err;
+    EXPECT_FALSE(vt::transfer::importPackage(db, &list, records, QDateTime::currentDateTime(), &err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(list.editing());
+    EXPECT_EQ(list.recordCount(), 1);
+    EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 1);
+    EXPECT_NO_THROW({
+        list.first();
+        list.last();
+    });
+    EXPECT_EQ(db.scalar("select 姓名 from shou where 订单号='IN-LIST'").toString(), QString("old"));
+}
+
 TEST(PackageSettings, PasswordIsASettingWithTheGivenDefault)
 {
     vt::test::TempProgramFolder pf;

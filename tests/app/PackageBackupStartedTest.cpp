@@ -1,0 +1,266 @@
+// The courier package and the backup in the program as it starts, pressed as a hand does: a
+// package imported over a list that another machine changed, the files holding buyers' data
+// (owner-only, the plain text gone once packed), and a quit while the archiver packs.
+#include "StartedProgram.h"
+#include "platform/db/Database.h"
+#include "platform/os/Archive.h"
+#include "tests/support/WaitUntil.h"
+#include "transfer/BackupWindow.h"
+#include "transfer/FileWork.h"
+#include "transfer/TForm18.h"
+
+#include <QDateTime>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using vt::test::waitUntil;
+
+namespace {
+
+void press(QWidget* w)
+{
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+void type(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+// The file's permission bits (0600 means the owner's alone).
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+int scratchFolders(const QString& folder)
+{
+    return QDir(folder).entryList({".package-*", ".backup-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size();
+}
+
+class PackageStarted : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        c.exec("update tuser set 网点='城西网点',姓名='店主',电话='0571-1',地址='店铺地址'");
+        const QString paid = QDateTime::currentDateTime().addSecs(-600).toString("yyyy-MM-dd HH:mm:ss");
+        for (const char* no : {"P1", "P2"})
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,电话,地址,pay_time,statu) "
+                   "values (:o,:o,1,1,1,0,:n,'13800000000','杭州市西湖区文三路1号',:p,'等待发货')",
+                   {{":o", QString::fromLatin1(no)}, {":n", QStringLiteral("买家") + no}, {":p", paid}});
+    }
+
+    void TearDown() override
+    {
+        if (Form24)
+            Form24->StopWorker();
+        StartedProgram::TearDown();
+    }
+
+    // 全选, then 更多 -> 订单导出--加密 in the order list's menu.
+    static void exportTicked()
+    {
+        press(Form1->CheckBox1); // 全选
+        press(Form1->SpeedButton29);
+        QMenu* menu = Form1->PopupMenu2;
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 5000));
+        QAction* a = Form1->OrderMenuAction("N36");
+        ASSERT_NE(a, nullptr);
+        // Down to the command, then Return.
+        for (int i = 0; i < 40 && menu->activeAction() != a; ++i)
+            QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
+        ASSERT_EQ(menu->activeAction(), a);
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([] { return Form24 && Form24->isVisible(); }, 5000))
+            << menu->isVisible() << " " << a->text().toStdString() << " rows " << Form1->ADOQuery1.recordCount();
+    }
+
+    int orders(const char* no)
+    {
+        vt::db::Connection c;
+        return c.open(pf.file("order.dba")) ? c.scalar("select count(*) from shou where 订单号=:o", {{":o", QString::fromLatin1(no)}}).toInt() : -1;
+    }
+};
+
+} // namespace
+
+TEST_F(PackageStarted, ImportOverAListAnotherMachineChangedStoresEveryOrder)
+{
+    showAt1024x768();
+    ASSERT_NO_FATAL_FAILURE(exportTicked()) << script.texts().join('|').toStdString();
+    const QString plain = pf.file("com/bookmd.det");
+    ASSERT_TRUE(QFileInfo::exists(plain));
+    EXPECT_EQ(modeOf(plain), 0600);
+
+    // 确定 packs it: the package is the owner's alone and the plain text is gone.
+    QTemporaryDir out;
+    const QString package = out.filePath("order.de");
+    type(Form24->Edit1, package);
+    press(Form24->SpeedButton6);
+    ASSERT_TRUE(waitUntil([] { return !Form24->Timer1->isActive(); }));
+    ASSERT_TRUE(QFileInfo::exists(package)) << script.texts().join('|').toStdString();
+    EXPECT_EQ(modeOf(package), 0600);
+    EXPECT_FALSE(QFileInfo::exists(plain));
+
+    // Another machine removes P2 while this one still shows it.
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(pf.file("order.dba")));
+        other.exec("delete from shou where 订单号='P2'");
+        other.exec("update shou set 姓名='改过' where 订单号='P1'");
+    }
+
+    // 订单导入, 加密订单, the package, 导入: without a 查询 first.
+    const qsizetype shown = script.texts().size();
+    press(Form1->SpeedButton57);
+    ASSERT_TRUE(Form18 && Form18->isVisible());
+    press(Form18->RadioButton3);
+    type(Form18->Edit2, package);
+    press(Form18->SpeedButton6);
+    ASSERT_TRUE(waitUntil([] { return !Form18->FileReading->running() && !Form18->Timer1->isActive(); }))
+        << script.texts().join('|').toStdString();
+    QApplication::processEvents();
+
+    EXPECT_EQ(orders("P1"), 1);
+    EXPECT_EQ(orders("P2"), 1);
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        EXPECT_EQ(c.scalar("select 姓名 from shou where 订单号='P1'").toString(), QStringLiteral("买家P1"));
+        EXPECT_EQ(c.scalar("select 收件网点 from shou where 订单号='P2'").toString(), QStringLiteral("城西网点"));
+    }
+    EXPECT_EQ(script.texts().mid(shown), QStringList()) << "nothing to tell: every order was stored";
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(scratchFolders(pf.path()), 0);
+    // The list shows both orders again, and a later press works on it.
+    EXPECT_EQ(Form1->ADOQuery1.recordCount(), 2);
+}
+
+// A quit while the archiver packs a large history ends the archiver at once: no frozen window,
+// no backup written, no half-written file, the older generation untouched.
+TEST_F(PackageStarted, QuittingDuringABackupEndsTheArchiverAtOnce)
+{
+    QTemporaryDir tools;
+    const QString started = tools.filePath("packing");
+    const QString slow = tools.filePath("7zz");
+    {
+        // Packs as the real one would take minutes for: writes a part of the archive and waits.
+        QFile f(slow);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\n"
+                 "if [ \"$1\" = a ]; then\n"
+                 "  while [ \"$1\" != -- ]; do shift; done; shift\n"
+                 "  printf 'half' > \"$1\"; : > '" + started + "'\n"
+                 "  exec sleep 120\n"
+                 "fi\n"
+                 "exec 7zz \"$@\"\n").toUtf8());
+    }
+    QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("VANTREL_7ZZ", slow.toUtf8());
+
+    QTemporaryDir target;
+    const QString older = target.filePath("ordk.de");
+    {
+        QFile f(older);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("earlier backup");
+    }
+    showAt1024x768();
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton43); // 数据备份
+    ASSERT_TRUE(Form24 && Form24->isVisible());
+    type(Form24->Edit1, older);
+    press(Form24->SpeedButton6); // 确定
+    const bool packing = waitUntil([&] { return QFileInfo::exists(started); }, 20000);
+    qunsetenv("VANTREL_7ZZ");
+    ASSERT_TRUE(packing) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(Form24->Busy());
+
+    script.answer(vt::ui::Yes);
+    QElapsedTimer quit;
+    quit.start();
+    Form1->close();
+    const qint64 took = quit.elapsed();
+    EXPECT_TRUE(script.texts().contains(QStringLiteral("确定要退出程序吗？"))) << script.texts().join('|').toStdString();
+    EXPECT_LT(took, 2000);
+    EXPECT_FALSE(Form24->Busy());
+    // Nothing of the stopped backup stays; the earlier one is as it was.
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier backup"));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"ordk.de"});
+    EXPECT_EQ(scratchFolders(pf.path()), 0);
+}
+
+namespace {
+
+// A history of about 100 MB, which the real archiver takes many seconds to pack.
+class LargeHistoryStarted : public PackageStarted {
+protected:
+    void prepareFolder() override
+    {
+        PackageStarted::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("backup.dba")));
+        c.execNative("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x < 25000) "
+                     "INSERT INTO shou (订单号,内件信息) SELECT 'H'||x, hex(randomblob(1000)) FROM n");
+    }
+};
+
+} // namespace
+
+// The same with the real archiver and a large history, quit at once after 确定: the copy of
+// the history under way is waited for with the reason shown, the archiver never.
+TEST_F(LargeHistoryStarted, QuittingDuringTheBackupHoldsTheWindowNoLonger)
+{
+    QTemporaryDir target;
+    showAt1024x768();
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton43); // 数据备份
+    ASSERT_TRUE(Form24 && Form24->isVisible());
+    type(Form24->Edit1, target.filePath("ordk.de"));
+    // What the busy window says while the quit waits, seen by the event loop going on.
+    QStringList captions;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (Form3->isVisible() && !captions.contains(Form3->windowTitle()))
+            captions << Form3->windowTitle();
+    });
+    watch.start(20);
+    press(Form24->SpeedButton6); // 确定
+    ASSERT_TRUE(Form24->Busy());
+    script.answer(vt::ui::Yes);
+    QElapsedTimer quit;
+    quit.start();
+    Form1->close();
+    const qint64 took = quit.elapsed();
+    watch.stop();
+    // Ended at once, or the copy under way was waited for with the reason on screen.
+    EXPECT_TRUE(took < 500 || captions.contains(QStringLiteral("  正在停止数据备份，请稍等...")))
+        << took << " ms; " << captions.join('|').toStdString();
+    EXPECT_FALSE(Form24->Busy());
+    EXPECT_FALSE(QFileInfo::exists(target.filePath("ordk.de")));
+    EXPECT_EQ(scratchFolders(pf.path()), 0);
+}
