@@ -15,6 +15,7 @@
 #include "platform/text/Gbk.h"
 #include "app/TForm14.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
 #include "tests/support/FakeRelay.h"
 #include "editing/TForm7.h"
 #include "tests/support/PrivatePdfQueue.h"
@@ -45,19 +46,11 @@
 #include <functional>
 
 using vt::test::HttpReply;
+using vt::test::press;
 using vt::test::HttpRequest;
 using vt::test::waitUntil;
 
 namespace {
-
-// A left click at a point of a widget (its centre unless given), sent to the widget's window.
-void press(QWidget* w, QPoint at = QPoint(-1, -1))
-{
-    if (at == QPoint(-1, -1))
-        at = w->rect().center();
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), at));
-    QApplication::processEvents();
-}
 
 class WiringPress : public vt::test::StartedProgram {
 protected:
