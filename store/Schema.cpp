@@ -334,7 +334,7 @@ QString checkDatabaseFile(const QString& path, DatabaseKind kind)
     c.setMarkUse(false);
     QString err;
     if (!c.open(path, &err) || !c.integrityOk(&err))
-        return QStringLiteral("数据库%1已损坏或无法打开！\n%2").arg(name, err);
+        return QStringLiteral("数据库%1已损坏或无法打开！\n详细信息：%2").arg(name, err);
     try {
         if (kind == DatabaseKind::Working)
             upgradeOrderDatabase(c);
@@ -349,7 +349,7 @@ QString checkDatabaseFile(const QString& path, DatabaseKind kind)
             return QStringLiteral("%1不是本程序的%2，缺少：%3").arg(name, what, shown.join(QStringLiteral("、")));
         }
     } catch (const db::DbError& e) {
-        return QStringLiteral("数据库%1的表结构不符合本程序的要求！\n%2").arg(name, e.message());
+        return QStringLiteral("数据库%1的表结构不符合本程序的要求！\n详细信息：%2").arg(name, e.message());
     }
     return {};
 }

@@ -33,7 +33,7 @@ QStringList missingSchema(vt::db::Connection& c, DatabaseKind kind);
 
 // Opens a database file, checks its integrity, brings it up to the current columns (as update
 // 0326 does) and checks it against the schema of its kind. Empty when the file is sound, else a
-// Chinese message naming what is wrong, with the database's text as detail.
+// Chinese message naming what is wrong; the database's own text follows "详细信息：".
 QString checkDatabaseFile(const QString& path, DatabaseKind kind);
 
 // Column list of shou, in table order (the same in both files).

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <list>
@@ -63,6 +64,17 @@ void writeZip(const QString& path, const QList<ZipMember>& members)
         zip_file_set_external_attributes(z, i, 0, ZIP_OPSYS_UNIX, mode << 16);
     }
     ASSERT_EQ(zip_close(z), 0);
+}
+
+// A refusal reads Chinese first: words of the database library or the archiver (Latin
+// letters) stand only after "详细信息：", file names of the backup aside.
+void expectChineseFirst(const QString& message)
+{
+    const qsizetype detail = message.indexOf(QStringLiteral("详细信息："));
+    QString lead = detail < 0 ? message : message.left(detail);
+    lead.remove(QRegularExpression(QStringLiteral("[A-Za-z]+\\.dba|“[^”]*”")));
+    EXPECT_FALSE(lead.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << message.toStdString();
+    EXPECT_LE(message.count(QStringLiteral("详细信息：")), 1) << message.toStdString();
 }
 
 class BackupTest : public ::testing::Test {
@@ -252,6 +264,7 @@ TEST_F(BackupTest, HostileOrBrokenArchivesChangeNothing)
         QList<ZipMember> members;
         bool restores;
         const char* says = "";
+        bool detail = false; // the library's own text follows "详细信息："
     };
     const QList<Case> cases = {
         {"parent and absolute paths are passed over",
@@ -268,9 +281,13 @@ TEST_F(BackupTest, HostileOrBrokenArchivesChangeNothing)
         {"a damaged database",
          {{"wetcn.dba", marker}, {"order.dba", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'z')},
           {"backup.dba", goodHistory}},
-         false, "备份文件中的order.dba不能使用"},
+         false, "备份文件中的order.dba不能使用", true},
         {"not a database", {{"wetcn.dba", marker}, {"order.dba", "hello"}, {"backup.dba", goodHistory}}, false,
-         "备份文件中的order.dba不能使用"},
+         "备份文件中的order.dba不能使用", true},
+        {"a damaged history",
+         {{"wetcn.dba", marker}, {"order.dba", goodOrder},
+          {"backup.dba", QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'z')}},
+         false, "备份文件中的backup.dba不能使用", true},
         {"no marker", {{"order.dba", goodOrder}, {"backup.dba", goodHistory}}, false, "此文件不是有效的备份文件"},
         {"no history database", {{"wetcn.dba", marker}, {"order.dba", goodOrder}, {"rm.dba", "[a]"}}, false,
          "此文件不是有效的备份文件"},
@@ -289,6 +306,10 @@ TEST_F(BackupTest, HostileOrBrokenArchivesChangeNothing)
         if (!c.restores) {
             EXPECT_EQ(readAll(pf.file("rm.dba")), rmBefore);
             EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.says))) << r.message.toStdString();
+            expectChineseFirst(r.message);
+            if (c.detail)
+                EXPECT_TRUE(r.message.contains(QRegularExpression(QStringLiteral("\n详细信息：\\S"))))
+                    << r.message.toStdString();
             EXPECT_FALSE(r.message.contains(pf.path())) << r.message.toStdString();
             EXPECT_FALSE(r.message.contains(QStringLiteral(".restore-"))) << r.message.toStdString();
         }
