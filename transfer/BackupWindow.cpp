@@ -259,7 +259,7 @@ void TForm24::startRestore(const QString& archive)
     prepared_ = {};
     const QString programFolder = Form1->ProgramFolder;
     worker_ = std::make_unique<std::thread>([this, path, programFolder] {
-        restore_ = vt::transfer::prepareRestore(path, programFolder, &prepared_);
+        restore_ = vt::transfer::prepareRestore(path, programFolder, &prepared_, vt::transfer::restoreLimits(), &stop_);
         done_ = true;
     });
     Timer1->start();

@@ -53,13 +53,19 @@ PreparedRestore::PreparedRestore(PreparedRestore&&) noexcept = default;
 PreparedRestore& PreparedRestore::operator=(PreparedRestore&&) noexcept = default;
 
 RestoreResult prepareRestore(const QString& archive, const QString& programFolder, PreparedRestore* out,
-                             const vt::os::ExtractLimits& limits)
+                             const vt::os::ExtractLimits& limits, const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(); };
+    const auto stoppedResult = [] {
+        RestoreResult r = failed(QStringLiteral("数据恢复已停止，数据未改动。"));
+        r.cancelled = true;
+        return r;
+    };
     const QString notBackup = QStringLiteral("此文件不是有效的备份文件，数据未恢复！");
     QVector<vt::os::ArchiveMember> members;
     QString err;
-    if (!vt::os::listArchive(archive, &members, &err))
-        return failed(notBackup, err);
+    if (!vt::os::listArchive(archive, &members, &err, {}, stop))
+        return stopped() ? stoppedResult() : failed(notBackup, err);
     // Only the files a backup of ours holds, at the archive's top; anything else is passed over.
     QStringList wanted;
     for (const vt::os::ArchiveMember& m : members)
@@ -75,7 +81,9 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
     auto scratch = std::make_unique<QTemporaryDir>(programFolder + QStringLiteral(".restore-XXXXXX"));
     if (!scratch->isValid())
         return failed(QStringLiteral("程序文件夹无法写入，数据未恢复！"));
-    const vt::os::ArchiveResult x = vt::os::extractArchive(archive, scratch->path(), wanted, {}, limits);
+    const vt::os::ArchiveResult x = vt::os::extractArchive(archive, scratch->path(), wanted, {}, limits, stop);
+    if (x.cancelled || stopped())
+        return stoppedResult();
     if (!x.ok)
         return failed(QStringLiteral("数据未恢复！"), x.message);
 
@@ -84,6 +92,8 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
     // file's own name, after the Chinese lines.
     const auto detail = [&dir](QString text) { return text.replace(dir, QString()); };
     for (const QString& name : wanted) {
+        if (stopped())
+            return stoppedResult();
         const QFileInfo fi(dir + name);
         if (!fi.isFile() || fi.isSymLink())
             return failed(notBackup, QStringLiteral("文件中没有%1。").arg(name));

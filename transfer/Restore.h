@@ -2,6 +2,7 @@
 // Restore of the program folder from a backup archive.
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 
 #include "platform/os/Archive.h"
@@ -14,6 +15,7 @@ struct RestoreResult {
     bool ok = false;
     QString message;     // what failed, for the user
     QStringList files;   // the files put in place
+    bool cancelled = false; // stopped because the caller asked
 };
 
 // Files extracted from a backup archive and checked, waiting to be moved in.
@@ -35,9 +37,11 @@ vt::os::ExtractLimits restoreLimits();
 // them: order.dba, backup.dba and the marker wetcn.dba must be there, the databases must open, pass
 // integrity_check and hold the tables and columns the program needs (older files are brought
 // up to the current columns), any other file with the SQLite header must open and pass
-// integrity_check. The program folder is not changed.
+// integrity_check. The program folder is not changed. When *stop turns true the archiver is
+// ended at once, the scratch folder removed and cancelled set.
 RestoreResult prepareRestore(const QString& archive, const QString& programFolder, PreparedRestore* out,
-                             const vt::os::ExtractLimits& limits = restoreLimits());
+                             const vt::os::ExtractLimits& limits = restoreLimits(),
+                             const std::atomic<bool>* stop = nullptr);
 
 // Moves the checked files in as one recorded step (the marker last), while the databases of
 // the folder are held exclusively (their connections must be closed). The files replaced are

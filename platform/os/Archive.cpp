@@ -175,15 +175,17 @@ bool safeMemberPath(const QString& path) {
 }
 
 bool listArchive(const QString& archive, QVector<ArchiveMember>* members, QString* error,
-                 const QString& password) {
+                 const QString& password, const std::atomic<bool>* cancel) {
     members->clear();
     QStringList args{QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-ba"),
                      QStringLiteral("-sccUTF-8")};
     args << passwordArgs(password) << QStringLiteral("--") << archive;
-    const Run r = runArchiver(args);
+    RunOptions run;
+    run.cancel = cancel;
+    const Run r = runArchiver(args, run);
     if (r.exitCode != 0) {
         if (error)
-            *error = failure(r);
+            *error = r.cancelled ? QStringLiteral("已停止。") : failure(r);
         return false;
     }
     ArchiveMember cur;
@@ -234,7 +236,8 @@ QString sizeText(qint64 bytes)
 }
 
 ArchiveResult extractArchive(const QString& archive, const QString& targetDir, const QStringList& only,
-                             const QString& password, const ExtractLimits& limits) {
+                             const QString& password, const ExtractLimits& limits,
+                             const std::atomic<bool>* cancel) {
     ArchiveResult res;
     if (!QFileInfo(archive).isFile()) {
         res.message = QStringLiteral("压缩文件%1不存在！").arg(archive);
@@ -242,7 +245,8 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
     }
     QVector<ArchiveMember> members;
     QString err;
-    if (!listArchive(archive, &members, &err, password)) {
+    if (!listArchive(archive, &members, &err, password, cancel)) {
+        res.cancelled = cancel && cancel->load();
         res.message = err;
         return res;
     }
@@ -294,8 +298,14 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
     run.fileLimit = largest + 1;
     run.watchDir = scratch.path();
     run.watchLimit = total;
+    run.cancel = cancel;
     const Run r = runArchiver(args, run);
     res.exitCode = r.exitCode;
+    if (r.cancelled) {
+        res.cancelled = true;
+        res.message = QStringLiteral("已停止，未解压。");
+        return res;
+    }
     if (r.overrun || treeSize(scratch.path()) > total) {
         res.message = QStringLiteral("压缩文件解压时写出的数据超过了文件中列出的大小（%1），已停止，未解压！").arg(sizeText(total));
         return res;

@@ -40,16 +40,18 @@ QString archiverProgram();
 // true when a member path stays inside the folder it is extracted to.
 bool safeMemberPath(const QString& path);
 
-// The archive's members; false with *error set when the archiver fails or the listing is unreadable.
+// The archive's members; false with *error set when the archiver fails or the listing is
+// unreadable. When *cancel turns true the archiver is ended at once and false is returned.
 bool listArchive(const QString& archive, QVector<ArchiveMember>* members, QString* error,
-                 const QString& password = {});
+                 const QString& password = {}, const std::atomic<bool>* cancel = nullptr);
 
 // Extracts the archive (or only the named members) into targetDir, creating it. Nothing is
 // written to targetDir unless every member is safe and the archiver succeeded; existing files
-// of the same name are replaced.
+// of the same name are replaced. When *cancel turns true the archiver is ended at once, its
+// scratch folder removed and nothing written to targetDir (cancelled is set).
 ArchiveResult extractArchive(const QString& archive, const QString& targetDir,
                              const QStringList& only = {}, const QString& password = {},
-                             const ExtractLimits& limits = {});
+                             const ExtractLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
 
 // The size in the units a user reads (KB, MB, GB).
 QString sizeText(qint64 bytes);

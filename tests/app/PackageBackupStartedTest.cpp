@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
 #include "tests/support/WaitUntil.h"
+#include "transfer/Backup.h"
 #include "transfer/BackupWindow.h"
 #include "transfer/FileWork.h"
 #include "transfer/TForm18.h"
@@ -26,6 +27,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using vt::test::waitUntil;
@@ -50,6 +52,19 @@ int modeOf(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// A stand-in archiver: for the command `verb` it runs `body` (a part of the work) and then waits
+// as the real one would for minutes on a large history; any other command goes to the real 7zz.
+void writeSlowArchiver(const QString& path, const char* verb, const QString& body)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\nif [ \"$1\" = %1 ]; then\n%2  exec sleep 120\nfi\nexec 7zz \"$@\"\n")
+                .arg(QString::fromLatin1(verb), body)
+                .toUtf8());
+    f.close();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 int scratchFolders(const QString& folder)
@@ -95,6 +110,18 @@ protected:
         QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
         ASSERT_TRUE(waitUntil([] { return Form24 && Form24->isVisible(); }, 5000))
             << menu->isVisible() << " " << a->text().toStdString() << " rows " << Form1->ADOQuery1.recordCount();
+    }
+
+    // 退出 answered 是: how long closing the main window held the program, in ms.
+    qint64 quitTimed()
+    {
+        script.answer(vt::ui::Yes);
+        QElapsedTimer quit;
+        quit.start();
+        Form1->close();
+        const qint64 took = quit.elapsed();
+        EXPECT_TRUE(script.texts().contains(QStringLiteral("确定要退出程序吗？"))) << script.texts().join('|').toStdString();
+        return took;
     }
 
     int orders(const char* no)
@@ -165,19 +192,9 @@ TEST_F(PackageStarted, QuittingDuringABackupEndsTheArchiverAtOnce)
     QTemporaryDir tools;
     const QString started = tools.filePath("packing");
     const QString slow = tools.filePath("7zz");
-    {
-        // Packs as the real one would take minutes for: writes a part of the archive and waits.
-        QFile f(slow);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("#!/bin/sh\n"
-                 "if [ \"$1\" = a ]; then\n"
-                 "  while [ \"$1\" != -- ]; do shift; done; shift\n"
-                 "  printf 'half' > \"$1\"; : > '" + started + "'\n"
-                 "  exec sleep 120\n"
-                 "fi\n"
-                 "exec 7zz \"$@\"\n").toUtf8());
-    }
-    QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Writes a part of the archive and waits.
+    ASSERT_NO_FATAL_FAILURE(writeSlowArchiver(slow, "a", "  while [ \"$1\" != -- ]; do shift; done; shift\n"
+                                                        "  printf 'half' > \"$1\"; : > '" + started + "'\n"));
     qputenv("VANTREL_7ZZ", slow.toUtf8());
 
     QTemporaryDir target;
@@ -198,13 +215,7 @@ TEST_F(PackageStarted, QuittingDuringABackupEndsTheArchiverAtOnce)
     ASSERT_TRUE(packing) << script.texts().join('|').toStdString();
     ASSERT_TRUE(Form24->Busy());
 
-    script.answer(vt::ui::Yes);
-    QElapsedTimer quit;
-    quit.start();
-    Form1->close();
-    const qint64 took = quit.elapsed();
-    EXPECT_TRUE(script.texts().contains(QStringLiteral("确定要退出程序吗？"))) << script.texts().join('|').toStdString();
-    EXPECT_LT(took, 2000);
+    EXPECT_LT(quitTimed(), 2000);
     EXPECT_FALSE(Form24->Busy());
     // Nothing of the stopped backup stays; the earlier one is as it was.
     QFile f(older);
@@ -212,6 +223,55 @@ TEST_F(PackageStarted, QuittingDuringABackupEndsTheArchiverAtOnce)
     EXPECT_EQ(f.readAll(), QByteArray("earlier backup"));
     EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"ordk.de"});
     EXPECT_EQ(scratchFolders(pf.path()), 0);
+}
+
+// A quit while the archiver unpacks a backup to restore ends the archiver at once: no frozen
+// window, the program folder as it was, nothing of the unpacking left in it.
+TEST_F(PackageStarted, QuittingDuringARestoreEndsTheArchiverAtOnce)
+{
+    QTemporaryDir target;
+    const QString archive = target.filePath("ordk.de");
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive).ok);
+    // What a restore would take away: an order stored after the backup.
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("insert into shou (tid,订单号) values ('LATER','LATER')");
+    }
+    QTemporaryDir tools;
+    const QString started = tools.filePath("unpacking");
+    const QString slow = tools.filePath("7zz");
+    // Lists as the real one does; unpacks a part of a database, leaves its process id and waits.
+    ASSERT_NO_FATAL_FAILURE(writeSlowArchiver(slow, "x", "  for a in \"$@\"; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                                                        "  printf 'half' > \"$out/order.dba\"; echo $$ > '" + started + "'\n"));
+    qputenv("VANTREL_7ZZ", slow.toUtf8());
+
+    showAt1024x768();
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton45); // 数据恢复
+    ASSERT_TRUE(Form24 && Form24->isVisible()) << script.texts().join('|').toStdString();
+    type(Form24->Edit1, archive);
+    press(Form24->SpeedButton6); // 确定
+    const bool unpacking = waitUntil([&] { return QFileInfo(started).size() > 0; }, 20000);
+    qunsetenv("VANTREL_7ZZ");
+    ASSERT_TRUE(unpacking) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(Form24->Busy());
+    QFile pidFile(started);
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const pid_t archiver = pid_t(pidFile.readAll().trimmed().toInt());
+    ASSERT_GT(archiver, 0);
+
+    EXPECT_LT(quitTimed(), 2000);
+    EXPECT_FALSE(Form24->Busy());
+    EXPECT_NE(::kill(archiver, 0), 0) << "the archiver still runs";
+    // Nothing restored, nothing of the unpacking left.
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        EXPECT_EQ(c.scalar("select count(*) from shou where 订单号='LATER'").toInt(), 1);
+    }
+    EXPECT_EQ(scratchFolders(pf.path()), 0);
+    EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".replaced"}, QDir::AllEntries | QDir::Hidden).size(), 0);
 }
 
 namespace {

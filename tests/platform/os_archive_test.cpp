@@ -3,6 +3,7 @@
 #include "platform/os/Archive.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -122,28 +124,54 @@ TEST(Archive, CreatedArchivesAreTheOwnersAlone) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Cancelling ends an archiver that would run for minutes at once, and nothing of the new archive stays.
+// Cancelling ends an archiver that would run for minutes at once, packing or unpacking, and
+// nothing of the new archive or of the unpacking stays.
 TEST(Archive, CancelEndsTheArchiverAtOnce) {
     QTemporaryDir tmp;
     writeFile(tmp.filePath("src/order.dba"), "orders");
-    writeFile(tmp.filePath("slow7zz"), "#!/bin/sh\nwhile [ \"$1\" != -- ]; do shift; done; shift\nprintf half > \"$1\"\nexec sleep 120\n");
+    const QString archive = tmp.filePath("ordk.de");
+    ASSERT_EQ(run7zz({"a", "-bd", "-t7z", archive, "order.dba"}, tmp.filePath("src")), 0);
+    // Lists as the real one does; packs or unpacks a part and waits.
+    writeFile(tmp.filePath("slow7zz"), "#!/bin/sh\n"
+                                       "case \"$1\" in\n"
+                                       "l) exec 7zz \"$@\";;\n"
+                                       "x) for a in \"$@\"; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                                       "   printf half > \"$out/order.dba\"; exec sleep 120;;\n"
+                                       "esac\n"
+                                       "while [ \"$1\" != -- ]; do shift; done; shift\n"
+                                       "printf half > \"$1\"\n"
+                                       "exec sleep 120\n");
     QFile::setPermissions(tmp.filePath("slow7zz"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("VANTREL_7ZZ", tmp.filePath("slow7zz").toUtf8());
-    std::atomic<bool> cancel{false};
-    std::thread stopper([&] {
-        QThread::msleep(300);
-        cancel = true;
-    });
-    QElapsedTimer t;
-    t.start();
-    const ArchiveResult r = createArchive(tmp.filePath("out/ordk.de"), {"order.dba"}, tmp.filePath("src"), {}, 1, &cancel);
-    const qint64 took = t.elapsed();
-    stopper.join();
+    struct Case {
+        const char* name;
+        std::function<ArchiveResult(const std::atomic<bool>*)> run;
+    };
+    const Case cases[] = {
+        {"packing", [&](const std::atomic<bool>* c) { return createArchive(tmp.filePath("out/ordk.de"), {"order.dba"}, tmp.filePath("src"), {}, 1, c); }},
+        {"unpacking", [&](const std::atomic<bool>* c) { return extractArchive(archive, tmp.filePath("out/restored"), {}, {}, {}, c); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{false};
+        std::thread stopper([&] {
+            QThread::msleep(300);
+            cancel = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        const ArchiveResult r = c.run(&cancel);
+        const qint64 took = t.elapsed();
+        stopper.join();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_LT(took, 2000);
+        // No file at all under out/, the archiver's scratch folders included.
+        QDirIterator left(tmp.filePath("out"), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+        EXPECT_TRUE(QDir(tmp.filePath("out")).entryList({".extract-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
     qunsetenv("VANTREL_7ZZ");
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_LT(took, 2000);
-    EXPECT_TRUE(QDir(tmp.filePath("out")).isEmpty());
 }
 
 namespace {
