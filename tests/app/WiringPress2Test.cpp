@@ -1,0 +1,228 @@
+// More wiring that only a hand reaches, pressed through the windows of the program as it starts:
+// the order-entry window's province, city and district lists, and the order menu's e-waybill
+// entries picked from the menu a right click on a grid row opens.
+#include "StartedProgram.h"
+#include "download/Relay.h"
+#include "editing/TForm10.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/text/IniFile.h"
+#include "tests/support/FakeRelay.h"
+#include "tests/support/Hand.h"
+#include "waybill/TForm12.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace {
+
+class WiringPress2 : public vt::test::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        showAt1024x768();
+    }
+
+    void TearDown() override
+    {
+        deleteWindow(Form10);
+        StartedProgram::TearDown();
+    }
+};
+
+// ---- the order-entry window's region lists ----
+
+QStringList items(QComboBox* c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+// A province picked on the province panel the list's arrow opens fills the city list with that
+// province's cities; a city picked from its list fills the district list with its districts. A
+// later pick of another province or city gives the next list that one's names, not the old ones.
+TEST_F(WiringPress2, PickedProvinceAndCityFillTheCityAndDistrictLists)
+{
+    press(Form1->SpeedButton1);  // 订单处理
+    press(Form1->SpeedButton58); // 新增订单
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+
+    auto pickProvince = [](const char* label, const QString& province) {
+        openList(Form10->ComboBox1);
+        ASSERT_TRUE(Form10->Panel8->isVisible());
+        QToolButton* b = Form10->ProvinceLabel(QString::fromLatin1(label));
+        ASSERT_NE(b, nullptr);
+        press(b);
+        ASSERT_FALSE(Form10->Panel8->isVisible());
+        ASSERT_EQ(Form10->ComboBox1->currentText(), province);
+    };
+    // The drop-down of c opened; its rows as the seller sees them, the list closed again by a pick
+    // of `pick` (or by Escape when it is empty).
+    auto listOf = [](QComboBox* c, const QString& pick) {
+        openList(c);
+        const QStringList shown = items(c);
+        QAbstractItemView* v = c->view();
+        if (const int i = shown.indexOf(pick); i >= 0 && v->isVisible()) {
+            press(v->viewport(), v->visualRect(v->model()->index(i, c->modelColumn())).center());
+        } else if (v->isVisible()) {
+            QTest::keyClick(v->window()->windowHandle(), Qt::Key_Escape);
+            QApplication::processEvents();
+        }
+        return shown;
+    };
+
+    struct Step {
+        const char* label;   // the province's button on the panel
+        QString province;
+        QString city;        // picked from the city list
+        QStringList cities;  // among the city list
+        QString notCity;     // never in it
+        QStringList districts;
+        QString notDistrict;
+    } steps[] = {
+        {"Label56", "浙江省", "杭州市", {"杭州市", "宁波市"}, "南京市", {"西湖区", "上城区"}, "海曙区"},
+        {"Label56", "浙江省", "宁波市", {"杭州市", "宁波市"}, "南京市", {"海曙区"}, "西湖区"},
+        {"Label51", "江苏省", "南京市", {"南京市", "苏州市"}, "杭州市", {"玄武区"}, "海曙区"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.city.toStdString());
+        if (Form10->ComboBox1->currentText() != s.province)
+            ASSERT_NO_FATAL_FAILURE(pickProvince(s.label, s.province));
+        const QStringList cities = listOf(Form10->ComboBox2, s.city);
+        for (const QString& c : s.cities)
+            EXPECT_TRUE(cities.contains(c)) << cities.join(',').toStdString();
+        EXPECT_FALSE(cities.contains(s.notCity)) << cities.join(',').toStdString();
+        ASSERT_EQ(Form10->ComboBox2->currentText(), s.city);
+        const QStringList districts = listOf(Form10->ComboBox3, s.districts.first());
+        for (const QString& d : s.districts)
+            EXPECT_TRUE(districts.contains(d)) << districts.join(',').toStdString();
+        EXPECT_FALSE(districts.contains(s.notDistrict)) << districts.join(',').toStdString();
+        EXPECT_EQ(Form10->ComboBox3->currentText(), s.districts.first());
+    }
+}
+
+// ---- the order menu's e-waybill entries ----
+
+// Two unprinted orders without waybill numbers, the courier tabs 圆通快递 and 电子面单, and the
+// relay a fake.
+class WaybillMenu : public WiringPress2 {
+protected:
+    void prepareFolder() override
+    {
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::download::relayHttp().reset();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        for (const char* tid : {"W1", "W2"})
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                   "详细地址,地址,品名,数量) values (:id,:id,1,1,0,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
+                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
+                   {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        c.exec("update tuser set ver=1,sess='TOKEN-W',快递=''");
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", relay->host());
+    }
+
+    void SetUp() override
+    {
+        WiringPress2::SetUp();
+        if (HasFatalFailure())
+            return;
+        Form1->ServerBaseUrl = relay->base();
+        press(Form1->SpeedButton1); // 订单处理
+        Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+        Form1->ComboBox5->setCurrentIndex(0);
+        Form1->OpenGridTable();
+        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+    }
+
+    void TearDown() override
+    {
+        WiringPress2::TearDown();
+        vt::download::relayHttp().reset();
+    }
+
+    // The order menu opened by a right click on the grid's first row, and the entry `name` picked.
+    static void pickOrderMenuEntry(const QString& name)
+    {
+        QTableView* grid = Form1->DBGridEh1;
+        const QRect row = grid->visualRect(grid->model()->index(0, 1));
+        ASSERT_TRUE(row.isValid());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+        vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
+        QMenu* menu = Form1->PopupMenu2;
+        ASSERT_TRUE(menu->isVisible());
+        QAction* entry = Form1->OrderMenuAction(name);
+        ASSERT_NE(entry, nullptr) << name.toStdString();
+        pickFromMenu(menu, entry);
+        EXPECT_FALSE(menu->isVisible());
+    }
+
+    std::unique_ptr<vt::test::FakeRelay> relay;
+};
+
+// Each e-waybill entry of the order menu does what it says for the row under the mouse:
+// 获取电子面单号 asks the relay for the account and opens the get-number window; 取消电子面单号 and
+// 更新电子面单信息 tell the seller the order has no number yet.
+TEST_F(WaybillMenu, EWaybillEntriesOfTheOrderMenuAnswerThroughTheMenu)
+{
+    QTabBar* couriers = Form1->TabControl1;
+    const int tab = Form1->CourierTabs().indexOf(QStringLiteral("电子面单"));
+    ASSERT_GE(tab, 0);
+    press(couriers, couriers->tabRect(tab).center());
+    ASSERT_EQ(couriers->currentIndex(), tab);
+
+    struct Case {
+        const char* entry;
+        const char* caption;
+        std::function<void()> check;
+    } cases[] = {
+        {"N3", "获取电子面单号",
+         [this] {
+             EXPECT_EQ(relay->bodies("waybserch1.jsp").size(), 1) << relay->endpoints().join(',').toStdString();
+             ASSERT_NE(Form12, nullptr);
+             EXPECT_TRUE(Form12->isVisible()) << script.texts().join('|').toStdString();
+             if (Form12)
+                 Form12->hide();
+         }},
+        {"N10", "取消电子面单号",
+         [this] { EXPECT_TRUE(script.wasShown(QStringLiteral("尚未获取单号，无需取消！"))) << script.texts().join('|').toStdString(); }},
+        {"N12", "更新电子面单信息",
+         [this] { EXPECT_TRUE(script.wasShown(QStringLiteral("尚未获取单号，无需更新！"))) << script.texts().join('|').toStdString(); }},
+    };
+    relay->always("waybserch1.jsp", QStringLiteral("{\"cainiao_waybill_ii_search_response\":{}}"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ASSERT_EQ(Form1->OrderMenuAction(QString::fromLatin1(c.entry))->text(), QString::fromUtf8(c.caption));
+        ASSERT_FALSE(Form12 && Form12->isVisible());
+        script.clear();
+        relay->clear();
+        ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QString::fromLatin1(c.entry)));
+        c.check();
+    }
+}
+
+} // namespace
