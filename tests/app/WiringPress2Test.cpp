@@ -56,8 +56,8 @@ QStringList items(QComboBox* c)
 }
 
 // A province picked on the province panel the list's arrow opens fills the city list with that
-// province's cities; a city picked from its list fills the district list with its districts. A
-// later pick of another province or city gives the next list that one's names, not the old ones.
+// province's cities, as does a province typed into the box; a city picked from its list fills the
+// district list with its districts. A later province or city gives the next list its own names.
 TEST_F(WiringPress2, PickedProvinceAndCityFillTheCityAndDistrictLists)
 {
     press(Form1->SpeedButton1);  // 订单处理
@@ -89,7 +89,7 @@ TEST_F(WiringPress2, PickedProvinceAndCityFillTheCityAndDistrictLists)
     };
 
     struct Step {
-        const char* label;   // the province's button on the panel
+        const char* label;   // the province's button on the panel; none: the province typed
         QString province;
         QString city;        // picked from the city list
         QStringList cities;  // among the city list
@@ -99,12 +99,17 @@ TEST_F(WiringPress2, PickedProvinceAndCityFillTheCityAndDistrictLists)
     } steps[] = {
         {"Label56", "浙江省", "杭州市", {"杭州市", "宁波市"}, "南京市", {"西湖区", "上城区"}, "海曙区"},
         {"Label56", "浙江省", "宁波市", {"杭州市", "宁波市"}, "南京市", {"海曙区"}, "西湖区"},
-        {"Label51", "江苏省", "南京市", {"南京市", "苏州市"}, "杭州市", {"玄武区"}, "海曙区"},
+        {nullptr, "江苏省", "南京市", {"南京市", "苏州市"}, "杭州市", {"玄武区"}, "海曙区"},
+        {"Label56", "浙江省", "杭州市", {"杭州市", "宁波市"}, "南京市", {"西湖区", "上城区"}, "玄武区"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.city.toStdString());
-        if (Form10->ComboBox1->currentText() != s.province)
+        if (!s.label) {
+            vt::test::enter(Form10->ComboBox1, s.province);
+            ASSERT_EQ(Form10->ComboBox1->currentText(), s.province);
+        } else if (Form10->ComboBox1->currentText() != s.province) {
             ASSERT_NO_FATAL_FAILURE(pickProvince(s.label, s.province));
+        }
         const QStringList cities = listOf(Form10->ComboBox2, s.city);
         for (const QString& c : s.cities)
             EXPECT_TRUE(cities.contains(c)) << cities.join(',').toStdString();
