@@ -10,6 +10,7 @@
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"
+#include "download/TForm6.h"
 #include "waybill/TForm12.h"
 
 #include <QAbstractItemView>
@@ -17,8 +18,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -141,7 +144,9 @@ protected:
                    "详细地址,地址,品名,数量) values (:id,:id,1,1,0,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
                    "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
                    {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
-        c.exec("update tuser set ver=1,sess='TOKEN-W',快递=''");
+        c.exec("update tuser set ver=:v,type='',sess='TOKEN-W',快递='',姓名='王五',手机='13800000001',省='浙江省',"
+               "城市='杭州市',区县='西湖区',详址='文三路1号'",
+               {{":v", shopVersion}});
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         ini.writeInteger("sec", "count", 2);
         ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
@@ -187,6 +192,7 @@ protected:
     }
 
     std::unique_ptr<vt::test::FakeRelay> relay;
+    int shopVersion = 1;
 };
 
 // Each e-waybill entry of the order menu does what it says for the row under the mouse:
@@ -228,6 +234,73 @@ TEST_F(WaybillMenu, EWaybillEntriesOfTheOrderMenuAnswerThroughTheMenu)
         ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QString::fromLatin1(c.entry)));
         c.check();
     }
+}
+
+// The 电子面单 tab's template is 百世 on the e-order interface; the shop is offered the interface
+// choice of the grant window.
+class SavedBranch : public WaybillMenu {
+protected:
+    void prepareFolder() override
+    {
+        shopVersion = 0;
+        WaybillMenu::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update report set gname='百世',code='HTKY',numbo='KT',typtext1='ACC7',typtext2='PW7',typtext3='OLD1' "
+               "where name='电子面单'");
+    }
+
+    static void pressRadio(RadioGroup* g, const QString& caption)
+    {
+        const int i = g->indexOf(caption);
+        QRadioButton* b = nullptr;
+        for (QRadioButton* r : g->box->findChildren<QRadioButton*>())
+            if (r->text() == caption)
+                b = r;
+        ASSERT_TRUE(i >= 0 && b) << caption.toStdString();
+        press(b, QPoint(6, b->height() / 2)); // on its dot: a wide button's middle is past its text
+        ASSERT_EQ(g->itemIndex(), i) << caption.toStdString();
+    }
+};
+
+// A branch saved with 在线申请 in the grant window (快递自有接口, 百世) is the branch the next quota
+// request of 获取电子面单号 carries: the template list was read again after the save.
+TEST_F(SavedBranch, BranchSavedInTheGrantWindowReachesTheNextQuotaRequest)
+{
+    QTabBar* couriers = Form1->TabControl1;
+    const int tab = Form1->CourierTabs().indexOf(QStringLiteral("电子面单"));
+    ASSERT_GE(tab, 0);
+    press(couriers, couriers->tabRect(tab).center());
+    ASSERT_EQ(couriers->currentIndex(), tab);
+
+    bool saved = false;
+    script.onModal("TForm6", [&](QDialog* d) {
+        [&] {
+            ASSERT_TRUE(Form6->RadioGroup2->box->isVisible());
+            ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup2, QStringLiteral("快递自有接口")));
+            ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup3, QStringLiteral("百世")));
+            ASSERT_TRUE(Form6->Edit9->isVisible());
+            vt::test::enter(Form6->Edit9, QStringLiteral("B123"));
+            ASSERT_EQ(Form6->Edit9->text(), QStringLiteral("B123"));
+            press(Form6->SpeedButton1); // 在线申请
+            saved = true;
+        }();
+        return d->result();
+    });
+    press(Form1->SpeedButton2); // 基础设置
+    press(Form1->SpeedButton7); // 获取授权
+    ASSERT_TRUE(saved) << script.texts().join('|').toStdString();
+    ASSERT_FALSE(script.texts().contains(QStringLiteral("快递网点必须录入！")));
+
+    press(Form1->SpeedButton1); // 订单处理
+    relay->clear();
+    ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("N3")));
+    QStringList bodies;
+    for (const vt::test::HttpRequest& r : relay->requests())
+        bodies << QString::fromUtf8(QByteArray::fromPercentEncoding(r.body));
+    const QString all = bodies.join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("B123"))) << all.toStdString() << script.texts().join('|').toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("OLD1"))) << all.toStdString();
 }
 
 } // namespace
