@@ -295,12 +295,15 @@ TEST_F(SavedBranch, BranchSavedInTheGrantWindowReachesTheNextQuotaRequest)
     press(Form1->SpeedButton1); // 订单处理
     relay->clear();
     ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("N3")));
-    QStringList bodies;
+    QStringList quota; // the e-order quota requests, decoded
     for (const vt::test::HttpRequest& r : relay->requests())
-        bodies << QString::fromUtf8(QByteArray::fromPercentEncoding(r.body));
-    const QString all = bodies.join('\n');
-    EXPECT_TRUE(all.contains(QStringLiteral("B123"))) << all.toStdString() << script.texts().join('|').toStdString();
-    EXPECT_FALSE(all.contains(QStringLiteral("OLD1"))) << all.toStdString();
+        if (r.body.contains("RequestType=1127"))
+            quota << QString::fromUtf8(QByteArray::fromPercentEncoding(r.body));
+    ASSERT_FALSE(quota.isEmpty()) << relay->endpoints().join(',').toStdString() << script.texts().join('|').toStdString();
+    for (const QString& q : quota) {
+        EXPECT_TRUE(q.contains(QStringLiteral("'StationCode':'B123'"))) << q.toStdString();
+        EXPECT_TRUE(q.contains(QStringLiteral("'CustomerName':'ACC7'"))) << q.toStdString();
+    }
 }
 
 } // namespace
