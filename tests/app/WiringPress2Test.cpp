@@ -261,48 +261,76 @@ protected:
         press(b, QPoint(6, b->height() / 2)); // on its dot: a wide button's middle is past its text
         ASSERT_EQ(g->itemIndex(), i) << caption.toStdString();
     }
+
+    // Opens the grant window with 获取授权 and, on 快递自有接口 and 百世, applies online with the
+    // branch; with an account, then confirms the code the application gave with that account.
+    void applyInGrantWindow(const QString& branch, const QString& account = QString())
+    {
+        QTabBar* couriers = Form1->TabControl1;
+        const int tab = Form1->CourierTabs().indexOf(QStringLiteral("电子面单"));
+        ASSERT_GE(tab, 0);
+        press(couriers, couriers->tabRect(tab).center());
+        ASSERT_EQ(couriers->currentIndex(), tab);
+        bool done = false;
+        script.onModal("TForm6", [&](QDialog* d) {
+            [&] {
+                ASSERT_TRUE(Form6->RadioGroup2->box->isVisible());
+                ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup2, QStringLiteral("快递自有接口")));
+                ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup3, QStringLiteral("百世")));
+                ASSERT_TRUE(Form6->Edit9->isVisible());
+                vt::test::enter(Form6->Edit9, branch);
+                ASSERT_EQ(Form6->Edit9->text(), branch);
+                press(Form6->SpeedButton1); // 在线申请
+                ASSERT_FALSE(Form6->Edit2->text().isEmpty()) << script.texts().join('|').toStdString();
+                if (!account.isNull()) {
+                    vt::test::enter(Form6->Edit7, account);
+                    vt::test::enter(Form6->Edit8, QStringLiteral("PW9"));
+                    press(Form6->SpeedButton4); // 确定
+                    ASSERT_TRUE(script.texts().contains(QStringLiteral("授权成功！"))) << script.texts().join('|').toStdString();
+                }
+                done = true;
+            }();
+            return d->result();
+        });
+        press(Form1->SpeedButton2); // 基础设置
+        press(Form1->SpeedButton7); // 获取授权
+        ASSERT_TRUE(done) << script.texts().join('|').toStdString();
+        press(Form1->SpeedButton1); // 订单处理
+    }
+
+    // The e-order quota requests that 获取电子面单号 on the order menu sends, decoded.
+    QStringList quotaRequests()
+    {
+        relay->clear();
+        pickOrderMenuEntry(QStringLiteral("N3"));
+        QStringList quota;
+        for (const vt::test::HttpRequest& r : relay->requests())
+            if (r.body.contains("RequestType=1127"))
+                quota << QString::fromUtf8(QByteArray::fromPercentEncoding(r.body));
+        EXPECT_FALSE(quota.isEmpty()) << relay->endpoints().join(',').toStdString() << script.texts().join('|').toStdString();
+        return quota;
+    }
 };
 
 // A branch saved with 在线申请 in the grant window (快递自有接口, 百世) is the branch the next quota
 // request of 获取电子面单号 carries: the template list was read again after the save.
 TEST_F(SavedBranch, BranchSavedInTheGrantWindowReachesTheNextQuotaRequest)
 {
-    QTabBar* couriers = Form1->TabControl1;
-    const int tab = Form1->CourierTabs().indexOf(QStringLiteral("电子面单"));
-    ASSERT_GE(tab, 0);
-    press(couriers, couriers->tabRect(tab).center());
-    ASSERT_EQ(couriers->currentIndex(), tab);
-
-    bool saved = false;
-    script.onModal("TForm6", [&](QDialog* d) {
-        [&] {
-            ASSERT_TRUE(Form6->RadioGroup2->box->isVisible());
-            ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup2, QStringLiteral("快递自有接口")));
-            ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup3, QStringLiteral("百世")));
-            ASSERT_TRUE(Form6->Edit9->isVisible());
-            vt::test::enter(Form6->Edit9, QStringLiteral("B123"));
-            ASSERT_EQ(Form6->Edit9->text(), QStringLiteral("B123"));
-            press(Form6->SpeedButton1); // 在线申请
-            saved = true;
-        }();
-        return d->result();
-    });
-    press(Form1->SpeedButton2); // 基础设置
-    press(Form1->SpeedButton7); // 获取授权
-    ASSERT_TRUE(saved) << script.texts().join('|').toStdString();
-    ASSERT_FALSE(script.texts().contains(QStringLiteral("快递网点必须录入！")));
-
-    press(Form1->SpeedButton1); // 订单处理
-    relay->clear();
-    ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("N3")));
-    QStringList quota; // the e-order quota requests, decoded
-    for (const vt::test::HttpRequest& r : relay->requests())
-        if (r.body.contains("RequestType=1127"))
-            quota << QString::fromUtf8(QByteArray::fromPercentEncoding(r.body));
-    ASSERT_FALSE(quota.isEmpty()) << relay->endpoints().join(',').toStdString() << script.texts().join('|').toStdString();
-    for (const QString& q : quota) {
+    ASSERT_NO_FATAL_FAILURE(applyInGrantWindow(QStringLiteral("B123")));
+    for (const QString& q : quotaRequests()) {
         EXPECT_TRUE(q.contains(QStringLiteral("'StationCode':'B123'"))) << q.toStdString();
         EXPECT_TRUE(q.contains(QStringLiteral("'CustomerName':'ACC7'"))) << q.toStdString();
+    }
+}
+
+// The account confirmed with 确定 after the application is the account the next quota request
+// carries.
+TEST_F(SavedBranch, AccountConfirmedInTheGrantWindowReachesTheNextQuotaRequest)
+{
+    ASSERT_NO_FATAL_FAILURE(applyInGrantWindow(QStringLiteral("B124"), QStringLiteral("ACC9")));
+    for (const QString& q : quotaRequests()) {
+        EXPECT_TRUE(q.contains(QStringLiteral("'CustomerName':'ACC9','CustomerPwd':'PW9'"))) << q.toStdString();
+        EXPECT_TRUE(q.contains(QStringLiteral("'StationCode':'B124'"))) << q.toStdString();
     }
 }
 
