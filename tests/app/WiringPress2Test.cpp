@@ -298,6 +298,35 @@ protected:
         press(Form1->SpeedButton1); // 订单处理
     }
 
+    // Opens the grant window with 获取授权 and confirms the gateway code `code` for 百世 on
+    // 非淘菜鸟接口; the gateway grants it.
+    void confirmGatewayGrant(const QString& code)
+    {
+        QTabBar* couriers = Form1->TabControl1;
+        const int tab = Form1->CourierTabs().indexOf(QStringLiteral("电子面单"));
+        ASSERT_GE(tab, 0);
+        press(couriers, couriers->tabRect(tab).center());
+        relay->server().queue("/gateway/link.do",
+                              vt::test::HttpReply::bytes("{\"success\":true}", "application/json"));
+        bool done = false;
+        script.onModal("TForm6", [&](QDialog* d) {
+            [&] {
+                ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup2, QStringLiteral("非淘菜鸟接口")));
+                ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup3, QStringLiteral("百世")));
+                vt::test::enter(Form6->Edit2, code);
+                ASSERT_EQ(Form6->Edit2->text(), code);
+                press(Form6->SpeedButton4); // 确定
+                done = true;
+            }();
+            return d->result();
+        });
+        press(Form1->SpeedButton2); // 基础设置
+        press(Form1->SpeedButton7); // 获取授权
+        ASSERT_TRUE(done) << script.texts().join('|').toStdString();
+        ASSERT_TRUE(script.texts().contains(QStringLiteral("授权成功！"))) << script.texts().join('|').toStdString();
+        press(Form1->SpeedButton1); // 订单处理
+    }
+
     // The e-order quota requests that 获取电子面单号 on the order menu sends, decoded.
     QStringList quotaRequests()
     {
@@ -307,7 +336,6 @@ protected:
         for (const vt::test::HttpRequest& r : relay->requests())
             if (r.body.contains("RequestType=1127"))
                 quota << QString::fromUtf8(QByteArray::fromPercentEncoding(r.body));
-        EXPECT_FALSE(quota.isEmpty()) << relay->endpoints().join(',').toStdString() << script.texts().join('|').toStdString();
         return quota;
     }
 };
@@ -317,7 +345,9 @@ protected:
 TEST_F(SavedBranch, BranchSavedInTheGrantWindowReachesTheNextQuotaRequest)
 {
     ASSERT_NO_FATAL_FAILURE(applyInGrantWindow(QStringLiteral("B123")));
-    for (const QString& q : quotaRequests()) {
+    const QStringList quota = quotaRequests();
+    ASSERT_FALSE(quota.isEmpty()) << relay->endpoints().join(',').toStdString() << script.texts().join('|').toStdString();
+    for (const QString& q : quota) {
         EXPECT_TRUE(q.contains(QStringLiteral("'StationCode':'B123'"))) << q.toStdString();
         EXPECT_TRUE(q.contains(QStringLiteral("'CustomerName':'ACC7'"))) << q.toStdString();
     }
@@ -328,10 +358,27 @@ TEST_F(SavedBranch, BranchSavedInTheGrantWindowReachesTheNextQuotaRequest)
 TEST_F(SavedBranch, AccountConfirmedInTheGrantWindowReachesTheNextQuotaRequest)
 {
     ASSERT_NO_FATAL_FAILURE(applyInGrantWindow(QStringLiteral("B124"), QStringLiteral("ACC9")));
-    for (const QString& q : quotaRequests()) {
+    const QStringList quota = quotaRequests();
+    ASSERT_FALSE(quota.isEmpty()) << relay->endpoints().join(',').toStdString() << script.texts().join('|').toStdString();
+    for (const QString& q : quota) {
         EXPECT_TRUE(q.contains(QStringLiteral("'CustomerName':'ACC9','CustomerPwd':'PW9'"))) << q.toStdString();
         EXPECT_TRUE(q.contains(QStringLiteral("'StationCode':'B124'"))) << q.toStdString();
     }
+}
+
+// After a gateway grant confirmed in the grant window, 获取电子面单号 asks the gateway for the
+// subscription with the new code instead of the e-order service for a quota.
+TEST_F(SavedBranch, GatewayGrantConfirmedMovesTheNextQueryToTheGateway)
+{
+    ASSERT_NO_FATAL_FAILURE(confirmGatewayGrant(QStringLiteral("GWCODE1")));
+    EXPECT_TRUE(quotaRequests().isEmpty());
+    QStringList gateway;
+    for (const vt::test::HttpRequest& r : relay->requests())
+        if (r.path == "/gateway/link.do")
+            gateway << QString::fromUtf8(QByteArray::fromPercentEncoding(r.body));
+    ASSERT_FALSE(gateway.isEmpty()) << relay->endpoints().join(',').toStdString() << script.texts().join('|').toStdString();
+    EXPECT_TRUE(gateway.first().contains(QStringLiteral("logistic_provider_id=GWCODE1"))) << gateway.first().toStdString();
+    EXPECT_TRUE(gateway.first().contains(QStringLiteral("msg_type=TMS_WAYBILL_SUBSCRIPTION_QUERY"))) << gateway.first().toStdString();
 }
 
 } // namespace
