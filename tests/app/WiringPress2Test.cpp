@@ -1,6 +1,7 @@
 // More wiring that only a hand reaches, pressed through the windows of the program as it starts:
 // the order-entry window's province, city and district lists, and the order menu's e-waybill
-// entries picked from the menu a right click on a grid row opens.
+// entries picked from the menu a right click on a grid row opens; a branch, an account or a grant
+// saved in the grant window reaching the next query of 获取电子面单号.
 #include "StartedProgram.h"
 #include "download/Relay.h"
 #include "editing/TForm10.h"
