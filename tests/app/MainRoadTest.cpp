@@ -127,12 +127,7 @@ protected:
                    "快递='ZTO',sesst='P1',seller_id='7'",
                    {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
         }
-        vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeInteger("sec", "count", 2);
-        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
-        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", relay->host());
+        writeCourierTabsAndHosts(pf.file("vsxut.dba"), relay->host());
     }
 
     void SetUp() override

@@ -152,6 +152,17 @@ public:
 
 protected:
 
+    // Two courier tabs (圆通快递 and 电子面单) and every peer host pointed at one fake relay.
+    static void writeCourierTabsAndHosts(const QString& settingsFile, const QString& host)
+    {
+        vt::text::IniFile ini(settingsFile);
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", host);
+    }
+
     // The main window shown as a 1024 x 768 screen holds it, whatever the start made of it.
     static void showAt1024x768()
     {

@@ -148,12 +148,7 @@ protected:
         c.exec("update tuser set ver=:v,type='',sess='TOKEN-W',快递='',姓名='王五',手机='13800000001',省='浙江省',"
                "城市='杭州市',区县='西湖区',详址='文三路1号'",
                {{":v", shopVersion}});
-        vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeInteger("sec", "count", 2);
-        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
-        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", relay->host());
+        writeCourierTabsAndHosts(pf.file("vsxut.dba"), relay->host());
     }
 
     void SetUp() override

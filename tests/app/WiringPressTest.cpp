@@ -426,12 +426,7 @@ protected:
             ASSERT_TRUE(c.open(pf.file("order.dba")));
             c.exec("update tuser set ver=1,sess='TOKEN-N',快递=''");
         }
-        vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeInteger("sec", "count", 2);
-        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
-        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", relay->host());
+        writeCourierTabsAndHosts(pf.file("vsxut.dba"), relay->host());
     }
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 // 打印 in the preview of the program as it starts, through a cups-pdf queue of the test's own:
 // the printer it opens on and the pages it gives, against 快递单打印 of the same order.
 #include "tests/app/StartedProgram.h"
+#include "tests/support/Hand.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"
 
@@ -138,7 +139,7 @@ protected:
             return;
         showAt1024x768();
         Form1->CheckBox48->setChecked(false);
-        Form1->SpeedButton22->click();
+        vt::test::press(Form1->SpeedButton22); // 查询
         ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
         Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(0, 1));
         ASSERT_EQ(Form1->SelectedCourierCaption(), QStringLiteral("圆通快递"));

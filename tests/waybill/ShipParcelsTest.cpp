@@ -2,6 +2,7 @@
 // from the order menu of the started program (its requests: WaybillPeersTest).
 #include "waybill/ShipParcels.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
 #include "orderlist/OrderGridModel.h"
@@ -90,7 +91,7 @@ TEST_F(ParcelChooser, OpensWithTheOrdersParcelCount)
 {
     showAt1024x768();
     Form1->CheckBox48->setChecked(false);
-    Form1->SpeedButton22->click();
+    vt::test::press(Form1->SpeedButton22); // 查询
     ASSERT_EQ(Form1->MemTableEh1->recordCount(), 3);
     for (const auto& [tid, count] : {std::pair{"W1", "3"}, std::pair{"W3", "12"}, std::pair{"W2", "0"}}) {
         chooseParcels(QString::fromLatin1(tid));
