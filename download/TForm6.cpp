@@ -190,6 +190,9 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     ComboBox1 = provinceBox;
     ComboBox2 = cityBox;
     ComboBox3 = districtBox;
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
     for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3}) {
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
@@ -236,6 +239,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     RadioGroup2->setItemIndex(0);
     RadioGroup1->setItemIndex(0);
     RadioGroup3->setItemIndex(0);
+    RadioGroup1->onClick = [this] { RadioGroup1Click(); };
     RadioGroup2->onClick = [this] { RadioGroup2Click(); };
     RadioGroup3->onClick = [this] { RadioGroup3Click(); };
     RadioGroup4->onClick = [this] { RadioGroup4Click(); };
@@ -291,6 +295,23 @@ void TForm6::OfferInterfaces()
     SpeedButton9->setVisible(!platformShop);
     if (platformShop && RadioGroup2->itemIndex() != 0)
         RadioGroup2->setItemIndex(0);
+    ShowCopyLinks();
+}
+
+void TForm6::ShowCopyLinks()
+{
+    const bool outside = RadioGroup1->itemIndex() == 1 || RadioGroup2->itemIndex() != 0;
+    for (QToolButton* b : {SpeedButton12, SpeedButton13, SpeedButton11})
+        b->setVisible(outside);
+}
+
+void TForm6::RadioGroup1Click()
+{
+    ShowCopyLinks();
+    if (RadioGroup1->itemIndex() == 1 || RadioGroup2->itemIndex() != 0)
+        Panel5->show();
+    else
+        CppWebBrowser1->navigate(QStringLiteral("about:blank"));
 }
 
 bool TForm6::eventFilter(QObject* watched, QEvent* e)

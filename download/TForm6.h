@@ -155,6 +155,10 @@ public:
     void city();
     // The districts of the city box's city; the first is selected; the picker hides.
     void area();
+    // The browser choice: the copy-link buttons of the steps show when a page opens in the
+    // default browser or the interface is not the platform's.
+    void RadioGroup1Click();
+    void ShowCopyLinks();
     void RadioGroup2Click();
     void RadioGroup3Click();
     void RadioGroup4Click();

@@ -114,9 +114,11 @@ TForm8::TForm8(QWidget* owner)
     SpeedButton4->setToolTip(QStringLiteral("关闭"));
     SpeedButton4->setMouseTracking(true);
     SpeedButton5 = new QToolButton(this);
+    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
     SpeedButton5->setIcon(closePicture(true));
     SpeedButton5->hide();
     SpeedButton6 = new QToolButton(this);
+    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
     SpeedButton6->setIcon(closePicture(false));
     SpeedButton6->hide();
     SpeedButton4->setIcon(SpeedButton6->icon());

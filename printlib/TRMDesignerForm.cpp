@@ -130,9 +130,11 @@ TRMDesignerForm::TRMDesignerForm(ReportModule& module, QWidget* parent)
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setIconSize(QSize(22, 22));
     SpeedButton3 = new QToolButton;
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
     SpeedButton3->setIcon(closeGlyph(true));
     SpeedButton3->hide();
     SpeedButton6 = new QToolButton;
+    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
     SpeedButton6->setIcon(closeGlyph(false));
     SpeedButton6->hide();
     SpeedButton1->setIcon(SpeedButton6->icon());

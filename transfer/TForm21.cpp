@@ -25,8 +25,10 @@ TForm21::TForm21(QWidget* owner) : QDialog(owner)
     top->addWidget(new QLabel(QStringLiteral("如有必要请调整对应关系："), this));
     auto* pair = new QHBoxLayout;
     ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox2 = new QComboBox(this);
     ComboBox3 = new QComboBox(this);
+    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
     ComboBox3->hide();
     ComboBox2->addItems(vt::transfer::mappingDisplayNames());
     ComboBox3->addItems(vt::transfer::mappingColumns());

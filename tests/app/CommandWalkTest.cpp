@@ -1,7 +1,33 @@
-// Every button and menu entry of the main window, its pages, the order grid's popup menus and the
-// courier tabs' menus, walked after a normal start-up: each one is bound to a command, or is listed
-// here with the reason it needs none.
+// Every button, check box, radio button, menu entry and list of every window the program can
+// open, walked after a normal start-up: each window opened by the press that opens it where the
+// started program reaches it, else made as the program makes it. Each control has a receiver that
+// our code connected (Qt's own connections do not count), or is listed with the reason it needs
+// none.
 #include "app/TForm1.h"
+#include "app/TForm17.h"
+#include "app/TForm22.h"
+#include "download/TForm19.h"
+#include "download/TForm6.h"
+#include "download/TForm9.h"
+#include "download/TFormqr.h"
+#include "editing/TForm10.h"
+#include "editing/TForm8.h"
+#include "orderlist/NewAccountPassword.h"
+#include "platform/db/Database.h"
+#include "platform/report/DesignerPageSetup.h"
+#include "platform/report/PreviewWindow.h"
+#include "platform/text/DateText.h"
+#include "printing/CloudPreview.h"
+#include "printing/TForm4.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
+#include "orderlist/SettingsPage.h"
+#include "orderlist/OrderGridModel.h"
+#include "transfer/BackupWindow.h"
+#include "transfer/TForm18.h"
+#include "transfer/TForm20.h"
+#include "transfer/TForm21.h"
 #include "app/Windows.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
@@ -32,8 +58,13 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
+#include <QTimer>
+#include <functional>
+#include <map>
 #include <set>
 
 namespace {
@@ -120,8 +151,42 @@ bool insideQtWidget(const QObject* o)
     return false;
 }
 
+// Our own composite controls connect their buttons themselves and pass a press on as their own
+// event: such a button counts as bound only when that event reaches a receiver of ours. The
+// composite, by class name (the library's classes are not linked here), and its event.
+struct Composite {
+    const char* className;
+    const char* signal;
+};
+constexpr Composite kComposites[] = {
+    {"vt::orderlist::RadioGroup", "itemIndexChanged(int)"},
+    {"vt::printlib::UpDown", "changingEx(int)"},
+};
+
+// -1: not a button of a composite; else whether the composite's event is bound.
+int compositeBound(const QAbstractButton* b)
+{
+    // The authorisation window's groups pass a press on to a handler they hold.
+    if (b->group())
+        if (auto* g = dynamic_cast<const RadioGroup*>(b->group()->parent()))
+            return g->onClick ? 1 : 0;
+    const QObject* holders[] = {b->parentWidget(), b->group() ? b->group()->parent() : nullptr};
+    for (const QObject* o : holders) {
+        if (!o)
+            continue;
+        for (const Composite& c : kComposites)
+            if (QLatin1String(o->metaObject()->className()) == QLatin1String(c.className)) {
+                const int i = o->metaObject()->indexOfSignal(c.signal);
+                return i >= 0 && SignalPeek::receivers(o, o->metaObject()->method(i)) > 0 ? 1 : 0;
+            }
+    }
+    return -1;
+}
+
 bool buttonBound(const QAbstractButton* b)
 {
+    if (const int composite = compositeBound(b); composite >= 0)
+        return composite > 0;
     if (connected(b, &QAbstractButton::clicked) || connected(b, &QAbstractButton::pressed)
         || connected(b, &QAbstractButton::released) || connected(b, &QAbstractButton::toggled))
         return true;
@@ -160,68 +225,6 @@ bool comboBound(const QComboBox* c)
         if (m->method(i).methodType() == QMetaMethod::Signal && SignalPeek::receivers(c, m->method(i)) > 0)
             return true;
     return false;
-}
-
-class CommandWalk : public vt::test::StartedProgram {};
-
-// Controls that carry no command of their own, with the reason.
-const QMap<QString, QString>& exceptions()
-{
-    static const QMap<QString, QString> list = {
-        {"CheckBox5", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox6", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox7", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox8", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox9", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox10", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox11", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox12", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox13", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox14", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox15", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox16", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox17", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox18", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox19", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox20", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox21", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox22", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox23", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox24", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox25", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox26", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox27", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox28", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox29", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox30", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox31", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox32", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox33", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox34", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox35", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox36", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox37", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox38", "province filter box, read through ProvinceBoxes when the list is built"},
-        {"CheckBox47", "setting: merge after download, read by the merge worker"},
-        {"CheckBox49", "merge option, read by the merge"},
-        {"CheckBox50", "province filter box 其它, read when the list is built"},
-        {"RadioGroup2Exact", "history search mode, read when 查询 runs"},
-        {"ComboBox6", "field of the field filter, read by 查询 and when the value list drops down"},
-        {"ComboBox8", "comparison of the number panel, read by its 确定"},
-        {"ComboBox9", "second comparison of the number panel, read by its 确定"},
-        {"ComboBox10", "saved 到达省份 choices, read when the value list drops down"},
-        {"ComboBox22", "saved 抵达区域 choices, read when the value list drops down"},
-        {"ComboBox11", "history start hour, read when 查询 runs"},
-        {"ComboBox13", "history start minute, read when 查询 runs"},
-        {"ComboBox14", "history end hour, read when 查询 runs"},
-        {"ComboBox15", "history end minute, read when 查询 runs"},
-        {"ComboBox17", "history search category, read when 查询 runs"},
-        {"ComboBox20", "comparison of the history number panel, read by its 确定"},
-        {"ComboBox21", "second comparison of the history number panel, read by its 确定"},
-        {"QComboBox \"\" in Form7", "order-details remark, read when the details are saved"},
-        {"RadioGroup2Fuzzy", "history search mode, read when 查询 runs"},
-    };
-    return list;
 }
 
 // The walk counts only our connections: every place Qt connects a control's signal itself
@@ -273,59 +276,400 @@ TEST(CommandWalkCount, QtsOwnConnectionsAreNotOurs)
     EXPECT_TRUE(comboBound(combo));
 }
 
-TEST_F(CommandWalk, EveryButtonMenuEntryAndListIsBound)
+// ---- every window ----
+
+// The window a control belongs to: its nearest ancestor that is a window and no pop-up menu;
+// none for a control of a menu made without a parent.
+const QWidget* ownerWindow(const QObject* o)
 {
-    ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
-    ASSERT_NE(Form1, nullptr);
+    for (const QObject* p = o; p; p = p->parent())
+        if (auto* w = qobject_cast<const QWidget*>(p); w && w->isWindow() && !qobject_cast<const QMenu*>(w))
+            return w;
+    return nullptr;
+}
 
-    // The main window's own children, plus popup menus created without a parent but owned by it.
-    QList<QObject*> roots{Form1};
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* m = qobject_cast<QMenu*>(w); m && !m->parent())
-            roots << m;
+QString windowName(const QWidget* w)
+{
+    if (auto* m = qobject_cast<const QMenu*>(w))
+        return QStringLiteral("menu ") + (m->objectName().isEmpty() ? m->title() : m->objectName());
+    return QString::fromLatin1(w->metaObject()->className());
+}
 
-    std::set<QString> unbound;
-    std::set<QString> seen;
+// The controls of the walked windows, each named "window/control".
+struct Walk {
+    std::set<QString> unbound, seen, windows;
+    std::set<const QObject*> visited, roots;
     int buttons = 0, actions = 0, combos = 0;
-    for (QObject* root : roots) {
-        for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
-            if (insideQtWidget(b))
-                continue;
-            ++buttons;
-            seen.insert(describe(b));
-            if (!buttonBound(b))
-                unbound.insert(describe(b));
+
+    // The window's own controls and those of the menus made without a parent that its buttons
+    // open; a window inside it is walked as its own.
+    void sweep(QWidget* window)
+    {
+        const QString name = windowName(window);
+        windows.insert(name);
+        QList<QObject*> tops{window};
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            QMenu* m = nullptr;
+            if (auto* t = qobject_cast<QToolButton*>(b))
+                m = t->menu();
+            else if (auto* p = qobject_cast<QPushButton*>(b))
+                m = p->menu();
+            if (m && !m->parent() && ownerWindow(b) == window)
+                tops << m;
         }
-        for (QAction* a : root->findChildren<QAction*>()) {
-            if (a->isSeparator() || a->menu() || insideQtWidget(a))
-                continue;
-            if (a->associatedObjects().isEmpty() && !qobject_cast<QMenu*>(a->parent()))
-                continue; // an action shown nowhere is not an entry
-            ++actions;
-            seen.insert(describe(a));
-            if (!actionBound(a))
-                unbound.insert(describe(a));
-        }
-        for (QComboBox* c : root->findChildren<QComboBox*>()) {
-            if (insideQtWidget(c))
-                continue;
-            ++combos;
-            seen.insert(describe(c));
-            if (!comboBound(c))
-                unbound.insert(describe(c));
+        auto mine = [&](const QObject* o) {
+            const QWidget* owner = ownerWindow(o);
+            return (owner == window || !owner) && !insideQtWidget(o) && visited.insert(o).second;
+        };
+        auto note = [&](const QObject* o, bool bound) {
+            const QString control = name + QLatin1Char('/') + describe(o);
+            seen.insert(control);
+            if (!bound)
+                unbound.insert(control);
+        };
+        for (QObject* root : tops) {
+            roots.insert(root);
+            for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+                if (mine(b)) {
+                    ++buttons;
+                    note(b, buttonBound(b));
+                }
+            for (QAction* a : root->findChildren<QAction*>()) {
+                if (a->isSeparator() || a->menu() || qobject_cast<QWidgetAction*>(a))
+                    continue; // a tool bar's widget is walked as itself
+                if (a->associatedObjects().isEmpty() && !qobject_cast<QMenu*>(a->parent()))
+                    continue; // an action shown nowhere is not an entry
+                if (mine(a)) {
+                    ++actions;
+                    note(a, actionBound(a));
+                }
+            }
+            for (QComboBox* c : root->findChildren<QComboBox*>())
+                if (mine(c)) {
+                    ++combos;
+                    note(c, comboBound(c));
+                }
         }
     }
-    EXPECT_GT(buttons, 50);
-    EXPECT_GT(actions, 10);
-    EXPECT_GT(combos, 5);
+};
+
+// Controls that carry no command of their own, with the reason; named "window/control".
+const QMap<QString, QString>& exceptions()
+{
+    static const QString province = QStringLiteral("province filter box, read through ProvinceBoxes when the list is built");
+    static const QMap<QString, QString> list = [] {
+        QMap<QString, QString> l = {
+            {"TForm1/CheckBox47", "setting: merge after download, read by the merge worker"},
+            {"TForm1/CheckBox49", "merge option, read by the merge"},
+            {"TForm1/CheckBox50", "province filter box 其它, read when the list is built"},
+            {"TForm1/QRadioButton \"包含\" in RadioGroup3", "include or exclude of the province panel, read by its 确定"},
+            {"TForm1/QRadioButton \"不含\" in RadioGroup3", "include or exclude of the province panel, read by its 确定"},
+            {"TForm1/RadioGroup2Exact", "history search mode, read when 查询 runs"},
+            {"TForm1/RadioGroup2Fuzzy", "history search mode, read when 查询 runs"},
+            {"TForm1/ComboBox6", "field of the field filter, read by 查询 and when the value list drops down"},
+            {"TForm1/ComboBox8", "comparison of the number panel, read by its 确定"},
+            {"TForm1/ComboBox9", "second comparison of the number panel, read by its 确定"},
+            {"TForm1/ComboBox10", "saved 到达省份 choices, read when the value list drops down"},
+            {"TForm1/ComboBox22", "saved 抵达区域 choices, read when the value list drops down"},
+            {"TForm1/ComboBox11", "history start hour, read when 查询 runs"},
+            {"TForm1/ComboBox13", "history start minute, read when 查询 runs"},
+            {"TForm1/ComboBox14", "history end hour, read when 查询 runs"},
+            {"TForm1/ComboBox15", "history end minute, read when 查询 runs"},
+            {"TForm1/ComboBox17", "history search category, read when 查询 runs"},
+            {"TForm1/ComboBox20", "comparison of the history number panel, read by its 确定"},
+            {"TForm1/ComboBox21", "second comparison of the history number panel, read by its 确定"},
+            {"TForm7/QComboBox \"\" in Form7", "order-details remark, read when the details are saved"},
+            {"TForm5/ComboBox1", "printer name, filled by the print command, read by 确定"},
+            {"TForm6/ComboBox3", "district box: its drop-down fills it through the box's own pop-up hook, which no signal shows"},
+            {"TForm8/SpeedButton5", "never shown: holds the close button's lit picture"},
+            {"TForm8/SpeedButton6", "never shown: holds the close button's plain picture"},
+            {"TForm10/QCheckBox \"品名规格\" in Form10", "option of the option panel, read by its 确定"},
+            {"TForm10/QCheckBox \"识别信息\" in Form10", "option of the option panel, read by its 确定"},
+            {"TForm11/ComboBox1", "ship way, read by 开始发货"},
+            {"TForm21/ComboBox1", "the file's column titles, read by the pairing button √"},
+            {"TForm21/ComboBox3", "never shown: the order columns paired with the display names"},
+            {"TForm24/RadioButton1", "never shown: the mode 数据备份, set by the command that opens the window, read by 确定"},
+            {"TForm24/RadioButton2", "never shown: the mode 数据恢复, set by the command that opens the window, read by 确定"},
+            {"TForm28/ComboBox1", "parcel number or 全部, read by 确定"},
+            {"vt::printlib::TRMDesignerForm/SpeedButton6", "never shown: holds the close button's plain picture"},
+            {"vt::printlib::TRMDesignerForm/QAction \"对齐网格\" in TRMDesignerForm", "snap option, read when an object is moved"},
+            {"vt::printlib::TRMDesignerForm/QToolButton \"对齐网格\" in TRMDesignerForm", "the tool bar's button of the snap option"},
+            {"vt::report::DesignerPageSetup/QCheckBox \"打印背景图（套打时不打印）\" in DesignerPageSetup", "option, read by 确定"},
+            {"vt::report::DesignerPageSetup/QRadioButton \"纵向\" in DesignerPageSetup", "the other half of 横向, whose toggled runs on every change"},
+            {"vt::report::PrinterChoice/printerBox", "the printer, read by 确定"},
+        };
+        for (int i = 5; i <= 38; ++i)
+            l.insert(QStringLiteral("TForm1/CheckBox%1").arg(i), province);
+        return l;
+    }();
+    return list;
+}
+
+// Every window the program can open, with how the walk opens it.
+const QMap<QString, QString>& programWindows()
+{
+    static const QMap<QString, QString> list = {
+        {"TForm1", "the main window, as the program starts"},
+        {"TForm2", "模版 (快递单模版) pressed on the order page"},
+        {"TForm3", "the update window, made at the start"},
+        {"TForm4", "发货单 pressed on the order page"},
+        {"TForm5", "the print dialog, made at the start"},
+        {"TForm6", "获取授权 pressed on the settings page (modal)"},
+        {"TFormqr", "生成二维码 pressed on the settings page"},
+        {"TForm7", "order details, made at the start"},
+        {"TForm8", "the courier-site window, made as 订单详情's courier buttons make it (it loads a peer's page)"},
+        {"TForm9", "the two-browser window, made as its commands make it (it loads a peer's page)"},
+        {"TForm10", "新增订单 pressed on the order page"},
+        {"TForm11", "发货 pressed on the order page"},
+        {"TForm12", "电子面单, made at the start"},
+        {"TForm13", "备货单 pressed on the order page"},
+        {"TForm14", "the progress window, made at the start"},
+        {"TForm15", "the login, shown at the start"},
+        {"TForm16", "权限设置, made at the start"},
+        {"TForm17", "公告 pressed in the navigation bar"},
+        {"TForm18", "订单导入 pressed on the order page"},
+        {"TForm19", "the browser download, made as 订单下载 makes it (it loads the seller's pages)"},
+        {"TForm20", "订单导出--定制 picked from 更多"},
+        {"TForm21", "the column mapping, made as 订单导入 makes it after a file is read"},
+        {"TForm22", "the splash, made as the start makes it"},
+        {"TForm24", "数据备份 pressed on the extension page"},
+        {"TForm27", "several parcels, made at the start"},
+        {"TForm28", "manual numbers, made at the start"},
+        {"TForm29", "the ship question, made at the start"},
+        {"TForm30", "the wait window, made at the start"},
+        {"vt::app::PeerWaitWindow", "the goods list's wait, 刷新 pressed on the goods page, the peer holding its answer"},
+        {"NewAccountPassword", "a new account's password, made as 权限设置's 新增 makes it"},
+        {"vt::printing::CloudPreview", "the cloud-print preview, made as the cloud print makes it"},
+        {"vt::printlib::BatchPrintDialog", "the library's batch window, 快递单打印 pressed with two orders ticked"},
+        {"vt::printlib::TRMDesignerForm", "the library's designer, 设计 pressed in 发货单"},
+        {"vt::report::PreviewWindow", "the print preview, made as the library and the designer make it"},
+        {"vt::report::PrinterChoice", "the preview's printer choice, made as the preview makes it"},
+        {"vt::report::DesignerPageSetup", "the designer's page setup, made as the designer makes it"},
+    };
+    return list;
+}
+
+// The main window shown at 1024 x 768, two orders listed and ticked, every peer one local
+// server, which answers nothing while `hold` is set.
+class CommandWalk : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        ASSERT_TRUE(peer.start());
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        for (const char* tid : {"C1", "C2"})
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                   "详细地址,地址,品名,数量) values (:id,:id,1,1,1,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
+                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
+                   {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        c.exec("update tuser set 用户名='王五的店',sess='TOKEN-C'");
+        writeCourierTabsAndHosts(pf.file("vsxut.dba"), peer.baseUrl() + "/");
+    }
+
+    void TearDown() override
+    {
+        peer.stop();
+        deleteWindow(Form21);
+        deleteWindow(Form18);
+        deleteWindow(Form20);
+        deleteWindow(Form24);
+        deleteWindow(Form19);
+        deleteWindow(Form17);
+        deleteWindow(Form10);
+        deleteWindow(Form9);
+        deleteWindow(Form8);
+        deleteWindow(Form6);
+        deleteWindow(Formqr);
+        StartedProgram::TearDown();
+    }
+
+    // The shown window of a class, if any.
+    static QWidget* shown(const QString& cls)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && QLatin1String(w->metaObject()->className()) == cls)
+                return w;
+        return nullptr;
+    }
+
+    // Runs `open` and walks the window of class `cls` it shows, then hides it.
+    void opened(const QString& cls, const std::function<void()>& open)
+    {
+        open();
+        QWidget* w = shown(cls);
+        if (!w) {
+            notOpened << cls;
+            return;
+        }
+        walk.sweep(w);
+        w->hide();
+        QApplication::processEvents();
+    }
+
+    // Runs `open`, which shows a modal window of class `cls` through the program's seam; it is
+    // walked while shown and closed.
+    void openedModal(const QString& cls, const std::function<void()>& open)
+    {
+        bool& seen = modalSeen[cls];
+        script.onModal(cls, [this, &seen](QDialog* d) {
+            seen = true;
+            walk.sweep(d);
+            return int(QDialog::Rejected);
+        });
+        open();
+        if (!seen)
+            notOpened << cls;
+    }
+
+    // Runs `open`, during which or after which a window of class `cls` shows (the library's modal
+    // windows do not pass the seam, a wait window shows after a moment); it is walked when it
+    // shows, then `close` ends it.
+    void openedPolled(const QString& cls, const std::function<void()>& open, std::function<void(QWidget*)> close)
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = shown(cls);
+            if (!w || seen)
+                return;
+            seen = true;
+            poll.stop();
+            walk.sweep(w);
+            QTimer::singleShot(0, w, [w, close] { close(w); });
+        });
+        poll.start();
+        open();
+        vt::test::waitUntil([&] { return seen; }, 5000);
+        poll.stop();
+        if (!seen)
+            notOpened << cls;
+    }
+
+    // A window made as the program makes it, walked without being shown.
+    template <typename W>
+    void made(W* w)
+    {
+        walk.sweep(w);
+    }
+
+    vt::test::FakeHttpServer peer;
+    Walk walk;
+    QStringList notOpened;
+    std::map<QString, bool> modalSeen;
+};
+
+TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
+{
+    using vt::test::press;
+    showAt1024x768();
+    press(Form1->SpeedButton1); // 订单处理
+    Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+    Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+    Form1->ComboBox5->setCurrentIndex(0);
+    Form1->OpenGridTable();
+    Form1->ADOConnection2.exec("update shou set gid=1");
+    Form1->OpenGridTable();
+    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+
+    opened("TForm2", [] { press(Form1->SpeedButton6); });
+    opened("TForm4", [] { press(Form1->SpeedButton20); });
+    openedPolled("vt::printlib::TRMDesignerForm", [] {
+        press(Form1->SpeedButton20);
+        press(Form4->SpeedButton6); // 设计
+        Form4->hide();
+    }, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    opened("TForm13", [] { press(Form1->SpeedButton23); });
+    opened("TForm11", [] { press(Form1->SpeedButton12); });
+    opened("TForm10", [] { press(Form1->SpeedButton58); });
+    opened("TForm18", [] { press(Form1->SpeedButton57); });
+    opened("TForm20", [] {
+        press(Form1->SpeedButton29); // 更多
+        if (Form1->PopupMenu2->isVisible())
+            vt::test::StartedProgram::pickFromMenu(Form1->PopupMenu2, Form1->OrderMenuAction(QStringLiteral("N25")));
+    });
+    openedPolled("vt::printlib::BatchPrintDialog", [] { press(Form1->SpeedButton5); }, [](QWidget* d) {
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("取消") && b->isVisible() && b->isEnabled()) {
+                press(b);
+                return;
+            }
+    });
+    opened("TForm17", [] { press(Form1->SpeedButton56); });
+
+    // The settings page: its goods list's 刷新 waits for the peer, which holds its answer.
+    press(Form1->SpeedButton2); // 基础设置
+    peer.setNeverAnswer(true);
+    openedPolled("vt::app::PeerWaitWindow", [] { press(Form1->SpeedButton16); }, [](QWidget* w) {
+        press(w->findChild<QPushButton*>(QStringLiteral("PeerWaitStop")));
+    });
+    peer.setNeverAnswer(false);
+    openedModal("TForm6", [] { press(Form1->SpeedButton7); });
+    opened("TFormqr", [] {
+        Form1->Edit7->setText(QStringLiteral("https://shop.example.com/"));
+        press(Form1->SpeedButton19);
+    });
+
+    press(Form1->SpeedButton21); // 功能扩展
+    opened("TForm24", [] { press(Form1->SpeedButton43); });
+
+    // Windows whose opening needs a peer's page or a state the walk does not reach, made as the
+    // program makes them.
+    made(courierSiteWindow(Form1));
+    made(twoBrowserWindow());
+    Form19 = new TForm19(Form1);
+    made(Form19);
+    Form21 = new TForm21(Form1);
+    made(Form21);
+    {
+        TForm22 splash;
+        made(&splash);
+        NewAccountPassword password(QStringLiteral("店员"), Form16);
+        made(&password);
+        vt::printing::CloudPreview cloud(Form1);
+        made(&cloud);
+        vt::report::PreviewWindow preview(vt::report::RenderedDocument(), QString(), vt::report::PaintOptions(), Form1);
+        made(&preview);
+        vt::report::PrinterChoice choice({QStringLiteral("Office A4")}, QStringLiteral("Office A4"), &preview);
+        made(&choice);
+        vt::report::DesignerPageSetup setup(vt::report::PageSetup(), Form1);
+        made(&setup);
+    }
+
+    // The windows the start made, and the menus made without a parent that no button opens.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const QString cls = QString::fromLatin1(w->metaObject()->className());
+        if (auto* m = qobject_cast<QMenu*>(w); m && !m->parent() && !walk.roots.count(m))
+            walk.sweep(w);
+        else if (!qobject_cast<QMenu*>(w) && !cls.startsWith(QLatin1Char('Q')) && !walk.windows.count(cls))
+            walk.sweep(w);
+    }
+    ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
+
+    EXPECT_TRUE(notOpened.isEmpty()) << "not opened: " << notOpened.join(", ").toStdString() << "\n"
+                                     << script.texts().join('|').toStdString();
+    QStringList unlisted, missing;
+    for (const QString& w : walk.windows)
+        if (!w.startsWith(QLatin1String("menu ")) && !programWindows().contains(w))
+            unlisted << w;
+    for (auto it = programWindows().begin(); it != programWindows().end(); ++it)
+        if (!walk.windows.count(it.key()))
+            missing << it.key();
+    EXPECT_TRUE(unlisted.isEmpty()) << "windows not listed: " << unlisted.join(", ").toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "windows not walked: " << missing.join(", ").toStdString();
+    EXPECT_GT(walk.buttons, 200);
+    EXPECT_GT(walk.actions, 10);
+    EXPECT_GT(walk.combos, 20);
 
     QStringList unexpected;
-    for (const QString& n : unbound)
+    for (const QString& n : walk.unbound)
         if (!exceptions().contains(n))
             unexpected << n;
     QStringList stale;
     for (auto it = exceptions().begin(); it != exceptions().end(); ++it)
-        if (!unbound.count(it.key()))
+        if (!walk.unbound.count(it.key()))
             stale << it.key();
     EXPECT_TRUE(unexpected.isEmpty()) << "unbound: " << unexpected.join(QStringLiteral("\n")).toStdString();
     EXPECT_TRUE(stale.isEmpty()) << "listed but bound or gone: " << stale.join(QStringLiteral("\n")).toStdString();
