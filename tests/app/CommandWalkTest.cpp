@@ -53,6 +53,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QMetaMethod>
 #include <QScrollBar>
 #include <QTabBar>
@@ -464,7 +465,7 @@ protected:
                    "详细地址,地址,品名,数量) values (:id,:id,1,1,1,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
                    "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
                    {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
-        c.exec("update tuser set 用户名='王五的店',sess='TOKEN-C'");
+        c.exec("update tuser set 用户名='王五的店',sess='TOKEN-C',ver=0,type=''");
         writeCourierTabsAndHosts(pf.file("vsxut.dba"), peer.baseUrl() + "/");
     }
 
@@ -676,3 +677,52 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
 }
 
 } // namespace
+
+// The grant window's browser choice: the copy-link buttons of the steps show when the pages open
+// in the default browser or the interface is not the platform's; the default browser brings the
+// main panel back over the embedded one.
+TEST_F(CommandWalk, TheGrantWindowsBrowserChoiceShowsTheCopyLinks)
+{
+    using vt::test::press;
+    showAt1024x768();
+    auto pressRadio = [](RadioGroup* g, const QString& caption) {
+        for (QRadioButton* r : g->box->findChildren<QRadioButton*>())
+            if (r->text() == caption)
+                press(r, QPoint(6, r->height() / 2)); // on its dot: a wide button's middle is past its text
+        ASSERT_EQ(g->itemText(), caption);
+    };
+    struct Step {
+        const char* group; // "browser" or "interface"
+        const char* caption;
+        bool copyLinks;
+    } steps[] = {
+        {"browser", "通过默认浏览器授权", true},
+        {"browser", "通过本系统直接授权", false},
+        {"interface", "非淘菜鸟接口", false},
+        {"browser", "通过默认浏览器授权", true},
+        {"browser", "通过本系统直接授权", true},
+    };
+    bool done = false;
+    script.onModal("TForm6", [&](QDialog* d) {
+        [&] {
+            ASSERT_EQ(Form6->RadioGroup1->itemIndex(), 0);
+            ASSERT_EQ(Form6->RadioGroup2->itemIndex(), 0);
+            EXPECT_FALSE(Form6->SpeedButton13->isVisible()) << "platform interface, embedded browser";
+            for (const Step& s : steps) {
+                SCOPED_TRACE(s.caption);
+                const bool browser = QLatin1String(s.group) == QLatin1String("browser");
+                Form6->Panel5->hide();
+                ASSERT_NO_FATAL_FAILURE(pressRadio(browser ? Form6->RadioGroup1 : Form6->RadioGroup2, QString::fromUtf8(s.caption)));
+                EXPECT_EQ(Form6->SpeedButton13->isVisible(), s.copyLinks);
+                if (browser)
+                    EXPECT_EQ(Form6->Panel5->isVisible(), s.copyLinks);
+                Form6->Panel5->show();
+            }
+            done = true;
+        }();
+        return d->result();
+    });
+    press(Form1->SpeedButton2); // 基础设置
+    press(Form1->SpeedButton7); // 获取授权
+    EXPECT_TRUE(done) << script.texts().join('|').toStdString();
+}
