@@ -17,11 +17,14 @@
 #include "platform/report/DesignerPageSetup.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/text/DateText.h"
+#include "platform/text/IniFile.h"
+#include "editing/TForm7.h"
 #include "printing/CloudPreview.h"
 #include "printing/TForm4.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/PrivatePdfQueue.h"
 #include "orderlist/SettingsPage.h"
 #include "orderlist/OrderGridModel.h"
 #include "transfer/BackupWindow.h"
@@ -417,16 +420,16 @@ const QMap<QString, QString>& programWindows()
         {"TForm5", "the print dialog, made at the start"},
         {"TForm6", "获取授权 pressed on the settings page (modal)"},
         {"TFormqr", "生成二维码 pressed on the settings page"},
-        {"TForm7", "order details, made at the start"},
-        {"TForm8", "the courier-site window, made as 订单详情's courier buttons make it (it loads a peer's page)"},
-        {"TForm9", "the two-browser window, made as its commands make it (it loads a peer's page)"},
+        {"TForm7", "订单详情 pressed on the order page"},
+        {"TForm8", "中通 pressed in 订单详情"},
+        {"TForm9", "the first tutorial link of 获取授权's help panel"},
         {"TForm10", "新增订单 pressed on the order page"},
         {"TForm11", "发货 pressed on the order page"},
         {"TForm12", "电子面单, made at the start"},
         {"TForm13", "备货单 pressed on the order page"},
         {"TForm14", "the progress window, made at the start"},
         {"TForm15", "the login, shown at the start"},
-        {"TForm16", "权限设置, made at the start"},
+        {"TForm16", "权限设置 pressed on the settings page"},
         {"TForm17", "公告 pressed in the navigation bar"},
         {"TForm18", "订单导入 pressed on the order page"},
         {"TForm19", "the browser download, made as 订单下载 makes it (it loads the seller's pages)"},
@@ -439,13 +442,13 @@ const QMap<QString, QString>& programWindows()
         {"TForm29", "the ship question, made at the start"},
         {"TForm30", "the wait window, made at the start"},
         {"vt::app::PeerWaitWindow", "the goods list's wait, 刷新 pressed on the goods page, the peer holding its answer"},
-        {"NewAccountPassword", "a new account's password, made as 权限设置's 新增 makes it"},
+        {"NewAccountPassword", "新增 pressed in 权限设置 (modal)"},
         {"vt::printing::CloudPreview", "the cloud-print preview, made as the cloud print makes it"},
         {"vt::printlib::BatchPrintDialog", "the library's batch window, 快递单打印 pressed with two orders ticked"},
         {"vt::printlib::TRMDesignerForm", "the library's designer, 设计 pressed in 发货单"},
-        {"vt::report::PreviewWindow", "the print preview, made as the library and the designer make it"},
-        {"vt::report::PrinterChoice", "the preview's printer choice, made as the preview makes it"},
-        {"vt::report::DesignerPageSetup", "the designer's page setup, made as the designer makes it"},
+        {"vt::report::PreviewWindow", "预览 pressed in the designer"},
+        {"vt::report::PrinterChoice", "打印 pressed in the designer's preview"},
+        {"vt::report::DesignerPageSetup", "页面设置 pressed in the designer"},
     };
     return list;
 }
@@ -467,6 +470,7 @@ protected:
                    {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
         c.exec("update tuser set 用户名='王五的店',sess='TOKEN-C',ver=0,type=''");
         writeCourierTabsAndHosts(pf.file("vsxut.dba"), peer.baseUrl() + "/");
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("courier", QStringLiteral("中通"), peer.baseUrl() + "/");
     }
 
     void TearDown() override
@@ -510,13 +514,15 @@ protected:
     }
 
     // Runs `open`, which shows a modal window of class `cls` through the program's seam; it is
-    // walked while shown and closed.
-    void openedModal(const QString& cls, const std::function<void()>& open)
+    // walked while shown, `inside` opens what it opens, and it is closed.
+    void openedModal(const QString& cls, const std::function<void()>& open, std::function<void(QDialog*)> inside = {})
     {
         bool& seen = modalSeen[cls];
-        script.onModal(cls, [this, &seen](QDialog* d) {
+        script.onModal(cls, [this, &seen, inside](QDialog* d) {
             seen = true;
             walk.sweep(d);
+            if (inside)
+                inside(d);
             return int(QDialog::Rejected);
         });
         open();
@@ -549,6 +555,21 @@ protected:
             notOpened << cls;
     }
 
+    // The shown button of a caption in w.
+    static QAbstractButton* captioned(QWidget* w, const char* caption)
+    {
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if (b->text() == QString::fromUtf8(caption) && b->isVisible())
+                return b;
+        ADD_FAILURE() << "no button " << caption << " in " << w->metaObject()->className();
+        return nullptr;
+    }
+    static void closeDialog(QWidget* w)
+    {
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->reject();
+    }
+
     // A window made as the program makes it, walked without being shown.
     template <typename W>
     void made(W* w)
@@ -577,11 +598,21 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
 
     opened("TForm2", [] { press(Form1->SpeedButton6); });
     opened("TForm4", [] { press(Form1->SpeedButton20); });
+    // The library's designer, from 设计 in 发货单, with its page setup and its preview, whose
+    // 打印 asks for the printer.
+    const vt::test::PrivatePdfQueue pdfQueue;
     openedPolled("vt::printlib::TRMDesignerForm", [] {
         press(Form1->SpeedButton20);
         press(Form4->SpeedButton6); // 设计
         Form4->hide();
-    }, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    }, [this](QWidget* designer) {
+        openedPolled("vt::report::DesignerPageSetup", [designer] { press(captioned(designer, "页面设置")); }, closeDialog);
+        openedPolled("vt::report::PreviewWindow", [designer] { press(captioned(designer, "预览")); }, [this](QWidget* preview) {
+            openedPolled("vt::report::PrinterChoice", [preview] { press(captioned(preview, "打印")); }, closeDialog);
+            closeDialog(preview);
+        });
+        closeDialog(designer);
+    });
     opened("TForm13", [] { press(Form1->SpeedButton23); });
     opened("TForm11", [] { press(Form1->SpeedButton12); });
     opened("TForm10", [] { press(Form1->SpeedButton58); });
@@ -599,6 +630,12 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
             }
     });
     opened("TForm17", [] { press(Form1->SpeedButton56); });
+    opened("TForm7", [] { press(Form1->SpeedButton17); }); // 订单详情
+    opened("TForm8", [] {
+        press(Form1->SpeedButton17);
+        press(Form7->SpeedButton6); // 中通: its branch search
+        Form7->hide();
+    });
 
     // The settings page: its goods list's 刷新 waits for the peer, which holds its answer.
     press(Form1->SpeedButton2); // 基础设置
@@ -607,19 +644,30 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
         press(w->findChild<QPushButton*>(QStringLiteral("PeerWaitStop")));
     });
     peer.setNeverAnswer(false);
-    openedModal("TForm6", [] { press(Form1->SpeedButton7); });
+    // 获取授权, and the two-browser window its help panel's first tutorial opens.
+    openedModal("TForm6", [] { press(Form1->SpeedButton7); }, [this](QDialog*) {
+        opened("TForm9", [] {
+            press(Form6->SpeedButton9); // 帮 助
+            press(Form6->Label57, QPoint(8, Form6->Label57->height() / 2));
+        });
+    });
     opened("TFormqr", [] {
         Form1->Edit7->setText(QStringLiteral("https://shop.example.com/"));
         press(Form1->SpeedButton19);
     });
+    // 权限设置, and the password its 新增 asks for a new account.
+    openedModal("NewAccountPassword", [] {
+        press(Form1->TabSheet3->findChild<QPushButton*>(QStringLiteral("SpeedButton55")));
+        press(Form16->SpeedButton1); // 新增
+        Form16->hide();
+    });
+    opened("TForm16", [] { press(Form1->TabSheet3->findChild<QPushButton*>(QStringLiteral("SpeedButton55"))); });
 
     press(Form1->SpeedButton21); // 功能扩展
     opened("TForm24", [] { press(Form1->SpeedButton43); });
 
     // Windows whose opening needs a peer's page or a state the walk does not reach, made as the
     // program makes them.
-    made(courierSiteWindow(Form1));
-    made(twoBrowserWindow());
     Form19 = new TForm19(Form1);
     made(Form19);
     Form21 = new TForm21(Form1);
@@ -627,16 +675,8 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     {
         TForm22 splash;
         made(&splash);
-        NewAccountPassword password(QStringLiteral("店员"), Form16);
-        made(&password);
         vt::printing::CloudPreview cloud(Form1);
         made(&cloud);
-        vt::report::PreviewWindow preview(vt::report::RenderedDocument(), QString(), vt::report::PaintOptions(), Form1);
-        made(&preview);
-        vt::report::PrinterChoice choice({QStringLiteral("Office A4")}, QStringLiteral("Office A4"), &preview);
-        made(&choice);
-        vt::report::DesignerPageSetup setup(vt::report::PageSetup(), Form1);
-        made(&setup);
     }
 
     // The windows the start made, and the menus made without a parent that no button opens.
