@@ -18,6 +18,7 @@
 #include "platform/report/PreviewWindow.h"
 #include "platform/text/DateText.h"
 #include "platform/text/IniFile.h"
+#include "platform/text/Gbk.h"
 #include "editing/TForm7.h"
 #include "printing/CloudPreview.h"
 #include "printing/TForm4.h"
@@ -432,9 +433,9 @@ const QMap<QString, QString>& programWindows()
         {"TForm16", "权限设置 pressed on the settings page"},
         {"TForm17", "公告 pressed in the navigation bar"},
         {"TForm18", "订单导入 pressed on the order page"},
-        {"TForm19", "the browser download, made as 订单下载 makes it (it loads the seller's pages)"},
+        {"TForm19", "订单下载 pressed on the order page, the seller's pages at the local peer"},
         {"TForm20", "订单导出--定制 picked from 更多"},
-        {"TForm21", "the column mapping, made as 订单导入 makes it after a file is read"},
+        {"TForm21", "导入 of a spreadsheet pressed in 订单导入"},
         {"TForm22", "the splash, made as the start makes it"},
         {"TForm24", "数据备份 pressed on the extension page"},
         {"TForm27", "several parcels, made at the start"},
@@ -470,7 +471,10 @@ protected:
                    {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
         c.exec("update tuser set 用户名='王五的店',sess='TOKEN-C',ver=0,type=''");
         writeCourierTabsAndHosts(pf.file("vsxut.dba"), peer.baseUrl() + "/");
-        vt::text::IniFile(pf.file("vsxut.dba")).writeString("courier", QStringLiteral("中通"), peer.baseUrl() + "/");
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeString("courier", QStringLiteral("中通"), peer.baseUrl() + "/");
+        for (const char* site : {"trade", "tradeplain", "login", "seller", "sellerhome"})
+            ini.writeString("browser", site, peer.baseUrl());
     }
 
     void TearDown() override
@@ -617,6 +621,16 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     opened("TForm11", [] { press(Form1->SpeedButton12); });
     opened("TForm10", [] { press(Form1->SpeedButton58); });
     opened("TForm18", [] { press(Form1->SpeedButton57); });
+    // 订单导入 of a spreadsheet: its column mapping.
+    pf.writeFile("orders.xls", vt::text::toGbk(QStringLiteral("收货人,联系电话\r\n王五,13800000001\r\n")));
+    opened("TForm21", [this] {
+        press(Form1->SpeedButton57);
+        press(Form18->RadioButton2, QPoint(6, Form18->RadioButton2->height() / 2)); // 普通订单: a .xls name goes through the mapping
+        Form18->Edit2->setText(pf.file("orders.xls"));
+        press(Form18->SpeedButton6); // 导入
+        vt::test::waitUntil([] { return Form21 && Form21->isVisible(); }, 10000);
+        Form18->hide();
+    });
     opened("TForm20", [] {
         press(Form1->SpeedButton29); // 更多
         if (Form1->PopupMenu2->isVisible())
@@ -630,6 +644,7 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
             }
     });
     opened("TForm17", [] { press(Form1->SpeedButton56); });
+    opened("TForm19", [] { press(Form1->SpeedButton10); }); // 订单下载 in the browser
     opened("TForm7", [] { press(Form1->SpeedButton17); }); // 订单详情
     opened("TForm8", [] {
         press(Form1->SpeedButton17);
@@ -668,10 +683,6 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
 
     // Windows whose opening needs a peer's page or a state the walk does not reach, made as the
     // program makes them.
-    Form19 = new TForm19(Form1);
-    made(Form19);
-    Form21 = new TForm21(Form1);
-    made(Form21);
     {
         TForm22 splash;
         made(&splash);
