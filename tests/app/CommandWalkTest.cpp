@@ -75,7 +75,8 @@
 namespace {
 
 // Connections Qt makes itself: a tool button watches its own pressed and released, a push
-// button with a menu its pressed, a tool bar passes its buttons' triggered on, and every menu,
+// button with a menu its pressed, a button box its buttons' clicked, a tool bar passes its
+// buttons' triggered on, and every menu,
 // menu bar, tool button and action group that shows an action watches the action's triggered.
 // isSignalConnected counts those too, so only receivers beyond them count as ours.
 struct SignalPeek : QObject {
@@ -96,6 +97,8 @@ int qtsOwn(const QObject* o, const QMetaMethod& signal)
         }
         if (signal == QMetaMethod::fromSignal(&QAbstractButton::released))
             return tool ? 1 : 0;
+        if (signal == QMetaMethod::fromSignal(&QAbstractButton::clicked))
+            return qobject_cast<const QDialogButtonBox*>(b->parent()) ? 1 : 0;
         if (signal == QMetaMethod::fromSignal(&QToolButton::triggered))
             return qobject_cast<const QToolBar*>(b->parent()) ? 1 : 0;
         return 0;
@@ -150,8 +153,7 @@ bool insideQtWidget(const QObject* o)
     for (const QObject* p = o->parent(); p; p = p->parent())
         if (qobject_cast<const QTabBar*>(p) || qobject_cast<const QCalendarWidget*>(p)
             || qobject_cast<const QAbstractSpinBox*>(p) || qobject_cast<const QComboBox*>(p)
-            || qobject_cast<const QLineEdit*>(p) || qobject_cast<const QScrollBar*>(p)
-            || qobject_cast<const QDialogButtonBox*>(p))
+            || qobject_cast<const QLineEdit*>(p) || qobject_cast<const QScrollBar*>(p))
             return true;
     return false;
 }
@@ -188,10 +190,34 @@ int compositeBound(const QAbstractButton* b)
     return -1;
 }
 
+// A button of a button box also passes its press on as the box's event of its role.
+bool boxBound(const QAbstractButton* b)
+{
+    auto* box = qobject_cast<const QDialogButtonBox*>(b->parent());
+    if (!box)
+        return false;
+    if (connected(box, &QDialogButtonBox::clicked))
+        return true;
+    switch (box->buttonRole(const_cast<QAbstractButton*>(b))) {
+    case QDialogButtonBox::AcceptRole:
+    case QDialogButtonBox::YesRole:
+        return connected(box, &QDialogButtonBox::accepted);
+    case QDialogButtonBox::RejectRole:
+    case QDialogButtonBox::NoRole:
+        return connected(box, &QDialogButtonBox::rejected);
+    case QDialogButtonBox::HelpRole:
+        return connected(box, &QDialogButtonBox::helpRequested);
+    default:
+        return false;
+    }
+}
+
 bool buttonBound(const QAbstractButton* b)
 {
     if (const int composite = compositeBound(b); composite >= 0)
         return composite > 0;
+    if (boxBound(b))
+        return true;
     if (connected(b, &QAbstractButton::clicked) || connected(b, &QAbstractButton::pressed)
         || connected(b, &QAbstractButton::released) || connected(b, &QAbstractButton::toggled))
         return true;
@@ -253,12 +279,15 @@ TEST(CommandWalkCount, QtsOwnConnectionsAreNotOurs)
     auto* push = new QPushButton(&w);
     push->setMenu(popup);
     auto* check = new QCheckBox(&w);
+    auto* box = new QDialogButtonBox(&w);
+    QPushButton* boxed = box->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
     auto* combo = new QComboBox(&w);
     combo->setEditable(true);
     auto* barAction = bar->addAction(QStringLiteral("bar"));
     auto* barButton = qobject_cast<QToolButton*>(bar->widgetForAction(barAction));
     ASSERT_NE(barButton, nullptr);
-    const QList<QAbstractButton*> buttons{tool, plainTool, menuTool, push, check, barButton};
+    const QList<QAbstractButton*> buttons{tool, plainTool, menuTool, push, check, barButton, boxed};
     const QList<QAction*> actions{grouped, shared, barAction, w.menuBar()->addAction(QStringLiteral("direct"))};
     for (QAbstractButton* b : buttons)
         EXPECT_FALSE(connected(b, &QAbstractButton::clicked) || connected(b, &QAbstractButton::pressed)
@@ -268,6 +297,8 @@ TEST(CommandWalkCount, QtsOwnConnectionsAreNotOurs)
     for (QAction* a : actions)
         EXPECT_FALSE(actionBound(a)) << a->text().toStdString();
     EXPECT_FALSE(comboBound(combo));
+    EXPECT_FALSE(buttonBound(boxed));
+    EXPECT_FALSE(buttonBound(cancel));
 
     for (QAbstractButton* b : buttons)
         QObject::connect(b, &QAbstractButton::pressed, &w, [] {});
@@ -279,6 +310,14 @@ TEST(CommandWalkCount, QtsOwnConnectionsAreNotOurs)
     for (QAction* a : actions)
         EXPECT_TRUE(actionBound(a)) << a->text().toStdString();
     EXPECT_TRUE(comboBound(combo));
+    QObject::connect(box, &QDialogButtonBox::rejected, &w, [] {});
+    EXPECT_TRUE(buttonBound(cancel));
+
+    // A radio group of ours connects its buttons itself: they count once its own event is ours.
+    auto* radios = new vt::orderlist::RadioGroup(QStringLiteral("radios"), {QStringLiteral("a"), QStringLiteral("b")}, &w);
+    EXPECT_FALSE(buttonBound(radios->button(0)));
+    QObject::connect(radios, &vt::orderlist::RadioGroup::itemIndexChanged, &w, [] {});
+    EXPECT_TRUE(buttonBound(radios->button(0)));
 }
 
 // ---- every window ----
