@@ -11,34 +11,28 @@
 #include "download/TForm9.h"
 #include "download/TFormqr.h"
 #include "editing/TForm10.h"
-#include "editing/TForm8.h"
-#include "orderlist/NewAccountPassword.h"
-#include "platform/db/Database.h"
-#include "platform/report/DesignerPageSetup.h"
-#include "platform/report/PreviewWindow.h"
-#include "platform/text/DateText.h"
-#include "platform/text/IniFile.h"
-#include "platform/text/Gbk.h"
 #include "editing/TForm7.h"
+#include "editing/TForm8.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/SettingsPage.h"
+#include "orderlist/TForm16.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
 #include "printing/CloudPreview.h"
 #include "printing/TForm4.h"
+#include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
-#include "tests/support/WaitUntil.h"
 #include "tests/support/PrivatePdfQueue.h"
-#include "orderlist/SettingsPage.h"
-#include "orderlist/OrderGridModel.h"
+#include "tests/support/WaitUntil.h"
 #include "transfer/BackupWindow.h"
 #include "transfer/TForm18.h"
 #include "transfer/TForm20.h"
 #include "transfer/TForm21.h"
-#include "app/Windows.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Session.h"
-#include "orderlist/TForm15.h"
-#include "orderlist/TForm16.h"
-#include "printing/TForm2.h"
-#include "tests/app/StartedProgram.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -47,28 +41,26 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QCheckBox>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMetaMethod>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
-#include <gtest/gtest.h>
-
-#include <QDateEdit>
-#include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 
@@ -76,8 +68,8 @@ namespace {
 
 // Connections Qt makes itself: a tool button watches its own pressed and released, a push
 // button with a menu its pressed, a button box its buttons' clicked, a tool bar passes its
-// buttons' triggered on, and every menu,
-// menu bar, tool button and action group that shows an action watches the action's triggered.
+// buttons' triggered on, and every menu, menu bar, tool button and action group that shows an
+// action watches the action's triggered.
 // isSignalConnected counts those too, so only receivers beyond them count as ours.
 struct SignalPeek : QObject {
     static int receivers(const QObject* o, const QMetaMethod& signal)
@@ -478,7 +470,7 @@ const QMap<QString, QString>& programWindows()
         {"TForm22", "the splash, made as the start makes it"},
         {"TForm24", "数据备份 pressed on the extension page"},
         {"TForm27", "several parcels, made at the start"},
-        {"TForm28", "manual numbers, made at the start"},
+        {"TForm28", "the parcel chooser, made at the start"},
         {"TForm29", "the ship question, made at the start"},
         {"TForm30", "the wait window, made at the start"},
         {"vt::app::PeerWaitWindow", "the goods list's wait, 刷新 pressed on the goods page, the peer holding its answer"},
@@ -493,8 +485,8 @@ const QMap<QString, QString>& programWindows()
     return list;
 }
 
-// The main window shown at 1024 x 768, two orders listed and ticked, every peer one local
-// server, which answers nothing while `hold` is set.
+// Two orders, both ticked, an authorised shop, and every peer (relay, gateway, courier and
+// seller sites) one local server, which answers 404 unless it is told to hold its answers.
 class CommandWalk : public vt::test::StartedProgram {
 protected:
     void prepareFolder() override
@@ -598,14 +590,15 @@ protected:
             notOpened << cls;
     }
 
-    // The shown button of a caption in w.
-    static QAbstractButton* captioned(QWidget* w, const char* caption)
+    // Presses the shown button of a caption in w.
+    static void pressCaption(QWidget* w, const char* caption)
     {
         for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-            if (b->text() == QString::fromUtf8(caption) && b->isVisible())
-                return b;
+            if (b->text() == QString::fromUtf8(caption) && b->isVisible()) {
+                vt::test::press(b);
+                return;
+            }
         ADD_FAILURE() << "no button " << caption << " in " << w->metaObject()->className();
-        return nullptr;
     }
     static void closeDialog(QWidget* w)
     {
@@ -649,9 +642,9 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
         press(Form4->SpeedButton6); // 设计
         Form4->hide();
     }, [this](QWidget* designer) {
-        openedPolled("vt::report::DesignerPageSetup", [designer] { press(captioned(designer, "页面设置")); }, closeDialog);
-        openedPolled("vt::report::PreviewWindow", [designer] { press(captioned(designer, "预览")); }, [this](QWidget* preview) {
-            openedPolled("vt::report::PrinterChoice", [preview] { press(captioned(preview, "打印")); }, closeDialog);
+        openedPolled("vt::report::DesignerPageSetup", [designer] { pressCaption(designer, "页面设置"); }, closeDialog);
+        openedPolled("vt::report::PreviewWindow", [designer] { pressCaption(designer, "预览"); }, [this](QWidget* preview) {
+            openedPolled("vt::report::PrinterChoice", [preview] { pressCaption(preview, "打印"); }, closeDialog);
             closeDialog(preview);
         });
         closeDialog(designer);
@@ -664,7 +657,8 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     pf.writeFile("orders.xls", vt::text::toGbk(QStringLiteral("收货人,联系电话\r\n王五,13800000001\r\n")));
     opened("TForm21", [this] {
         press(Form1->SpeedButton57);
-        press(Form18->RadioButton2, QPoint(6, Form18->RadioButton2->height() / 2)); // 普通订单: a .xls name goes through the mapping
+        // 普通订单: a file named .xls goes through the mapping
+        press(Form18->RadioButton2, QPoint(6, Form18->RadioButton2->height() / 2));
         Form18->Edit2->setText(pf.file("orders.xls"));
         press(Form18->SpeedButton6); // 导入
         vt::test::waitUntil([] { return Form21 && Form21->isVisible(); }, 10000);
@@ -675,13 +669,8 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
         if (Form1->PopupMenu2->isVisible())
             vt::test::StartedProgram::pickFromMenu(Form1->PopupMenu2, Form1->OrderMenuAction(QStringLiteral("N25")));
     });
-    openedPolled("vt::printlib::BatchPrintDialog", [] { press(Form1->SpeedButton5); }, [](QWidget* d) {
-        for (QPushButton* b : d->findChildren<QPushButton*>())
-            if (b->text() == QStringLiteral("取消") && b->isVisible() && b->isEnabled()) {
-                press(b);
-                return;
-            }
-    });
+    openedPolled("vt::printlib::BatchPrintDialog", [] { press(Form1->SpeedButton5); }, // 快递单打印
+                 [](QWidget* d) { pressCaption(d, "取消"); });
     opened("TForm17", [] { press(Form1->SpeedButton56); });
     opened("TForm19", [] { press(Form1->SpeedButton10); }); // 订单下载 in the browser
     opened("TForm7", [] { press(Form1->SpeedButton17); }); // 订单详情
@@ -720,8 +709,8 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     press(Form1->SpeedButton21); // 功能扩展
     opened("TForm24", [] { press(Form1->SpeedButton43); });
 
-    // Windows whose opening needs a peer's page or a state the walk does not reach, made as the
-    // program makes them.
+    // Made as the program makes them: the splash, which the process start shows before the login,
+    // and the cloud-print preview, which needs the print component on its local socket.
     {
         TForm22 splash;
         made(&splash);
@@ -765,8 +754,6 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     EXPECT_TRUE(unexpected.isEmpty()) << "unbound: " << unexpected.join(QStringLiteral("\n")).toStdString();
     EXPECT_TRUE(stale.isEmpty()) << "listed but bound or gone: " << stale.join(QStringLiteral("\n")).toStdString();
 }
-
-} // namespace
 
 // The grant window's browser choice: the copy-link buttons of the steps show when the pages open
 // in the default browser or the interface is not the platform's; the default browser brings the
@@ -816,3 +803,5 @@ TEST_F(CommandWalk, TheGrantWindowsBrowserChoiceShowsTheCopyLinks)
     press(Form1->SpeedButton7); // 获取授权
     EXPECT_TRUE(done) << script.texts().join('|').toStdString();
 }
+
+} // namespace
