@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -40,18 +41,22 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
-// Share of the pixels of `w` on the screen that are not black.
-double paintedShare(QWidget* w)
+// Share of the pixels where `w` stands that the screen shows as `w` draws them. The screen's
+// own picture is read, as a monitor or a VNC viewer shows it: a grab of the window alone would
+// read the window's pixels even where the screen shows something else.
+double shownShare(QWidget* w)
 {
-    const QImage shot = w->screen()->grabWindow(w->winId()).toImage();
-    if (shot.isNull() || shot.width() * shot.height() == 0)
+    const QRect r = w->frameGeometry();
+    const QImage shot = w->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    const QImage drawn = w->grab().toImage();
+    if (shot.isNull() || shot.size() != drawn.size() || shot.width() * shot.height() == 0)
         return 0;
-    qint64 painted = 0;
+    qint64 same = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
-            if ((shot.pixel(x, y) & 0xffffff) != 0)
-                ++painted;
-    return double(painted) / (shot.width() * shot.height());
+            if ((shot.pixel(x, y) & 0xffffff) == (drawn.pixel(x, y) & 0xffffff))
+                ++same;
+    return double(same) / (shot.width() * shot.height());
 }
 
 } // namespace
@@ -104,6 +109,11 @@ TEST(UiBareScreenChild, Run)
     mainLayout->addWidget(new QLineEdit(&main));
     mainLayout->addWidget(submit);
     main.resize(600, 400);
+    // Dark, so that a box that does not paint is told from one that does.
+    QPalette dark = main.palette();
+    dark.setColor(QPalette::Window, QColor(20, 40, 90));
+    main.setPalette(dark);
+    main.setAutoFillBackground(true);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }, 2000));
@@ -120,8 +130,8 @@ TEST(UiBareScreenChild, Run)
         << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
     backup.hide();
 
-    // A message box shown from inside the main window's press handler paints before anything
-    // else happens on the screen.
+    // A message box shown from inside the main window's press handler is on the screen, painted,
+    // before anything else happens there.
     QObject::connect(submit, &QPushButton::clicked, &main,
                      [] { vt::ui::messageBox(QStringLiteral("密码错误，请重新输入！"), QStringLiteral("提示信息")); });
     double share = -1;
@@ -140,7 +150,7 @@ TEST(UiBareScreenChild, Run)
             }
             // No input arrives: what the box shows 300 ms after it appeared is what stays.
             if (sinceShown.elapsed() >= 300) {
-                share = paintedShare(box);
+                share = shownShare(box);
                 box->done(QMessageBox::Ok);
             }
         }
@@ -151,5 +161,5 @@ TEST(UiBareScreenChild, Run)
     waitFor([&] { return share >= 0; }, 5000);
     look.stop();
     EXPECT_TRUE(sawBox);
-    EXPECT_GT(share, 0.5);
+    EXPECT_GT(share, 0.95) << "share of the box the screen shows as drawn";
 }
