@@ -130,36 +130,54 @@ TEST(UiBareScreenChild, Run)
         << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
     backup.hide();
 
-    // A message box shown from inside the main window's press handler is on the screen, painted,
-    // before anything else happens there.
+    // A message box is on the screen, painted, before anything else happens there: shown from
+    // inside the main window's press handler (the login's password message), and from the handler
+    // of a full-screen window that closes itself first (the grant question of the browser window).
     QObject::connect(submit, &QPushButton::clicked, &main,
                      [] { vt::ui::messageBox(QStringLiteral("密码错误，请重新输入！"), QStringLiteral("提示信息")); });
-    double share = -1;
-    bool sawBox = false;
-    QTimer look;
-    look.setInterval(10);
-    QElapsedTimer sinceShown;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
-                continue;
-            if (!sawBox) {
-                sawBox = true;
-                sinceShown.start();
-            }
-            // No input arrives: what the box shows 300 ms after it appeared is what stays.
-            if (sinceShown.elapsed() >= 300) {
-                share = shownShare(box);
-                box->done(QMessageBox::Ok);
-            }
-        }
+    QWidget browser(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    browser.setPalette(dark);
+    browser.setAutoFillBackground(true);
+    auto* done = new QPushButton(QStringLiteral("授权完成"), &browser);
+    (new QVBoxLayout(&browser))->addWidget(done);
+    QObject::connect(done, &QPushButton::clicked, &browser, [&browser] {
+        browser.close();
+        vt::ui::messageBox(QStringLiteral("已获取授权，是否继续？"), QStringLiteral("提示"), vt::ui::Buttons::YesNo);
     });
-    look.start();
-    QWidget* top = submit->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, submit->mapTo(top, submit->rect().center()));
-    waitFor([&] { return share >= 0; }, 5000);
-    look.stop();
-    EXPECT_TRUE(sawBox);
-    EXPECT_GT(share, 0.95) << "share of the box the screen shows as drawn";
+
+    for (QPushButton* button : {submit, done}) {
+        QWidget* top = button->window();
+        if (top == &browser) {
+            browser.setGeometry(browser.screen()->geometry());
+            browser.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        }
+        double share = -1;
+        bool sawBox = false;
+        QTimer look;
+        look.setInterval(10);
+        QElapsedTimer sinceShown;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+                    continue;
+                if (!sawBox) {
+                    sawBox = true;
+                    sinceShown.start();
+                }
+                // No input arrives: what the box shows 300 ms after it appeared is what stays.
+                if (sinceShown.elapsed() >= 300) {
+                    share = shownShare(box);
+                    box->done(QMessageBox::Ok);
+                }
+            }
+        });
+        look.start();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
+        waitFor([&] { return share >= 0; }, 5000);
+        look.stop();
+        EXPECT_TRUE(sawBox) << button->text().toStdString();
+        EXPECT_GT(share, 0.95) << "share of the box the screen shows as drawn, after " << button->text().toStdString();
+    }
 }
