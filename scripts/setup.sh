@@ -15,7 +15,10 @@ missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: every package needed is installed; nothing to install."
+  exit 0
+fi
 
 install=(apt-get install -y -qq "${missing[@]}")
 export DEBIAN_FRONTEND=noninteractive

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QEvent>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
@@ -13,7 +12,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
-#include <QWindow>
 #include <exception>
 
 namespace vt::ui {
@@ -64,22 +62,6 @@ QWidget* activeParent()
     return nullptr;
 }
 
-// Paints a box whenever the screen shows it, at once: a box opened from inside another
-// window's handler must not wait for a later pass of the loop, or input, to paint.
-class PaintOnExpose : public QObject {
-public:
-    explicit PaintOnExpose(QWidget* box) : QObject(box), box_(box) {}
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Expose && box_->windowHandle() && box_->windowHandle()->isExposed())
-            QMetaObject::invokeMethod(box_, [box = box_] { box->repaint(); }, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    QWidget* box_;
-};
-
 int toAnswer(int button, Buttons buttons)
 {
     switch (button) {
@@ -129,8 +111,6 @@ int showBox(const QString& text, const QString& caption, Buttons buttons, Icon i
         for (const auto& [b, label] : labels)
             if (QAbstractButton* w = box.button(b))
                 w->setText(QString::fromUtf8(label));
-        box.winId();
-        box.windowHandle()->installEventFilter(new PaintOnExpose(&box));
         result = toAnswer(box.exec(), buttons);
     });
     return result;

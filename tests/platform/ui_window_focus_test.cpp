@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -40,18 +41,22 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
-// Share of the pixels of `w` on the screen that are not black.
-double paintedShare(QWidget* w)
+// Share of the pixels where `w` stands that the screen shows as `w` draws them. The screen's
+// own picture is read, as a monitor or a VNC viewer shows it: a grab of the window alone would
+// read the window's pixels even where the screen shows something else.
+double shownShare(QWidget* w)
 {
-    const QImage shot = w->screen()->grabWindow(w->winId()).toImage();
-    if (shot.isNull() || shot.width() * shot.height() == 0)
+    const QRect r = w->frameGeometry();
+    const QImage shot = w->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    const QImage drawn = w->grab().toImage();
+    if (shot.isNull() || shot.size() != drawn.size() || shot.width() * shot.height() == 0)
         return 0;
-    qint64 painted = 0;
+    qint64 same = 0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
-            if ((shot.pixel(x, y) & 0xffffff) != 0)
-                ++painted;
-    return double(painted) / (shot.width() * shot.height());
+            if ((shot.pixel(x, y) & 0xffffff) == (drawn.pixel(x, y) & 0xffffff))
+                ++same;
+    return double(same) / (shot.width() * shot.height());
 }
 
 } // namespace
@@ -104,6 +109,11 @@ TEST(UiBareScreenChild, Run)
     mainLayout->addWidget(new QLineEdit(&main));
     mainLayout->addWidget(submit);
     main.resize(600, 400);
+    // Dark, so that a box that does not paint is told from one that does.
+    QPalette dark = main.palette();
+    dark.setColor(QPalette::Window, QColor(20, 40, 90));
+    main.setPalette(dark);
+    main.setAutoFillBackground(true);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }, 2000));
@@ -120,36 +130,54 @@ TEST(UiBareScreenChild, Run)
         << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
     backup.hide();
 
-    // A message box shown from inside the main window's press handler paints before anything
-    // else happens on the screen.
+    // A message box is on the screen, painted, before anything else happens there: shown from
+    // inside the main window's press handler (the login's password message), and from the handler
+    // of a full-screen window that closes itself first (the grant question of the browser window).
     QObject::connect(submit, &QPushButton::clicked, &main,
                      [] { vt::ui::messageBox(QStringLiteral("密码错误，请重新输入！"), QStringLiteral("提示信息")); });
-    double share = -1;
-    bool sawBox = false;
-    QTimer look;
-    look.setInterval(10);
-    QElapsedTimer sinceShown;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
-                continue;
-            if (!sawBox) {
-                sawBox = true;
-                sinceShown.start();
-            }
-            // No input arrives: what the box shows 300 ms after it appeared is what stays.
-            if (sinceShown.elapsed() >= 300) {
-                share = paintedShare(box);
-                box->done(QMessageBox::Ok);
-            }
-        }
+    QWidget browser(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    browser.setPalette(dark);
+    browser.setAutoFillBackground(true);
+    auto* done = new QPushButton(QStringLiteral("授权完成"), &browser);
+    (new QVBoxLayout(&browser))->addWidget(done);
+    QObject::connect(done, &QPushButton::clicked, &browser, [&browser] {
+        browser.close();
+        vt::ui::messageBox(QStringLiteral("已获取授权，是否继续？"), QStringLiteral("提示"), vt::ui::Buttons::YesNo);
     });
-    look.start();
-    QWidget* top = submit->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, submit->mapTo(top, submit->rect().center()));
-    waitFor([&] { return share >= 0; }, 5000);
-    look.stop();
-    EXPECT_TRUE(sawBox);
-    EXPECT_GT(share, 0.5);
+
+    for (QPushButton* button : {submit, done}) {
+        QWidget* top = button->window();
+        if (top == &browser) {
+            browser.setGeometry(browser.screen()->geometry());
+            browser.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+        }
+        double share = -1;
+        bool sawBox = false;
+        QTimer look;
+        look.setInterval(10);
+        QElapsedTimer sinceShown;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed())
+                    continue;
+                if (!sawBox) {
+                    sawBox = true;
+                    sinceShown.start();
+                }
+                // No input arrives: what the box shows 300 ms after it appeared is what stays.
+                if (sinceShown.elapsed() >= 300) {
+                    share = shownShare(box);
+                    box->done(QMessageBox::Ok);
+                }
+            }
+        });
+        look.start();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
+        waitFor([&] { return share >= 0; }, 5000);
+        look.stop();
+        EXPECT_TRUE(sawBox) << button->text().toStdString();
+        EXPECT_GT(share, 0.95) << "share of the box the screen shows as drawn, after " << button->text().toStdString();
+    }
 }
