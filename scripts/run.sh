@@ -10,6 +10,11 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/build.sh" Corvane print update makedb
 bin="$here/${BUILD_DIR:-build}/bin"
 default="${HOME:?HOME is not set}/vantrel"
+# A checkout cloned into ~/vantrel keeps its sources apart from the orders.
+if [ -d "$default" ] && [ "$(cd "$default" && pwd -P)" = "$(cd "$here" && pwd -P)" ]; then
+  default="$HOME/vantrel-data"
+  echo "Vantrel: $here is this checkout, so the orders and settings live in $default."
+fi
 if [ -n "${VANTREL_HOME:-}" ]; then
   home="$VANTREL_HOME"
 elif [ ! -f "$default/order.dba" ] && [ -f "$bin/order.dba" ]; then
