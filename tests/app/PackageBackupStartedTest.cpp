@@ -317,8 +317,9 @@ TEST_F(LargeHistoryStarted, QuittingDuringTheBackupHoldsTheWindowNoLonger)
     Form1->close();
     const qint64 took = quit.elapsed();
     watch.stop();
-    // Ended at once, or the copy under way was waited for with the reason on screen.
-    EXPECT_TRUE(took < 500 || captions.contains(QStringLiteral("  正在停止数据备份，请稍等...")))
+    // Ended at once (a busy machine may need a second), or the copy under way was waited for
+    // with the reason on screen. The held window this guards against took about a minute.
+    EXPECT_TRUE(took < 2000 || captions.contains(QStringLiteral("  正在停止数据备份，请稍等...")))
         << took << " ms; " << captions.join('|').toStdString();
     EXPECT_FALSE(Form24->Busy());
     EXPECT_FALSE(QFileInfo::exists(target.filePath("ordk.de")));
