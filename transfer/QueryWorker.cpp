@@ -2,6 +2,7 @@
 
 #include "platform/db/Statement.h"
 
+#include <QVarLengthArray>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -31,9 +32,10 @@ T readRaw(const char* p)
 }
 
 template <class T>
-void appendRaw(QByteArray& out, T v)
+char* writeRaw(char* p, T v)
 {
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    std::memcpy(p, &v, sizeof v);
+    return p + sizeof v;
 }
 
 // The start of the value after the one at p.
@@ -65,23 +67,57 @@ QVariant decode(const char* p)
 
 } // namespace
 
+// Blocks start small, for the one-row results of the statistics, and grow to this size; a row
+// never spans two blocks, so a block once filled never moves.
+constexpr qsizetype kFirstBlock = 16 * 1024;
+constexpr qsizetype kLargestBlock = 4 * 1024 * 1024;
+
+char* RowSet::room(qsizetype size)
+{
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+        const qsizetype next = blocks_.empty() ? kFirstBlock : qMin(kLargestBlock, 2 * blocks_.back().capacity());
+        blocks_.emplace_back();
+        blocks_.back().reserve(qMax(next, size));
+    }
+    QByteArray& block = blocks_.back();
+    const qsizetype at = block.size();
+    block.resize(at + size);
+    rows_.push_back((qsizetype(blocks_.size() - 1) << 32) | at);
+    return block.data() + at;
+}
+
 void RowSet::appendRow(const vt::db::Statement& st)
 {
-    rows_.push_back(data_.size());
     const int n = int(fields.size());
+    QVarLengthArray<char, 64> types(n);
+    QVarLengthArray<QByteArrayView, 64> bytes(n);
+    qsizetype size = n;
     for (int i = 0; i < n; ++i) {
-        const int type = st.storageClass(i);
-        data_.append(char(type));
-        switch (type) {
-        case SQLITE_INTEGER: appendRaw(data_, qint64(st.asInteger(i))); break;
-        case SQLITE_FLOAT: appendRaw(data_, st.asFloat(i)); break;
+        types[i] = char(st.storageClass(i));
+        switch (types[i]) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: size += 8; break;
         case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const QByteArrayView b = st.bytes(i);
-            appendRaw(data_, quint32(b.size()));
-            data_.append(b);
+        case SQLITE_BLOB:
+            bytes[i] = st.bytes(i);
+            size += 4 + bytes[i].size();
             break;
+        default: break;
         }
+    }
+    char* p = room(size);
+    for (int i = 0; i < n; ++i) {
+        *p++ = types[i];
+        switch (types[i]) {
+        case SQLITE_INTEGER: p = writeRaw(p, qint64(st.asInteger(i))); break;
+        case SQLITE_FLOAT: p = writeRaw(p, st.asFloat(i)); break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            p = writeRaw(p, quint32(bytes[i].size()));
+            if (!bytes[i].isEmpty())
+                std::memcpy(p, bytes[i].data(), size_t(bytes[i].size()));
+            p += bytes[i].size();
+            break;
         default: break;
         }
     }
@@ -94,7 +130,7 @@ QVariant RowSet::at(int row, int column) const
     const qsizetype where = rows_[size_t(row)];
     if (where < 0)
         return edited_[size_t(-1 - where)].value(column);
-    const char* p = data_.constData() + where;
+    const char* p = blocks_[size_t(where >> 32)].constData() + (where & 0xffffffff);
     for (int c = 0; c < column; ++c)
         p = skipValue(p);
     return decode(p);

@@ -16,7 +16,7 @@ namespace vt::db { class Statement; }
 namespace vt::transfer {
 
 // The rows a statement returned. Each row's values are kept as the database gave them (numbers,
-// and the bytes of texts and blobs) one after another in one buffer, and become QVariants when
+// and the bytes of texts and blobs) one after another in large blocks, and become QVariants when
 // read: a list of many thousand rows costs its bytes, not a QVariant and a QString per value.
 // A value read is the one Statement::value() gives for it.
 class RowSet {
@@ -36,11 +36,13 @@ public:
     void appendRow(const vt::db::Statement& st);
 
 private:
-    // Where each row lies: at an offset of data_ (>= 0), or, once a value of it has been
-    // replaced, at index -1 - n of edited_.
+    // Where each row lies: block << 32 | offset in that block (>= 0), or, once a value of it
+    // has been replaced, index -1 - n of edited_.
     std::vector<qsizetype> rows_;
-    QByteArray data_;
+    std::vector<QByteArray> blocks_;
     std::vector<QVector<QVariant>> edited_;
+    // Room for a new row of `size` bytes, recorded in rows_.
+    char* room(qsizetype size);
     QVector<QVariant> decodedRow(int row) const;
 };
 
