@@ -110,7 +110,7 @@ int main(int argc, char** argv)
                 QueryWorker w(file, {statement});
                 w.start();
                 w.wait();
-                listed = w.results().isEmpty() ? 0 : int(w.results().first().rows.size());
+                listed = w.results().isEmpty() ? 0 : w.results().first().rowCount();
             });
             tool << cli(file, literal(c, statement));
         }

@@ -234,6 +234,20 @@ void createOrderListIndexes(db::Connection& c)
     });
 }
 
+// The waiting orders and the rows still without their contents text, each by pay time: the
+// merge and the contents text read these rows of the list's time window without visiting the
+// shipped orders of that window. Only a statement with a pay_time condition can use them, and
+// it meets the rows in the order the pay_time index gives.
+void createPendingIndexes(db::Connection& c)
+{
+    createIndexes(c, {
+        "CREATE INDEX IF NOT EXISTS shou_waiting_pay_time ON shou (pay_time) "
+        "WHERE statu='等待发货' AND pay_time IS NOT NULL",
+        "CREATE INDEX IF NOT EXISTS shou_pending_contents ON shou (pay_time) "
+        "WHERE 内件信息='-' AND pay_time IS NOT NULL",
+    });
+}
+
 } // namespace
 
 QStringList upgradeOrderDatabase(db::Connection& c, const QString& regionCsv)
@@ -268,8 +282,10 @@ QStringList upgradeOrderDatabase(db::Connection& c, const QString& regionCsv)
             "CREATE INDEX IF NOT EXISTS shou_pay_time ON shou (pay_time)",
             "CREATE INDEX IF NOT EXISTS shou_oid ON shou (oid)",
         });
-    if (c.tableExists("shou"))
+    if (c.tableExists("shou")) {
         createOrderListIndexes(c);
+        createPendingIndexes(c);
+    }
     return added;
 }
 

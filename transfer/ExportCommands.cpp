@@ -116,12 +116,12 @@ QList<QStringList> historyRows(TransferSlice& s, const QList<ExportColumn>& colu
     QList<int> fields;
     for (const ExportColumn& c : columns)
         fields << set.fieldIndex(c.field);
-    for (const QVector<QVariant>& r : set.rows) {
-        if (otherChannelsOnly && isPlatformChannel(channel >= 0 ? r[channel].toString() : QString()))
+    for (int r = 0; r < set.rowCount(); ++r) {
+        if (otherChannelsOnly && isPlatformChannel(channel >= 0 ? set.at(r, channel).toString() : QString()))
             continue;
         QStringList row;
         for (int c = 0; c < columns.size(); ++c)
-            row << (fields[c] < 0 ? QString() : exportCellText(columns[c].field, r[fields[c]]));
+            row << (fields[c] < 0 ? QString() : exportCellText(columns[c].field, set.at(r, fields[c])));
         out << row;
     }
     return out;

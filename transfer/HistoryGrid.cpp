@@ -82,9 +82,9 @@ void HistoryGridModel::clear()
 void HistoryGridModel::setValue(int row, const QString& field, const QVariant& v)
 {
     const int f = rows_.fieldIndex(field);
-    if (f < 0 || row < 0 || row >= rows_.rows.size())
+    if (f < 0 || row < 0 || row >= rows_.rowCount())
         return;
-    rows_.rows[row][f] = v;
+    rows_.setAt(row, f, v);
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
@@ -93,10 +93,10 @@ void HistoryGridModel::removeWhere(const QString& field, const QVariant& value)
     const int f = rows_.fieldIndex(field);
     if (f < 0)
         return;
-    for (int r = int(rows_.rows.size()) - 1; r >= 0; --r) {
-        if (rows_.rows[r][f].toString() == value.toString()) {
+    for (int r = rows_.rowCount() - 1; r >= 0; --r) {
+        if (rows_.at(r, f).toString() == value.toString()) {
             beginRemoveRows(QModelIndex(), r, r);
-            rows_.rows.removeAt(r);
+            rows_.removeRow(r);
             endRemoveRows();
         }
     }
@@ -121,7 +121,7 @@ void HistoryGridModel::setZebra(bool on)
 
 int HistoryGridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.rows.size());
+    return parent.isValid() ? 0 : rows_.rowCount();
 }
 
 int HistoryGridModel::columnCount(const QModelIndex& parent) const
@@ -140,7 +140,7 @@ QVariant HistoryGridModel::data(const QModelIndex& index, int role) const
     const int f = fieldOf_.value(index.column(), -1);
     if (f < 0)
         return QVariant();
-    return historyCellText(columns_[index.column()].field, rows_.rows[index.row()][f]);
+    return historyCellText(columns_[index.column()].field, rows_.at(index.row(), f));
 }
 
 QVariant HistoryGridModel::headerData(int section, Qt::Orientation o, int role) const

@@ -29,7 +29,7 @@ public:
     void clear();
     bool active() const { return active_; }
     const RowSet& rows() const { return rows_; }
-    int recordCount() const { return int(rows_.rows.size()); }
+    int recordCount() const { return rows_.rowCount(); }
     QVariant value(int row, const QString& field) const { return rows_.value(row, field); }
     void setValue(int row, const QString& field, const QVariant& v);
     // Removes every listed row whose field has the value.

@@ -4,18 +4,46 @@
 // worker and takes the rows when it has finished.
 #include "transfer/HistoryClauses.h"
 
+#include <QByteArray>
 #include <QThread>
 #include <QVariant>
 #include <QVector>
 #include <atomic>
+#include <vector>
+
+namespace vt::db { class Statement; }
 
 namespace vt::transfer {
 
-struct RowSet {
+// The rows a statement returned. Each row's values are kept as the database gave them (numbers,
+// and the bytes of texts and blobs) one after another in large blocks, and become QVariants when
+// read: a list of many thousand rows costs its bytes, not a QVariant and a QString per value.
+// A value read is the one Statement::value() gives for it.
+class RowSet {
+public:
     QStringList fields;
-    QVector<QVector<QVariant>> rows;
     int fieldIndex(const QString& name) const;
+
+    int rowCount() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    // The value of a row's column; an invalid QVariant outside the rows or columns.
+    QVariant at(int row, int column) const;
     QVariant value(int row, const QString& field) const;
+    // Replaces one value; the row keeps it as given.
+    void setAt(int row, int column, const QVariant& v);
+    void removeRow(int row);
+    // Appends the statement's current row (every column of `fields`).
+    void appendRow(const vt::db::Statement& st);
+
+private:
+    // Where each row lies: block << 32 | offset in that block (>= 0), or, once a value of it
+    // has been replaced, index -1 - n of edited_.
+    std::vector<qsizetype> rows_;
+    std::vector<QByteArray> blocks_;
+    std::vector<QVector<QVariant>> edited_;
+    // Room for a new row of `size` bytes, recorded in rows_.
+    char* room(qsizetype size);
+    QVector<QVariant> decodedRow(int row) const;
 };
 
 // Runs the statements in turn; stops at the first failure (error() then holds the message).

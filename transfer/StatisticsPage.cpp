@@ -88,7 +88,7 @@ void showStatsGrid(QTableView* shown, QTableView* other, QAbstractItemModel* mod
 
 QString fieldText(const RowSet& set, const QString& field)
 {
-    return set.rows.isEmpty() ? QString() : exportCellText(QString(), set.value(0, field));
+    return set.isEmpty() ? QString() : exportCellText(QString(), set.value(0, field));
 }
 
 } // namespace
@@ -261,7 +261,7 @@ bool runStatistics(TransferSlice& s, const QList<BoundSql>& statements, QList<Ro
 QList<QPair<QString, double>> topBars(const RowSet& set, const QString& label, const QString& value, int n)
 {
     QList<QPair<QString, double>> bars;
-    for (int r = 0; r < set.rows.size() && bars.size() < n; ++r)
+    for (int r = 0; r < set.rowCount() && bars.size() < n; ++r)
         bars.append({set.value(r, label).toString(), set.value(r, value).toDouble()});
     return bars;
 }

@@ -65,7 +65,7 @@ void StatsTableModel::close()
 
 int StatsTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.rows.size());
+    return parent.isValid() ? 0 : rows_.rowCount();
 }
 
 int StatsTableModel::columnCount(const QModelIndex& parent) const

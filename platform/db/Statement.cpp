@@ -307,6 +307,22 @@ QVariant Statement::value(int column) const
     }
 }
 
+QByteArrayView Statement::bytes(int column) const
+{
+    switch (readable(column)) {
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
+        return QByteArrayView(p, p ? sqlite3_column_bytes(st_, column) : 0);
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, column));
+        return QByteArrayView(p, p ? sqlite3_column_bytes(st_, column) : 0);
+    }
+    default:
+        return {};
+    }
+}
+
 QString Statement::asString(int column) const
 {
     switch (readable(column)) {

@@ -101,6 +101,11 @@ public:
     // QByteArray, or an invalid QVariant for NULL.
     bool isNull(int column) const;
     QVariant value(int column) const;
+    // The column's storage class in the current row (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
+    // SQLITE_BLOB or SQLITE_NULL) and the bytes of a text (its UTF-8) or blob, read as stored,
+    // valid until the next step; what value() gives is made of these.
+    int storageClass(int column) const { return readable(column); }
+    QByteArrayView bytes(int column) const;
     QString asString(int column) const;
     qint64 asInteger(int column) const;
     double asFloat(int column) const;

@@ -2,13 +2,17 @@
 #include "editing/Merge.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "platform/db/Statement.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <functional>
 #include <QProcess>
 #include <QThread>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace vt::editing;
 
@@ -250,6 +254,95 @@ TEST_F(MergeTest, AFailureLeavesEveryGroupUntouched)
     EXPECT_THROW(MergeRecipientOrders(c, open()), vt::db::DbError);
     EXPECT_EQ(rows(c), before);
     EXPECT_FALSE(c.inTransaction());
+}
+
+namespace {
+
+// Every value of every row in id order, with its type, one text per row.
+QStringList everyValue(vt::db::Connection& c)
+{
+    vt::db::Statement q(c, QStringLiteral("select * from shou order by id"), vt::db::Statement::Dialect::Native);
+    QStringList out;
+    while (q.next()) {
+        QStringList f;
+        for (int i = 0; i < q.columnCount(); ++i)
+            f << QString::fromLatin1(q.value(i).typeName()) + u':' + q.asString(i);
+        out << f.join(u'|');
+    }
+    return out;
+}
+
+// The query plans of the select statements the connection runs while `run` runs.
+QStringList plansOfSelects(vt::db::Connection& c, const std::function<void()>& run)
+{
+    QStringList sqls;
+    sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT,
+                     [](unsigned, void* list, void* st, void*) {
+                         const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(st));
+                         static_cast<QStringList*>(list)->append(QString::fromUtf8(sql));
+                         return 0;
+                     },
+                     &sqls);
+    run();
+    sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
+    QStringList plans;
+    for (const QString& sql : sqls) {
+        if (!sql.startsWith(QStringLiteral("select"), Qt::CaseInsensitive))
+            continue;
+        vt::db::Statement q(c, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, vt::db::Statement::Dialect::Native);
+        QStringList steps;
+        while (q.next())
+            steps << q.asString(3);
+        plans << steps.join(u';');
+    }
+    return plans;
+}
+
+} // namespace
+
+TEST_F(MergeTest, PendingRowIndexesServeTheScansAndChangeNoResult)
+{
+    // Recipients whose lines tie on every sort key and whose pay times run against their ids,
+    // among shipped rows of the same window, rows of another month and rows without a pay time.
+    QRandomGenerator rng(11);
+    c.begin();
+    for (int i = 0; i < 400; ++i)
+        insert(c, {.tid = "", .no = 1 + int(rng.bounded(2)), .qty = 1 + int(rng.bounded(3)), .pay = double(rng.bounded(90)),
+                   .msg = i % 5 ? "" : "快", .name = QStringLiteral("客户%1").arg(rng.bounded(60))});
+    c.execNative("update shou set tid='T' || id, 订单号='T' || id, 品名='纯棉T恤',"
+                 "pay_time=printf('2024-03-%02d 10:00:00', 28 - id % 9)");
+    c.execNative("update shou set statu='已发货' where id % 3 = 0");
+    c.execNative("update shou set pay_time='2024-04-02 10:00:00' where id % 11 = 0");
+    c.execNative("update shou set pay_time=NULL where id % 13 = 0");
+    c.execNative("update shou set 内件信息='-' where id % 2 = 0");
+    c.commit();
+    c.close();
+    // The same file without the two indexes.
+    const QString plain = pf.file("plain.dba");
+    ASSERT_TRUE(QFile::copy(pf.file("order.dba"), plain));
+    vt::db::Connection p;
+    ASSERT_TRUE(p.open(plain));
+    p.execNative("DROP INDEX shou_waiting_pay_time");
+    p.execNative("DROP INDEX shou_pending_contents");
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+
+    ContentsSnapshot contents;
+    contents.timeClause = kTime;
+    contents.sortClause = QStringLiteral(" order by pay_time DESC,tid,orderno");
+    auto run = [&](vt::db::Connection& on) {
+        QString failed;
+        MergeThenContents(on, open(), contents, {}, {}, failed);
+    };
+    const QStringList plans = plansOfSelects(c, [&] { run(c); });
+    ASSERT_EQ(plans.size(), 2);
+    EXPECT_TRUE(plans[0].contains(QStringLiteral("shou_waiting_pay_time"))) << plans[0].toStdString();
+    EXPECT_TRUE(plans[1].contains(QStringLiteral("shou_pending_contents"))) << plans[1].toStdString();
+    run(p);
+    EXPECT_GT(c.scalar("select count(*) from shou where gid=3").toInt(), 50);
+    const QStringList indexed = everyValue(c), without = everyValue(p);
+    ASSERT_EQ(indexed.size(), without.size());
+    for (int i = 0; i < indexed.size(); ++i)
+        ASSERT_EQ(indexed[i].toStdString(), without[i].toStdString()) << "row " << i + 1;
 }
 
 // The child side of the kill test: merges the database named in the environment, telling

@@ -97,6 +97,8 @@ TEST(Schema, UpgradeAddsMissingColumnsToBothFiles)
         c.execNative("ALTER TABLE shou DROP COLUMN sendphone");
         c.execNative("ALTER TABLE shou DROP COLUMN sendname");
         c.execNative("DROP INDEX IF EXISTS shou_tid");
+        c.execNative("DROP INDEX IF EXISTS shou_waiting_pay_time");
+        c.execNative("DROP INDEX IF EXISTS shou_pending_contents");
     }
     Connection o, h;
     open(o, pf.file("order.dba"));
@@ -105,6 +107,9 @@ TEST(Schema, UpgradeAddsMissingColumnsToBothFiles)
     EXPECT_EQ(vt::store::upgradeBackupDatabase(h), (QStringList{"sendname", "sendphone", "saddr"}));
     EXPECT_EQ(o.columns("shou"), h.columns("shou"));
     EXPECT_TRUE(vt::store::upgradeOrderDatabase(o).isEmpty());
+    // The indexes of the waiting rows and of the rows without contents text come back.
+    EXPECT_EQ(o.scalar("select count(*) from sqlite_master where type='index' and name in "
+                       "('shou_tid','shou_waiting_pay_time','shou_pending_contents')").toInt(), 3);
 }
 
 // ---- compaction ----

@@ -1,6 +1,7 @@
 // The history page's statements as a table: (category, value, mode) -> the orders listed, run on
 // a small history with hostile values in it.
 #include "platform/db/Database.h"
+#include "platform/db/Statement.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/Exports.h"
@@ -58,7 +59,7 @@ protected:
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
         QStringList tids;
         if (!r.isEmpty())
-            for (int i = 0; i < r[0].rows.size(); ++i)
+            for (int i = 0; i < r[0].rowCount(); ++i)
                 tids << r[0].value(i, "tid").toString();
         return tids;
     }
@@ -181,3 +182,54 @@ TEST(HistoryValues, ValueListsPerCategory)
 }
 
 } // namespace
+
+// The kept rows give back what the statement gave for every kind of value, also after other
+// rows were replaced or removed.
+TEST(HistoryValues, KeptRowsGiveWhatTheStatementGave)
+{
+    vt::test::TempProgramFolder pf;
+    vt::db::Connection c;
+    ASSERT_TRUE(c.create(pf.file("values.dba")));
+    c.execNative("create table t (k integer, a, b, c)");
+    const QByteArray nul("a\0b", 3);
+    c.execNative("insert into t values (1, NULL, 7, 2.5), (2, '', -9007199254740993, 'O''Brien 张三\r\n'),"
+                 "(3, x'', x'00ff10', 1e300), (4, 'x' || char(0) || 'y', 0.0, '\xF0\x9F\x98\x80'),"
+                 "(5, cast(x'ff61' as text), ?1, ?2)",
+                 {{"?1", QString(300, u'棉')}, {"?2", nul}});
+    const QString sql = QStringLiteral("select k, a, b, c from t order by k");
+    QList<QVector<QVariant>> given;
+    {
+        vt::db::Statement st(c, sql, vt::db::Statement::Dialect::Native);
+        while (st.next())
+            given << QVector<QVariant>{st.value(0), st.value(1), st.value(2), st.value(3)};
+    }
+    c.close();
+    QString err;
+    const QList<RowSet> r = runQueries(pf.file("values.dba"), {BoundSql{sql, {}}}, &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    ASSERT_EQ(r.size(), 1);
+    RowSet set = r.first();
+    ASSERT_EQ(set.rowCount(), given.size());
+    auto same = [](const QVariant& a, const QVariant& b) {
+        return a.typeId() == b.typeId() && a == b && a.isNull() == b.isNull()
+            && (a.typeId() != QMetaType::QString || a.toString().isNull() == b.toString().isNull())
+            && (a.typeId() != QMetaType::QByteArray || a.toByteArray().isNull() == b.toByteArray().isNull());
+    };
+    for (int i = 0; i < given.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(same(set.at(i, k), given[i][k])) << "row " << i + 1 << " column " << k;
+    EXPECT_FALSE(set.at(0, 4).isValid());
+    EXPECT_FALSE(set.at(5, 0).isValid());
+
+    set.setAt(1, 2, 42);
+    set.setAt(1, 3, QStringLiteral("改"));
+    set.removeRow(0);
+    ASSERT_EQ(set.rowCount(), 4);
+    EXPECT_EQ(set.value(0, "B").typeId(), QMetaType::Int);
+    EXPECT_EQ(set.value(0, "b").toInt(), 42);
+    EXPECT_EQ(set.value(0, "c").toString(), QStringLiteral("改"));
+    EXPECT_TRUE(same(set.value(0, "a"), given[1][1]));
+    for (int i = 1; i < 4; ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_TRUE(same(set.at(i, k), given[i + 1][k])) << "row " << i + 2 << " column " << k;
+}
