@@ -173,7 +173,9 @@ struct Dataset::Impl {
     quint64 storeText(const char* p, quint64 n)
     {
         quint64 off = arenaEnd & (kBlockSize - 1);
-        if (blocks.empty() || off + n > kBlockSize) {
+        // A new block when the text does not fit, or when the last one was filled to its end
+        // (the free position then names the block after it).
+        if (blocks.empty() || (arenaEnd >> kBlockBits) != blocks.size() - 1 || off + n > kBlockSize) {
             blocks.emplace_back(new char[kBlockSize]);
             arenaEnd = quint64(blocks.size() - 1) << kBlockBits;
             off = 0;
@@ -435,6 +437,16 @@ void Dataset::close()
     d_->lower.clear();
     d_->byName.clear();
     active_ = false;
+}
+
+void Dataset::takeRows(Dataset& from)
+{
+    if (&from == this)
+        return;
+    std::swap(d_, from.d_);
+    std::swap(sql_, from.sql_);
+    std::swap(active_, from.active_);
+    from.close();
 }
 
 void Dataset::requery()
