@@ -35,6 +35,11 @@ public:
     void close();
     bool active() const { return active_; }
     void requery();         // close and open again, keeping the record number where possible
+    // Takes the rows, statement and parameters `from` holds (opened on another connection, on
+    // another thread perhaps) in place of this dataset's, as if this one had opened them; keeps
+    // this dataset's connection. A pending edit here is dropped, as close() drops it; `from` is
+    // left closed.
+    void takeRows(Dataset& from);
 
     int recordCount() const;
     int recNo() const;      // 1-based; 0 when empty
