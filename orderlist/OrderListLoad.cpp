@@ -12,15 +12,18 @@ OrderListLoad::OrderListLoad(const QString& path, const QString& statement, cons
 
 OrderListLoad::~OrderListLoad()
 {
-    stop();
-}
-
-void OrderListLoad::stop()
-{
-    stop_ = true;
+    release();
     if (thread_.joinable())
         thread_.join();
-    done_ = true;
+}
+
+void OrderListLoad::release()
+{
+    {
+        std::lock_guard g(lock_);
+        stop_ = true;
+    }
+    released_.notify_all();
 }
 
 void OrderListLoad::run(QString path, QString statement, vt::db::Params params)
@@ -46,6 +49,14 @@ void OrderListLoad::run(QString path, QString statement, vt::db::Params params)
     done_ = true;
     // Wakes the GUI thread's wait.
     vt::ui::postToGuiThread([] {});
+    {
+        std::unique_lock g(lock_);
+        released_.wait(g, [this] { return stop_.load(); });
+    }
+    // Whatever rows are held now (the list's former ones, or rows nobody took) go here, not on
+    // the GUI thread.
+    rows_.reset();
+    finished_ = true;
 }
 
 } // namespace vt::orderlist

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -123,6 +124,7 @@ public:
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
     std::unique_ptr<vt::orderlist::OrderListLoad> ListLoad; // the list run under way
+    std::vector<std::unique_ptr<vt::orderlist::OrderListLoad>> ListSpent; // freeing what they hold
     int ListRun = 0;                  // the number of the newest list run
     int ListWaitDepth = 0;            // list runs waiting for their rows, one inside another
     bool CloseAfterListRun = false;   // a close of the window landed during a wait: asked after it
@@ -218,4 +220,6 @@ private:
     // ADOQuery1 opened on the statement (RunOrderList); false when replaced or stopped meanwhile.
     // Throws DbError.
     bool OpenListQuery(const QString& statement, int run);
+    // The run's worker is let go: it ends and frees its rows off the GUI thread.
+    void SetListLoadAside();
 };

@@ -640,7 +640,7 @@ bool OrderListSlice::OpenListQuery(const QString& statement, int run)
         if (path.isEmpty() || !ADOConnection2.isOpen() || ADOConnection2.inTransaction() || vt::ui::terminated())
             break;
         const qint64 changes = ADOConnection2.totalChanges();
-        ListLoad.reset(); // an earlier run's worker ends: its rows are not wanted
+        SetListLoadAside(); // an earlier run's rows are not wanted
         ListLoad = std::make_unique<vt::orderlist::OrderListLoad>(path, statement, ListParams);
         ++ListWaitDepth;
         while (ListRun == run && ListLoad && !ListLoad->done() && !vt::ui::terminated())
@@ -652,15 +652,19 @@ bool OrderListSlice::OpenListQuery(const QString& statement, int run)
         }
         if (ListRun != run || !ListLoad)
             return false;
-        const std::unique_ptr<vt::orderlist::OrderListLoad> load = std::move(ListLoad);
-        load->stop();
-        if (vt::ui::terminated())
-            return false;
-        if (ADOConnection2.path() != path || ADOConnection2.totalChanges() != changes)
+        if (vt::ui::terminated() || ADOConnection2.path() != path || ADOConnection2.totalChanges() != changes
+            || ListLoad->error()) {
+            const std::optional<vt::db::DbError> error = ListLoad->error();
+            SetListLoadAside();
+            if (vt::ui::terminated())
+                return false;
+            if (error && ADOConnection2.path() == path)
+                throw *error;
             continue;
-        if (load->error())
-            throw *load->error();
-        ADOQuery1.takeRows(load->rows());
+        }
+        // The list's former rows go to the worker, which frees them.
+        ADOQuery1.swapRows(ListLoad->rows());
+        SetListLoadAside();
         return true;
     }
     ADOQuery1.close();
@@ -672,10 +676,20 @@ bool OrderListSlice::OpenListQuery(const QString& statement, int run)
     return true;
 }
 
+void OrderListSlice::SetListLoadAside()
+{
+    std::erase_if(ListSpent, [](const auto& l) { return l->finished(); });
+    if (ListLoad) {
+        ListLoad->release();
+        ListSpent.push_back(std::move(ListLoad));
+    }
+}
+
 void OrderListSlice::StopOrderListLoad()
 {
     ++ListRun;
-    ListLoad.reset();
+    SetListLoadAside();
+    ListSpent.clear();
 }
 
 void OrderListSlice::OpenGridTable()

@@ -439,14 +439,11 @@ void Dataset::close()
     active_ = false;
 }
 
-void Dataset::takeRows(Dataset& from)
+void Dataset::swapRows(Dataset& other)
 {
-    if (&from == this)
-        return;
-    std::swap(d_, from.d_);
-    std::swap(sql_, from.sql_);
-    std::swap(active_, from.active_);
-    from.close();
+    std::swap(d_, other.d_);
+    std::swap(sql_, other.sql_);
+    std::swap(active_, other.active_);
 }
 
 void Dataset::requery()

@@ -35,11 +35,10 @@ public:
     void close();
     bool active() const { return active_; }
     void requery();         // close and open again, keeping the record number where possible
-    // Takes the rows, statement and parameters `from` holds (opened on another connection, on
-    // another thread perhaps) in place of this dataset's, as if this one had opened them; keeps
-    // this dataset's connection. A pending edit here is dropped, as close() drops it; `from` is
-    // left closed.
-    void takeRows(Dataset& from);
+    // Exchanges the rows, statement and parameters with `other` (rows read on another connection,
+    // on another thread perhaps): this dataset then holds them as if it had opened them. Each keeps
+    // its own connection; a pending edit goes with its rows, unposted.
+    void swapRows(Dataset& other);
 
     int recordCount() const;
     int recNo() const;      // 1-based; 0 when empty

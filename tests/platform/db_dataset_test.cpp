@@ -354,8 +354,8 @@ TEST_F(DbDataset, TextsAcrossAFilledBlockKeepTheirValues)
 }
 
 // Rows read on another connection, on another thread, become the dataset's own: values, order,
-// statement and writing back through this dataset's connection.
-TEST_F(DbDataset, TakenRowsAreReadAndWrittenAsItsOwn)
+// statement and writing back through this dataset's connection; the other holds the former rows.
+TEST_F(DbDataset, SwappedRowsAreReadAndWrittenAsItsOwn)
 {
     Dataset shown(&c);
     shown.setSql("select * from shou where tid='A1'");
@@ -368,8 +368,9 @@ TEST_F(DbDataset, TakenRowsAreReadAndWrittenAsItsOwn)
     std::thread([&] { read.open(); }).join();
     other.close();
 
-    shown.takeRows(read);
-    EXPECT_FALSE(read.active());
+    shown.swapRows(read);
+    EXPECT_EQ(read.sql(), "select * from shou where tid='A1'");
+    EXPECT_EQ(read.recordCount(), 1);
     EXPECT_EQ(shown.connection(), &c);
     EXPECT_EQ(shown.sql(), "select * from shou where gid=:g order by id");
     ASSERT_EQ(shown.recordCount(), 2);
