@@ -222,4 +222,6 @@ private:
     bool OpenListQuery(const QString& statement, int run);
     // The run's worker is let go: it ends and frees its rows off the GUI thread.
     void SetListLoadAside();
+    // ADOQuery1 closed on the statement with the list's parameters.
+    void SetListQuery(const QString& statement);
 };

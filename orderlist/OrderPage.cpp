@@ -618,11 +618,7 @@ void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors)
             return;
     } catch (const vt::db::DbError& e) {
         // The grid keeps the rows it had.
-        ADOQuery1.close();
-        ADOQuery1.clearParams();
-        for (const auto& p : ListParams)
-            ADOQuery1.setParam(p.first, p.second);
-        ADOQuery1.setSql(statement);
+        SetListQuery(statement);
         if (reportErrors)
             showDatabaseError(QStringLiteral("读取订单列表失败。"), e);
         return;
@@ -667,13 +663,18 @@ bool OrderListSlice::OpenListQuery(const QString& statement, int run)
         SetListLoadAside();
         return true;
     }
+    SetListQuery(statement);
+    ADOQuery1.open();
+    return true;
+}
+
+void OrderListSlice::SetListQuery(const QString& statement)
+{
     ADOQuery1.close();
     ADOQuery1.clearParams();
     for (const auto& p : ListParams)
         ADOQuery1.setParam(p.first, p.second);
     ADOQuery1.setSql(statement);
-    ADOQuery1.open();
-    return true;
 }
 
 void OrderListSlice::SetListLoadAside()
