@@ -375,6 +375,7 @@ void TForm1::StopWorkers()
         Form18->FileReading->wait();
     StopDownloadWorkers();
     StopTransferWorkers();
+    StopOrderListLoad();
     // Requests to peers: the goods list, the order details, the waybill peers.
     StopGoodsListCall();
     if (DetailsFetch)
@@ -398,6 +399,13 @@ void TForm1::closeEvent(QCloseEvent* e)
 {
     if (vt::ui::terminated()) {
         e->accept();
+        return;
+    }
+    // A close that lands while the order list waits for its rows is asked once they are in: the
+    // workers it would stop may be waiting for that very list.
+    if (ListWaitDepth > 0) {
+        CloseAfterListRun = true;
+        e->ignore();
         return;
     }
     if (FormCloseQuery())

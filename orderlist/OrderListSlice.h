@@ -2,11 +2,13 @@
 // The order list's part of the main window: the list condition (OrderListFilter), the filter bar,
 // the status and delivery-note tabs and the order grid.
 #include "store/StoreSlice.h"
+#include "orderlist/OrderListLoad.h"
 #include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -121,6 +123,11 @@ public:
     int GridRowHeight = 39;
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
+    std::unique_ptr<vt::orderlist::OrderListLoad> ListLoad; // the list run under way
+    std::vector<std::unique_ptr<vt::orderlist::OrderListLoad>> ListSpent; // freeing what they hold
+    int ListRun = 0;                  // the number of the newest list run
+    int ListWaitDepth = 0;            // list runs waiting for their rows, one inside another
+    bool CloseAfterListRun = false;   // a close of the window landed during a wait: asked after it
     // Refreshes the order-details window for the current row (the editing slice's details window).
     virtual void OrderDetailsRefresh() = 0;
 
@@ -142,7 +149,13 @@ public:
     // The grid is not re-read.
     void ResetListState();
     QString OrderListCondition() const; // TimeClause + StatusClause + FieldFilterClause + TabClause
+    // Runs the statement into ADOQuery1 and the grid. The rows are read off the GUI thread while
+    // the events keep turning (the seller's input waits until the rows are in); a run that a later
+    // one replaced meanwhile, or that the program's end stopped, changes nothing.
     void RunOrderList(const QString& statement, bool reportErrors);
+    bool OrderListLoading() const { return ListLoad && !ListLoad->done(); }
+    // Ends a list run under way (at quitting); its rows are not taken.
+    void StopOrderListLoad();
     void FillGridTable(); // copies the open order-list query into the grid table
     void SetTimeColumn(const QString& status);
     QString SelectedCourierCaption() const;
@@ -202,4 +215,13 @@ public:
     void FormResize();
     // Flows the filter bar's groups into as many rows as its width needs.
     void ArrangeFilterBar();
+
+private:
+    // ADOQuery1 opened on the statement (RunOrderList); false when replaced or stopped meanwhile.
+    // Throws DbError.
+    bool OpenListQuery(const QString& statement, int run);
+    // The run's worker is let go: it ends and frees its rows off the GUI thread.
+    void SetListLoadAside();
+    // ADOQuery1 closed on the statement with the list's parameters.
+    void SetListQuery(const QString& statement);
 };

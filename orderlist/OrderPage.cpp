@@ -31,6 +31,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -611,20 +612,85 @@ void OrderListSlice::SetTimeColumn(const QString& status)
 void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors)
 {
     OrderListJustOpened = false;
-    ADOQuery1.close();
-    ADOQuery1.clearParams();
-    for (const auto& p : ListParams)
-        ADOQuery1.setParam(p.first, p.second);
-    ADOQuery1.setSql(statement);
+    const int run = ++ListRun;
     try {
-        ADOQuery1.open();
+        if (!OpenListQuery(statement, run))
+            return;
     } catch (const vt::db::DbError& e) {
         // The grid keeps the rows it had.
+        SetListQuery(statement);
         if (reportErrors)
             showDatabaseError(QStringLiteral("读取订单列表失败。"), e);
         return;
     }
     FillGridTable();
+}
+
+bool OrderListSlice::OpenListQuery(const QString& statement, int run)
+{
+    const bool gui = qApp && QThread::currentThread() == qApp->thread();
+    // A few tries: rows this connection changed during a read are read again.
+    for (int attempt = 0; attempt < 3 && gui; ++attempt) {
+        const QString path = ADOConnection2.path();
+        // Inside a transaction only this connection sees its changes: the list is read here.
+        if (path.isEmpty() || !ADOConnection2.isOpen() || ADOConnection2.inTransaction() || vt::ui::terminated())
+            break;
+        const qint64 changes = ADOConnection2.totalChanges();
+        SetListLoadAside(); // an earlier run's rows are not wanted
+        ListLoad = std::make_unique<vt::orderlist::OrderListLoad>(path, statement, ListParams);
+        ++ListWaitDepth;
+        while (ListRun == run && ListLoad && !ListLoad->done() && !vt::ui::terminated())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        if (--ListWaitDepth == 0 && CloseAfterListRun) {
+            CloseAfterListRun = false;
+            QMetaObject::invokeMethod(MainWindow, [w = QPointer<QWidget>(MainWindow)] { if (w) w->close(); },
+                                      Qt::QueuedConnection);
+        }
+        if (ListRun != run || !ListLoad)
+            return false;
+        if (vt::ui::terminated() || ADOConnection2.path() != path || ADOConnection2.totalChanges() != changes
+            || ListLoad->error()) {
+            const std::optional<vt::db::DbError> error = ListLoad->error();
+            SetListLoadAside();
+            if (vt::ui::terminated())
+                return false;
+            if (error && ADOConnection2.path() == path)
+                throw *error;
+            continue;
+        }
+        // The list's former rows go to the worker, which frees them.
+        ADOQuery1.swapRows(ListLoad->rows());
+        SetListLoadAside();
+        return true;
+    }
+    SetListQuery(statement);
+    ADOQuery1.open();
+    return true;
+}
+
+void OrderListSlice::SetListQuery(const QString& statement)
+{
+    ADOQuery1.close();
+    ADOQuery1.clearParams();
+    for (const auto& p : ListParams)
+        ADOQuery1.setParam(p.first, p.second);
+    ADOQuery1.setSql(statement);
+}
+
+void OrderListSlice::SetListLoadAside()
+{
+    std::erase_if(ListSpent, [](const auto& l) { return l->finished(); });
+    if (ListLoad) {
+        ListLoad->release();
+        ListSpent.push_back(std::move(ListLoad));
+    }
+}
+
+void OrderListSlice::StopOrderListLoad()
+{
+    ++ListRun;
+    SetListLoadAside();
+    ListSpent.clear();
 }
 
 void OrderListSlice::OpenGridTable()
@@ -724,7 +790,6 @@ void OrderListSlice::SpeedButton22Click()
     TimeClause = BuildTimeClause(timeColumnFor(status));
 
     QString statement;
-    ADOQuery1.close();
     if (value != kAll && SearchText.isEmpty()) {
         // The flag's number is its place in the value list (红旗 1 ... 紫旗 5), also when the
         // name was typed without opening the list.

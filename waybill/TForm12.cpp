@@ -124,10 +124,10 @@ void triggerOrderMenu(const char* name)
 }
 
 // A download, an import or their merge: each reopens the order list and uses the progress window
-// when it ends.
+// when it ends; or the order list being read.
 bool orderWorkRunning()
 {
-    if (Form1->DownloadRunning())
+    if (Form1->DownloadRunning() || Form1->OrderListLoading())
         return true;
     return Form18 && Form18->ImportWorker && Form18->ImportWorker->isRunning();
 }

@@ -938,4 +938,19 @@ DefaultPageCache::~DefaultPageCache()
 
 qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
+qint64 Connection::totalChanges() const { return db_ ? sqlite3_total_changes64(db_) : 0; }
+
+void Connection::setStopFlag(const std::atomic<bool>* stop)
+{
+    std::lock_guard lock(mutex_);
+    if (!db_)
+        return;
+    if (!stop) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    auto check = [](void* flag) -> int { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; };
+    sqlite3_progress_handler(db_, 1000, check, const_cast<std::atomic<bool>*>(stop));
+}
+
 } // namespace vt::db

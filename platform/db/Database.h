@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 #include "platform/db/FileUse.h"
@@ -100,6 +101,12 @@ public:
 
     // Row id of the last row inserted on this connection.
     qint64 lastInsertId() const;
+    // Rows changed by this connection's statements since it was opened.
+    qint64 totalChanges() const;
+    // While *stop is true, every statement of this connection ends with an interruption
+    // (a DbError) within a few thousand steps; for a reader another thread may need to end.
+    // nullptr removes the check.
+    void setStopFlag(const std::atomic<bool>* stop);
     // Detaches every file attached for "in '<path>'" (before that file is replaced or removed).
     void detachAll();
     // Cheap check that a file is a whole database: header, page size, length.

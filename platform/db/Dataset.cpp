@@ -173,7 +173,9 @@ struct Dataset::Impl {
     quint64 storeText(const char* p, quint64 n)
     {
         quint64 off = arenaEnd & (kBlockSize - 1);
-        if (blocks.empty() || off + n > kBlockSize) {
+        // A new block when the text does not fit, or when the last one was filled to its end
+        // (the free position then names the block after it).
+        if (blocks.empty() || (arenaEnd >> kBlockBits) != blocks.size() - 1 || off + n > kBlockSize) {
             blocks.emplace_back(new char[kBlockSize]);
             arenaEnd = quint64(blocks.size() - 1) << kBlockBits;
             off = 0;
@@ -435,6 +437,13 @@ void Dataset::close()
     d_->lower.clear();
     d_->byName.clear();
     active_ = false;
+}
+
+void Dataset::swapRows(Dataset& other)
+{
+    std::swap(d_, other.d_);
+    std::swap(sql_, other.sql_);
+    std::swap(active_, other.active_);
 }
 
 void Dataset::requery()

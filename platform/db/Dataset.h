@@ -35,6 +35,10 @@ public:
     void close();
     bool active() const { return active_; }
     void requery();         // close and open again, keeping the record number where possible
+    // Exchanges the rows, statement and parameters with `other` (rows read on another connection,
+    // on another thread perhaps): this dataset then holds them as if it had opened them. Each keeps
+    // its own connection; a pending edit goes with its rows, unposted.
+    void swapRows(Dataset& other);
 
     int recordCount() const;
     int recNo() const;      // 1-based; 0 when empty

@@ -1,6 +1,7 @@
 #include "platform/db/Dataset.h"
 
 #include <QTemporaryDir>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace vt::db;
@@ -330,4 +331,56 @@ TEST_F(DbDataset, RequeryKeepsTheRecordNumber)
     c.exec("delete from shou where id>1");
     d.requery();
     EXPECT_EQ(d.recNo(), 1);
+}
+
+// Texts are kept in blocks of 4 MB: a row whose text starts exactly where a block ends keeps its
+// own text, and the texts before it keep theirs.
+TEST_F(DbDataset, TextsAcrossAFilledBlockKeepTheirValues)
+{
+    c.exec("delete from shou");
+    // 1024-byte texts: 4096 of them fill the first block to its last byte.
+    c.execNative("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
+                 "insert into shou (tid,内件信息) select printf('%04d',i)||substr(replace(hex(zeroblob(1020)),'0','x'),1,1020),"
+                 "'' from n");
+    Dataset d(&c);
+    d.setSql("select tid from shou order by id");
+    d.open();
+    ASSERT_EQ(d.recordCount(), 5000);
+    for (int r : {1, 4095, 4096, 4097, 4098, 5000}) {
+        const QString t = d.valueAt(r, 0).toString();
+        EXPECT_EQ(t.size(), 1024) << r;
+        EXPECT_EQ(t.left(4), QStringLiteral("%1").arg(r, 4, 10, QLatin1Char('0'))) << r;
+    }
+}
+
+// Rows read on another connection, on another thread, become the dataset's own: values, order,
+// statement and writing back through this dataset's connection; the other holds the former rows.
+TEST_F(DbDataset, SwappedRowsAreReadAndWrittenAsItsOwn)
+{
+    Dataset shown(&c);
+    shown.setSql("select * from shou where tid='A1'");
+    shown.open();
+    Connection other;
+    ASSERT_TRUE(other.open(dir.filePath("ds.dba")));
+    Dataset read(&other);
+    read.setSql("select * from shou where gid=:g order by id");
+    read.setParam(":g", 0);
+    std::thread([&] { read.open(); }).join();
+    other.close();
+
+    shown.swapRows(read);
+    EXPECT_EQ(read.sql(), "select * from shou where tid='A1'");
+    EXPECT_EQ(read.recordCount(), 1);
+    EXPECT_EQ(shown.connection(), &c);
+    EXPECT_EQ(shown.sql(), "select * from shou where gid=:g order by id");
+    ASSERT_EQ(shown.recordCount(), 2);
+    EXPECT_EQ(shown.asString("tid"), "A1");
+    shown.moveTo(2);
+    shown.edit();
+    shown.setValue("内件信息", "taken");
+    shown.post();
+    EXPECT_EQ(c.scalar("select 内件信息 from shou where id=3").toString(), "taken");
+    shown.requery();
+    EXPECT_EQ(shown.recordCount(), 2);
+    EXPECT_EQ(shown.asString("内件信息"), "taken");
 }

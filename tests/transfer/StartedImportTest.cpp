@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/StallProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/TForm18.h"
 #include "transfer/FixedFormat.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QToolButton>
 
+using vt::test::StallProbe;
 using vt::test::waitUntil;
 
 namespace {
@@ -171,29 +173,6 @@ TEST_F(StartedImport, FixedHeaderCsvInEveryEncoding)
     EXPECT_EQ(script.opened(), QStringList({pf.file("free.csv")}));
     EXPECT_EQ(orders("姓名"), QString());
 }
-
-// The longest time the GUI thread went without turning while it was watched.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        clock_.start();
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            worst_ = std::max(worst_, now - last_);
-            last_ = now;
-        });
-        timer_.start();
-    }
-    qint64 worst() const { return worst_; }
-
-private:
-    QElapsedTimer clock_;
-    QTimer timer_;
-    qint64 last_ = 0;
-    qint64 worst_ = 0;
-};
 
 QByteArray fixedFile(int rows, int firstNumber = 0)
 {

@@ -1,0 +1,239 @@
+// The order list over 100,000 orders in the program as it starts: the refresh after an import
+// keeps the window turning and shows the rows, their order, ticks and count, and the current row,
+// that the list's statement gives; another list asked for during the refresh is the one shown;
+// a quit asked for during the refresh ends the program cleanly.
+#include "app/TForm1.h"
+#include "app/TForm14.h"
+#include "download/TMyThreadb.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/ui/Session.h"
+#include "tests/app/StartedProgram.h"
+#include "tests/support/StallProbe.h"
+#include "tests/support/WaitUntil.h"
+#include "transfer/TForm18.h"
+#include "transfer/TMyThread.h"
+
+#include <QPushButton>
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QCloseEvent>
+
+using vt::test::StallProbe;
+using vt::test::waitUntil;
+
+namespace {
+
+constexpr int kOrders = 100000;
+
+class LargeOrderList : public vt::test::StartedProgram {
+protected:
+    // 100,000 waiting orders paid one second apart over the last two days; every 997th is
+    // ticked, every 5000th has its delivery note printed.
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        c.execNative(
+            "with recursive n(i) as (select 1 union all select i+1 from n where i<:count) "
+            "insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,电话,地址,省,品名,内件信息,数量,pay_time,statu,货单打印) "
+            "select 'T'||i,'T'||i,1,1,case when i%997=0 then 1 else 0 end,0,'买家'||i,printf('138%08d',i),"
+            "'浙江省杭州市西湖区文三路'||i||'号','浙江省','T恤','T恤*1',1,"
+            "strftime('%Y-%m-%d %H:%M:%S',:base,'+'||i||' seconds'),'等待发货',case when i%5000=0 then 1 else 0 end from n",
+            {{":count", kOrders}, {":base", vt::text::dateTimeText(QDateTime::currentDateTime().addDays(-2))}});
+        pf.writeFile("one.csv", QStringLiteral("收件人,电话,地址,品名\r\n新买家,13900000001,浙江省杭州市西湖区文三路9号,袜子,白,1,\r\n").toUtf8());
+    }
+
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        showAt1024x768();
+        press(Form1->SpeedButton1); // 订单处理
+        ASSERT_EQ(Form1->MemTableEh1->recordCount(), kOrders);
+        script.clear();
+    }
+
+    void TearDown() override
+    {
+        if (Form18)
+            waitUntil([] { return !Form18->ImportRunning(); });
+        delete Form18;
+        StartedProgram::TearDown();
+    }
+
+    // 订单导入 of a one-order file of the fixed layout, pressed as the seller does.
+    void importOneOrder()
+    {
+        press(Form1->SpeedButton57); // 订单导入
+        ASSERT_TRUE(Form18 && Form18->isVisible());
+        press(Form18->RadioButton2); // 普通订单
+        script.fileName(pf.file("one.csv"));
+        press(Form18->SpeedButton2);
+        press(Form18->SpeedButton6); // 导入
+    }
+
+    // The import, its merge worker and the refresh it ends with have all ended.
+    static bool importDone()
+    {
+        return waitUntil([] {
+            return !Form18->ImportRunning() && (!Form1->MergeThread || Form1->MergeThread->isFinished())
+                && !Form1->OrderListLoading();
+        });
+    }
+
+    // The merge worker's refresh is reading the list.
+    static bool refreshUnderWay()
+    {
+        return Form1->MergeThread && Form1->MergeThread->isRunning() && Form1->OrderListLoading();
+    }
+
+    // Each row of the grid as the seller sees it: order number and tick.
+    static QStringList gridRows()
+    {
+        QStringList out;
+        const auto* m = Form1->MemTableEh1;
+        for (int r = 0; r < m->recordCount(); ++r)
+            out << m->value(r, "tid").toString() + u':' + m->value(r, "gid").toString();
+        return out;
+    }
+
+    // The rows the list's statement gives, read on a connection of the test's own.
+    QStringList statementRows()
+    {
+        vt::db::Connection c;
+        EXPECT_TRUE(c.open(pf.file("order.dba")));
+        vt::db::Dataset d(&c);
+        d.setSql(Form1->ADOQuery1.sql());
+        for (const auto& p : Form1->ListParams)
+            d.setParam(p.first, p.second);
+        d.open();
+        QStringList out;
+        for (d.first(); !d.eof(); d.next())
+            out << d.asString("tid") + u':' + d.asString("gid");
+        return out;
+    }
+
+    // The messages shown, without the file dialogs.
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const vt::ui::Shown& s : script.shown())
+            if (s.kind != vt::ui::Shown::FileDialog)
+                out << s.text;
+        return out;
+    }
+
+    static void pressTab(QTabBar* bar, const QString& caption)
+    {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == caption)
+                return press(bar, bar->tabRect(i).center());
+        FAIL() << caption.toStdString();
+    }
+};
+
+TEST_F(LargeOrderList, TheRefreshAfterAnImportKeepsTheWindowTurningAndShowsTheListedRows)
+{
+    qint64 worst = 0;
+    {
+        StallProbe probe;
+        ASSERT_NO_FATAL_FAILURE(importOneOrder());
+        ASSERT_TRUE(importDone());
+        worst = probe.worst();
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    ASSERT_TRUE(Form18->ImportWorker && Form18->ImportWorker->Succeeded);
+    EXPECT_LT(worst, 200);
+    std::printf("longest stall of the import's refresh at %d orders: %lld ms\n", kOrders + 1, worst);
+
+    // A file of new orders turns the list oldest first: the 100,000 in order, the new one last.
+    const QStringList rows = gridRows();
+    ASSERT_EQ(rows.size(), kOrders + 1);
+    EXPECT_EQ(rows.first(), "T1:0");
+    EXPECT_TRUE(rows[996].startsWith("T997:"));
+    EXPECT_EQ(rows[kOrders - 1], "T100000:0");
+    EXPECT_EQ(rows, statementRows());
+    vt::db::Connection c;
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+    EXPECT_EQ(rows.filter(QRegularExpression(":1$")).size(), c.scalar("select count(*) from shou where gid=1").toInt());
+    EXPECT_EQ(Form1->MemTableEh1->value(kOrders, QStringLiteral("姓名")).toString(), QStringLiteral("新买家"));
+    EXPECT_EQ(Form1->ADOQuery1.recordCount(), kOrders + 1);
+    // The current row is the first; the record-number column fits six digits.
+    EXPECT_EQ(Form1->DBGridEh1->currentIndex().row(), 0);
+    EXPECT_EQ(Form1->GridRecNo(), 1);
+    EXPECT_EQ(Form1->DBGridEh1->verticalHeader()->width(), vt::ui::scaled(6 * 5 + 16));
+    EXPECT_FALSE(Form14->isVisible());
+}
+
+// 已打印 pressed while the import's refresh reads the list: the printed notes' list is the one
+// shown, not the refresh's rows arriving after it.
+TEST_F(LargeOrderList, AListAskedForDuringTheRefreshIsTheOneShown)
+{
+    bool pressed = false;
+    QTimer during;
+    during.setInterval(1);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (pressed || !refreshUnderWay())
+            return;
+        pressed = true;
+        pressTab(Form1->TabControl5, QStringLiteral("已打印"));
+    });
+    during.start();
+    ASSERT_NO_FATAL_FAILURE(importOneOrder());
+    ASSERT_TRUE(importDone());
+    during.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(Form1->TabControl5->tabText(Form1->TabControl5->currentIndex()), QStringLiteral("已打印"));
+    QStringList printed;
+    for (int i = 5000; i <= kOrders; i += 5000)
+        printed << QStringLiteral("T%1:0").arg(i);
+    EXPECT_EQ(gridRows(), printed);
+    EXPECT_EQ(Form1->ADOQuery1.recordCount(), printed.size());
+    EXPECT_EQ(Form1->GridRecNo(), 1);
+}
+
+// The window's close asked for while the refresh reads the list: the question comes once the rows
+// are in, and the program then ends every worker and ends.
+TEST_F(LargeOrderList, AQuitDuringTheRefreshIsAskedOnceTheRowsAreIn)
+{
+    bool asked = false;
+    QElapsedTimer quit;
+    QTimer during;
+    during.setInterval(1);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (asked || !refreshUnderWay())
+            return;
+        asked = true;
+        script.answer(vt::ui::Yes);
+        quit.start();
+        // The close as the window system hands it to the window (the title bar's button).
+        QCoreApplication::postEvent(Form1->windowHandle(), new QCloseEvent);
+    });
+    during.start();
+    ASSERT_NO_FATAL_FAILURE(importOneOrder());
+    ASSERT_TRUE(waitUntil([&] { return asked && vt::ui::terminated(); }, 60000)) << script.texts().join('|').toStdString();
+    const qint64 took = quit.elapsed();
+    during.stop();
+    EXPECT_TRUE(script.texts().contains(QStringLiteral("确定要退出程序吗？"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(Form1->MemTableEh1->recordCount(), kOrders + 1);
+    EXPECT_FALSE(Form1->MergeThread && Form1->MergeThread->isRunning());
+    EXPECT_FALSE(Form1->OrderListLoading());
+    EXPECT_LT(took, 10000);
+    vt::db::Connection c;
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+    EXPECT_EQ(c.scalar("pragma integrity_check").toString(), "ok");
+    EXPECT_EQ(c.scalar("select count(*) from shou").toInt(), kOrders + 1);
+}
+
+} // namespace
