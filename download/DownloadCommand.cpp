@@ -2,7 +2,7 @@
 // takes the browser road.
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/Relay.h"
 #include "download/TForm19.h"
 #include "platform/browser/Browser.h"

@@ -1,7 +1,7 @@
 #include "editing/EditingSlice.h"
 
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
 #include "editing/TForm7.h"

@@ -1,8 +1,8 @@
 // The goods group of the basic-settings page: on-sale and off-shelf lists, refresh from the
 // relay, save, rows by hand and the uniform short name.
 #include "app/TForm1.h"
-#include "app/PeerWaitWindow.h"
-#include "app/TForm14.h"
+#include "platform/ui/PeerWaitWindow.h"
+#include "orderlist/TForm14.h"
 #include "download/Relay.h"
 #include "editing/TForm10.h"
 #include "orderlist/GoodsList.h"
@@ -176,7 +176,7 @@ void SettingsSlice::SpeedButton16Click()
     QString base = ServerBaseUrl;
     if (TForm1* f = qobject_cast<TForm1*>(MainWindow); f && f->Label61)
         base = f->Label61->text();
-    GoodsListWait = new vt::app::PeerWaitWindow(QStringLiteral("正在获取商品列表"));
+    GoodsListWait = new vt::ui::PeerWaitWindow(QStringLiteral("正在获取商品列表"));
     QObject::connect(GoodsListWait->stop, &QPushButton::clicked, MainWindow, [this] { GoodsListStopped(); });
     GoodsListCall->post(s, base + goodsEndpoint(GoodsListKind), vt::text::toGbk(QStringLiteral("sess=") + ShopSession),
                         [this](const vt::orderlist::PeerCall::Answer& a) {

@@ -203,3 +203,6 @@ public:
     // Flows the filter bar's groups into as many rows as its width needs.
     void ArrangeFilterBar();
 };
+
+// The main window's order-list slice; nullptr while no main window exists.
+OrderListSlice* orderListSlice();

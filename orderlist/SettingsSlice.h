@@ -20,7 +20,7 @@ class QVBoxLayout;
 class QWidget;
 
 namespace vt::orderlist { class RadioGroup; class PeerCall; }
-namespace vt::app { class PeerWaitWindow; }
+namespace vt::ui { class PeerWaitWindow; }
 namespace vt::text { class IniFile; }
 
 class SettingsSlice : public virtual OrderListSlice {
@@ -116,7 +116,7 @@ public:
     // 刷新's request to the relay, on a thread of its own (made when first used); its answer
     // goes on in GoodsListAnswered. The wait window shows meanwhile; its 停止 ends the request.
     vt::orderlist::PeerCall* GoodsListCall = nullptr;
-    vt::app::PeerWaitWindow* GoodsListWait = nullptr;
+    vt::ui::PeerWaitWindow* GoodsListWait = nullptr;
     void GoodsListAnswered(bool ok, const QString& reply);
     void GoodsListStopped();
     // Ends the goods list request and its wait: the program is closing.
@@ -171,3 +171,6 @@ public:
     void ApplyStartupSettings();
     void WriteExitSettings();
 };
+
+// The main window's settings slice; nullptr while no main window exists.
+SettingsSlice* settingsSlice();

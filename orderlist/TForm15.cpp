@@ -4,14 +4,14 @@
 #include "orderlist/TForm16.h"
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm22.h"
+#include "orderlist/TForm22.h"
 #include "platform/db/Database.h"
 #include "platform/os/Os.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "orderlist/TForm15.h"
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm22.h"
+#include "orderlist/TForm22.h"
 #include "platform/db/Database.h"
 #include "platform/net/HttpClient.h"
 #include "platform/os/Os.h"

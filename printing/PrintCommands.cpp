@@ -8,7 +8,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "printing/PrintOffsets.h"
 #include "printing/ShipPrompt.h"
 #include "printing/TForm2.h"

@@ -1,7 +1,7 @@
 #include "printing/TForm13.h"
 #include "platform/os/Os.h"
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"

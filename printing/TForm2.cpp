@@ -1,7 +1,7 @@
 #include "printing/TForm2.h"
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "orderlist/Settings.h"
 #include "orderlist/TitleBar.h"
 #include "printing/TemplateDesign.h"
