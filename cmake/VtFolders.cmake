@@ -14,7 +14,7 @@ set(VT_FOLDER_ORDER
 # linked; an edge listed here that nothing uses any more stops the configure step, so the list
 # only shrinks.
 set(VT_UPWARD_EDGES
-  orderlist>download orderlist>editing orderlist>app
+  orderlist>download
   printing>app
   download>editing download>app
   editing>app

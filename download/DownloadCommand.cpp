@@ -188,3 +188,18 @@ void DownloadSlice::StopDownloadWorkers()
     vt::download::stopWorker(DownloadThread.get(), DownloadThread ? &DownloadThread->relayClient() : nullptr);
     vt::download::stopWorker(MergeThread.get());
 }
+
+void DownloadSlice::DownloadModeChosen(int index)
+{
+    DownloadMode = index - 1;
+    if ((index == 0 || index == 1) && SpeedButton10) {
+        SpeedButton10->setText(QStringLiteral("下载"));
+        SpeedButton10->setToolTip(QStringLiteral("订单同步下载"));
+    }
+}
+
+void DownloadSlice::PlainDownloadCaption()
+{
+    if (SpeedButton10)
+        SpeedButton10->setText(QStringLiteral("下载"));
+}

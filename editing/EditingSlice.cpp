@@ -416,3 +416,13 @@ void EditingSlice::RefreshShownRow(qint64)
     }
     GoToListRow(rec);
 }
+
+void EditingSlice::OrderEntryItemNames(const QStringList& names)
+{
+    if (!Form10)
+        return;
+    Form10->ComboBox5->clear();
+    for (const QString& name : names)
+        Form10->ComboBox5->addItem(name);
+    Form10->ComboBox5->setCurrentIndex(Form10->ComboBox5->count() > 0 ? 0 : -1);
+}
