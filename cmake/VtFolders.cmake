@@ -15,7 +15,6 @@ set(VT_FOLDER_ORDER
 # only shrinks.
 set(VT_UPWARD_EDGES
   orderlist>download
-  printing>app
   download>editing download>app
   editing>app
   transfer>app

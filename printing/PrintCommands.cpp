@@ -1,6 +1,6 @@
 // The order page's print and preview commands and the row commit before a print.
 #include "printing/PrintingSlice.h"
-#include "app/TForm1.h"
+#include "printing/PrintingSlice.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/Rights.h"
 #include "platform/os/PrinterQueue.h"
