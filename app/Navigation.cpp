@@ -3,7 +3,7 @@
 #include "transfer/FileWork.h"
 #include "app/TForm1.h"
 #include "app/TForm17.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "orderlist/Rights.h"
 #include "orderlist/Settings.h"
 #include "platform/browser/Browser.h"

@@ -6,7 +6,7 @@
 #include "app/ProgramUpdate.h"
 #include "app/NavigationSlice.h"
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "app/ProgramUpdateWindow.h"
 #include "transfer/FileWork.h"
 #include "orderlist/Settings.h"
 #include "platform/net/HttpClient.h"
@@ -179,11 +179,12 @@ bool putUpdaterInPlace(const QString& f)
 // it could not be read).
 void readNewestVersion(const QString& programFolder, std::function<void(const QString&)> then)
 {
-    if (!Form3->UpdateWork)
-        Form3->UpdateWork = new vt::transfer::FileWork(Form3);
+    ProgramUpdateWindow* w = updateWindow();
+    if (!w->UpdateWork)
+        w->UpdateWork = new vt::transfer::FileWork(w);
     const QString host = updateSettings(programFolder).host;
     auto newest = std::make_shared<QString>();
-    Form3->UpdateWork->start({}, [host, newest] {
+    w->UpdateWork->start({}, [host, newest] {
         *newest = fetchNewestVersion(vt::net::HttpClient(newestVersionHttpSettings()), host);
     }, [newest, then] { then(*newest); });
 }
@@ -260,12 +261,50 @@ Staging fetchAndStage(const vt::net::HttpClient& client, const QString& f, const
 
 } // namespace
 
-bool TForm3::UpdateRunning() const
+vt::app::ProgramUpdateWindow::ProgramUpdateWindow(QWidget* owner)
+    : TForm3(owner)
+{
+    ProgramVersion = QString::fromLatin1(kProgramVersion);
+}
+
+ProgramUpdateWindow* vt::app::updateWindow()
+{
+    return dynamic_cast<ProgramUpdateWindow*>(Form3);
+}
+
+void ProgramUpdateWindow::StartNewestVersionRead(const QString& programFolder)
+{
+    StopNewestVersionRead();
+    QString stored;
+    try {
+        stored = vt::text::IniFile(vt::orderlist::settingsPath(programFolder)).readString(QStringLiteral("update"), QStringLiteral("newest")).trimmed();
+    } catch (const vt::text::IniFileError&) {
+    }
+    bool number = false;
+    stored.toInt(&number);
+    NewestVersion = number ? stored : ProgramVersion;
+
+    versionClient_ = std::make_shared<vt::net::HttpClient>(newestVersionHttpSettings());
+    newestPending_ = true;
+    const QString host = updateSettings(programFolder).host;
+    versionReader_ = std::thread([this, client = versionClient_, host, programFolder] {
+        const QString answer = fetchNewestVersion(*client, host);
+        // Back on the GUI thread; dropped when the window is gone by then.
+        QMetaObject::invokeMethod(this, [this, answer, programFolder] {
+            newestPending_ = false;
+            if (!answer.isEmpty())
+                KeepNewestVersion(answer, programFolder);
+            emit NewestVersionKnown();
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool ProgramUpdateWindow::UpdateRunning() const
 {
     return UpdateWork && UpdateWork->running();
 }
 
-void TForm3::Timer2Timer()
+void ProgramUpdateWindow::Timer2Timer()
 {
     Timer2->stop();
     if (UpdateRunning())
@@ -315,7 +354,7 @@ void TForm3::Timer2Timer()
                       });
 }
 
-void TForm3::Timer1Timer()
+void ProgramUpdateWindow::Timer1Timer()
 {
     const QString f = folder();
     if (!QFile::exists(f + updaterFile()))

@@ -1,7 +1,7 @@
 #include "app/Startup.h"
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm22.h"
+#include "orderlist/TForm22.h"
 #include "app/Windows.h"
 #include "platform/db/Database.h"
 #include "platform/os/Os.h"

@@ -8,7 +8,7 @@
 #include "printing/TForm2.h"
 #include "waybill/PeerWait.h"
 #include "waybill/TForm29.h"
-#include "app/TForm3.h"
+#include "app/ProgramUpdateWindow.h"
 #include "orderlist/DetailsFetches.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/PictureCache.h"
@@ -388,8 +388,8 @@ void TForm1::StopWorkers()
         if (Form3->UpdateClient)
             Form3->UpdateClient->abort();
         Form3->StopNewestVersionRead();
-        if (Form3->UpdateWork)
-            Form3->UpdateWork->wait();
+        if (vt::app::ProgramUpdateWindow* w = vt::app::updateWindow(); w && w->UpdateWork)
+            w->UpdateWork->wait();
     }
     if (HelpWork)
         HelpWork->wait();

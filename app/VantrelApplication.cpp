@@ -1,5 +1,5 @@
 #include "app/VantrelApplication.h"
-#include "app/PeerWaitWindow.h"
+#include "platform/ui/PeerWaitWindow.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
@@ -58,7 +58,7 @@ bool endCutShortWork(quint64 transactionMark)
     } catch (...) {
     }
     try {
-        PeerWaitWindow::stopAll();
+        vt::ui::PeerWaitWindow::stopAll();
     } catch (...) {
     }
     try {

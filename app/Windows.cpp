@@ -2,9 +2,9 @@
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowFit.h"
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
-#include "app/TForm30.h"
+#include "orderlist/TForm14.h"
+#include "app/ProgramUpdateWindow.h"
+#include "platform/ui/TForm30.h"
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
 #include "printing/TForm2.h"
@@ -60,7 +60,7 @@ void createWindows()
         {"TForm15", [] { Form15 = new TForm15; }},
         {"TForm2", [] { Form2 = new TForm2; Form2->FormCreate(); }},
         // 4 TForm17 notice viewer
-        {"TForm3", [] { Form3 = new TForm3; Form3->StartNewestVersionRead(Form1->ProgramFolder); }},
+        {"TForm3", [] { Form3 = new ProgramUpdateWindow; Form3->StartNewestVersionRead(Form1->ProgramFolder); }},
         {"TForm4", [] { Form4 = new TForm4; }},
         {"TForm5", [] { Form5 = new TForm5; }},
         // 8 TForm6 platform authorisation

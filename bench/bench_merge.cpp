@@ -3,7 +3,7 @@
 // that writes the same final values with prepared SQLite updates in one transaction. Last line:
 // ratio=<ours/baseline>.
 #include "BenchTiming.h"
-#include "editing/ContentsText.h"
+#include "orderlist/ContentsText.h"
 #include "editing/Merge.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"

@@ -2,6 +2,24 @@
 # includes a header of a folder its library does not declare fails the configure step, so a
 # dependency cannot creep in unnoticed.
 
+# The folders from the bottom up (README, Layout). A folder includes and links only folders
+# before it in this list.
+set(VT_FOLDER_ORDER
+  platform/text platform/ui platform/db platform/os platform/net platform/report platform/browser
+  store ewaybill printlib
+  orderlist printing download editing transfer waybill
+  app)
+
+# The upward edges still in the code, as "folder>folder above". Each is allowed to be included and
+# linked; an edge listed here that nothing uses any more stops the configure step, so the list
+# only shrinks.
+set(VT_UPWARD_EDGES
+  orderlist>download
+  download>editing download>app
+  editing>app
+  transfer>app
+  waybill>app)
+
 # vt_folder_library(<target> <folder> [deps...]): a library of every .cpp/.h directly in <folder>.
 function(vt_folder_library target folder)
   set_property(GLOBAL PROPERTY VT_FOLDER_OF_${target} ${folder})
@@ -15,29 +33,45 @@ function(vt_folder_library target folder)
   endif()
   add_library(${target} STATIC ${_src})
   target_link_libraries(${target} PUBLIC ${ARGN})
-  # The main program's folders reach each other through the main window, so their libraries
-  # may form a cycle; the linker gets the cycle repeated often enough to resolve it.
+  # While upward edges remain (VT_UPWARD_EDGES) the libraries may form a cycle; the linker gets
+  # the cycle repeated often enough to resolve it.
   set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
-# Checks every folder library's includes against its declared dependencies. Run once, after
-# all folder libraries exist.
+# Checks every folder library's includes against its declared dependencies, and both against
+# VT_FOLDER_ORDER: an include or a link of a folder above is refused unless VT_UPWARD_EDGES names
+# it. Run once, after all folder libraries exist.
 function(vt_check_folder_includes)
   get_property(_targets GLOBAL PROPERTY VT_FOLDER_TARGETS)
   set(_known_folders)
   foreach(t ${_targets})
     get_property(f GLOBAL PROPERTY VT_FOLDER_OF_${t})
     list(APPEND _known_folders ${f})
+    list(FIND VT_FOLDER_ORDER ${f} _rank)
+    if(_rank EQUAL -1)
+      message(FATAL_ERROR "Folder ${f} (${t}) has no place in VT_FOLDER_ORDER (cmake/VtFolders.cmake)")
+    endif()
   endforeach()
   set(_errors "")
+  set(_used_edges)
   foreach(t ${_targets})
     get_property(folder GLOBAL PROPERTY VT_FOLDER_OF_${t})
     get_property(deps GLOBAL PROPERTY VT_DEPS_OF_${t})
+    list(FIND VT_FOLDER_ORDER ${folder} _own_rank)
     set(_allowed ${folder})
     foreach(d ${deps})
       get_property(df GLOBAL PROPERTY VT_FOLDER_OF_${d})
       if(df)
         list(APPEND _allowed ${df})
+        list(FIND VT_FOLDER_ORDER ${df} _dep_rank)
+        if(NOT _dep_rank LESS _own_rank)
+          list(FIND VT_UPWARD_EDGES "${folder}>${df}" _listed)
+          if(_listed EQUAL -1)
+            string(APPEND _errors "  ${t} links ${d}: ${df}/ is not below ${folder}/\n")
+          else()
+            list(APPEND _used_edges "${folder}>${df}")
+          endif()
+        endif()
       endif()
     endforeach()
     file(GLOB _files ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
@@ -47,16 +81,29 @@ function(vt_check_folder_includes)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)/[^\"/]+\".*$" "\\1" incdir "${inc}")
         list(FIND _known_folders ${incdir} _is_known)
         if(_is_known GREATER -1)
+          file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
           list(FIND _allowed ${incdir} _ok)
           if(_ok EQUAL -1)
-            file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
             string(APPEND _errors "  ${rel} includes ${incdir}/, which ${t} does not declare\n")
+          endif()
+          list(FIND VT_FOLDER_ORDER ${incdir} _inc_rank)
+          if(_inc_rank GREATER _own_rank)
+            list(FIND VT_UPWARD_EDGES "${folder}>${incdir}" _listed)
+            if(_listed EQUAL -1)
+              string(APPEND _errors "  ${rel} includes ${incdir}/, which is not below ${folder}/\n")
+            endif()
           endif()
         endif()
       endforeach()
     endforeach()
   endforeach()
+  foreach(edge ${VT_UPWARD_EDGES})
+    list(FIND _used_edges ${edge} _in_use)
+    if(_in_use EQUAL -1)
+      string(APPEND _errors "  VT_UPWARD_EDGES lists ${edge}, which no library links any more: remove it\n")
+    endif()
+  endforeach()
   if(_errors)
-    message(FATAL_ERROR "Undeclared folder dependencies:\n${_errors}")
+    message(FATAL_ERROR "Folder dependencies out of order (cmake/VtFolders.cmake):\n${_errors}")
   endif()
 endfunction()

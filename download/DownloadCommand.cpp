@@ -2,7 +2,7 @@
 // takes the browser road.
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/Relay.h"
 #include "download/TForm19.h"
 #include "platform/browser/Browser.h"
@@ -187,4 +187,19 @@ void DownloadSlice::StopDownloadWorkers()
     // The download first: until it has ended it may still start a merge worker.
     vt::download::stopWorker(DownloadThread.get(), DownloadThread ? &DownloadThread->relayClient() : nullptr);
     vt::download::stopWorker(MergeThread.get());
+}
+
+void DownloadSlice::DownloadModeChosen(int index)
+{
+    DownloadMode = index - 1;
+    if ((index == 0 || index == 1) && SpeedButton10) {
+        SpeedButton10->setText(QStringLiteral("下载"));
+        SpeedButton10->setToolTip(QStringLiteral("订单同步下载"));
+    }
+}
+
+void DownloadSlice::PlainDownloadCaption()
+{
+    if (SpeedButton10)
+        SpeedButton10->setText(QStringLiteral("下载"));
 }

@@ -33,11 +33,17 @@ public:
     QMenu* PopupMenu5 = nullptr;
     QAction* MenuItem5 = nullptr;         // 全量下载
     QAction* N39 = nullptr;               // 增量下载
-    QLabel* Label61 = nullptr;            // relay base
-    QLabel* Label65 = nullptr;            // newer relay base
     QComboBox* DBLookupComboBox1 = nullptr; // current shop
     QComboBox* DBLookupComboBox2 = nullptr;
 
+    // The settings page's shop boxes and 订单下载模式.
+    void TakeShopBoxes(QComboBox* senderBox, QComboBox* filterBarBox) override
+    {
+        DBLookupComboBox1 = senderBox;
+        DBLookupComboBox2 = filterBarBox;
+    }
+    void DownloadModeChosen(int index) override;
+    void PlainDownloadCaption() override;
     // Creates 下载, its arrow button and menu; the caller places the two buttons.
     void BuildDownloadControls();
     void SpeedButton10Click();

@@ -3,7 +3,7 @@
 #include "download/DownloadSlice.h"
 
 #include "app/TForm1.h"
-#include "app/TForm22.h"
+#include "orderlist/TForm22.h"
 #include "download/ShopQr.h"
 #include "download/TFormqr.h"
 #include "download/TForm6.h"

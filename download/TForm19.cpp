@@ -1,7 +1,7 @@
 #include "download/TForm19.h"
 
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/SellerOrderStore.h"
 #include "download/TMyThreadb.h"
 #include "platform/browser/Browser.h"

@@ -1,7 +1,7 @@
 #include "download/TForm9.h"
 
 #include "app/TForm1.h"
-#include "app/TForm30.h"
+#include "platform/ui/TForm30.h"
 #include "download/BrowserCapture.h"
 #include "download/GrantCapture.h"
 #include "download/TForm6.h"

@@ -3,7 +3,7 @@
 
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/Relay.h"
 #include "download/TMyThreadb.h"
 #include "download/TradeConversion.h"

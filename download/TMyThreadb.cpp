@@ -1,7 +1,7 @@
 #include "download/TMyThreadb.h"
 
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/DownloadWorkers.h"
 #include "editing/MergeWorker.h"
 #include "orderlist/OrderListClauses.h"

@@ -1,7 +1,7 @@
 #include "editing/EditingSlice.h"
 
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
 #include "editing/TForm7.h"
@@ -415,4 +415,14 @@ void EditingSlice::RefreshShownRow(qint64)
         vt::ui::showError(e.message());
     }
     GoToListRow(rec);
+}
+
+void EditingSlice::OrderEntryItemNames(const QStringList& names)
+{
+    if (!Form10)
+        return;
+    Form10->ComboBox5->clear();
+    for (const QString& name : names)
+        Form10->ComboBox5->addItem(name);
+    Form10->ComboBox5->setCurrentIndex(Form10->ComboBox5->count() > 0 ? 0 : -1);
 }

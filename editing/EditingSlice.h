@@ -2,7 +2,7 @@
 // The order-editing slice of the main window: the state and commands of merge and contents
 // text (the merge-and-contents run on the GUI thread, 自动合并订单).
 #include "download/DownloadSlice.h"
-#include "editing/ContentsText.h"
+#include "orderlist/ContentsText.h"
 #include "editing/Merge.h"
 
 #include <functional>
@@ -27,6 +27,9 @@ public:
     // 合并已打印快递单 of the basic-settings page (not stored; unticked at start-up). The page
     // that builds the box sets it; without it the box counts as unticked.
     QCheckBox* CheckBox49 = nullptr;
+    void TakeMergePrintedBox(QCheckBox* box) override { CheckBox49 = box; }
+    // The goods list saved: the order-entry window's item names.
+    void OrderEntryItemNames(const QStringList& names) override;
 
     // 添加自由订单: opens the order-entry window for a new order (made on first use).
     void N11Click();

@@ -2,7 +2,7 @@
 // The merge of each recipient's waiting orders into one order: the rows of a recipient share
 // the head row's tid, the head carries the sums, joined messages and nicks, the other rows
 // become secondary rows (gid 3, 姓名 "已合并", zero amounts).
-#include "editing/ContentsText.h"
+#include "orderlist/ContentsText.h"
 
 #include <QString>
 

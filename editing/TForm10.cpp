@@ -4,7 +4,7 @@
 #include "editing/OrderEdit.h"
 
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "download/Regions.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/db/Statement.h"

@@ -1,6 +1,6 @@
 // The rewrite of the listed orders' contents texts after the options or short names changed.
-#include "app/TForm1.h"
-#include "editing/ContentsText.h"
+#include "orderlist/SettingsSlice.h"
+#include "orderlist/ContentsText.h"
 #include "orderlist/Settings.h"
 #include "platform/db/Statement.h"
 #include "platform/text/IniFile.h"
@@ -20,8 +20,7 @@ void SettingsSlice::ApplyContentsOptions()
 
 void SettingsSlice::RewriteListedContents()
 {
-    TForm1* f = qobject_cast<TForm1*>(MainWindow);
-    const ContentsOptions options = f->ContentsOptionsSource();
+    const ContentsOptions options = ContentsOptionsSource();
     const bool texts = ContentsOptionsChanged == 1;
     const bool filter = FilterWordsChanged == 1;
 

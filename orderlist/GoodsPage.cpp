@@ -1,10 +1,9 @@
 // The goods group of the basic-settings page: on-sale and off-shelf lists, refresh from the
 // relay, save, rows by hand and the uniform short name.
-#include "app/TForm1.h"
-#include "app/PeerWaitWindow.h"
-#include "app/TForm14.h"
+#include "orderlist/SettingsSlice.h"
+#include "platform/ui/PeerWaitWindow.h"
+#include "orderlist/TForm14.h"
 #include "download/Relay.h"
-#include "editing/TForm10.h"
 #include "orderlist/GoodsList.h"
 #include "orderlist/PeerCall.h"
 #include "platform/text/Gbk.h"
@@ -16,6 +15,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -174,9 +174,9 @@ void SettingsSlice::SpeedButton16Click()
     s.connectTimeoutMs = kGoodsConnectMs;
     s.timeoutMs = kGoodsTimeoutMs;
     QString base = ServerBaseUrl;
-    if (TForm1* f = qobject_cast<TForm1*>(MainWindow); f && f->Label61)
-        base = f->Label61->text();
-    GoodsListWait = new vt::app::PeerWaitWindow(QStringLiteral("正在获取商品列表"));
+    if (Label61)
+        base = Label61->text();
+    GoodsListWait = new vt::ui::PeerWaitWindow(QStringLiteral("正在获取商品列表"));
     QObject::connect(GoodsListWait->stop, &QPushButton::clicked, MainWindow, [this] { GoodsListStopped(); });
     GoodsListCall->post(s, base + goodsEndpoint(GoodsListKind), vt::text::toGbk(QStringLiteral("sess=") + ShopSession),
                         [this](const vt::orderlist::PeerCall::Answer& a) {
@@ -252,14 +252,12 @@ void SettingsSlice::SpeedButton18Click()
         ContentsOptionsChanged = 1;
     OpenGoodsList();
     // The order-entry window's item names: short names, else titles.
-    if (Form10) {
-        Form10->ComboBox5->clear();
-        for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
-            const QString s = cellText(DBGridEh2, r, 1);
-            Form10->ComboBox5->addItem(s.isEmpty() ? cellText(DBGridEh2, r, 0) : s);
-        }
-        Form10->ComboBox5->setCurrentIndex(Form10->ComboBox5->count() > 0 ? 0 : -1);
+    QStringList names;
+    for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
+        const QString s = cellText(DBGridEh2, r, 1);
+        names << (s.isEmpty() ? cellText(DBGridEh2, r, 0) : s);
     }
+    OrderEntryItemNames(names);
     if (FilterWordsChanged == 1 || ContentsOptionsChanged == 1) {
         try {
             ApplyContentsOptions();

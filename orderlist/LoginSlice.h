@@ -9,3 +9,6 @@ public:
     // 权限设置 on the basic-settings page: opens the accounts window.
     void SpeedButton55Click();
 };
+
+// The main window's login slice; nullptr while no main window exists.
+LoginSlice* loginSlice();

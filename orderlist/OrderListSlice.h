@@ -225,3 +225,6 @@ private:
     // ADOQuery1 closed on the statement with the list's parameters.
     void SetListQuery(const QString& statement);
 };
+
+// The main window's order-list slice; nullptr while no main window exists.
+OrderListSlice* orderListSlice();

@@ -1,6 +1,6 @@
 // Start-up and exit work of the order list: the settings file and the default list.
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
+#include "orderlist/SettingsSlice.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListClauses.h"
 #include "orderlist/OrderPageWidgets.h"
@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabBar>

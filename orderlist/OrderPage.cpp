@@ -1,7 +1,7 @@
 // The order page of the main window: filter bar, status and delivery-note tabs, the grid bar,
 // the grid and the commands that build and run the list statement.
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
+#include "orderlist/SettingsSlice.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListClauses.h"
 #include "orderlist/OrderPageGrid.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The province dialog of the order list's field filter: ticked provinces become an include or
 // exclude text in the filter box and a saved choice.
-#include "app/TForm1.h"
+#include "orderlist/SettingsSlice.h"
 #include "orderlist/SettingsPage.h"
 #include "platform/ui/Session.h"
 
@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -1,7 +1,10 @@
 #include "orderlist/Rights.h"
 #include "orderlist/TForm16.h"
-#include "app/TForm1.h"
+#include "orderlist/LoginSlice.h"
+#include "orderlist/SettingsSlice.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QMainWindow>
 
 namespace vt::orderlist {
 

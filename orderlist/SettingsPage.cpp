@@ -1,7 +1,8 @@
 // The basic-settings page: the goods group's layout, contents-text options and filter words, download mode, keep days,
 // the ship prompt option, the server name and the accounts command.
 #include "orderlist/SettingsPage.h"
-#include "app/TForm1.h"
+#include "orderlist/LoginSlice.h"
+#include "orderlist/SettingsSlice.h"
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,7 +74,6 @@ using vt::orderlist::RadioGroup;
 
 namespace {
 
-TForm1* mainForm(QMainWindow* w) { return qobject_cast<TForm1*>(w); }
 
 QWidget* topLevel(const QString& name)
 {
@@ -117,7 +118,6 @@ private:
 
 void SettingsSlice::BuildSettingsPage(QWidget* page)
 {
-    TForm1* f = mainForm(MainWindow);
     SettingsPageLayout = new QVBoxLayout(page);
     auto* columns = new QHBoxLayout;
     SettingsPageLayout->addLayout(columns, 1);
@@ -196,8 +196,8 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     auto* other = named(new QGroupBox(QStringLiteral("其它")), "GroupBoxOther");
     auto* otherLayout = new QVBoxLayout(other);
     // The shop boxes: the sender block above shows the switch; the order page's filter bar the other.
-    f->DBLookupComboBox1 = new QComboBox;
-    f->DBLookupComboBox2 = new QComboBox;
+    auto* senderBox = new QComboBox;
+    TakeShopBoxes(senderBox, new QComboBox);
 
     RadioGroup1 = named(new RadioGroup(QStringLiteral("订单下载模式"),
                                        {QStringLiteral("普通抓取"), QStringLiteral("普通接口"), QStringLiteral("极速接口")}),
@@ -234,7 +234,7 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     CheckBox48 = named(new QCheckBox(QStringLiteral("打印后提示发货")), "CheckBox48");
     CheckBox47 = named(new QCheckBox(QStringLiteral("订单自动合并")), "CheckBox47");
     auto* mergePrinted = named(new QCheckBox(QStringLiteral("合并已打印快递单")), "CheckBox49");
-    f->CheckBox49 = mergePrinted;
+    TakeMergePrintedBox(mergePrinted);
     otherLayout->addWidget(CheckBox48);
     auto* merge = new QHBoxLayout;
     merge->addWidget(CheckBox47);
@@ -251,19 +251,19 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     otherLayout->addLayout(server);
 
     auto* accounts = named(new QPushButton(QStringLiteral("权限设置")), "SpeedButton55");
-    QObject::connect(accounts, &QPushButton::clicked, MainWindow, [f] { f->SpeedButton55Click(); });
+    QObject::connect(accounts, &QPushButton::clicked, MainWindow, [] { loginSlice()->SpeedButton55Click(); });
     auto* accountsRow = new QHBoxLayout;
     accountsRow->addWidget(accounts);
     accountsRow->addStretch(1);
     otherLayout->addLayout(accountsRow);
 
     // Relay bases: hidden labels whose equal texts mean the newer interface is in use.
-    f->Label61 = named(new QLabel, "Label61");
-    f->Label65 = named(new QLabel, "Label65");
-    f->Label61->hide();
-    f->Label65->hide();
-    otherLayout->addWidget(f->Label61);
-    otherLayout->addWidget(f->Label65);
+    Label61 = named(new QLabel, "Label61");
+    Label65 = named(new QLabel, "Label65");
+    Label61->hide();
+    Label65->hide();
+    otherLayout->addWidget(Label61);
+    otherLayout->addWidget(Label65);
     otherLayout->addStretch(1);
     // Right column: 其它, then the sender block and the shop switch (built by the shop code).
     SenderColumn = new QVBoxLayout;
@@ -423,24 +423,18 @@ void SettingsSlice::setsave(vt::text::IniFile& ini)
 
 void SettingsSlice::RadioGroup1Click()
 {
-    TForm1* f = mainForm(MainWindow);
     const int index = RadioGroup1->itemIndex();
-    if (!f->Label61 || !f->Label65 || f->Label61->text() != f->Label65->text()) {
+    if (!Label61 || !Label65 || Label61->text() != Label65->text()) {
         // The interface modes need the newer relay base.
         if (index > 0 && MainWindow->isVisible())
             vt::ui::showMessage(QStringLiteral("用接口下载订单需使用新接口获取授权！"));
         RadioGroup1->setItemIndex(0);
         if (MainWindow->isVisible())
             RadioGroup1->setFocus();
-        if (f->SpeedButton10)
-            f->SpeedButton10->setText(QStringLiteral("下载"));
+        PlainDownloadCaption();
         return;
     }
-    f->DownloadMode = index - 1;
-    if ((index == 0 || index == 1) && f->SpeedButton10) {
-        f->SpeedButton10->setText(QStringLiteral("下载"));
-        f->SpeedButton10->setToolTip(QStringLiteral("订单同步下载"));
-    }
+    DownloadModeChosen(index);
 }
 
 void SettingsSlice::UpDown1ChangingEx(int position)

@@ -1,7 +1,7 @@
 #pragma once
 // The basic-settings page's part of the main window, with the settings read at start-up and
 // written at exit.
-#include "editing/ContentsText.h"
+#include "orderlist/ContentsText.h"
 #include "orderlist/OrderListSlice.h"
 #include <QList>
 #include <functional>
@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -20,7 +21,7 @@ class QVBoxLayout;
 class QWidget;
 
 namespace vt::orderlist { class RadioGroup; class PeerCall; }
-namespace vt::app { class PeerWaitWindow; }
+namespace vt::ui { class PeerWaitWindow; }
 namespace vt::text { class IniFile; }
 
 class SettingsSlice : public virtual OrderListSlice {
@@ -42,6 +43,8 @@ public:
     QLineEdit* Edit20 = nullptr;     // keep days
     QLineEdit* Edit21 = nullptr;     // server name
     QPushButton* SpeedButton62 = nullptr; // 保存 beside the server name
+    QLabel* Label61 = nullptr;            // relay base
+    QLabel* Label65 = nullptr;            // newer relay base
     QCheckBox* CheckBox47 = nullptr; // 订单自动合并
     QCheckBox* CheckBox48 = nullptr; // 打印后提示发货
 
@@ -107,6 +110,16 @@ public:
 
     // Builds the basic-settings page into `page` and connects its handlers.
     void BuildSettingsPage(QWidget* page);
+    // The page's shop boxes (the download slice's DBLookupComboBox1 and 2) and 合并已打印快递单
+    // (the editing slice's CheckBox49).
+    virtual void TakeShopBoxes(QComboBox* senderBox, QComboBox* filterBarBox) = 0;
+    virtual void TakeMergePrintedBox(QCheckBox* box) = 0;
+    // 订单下载模式 picked (its index) for the download slice's mode and 下载 button; refused, the
+    // button only gets its plain caption.
+    virtual void DownloadModeChosen(int index) = 0;
+    virtual void PlainDownloadCaption() = 0;
+    // The goods list saved: the order-entry window's item names (the editing slice's window).
+    virtual void OrderEntryItemNames(const QStringList& names) = 0;
 
     // Shows the list of GoodsListKind from backup.dba in the grid; false when it failed (shown).
     bool OpenGoodsList();
@@ -116,7 +129,7 @@ public:
     // 刷新's request to the relay, on a thread of its own (made when first used); its answer
     // goes on in GoodsListAnswered. The wait window shows meanwhile; its 停止 ends the request.
     vt::orderlist::PeerCall* GoodsListCall = nullptr;
-    vt::app::PeerWaitWindow* GoodsListWait = nullptr;
+    vt::ui::PeerWaitWindow* GoodsListWait = nullptr;
     void GoodsListAnswered(bool ok, const QString& reply);
     void GoodsListStopped();
     // Ends the goods list request and its wait: the program is closing.
@@ -171,3 +184,6 @@ public:
     void ApplyStartupSettings();
     void WriteExitSettings();
 };
+
+// The main window's settings slice; nullptr while no main window exists.
+SettingsSlice* settingsSlice();

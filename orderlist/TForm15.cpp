@@ -3,15 +3,15 @@
 #include "orderlist/Password.h"
 #include "orderlist/TForm16.h"
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
-#include "app/TForm22.h"
+#include "store/StoreSlice.h"
+#include "orderlist/TForm22.h"
 #include "platform/db/Database.h"
 #include "platform/os/Os.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QCheckBox>
@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -46,15 +47,15 @@ const QString kRememberedFiller = QStringLiteral("\u2022\u2022\u2022\u2022\u2022
 
 QString iniPath(const QString& name)
 {
-    const QString folder = Form1 && !Form1->ProgramFolder.isEmpty() ? Form1->ProgramFolder : vt::os::programFolder();
+    const QString folder = storeSlice() && !storeSlice()->ProgramFolder.isEmpty() ? storeSlice()->ProgramFolder : vt::os::programFolder();
     return folder + name;
 }
 
 QString shopNick()
 {
-    if (!Form1 || !Form1->ADOTable1.active() || Form1->ADOTable1.isEmpty())
+    if (!storeSlice() || !storeSlice()->ADOTable1.active() || storeSlice()->ADOTable1.isEmpty())
         return QString();
-    return Form1->ADOTable1.asString(QStringLiteral("用户名"));
+    return storeSlice()->ADOTable1.asString(QStringLiteral("用户名"));
 }
 
 // A failing database or hash call ends the command with a message naming what failed.
@@ -474,21 +475,21 @@ void TForm15::NoticeStep()
                 hide();
             vt::ui::showMessage(QStringLiteral("有新的重要公告发布，请注意查看,查看后将不再提示！"));
         }
-    } else if (Form1) {
-        QMetaObject::invokeMethod(Form1, "RemoveNoticeDot");
+    } else if (storeSlice()) {
+        QMetaObject::invokeMethod(storeSlice()->MainWindow, "RemoveNoticeDot");
     }
 }
 
 void TForm15::SpeedButton5Click()
 {
-    if (Form1) {
-        if (Form1->TaskKeys)
-            Form1->TaskKeys(0, 0, "0", "", 0, 0);
+    if (storeSlice()) {
+        if (storeSlice()->TaskKeys)
+            storeSlice()->TaskKeys(0, 0, "0", "", 0, 0);
         // The main window must not show while the application ends.
-        Form1->setWindowFlag(Qt::FramelessWindowHint, true);
-        Form1->setWindowState(Qt::WindowNoState);
-        Form1->resize(0, Form1->height());
-        Form1->EndRequested = true;
+        storeSlice()->MainWindow->setWindowFlag(Qt::FramelessWindowHint, true);
+        storeSlice()->MainWindow->setWindowState(Qt::WindowNoState);
+        storeSlice()->MainWindow->resize(0, storeSlice()->MainWindow->height());
+        storeSlice()->EndRequested = true;
     }
     vt::ui::terminate();
     reject();

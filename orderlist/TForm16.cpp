@@ -5,8 +5,9 @@
 #include "orderlist/Rights.h"
 #include "orderlist/TForm15.h"
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
-#include "app/TForm22.h"
+#include "orderlist/LoginSlice.h"
+#include "store/StoreSlice.h"
+#include "orderlist/TForm22.h"
 #include "platform/db/Database.h"
 #include "platform/net/HttpClient.h"
 #include "platform/os/Os.h"
@@ -24,6 +25,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -50,7 +52,7 @@ const char* const kRightColumns[4] = {"odedit", "mbedit", "sysedit", "useredit"}
 
 QString programFolder()
 {
-    return Form1 && !Form1->ProgramFolder.isEmpty() ? Form1->ProgramFolder : vt::os::programFolder();
+    return storeSlice() && !storeSlice()->ProgramFolder.isEmpty() ? storeSlice()->ProgramFolder : vt::os::programFolder();
 }
 
 // The grid of accounts; lets 确定 commit a name that is still being typed.
@@ -271,20 +273,20 @@ void TForm16::PlaceOnLoggedIn()
 
 void TForm16::FormCreate()
 {
-    if (Form1)
-        Form1->setWindowState(Qt::WindowMaximized);
-    if (!ADOQuery1.connection() && Form1)
-        ADOQuery1.setConnection(&Form1->ADOConnection2);
+    if (storeSlice())
+        storeSlice()->MainWindow->setWindowState(Qt::WindowMaximized);
+    if (!ADOQuery1.connection() && storeSlice())
+        ADOQuery1.setConnection(&storeSlice()->ADOConnection2);
     // An end asked for during start-up: the login returns at once as cancelled.
-    if (vt::ui::terminated() || (Form1 && Form1->EndRequested))
+    if (vt::ui::terminated() || (storeSlice() && storeSlice()->EndRequested))
         return;
     try {
         ADOQuery1.clearFilter();
         MemTableEh1.open();
     } catch (const vt::db::DbError& e) {
         showDbFailure(QStringLiteral("账号数据读取失败！"), e);
-        if (Form1)
-            Form1->EndRequested = true;
+        if (storeSlice())
+            storeSlice()->EndRequested = true;
         vt::ui::terminate();
         return;
     }
@@ -379,14 +381,14 @@ void TForm16::SpeedButton1Click()
     CommitGridEdit();
     ClosePasswordPanel();
     QString nick, sess;
-    if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()) {
-        nick = Form1->ADOTable1.asString(QStringLiteral("用户名"));
-        sess = Form1->ADOTable1.asString(QStringLiteral("sess"));
+    if (storeSlice() && storeSlice()->ADOTable1.active() && !storeSlice()->ADOTable1.isEmpty()) {
+        nick = storeSlice()->ADOTable1.asString(QStringLiteral("用户名"));
+        sess = storeSlice()->ADOTable1.asString(QStringLiteral("sess"));
     }
     QString reply;
-    if (!sess.isEmpty() && Form1) {
+    if (!sess.isEmpty() && storeSlice()) {
         QByteArray bytes;
-        if (HttpPost(Form1->ServerBaseUrl + QStringLiteral("read.jsp"),
+        if (HttpPost(storeSlice()->ServerBaseUrl + QStringLiteral("read.jsp"),
                      vt::text::toGbk(QStringLiteral("user=") + nick + QStringLiteral("&sess=") + sess), &bytes))
             reply = vt::text::fromGbk(bytes);
     }

@@ -1,7 +1,7 @@
 #include "printing/CloudPrintClient.h"
 #include "printing/CloudPreview.h"
 #include "ewaybill/Settings.h"
-#include "app/TForm1.h"
+#include "printing/PrintingSlice.h"
 #include "platform/db/Dataset.h"
 #include "platform/net/WebSocketClient.h"
 #include "platform/os/Os.h"
@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 
 namespace vt::printing {
@@ -70,13 +71,13 @@ TForm5* dialog() { return Form5; }
 
 int savedShopPosition()
 {
-    return Form1 ? Form1->SavedShopPosition() : 0;
+    return printingSlice() ? printingSlice()->SavedShopPosition() : 0;
 }
 
 void setSavedShopPosition(int recNo)
 {
-    if (Form1)
-        Form1->SetSavedShopPosition(recNo);
+    if (printingSlice())
+        printingSlice()->SetSavedShopPosition(recNo);
 }
 
 CloudPrintSettings CloudPrintSettings::read(const QString& programFolder)
@@ -105,7 +106,7 @@ CloudPrintClient::~CloudPrintClient() = default;
 
 CloudPrintSettings CloudPrintClient::settings() const
 {
-    return CloudPrintSettings::read(Form1 ? Form1->ProgramFolder : QString());
+    return CloudPrintSettings::read(printingSlice() ? printingSlice()->ProgramFolder : QString());
 }
 
 QString CloudPrintClient::componentUrl() const
@@ -129,7 +130,7 @@ bool CloudPrintClient::initcn(int forPrint)
     if (folder.isEmpty()) {
         if (vt::ui::messageBox(QStringLiteral("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。"),
                                QStringLiteral("提示"), vt::ui::Buttons::YesNo) == vt::ui::Yes) {
-            Form1->CloudBrowser(s.installerUrl, false);
+            printingSlice()->CloudBrowser(s.installerUrl, false);
         }
         return false;
     }
@@ -165,7 +166,7 @@ void CloudPrintClient::sendSettingsCommand(const QByteArray& command)
 void CloudPrintClient::prewcn(const QString& printer)
 {
     TForm5* d = dialog();
-    TForm1* f = Form1;
+    PrintingSlice* f = printingSlice();
     if (!d || !f || !f->ADOQuery1.active() || f->ADOQuery1.isEmpty())
         return;
     // Task ids grow with every command, also within one second.
@@ -245,7 +246,7 @@ void CloudPrintClient::answerTimedOut()
 void CloudPrintClient::markPrinted(qint64 rowId)
 {
     try {
-        writePrintMarks(Form1->ADOConnection2, rowId, PrintedDocument::Waybill);
+        writePrintMarks(printingSlice()->ADOConnection2, rowId, PrintedDocument::Waybill);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
@@ -262,7 +263,7 @@ void CloudPrintClient::finish()
 void CloudPrintClient::sendNextTicked()
 {
     TForm5* d = dialog();
-    TForm1* f = Form1;
+    PrintingSlice* f = printingSlice();
     vt::db::Dataset& q = f->ADOQuery1;
     q.next();
     while (!q.eof()) {
@@ -309,13 +310,13 @@ void CloudPrintClient::resume()
 CloudPreview* CloudPrintClient::previewWindow()
 {
     if (!preview_)
-        preview_ = new CloudPreview(Form1);
+        preview_ = new CloudPreview(printingSlice()->MainWindow);
     return preview_;
 }
 
 void CloudPrintClient::showPreview(const QByteArray& picture)
 {
-    TForm1* f = Form1;
+    PrintingSlice* f = printingSlice();
     const QString address = vt::text::fromGbk(picture);
     if (PreviewInBrowser) {
         const QUrl url(address);
@@ -339,7 +340,7 @@ void CloudPrintClient::showPreview(const QByteArray& picture)
 void CloudPrintClient::OnCloudPrintReply(const QString& text)
 {
     TForm5* d = dialog();
-    if (!d || !Form1)
+    if (!d || !printingSlice())
         return;
     CloudReplyText = vt::text::toGbk(text);
     const int mode = d->CloudPrintMode;

@@ -1,5 +1,5 @@
 // The number menu of the 快递单号 cell and the numbering of ticked orders from a base number.
-#include "app/TForm1.h"
+#include "printing/PrintingSlice.h"
 #include "ewaybill/SortCodes.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/ui/Dialogs.h"
@@ -8,6 +8,7 @@
 #include "printing/TemplateList.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QTableView>
 

@@ -1,6 +1,6 @@
 // The order page's print and preview commands and the row commit before a print.
 #include "printing/PrintingSlice.h"
-#include "app/TForm1.h"
+#include "printing/PrintingSlice.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/Rights.h"
 #include "platform/os/PrinterQueue.h"
@@ -8,7 +8,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "printing/PrintOffsets.h"
 #include "printing/ShipPrompt.h"
 #include "printing/TForm2.h"

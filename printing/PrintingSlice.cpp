@@ -1,6 +1,5 @@
 #include "printing/PrintingSlice.h"
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/Rights.h"
 #include "printing/TForm2.h"
@@ -13,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -306,4 +306,9 @@ void PrintingSlice::N4Click()
     MemTableEh1->setValue(rec - 1, QStringLiteral("快递单号"), number);
     emit MemTableEh1->dataChanged(cell, cell);
     MemTableEh1AfterPost(rec - 1);
+}
+
+PrintingSlice* printingSlice()
+{
+    return dynamic_cast<PrintingSlice*>(storeSlice());
 }

@@ -157,3 +157,6 @@ public:
     virtual int SavedShopPosition() = 0;
     void OpenParcelChooser(const QString& numbers);
 };
+
+// The main window's printing slice; nullptr while no main window exists.
+PrintingSlice* printingSlice();

@@ -1,7 +1,7 @@
 #include "printing/TForm13.h"
 #include "platform/os/Os.h"
-#include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "printing/PrintingSlice.h"
+#include "orderlist/TForm3.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -90,7 +91,7 @@ void TForm13::showEvent(QShowEvent* e)
 bool TForm13::Reload(const QString& condition)
 {
     try {
-        Rows = vt::printing::readPickingList(Form1->ADOConnection2, condition);
+        Rows = vt::printing::readPickingList(printingSlice()->ADOConnection2, condition);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return false;
@@ -113,25 +114,25 @@ bool TForm13::Reload(const QString& condition)
 
 void TForm13::SpeedButton3Click()
 {
-    Form1->CallTaskKeys(27, 1, Form1->ListConditionWithoutSort(), QString(), Form1->ShopPosition(), 0);
+    printingSlice()->CallTaskKeys(27, 1, printingSlice()->ListConditionWithoutSort(), QString(), printingSlice()->ShopPosition(), 0);
 }
 
 void TForm13::SpeedButton1Click()
 {
     if (Rows.isEmpty())
         return;
-    Form1->CallTaskKeys(28, 1, Form1->ListConditionWithoutSort(), QString(), Form1->ShopPosition(), 0);
+    printingSlice()->CallTaskKeys(28, 1, printingSlice()->ListConditionWithoutSort(), QString(), printingSlice()->ShopPosition(), 0);
 }
 
 void TForm13::SpeedButton2Click()
 {
     if (Rows.isEmpty())
         return;
-    TForm1* f = Form1;
+    PrintingSlice* f = printingSlice();
     f->CurrentReportFile = QStringLiteral("A4b.rmf");
     f->PrintDocKind = 2;
     if (!Form5)
-        Form5 = new TForm5(f);
+        Form5 = new TForm5(f->MainWindow);
     if (!f->Printers)
         f->Printers = std::make_shared<vt::os::CupsPrinterQueue>();
     try {

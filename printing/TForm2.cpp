@@ -1,7 +1,7 @@
 #include "printing/TForm2.h"
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "printing/PrintingSlice.h"
+#include "orderlist/TForm14.h"
 #include "orderlist/Settings.h"
 #include "orderlist/TitleBar.h"
 #include "printing/TemplateDesign.h"
@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
@@ -66,7 +67,7 @@ void hideProgress()
 template <class T>
 T* mainControl(const char* name)
 {
-    return vt::ui::ownControl<T>(Form1, QString::fromLatin1(name));
+    return vt::ui::ownControl<T>(printingSlice()->MainWindow, QString::fromLatin1(name));
 }
 
 void setRadioIndex(QObject* radio, int index)
@@ -254,7 +255,7 @@ TForm2::~TForm2()
 
 bool TForm2::FormCreate()
 {
-    vt::db::Connection& db = Form1->ADOConnection2;
+    vt::db::Connection& db = printingSlice()->ADOConnection2;
     ADOQuery1.setConnection(&db);
     ADOQuery1.setSql(expressListSql());
     try {
@@ -274,10 +275,10 @@ bool TForm2::FormCreate()
         vt::ui::showError(e.message());
         return false;
     }
-    CheckBox2->setChecked(Form1->f2ck2 == 1);
+    CheckBox2->setChecked(printingSlice()->f2ck2 == 1);
 
     // Settings of the main window's controls, and the common templates.
-    const vt::text::IniFile ini(vt::orderlist::settingsPath(Form1->ProgramFolder));
+    const vt::text::IniFile ini(vt::orderlist::settingsPath(printingSlice()->ProgramFolder));
     if (auto* c = mainControl<QComboBox>("ComboBox10"))
         c->addItems(vt::orderlist::readList(ini, QStringLiteral("secm")));
     if (auto* c = mainControl<QComboBox>("ComboBox22"))
@@ -285,7 +286,7 @@ bool TForm2::FormCreate()
     if (auto* l = mainControl<QListWidget>("ListBox2"))
         l->addItems(vt::orderlist::readList(ini, QStringLiteral("secl2")));
     UpDown1->setValue(ini.readInteger(QStringLiteral("pacid"), QStringLiteral("upd"), 5));
-    for (QObject* radio : vt::ui::ownChildren(Form1, QStringLiteral("RadioGroup1"))) {
+    for (QObject* radio : vt::ui::ownChildren(printingSlice()->MainWindow, QStringLiteral("RadioGroup1"))) {
         int index = ini.readInteger(QStringLiteral("secna"), QStringLiteral("radiog"), 1) - 1;
         if (index == 1)
             index = 2;
@@ -318,7 +319,7 @@ bool TForm2::FormCreate()
         }
     }
     SetCommonTemplates(common);
-    Form1->SetCourierTabs(common);
+    printingSlice()->SetCourierTabs(common);
 
     // The cursor stands on the first courier tab's template.
     if (TabControl1->count() > 0 && MemTableEh1->locate(QStringLiteral("name"), TabControl1->tabText(TabControl1->currentIndex()))) {
@@ -326,7 +327,7 @@ bool TForm2::FormCreate()
         MoveQueryToList();
     }
     try {
-        vt::text::IniFile out(vt::orderlist::settingsPath(Form1->ProgramFolder));
+        vt::text::IniFile out(vt::orderlist::settingsPath(printingSlice()->ProgramFolder));
         out.writeString(QStringLiteral("sec"), QStringLiteral("reg"), QStringLiteral("1"));
     } catch (const vt::text::IniFileError& e) {
         vt::ui::showError(e.message());
@@ -488,7 +489,7 @@ bool TForm2::InsertCommonTabFirst(const QString& caption)
 
 void TForm2::CopyTabsToMainWindow()
 {
-    Form1->SetCourierTabs(CommonTemplates());
+    printingSlice()->SetCourierTabs(CommonTemplates());
 }
 
 void TForm2::SpeedButton4Click()
@@ -522,7 +523,7 @@ void TForm2::SpeedButton5Click()
             }
             CopyTabsToMainWindow();
         } else {
-            SetCommonTemplates(Form1->CourierTabs());
+            SetCommonTemplates(printingSlice()->CourierTabs());
             try {
                 MemTableEh1->reload();
             } catch (const vt::db::DbError& e) {
@@ -548,13 +549,13 @@ void TForm2::SpeedButton6Click()
     if (MemTableEh1->recNo() < 1)
         return;
     const QString id = MemTableEh1->asString(QStringLiteral("id"));
-    Form1->CurrentReportFile = id + QStringLiteral(".rmf");
+    printingSlice()->CurrentReportFile = id + QStringLiteral(".rmf");
     if (isCloudPrintTemplate(id)) {
         vt::ui::showMessage(QStringLiteral("菜鸟打印组件暂未提供模板编辑功能！默认模板自定义区已包含商品信息、买家留言、卖家备注和买家ID，"
                                            "如不能满足要求可使用非菜鸟模板或要求定制。"));
         return;
     }
-    const QString folder = Form1->ProgramFolder;
+    const QString folder = printingSlice()->ProgramFolder;
     if (!isSafeTemplateId(id)) {
         vt::ui::showError(QStringLiteral("模板编号不可用：%1").arg(id));
         return;
@@ -573,16 +574,16 @@ void TForm2::SpeedButton6Click()
         makeRestoreCopy(folder, id);
         hideProgress();
     }
-    runTemplateTask(21, MemTableEh1->recNo(), Form1->DpiClass);
+    runTemplateTask(21, MemTableEh1->recNo(), printingSlice()->DpiClass);
 }
 
 void TForm2::SpeedButton7Click()
 {
-    Form1->TemplateListPreview = 1;
-    if (auto* preview = vt::ui::ownControl<QAbstractButton>(Form1, QStringLiteral("SpeedButton8")))
+    printingSlice()->TemplateListPreview = 1;
+    if (auto* preview = vt::ui::ownControl<QAbstractButton>(printingSlice()->MainWindow, QStringLiteral("SpeedButton8")))
         preview->click();
     else
-        Form1->TemplateListPreview = 0;
+        printingSlice()->TemplateListPreview = 0;
 }
 
 void TForm2::SpeedButton8Click()
@@ -624,7 +625,7 @@ void TForm2::SpeedButton10Click()
                                + QStringLiteral("将从网上下载更新为最新版，如有自行添加内容需要重新编辑，是否继续？"),
                            QString(), vt::ui::Buttons::YesNo, vt::ui::Icon::Question) != vt::ui::Yes)
         return;
-    const QString folder = Form1->ProgramFolder;
+    const QString folder = printingSlice()->ProgramFolder;
     showProgress(QStringLiteral("模板下载中..."));
     makeRestoreCopy(folder, id);
     try {
@@ -676,5 +677,5 @@ void TForm2::DBGridEh1CellClick()
 
 void TForm2::CheckBox2Click()
 {
-    Form1->SetAutoNumberOnPreview(CheckBox2->isChecked() ? 1 : 0);
+    printingSlice()->SetAutoNumberOnPreview(CheckBox2->isChecked() ? 1 : 0);
 }

@@ -1,6 +1,6 @@
 #include "printing/TForm4.h"
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
+#include "printing/PrintingSlice.h"
 #include "orderlist/TitleBar.h"
 #include "printing/TemplateDesign.h"
 #include "printing/TemplateFiles.h"
@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -119,7 +120,7 @@ bool TForm4::OpenAtDefault()
 {
     if (!ADOQuery1->active()) {
         try {
-            ADOQuery1->open(&Form1->ADOConnection2, deliveryListSql());
+            ADOQuery1->open(&printingSlice()->ADOConnection2, deliveryListSql());
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());
             return false;
@@ -133,13 +134,13 @@ void TForm4::SpeedButton6Click()
 {
     if (ADOQuery1->recNo() < 1)
         return;
-    makeRestoreCopy(Form1->ProgramFolder, ADOQuery1->asString(QStringLiteral("id")));
+    makeRestoreCopy(printingSlice()->ProgramFolder, ADOQuery1->asString(QStringLiteral("id")));
     runTemplateTask(24, ADOQuery1->recNo(), 0);
 }
 
 void TForm4::SpeedButton1Click()
 {
-    if (Form1->GridRecNo() < 1) {
+    if (printingSlice()->GridRecNo() < 1) {
         vt::ui::showMessage(QStringLiteral("请先录入订单！"));
         return;
     }
@@ -160,7 +161,7 @@ void TForm4::SpeedButton3Click()
         return;
     // Clearing the old default and setting the new one commit together, so the group never
     // ends up with none or two.
-    vt::db::Connection& db = Form1->ADOConnection2;
+    vt::db::Connection& db = printingSlice()->ADOConnection2;
     try {
         vt::db::Transaction t(db);
         db.exec(QStringLiteral("update report set 默认=false where (group='发货单')"));

@@ -1,5 +1,5 @@
 #include "printing/TForm5.h"
-#include "app/TForm1.h"
+#include "printing/PrintingSlice.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -29,7 +30,7 @@ TForm5* Form5 = nullptr;
 
 namespace {
 
-bool cloudTemplate() { return Form1->CurrentReportFile.contains(QStringLiteral("cn")); }
+bool cloudTemplate() { return printingSlice()->CurrentReportFile.contains(QStringLiteral("cn")); }
 
 bool thermalTemplate()
 {
@@ -202,15 +203,15 @@ void stepOffset(QLineEdit* field, double step)
 
 QString numberOf(qint64 rowId)
 {
-    return Form1->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{":id", rowId}})
+    return printingSlice()->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{":id", rowId}})
         .toString()
         .trimmed();
 }
 
 void restoreShopPosition()
 {
-    if (Form1->ADOTable1.active())
-        Form1->ADOTable1.moveTo(vt::printing::savedShopPosition());
+    if (printingSlice()->ADOTable1.active())
+        printingSlice()->ADOTable1.moveTo(vt::printing::savedShopPosition());
 }
 
 } // namespace
@@ -262,8 +263,8 @@ bool TForm5::SaveSettings(bool withLogo)
         return false;
     }
     try {
-        vt::text::IniFile ini(Form1->ProgramFolder + QStringLiteral("rm.dba"));
-        const QString section = Form1->CurrentReportFile;
+        vt::text::IniFile ini(printingSlice()->ProgramFolder + QStringLiteral("rm.dba"));
+        const QString section = printingSlice()->CurrentReportFile;
         ini.writeString(section, QStringLiteral("PrinterName"), ComboBox1->currentText());
         ini.writeInteger(section, QStringLiteral("mmPrintOffsetTop"), top);
         ini.writeInteger(section, QStringLiteral("mmPrintOffsetLeft"), left);
@@ -286,7 +287,7 @@ void TForm5::BitBtn1Click()
         BitBtn2->show();
         BitBtn3->show();
         restoreShopPosition();
-        Form1->ShipPromptOrRefresh(0, false);
+        printingSlice()->ShipPromptOrRefresh(0, false);
         close();
         return;
     }
@@ -307,7 +308,7 @@ void TForm5::BitBtn3Click()
     BitBtn2->setText(QStringLiteral("确定"));
     if (CloudPrintDone == 0 && cloudTemplate())
         vt::ui::showMessage(QStringLiteral("请检查打印机是否正常连接或者在屏幕右下角右键点击菜鸟打印组件退出后重新打开！"));
-    Form1->ReloadListKeepingPosition();
+    printingSlice()->ReloadListKeepingPosition();
     reject();
 }
 
@@ -329,7 +330,7 @@ void TForm5::BitBtn2Click()
         return;
     }
     // The one repeat after a failed account query belongs to this press of 确定.
-    Form1->AccountQueryRetried = false;
+    printingSlice()->AccountQueryRetried = false;
     PrintRun();
 }
 
@@ -338,7 +339,7 @@ void TForm5::PrintRun()
     CloudPrintDone = 0;
     if (!SaveSettings(false))
         return;
-    TForm1* f = Form1;
+    PrintingSlice* f = printingSlice();
     if (f->PrintDocKind == 0 && thermalTemplate()) {
         if (TickedOrderCount < 1 && f->ADOQuery1.active())
             f->ADOQuery1.moveTo(f->GridRecNo());
@@ -377,7 +378,7 @@ void TForm5::PrintRun()
 
 void TForm5::PrintWaybill()
 {
-    TForm1* f = Form1;
+    PrintingSlice* f = printingSlice();
     if (f->ADOQuery1.active())
         f->ADOQuery1.moveTo(f->GridRecNo());
     hide();
@@ -413,7 +414,7 @@ void TForm5::PrintWaybill()
 
 bool TForm5::AccountStep()
 {
-    TForm1* f = Form1;
+    PrintingSlice* f = printingSlice();
     if (!f->AccountCheckNeeded())
         return true;
     const int ok = f->WaybillAccountQuery();
@@ -432,7 +433,7 @@ bool TForm5::AccountStep()
 
 void TForm5::PrintCloud()
 {
-    TForm1* f = Form1;
+    PrintingSlice* f = printingSlice();
     if (CloudReady()) {
         double v = 0, h = 0;
         if (!offsetsMm(Edit1, Edit2, &v, &h))

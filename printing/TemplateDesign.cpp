@@ -1,19 +1,21 @@
 #include "printing/TemplateDesign.h"
-#include "app/TForm1.h"
+#include "printing/PrintingSlice.h"
 #include "printing/TemplateFiles.h"
 #include "printing/TemplateList.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QMainWindow>
 
 namespace vt::printing {
 
 void runTemplateTask(int kind, int templatePos, int dpi)
 {
-    if (!Form1->TaskKeys) {
+    if (!printingSlice()->TaskKeys) {
         vt::ui::showMessage(QStringLiteral("文件缺失，请重新安装程序！"));
         return;
     }
-    const QByteArray order = Form1->HeadOrderIdText().toLatin1();
-    Form1->TaskKeys(kind, templatePos, order.constData(), "", Form1->ADOTable1.recNo(), dpi);
+    const QByteArray order = printingSlice()->HeadOrderIdText().toLatin1();
+    printingSlice()->TaskKeys(kind, templatePos, order.constData(), "", printingSlice()->ADOTable1.recNo(), dpi);
 }
 
 void restoreCurrentTemplate(const TemplateList& list)
@@ -24,7 +26,7 @@ void restoreCurrentTemplate(const TemplateList& list)
                                + QStringLiteral("将被恢复到初始状态，是否继续？"),
                            QString(), vt::ui::Buttons::YesNo, vt::ui::Icon::Question) != vt::ui::Yes)
         return;
-    restoreTemplate(Form1->ProgramFolder, list.asString(QStringLiteral("id")));
+    restoreTemplate(printingSlice()->ProgramFolder, list.asString(QStringLiteral("id")));
 }
 
 } // namespace vt::printing

@@ -14,7 +14,12 @@ using Md5BasegwFn = const char* (*)(const char* a, const char* b, const char* c)
 
 class StoreSlice {
 public:
-    virtual ~StoreSlice() = default;
+    // The slice registers itself: the main window is built once (every slice inherits this one
+    // virtually), and each folder reaches it through its own slice's accessor.
+    StoreSlice();
+    virtual ~StoreSlice();
+    StoreSlice(const StoreSlice&) = delete;
+    StoreSlice& operator=(const StoreSlice&) = delete;
 
     // The window the slices make up: parent of their widgets and dialogs.
     QMainWindow* MainWindow = nullptr;
@@ -39,3 +44,6 @@ public:
     int WaybillApiKind = 1;
     QString ShopSession;                 // access token of the current shop
 };
+
+// The main window's store slice; nullptr while no main window exists.
+StoreSlice* storeSlice();

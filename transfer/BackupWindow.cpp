@@ -1,7 +1,7 @@
 #include "transfer/BackupWindow.h"
 
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "platform/os/Archive.h"
 #include "platform/os/Os.h"
 #include "platform/text/Gbk.h"

@@ -1,6 +1,6 @@
 #include "transfer/ExportCommands.h"
 
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/Os.h"
 #include "platform/ui/Dialogs.h"

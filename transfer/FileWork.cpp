@@ -1,6 +1,6 @@
 #include "transfer/FileWork.h"
 
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 
 #include <QThread>
 

@@ -3,8 +3,8 @@
 #include "transfer/TransferSlice.h"
 
 #include "app/TForm1.h"
-#include "app/TForm3.h"
-#include "app/TForm30.h"
+#include "orderlist/TForm3.h"
+#include "platform/ui/TForm30.h"
 #include "orderlist/OrderListClauses.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Statement.h"

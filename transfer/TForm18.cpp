@@ -1,8 +1,8 @@
 #include "transfer/TForm18.h"
 
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/os/Archive.h"

@@ -1,7 +1,7 @@
 #include "transfer/TForm20.h"
 
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"

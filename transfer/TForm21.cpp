@@ -1,7 +1,7 @@
 #include "transfer/TForm21.h"
 
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "transfer/ColumnGuess.h"
 #include "transfer/TForm18.h"
 #include "transfer/TMyThread.h"

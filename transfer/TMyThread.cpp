@@ -1,7 +1,7 @@
 #include "transfer/TMyThread.h"
 
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/DownloadWorkers.h"
 #include "download/TMyThreadb.h"
 #include "platform/db/Database.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The import worker: loads and checks the files, stores their orders through its own connection
 // in one transaction, then starts the merge worker.
-#include "editing/ContentsText.h"
+#include "orderlist/ContentsText.h"
 #include "transfer/Spreadsheet.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The order menu's 取消电子面单号 and 更新电子面单信息, and the binding of the menu items of the
 // cancel, update, reachability and tracking commands.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "ewaybill/Maintenance.h"
 #include "platform/db/JetSql.h"
 #include "platform/text/Gbk.h"

@@ -1,6 +1,6 @@
 #include "waybill/PeerWait.h"
 
-#include "app/PeerWaitWindow.h"
+#include "platform/ui/PeerWaitWindow.h"
 
 #include "platform/ui/Dialogs.h"
 
@@ -135,7 +135,7 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
 
     QEventLoop loop;
     call->loop = &loop;
-    auto* window = new vt::app::PeerWaitWindow(what);
+    auto* window = new vt::ui::PeerWaitWindow(what);
     openWaits().push_back(window);
     bool stopped = false;
     QObject::connect(window->stop, &QPushButton::clicked, &loop, [&] {

@@ -1,7 +1,7 @@
 // 判断快递是否可达 of the order menu and the carriers reaching one address. The relay's replies
 // are read as lists of texts and go into statements only as bound values.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "ewaybill/Maintenance.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Statement.h"

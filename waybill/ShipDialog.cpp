@@ -1,7 +1,7 @@
 #include "waybill/ShipDialog.h"
 
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/Relay.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Statement.h"

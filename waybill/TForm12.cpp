@@ -1,7 +1,7 @@
 #include "waybill/TForm12.h"
 
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"

@@ -1,7 +1,7 @@
 // The main window's e-waybill commands: the get-number command, the sorting code, and the hooks
 // through which the print commands reach the e-waybill window.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"
 #include "ewaybill/SortCodes.h"

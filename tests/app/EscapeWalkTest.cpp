@@ -1,9 +1,9 @@
 // Every window of the program, walked after a normal start-up with the windows made on demand
 // made too: Esc presses the window's own 取消 or ×, so it closes the window exactly as that button
 // does; a window without either (busy, progress and wait windows) stays as it is.
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "app/TForm17.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "printing/TForm13.h"
 #include "printing/TForm2.h"
 #include "printing/TForm28.h"

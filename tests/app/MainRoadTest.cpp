@@ -4,7 +4,7 @@
 // into the history database and shipped to the fake relay, with the rows checked at each step.
 #include "app/TForm1.h"
 #include "orderlist/SettingsPage.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "app/Windows.h"
 #include "download/Relay.h"
 #include "download/TMyThreada.h"

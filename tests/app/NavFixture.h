@@ -3,7 +3,7 @@
 // window whose logged-in account's rights the test sets.
 #include "app/TForm1.h"
 #include "app/TForm17.h"
-#include "app/TForm3.h"
+#include "app/ProgramUpdateWindow.h"
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
 #include "platform/db/Database.h"
@@ -37,7 +37,7 @@ protected:
         QFile::copy(bin + "libprint.so", pf.file("libprint.so"));
         Form1 = new TForm1;
         Form1->FormCreate();
-        Form3 = new TForm3;
+        Form3 = new vt::app::ProgramUpdateWindow;
     }
 
     void TearDown() override

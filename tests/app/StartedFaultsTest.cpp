@@ -4,7 +4,7 @@
 // switch, the merge after a download, and the pages the program opens from its own folder.
 #include "app/TForm1.h"
 #include "app/TForm17.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "download/Relay.h"
 #include "download/TForm6.h"
 #include "download/TForm19.h"

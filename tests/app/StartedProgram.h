@@ -6,9 +6,9 @@
 // below), never through click(), trigger(), an emitted signal or a call of the handler. A test
 // never calls a handler it means to prove is wired: with the connect removed it would still pass.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
-#include "app/TForm30.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
+#include "platform/ui/TForm30.h"
 #include "app/Windows.h"
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"

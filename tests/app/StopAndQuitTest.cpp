@@ -4,8 +4,8 @@
 // busy and wait windows closed, the program usable), and quitting while
 // an import, a backup and a goods request run (every one has ended before the program goes on
 // to end, no worker thread touched a window, the database is sound).
-#include "app/PeerWaitWindow.h"
-#include "app/TForm3.h"
+#include "platform/ui/PeerWaitWindow.h"
+#include "orderlist/TForm3.h"
 #include "orderlist/PeerCall.h"
 #include "orderlist/SettingsPage.h"
 #include "platform/db/Database.h"
@@ -50,10 +50,10 @@ const QString kOnSale = QStringLiteral(
     R"({"items_onsale_get_response":{"items":{"item":[{"num_iid":1001,"title":"纯棉短袖T恤"},{"num_iid":1002,"title":"帆布包"}]}}})");
 
 // The wait window of a peer wait while one exists.
-vt::app::PeerWaitWindow* waitWindow()
+vt::ui::PeerWaitWindow* waitWindow()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<vt::app::PeerWaitWindow*>(w))
+        if (auto* p = qobject_cast<vt::ui::PeerWaitWindow*>(w))
             return p;
     return nullptr;
 }
@@ -130,7 +130,7 @@ TEST_P(GoodsListWait, KeepsTheWindowTurningHoldsTheWindowsBehindAndStopEndsIt)
         const qint64 now = clock.elapsed();
         longest = std::max(longest, now - last);
         last = now;
-        vt::app::PeerWaitWindow* w = waitWindow();
+        vt::ui::PeerWaitWindow* w = waitWindow();
         if (w && !w->isVisible() && !pressedBehindHidden && now > 50) {
             pressedBehindHidden = true;
             vt::test::press(Form1->SpeedButton1); // 订单处理

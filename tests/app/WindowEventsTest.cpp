@@ -3,7 +3,7 @@
 // marks the entry changed, 使用简称 stores the goods' short name from the browser download and
 // the report import, and the history's 快递类别 values name the carriers of the courier tabs.
 #include "StartedProgram.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/TForm19.h"
 #include "download/TMyThreadb.h"
 #include "editing/ItemBuffer.h"

@@ -13,7 +13,7 @@
 #include "transfer/TMyThread.h"
 #include "download/TMyThreadb.h"
 #include "platform/text/Gbk.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 #include "tests/support/FakeRelay.h"

@@ -1,6 +1,6 @@
 // The splash window: centred on the screen, and never above a message box of the start-up.
 #include "platform/ui/Session.h"
-#include "app/TForm22.h"
+#include "orderlist/TForm22.h"
 #include "orderlist/TForm15.h"
 #include "platform/ui/Dialogs.h"
 

@@ -1,7 +1,7 @@
 // 下载 on the browser road: the seller pages come from a loopback server and are read in the
 // embedded browsers of the browser download window.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/TForm19.h"
 #include "download/TMyThreadb.h"
 #include "platform/browser/Browser.h"

@@ -1,6 +1,6 @@
 // 下载, the download worker and the token refresh against the fake relay.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "orderlist/SettingsPage.h"
 #include "download/Relay.h"
 #include "download/TMyThreada.h"

@@ -1,7 +1,7 @@
 // The paste box of the order-entry window: pasted recipient text fills its fields.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
 #include "download/Regions.h"
 #include "editing/TForm10.h"
 #include "platform/db/Database.h"

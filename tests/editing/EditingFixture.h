@@ -2,8 +2,8 @@
 // The main window over a fresh program folder for the editing window tests: order.dba open as
 // `db`, the list's queries on the window's connection, the busy window and Form3.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
 #include "editing/TForm10.h"
 #include "editing/TForm7.h"
 #include "orderlist/OrderListClauses.h"

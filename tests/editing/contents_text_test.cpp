@@ -1,6 +1,6 @@
 // The contents-text builder: options x orders, short names, filter words, column width, and
 // the pass over the order table.
-#include "editing/ContentsText.h"
+#include "orderlist/ContentsText.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "tests/support/ProgramFolder.h"

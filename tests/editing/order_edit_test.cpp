@@ -1,7 +1,7 @@
 // Stored orders: modification, splitting and the batch commands of the order list.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
 #include "editing/TForm7.h"

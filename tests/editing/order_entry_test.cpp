@@ -1,7 +1,7 @@
 // Typed orders: the rules of the entry form and the order-entry window driven as a user would.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
 #include "editing/OrderEntry.h"
 #include "editing/TForm10.h"
 #include "platform/db/Database.h"

@@ -1,7 +1,7 @@
 // The merge-and-contents run: 自动合并订单 on the main window and the merge worker.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
 #include "download/TMyThreadb.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListClauses.h"

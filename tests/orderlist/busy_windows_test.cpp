@@ -1,9 +1,9 @@
 // Busy, progress and wait windows.
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm14.h"
-#include "app/TForm3.h"
-#include "app/TForm30.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
+#include "platform/ui/TForm30.h"
 
 #include <QFrame>
 #include <QLabel>

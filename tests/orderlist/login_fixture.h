@@ -3,8 +3,8 @@
 // windows, and helpers to put accounts into `userid` and to run the start-up login.
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
-#include "app/TForm22.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm22.h"
+#include "app/ProgramUpdateWindow.h"
 #include "orderlist/NewAccountPassword.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm15.h"
@@ -85,7 +85,7 @@ protected:
         vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
         pf.createDatabases();
         ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
-        Form3 = new TForm3;
+        Form3 = new vt::app::ProgramUpdateWindow;
         Form22 = new TForm22;
         Form15 = new TForm15;
         Form16 = new TForm16;

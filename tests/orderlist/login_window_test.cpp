@@ -3,8 +3,8 @@
 #include "tests/support/MakerHost.h"
 #include "login_fixture.h"
 #include "app/Startup.h"
-#include "app/TForm14.h"
-#include "app/TForm30.h"
+#include "orderlist/TForm14.h"
+#include "platform/ui/TForm30.h"
 #include "tests/support/FakeHttpServer.h"
 #include "platform/text/Gbk.h"
 

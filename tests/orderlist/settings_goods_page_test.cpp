@@ -2,7 +2,7 @@
 // key, list switch, refusal, network failure and broken replies.
 #include "OrderListFixture.h"
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "orderlist/PeerCall.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"

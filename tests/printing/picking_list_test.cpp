@@ -4,7 +4,7 @@
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/Gbk.h"
 #include "printing/PickingList.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "printing/TForm13.h"
 #include <QCoreApplication>
 #include <QMouseEvent>

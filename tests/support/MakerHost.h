@@ -1,7 +1,7 @@
 #pragma once
 // The newest version number as the program gets it: the busy window reads "akfiles/version.txt"
 // from the maker's host, here a fake one. For test programs that link the program's windows.
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"

@@ -2,7 +2,7 @@
 // 1024 x 768, fixed-format CSV files in every encoding, refused files handed to the desktop seam,
 // and a large file that is read while the window keeps turning.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/TMyThreadb.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"

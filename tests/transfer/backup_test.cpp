@@ -343,7 +343,7 @@ TEST_F(BackupTest, RestoreWaitsForNobodyHoldingTheDatabase)
 
 // The backup window driven as a user does: 数据备份 / 数据恢复, the file field, 确定, the messages.
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "transfer/BackupWindow.h"

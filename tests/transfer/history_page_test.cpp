@@ -1,8 +1,8 @@
 // The history page driven as a user does: 查询 with its archive passes, the value box and its
 // panels, ticks, and the commands that delete, return and compact.
 #include "app/TForm1.h"
-#include "app/TForm3.h"
-#include "app/TForm30.h"
+#include "orderlist/TForm3.h"
+#include "platform/ui/TForm30.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"

@@ -2,8 +2,8 @@
 #include "app/TForm1.h"
 #include "orderlist/OrderListClauses.h"
 #include <QTableView>
-#include "app/TForm14.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm14.h"
+#include "orderlist/TForm3.h"
 #include "download/TMyThreadb.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"

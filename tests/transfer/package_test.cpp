@@ -1,7 +1,7 @@
 // The courier order package: the reader on awkward texts, the import's update rules, and the
 // whole road from 订单导出--加密 through packing to the import dialog with the real 7-Zip.
 #include "app/TForm1.h"
-#include "app/TForm3.h"
+#include "orderlist/TForm3.h"
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
 #include "platform/text/Gbk.h"

@@ -3,7 +3,7 @@
 #include "EWaybillFixture.h"
 #include "tests/support/WaitUntil.h"
 
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "platform/text/Gbk.h"
 #include "printing/TForm2.h"
 #include "waybill/TForm12.h"

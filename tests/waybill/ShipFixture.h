@@ -1,7 +1,7 @@
 #pragma once
 // The main window's order page with the template windows, a fake relay as ServerBaseUrl and
 // helpers that add orders and run the ship dialog as a user would.
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/DownloadSlice.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeRelay.h"

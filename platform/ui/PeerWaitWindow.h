@@ -8,7 +8,7 @@
 
 class QPushButton;
 
-namespace vt::app {
+namespace vt::ui {
 
 class PeerWaitWindow : public QDialog {
     Q_OBJECT
@@ -40,4 +40,4 @@ private:
     std::unique_ptr<InputHold> hold_;
 };
 
-} // namespace vt::app
+} // namespace vt::ui

@@ -1,6 +1,7 @@
 #pragma once
 // Busy window: a small stay-on-top window whose caption says what the program is doing;
-// with its OK button it shows a final result. It also carries the program-update timers.
+// with its OK button it shows a final result. It also carries the program-update timers; the
+// update's work is the main program's (app/ProgramUpdateWindow.h overrides the hooks below).
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -10,7 +11,6 @@
 class QPushButton;
 class QTimer;
 namespace vt::net { class HttpClient; }
-namespace vt::transfer { class FileWork; }
 
 class TForm3 : public QDialog {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // NewestVersion from the number stored at the last successful read (vsxut.dba [update]
     // "newest", else ProgramVersion) at once, then from "akfiles/version.txt" on the update host,
     // read on a worker thread; a decimal answer is kept and stored for the next start.
-    void StartNewestVersionRead(const QString& programFolder);
+    virtual void StartNewestVersionRead(const QString& /*programFolder*/) {}
     // true while the read is under way.
     bool NewestVersionPending() const { return newestPending_; }
     // true once this run has read the number from the update host.
@@ -45,19 +45,17 @@ public:
 
     // Program update: Timer2 fetches, checks and unpacks the package, then puts the new updater
     // in place; Timer1 starts the updater and ends the program.
-    void Timer2Timer();
-    void Timer1Timer();
-    // The download and unpacking of the package run on this work's thread; Button1 ("停止")
-    // aborts the download through the client.
-    vt::transfer::FileWork* UpdateWork = nullptr;
+    virtual void Timer2Timer() {}
+    virtual void Timer1Timer() {}
+    // Button1 ("停止") aborts the update's download through the client.
     std::shared_ptr<vt::net::HttpClient> UpdateClient;
-    bool UpdateRunning() const;
+    virtual bool UpdateRunning() const { return false; }
 
 signals:
     // The read of the newest version number has ended (answered or not).
     void NewestVersionKnown();
 
-private:
+protected:
     std::shared_ptr<vt::net::HttpClient> versionClient_;
     std::thread versionReader_;
     bool newestPending_ = false;

@@ -1,12 +1,13 @@
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
+#include "store/StoreSlice.h"
 #include "platform/ui/OwnControls.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 
@@ -73,8 +74,8 @@ void TForm14::showEvent(QShowEvent* e)
 
 void TForm14::Button1Click()
 {
-    if (Label1->text().contains(QStringLiteral("获取授权")) && Form1) {
-        if (auto* b = vt::ui::ownControl<QAbstractButton>(Form1, QStringLiteral("SpeedButton7")))
+    if (Label1->text().contains(QStringLiteral("获取授权")) && storeSlice()) {
+        if (auto* b = vt::ui::ownControl<QAbstractButton>(storeSlice()->MainWindow, QStringLiteral("SpeedButton7")))
             b->click();
     }
     close();

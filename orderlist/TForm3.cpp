@@ -1,11 +1,9 @@
-#include "app/TForm3.h"
-#include "app/ProgramUpdate.h"
+#include "orderlist/TForm3.h"
 #include "orderlist/Settings.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowFit.h"
-#include "transfer/FileWork.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -48,7 +46,6 @@ TForm3::TForm3(QWidget* owner)
     Timer2->setInterval(300);
     connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &TForm3::Timer2Timer);
-    ProgramVersion = QString::fromLatin1(vt::app::kProgramVersion);
     centre(this);
     vt::ui::pressOnEscape(this, Button1);
 }
@@ -66,33 +63,6 @@ void TForm3::StopNewestVersionRead()
         versionClient_->abort();
     if (versionReader_.joinable())
         versionReader_.join();
-}
-
-void TForm3::StartNewestVersionRead(const QString& programFolder)
-{
-    StopNewestVersionRead();
-    QString stored;
-    try {
-        stored = vt::text::IniFile(vt::orderlist::settingsPath(programFolder)).readString(QStringLiteral("update"), QStringLiteral("newest")).trimmed();
-    } catch (const vt::text::IniFileError&) {
-    }
-    bool number = false;
-    stored.toInt(&number);
-    NewestVersion = number ? stored : ProgramVersion;
-
-    versionClient_ = std::make_shared<vt::net::HttpClient>(vt::app::newestVersionHttpSettings());
-    newestPending_ = true;
-    const QString host = vt::app::updateSettings(programFolder).host;
-    versionReader_ = std::thread([this, client = versionClient_, host, programFolder] {
-        const QString answer = vt::app::fetchNewestVersion(*client, host);
-        // Back on the GUI thread; dropped when the window is gone by then.
-        QMetaObject::invokeMethod(this, [this, answer, programFolder] {
-            newestPending_ = false;
-            if (!answer.isEmpty())
-                KeepNewestVersion(answer, programFolder);
-            emit NewestVersionKnown();
-        }, Qt::QueuedConnection);
-    });
 }
 
 void TForm3::KeepNewestVersion(const QString& number, const QString& programFolder)

@@ -1,4 +1,4 @@
-#include "editing/ContentsText.h"
+#include "orderlist/ContentsText.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"

@@ -1,4 +1,4 @@
-#include "app/TForm22.h"
+#include "orderlist/TForm22.h"
 #include "orderlist/TForm15.h"
 #include "platform/ui/Session.h"
 

@@ -1,4 +1,4 @@
-#include "app/PeerWaitWindow.h"
+#include "platform/ui/PeerWaitWindow.h"
 
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowFit.h"
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace vt::app {
+namespace vt::ui {
 
 // Holds back the user's input to every window but the newest wait window. Qt hands real input
 // to the native window first and then to the widget under it, so both the wait window's own
@@ -148,4 +148,4 @@ void PeerWaitWindow::reject()
     stop->click();
 }
 
-} // namespace vt::app
+} // namespace vt::ui

@@ -1,4 +1,4 @@
-#include "app/TForm30.h"
+#include "platform/ui/TForm30.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/ui/Session.h"
 
