@@ -73,4 +73,10 @@ SellerOrder readOrderPage(const QString& pageText);
 // "因网页格式变动无法获取订单信息，请在基础设置中获取授权使用接口下载订单！"
 QString pageFormatChangedText();
 
+// How long the download waits for a loaded seller page to be read. A page that does not answer
+// in that time (a busy machine) is no changed page format: the download stops and says so.
+inline int sellerPageReadMs = 30000;
+// "网页读取超时（电脑繁忙或网络较慢），已停止读取订单，请点“开始下载”重新读取。"
+QString pageReadTimeoutText();
+
 } // namespace vt::download

@@ -192,18 +192,34 @@ bool TForm19::CppWebBrowser1BeforeNavigate2(const QString& address)
     return true;
 }
 
-void TForm19::readListPage()
+bool TForm19::readListPage()
 {
-    const QString html = CppWebBrowser1->rootHtml();
+    bool answered = false;
+    const QString html = CppWebBrowser1->rootHtml(vt::download::sellerPageReadMs, &answered);
     if (!html.isEmpty())
         ListPageText = html;
+    return answered;
+}
+
+void TForm19::stopForSlowPage()
+{
+    StopRequested = 1;
+    SpeedButton2->show();
+    SpeedButton1->hide();
+    Label1->hide();
+    Label2->hide();
+    Label3->setText(vt::download::pageReadTimeoutText());
+    Panel1->show();
 }
 
 void TForm19::CppWebBrowser1DocumentComplete()
 {
     if (ListPageState < 0)
         return;
-    readListPage();
+    if (!readListPage()) {
+        stopForSlowPage();
+        return;
+    }
     ++ListPageState;
     const QString head = vt::text::gbkLeft(ListPageText, 20000);
     const QString sold = QStringLiteral("已卖出");
@@ -291,11 +307,16 @@ void TForm19::CppWebBrowser2DocumentComplete(const QString& address)
     if (reading_)
         return;
     reading_ = true;
-    DetailPageText = CppWebBrowser2->rootHtml();
+    bool answered = false;
+    DetailPageText = CppWebBrowser2->rootHtml(vt::download::sellerPageReadMs, &answered);
     reading_ = false;
     if (StopRequested == 1 || CurrentOrderNo > Snapshot.orderNumbers.size()
         || Snapshot.orderNumbers[CurrentOrderNo - 1] != orderNo)
         return;
+    if (!answered) {
+        stopForSlowPage();
+        return;
+    }
     storeCurrentOrder();
 }
 

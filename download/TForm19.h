@@ -58,8 +58,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // Reads the page text of the list browser into ListPageText (kept when unreadable).
-    void readListPage();
+    // Reads the page text of the list browser into ListPageText (kept when unreadable); false
+    // when the page did not answer in time.
+    bool readListPage();
+    // A page did not answer the read in time: the run stops as 停止下载 stops it and says why;
+    // 开始下载 reads the list again.
+    void stopForSlowPage();
     void readList();
     void storeCurrentOrder();
     void endRun();

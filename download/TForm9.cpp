@@ -193,8 +193,13 @@ void TForm9::DocumentComplete(bool firstBrowser, const QString& address)
     case vt::download::CaptureStep::ReadGatewayCode: {
         reading_ = true;
         bool answered = false;
-        const QString text =
-            (firstBrowser ? CppWebBrowser1 : CppWebBrowser2)->rootHtml(vt::download::grantPageReadMs, &answered);
+        // The engine may drop the answer to the first read of a page that came in as a new
+        // window; a second read answers. Both stay within the one limit.
+        vt::browser::BrowserView* view = firstBrowser ? CppWebBrowser1 : CppWebBrowser2;
+        const int first = qMin(vt::download::grantPageReadMs, 3000);
+        QString text = view->rootHtml(first, &answered);
+        if (!answered)
+            text = view->rootHtml(vt::download::grantPageReadMs - first, &answered);
         reading_ = false;
         if (!Form6)
             return;

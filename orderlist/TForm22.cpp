@@ -58,8 +58,6 @@ void TForm22::stopWatching()
 {
     if (qApp)
         qApp->removeEventFilter(this);
-    for (QObject* box : std::as_const(boxes_))
-        disconnect(box, &QObject::destroyed, this, &TForm22::boxClosed);
     boxes_.clear();
 }
 
@@ -68,14 +66,15 @@ bool TForm22::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::Show && type != QEvent::Hide)
         return false;
-    auto* box = qobject_cast<QMessageBox*>(watched);
-    if (!box || !box->isWindow())
-        return false;
+    // A box that closes is done; so is one destroyed while shown: its dialog part hides it
+    // first, when it is no message box any more.
     if (type == QEvent::Hide) {
-        boxClosed(box);
-    } else if (!boxes_.contains(box) && (isVisible() || !boxes_.isEmpty())) {
+        boxClosed(watched);
+        return false;
+    }
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box && box->isWindow() && !boxes_.contains(box) && (isVisible() || !boxes_.isEmpty())) {
         boxes_.append(box);
-        connect(box, &QObject::destroyed, this, &TForm22::boxClosed, Qt::UniqueConnection);
         hide();
     }
     return false;

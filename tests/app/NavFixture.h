@@ -16,11 +16,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -82,6 +84,29 @@ inline int run7zz(const QStringList& args, const QString& dir)
     p.start("7zz", args);
     p.waitForFinished(30000);
     return p.exitCode();
+}
+
+// An archive of the given members (relative paths may climb with "../"), made by 7zz in a
+// scratch folder; returns its bytes.
+inline QByteArray makeArchive(const QList<QPair<QString, QByteArray>>& members, const QString& suffix)
+{
+    QTemporaryDir tmp;
+    const QString work = tmp.filePath("a/b");
+    QDir().mkpath(work);
+    QStringList names;
+    for (const auto& [name, bytes] : members) {
+        const QString path = QDir(work).absoluteFilePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        names << name;
+    }
+    const QString out = tmp.filePath("out" + suffix);
+    EXPECT_EQ(run7zz(QStringList{"a", "-bd", "-spf", out} + names, work), 0);
+    QFile f(out);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace navtest

@@ -34,6 +34,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -148,6 +150,21 @@ public:
         const QRect r = v->visualRect(v->model()->index(i, c->modelColumn()));
         ASSERT_TRUE(r.isValid()) << c->objectName().toStdString() << " row " << i;
         press(v->viewport(), r.center());
+    }
+
+    // Picks the choice `caption` of a radio group (a box of radio buttons with indexOf and
+    // itemIndex) with a click on its dot: a wide button's middle is past its text.
+    template <typename Group>
+    static void pressRadio(Group* g, const QString& caption)
+    {
+        const int i = g->indexOf(caption);
+        QRadioButton* b = nullptr;
+        for (QRadioButton* r : g->box->template findChildren<QRadioButton*>())
+            if (r->text() == caption)
+                b = r;
+        ASSERT_TRUE(i >= 0 && b) << caption.toStdString();
+        press(b, QPoint(6, b->height() / 2));
+        ASSERT_EQ(g->itemIndex(), i) << caption.toStdString();
     }
 
 protected:

@@ -246,18 +246,6 @@ protected:
                "where name='电子面单'");
     }
 
-    static void pressRadio(RadioGroup* g, const QString& caption)
-    {
-        const int i = g->indexOf(caption);
-        QRadioButton* b = nullptr;
-        for (QRadioButton* r : g->box->findChildren<QRadioButton*>())
-            if (r->text() == caption)
-                b = r;
-        ASSERT_TRUE(i >= 0 && b) << caption.toStdString();
-        press(b, QPoint(6, b->height() / 2)); // on its dot: a wide button's middle is past its text
-        ASSERT_EQ(g->itemIndex(), i) << caption.toStdString();
-    }
-
     // Opens the grant window with 获取授权 and, on 快递自有接口 and 百世, applies online with the
     // branch; with an account, then confirms the code the application gave with that account.
     void applyInGrantWindow(const QString& branch, const QString& account = QString())

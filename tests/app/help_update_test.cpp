@@ -31,28 +31,6 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// An archive of the given members (relative paths may climb with "../"), made by 7zz in a
-// scratch folder; returns its bytes.
-QByteArray makeArchive(const QList<QPair<QString, QByteArray>>& members, const QString& suffix)
-{
-    QTemporaryDir tmp;
-    const QString work = tmp.filePath("a/b");
-    QDir().mkpath(work);
-    QStringList names;
-    for (const auto& [name, bytes] : members) {
-        const QString path = QDir(work).absoluteFilePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        names << name;
-    }
-    const QString out = tmp.filePath("out" + suffix);
-    EXPECT_EQ(navtest::run7zz(QStringList{"a", "-bd", "-spf", out} + names, work), 0);
-    return readAll(out);
-}
-
 QByteArray sig(const QByteArray& b) { return vt::test::testSignature(b); }
 
 class HelpTest : public NavFixture {
@@ -66,7 +44,7 @@ protected:
     void serveDemo(const char* name)
     {
         host.queue(QByteArray("/help/") + name + ".zip",
-                   HttpReply::bytes(makeArchive({{QString(name) + ".html", QByteArray("<p>") + name}}, ".7z")));
+                   HttpReply::bytes(navtest::makeArchive({{QString(name) + ".html", QByteArray("<p>") + name}}, ".7z")));
     }
     // 帮助: the files come on their own thread, their end through the event loop.
     void pressHelp()
@@ -117,7 +95,7 @@ TEST_F(HelpTest, FailuresStopTheFetchAndCloseTheBusyWindow)
     // An archive whose member climbs out of the help folder.
     host.queue("/help/help.zip", HttpReply::bytes("<html></html>"));
     serveDemo("demo");
-    host.queue("/help/demo1.zip", HttpReply::bytes(makeArchive({{"../evil.html", "x"}, {"demo1.html", "y"}}, ".7z")));
+    host.queue("/help/demo1.zip", HttpReply::bytes(navtest::makeArchive({{"../evil.html", "x"}, {"demo1.html", "y"}}, ".7z")));
     pressHelp();
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown().first().kind, vt::ui::Shown::Error);
@@ -165,7 +143,7 @@ protected:
     // A package holding an updater that records its arguments, and a new library.
     QByteArray goodPackage()
     {
-        return makeArchive({{"update", "#!/bin/sh\necho \"$1\" > \"$VANTREL_HOME/updater-ran\"\n"},
+        return navtest::makeArchive({{"update", "#!/bin/sh\necho \"$1\" > \"$VANTREL_HOME/updater-ran\"\n"},
                             {"libprint.so", "new library"}},
                            ".zip");
     }
@@ -292,7 +270,7 @@ TEST_F(UpdateTest, CorruptOrUnsafePackagesAreNotApplied)
     const QByteArray good = goodPackage();
     QByteArray corrupt = good;
     corrupt[corrupt.size() / 2] = corrupt[corrupt.size() / 2] ^ 0x55;
-    const QByteArray climbing = makeArchive({{"update", "#!/bin/sh\n"}, {"../evil", "x"}}, ".zip");
+    const QByteArray climbing = navtest::makeArchive({{"update", "#!/bin/sh\n"}, {"../evil", "x"}}, ".zip");
     const QString refused = QStringLiteral("更新包未通过签名校验");
     const struct { const char* what; QByteArray package; QByteArray published; QString reason; } cases[] = {
         {"altered after it was signed", corrupt, sig(good), refused},
@@ -513,7 +491,7 @@ class RefusedUpdate : public StartedUpdate {
 TEST_F(RefusedUpdate, ChangesNothingAndSaysTheSignatureFailed)
 {
     Form1->ServerBaseUrl = maker.baseUrl() + "/ordhub/";
-    const QByteArray package = makeArchive({{"update", "#!/bin/sh\necho new\n"}, {"libprint.so", "new library"}}, ".zip");
+    const QByteArray package = navtest::makeArchive({{"update", "#!/bin/sh\necho new\n"}, {"libprint.so", "new library"}}, ".zip");
     QByteArray altered = package;
     altered[altered.size() / 2] = altered[altered.size() / 2] ^ 0x55;
     const struct { const char* what; QByteArray package; QByteArray signature; int status; } cases[] = {

@@ -94,6 +94,25 @@ TEST(Splash, StepsAsideWhileAStartupMessageIsOpenAndComesBackAfterwards)
     EXPECT_TRUE(s.isVisible());
 }
 
+// A box torn down while still shown (the end of a loop under it) counts as closed: the splash
+// comes back and keeps no trace of it.
+TEST(Splash, ABoxDestroyedWhileShownCountsAsClosed)
+{
+    TForm22 s;
+    s.show();
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("文件缺失"));
+    box->show();
+    EXPECT_TRUE(s.isHidden());
+    delete box;
+    EXPECT_TRUE(s.isVisible());
+    // A later box steps the splash aside and brings it back as before.
+    QMessageBox later(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("提示"));
+    later.show();
+    EXPECT_TRUE(s.isHidden());
+    later.hide();
+    EXPECT_TRUE(s.isVisible());
+}
+
 TEST(Splash, HandOverDuringAMessageLeavesTheSplashClosed)
 {
     clearEndRequest();

@@ -1,0 +1,101 @@
+// 下载 in the browser download window when a seller page does not answer its read in time (a
+// busy machine): the download stops and says the page was too slow, never that the page format
+// changed; 开始下载 reads again and stores every order.
+#include "StartedProgram.h"
+#include "download/SellerPages.h"
+#include "download/TForm19.h"
+#include "platform/db/Database.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "tests/download/SellerPageFixtures.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <atomic>
+
+using vt::test::HttpReply;
+using vt::test::waitUntil;
+
+namespace {
+
+// The shop's seller pages come from a fake platform; the seller is logged in there. The first
+// order's detail page comes a moment late, so a test can make its read run out of time.
+class SlowSellerPage : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        ASSERT_TRUE(web.start());
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeString("browser", "trade", web.baseUrl());
+        ini.writeString("browser", "tradeplain", web.baseUrl());
+        ini.writeString("browser", "login", web.baseUrl() + "/login");
+        ini.writeString("browser", "seller", web.baseUrl() + "/seller");
+        web.on("GET", "/trade/detail/trade_order_detail.htm", [this](const vt::test::HttpRequest& r) {
+            const QString id = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue("biz_order_id");
+            vt::test::DetailOrder o;
+            o.lines = {{"8" + id, "10.00", "1", "未发货", QString(), "10.00", {"颜色：红"}}};
+            o.paid = QStringLiteral("2024-03-01 10:05:00");
+            HttpReply reply = HttpReply::bytes(vt::text::toGbk(vt::test::detailPage(o)));
+            if (id == "7001")
+                reply.delayMs = firstDelay;
+            return reply;
+        });
+        QList<vt::test::ListOrder> orders;
+        for (const char* id : {"7001", "7002", "7003"})
+            orders.append({id, 1, {QStringLiteral("SKU-") + id}});
+        web.setFallback(HttpReply::bytes(vt::text::toGbk(vt::test::soldListPage(orders, "3"))));
+    }
+
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        showAt1024x768();
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        db.exec("delete from shou");
+        script.clear(); // the login window of the start
+    }
+
+    void TearDown() override
+    {
+        vt::download::sellerPageReadMs = limit;
+        deleteWindow(Form19);
+        StartedProgram::TearDown();
+    }
+
+    int orders() { return db.scalar("select count(distinct tid) from shou").toInt(); }
+
+    vt::test::FakeHttpServer web;
+    vt::db::Connection db;
+    std::atomic<int> firstDelay{1500};
+    const int limit = vt::download::sellerPageReadMs;
+};
+
+TEST_F(SlowSellerPage, ADetailPageReadThatRunsOutOfTimeStopsTheDownloadAndSaysSo)
+{
+    press(Form1->SpeedButton10); // 下载
+    ASSERT_TRUE(Form19 && Form19->isVisible()) << script.texts().join('|').toStdString();
+    // The list is read; the first detail page is on its way when the machine turns slow.
+    ASSERT_TRUE(waitUntil([] { return Form19->Label1->text() == QStringLiteral("1 / 3"); }));
+    vt::download::sellerPageReadMs = 0;
+    // The run stops, or tells something else.
+    ASSERT_TRUE(waitUntil([&] { return Form19->SpeedButton2->isVisible() || !script.texts().isEmpty(); }));
+    EXPECT_EQ(Form19->Label3->text(), vt::download::pageReadTimeoutText());
+    EXPECT_TRUE(Form19->Label3->isVisible());
+    EXPECT_EQ(script.texts(), QStringList());
+    EXPECT_EQ(orders(), 0);
+
+    // The machine has room again: 开始下载 reads the list again and stores every order.
+    vt::download::sellerPageReadMs = limit;
+    firstDelay = 0;
+    press(Form19->SpeedButton2); // 开始下载
+    ASSERT_TRUE(waitUntil([&] { return !Form19->isVisible() && orders() == 3; }))
+        << Form19->Label3->text().toStdString() << " | " << script.texts().join('|').toStdString();
+    EXPECT_EQ(script.texts(), QStringList());
+}
+
+} // namespace
