@@ -5,7 +5,7 @@
 // none.
 #include "app/TForm1.h"
 #include "app/TForm17.h"
-#include "app/TForm22.h"
+#include "orderlist/TForm22.h"
 #include "download/TForm19.h"
 #include "download/TForm6.h"
 #include "download/TForm9.h"
@@ -473,7 +473,7 @@ const QMap<QString, QString>& programWindows()
         {"TForm28", "the parcel chooser, made at the start"},
         {"TForm29", "the ship question, made at the start"},
         {"TForm30", "the wait window, made at the start"},
-        {"vt::app::PeerWaitWindow", "the goods list's wait, 刷新 pressed on the goods page, the peer holding its answer"},
+        {"vt::ui::PeerWaitWindow", "the goods list's wait, 刷新 pressed on the goods page, the peer holding its answer"},
         {"NewAccountPassword", "新增 pressed in 权限设置 (modal)"},
         {"vt::printing::CloudPreview", "the cloud-print preview, made as the cloud print makes it"},
         {"vt::printlib::BatchPrintDialog", "the library's batch window, 快递单打印 pressed with two orders ticked"},
@@ -683,7 +683,7 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     // The settings page: its goods list's 刷新 waits for the peer, which holds its answer.
     press(Form1->SpeedButton2); // 基础设置
     peer.setNeverAnswer(true);
-    openedPolled("vt::app::PeerWaitWindow", [] { press(Form1->SpeedButton16); }, [](QWidget* w) {
+    openedPolled("vt::ui::PeerWaitWindow", [] { press(Form1->SpeedButton16); }, [](QWidget* w) {
         press(w->findChild<QPushButton*>(QStringLiteral("PeerWaitStop")));
     });
     peer.setNeverAnswer(false);

@@ -3,7 +3,7 @@
 // that the list's statement gives; another list asked for during the refresh is the one shown;
 // a quit asked for during the refresh ends the program cleanly.
 #include "app/TForm1.h"
-#include "app/TForm14.h"
+#include "orderlist/TForm14.h"
 #include "download/TMyThreadb.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
