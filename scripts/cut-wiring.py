@@ -479,7 +479,8 @@ def print_figures(state, kinds):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--folders", default=",".join(PRODUCTION), help="production folders whose points are cut")
-    ap.add_argument("--kinds", default="connect,function,virtual")
+    ap.add_argument("--kinds", default="connect,function,virtual",
+                    help="kinds cut, one first group each in this order; kinds joined by + share one")
     ap.add_argument("--list", action="store_true", help="print the points found and stop")
     ap.add_argument("--build", default=os.path.join(ROOT, "build-cuts"), help="the script's own folder")
     ap.add_argument("--targets", default="", help="build targets (default: all)")
@@ -493,7 +494,7 @@ def main():
     args = ap.parse_args()
 
     folders = [f for f in args.folders.split(",") if f]
-    kinds = set(args.kinds.split(","))
+    kinds = set(re.split("[,+]", args.kinds))
     points, skipped = find_points(ROOT, folders, kinds)
     counts = {k: sum(1 for p in points if p.kind == k) for k in sorted(kinds)}
     if args.report:
@@ -508,13 +509,13 @@ def main():
             print("%4d  %s:%d  %s  %s" % (p.id, p.file, p.line, p.kind, p.text))
         return 0
 
-    kinds = [k for k in args.kinds.split(",") if k]
+    groups = [k for k in args.kinds.split(",") if k]
     state_path = args.state or os.path.join(args.build, "state.json")
     state = None
     if os.path.exists(state_path) and not args.fresh:
         state = json.load(open(state_path, encoding="utf-8"))
         if args.report:
-            print_figures(state, kinds)
+            print_figures(state, sorted(kinds))
             return 0
         if state.get("points") != signature(points):
             sys.exit("%s is the state of other points (other sources, folders or kinds); --fresh starts over"
@@ -537,7 +538,7 @@ def main():
         tests = sorted(set(suite.number) - base)
         # One group per kind, the first kind first, so each kind's figures are whole as soon as
         # its groups are done.
-        pending = [([p.id for p in points if p.kind == k], tests) for k in reversed(kinds)]
+        pending = [([p.id for p in points if p.kind in k.split("+")], tests) for k in reversed(groups)]
         state = {"points": signature(points), "base": sorted(base), "excluded": sorted(base),
                  "noticed": {}, "unnoticed": [], "pending": [g for g in pending if g[0]],
                  "runs": suite.runs, "seconds": int(time.time() - started)}
@@ -555,7 +556,7 @@ def main():
     save()
     group_test(suite, state, log, save)
     print()
-    print_figures(state, kinds)
+    print_figures(state, sorted(kinds))
     return 0
 
 
