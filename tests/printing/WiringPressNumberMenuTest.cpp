@@ -1,12 +1,15 @@
 // The waybill-number cell's drop-down on the order page, pressed through the window from the
 // program as it starts: the button in the 快递单号 cell of the current row opens the menu, and its
-// entries answer as the seller sees them.
+// entries answer as the seller sees them; on the 电子面单 tab 获取单号 asks the relay for the account.
+#include "download/Relay.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/FakeRelay.h"
 
 #include <QMenu>
+#include <QTabBar>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -70,6 +73,48 @@ TEST_F(NumberMenu, EntriesOfTheNumberCellMenuAnswer)
         pickFromMenu(Form1->PopupMenu1, a);
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.shown))) << script.texts().join('|').toStdString();
     }
+}
+
+class NumberMenuOnTheWaybillTab : public NumberMenu {
+protected:
+    void prepareFolder() override
+    {
+        NumberMenu::prepareFolder();
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::download::relayHttp().reset();
+        writeCourierTabsAndHosts(pf.file("vsxut.dba"), relay->host());
+    }
+    void SetUp() override
+    {
+        NumberMenu::SetUp();
+        if (HasFatalFailure())
+            return;
+        Form1->ServerBaseUrl = relay->base();
+    }
+    void TearDown() override
+    {
+        NumberMenu::TearDown();
+        vt::download::relayHttp().reset();
+    }
+    std::unique_ptr<vt::test::FakeRelay> relay;
+};
+
+// 获取单号 on the 电子面单 tab's template asks the relay for the account before the get-number
+// window opens.
+TEST_F(NumberMenuOnTheWaybillTab, GetNumberAsksForTheAccount)
+{
+    QTabBar* couriers = Form1->TabControl1;
+    const int tab = Form1->CourierTabs().indexOf(QStringLiteral("电子面单"));
+    ASSERT_GE(tab, 0);
+    press(couriers, couriers->tabRect(tab).center());
+    ASSERT_EQ(couriers->currentIndex(), tab);
+    relay->reply("waybserch1.jsp", QStringLiteral("{\"cainiao_waybill_ii_search_response\":{}}"));
+    ASSERT_NO_FATAL_FAILURE(openMenu());
+    pickFromMenu(Form1->PopupMenu1, Form1->PopupMenu1->findChild<QAction*>(QStringLiteral("N4")));
+    EXPECT_EQ(relay->bodies("waybserch1.jsp").size(), 1)
+        << relay->endpoints().join(',').toStdString() << " " << script.texts().join('|').toStdString();
+    if (Form12)
+        Form12->hide();
 }
 
 } // namespace
