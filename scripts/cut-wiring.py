@@ -16,8 +16,13 @@ whole, a failing group is split in two, and a single cut that fails is noticed. 
 without any cut are left out, and a test that fails for a single cut is run once more without
 cuts before it counts.
 
+The figures so far are kept in <build>/state.json after every test run: a run cut short resumes
+where it stopped when started again with the same points (--fresh starts over), and --report
+prints the figures kept.
+
 Examples:
   python3 scripts/cut-wiring.py --list                       # the points, no build
+  python3 scripts/cut-wiring.py --report                     # the figures so far
   python3 scripts/cut-wiring.py --folders transfer --targets transfer_tests --tests-of transfer_tests
 """
 import argparse
@@ -28,6 +33,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 from dataclasses import dataclass
 
@@ -417,46 +423,82 @@ class Suite:
         return failed & set(tests)
 
 
-def group_test(suite, cuts, tests, log):
-    """(noticed {cut: tests}, unnoticed [cut]) for the cuts, run against the given tests."""
-    noticed, unnoticed = {}, []
-    pending = [(list(cuts), set(tests))]
+def group_test(suite, state, log, save):
+    """Splits the pending groups of state until none is left: a group under which no test fails is
+    unnoticed, a single cut that fails is noticed (after the rerun without cuts). The state is
+    saved after every run, so a run cut short keeps its figures and resumes where it stopped."""
+    pending, noticed, unnoticed = state["pending"], state["noticed"], state["unnoticed"]
     while pending:
-        group, candidates = pending.pop()
-        failed = suite.failing(candidates, group)
+        group, candidates = pending[-1]
+        failed = suite.failing(set(candidates), group)
         log("  %4d cuts against %4d tests: %d fail" % (len(group), len(candidates), len(failed)))
+        children = []
         if not failed:
             unnoticed += group
         elif len(group) == 1:
             flaky = suite.failing(failed, [])
             suite.excluded |= flaky
             if failed - flaky:
-                noticed[group[0]] = sorted(failed - flaky)
+                noticed[str(group[0])] = sorted(failed - flaky)
             else:
                 unnoticed += group
         else:
             half = len(group) // 2
-            pending += [(group[:half], failed), (group[half:], failed)]
-    return noticed, unnoticed
+            children = [(group[:half], sorted(failed)), (group[half:], sorted(failed))]
+        pending.pop()
+        pending += children
+        save()
+
+
+def signature(points):
+    return [[p.id, p.kind, p.file, p.line, p.text] for p in points]
+
+
+def print_figures(state, kinds):
+    points = [Point(i, kind, rel, line, 0, 0, text) for i, kind, rel, line, text in state["points"]]
+    byid = {p.id: p for p in points}
+    noticed = {int(i) for i in state["noticed"]}
+    unnoticed = set(state["unnoticed"])
+    print("%-9s %6s %6s %8s %10s %8s" % ("kind", "points", "cut", "noticed", "unnoticed", "pending"))
+    for kind in kinds + ["all"]:
+        ids = {p.id for p in points if kind in ("all", p.kind)}
+        n, u = len(ids & noticed), len(ids & unnoticed)
+        print("%-9s %6d %6d %8d %10d %8d" % (kind, len(ids), len(ids), n, u, len(ids) - n - u))
+    print("test runs %d, seconds %d" % (state["runs"], state["seconds"]))
+    flaky = set(state["excluded"]) - set(state["base"])
+    if state["base"]:
+        print("failing without cuts, left out: " + " ".join(sorted(state["base"])))
+    if flaky:
+        print("flaky tests met (failed again without cuts): " + " ".join(sorted(flaky)))
+    print("unnoticed cuts:")
+    for i in sorted(unnoticed):
+        p = byid[i]
+        print("  %s:%d  %s  %s" % (p.file, p.line, p.kind, p.text))
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--folders", default=",".join(PRODUCTION), help="production folders whose points are cut")
-    ap.add_argument("--kinds", default="connect,function,virtual")
+    ap.add_argument("--kinds", default="connect,function,virtual",
+                    help="kinds cut, one first group each in this order; kinds joined by + share one")
     ap.add_argument("--list", action="store_true", help="print the points found and stop")
     ap.add_argument("--build", default=os.path.join(ROOT, "build-cuts"), help="the script's own folder")
     ap.add_argument("--targets", default="", help="build targets (default: all)")
     ap.add_argument("--tests-of", default="", help="test binaries whose tests run (default: all built)")
     ap.add_argument("--tests", default="", help="regular expression of test names to run")
-    ap.add_argument("--jobs", type=int, default=3)
+    ap.add_argument("--jobs", type=int, default=3, help="tests run at once; the build uses at most 4")
     ap.add_argument("--timeout", type=int, default=600, help="seconds one test may take")
+    ap.add_argument("--state", default="", help="where the figures so far are kept (default: <build>/state.json)")
+    ap.add_argument("--fresh", action="store_true", help="start over instead of resuming the saved state")
+    ap.add_argument("--report", action="store_true", help="print the figures of the saved state and stop")
     args = ap.parse_args()
 
     folders = [f for f in args.folders.split(",") if f]
-    kinds = set(args.kinds.split(","))
+    kinds = set(re.split("[,+]", args.kinds))
     points, skipped = find_points(ROOT, folders, kinds)
     counts = {k: sum(1 for p in points if p.kind == k) for k in sorted(kinds)}
+    if args.report:
+        skipped = []  # the figures are those of the saved points
     print("wiring points found: %d (%s)" % (len(points), ", ".join("%s %d" % kv for kv in counts.items())))
     if skipped:
         print("not cut (no statement of its own), %d:" % len(skipped))
@@ -467,28 +509,54 @@ def main():
             print("%4d  %s:%d  %s  %s" % (p.id, p.file, p.line, p.kind, p.text))
         return 0
 
+    groups = [k for k in args.kinds.split(",") if k]
+    state_path = args.state or os.path.join(args.build, "state.json")
+    state = None
+    if os.path.exists(state_path) and not args.fresh:
+        state = json.load(open(state_path, encoding="utf-8"))
+        if args.report:
+            print_figures(state, sorted(kinds))
+            return 0
+        if state.get("points") != signature(points):
+            sys.exit("%s is the state of other points (other sources, folders or kinds); --fresh starts over"
+                     % state_path)
+        print("resuming %s: %d groups pending" % (state_path, len(state["pending"])))
+    if args.report:
+        sys.exit("no state at " + state_path)
+
     os.makedirs(args.build, exist_ok=True)
     src = prepare_copy(points, args.build)
-    out = build_copy(src, [t for t in args.targets.split(",") if t], args.jobs)
+    out = build_copy(src, [t for t in args.targets.split(",") if t], min(args.jobs, 4))
     suite = Suite(out, args.jobs, args.timeout, set(filter(None, args.tests_of.split(","))), args.tests)
     print("tests: %d" % len(suite.number))
-    log = lambda s: print(s, flush=True)
-    base = suite.failing(set(suite.number), [])
-    if base:
-        print("failing without cuts, left out: " + " ".join(sorted(base)))
-    suite.excluded = set(base)
-    tests = set(suite.number) - base
-    noticed, unnoticed = group_test(suite, [p.id for p in points], tests, log)
-    byid = {p.id: p for p in points}
+    log = lambda s: print(time.strftime("%H:%M:%S") + s, flush=True)
+    started = time.time()
+    if state is None:
+        base = suite.failing(set(suite.number), [])
+        if base:
+            print("failing without cuts, left out: " + " ".join(sorted(base)))
+        tests = sorted(set(suite.number) - base)
+        # One group per kind, the first kind first, so each kind's figures are whole as soon as
+        # its groups are done.
+        pending = [([p.id for p in points if p.kind in k.split("+")], tests) for k in reversed(groups)]
+        state = {"points": signature(points), "base": sorted(base), "excluded": sorted(base),
+                 "noticed": {}, "unnoticed": [], "pending": [g for g in pending if g[0]],
+                 "runs": suite.runs, "seconds": int(time.time() - started)}
+    suite.excluded = set(state["excluded"])
+    runs0, seconds0 = state["runs"] - suite.runs, state["seconds"]
+
+    def save():
+        state["excluded"] = sorted(suite.excluded)
+        state["runs"] = runs0 + suite.runs
+        state["seconds"] = seconds0 + int(time.time() - started)
+        with open(state_path + ".new", "w", encoding="utf-8") as f:
+            json.dump(state, f, ensure_ascii=False)
+        os.replace(state_path + ".new", state_path)
+
+    save()
+    group_test(suite, state, log, save)
     print()
-    print("points %d, cut %d, noticed %d, unnoticed %d, test runs %d"
-          % (len(points), len(points), len(noticed), len(unnoticed), suite.runs))
-    if suite.excluded - base:
-        print("flaky tests met (failed again without cuts): " + " ".join(sorted(suite.excluded - base)))
-    print("unnoticed cuts:")
-    for i in sorted(unnoticed):
-        p = byid[i]
-        print("  %s:%d  %s  %s" % (p.file, p.line, p.kind, p.text))
+    print_figures(state, sorted(kinds))
     return 0
 
 
