@@ -343,14 +343,18 @@ QStringList missingSchema(db::Connection& c, DatabaseKind kind)
     return missing;
 }
 
-QString checkDatabaseFile(const QString& path, DatabaseKind kind)
+QString checkDatabaseFile(const QString& path, DatabaseKind kind, const std::atomic<bool>* stop)
 {
     const QString name = QFileInfo(path).fileName();
     db::Connection c;
     c.setMarkUse(false);
     QString err;
-    if (!c.open(path, &err) || !c.integrityOk(&err))
-        return QStringLiteral("数据库%1已损坏或无法打开！\n详细信息：%2").arg(name, err);
+    const auto unsound = [&] { return QStringLiteral("数据库%1已损坏或无法打开！\n详细信息：%2").arg(name, err); };
+    if (!c.open(path, &err))
+        return unsound();
+    const db::InterruptOnStop interruptible(c, stop);
+    if (!c.integrityOk(&err))
+        return unsound();
     try {
         if (kind == DatabaseKind::Working)
             upgradeOrderDatabase(c);

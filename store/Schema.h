@@ -1,5 +1,6 @@
 #pragma once
 // The two order databases: their tables, created empty with the delivered rows.
+#include <atomic>
 #include <QString>
 #include <QStringList>
 
@@ -33,8 +34,9 @@ QStringList missingSchema(vt::db::Connection& c, DatabaseKind kind);
 
 // Opens a database file, checks its integrity, brings it up to the current columns (as update
 // 0326 does) and checks it against the schema of its kind. Empty when the file is sound, else a
-// Chinese message naming what is wrong; the database's own text follows "详细信息：".
-QString checkDatabaseFile(const QString& path, DatabaseKind kind);
+// Chinese message naming what is wrong; the database's own text follows "详细信息：". When
+// *stop turns true the check ends at once with a message (the caller knows why).
+QString checkDatabaseFile(const QString& path, DatabaseKind kind, const std::atomic<bool>* stop = nullptr);
 
 // Column list of shou, in table order (the same in both files).
 QStringList shouColumns();

@@ -99,17 +99,28 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
             return failed(notBackup, QStringLiteral("文件中没有%1。").arg(name));
         if (!isDatabaseName(name) && !hasSqliteHeader(fi.filePath()))
             continue;
+        // The checks of a large history take seconds: a stop ends them at once.
         if (isDatabaseName(name)) {
             // The restored file must be a database of this program, not merely a sound file.
             const QString problem = vt::store::checkDatabaseFile(
-                fi.filePath(), name == QLatin1String("order.dba") ? vt::store::DatabaseKind::Working
-                                                                  : vt::store::DatabaseKind::History);
+                fi.filePath(),
+                name == QLatin1String("order.dba") ? vt::store::DatabaseKind::Working : vt::store::DatabaseKind::History,
+                stop);
+            if (stopped())
+                return stoppedResult();
             if (!problem.isEmpty())
                 return failed(QStringLiteral("备份文件中的%1不能使用，数据未恢复！").arg(name), detail(problem));
         } else {
             vt::db::Connection c;
             c.setMarkUse(false);
-            if (!c.open(fi.filePath(), &err) || !c.integrityOk(&err))
+            bool sound = c.open(fi.filePath(), &err);
+            if (sound) {
+                const vt::db::InterruptOnStop interruptible(c, stop);
+                sound = c.integrityOk(&err);
+            }
+            if (stopped())
+                return stoppedResult();
+            if (!sound)
                 return failed(QStringLiteral("备份文件中的数据库%1已损坏，数据未恢复！").arg(name),
                               QStringLiteral("详细信息：") + detail(err));
         }

@@ -10,7 +10,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -951,6 +953,43 @@ void Connection::setStopFlag(const std::atomic<bool>* stop)
     }
     auto check = [](void* flag) -> int { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; };
     sqlite3_progress_handler(db_, 1000, check, const_cast<std::atomic<bool>*>(stop));
+}
+
+struct InterruptOnStop::Watch {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool ended = false;
+    std::thread thread;
+};
+
+InterruptOnStop::InterruptOnStop(Connection& c, const std::atomic<bool>* stop)
+{
+    sqlite3* db = c.handle();
+    if (!db || !stop)
+        return;
+    watch_ = std::make_unique<Watch>();
+    Watch* w = watch_.get();
+    w->thread = std::thread([w, db, stop] {
+        std::unique_lock lock(w->mutex);
+        while (!w->wake.wait_for(lock, std::chrono::milliseconds(20), [w] { return w->ended; })) {
+            // SQLite forgets an interruption once no statement runs: repeated while stopped, it
+            // also ends the statements begun after it.
+            if (stop->load())
+                sqlite3_interrupt(db);
+        }
+    });
+}
+
+InterruptOnStop::~InterruptOnStop()
+{
+    if (!watch_)
+        return;
+    {
+        std::lock_guard lock(watch_->mutex);
+        watch_->ended = true;
+    }
+    watch_->wake.notify_all();
+    watch_->thread.join();
 }
 
 } // namespace vt::db

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include "platform/db/FileUse.h"
@@ -152,6 +153,22 @@ public:
 private:
     Connection& c_;
     bool done_ = false;
+};
+
+// While it lives, every statement of the connection ends with an interruption within about
+// 20 ms of *stop turning true, including the ones SQLite runs in one step without calling a
+// progress handler (integrity_check, an index build). The connection stays open meanwhile.
+// nullptr watches nothing.
+class InterruptOnStop {
+public:
+    InterruptOnStop(Connection& c, const std::atomic<bool>* stop);
+    ~InterruptOnStop();
+    InterruptOnStop(const InterruptOnStop&) = delete;
+    InterruptOnStop& operator=(const InterruptOnStop&) = delete;
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
 };
 
 // Gives the connection's main file SQLite's default page cache while it lives, and the

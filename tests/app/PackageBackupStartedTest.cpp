@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -324,4 +325,89 @@ TEST_F(LargeHistoryStarted, QuittingDuringTheBackupHoldsTheWindowNoLonger)
     EXPECT_FALSE(Form24->Busy());
     EXPECT_FALSE(QFileInfo::exists(target.filePath("ordk.de")));
     EXPECT_EQ(scratchFolders(pf.path()), 0);
+}
+
+namespace {
+
+// Whether this process holds the file open: the restore's check of an unpacked database has it
+// open from the start of the check to its end (the archiver is another process).
+bool openHere(const QString& path)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == path)
+            return true;
+    return false;
+}
+
+// The databases of the program folder a restore would replace, and its marker, by name (the
+// settings file changes as the program quits).
+QMap<QString, QByteArray> restoredFilesOf(const QString& folder)
+{
+    QMap<QString, QByteArray> bytes;
+    for (const char* name : {"order.dba", "backup.dba", vt::transfer::kBackupMarker}) {
+        QFile f(folder + QString::fromUtf8(name));
+        if (f.open(QIODevice::ReadOnly))
+            bytes[QString::fromUtf8(name)] = f.readAll();
+    }
+    return bytes;
+}
+
+} // namespace
+
+// A quit while a restore checks the unpacked databases of a backup with a large history (the
+// check of which takes seconds) ends the check at once: no held window, nothing restored, the
+// program folder's files byte for byte as they were, nothing of the unpacking left.
+TEST_F(PackageStarted, QuittingWhileARestoreChecksTheDatabasesEndsTheCheckAtOnce)
+{
+    // The backup: this folder's order list and a history of 1.5 million orders (about 600 MB),
+    // stored without compression so that the unpacking takes little of the test's time.
+    QTemporaryDir made, target;
+    ASSERT_TRUE(QFile::copy(pf.file("order.dba"), made.filePath("order.dba")));
+    ASSERT_TRUE(QFile::copy(pf.file("backup.dba"), made.filePath("backup.dba")));
+    {
+        QFile marker(made.filePath(QString::fromUtf8(vt::transfer::kBackupMarker)));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(made.filePath("backup.dba")));
+        c.execNative("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x < 1500000) "
+                     "INSERT INTO shou (id,tid,订单号,姓名,电话,地址,内件信息,pay_time,statu) "
+                     "SELECT x,'T'||x,'H'||x,'买家'||x,'138'||x,'浙江省杭州市西湖区文三路'||x||'号',"
+                     "hex(randomblob(80)),'2024-01-01 10:00:00','交易成功' FROM n");
+    }
+    const QString archive = target.filePath(QString::fromUtf8(vt::transfer::kBackupName));
+    ASSERT_TRUE(vt::os::createArchive(archive, {"order.dba", "backup.dba", QString::fromUtf8(vt::transfer::kBackupMarker)},
+                                      made.path(), {}, 0)
+                    .ok);
+    made.remove();
+
+    showAt1024x768();
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton45); // 数据恢复
+    ASSERT_TRUE(Form24 && Form24->isVisible()) << script.texts().join('|').toStdString();
+    type(Form24->Edit1, archive);
+    const QMap<QString, QByteArray> before = restoredFilesOf(pf.path());
+    ASSERT_TRUE(before.contains("order.dba") && before.contains("backup.dba"));
+    press(Form24->SpeedButton6); // 确定
+
+    // The unpacked history under check.
+    QString checked;
+    const bool checking = waitUntil(
+        [&] {
+            const QStringList scratch = QDir(pf.path()).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden);
+            checked = scratch.isEmpty() ? QString() : pf.file(scratch.first() + "/backup.dba");
+            return !checked.isEmpty() && openHere(checked);
+        });
+    ASSERT_TRUE(checking) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(Form24->Busy());
+
+    EXPECT_LT(quitTimed(), 2000);
+    EXPECT_FALSE(Form24->Busy());
+    EXPECT_FALSE(openHere(checked));
+    const QMap<QString, QByteArray> after = restoredFilesOf(pf.path());
+    EXPECT_EQ(after.keys(), before.keys());
+    for (const QString& name : before.keys())
+        EXPECT_TRUE(after.value(name) == before.value(name)) << name.toStdString() << " changed";
+    EXPECT_EQ(scratchFolders(pf.path()), 0);
+    EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".replaced"}, QDir::AllEntries | QDir::Hidden).size(), 0);
 }
