@@ -494,12 +494,7 @@ protected:
         ASSERT_TRUE(peer.start());
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.exec("delete from shou");
-        for (const char* tid : {"C1", "C2"})
-            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
-                   "详细地址,地址,品名,数量) values (:id,:id,1,1,1,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
-                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
-                   {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        writeWaitingOrders(c, "C1", "C2", 1);
         c.exec("update tuser set 用户名='王五的店',sess='TOKEN-C',ver=0,type=''");
         writeCourierTabsAndHosts(pf.file("vsxut.dba"), peer.baseUrl() + "/");
         vt::text::IniFile ini(pf.file("vsxut.dba"));
@@ -511,17 +506,6 @@ protected:
     void TearDown() override
     {
         peer.stop();
-        deleteWindow(Form21);
-        deleteWindow(Form18);
-        deleteWindow(Form20);
-        deleteWindow(Form24);
-        deleteWindow(Form19);
-        deleteWindow(Form17);
-        deleteWindow(Form10);
-        deleteWindow(Form9);
-        deleteWindow(Form8);
-        deleteWindow(Form6);
-        deleteWindow(Formqr);
         StartedProgram::TearDown();
     }
 

@@ -42,21 +42,6 @@ namespace {
 
 class EscapeWalk : public vt::test::StartedProgram {
 protected:
-    void TearDown() override
-    {
-        // The windows made on demand go first; the rest goes with the main window.
-        deleteWindow(Form21);
-        deleteWindow(Form18);
-        deleteWindow(Form20);
-        deleteWindow(Form24);
-        deleteWindow(Form19);
-        deleteWindow(Form17);
-        deleteWindow(Form10);
-        deleteWindow(Form9);
-        deleteWindow(Form8);
-        deleteWindow(Form6);
-        StartedProgram::TearDown();
-    }
 };
 
 // The control Esc presses in each window; none: Esc leaves the window as it is.

@@ -23,7 +23,7 @@ QString minutesAgo(int minutes)
     return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutes));
 }
 
-class OrderPagePresses : public vt::test::StartedProgram {
+class OrderPagePresses : public vt::test::ShownProgram {
 protected:
     // Three unprinted orders: paid 30, 20 and 10 minutes ago; A2's delivery note is printed and
     // it carries a waybill number.
@@ -39,14 +39,6 @@ protected:
                    "values (:t,:t,1,1,0,0,'王五','浙江省',:i,:i,1,:pay,'等待发货',:np,:no)",
                    {{":t", QString::fromUtf8(o.tid)}, {":i", QString::fromUtf8(o.contents)}, {":pay", minutesAgo(o.minutes)},
                     {":np", o.notePrinted}, {":no", QString::fromUtf8(o.number)}});
-    }
-
-    void SetUp() override
-    {
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        showAt1024x768();
     }
 
     static QStringList tids()

@@ -63,7 +63,6 @@ protected:
     void TearDown() override
     {
         vt::download::sellerPageReadMs = limit;
-        deleteWindow(Form19);
         StartedProgram::TearDown();
     }
 

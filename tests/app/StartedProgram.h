@@ -6,6 +6,17 @@
 // below), never through click(), trigger(), an emitted signal or a call of the handler. A test
 // never calls a handler it means to prove is wired: with the connect removed it would still pass.
 #include "app/TForm1.h"
+#include "app/TForm17.h"
+#include "download/TForm19.h"
+#include "download/TForm6.h"
+#include "download/TForm9.h"
+#include "download/TFormqr.h"
+#include "editing/TForm10.h"
+#include "editing/TForm8.h"
+#include "transfer/BackupWindow.h"
+#include "transfer/TForm18.h"
+#include "transfer/TForm20.h"
+#include "transfer/TForm21.h"
 #include "orderlist/TForm14.h"
 #include "orderlist/TForm3.h"
 #include "platform/ui/TForm30.h"
@@ -14,6 +25,8 @@
 #include "orderlist/TForm16.h"
 #include "orderlist/Password.h"
 #include <QLineEdit>
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
@@ -31,6 +44,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -81,6 +95,18 @@ protected:
     {
         if (Form1)
             Form1->StopDownloadWorkers();
+        // The windows made on demand go first; the rest goes with the main window.
+        deleteWindow(Form21);
+        deleteWindow(Form18);
+        deleteWindow(Form20);
+        deleteWindow(Form24);
+        deleteWindow(Form19);
+        deleteWindow(Form17);
+        deleteWindow(Form10);
+        deleteWindow(Form9);
+        deleteWindow(Form8);
+        deleteWindow(Form6);
+        deleteWindow(Formqr);
         deleteWindow(Form11);
         deleteWindow(Form12);
         deleteWindow(Form27);
@@ -168,7 +194,6 @@ public:
     }
 
 protected:
-
     // Two courier tabs (圆通快递 and 电子面单) and every peer host pointed at one fake relay.
     static void writeCourierTabsAndHosts(const QString& settingsFile, const QString& host)
     {
@@ -190,6 +215,18 @@ protected:
         QApplication::processEvents();
     }
 
+    // Replaces the folder's orders with two waiting ones of one buyer in 杭州, paid now.
+    static void writeWaitingOrders(vt::db::Connection& c, const char* first, const char* second, int gid)
+    {
+        c.exec("delete from shou");
+        for (const char* tid : {first, second})
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                   "详细地址,地址,品名,数量) values (:id,:id,1,1,:g,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
+                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
+                   {{":id", QString::fromLatin1(tid)}, {":g", gid},
+                    {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+    }
+
     template <typename W>
     static void deleteWindow(W*& w)
     {
@@ -200,6 +237,18 @@ protected:
     TempProgramFolder pf;
     vt::ui::Script script;
     QString workingDirectory;
+};
+
+// The started program with its main window shown at 1024x768.
+class ShownProgram : public StartedProgram {
+protected:
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        showAt1024x768();
+    }
 };
 
 } // namespace vt::test

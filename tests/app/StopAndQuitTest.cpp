@@ -58,7 +58,7 @@ vt::ui::PeerWaitWindow* waitWindow()
     return nullptr;
 }
 
-class ShopWithRelay : public vt::test::StartedProgram {
+class ShopWithRelay : public vt::test::ShownProgram {
 protected:
     void prepareFolder() override
     {
@@ -70,14 +70,6 @@ protected:
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("update tuser set 用户名='小店',ver=1,sess='TOKEN-A'");
-    }
-
-    void SetUp() override
-    {
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        showAt1024x768();
     }
 
     void TearDown() override

@@ -57,16 +57,8 @@ void pressCell(QTableView* grid, int row, int column)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
 }
 
-class WindowEvents : public vt::test::StartedProgram {
+class WindowEvents : public vt::test::ShownProgram {
 protected:
-    void SetUp() override
-    {
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        showAt1024x768();
-    }
-
     void TearDown() override
     {
         delete Form19;

@@ -32,21 +32,8 @@
 
 namespace {
 
-class WiringPress2 : public vt::test::StartedProgram {
+class WiringPress2 : public vt::test::ShownProgram {
 protected:
-    void SetUp() override
-    {
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        showAt1024x768();
-    }
-
-    void TearDown() override
-    {
-        deleteWindow(Form10);
-        StartedProgram::TearDown();
-    }
 };
 
 // ---- the order-entry window's region lists ----
@@ -139,12 +126,7 @@ protected:
         vt::download::relayHttp().reset();
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.exec("delete from shou");
-        for (const char* tid : {"W1", "W2"})
-            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
-                   "详细地址,地址,品名,数量) values (:id,:id,1,1,0,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
-                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
-                   {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        writeWaitingOrders(c, "W1", "W2", 0);
         c.exec("update tuser set ver=:v,type='',sess='TOKEN-W',快递='',姓名='王五',手机='13800000001',省='浙江省',"
                "城市='杭州市',区县='西湖区',详址='文三路1号'",
                {{":v", shopVersion}});

@@ -131,7 +131,7 @@ TEST_F(BusyWindow, AnUpdateGoesOnToTheUpdaterByItself)
 // gateway grant included) come from a fake web host, whose redirect page answers with a code
 // that tells which address it was asked for: the one a page opened, or the one the first browser
 // corrects it to.
-class TwoBrowserPopUps : public vt::test::StartedProgram {
+class TwoBrowserPopUps : public vt::test::ShownProgram {
 protected:
     void prepareFolder() override
     {
@@ -144,21 +144,6 @@ protected:
         c.exec("update tuser set ver=0,type=''");
         web.on("GET", "/ordhub/cncode.jspext=121", [](const vt::test::HttpRequest&) { return codePage(kAsOpened); });
         web.on("GET", "/ordhub/cncode.jsp", [](const vt::test::HttpRequest&) { return codePage(kCorrected); });
-    }
-
-    void SetUp() override
-    {
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        showAt1024x768();
-    }
-
-    void TearDown() override
-    {
-        deleteWindow(Form9);
-        deleteWindow(Form6);
-        StartedProgram::TearDown();
     }
 
     static HttpReply codePage(const QString& code)

@@ -52,23 +52,8 @@ using vt::test::waitUntil;
 
 namespace {
 
-class WiringPress : public vt::test::StartedProgram {
+class WiringPress : public vt::test::ShownProgram {
 protected:
-    void SetUp() override
-    {
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        showAt1024x768();
-    }
-
-    void TearDown() override
-    {
-        deleteWindow(Form18);
-        deleteWindow(Form20);
-        deleteWindow(Form10);
-        StartedProgram::TearDown();
-    }
 };
 
 // ---- title strips ----
@@ -138,12 +123,7 @@ protected:
     {
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.exec("delete from shou");
-        for (const char* tid : {"B1", "B2"})
-            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
-                   "详细地址,地址,品名,数量) values (:id,:id,1,1,0,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
-                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
-                   {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        writeWaitingOrders(c, "B1", "B2", 0);
     }
 
     void SetUp() override

@@ -74,10 +74,6 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("VT_WRITE_DOCS"))
             return;
-        deleteWindow(Form19);
-        deleteWindow(Form10);
-        deleteWindow(Form17);
-        deleteWindow(Form6);
         StartedProgram::TearDown();
     }
 

@@ -24,12 +24,6 @@ namespace {
 
 class Layout : public vt::test::StartedProgram {
 protected:
-    void TearDown() override
-    {
-        deleteWindow(Form10);
-        StartedProgram::TearDown();
-    }
-
     static QRect screenArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
     // The main window maximised on the screen of that width, as the program shows it.
