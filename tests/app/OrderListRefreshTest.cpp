@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kOrders = 100000;
 
-class LargeOrderList : public vt::test::StartedProgram {
+class LargeOrderList : public vt::test::ShownProgram {
 protected:
     // 100,000 waiting orders paid one second apart over the last two days; every 997th is
     // ticked, every 5000th has its delivery note printed.
@@ -55,10 +55,9 @@ protected:
 
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        showAt1024x768();
         press(Form1->SpeedButton1); // 订单处理
         ASSERT_EQ(Form1->MemTableEh1->recordCount(), kOrders);
         script.clear();

@@ -23,7 +23,7 @@ namespace {
 
 // The shop's seller pages come from a fake platform; the seller is logged in there. The first
 // order's detail page comes a moment late, so a test can make its read run out of time.
-class SlowSellerPage : public vt::test::StartedProgram {
+class SlowSellerPage : public vt::test::ShownProgram {
 protected:
     void prepareFolder() override
     {
@@ -51,10 +51,9 @@ protected:
 
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        showAt1024x768();
         ASSERT_TRUE(db.open(pf.file("order.dba")));
         db.exec("delete from shou");
         script.clear(); // the login window of the start

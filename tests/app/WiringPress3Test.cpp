@@ -36,7 +36,7 @@ QByteArray readAll(const QString& path)
 
 // The maker's host is a fake one that has a newer version; the updater in the program folder is
 // a file of its own (an update replaces it).
-class BusyWindow : public vt::test::StartedProgram {
+class BusyWindow : public vt::test::ShownProgram {
 protected:
     void prepareFolder() override
     {
@@ -51,10 +51,9 @@ protected:
 
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        showAt1024x768();
         // The start asked the maker for the newest version number.
         ASSERT_TRUE(waitUntil([] { return Form3->NewestVersionChecked(); }));
         Form1->ServerBaseUrl = maker.baseUrl() + "/ordhub/";

@@ -408,7 +408,7 @@ QMap<QString, QByteArray> folderSnapshot(const QString& root)
     return files;
 }
 
-class StartedUpdate : public vt::test::StartedProgram {
+class StartedUpdate : public vt::test::ShownProgram {
 protected:
     void prepareFolder() override
     {
@@ -430,10 +430,9 @@ protected:
     }
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        showAt1024x768();
         ASSERT_TRUE(waitUntil([] { return !Form3->NewestVersionPending(); }));
         script.clear();
     }

@@ -24,14 +24,13 @@ using vt::test::waitUntil;
 
 namespace {
 
-class StartedEditing : public vt::test::StartedProgram {
+class StartedEditing : public vt::test::ShownProgram {
 protected:
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        showAt1024x768();
         press(Form1->SpeedButton1); // 订单处理
     }
 

@@ -107,7 +107,7 @@ QStringList wordBoxes(const QString& pdf)
     return out;
 }
 
-class PreviewPrint : public vt::test::StartedProgram {
+class PreviewPrint : public vt::test::ShownProgram {
 protected:
     // A queue that sorts first, and the one stored for the template.
     PrivatePdfQueue first{QStringLiteral("AAVantrel")};
@@ -134,10 +134,9 @@ protected:
     {
         if (!first.why().isEmpty() || !stored.why().isEmpty())
             GTEST_SKIP() << first.why().toStdString() << stored.why().toStdString();
-        StartedProgram::SetUp();
+        ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        showAt1024x768();
         Form1->CheckBox48->setChecked(false);
         vt::test::press(Form1->SpeedButton22); // 查询
         ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);

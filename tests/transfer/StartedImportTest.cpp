@@ -48,14 +48,13 @@ QByteArray utf16(const QString& text, bool littleEndian)
     return b;
 }
 
-class StartedImport : public vt::test::StartedProgram {
+class StartedImport : public vt::test::ShownProgram {
 protected:
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        showAt1024x768();
         press(Form1->SpeedButton1); // 订单处理
         press(Form1->SpeedButton57); // 订单导入
         ASSERT_TRUE(Form18 && Form18->isVisible());
