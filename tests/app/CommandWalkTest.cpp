@@ -607,13 +607,7 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
 {
     using vt::test::press;
     showAt1024x768();
-    press(Form1->SpeedButton1); // 订单处理
-    Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
-    Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
-    Form1->ComboBox5->setCurrentIndex(0);
-    Form1->OpenGridTable();
-    Form1->ADOConnection2.exec("update shou set gid=1");
-    Form1->OpenGridTable();
+    listAllTicked();
     ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
 
     opened("TForm2", [] { press(Form1->SpeedButton6); });

@@ -44,6 +44,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -225,6 +226,27 @@ protected:
                    "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
                    {{":id", QString::fromLatin1(tid)}, {":g", gid},
                     {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+    }
+
+    // The order page listing every order of the last days, each ticked.
+    static void listAllTicked()
+    {
+        press(Form1->SpeedButton1); // 订单处理
+        Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+        Form1->ComboBox5->setCurrentIndex(0);
+        Form1->OpenGridTable();
+        Form1->ADOConnection2.exec("update shou set gid=1");
+        Form1->OpenGridTable();
+    }
+
+    // The seller pages the browser download reads, all on one local web server.
+    static void writeSellerHosts(vt::text::IniFile& ini, const QString& base)
+    {
+        ini.writeString("browser", "trade", base);
+        ini.writeString("browser", "tradeplain", base);
+        ini.writeString("browser", "login", base + "/login");
+        ini.writeString("browser", "seller", base + "/seller");
     }
 
     template <typename W>

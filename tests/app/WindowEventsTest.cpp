@@ -204,10 +204,7 @@ protected:
     {
         ASSERT_TRUE(web.start());
         vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeString("browser", "trade", web.baseUrl());
-        ini.writeString("browser", "tradeplain", web.baseUrl());
-        ini.writeString("browser", "login", web.baseUrl() + "/login");
-        ini.writeString("browser", "seller", web.baseUrl() + "/seller");
+        writeSellerHosts(ini, web.baseUrl());
         web.on("GET", "/trade/detail/trade_order_detail.htm", [](const HttpRequest& r) {
             const QString id = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue("biz_order_id");
             vt::test::DetailOrder o;

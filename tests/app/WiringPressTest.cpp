@@ -131,13 +131,7 @@ protected:
         WiringPress::SetUp();
         if (HasFatalFailure())
             return;
-        press(Form1->SpeedButton1); // 订单处理
-        Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
-        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
-        Form1->ComboBox5->setCurrentIndex(0);
-        Form1->OpenGridTable();
-        Form1->ADOConnection2.exec("update shou set gid=1");
-        Form1->OpenGridTable();
+        listAllTicked();
         ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
         ASSERT_EQ(Form1->ADOQuery1.valueAt(1, Form1->ADOQuery1.fieldIndex("gid")).toInt(), 1);
     }
