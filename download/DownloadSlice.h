@@ -105,3 +105,6 @@ public:
     // Moves the shop table to the row picked in a lookup box and runs the shop switch.
     void ShopPicked(int index);
 };
+
+// The main window's download slice; nullptr while no main window exists.
+DownloadSlice* downloadSlice();

@@ -95,3 +95,6 @@ public:
     static std::mutex& RunLock();
 
 };
+
+// The main window's editing slice; nullptr while no main window exists.
+EditingSlice* editingSlice();

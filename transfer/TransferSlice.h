@@ -189,3 +189,6 @@ public:
     // settings (they would overwrite the restored ones).
     void RestartAfterRestore();
 };
+
+// The main window's transfer slice; nullptr while no main window exists.
+TransferSlice* transferSlice();

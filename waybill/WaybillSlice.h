@@ -73,3 +73,6 @@ public:
     void SetSavedShopPosition(int recNo);
     int SavedShopPosition();
 };
+
+// The main window's waybill slice; nullptr while no main window exists.
+WaybillSlice* waybillSlice();

@@ -1,0 +1,7 @@
+#include "download/DownloadSlice.h"
+
+// The main window registers its one StoreSlice; each slice is a base of that same window.
+DownloadSlice* downloadSlice()
+{
+    return dynamic_cast<DownloadSlice*>(storeSlice());
+}
