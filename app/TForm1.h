@@ -90,6 +90,14 @@ public:
     void CloudBrowser(const QString& url, bool show) override;
     void SetSavedShopPosition(int recNo) override { WaybillSlice::SetSavedShopPosition(recNo); }
     int SavedShopPosition() override { return WaybillSlice::SavedShopPosition(); }
+    QString waybget(const QString& providerId, const QString& content, const QString& msgType) override
+    {
+        return WaybillSlice::waybget(providerId, content, msgType);
+    }
+    QString waybgetk(const QString& requestData, const QString& requestType) override
+    {
+        return WaybillSlice::waybgetk(requestData, requestType);
+    }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -104,6 +104,11 @@ public:
     virtual void ReopenTemplateList() = 0;
     // Moves the shop table to the row picked in a lookup box and runs the shop switch.
     void ShopPicked(int index);
+
+    // The waybill folder's gateway and e-order posts the authorisation confirms a grant and applies
+    // online with (TForm1 forwards to the waybill slice).
+    virtual QString waybget(const QString& providerId, const QString& content, const QString& msgType) = 0;
+    virtual QString waybgetk(const QString& requestData, const QString& requestType) = 0;
 };
 
 // The main window's download slice; nullptr while no main window exists.

@@ -3,7 +3,7 @@
 #include "download/TForm6.h"
 #include "platform/browser/Browser.h"
 
-#include "app/TForm1.h"
+#include "download/DownloadSlice.h"
 #include "download/GrantReplies.h"
 #include "download/Relay.h"
 #include "platform/browser/Browser.h"
@@ -26,14 +26,14 @@ namespace {
 // Shows the row's applied state in the box without writing it back.
 void showApplied(bool on)
 {
-    if (!Form1->CheckBox83)
+    if (!downloadSlice()->CheckBox83)
         return;
-    Form1->AppliedBoxGuard = 1;
+    downloadSlice()->AppliedBoxGuard = 1;
     {
-        const QSignalBlocker block(Form1->CheckBox83);
-        Form1->CheckBox83->setChecked(on);
+        const QSignalBlocker block(downloadSlice()->CheckBox83);
+        downloadSlice()->CheckBox83->setChecked(on);
     }
-    Form1->AppliedBoxGuard = 0;
+    downloadSlice()->AppliedBoxGuard = 0;
 }
 
 void joinAddress(vt::db::Dataset& t)
@@ -61,7 +61,7 @@ bool renameAdminAccount(const QString& nick)
         return false;
     const QString admin = QStringLiteral("admin");
     AccountQuery& q = Form16->ADOQuery1;
-    vt::db::Connection* c = q.connection() ? q.connection() : &Form1->ADOConnection2;
+    vt::db::Connection* c = q.connection() ? q.connection() : &downloadSlice()->ADOConnection2;
     const qint64 id = Form16->LoggedInRowId;
     try {
         if (c->scalar(QStringLiteral("select [user] from userid where rowid=:id"), {{":id", id}}).toString() != admin)
@@ -89,7 +89,7 @@ bool renameAdminAccount(const QString& nick)
     }
     // The remembered login name only preselects the login list; failing to write it is harmless.
     try {
-        vt::text::IniFile ini(Form1->ProgramFolder + QStringLiteral("vsxut.dba"));
+        vt::text::IniFile ini(downloadSlice()->ProgramFolder + QStringLiteral("vsxut.dba"));
         if (ini.readString(QStringLiteral("login"), QStringLiteral("item")) == admin)
             ini.writeString(QStringLiteral("login"), QStringLiteral("item"), nick);
     } catch (const vt::text::IniFileError&) {
@@ -108,10 +108,10 @@ void routeThermalTemplate(WaybillRoute route, const QString& carrier)
     else if (carrier == QStringLiteral("邮政包裹"))
         code = route == WaybillRoute::EOrder ? QStringLiteral("YZPY") : QStringLiteral("POSTB");
     if (code.isEmpty())
-        Form1->ADOConnection2.exec(QStringLiteral("update report set numbo=:n where (group='热敏' and gname=:g)"),
-                                   {{":n", numbo}, {":g", carrier}});
+        downloadSlice()->ADOConnection2.exec(QStringLiteral("update report set numbo=:n where (group='热敏' and gname=:g)"),
+                                             {{":n", numbo}, {":g", carrier}});
     else
-        Form1->ADOConnection2.exec(
+        downloadSlice()->ADOConnection2.exec(
             QStringLiteral("update report set code=:c,numbo=:n where (group='热敏' and gname=:g)"),
             {{":c", code}, {":n", numbo}, {":g", carrier}});
 }
@@ -140,7 +140,7 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
     const qsizetype amp = code.indexOf(QLatin1Char('&'));
     const QString access = amp < 0 ? code : code.left(amp);
     const QString refresh = amp < 0 ? QString() : code.mid(amp + 1);
-    const QString newer = Form1->Label65 ? Form1->Label65->text() : Form1->ServerBaseUrl;
+    const QString newer = downloadSlice()->Label65 ? downloadSlice()->Label65->text() : downloadSlice()->ServerBaseUrl;
     QString reply;
     try {
         reply = trimBoth(RelayPost(newer, QStringLiteral("addr.jsp"), QStringLiteral("sess=") + access));
@@ -154,7 +154,7 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
         return false;
     }
 
-    vt::db::Dataset& t = Form1->ADOTable1;
+    vt::db::Dataset& t = downloadSlice()->ADOTable1;
     if (t.locate("用户名", r.nick)) {
         t.edit();
         showApplied(t.asString("密码") == QLatin1String("1"));
@@ -185,22 +185,22 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
         return false;
     renameAdminAccount(r.nick);
 
-    Form1->WaybillApiKind = 1;
-    Form1->ServerBaseUrl = newer;
-    if (Form1->Label61)
-        Form1->Label61->setText(newer);
+    downloadSlice()->WaybillApiKind = 1;
+    downloadSlice()->ServerBaseUrl = newer;
+    if (downloadSlice()->Label61)
+        downloadSlice()->Label61->setText(newer);
     // 极速接口, through the choice's own handler as a user's pick would.
-    if (Form1->RadioGroup1)
-        Form1->RadioGroup1->setItemIndex(2);
-    Form1->FillShopLookups();
-    Form1->DBLookupComboBox1CloseUp();
+    if (downloadSlice()->RadioGroup1)
+        downloadSlice()->RadioGroup1->setItemIndex(2);
+    downloadSlice()->FillShopLookups();
+    downloadSlice()->DBLookupComboBox1CloseUp();
     routeThermalTemplate(WaybillRoute::Relay, carrier);
     return true;
 }
 
 bool confirmGatewayGrant(const QString& code, const QString& carrier)
 {
-    const QString reply = Form1->waybget(code, QStringLiteral("{}"), QStringLiteral("TMS_WAYBILL_SUBSCRIPTION_QUERY"));
+    const QString reply = downloadSlice()->waybget(code, QStringLiteral("{}"), QStringLiteral("TMS_WAYBILL_SUBSCRIPTION_QUERY"));
     if (reply.isEmpty())
         return false; // waybget has shown its message
     switch (gatewayVerdict(reply)) {
@@ -219,7 +219,7 @@ bool confirmGatewayGrant(const QString& code, const QString& carrier)
         vt::ui::showMessage(QStringLiteral("授权码验证失败：菜鸟返回的内容无法识别，请稍后重试！"));
         return false;
     }
-    vt::db::Dataset& t = Form1->ADOTable1;
+    vt::db::Dataset& t = downloadSlice()->ADOTable1;
     if (!t.active() || t.isEmpty())
         return false;
     t.edit();
@@ -235,10 +235,10 @@ bool confirmGatewayGrant(const QString& code, const QString& carrier)
     const QString address = t.asString("地址");
     if (!postRow(t))
         return false;
-    if (Form1->Edit3)
-        Form1->Edit3->setText(address);
+    if (downloadSlice()->Edit3)
+        downloadSlice()->Edit3->setText(address);
     showApplied(true);
-    Form1->WaybillApiKind = 2;
+    downloadSlice()->WaybillApiKind = 2;
     routeThermalTemplate(WaybillRoute::Gateway, carrier);
     return true;
 }

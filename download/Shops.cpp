@@ -2,7 +2,7 @@
 // box and the deletion of a shop.
 #include "download/DownloadSlice.h"
 
-#include "app/TForm1.h"
+#include "printing/PrintingSlice.h"
 #include "orderlist/TForm22.h"
 #include "download/ShopQr.h"
 #include "download/TFormqr.h"
@@ -242,11 +242,11 @@ void DownloadSlice::SpeedButton7Click()
     if (!Form6)
         Form6 = new TForm6(MainWindow);
     // The carrier of the current courier tab's template is chosen in the window.
-    if (Form1->TabControl1)
-        Form1->TabControl1Change();
+    if (printingSlice()->TabControl1)
+        printingSlice()->TabControl1Change();
     QString numbo, gname;
-    const QString tab = Form1->TabControl1 && Form1->TabControl1->currentIndex() >= 0
-        ? Form1->TabControl1->tabText(Form1->TabControl1->currentIndex())
+    const QString tab = printingSlice()->TabControl1 && printingSlice()->TabControl1->currentIndex() >= 0
+        ? printingSlice()->TabControl1->tabText(printingSlice()->TabControl1->currentIndex())
         : QString();
     if (!tab.isEmpty() && ADOConnection2.isOpen()) {
         try {

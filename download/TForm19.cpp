@@ -1,6 +1,6 @@
 #include "download/TForm19.h"
 
-#include "app/TForm1.h"
+#include "download/DownloadSlice.h"
 #include "orderlist/TForm14.h"
 #include "download/SellerOrderStore.h"
 #include "download/TMyThreadb.h"
@@ -50,8 +50,8 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
 {
     setObjectName(QStringLiteral("Form19"));
     setWindowTitle(QStringLiteral("订单下载"));
-    if (Form1)
-        Sites = vt::download::BrowserSites::load(Form1->ProgramFolder);
+    if (downloadSlice())
+        Sites = vt::download::BrowserSites::load(downloadSlice()->ProgramFolder);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -276,14 +276,14 @@ void TForm19::readList()
     Label1->setText(QStringLiteral("1 / ") + Snapshot.total);
     Label1->show();
     Label2->show();
-    if (Form1) {
+    if (downloadSlice()) {
         // The rows are located and appended on the whole table.
-        if (WholeTableQueryPending == 1 || Form1->ADOQuery1.sql() != kWholeTable || !Form1->ADOQuery1.active()) {
+        if (WholeTableQueryPending == 1 || downloadSlice()->ADOQuery1.sql() != kWholeTable || !downloadSlice()->ADOQuery1.active()) {
             WholeTableQueryPending = 0;
             try {
-                Form1->ADOQuery1.close();
-                Form1->ADOQuery1.setSql(kWholeTable);
-                Form1->ADOQuery1.open();
+                downloadSlice()->ADOQuery1.close();
+                downloadSlice()->ADOQuery1.setSql(kWholeTable);
+                downloadSlice()->ADOQuery1.open();
             } catch (const vt::db::DbError& e) {
                 vt::ui::showMessage(QStringLiteral("订单表打开失败！\n") + e.message());
                 return;
@@ -325,12 +325,12 @@ void TForm19::storeCurrentOrder()
     const QString orderNo = Snapshot.orderNumbers[CurrentOrderNo - 1];
     const vt::download::SellerOrder order = vt::download::readOrderPage(DetailPageText);
     bool stored = false;
-    if (Form1) {
+    if (downloadSlice()) {
         vt::download::SellerOrderStore store;
-        store.orders = &Form1->ADOQuery1;
-        if (Form1->CheckBox84 && Form1->CheckBox84->isChecked()) {
+        store.orders = &downloadSlice()->ADOQuery1;
+        if (downloadSlice()->CheckBox84 && downloadSlice()->CheckBox84->isChecked()) {
             // The goods list's short names, the first row of a title counting.
-            vt::db::Dataset& goods = Form1->ADOQuery4;
+            vt::db::Dataset& goods = downloadSlice()->ADOQuery4;
             const int t = goods.active() ? goods.fieldIndex(QStringLiteral("品名")) : -1;
             const int n = goods.active() ? goods.fieldIndex(QStringLiteral("简称")) : -1;
             if (t >= 0 && n >= 0)
@@ -340,8 +340,8 @@ void TForm19::storeCurrentOrder()
         try {
             stored = store.store(order, orderNo, Snapshot.sellerFlags.value(CurrentOrderNo - 1), Snapshot, &LastPayTime);
         } catch (const vt::db::DbError& e) {
-            if (Form1->ADOQuery1.active() && Form1->ADOQuery1.editing())
-                Form1->ADOQuery1.cancel();
+            if (downloadSlice()->ADOQuery1.active() && downloadSlice()->ADOQuery1.editing())
+                downloadSlice()->ADOQuery1.cancel();
             vt::ui::showMessage(QStringLiteral("订单保存失败！\n") + e.message());
             return;
         }
@@ -361,19 +361,19 @@ void TForm19::storeCurrentOrder()
 
 void TForm19::endRun()
 {
-    if (!Form1) {
+    if (!downloadSlice()) {
         close();
         return;
     }
     const QDateTime pay = vt::text::parseDateTimeText(LastPayTime.trimmed());
     // A pay time that is no date-time leaves the list start alone.
-    if (pay.isValid() && Form1->DateTimePicker1 && Form1->DateTimePicker1->date().startOfDay() > pay)
-        Form1->DateTimePicker1->setDate(pay.date().addDays(-1));
-    Form1->ProgressText = QStringLiteral("正在处理订单，请稍等...");
+    if (pay.isValid() && downloadSlice()->DateTimePicker1 && downloadSlice()->DateTimePicker1->date().startOfDay() > pay)
+        downloadSlice()->DateTimePicker1->setDate(pay.date().addDays(-1));
+    downloadSlice()->ProgressText = QStringLiteral("正在处理订单，请稍等...");
     // The worker takes its snapshot, NewOrdersPending included, as it is created.
-    Form1->NewOrdersPending = 1;
-    Form1->MergeThread.reset(new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr));
-    Form1->MergeThread->Resume();
+    downloadSlice()->NewOrdersPending = 1;
+    downloadSlice()->MergeThread.reset(new TMyThreadb(true, downloadSlice()->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    downloadSlice()->MergeThread->Resume();
     close();
 }
 

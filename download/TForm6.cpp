@@ -1,7 +1,7 @@
 #include "download/TForm6.h"
 #include "platform/db/Database.h"
 
-#include "app/TForm1.h"
+#include "download/DownloadSlice.h"
 #include "download/GrantCapture.h"
 #include "download/GrantConfirm.h"
 #include "download/Regions.h"
@@ -250,8 +250,8 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ComboBox1Change(); });
     connect(ComboBox2, &QComboBox::editTextChanged, this, [this] { ComboBox2Change(); });
     connect(ComboBox2, &QComboBox::activated, this, [this](int i) { ComboBox2CloseUp(i); });
-    if (Form1)
-        vt::download::ensureRegionTable(Form1->ADOConnection2, Form1->ProgramFolder);
+    if (downloadSlice())
+        vt::download::ensureRegionTable(downloadSlice()->ADOConnection2, downloadSlice()->ProgramFolder);
 
     connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& t) {
         const int i = RadioGroup2->itemIndex();
@@ -285,8 +285,8 @@ void TForm6::OfferInterfaces()
     // A shop that is a platform shop already is not offered the interface choice: it
     // authorises through the platform interface.
     bool platformShop = false;
-    if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()) {
-        vt::db::Dataset& shop = Form1->ADOTable1;
+    if (downloadSlice() && downloadSlice()->ADOTable1.active() && !downloadSlice()->ADOTable1.isEmpty()) {
+        vt::db::Dataset& shop = downloadSlice()->ADOTable1;
         const QString type = shop.asString(QStringLiteral("type"));
         platformShop = shop.asString(QStringLiteral("ver")) == QLatin1String("1")
             || ((type == QLatin1String("TB") || type == QLatin1String("TM")) && shop.asString(QStringLiteral("sesst")).isEmpty());
@@ -584,8 +584,8 @@ void TForm6::city()
 void TForm6::area()
 {
     QStringList districts;
-    if (Form1 && Form1->ADOConnection2.isOpen())
-        districts = vt::download::regionDistricts(Form1->ADOConnection2, ComboBox2->currentText());
+    if (downloadSlice() && downloadSlice()->ADOConnection2.isOpen())
+        districts = vt::download::regionDistricts(downloadSlice()->ADOConnection2, ComboBox2->currentText());
     setRegionItems(ComboBox3, districts);
     if (ComboBox3->count() > 0)
         ComboBox3->setCurrentIndex(0);
@@ -629,8 +629,8 @@ void TForm6::ComboBox1Change()
 void TForm6::ComboBox2DropDown()
 {
     ProvinceAtEntry = ComboBox1->currentText();
-    if (ComboBox2->count() == 0 && Form1 && Form1->ADOConnection2.isOpen())
-        setRegionItems(ComboBox2, vt::download::regionCities(Form1->ADOConnection2, ComboBox1->currentText()));
+    if (ComboBox2->count() == 0 && downloadSlice() && downloadSlice()->ADOConnection2.isOpen())
+        setRegionItems(ComboBox2, vt::download::regionCities(downloadSlice()->ADOConnection2, ComboBox1->currentText()));
 }
 
 void TForm6::ComboBox2Change()
@@ -647,8 +647,8 @@ void TForm6::ComboBox2CloseUp(int index)
 
 void TForm6::ComboBox3DropDown()
 {
-    if (ComboBox3->count() == 0 && Form1 && Form1->ADOConnection2.isOpen())
-        setRegionItems(ComboBox3, vt::download::regionDistricts(Form1->ADOConnection2, ComboBox2->currentText()));
+    if (ComboBox3->count() == 0 && downloadSlice() && downloadSlice()->ADOConnection2.isOpen())
+        setRegionItems(ComboBox3, vt::download::regionDistricts(downloadSlice()->ADOConnection2, ComboBox2->currentText()));
 }
 
 void TForm6::SpeedButton25Click()
@@ -756,8 +756,8 @@ void TForm6::SpeedButton4Click()
             ok = RadioGroup2->itemIndex() == 1 ? vt::download::confirmGatewayGrant(code, carrier)
                                                : vt::download::confirmPlatformGrant(code, carrier);
             // The template statement of the road ran: the list is read again at its row.
-            if (ok && Form1)
-                Form1->ReopenTemplateList();
+            if (ok && downloadSlice())
+                downloadSlice()->ReopenTemplateList();
         }
         if (ok)
             ConfirmTail(carrier);

@@ -2,7 +2,7 @@
 // online application and the carrier-own confirmation.
 #include "download/TForm6.h"
 
-#include "app/TForm1.h"
+#include "download/DownloadSlice.h"
 #include "download/BrowserSites.h"
 #include "download/CarrierApplication.h"
 #include "download/TForm9.h"
@@ -72,7 +72,7 @@ QLabel* link(const QString& caption, const char* name)
 
 vt::download::BrowserSites sites()
 {
-    return vt::download::BrowserSites::load(Form1 ? Form1->ProgramFolder : QString());
+    return vt::download::BrowserSites::load(downloadSlice() ? downloadSlice()->ProgramFolder : QString());
 }
 
 QString copyAdvice()
@@ -338,9 +338,9 @@ void TForm6::SpeedButton7Click()
 
 bool TForm6::GrantPresent(bool httpAllowed) const
 {
-    if (Form1 && Form1->ADOTable1.active() && !Form1->ADOTable1.isEmpty()
-        && Form1->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
-        && !Form1->ADOTable1.asString(QStringLiteral("sesst")).isEmpty())
+    if (downloadSlice() && downloadSlice()->ADOTable1.active() && !downloadSlice()->ADOTable1.isEmpty()
+        && downloadSlice()->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
+        && !downloadSlice()->ADOTable1.asString(QStringLiteral("sesst")).isEmpty())
         return true;
     const QString code = Edit2->text();
     return code.size() > 80 && (httpAllowed || !code.contains(QLatin1String("http")));
@@ -415,7 +415,7 @@ void TForm6::SpeedButton11Click()
 
 void TForm6::SpeedButton1Click()
 {
-    if (!Form1)
+    if (!downloadSlice())
         return;
     vt::download::CarrierApplication a;
     a.province = ComboBox1->currentText();
@@ -439,7 +439,7 @@ void TForm6::SpeedButton1Click()
     }
     QString postcode;
     try {
-        if (!a.postcode(Form1->ADOConnection2, &postcode)) {
+        if (!a.postcode(downloadSlice()->ADOConnection2, &postcode)) {
             vt::ui::showMessage(QStringLiteral("地址录入有误！"));
             return;
         }
@@ -456,20 +456,20 @@ void TForm6::SpeedButton1Click()
     }
     if (branchAsked) {
         try {
-            Form1->ADOConnection2.exec(
+            downloadSlice()->ADOConnection2.exec(
                 QStringLiteral("update report set typtext3=:b where (group='热敏' and gname=:g)"),
                 {{":b", a.branch}, {":g", RadioGroup3->itemText()}});
         } catch (const vt::db::DbError& e) {
             vt::ui::showMessage(QStringLiteral("快递网点保存失败！\n") + e.message());
             return;
         }
-        Form1->ReopenTemplateList();
+        downloadSlice()->ReopenTemplateList();
     }
-    if (Form1->Edit5)
-        Form1->Edit5->setText(postcode);
+    if (downloadSlice()->Edit5)
+        downloadSlice()->Edit5->setText(postcode);
 
     if (!code.isEmpty()) {
-        const QString reply = Form1->waybgetk(a.request(code), QStringLiteral("1107"));
+        const QString reply = downloadSlice()->waybgetk(a.request(code), QStringLiteral("1107"));
         if (vt::download::applicationAccepted(reply))
             vt::ui::showMessage(QStringLiteral("已成功提交，请等待审核结果！"));
         else
@@ -478,17 +478,17 @@ void TForm6::SpeedButton1Click()
         QThread::msleep(500);
     }
     const QString address = a.province + a.city + a.district + a.street;
-    if (Form1->Edit3)
-        Form1->Edit3->setText(address);
+    if (downloadSlice()->Edit3)
+        downloadSlice()->Edit3->setText(address);
     const QString carrier = RadioGroup4->itemIndex() >= 0 ? RadioGroup4->itemText() : RadioGroup3->itemText();
     CarrierOwnCode = vt::download::applicationConfirmationCode(carrier, address, a.sender, a.mobile, a.landline);
     Edit2->setText(CarrierOwnCode);
-    if (Form1->Edit1)
-        Form1->Edit1->setText(a.sender);
-    if (Form1->Edit10)
-        Form1->Edit10->setText(a.mobile);
-    if (Form1->Edit4)
-        Form1->Edit4->setText(a.landline);
+    if (downloadSlice()->Edit1)
+        downloadSlice()->Edit1->setText(a.sender);
+    if (downloadSlice()->Edit10)
+        downloadSlice()->Edit10->setText(a.mobile);
+    if (downloadSlice()->Edit4)
+        downloadSlice()->Edit4->setText(a.landline);
 }
 
 void TForm6::Label55Click()
@@ -535,14 +535,14 @@ void TForm6::SpeedButton9Click()
 
 void TForm6::Label57Click()
 {
-    if (Form1)
-        twoBrowserWindow()->OpenPage(QUrl::fromLocalFile(Form1->ProgramFolder + QStringLiteral("help/demo.html")).toString());
+    if (downloadSlice())
+        twoBrowserWindow()->OpenPage(QUrl::fromLocalFile(downloadSlice()->ProgramFolder + QStringLiteral("help/demo.html")).toString());
 }
 
 void TForm6::Label58Click()
 {
-    if (Form1)
-        twoBrowserWindow()->OpenPage(QUrl::fromLocalFile(Form1->ProgramFolder + QStringLiteral("help/demo5.html")).toString());
+    if (downloadSlice())
+        twoBrowserWindow()->OpenPage(QUrl::fromLocalFile(downloadSlice()->ProgramFolder + QStringLiteral("help/demo5.html")).toString());
 }
 
 bool TForm6::ConfirmCarrierOwn(const QString& code)
@@ -564,11 +564,11 @@ bool TForm6::ConfirmCarrierOwn(const QString& code)
         Edit8->setFocus();
         return false;
     }
-    vt::db::Dataset& t = Form1->ADOTable1;
+    vt::db::Dataset& t = downloadSlice()->ADOTable1;
     if (!t.active() || t.isEmpty())
         return false;
     const QString name = RadioGroup4->itemIndex() >= 0 ? RadioGroup4->itemText() : RadioGroup3->itemText();
-    vt::db::Connection& db = Form1->ADOConnection2;
+    vt::db::Connection& db = downloadSlice()->ADOConnection2;
     try {
         const vt::db::Params g{{":g", name}};
         if (name == QStringLiteral("邮政包裹"))
@@ -587,7 +587,7 @@ bool TForm6::ConfirmCarrierOwn(const QString& code)
         vt::ui::showMessage(QStringLiteral("快递账号保存失败！\n") + e.message());
         return false;
     }
-    Form1->ReopenTemplateList();
+    downloadSlice()->ReopenTemplateList();
     QString carrierCode;
     bool templateFound = false;
     {
@@ -614,7 +614,7 @@ bool TForm6::ConfirmCarrierOwn(const QString& code)
         t.setValue(QStringLiteral("手机"), mobile);
         t.setValue(QStringLiteral("固话"), landline);
         t.setValue(QStringLiteral("省"), ComboBox1->currentText());
-        t.setValue(QStringLiteral("邮编"), Form1->Edit5 ? Form1->Edit5->text() : QString());
+        t.setValue(QStringLiteral("邮编"), downloadSlice()->Edit5 ? downloadSlice()->Edit5->text() : QString());
         t.setValue(QStringLiteral("地址"),
                    ComboBox1->currentText() + ComboBox2->currentText() + ComboBox3->currentText() + Edit3->text());
         t.setValue(QStringLiteral("电话"), mobile + QLatin1Char(' ') + landline);

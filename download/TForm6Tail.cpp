@@ -1,10 +1,11 @@
 // 应用授权: the tail of a confirmed grant, on the template list of the template window.
 #include "download/TForm6.h"
 
-#include "app/TForm1.h"
+#include "download/DownloadSlice.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/CloudPrintClient.h"
+#include "printing/PrintingSlice.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 
@@ -28,14 +29,14 @@ int findRow(const vt::printing::TemplateList& list, const QString& field, const 
 // Whether the cloud-print component is there: the client's own test, its folder setting.
 bool cloudPrintComponentInstalled()
 {
-    return !vt::printing::CloudPrintSettings::read(Form1->ProgramFolder).folder.isEmpty();
+    return !vt::printing::CloudPrintSettings::read(downloadSlice()->ProgramFolder).folder.isEmpty();
 }
 
 } // namespace
 
 void TForm6::ConfirmTail(const QString& carrier)
 {
-    if (!Form1 || !Form2 || !Form2->MemTableEh1->active())
+    if (!printingSlice() || !Form2 || !Form2->MemTableEh1->active())
         return;
     vt::printing::TemplateList& list = *Form2->MemTableEh1;
     // The list stands on the carrier's thermal template; without one it stays where it was.
@@ -73,7 +74,7 @@ void TForm6::ConfirmTail(const QString& carrier)
         }
         list.moveTo(bookmark);
         // The main window's courier tabs, sized to their rows plus 30, and their copy.
-        Form1->SetCourierTabs(Form2->CommonTemplates());
+        printingSlice()->SetCourierTabs(Form2->CommonTemplates());
     }
     Form2->MoveQueryToList();
 }

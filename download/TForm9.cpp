@@ -1,6 +1,6 @@
 #include "download/TForm9.h"
 
-#include "app/TForm1.h"
+#include "download/DownloadSlice.h"
 #include "platform/ui/TForm30.h"
 #include "download/BrowserCapture.h"
 #include "download/GrantCapture.h"
@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
@@ -27,7 +28,7 @@ TForm9* Form9 = nullptr;
 TForm9* twoBrowserWindow()
 {
     if (!Form9)
-        Form9 = new TForm9(Form1 ? Form1->MainWindow : nullptr);
+        Form9 = new TForm9(downloadSlice() ? downloadSlice()->MainWindow : nullptr);
     return Form9;
 }
 
@@ -39,8 +40,8 @@ TForm9::TForm9(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     pal.setColor(QPalette::Window, QColor(241, 241, 241));
     setPalette(pal);
     setAutoFillBackground(true);
-    if (Form1)
-        Sites = vt::download::BrowserSites::load(Form1->ProgramFolder);
+    if (downloadSlice())
+        Sites = vt::download::BrowserSites::load(downloadSlice()->ProgramFolder);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
