@@ -46,7 +46,6 @@ public:
     ~TForm1() override;
 
     // Process start-up and shutdown.
-    int ShipTimesPending = 1;
     void FormCreate();
     void FormShow();
     // Returns the may-close answer.

@@ -93,6 +93,9 @@ public:
     std::unique_ptr<vt::transfer::QueryWorker> HistoryWorker;
     // Deletion without its question (only during 撤回至订单处理).
     bool QuietDelete = false;
+    // 1 when the history's ship times may be behind (at start and after the ship dialog ran);
+    // 查询 by ship time then runs the ship pass, which clears it.
+    int ShipTimesPending = 1;
 
     void SpeedButton31Click();
     void SpeedButton68Click();

@@ -1,6 +1,5 @@
 // The order menu's 取消电子面单号 and 更新电子面单信息, and the binding of the menu items of the
 // cancel, update, reachability and tracking commands.
-#include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "ewaybill/Maintenance.h"
 #include "platform/db/JetSql.h"
@@ -13,6 +12,7 @@
 #include "waybill/WaybillSlice.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QToolButton>
 
 using namespace vt::ewaybill;
@@ -24,7 +24,7 @@ const QString kNetwork = QStringLiteral("请检查网络是否已连接？");
 const QString kInfo = QStringLiteral("提示信息");
 
 // Replaces the history copy of an order by its working rows, in one transaction.
-void replaceHistoryCopy(TForm1* f, const QString& tid)
+void replaceHistoryCopy(WaybillSlice* f, const QString& tid)
 {
     vt::db::Connection& c = f->ADOConnection2;
     QStringList cols;
@@ -51,7 +51,7 @@ QVariant nextPackageSequence(const vt::db::Dataset& q)
 
 void WaybillSlice::BuildCancelParts()
 {
-    TForm1* f = static_cast<TForm1*>(MainWindow);
+    WaybillSlice* f = this;
     const std::pair<const char*, void (WaybillSlice::*)()> items[] = {
         {"N10", &WaybillSlice::N10Click}, {"N12", &WaybillSlice::N12Click}, {"N13", &WaybillSlice::N13Click},
         {"N38", &WaybillSlice::N38Click}, {"N41", &WaybillSlice::N41Click}};
@@ -64,7 +64,7 @@ void WaybillSlice::BuildCancelParts()
 
 void WaybillSlice::N10Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = this;
     if (!f->odedit())
         return;
     const int rec = f->GridRecNo();
@@ -137,7 +137,7 @@ void WaybillSlice::N10Click()
 
 void WaybillSlice::N12Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = this;
     if (!f->odedit())
         return;
     const int rec = f->GridRecNo();

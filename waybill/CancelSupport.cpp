@@ -1,6 +1,6 @@
 #include "waybill/CancelSupport.h"
 
-#include "app/TForm1.h"
+#include "waybill/WaybillSlice.h"
 #include "orderlist/OrderGridModel.h"
 #include "printing/TForm2.h"
 #include "platform/ui/Dialogs.h"
@@ -61,7 +61,7 @@ bool writeOrder(vt::db::Dataset& q, const vt::db::Params& values)
 
 vt::ewaybill::Row waybillShopRow()
 {
-    vt::db::Dataset& t = Form1->ADOTable1;
+    vt::db::Dataset& t = waybillSlice()->ADOTable1;
     if (!t.active())
         return {};
     const int keep = t.recNo();
@@ -76,7 +76,7 @@ vt::ewaybill::Row waybillShopRow()
 
 void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values)
 {
-    OrderGridTable* g = Form1->MemTableEh1;
+    OrderGridTable* g = waybillSlice()->MemTableEh1;
     if (!g || gridRow < 1 || gridRow > g->recordCount())
         return;
     for (const auto& v : values)
@@ -87,7 +87,7 @@ void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values)
 
 int gridRowOf(qint64 orderId)
 {
-    OrderGridTable* g = Form1->MemTableEh1;
+    OrderGridTable* g = waybillSlice()->MemTableEh1;
     return g ? g->rowOfId(orderId) + 1 : 0;
 }
 

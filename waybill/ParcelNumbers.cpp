@@ -1,7 +1,6 @@
 // The number request of one parcel for the several-parcels window: the single-order request of
 // the route with the parcel index as package id (e-order: at the end of the order code), no
 // PostCode in the e-order receiver block, sent once and read as the window stores it.
-#include "app/TForm1.h"
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Replies.h"
 #include "ewaybill/Settings.h"
@@ -41,7 +40,7 @@ void putColumns(ParcelResult& out, const ReplyFields& fields)
 
 ParcelResult WaybillSlice::FetchParcelNumber(const ParcelRequest& r)
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = this;
     vt::db::Connection& c = f->ADOConnection2;
     const Route route = r.route == 3 ? Route::EOrder : r.route == 2 ? Route::Gateway : Route::Relay;
     const ServiceSettings settings = serviceSettings(ProgramFolder);

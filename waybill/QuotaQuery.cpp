@@ -1,6 +1,5 @@
 // The account and quota query of the current thermal template and the branch choice of the
 // e-waybill window: both write the e-waybill sender row of the shop table (密码 "1").
-#include "app/TForm1.h"
 #include "ewaybill/Envelopes.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
@@ -80,7 +79,7 @@ QString templateValue(const char* f)
     return Form2 && Form2->MemTableEh1 ? Form2->MemTableEh1->asString(QString::fromUtf8(f)) : QString();
 }
 
-void authorise(TForm1* f, const QString& message)
+void authorise(WaybillSlice* f, const QString& message)
 {
     vt::ui::messageBox(message, QStringLiteral("提示信息"));
     if (f->SpeedButton7)
@@ -91,7 +90,7 @@ void authorise(TForm1* f, const QString& message)
 
 int WaybillSlice::waybserch()
 {
-    TForm1* f = static_cast<TForm1*>(MainWindow);
+    WaybillSlice* f = this;
     if (!Form12)
         BuildWaybillParts();
     TForm12* w = Form12;
@@ -199,7 +198,7 @@ int WaybillSlice::waybserch()
 
 void TForm12::ComboBox1Change()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     if (!f)
         return;
     const bool relay = f->WaybillApiKind <= 1;

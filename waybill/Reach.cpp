@@ -1,6 +1,5 @@
 // 判断快递是否可达 of the order menu and the carriers reaching one address. The relay's replies
 // are read as lists of texts and go into statements only as bound values.
-#include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "ewaybill/Maintenance.h"
 #include "orderlist/OrderGridModel.h"
@@ -49,7 +48,7 @@ QStringList column(vt::db::Connection& c, const QString& sql)
 
 void WaybillSlice::N13Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = this;
     vt::db::Dataset& q = f->ADOQuery1;
     if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0 || !q.active())
         return;

@@ -1,10 +1,11 @@
 // The main window's ship commands.
-#include "app/TForm1.h"
+#include "waybill/WaybillSlice.h"
 #include "waybill/ShipDialog.h"
 #include "waybill/ShipParcels.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QMainWindow>
 #include <QToolButton>
 
 namespace {
@@ -32,28 +33,24 @@ void WaybillSlice::BuildShipControls()
     SpeedButton12->setObjectName("SpeedButton12");
     SpeedButton12->setText(QStringLiteral("发货"));
     QObject::connect(SpeedButton12.data(), &QToolButton::clicked, MainWindow, [this] { SpeedButton12Click(); });
-    auto* f = dynamic_cast<TForm1*>(this);
-    if (!f)
-        return;
     // After the print commands (备货单 ends them).
-    QWidget* anchor = f->SpeedButton23;
-    QBoxLayout* row = anchor ? layoutHolding(f->OrderPageLayout, anchor) : nullptr;
+    QWidget* anchor = SpeedButton23;
+    QBoxLayout* row = anchor ? layoutHolding(OrderPageLayout, anchor) : nullptr;
     if (row)
         row->insertWidget(row->indexOf(anchor) + 1, SpeedButton12);
-    else if (f->OrderPageLayout)
-        f->OrderPageLayout->addWidget(SpeedButton12);
-    if (QAction* a = f->OrderMenuAction(QStringLiteral("N29")))
+    else if (OrderPageLayout)
+        OrderPageLayout->addWidget(SpeedButton12);
+    if (QAction* a = OrderMenuAction(QStringLiteral("N29")))
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N29Click(); });
-    if (QAction* a = f->OrderMenuAction(QStringLiteral("N30")))
+    if (QAction* a = OrderMenuAction(QStringLiteral("N30")))
         QObject::connect(a, &QAction::triggered, MainWindow, [] { TForm27::N30Click(); });
 }
 
 void WaybillSlice::SpeedButton12Click()
 {
-    auto* f = dynamic_cast<TForm1*>(this);
-    if (!f || !f->odedit())
+    if (!odedit())
         return;
-    f->TabControl1Change();
+    TabControl1Change();
     if (!Form11)
         Form11 = new TForm11(MainWindow);
     Form11->show();

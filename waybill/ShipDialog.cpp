@@ -1,6 +1,6 @@
 #include "waybill/ShipDialog.h"
 
-#include "app/TForm1.h"
+#include "waybill/WaybillSlice.h"
 #include "orderlist/TForm14.h"
 #include "download/Relay.h"
 #include "orderlist/OrderGridModel.h"
@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTableView>
@@ -56,8 +57,10 @@ ShipRow readRow(const vt::db::Dataset& q)
 
 TForm14* progressWindow()
 {
-    if (!Form14)
-        Form14 = new TForm14(Form1);
+    if (!Form14) {
+        WaybillSlice* f = waybillSlice();
+        Form14 = new TForm14(f ? f->MainWindow : nullptr);
+    }
     return Form14;
 }
 
@@ -185,19 +188,20 @@ QString TForm11::CarrierCode(const QString& courier) const
 
 QString TForm11::ShopToken(const QString& shop) const
 {
-    const QString current = Form1->ADOTable1.active() ? Form1->ADOTable1.asString(QStringLiteral("用户名")) : QString();
+    WaybillSlice* f = waybillSlice();
+    const QString current = f->ADOTable1.active() ? f->ADOTable1.asString(QStringLiteral("用户名")) : QString();
     if (shop.isEmpty() || shop == current)
-        return Form1->ShopSession;
-    const QVariant sess = Form1->ADOConnection2.scalar(QStringLiteral("select sess from tuser where 用户名=:n"),
-                                                       {{QStringLiteral(":n"), shop}});
-    return sess.isValid() ? sess.toString() : Form1->ShopSession;
+        return f->ShopSession;
+    const QVariant sess = f->ADOConnection2.scalar(QStringLiteral("select sess from tuser where 用户名=:n"),
+                                                   {{QStringLiteral(":n"), shop}});
+    return sess.isValid() ? sess.toString() : f->ShopSession;
 }
 
 void TForm11::SetProgress(const QString& text) { progressWindow()->SetLabel(text, 50); }
 
 void TForm11::SpeedButton5Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0) {
         vt::ui::showMessage(QStringLiteral("没有订单数据，无法继续！"));
         return;
@@ -254,7 +258,7 @@ void TForm11::SpeedButton5Click()
 
 void TForm11::Timer1Timer()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     ShipGroupCount = 0;
     ShipEntries.clear();
     const vt::waybill::CarrierCode codeOf = [this](const QString& c) { return CarrierCode(c); };
@@ -345,7 +349,7 @@ void TForm11::Timer1Timer()
 
 bool TForm11::ApplyGroup(const ShipGroup& g, const QSet<QString>& failed)
 {
-    vt::db::Connection& c = Form1->ADOConnection2;
+    vt::db::Connection& c = waybillSlice()->ADOConnection2;
     try {
         vt::db::Transaction t(c);
         vt::db::Statement untick(c, QStringLiteral("update shou set gid=0 where id=:id"));
@@ -381,8 +385,9 @@ void TForm11::StopRun()
     progressWindow()->hide();
     // Requests accepted before the stop are marked: the grid shows them.
     try {
-        Form1->OpenGridTable();
-        Form1->MoveGridTo(GridPosition);
+        WaybillSlice* f = waybillSlice();
+        f->OpenGridTable();
+        f->MoveGridTo(GridPosition);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
@@ -390,7 +395,7 @@ void TForm11::StopRun()
 
 void TForm11::EndRun()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     Timer1->stop();
     if (ShipSubmittedCount == 0)
         SetProgress(kSubmitted + QStringLiteral("1"));

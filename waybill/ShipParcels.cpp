@@ -1,6 +1,6 @@
 #include "waybill/ShipParcels.h"
 
-#include "app/TForm1.h"
+#include "waybill/WaybillSlice.h"
 #include "ewaybill/Replies.h"
 #include "download/TForm6.h"
 #include "orderlist/OrderGridModel.h"
@@ -96,7 +96,7 @@ TForm27::~TForm27()
 
 void TForm27::BitBtn1Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     vt::db::Connection& c = f->ADOConnection2;
     // The e-waybill shop: the first shop marked 密码 "1", else the current one. The shop table
     // stays where it is; each request is given the rows it is built from.
@@ -272,13 +272,13 @@ void TForm27::BitBtn1Click()
 
 void TForm27::modifyOrder()
 {
-    if (QAction* a = Form1->OrderMenuAction(QStringLiteral("MenuItem3")))
+    if (QAction* a = waybillSlice()->OrderMenuAction(QStringLiteral("MenuItem3")))
         a->trigger();
 }
 
 void TForm27::N30Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     if (!Form27)
         return;
     // The grid keeps only its own columns: the list row's 重量 is read from its order row.

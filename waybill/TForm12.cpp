@@ -1,6 +1,6 @@
 #include "waybill/TForm12.h"
 
-#include "app/TForm1.h"
+#include "waybill/WaybillSlice.h"
 #include "orderlist/TForm14.h"
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Requests.h"
@@ -27,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -63,14 +64,15 @@ void hideProgress()
 
 void moveShopTo(int pos)
 {
-    if (Form1->ADOTable1.active() && pos > 0)
-        Form1->ADOTable1.moveTo(pos);
+    vt::db::Dataset& t = waybillSlice()->ADOTable1;
+    if (t.active() && pos > 0)
+        t.moveTo(pos);
 }
 
 // The e-waybill shop row: the first whose 密码 is "1"; the current row stays when there is none.
 void moveToWaybillShop()
 {
-    vt::db::Dataset& t = Form1->ADOTable1;
+    vt::db::Dataset& t = waybillSlice()->ADOTable1;
     if (!t.active() || t.asString(QStringLiteral("密码")) == QLatin1String("1"))
         return;
     const int keep = t.recNo();
@@ -82,10 +84,11 @@ QString contentsFromItems(const Row& o)
 {
     QString s;
     auto ticked = [](QCheckBox* b) { return b && b->isChecked(); };
-    if (ticked(Form1->CheckBox40)) s += field(o, QStringLiteral("品名"));
-    if (ticked(Form1->CheckBox41)) s += QLatin1Char(' ') + field(o, QStringLiteral("规格"));
-    if (ticked(Form1->CheckBox42)) s += field(o, QStringLiteral("商家编码"));
-    if (ticked(Form1->CheckBox43)) s += QLatin1Char('*') + field(o, QStringLiteral("数量"));
+    const WaybillSlice* f = waybillSlice();
+    if (ticked(f->CheckBox40)) s += field(o, QStringLiteral("品名"));
+    if (ticked(f->CheckBox41)) s += QLatin1Char(' ') + field(o, QStringLiteral("规格"));
+    if (ticked(f->CheckBox42)) s += field(o, QStringLiteral("商家编码"));
+    if (ticked(f->CheckBox43)) s += QLatin1Char('*') + field(o, QStringLiteral("数量"));
     return s.isEmpty() ? QStringLiteral("001") : s;
 }
 
@@ -98,7 +101,7 @@ bool readOrder(vt::db::Dataset& d, qint64 id)
 {
     try {
         if (!d.connection())
-            d.setConnection(&Form1->ADOConnection2);
+            d.setConnection(&waybillSlice()->ADOConnection2);
         d.close();
         d.setSql(QStringLiteral("select * from shou where id=:id"));
         d.clearParams();
@@ -113,13 +116,13 @@ bool readOrder(vt::db::Dataset& d, qint64 id)
 // The values shown where the order is listed: the order query and the grid, by the order's key.
 void showOrder(qint64 id, const vt::db::Params& values)
 {
-    vt::waybill::NumberStore::show(Form1->ADOQuery1, id, values);
+    vt::waybill::NumberStore::show(waybillSlice()->ADOQuery1, id, values);
     copyToGridOrder(id, values);
 }
 
 void triggerOrderMenu(const char* name)
 {
-    if (QAction* a = Form1->OrderMenuAction(QString::fromLatin1(name)))
+    if (QAction* a = waybillSlice()->OrderMenuAction(QString::fromLatin1(name)))
         a->trigger();
 }
 
@@ -127,7 +130,8 @@ void triggerOrderMenu(const char* name)
 // when it ends; or the order list being read.
 bool orderWorkRunning()
 {
-    if (Form1->DownloadRunning() || Form1->OrderListLoading())
+    const WaybillSlice* f = waybillSlice();
+    if (f->DownloadRunning() || f->OrderListLoading())
         return true;
     return Form18 && Form18->ImportWorker && Form18->ImportWorker->isRunning();
 }
@@ -247,7 +251,8 @@ TForm12::~TForm12()
 
 void TForm12::FormCreate()
 {
-    SavedShopPosition = Form1 && Form1->ADOTable1.active() ? Form1->ADOTable1.recNo() : 0;
+    WaybillSlice* f = waybillSlice();
+    SavedShopPosition = f && f->ADOTable1.active() ? f->ADOTable1.recNo() : 0;
     watchMainWindow();
     recoverNumbers();
 }
@@ -261,14 +266,15 @@ void TForm12::FormShow()
     Label3->setVisible(q != QStringLiteral("未知"));
     if (q == QStringLiteral("未知"))
         Label6->clear();
-    if (hideBranch || !Form1 || !Form2 || !Form2->MemTableEh1 || !Form1->ADOTable1.active())
+    WaybillSlice* f = waybillSlice();
+    if (hideBranch || !f || !Form2 || !Form2->MemTableEh1 || !f->ADOTable1.active())
         return;
     // An "OT" shop with quota on a template without a route mark: the template is served by the
     // logistics gateway from now on.
-    if (Form1->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
+    if (f->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
         && Form2->MemTableEh1->asString(QStringLiteral("numbo")).isEmpty() && vt::text::toGbk(q) > QByteArray("0")) {
         try {
-            Form1->ADOConnection2.exec(QStringLiteral("update report set numbo='OT' where name=:n"),
+            f->ADOConnection2.exec(QStringLiteral("update report set numbo='OT' where name=:n"),
                                        {{QStringLiteral(":n"), Form2->MemTableEh1->asString(QStringLiteral("name"))}});
             Form2->MemTableEh1->setValue(QStringLiteral("numbo"), QStringLiteral("OT"));
         } catch (const vt::db::DbError& e) {
@@ -285,7 +291,7 @@ void TForm12::showEvent(QShowEvent* e)
 
 void TForm12::SpeedButton12Click()
 {
-    QApplication::clipboard()->setText(serviceAddress(Form1 ? Form1->WaybillApiKind : 1));
+    QApplication::clipboard()->setText(serviceAddress(waybillSlice() ? waybillSlice()->WaybillApiKind : 1));
     vt::ui::showMessage(QStringLiteral("链接已复制，请粘贴到一个常用浏览器中打开！"));
 }
 
@@ -306,27 +312,27 @@ bool TForm12::ensureContents(vt::db::Dataset& q, int mode)
             return writeOrder(q, {{QStringLiteral("内件信息"), QStringLiteral("001")}});
         vt::ui::showMessage(QStringLiteral("缺少内件信息，无法获取单号,请录入品名！"));
         moveShopTo(SavedShopPosition);
-        Form1->WaybillFailed = 1;
+        waybillSlice()->WaybillFailed = 1;
         hideProgress();
         triggerOrderMenu("MenuItem3");
         return false;
     }
     if (refund) {
         if (mode == 2) {
-            Form1->WaybillFailed = 2;
+            waybillSlice()->WaybillFailed = 2;
             return false;
         }
         if (vt::ui::messageBox(QStringLiteral("退款中订单，是否强制获取单号？"), QStringLiteral("提示"), vt::ui::Buttons::YesNo,
                                vt::ui::Icon::Question) != vt::ui::Yes) {
             moveShopTo(SavedShopPosition);
             hideProgress();
-            Form1->WaybillFailed = 2;
+            waybillSlice()->WaybillFailed = 2;
             return false;
         }
     }
     const QString text = contentsFromItems(o);
     if (!writeOrder(q, {{QStringLiteral("内件信息"), text}})) {
-        Form1->WaybillFailed = 1;
+        waybillSlice()->WaybillFailed = 1;
         return false;
     }
     if (mode != 2)
@@ -338,7 +344,7 @@ bool TForm12::ensureContents(vt::db::Dataset& q, int mode)
 
 bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
     const ServiceSettings settings = serviceSettings(f->ProgramFolder);
     // A batch works from the sender row it started with, whatever the shop table shows meanwhile.
@@ -540,7 +546,7 @@ QString TForm12::noWaybillAccountText()
 
 void TForm12::SpeedButton5Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     if (!f || !f->ADOQuery1.active())
         return;
     const int mode = f->WaybillCallMode;
@@ -636,23 +642,25 @@ namespace {
 
 void moveGridTo(int row)
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     if (f->DBGridEh1 && f->MemTableEh1 && row >= 1 && row <= f->MemTableEh1->recordCount())
         f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(row - 1, 1));
 }
 
 void reloadGridAt(int row)
 {
-    if (Form1->MemTableEh1)
-        Form1->FillGridTable();
+    WaybillSlice* f = waybillSlice();
+    if (f->MemTableEh1)
+        f->FillGridTable();
     moveGridTo(row);
 }
 
 // The order's row in the reloaded grid, else the row given.
 void reloadGridAtOrder(qint64 id, int otherwise)
 {
-    if (Form1->MemTableEh1)
-        Form1->FillGridTable();
+    WaybillSlice* f = waybillSlice();
+    if (f->MemTableEh1)
+        f->FillGridTable();
     const int r = vt::waybill::gridRowOf(id);
     moveGridTo(r > 0 ? r : otherwise);
 }
@@ -693,18 +701,20 @@ bool TForm12::batchRunning() const
 
 void TForm12::watchMainWindow()
 {
-    if (Form1 && Form1->MainWindow && !closeWatch_) {
+    WaybillSlice* f = waybillSlice();
+    if (f && f->MainWindow && !closeWatch_) {
         closeWatch_ = new CloseWatch(this, this);
-        Form1->MainWindow->installEventFilter(closeWatch_);
+        f->MainWindow->installEventFilter(closeWatch_);
     }
 }
 
 bool TForm12::recoverNumbers()
 {
-    if (!Form1 || !Form1->ADOConnection2.isOpen())
+    WaybillSlice* f = waybillSlice();
+    if (!f || !f->ADOConnection2.isOpen())
         return false;
     try {
-        vt::waybill::NumberJournal::recover(Form1->ADOConnection2);
+        vt::waybill::NumberJournal::recover(f->ADOConnection2);
         return true;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("上次获取的单号未能保存！\n") + e.message());
@@ -726,7 +736,7 @@ void TForm12::finishNumbers()
 
 void TForm12::startBatch()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     // Numbers a killed program left go into their orders first, so the batch passes them over.
     finishNumbers();
     if (!recoverNumbers()) {
@@ -778,7 +788,7 @@ void TForm12::startBatch()
 
 void TForm12::endBatch(bool stopped)
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     Timer2->stop();
     finishNumbers();
     numberStore_.release();
@@ -822,14 +832,14 @@ void TForm12::Timer2Timer()
 {
     // A download or merge started between two orders reopens the list when it ends and uses the
     // progress window meanwhile: the batch waits for it, then goes on with its own orders.
-    if (Form1 && orderWorkRunning())
+    if (waybillSlice() && orderWorkRunning())
         return;
     batchStep();
 }
 
 void TForm12::batchStep()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     if (batchNext_ >= batchOrders_.size() || !f->ADOConnection2.isOpen()) {
         endBatch(false);
         return;
@@ -937,7 +947,7 @@ QString TForm12::serviceAddress(int apiKind)
 
 void TForm12::Label7Click()
 {
-    QDesktopServices::openUrl(QUrl(serviceAddress(Form1 ? Form1->WaybillApiKind : 1)));
+    QDesktopServices::openUrl(QUrl(serviceAddress(waybillSlice() ? waybillSlice()->WaybillApiKind : 1)));
 }
 
 bool TForm12::eventFilter(QObject* o, QEvent* e)

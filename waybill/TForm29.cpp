@@ -1,6 +1,6 @@
 #include "waybill/TForm29.h"
 
-#include "app/TForm1.h"
+#include "waybill/WaybillSlice.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
@@ -70,9 +70,10 @@ void TForm29::SetMirrorArmed(int v) { setProperty(kMirrorProperty, v); }
 
 void TForm29::FormCreate()
 {
-    Form1->PromptMirrorArmed = 0;
-    CheckBox1->setChecked(Form1->f29ck1 == 1);
-    Form1->PromptMirrorArmed = 1;
+    WaybillSlice* f = waybillSlice();
+    f->PromptMirrorArmed = 0;
+    CheckBox1->setChecked(f->f29ck1 == 1);
+    f->PromptMirrorArmed = 1;
     SetMirrorArmed(1);
 }
 
@@ -84,7 +85,7 @@ void TForm29::Prompt(int tag)
 
 void TForm29::CheckBox1Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     if (!f)
         return;
     const bool ticked = CheckBox1->isChecked();
@@ -102,7 +103,7 @@ void TForm29::CheckBox1Click()
 
 void TForm29::BitBtn2Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = waybillSlice();
     if (f->TabControl2) {
         f->TabControl2->setCurrentIndex(2);
         // Setting the index runs nothing: the list is re-run explicitly.
@@ -127,7 +128,7 @@ void TForm29::BitBtn2Click()
 
 void TForm29::BitBtn3Click()
 {
-    Form1->ReloadListKeepingPosition();
+    waybillSlice()->ReloadListKeepingPosition();
     close();
 }
 

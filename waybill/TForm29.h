@@ -28,7 +28,7 @@ public:
 
     // Sets the box from the start-up value of f29ck1 and arms both mirrors.
     void FormCreate();
-    // The ship-after-print prompt with its Tag (the print commands ask it through TForm1).
+    // The ship-after-print prompt with its Tag (the print commands ask it through ShipPrompt of their slice).
     void Prompt(int tag);
     void BitBtn2Click();
     void BitBtn3Click();

@@ -1,7 +1,6 @@
 // 快递追踪 and 快递详情-三方凭证 of the order menu.
 #include "waybill/Track.h"
 
-#include "app/TForm1.h"
 #include "ewaybill/Maintenance.h"
 #include "platform/browser/Browser.h"
 #include "platform/text/IniFile.h"
@@ -72,7 +71,7 @@ using namespace vt::waybill;
 
 void WaybillSlice::N38Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = this;
     const int rec = f->GridRecNo();
     vt::db::Dataset& q = f->ADOQuery1;
     if (rec < 1 || !q.active() || !q.moveTo(rec))
@@ -90,7 +89,7 @@ void WaybillSlice::N38Click()
 
 void WaybillSlice::N41Click()
 {
-    vt::db::Dataset& shop = Form1->ADOTable1;
+    vt::db::Dataset& shop = ADOTable1;
     const int ver = shop.active() ? int(shop.asInteger(QStringLiteral("ver"))) : 0;
     const QString type = shop.active() ? shop.asString(QStringLiteral("type")) : QString();
     if (!platformWaybillShop(ver, type)) {

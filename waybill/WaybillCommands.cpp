@@ -1,6 +1,5 @@
 // The main window's e-waybill commands: the get-number command, the sorting code, and the hooks
 // through which the print commands reach the e-waybill window.
-#include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"
@@ -16,6 +15,7 @@
 #include <QAction>
 #include <QTableView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QToolButton>
 
 using namespace vt::ewaybill;
@@ -24,7 +24,7 @@ void WaybillSlice::BuildWaybillParts()
 {
     if (!Form12)
         Form12 = new TForm12(MainWindow);
-    TForm1* f = static_cast<TForm1*>(MainWindow);
+    WaybillSlice* f = this;
     if (QAction* a = f->OrderMenuAction(QStringLiteral("N3")))
         QObject::connect(a, &QAction::triggered, MainWindow, [f] { f->N3Click(); });
     if (QAction* a = f->OrderMenuAction(QStringLiteral("N28")))
@@ -34,7 +34,7 @@ void WaybillSlice::BuildWaybillParts()
 
 void WaybillSlice::N3Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = this;
     if (!f->odedit())
         return;
     f->TabControl1Change();
@@ -90,7 +90,7 @@ int WaybillSlice::SavedShopPosition()
 
 bool WaybillSlice::getdtb()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = this;
     vt::db::Dataset& q = f->ADOQuery1;
     Row order;
     for (const char* c : {"省", "城市", "区"})
@@ -137,7 +137,7 @@ bool WaybillSlice::getdtb()
 
 void WaybillSlice::N26Click()
 {
-    TForm1* f = Form1;
+    WaybillSlice* f = this;
     if (!f->odedit())
         return;
     const int rec = f->GridRecNo();

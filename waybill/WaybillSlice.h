@@ -2,7 +2,7 @@
 // The electronic waybill's part of the main window: the HTTP client of the gateway and e-order
 // requests and the two transports every waybill command posts through.
 #include "platform/net/HttpClient.h"
-#include "store/StoreSlice.h"
+#include "transfer/TransferSlice.h"
 #include "waybill/ParcelNumbers.h"
 #include <QPointer>
 #include <QString>
@@ -10,7 +10,7 @@
 
 class QToolButton;
 
-class WaybillSlice : public virtual StoreSlice, public vt::waybill::ParcelNumbers {
+class WaybillSlice : public virtual TransferSlice, public vt::waybill::ParcelNumbers {
 public:
     // One parcel of the several-parcels window, on the route of the request.
     vt::waybill::ParcelResult FetchParcelNumber(const vt::waybill::ParcelRequest& request) override;
@@ -63,15 +63,15 @@ public:
     void N38Click();
     void N41Click();
     // Shows a tracking page in the courier-site window: carrier name, address to load and the
-    // address of its home button (TForm1 forwards to the editing folder's window).
+    // address of its home button (the main window forwards to the editing folder's window).
     virtual void ShowCourierSite(const QString& carrier, const QString& address, const QString& home) = 0;
 
-    // The e-waybill window's entry points the print commands reach through TForm1.
-    void PressGetNumberButton();
-    bool WaybillApplyNoticeVisible();
-    void ShowWaybillWindow();
-    void SetSavedShopPosition(int recNo);
-    int SavedShopPosition();
+    // The e-waybill window's entry points the print commands reach through their slice.
+    void PressGetNumberButton() override;
+    bool WaybillApplyNoticeVisible() override;
+    void ShowWaybillWindow() override;
+    void SetSavedShopPosition(int recNo) override;
+    int SavedShopPosition() override;
 };
 
 // The main window's waybill slice; nullptr while no main window exists.
