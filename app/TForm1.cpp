@@ -86,6 +86,12 @@ void TForm1::ReopenTemplateList()
         Form2->ReloadKeepingPosition();
 }
 
+void TForm1::OrderPageCommand()
+{
+    if (SpeedButton1 && SpeedButton1->property("tag").toInt() != 1)
+        SpeedButton1->click();
+}
+
 void TForm1::CloudBrowser(const QString& url, bool show)
 {
     // A page of the cloud print in the two-browser window's first browser (an empty address

@@ -77,6 +77,12 @@ public:
     void StatisticsCommand() override { OpenStatistics(); }
     void ReopenTemplateList() override;
     void WaybillUpdate() override { N12Click(); }
+    bool CarriersReaching(const QString& city, const QString& district, const QString& town, const QString& street,
+                          QString* common, QString* other) override
+    {
+        return WaybillSlice::CarriersReaching(city, district, town, street, common, other);
+    }
+    void OrderPageCommand() override;
     void ShowCourierSite(const QString& carrier, const QString& address, const QString& home) override;
     void ElectronicNumberCommand() override { N3Click(); }
     void SortCodeCommand() override { N26Click(); }

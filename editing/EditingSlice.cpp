@@ -1,6 +1,5 @@
 #include "editing/EditingSlice.h"
 
-#include "app/TForm1.h"
 #include "orderlist/TForm3.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
@@ -21,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTabBar>
@@ -286,12 +286,12 @@ int currentListIndex(EditingSlice& f)
     return f.GridRecNo() - 1;
 }
 
-QString historyPath(TForm1* f)
-{
-    return f->ADOConnection1.isOpen() ? f->ADOConnection1.path() : f->ProgramFolder + QStringLiteral("backup.dba");
-}
-
 } // namespace
+
+QString EditingSlice::HistoryPath() const
+{
+    return ADOConnection1.isOpen() ? ADOConnection1.path() : ProgramFolder + QStringLiteral("backup.dba");
+}
 
 void EditingSlice::N9Click()
 {
@@ -393,7 +393,7 @@ void EditingSlice::Button6Click()
     if (!ADOQuery1.active())
         return;
     try {
-        batchSet(ADOConnection2, historyPath(Form1), listRows(ADOQuery1), currentListIndex(*this),
+        batchSet(ADOConnection2, HistoryPath(), listRows(ADOQuery1), currentListIndex(*this),
                  remark ? BatchField::Remark : BatchField::Weight, value);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());

@@ -70,11 +70,20 @@ public:
     // Sends the corrected recipient of the current order to the waybill service (更新电子面单信息,
     // the e-waybill slice's N12Click; TForm1 forwards).
     virtual void WaybillUpdate() = 0;
+    // Carriers that reach one address, for the order-details window's 查看 (the e-waybill
+    // slice's; TForm1 forwards).
+    virtual bool CarriersReaching(const QString& city, const QString& district, const QString& town,
+                                  const QString& street, QString* common, QString* other) = 0;
+    // 订单处理 of the navigation bar pressed unless its item is selected (TForm1 forwards).
+    virtual void OrderPageCommand() = 0;
     // Refreshes the order-details window for the current row while it shows.
     void OrderDetailsRefresh() override;
 
     // After the details window saved: the list re-read, keeping its row.
     void RefreshShownRow(qint64 id);
+    // The history database's file: the open history connection's, else backup.dba in the
+    // program folder.
+    QString HistoryPath() const;
 
     // Batch commands of the order menu: 删除订单, 批量备注, 批量设置总重量.
     void N9Click();

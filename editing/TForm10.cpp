@@ -3,7 +3,8 @@
 #include "editing/Surname.h"
 #include "editing/OrderEdit.h"
 
-#include "app/TForm1.h"
+#include "editing/EditingSlice.h"
+#include "printing/PrintingSlice.h"
 #include "orderlist/TForm3.h"
 #include "download/Regions.h"
 #include "orderlist/OrderPageWidgets.h"
@@ -113,7 +114,7 @@ TForm10::~TForm10()
 
 vt::db::Connection* TForm10::Db() const
 {
-    return &Form1->ADOConnection2;
+    return &editingSlice()->ADOConnection2;
 }
 
 void TForm10::BuildControls()
@@ -527,28 +528,28 @@ void TForm10::Edit5Change()
 {
     EntryChanged = 1;
     if (!Edit5->text().isEmpty())
-        Form1->NewOrdersPending = 1;
+        editingSlice()->NewOrdersPending = 1;
 }
 
 void TForm10::Edit9Change()
 {
     EntryChanged = 1;
     if (!Edit9->text().isEmpty())
-        Form1->NewOrdersPending = 1;
+        editingSlice()->NewOrdersPending = 1;
 }
 
 void TForm10::Edit13Change()
 {
     EntryChanged = 1;
     if (isVisible())
-        Form1->NewOrdersPending = 1;
+        editingSlice()->NewOrdersPending = 1;
 }
 
 void TForm10::Edit14Change()
 {
     EntryChanged = 1;
     if (isVisible())
-        Form1->NewOrdersPending = 1;
+        editingSlice()->NewOrdersPending = 1;
 }
 
 void TForm10::Edit10Change()
@@ -617,9 +618,9 @@ void TForm10::Edit18KeyPress()
 
 void TForm10::FormCreate()
 {
-    vt::download::ensureRegionTable(*Db(), Form1->ProgramFolder);
+    vt::download::ensureRegionTable(*Db(), editingSlice()->ProgramFolder);
     ComboBox5->clear();
-    vt::db::Dataset& goods = Form1->ADOQuery4;
+    vt::db::Dataset& goods = editingSlice()->ADOQuery4;
     if (goods.active()) {
         const int t = goods.fieldIndex(QStringLiteral("品名")), n = goods.fieldIndex(QStringLiteral("简称"));
         for (int row = 1; row <= goods.recordCount(); ++row) {
@@ -635,7 +636,7 @@ void TForm10::FormCreate()
         move((a.width() - scaled(800)) / 2, (a.height() - scaled(516)) / 2);
     }
 
-    const int rd = Form1->f10rd;
+    const int rd = editingSlice()->f10rd;
     (rd >= 1 && rd <= 3 ? RadioButton1 : rd == 4 ? RadioButton2 : RadioButton3)->setChecked(true);
     Label13->setText(RadioButton1->isChecked()   ? QStringLiteral("省市区县乡镇街道具体地址 收件人 电话")
                      : RadioButton2->isChecked() ? QStringLiteral("商品名称\n姓名电话省市区县乡镇街道具体地址")
@@ -665,7 +666,7 @@ void TForm10::FormCreate()
     for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton1, SpeedButton11, SpeedButton2, DBGridEh1})
         w->hide();
     resize(width(), 529 - DBGridEh1->height());
-    if (Form1->f10m1 == 1)
+    if (editingSlice()->f10m1 == 1)
         SpeedButton12->click();
 }
 
@@ -675,7 +676,7 @@ void TForm10::showEvent(QShowEvent* e)
     OrderStored = 0;
     ConfirmPass = 0;
     SplitDone = 0;
-    Form1->NewOrdersPending = 0;
+    editingSlice()->NewOrdersPending = 0;
     QWidget::showEvent(e);
 }
 
@@ -833,7 +834,7 @@ void TForm10::odel()
     SetCurrentItemRow(std::min(r, MemTableEh1->rowCount() - 1));
     RowToFields();
     // The remaining lines of the order are renumbered in the order list.
-    vt::db::Dataset& list = Form1->ADOQuery1;
+    vt::db::Dataset& list = editingSlice()->ADOQuery1;
     if (!list.active())
         return;
     const int count = MemTableEh1->rowCount();
@@ -857,7 +858,7 @@ void TForm10::odel()
 void TForm10::SpeedButton12Click()
 {
     const bool expand = SpeedButton12->text() == kMore;
-    Form1->f10m1 = expand ? 1 : 0;
+    editingSlice()->f10m1 = expand ? 1 : 0;
     SpeedButton12->setText(expand ? kLess : kMore);
     for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton1, SpeedButton11, SpeedButton2, DBGridEh1})
         w->setVisible(expand);
@@ -866,8 +867,8 @@ void TForm10::SpeedButton12Click()
 
 void TForm10::SpeedButton13Click()
 {
-    CheckBox2->setChecked(Form1->f10ck2 == 1);
-    CheckBox3->setChecked(Form1->f10ck3 == 1);
+    CheckBox2->setChecked(editingSlice()->f10ck2 == 1);
+    CheckBox3->setChecked(editingSlice()->f10ck3 == 1);
     // Over its own button in the row of actions, clear of the title bar.
     Panel9->adjustSize();
     const QPoint at = SpeedButton13->mapTo(this, QPoint(0, 0));
@@ -882,8 +883,8 @@ void TForm10::SpeedButton13Click()
 
 void TForm10::Button3Click()
 {
-    Form1->f10ck2 = CheckBox2->isChecked() ? 1 : 0;
-    Form1->f10ck3 = CheckBox3->isChecked() ? 1 : 0;
+    editingSlice()->f10ck2 = CheckBox2->isChecked() ? 1 : 0;
+    editingSlice()->f10ck3 = CheckBox3->isChecked() ? 1 : 0;
     Panel9->hide();
 }
 
@@ -926,7 +927,7 @@ void TForm10::SpeedButton8Click()
             || Check(!vt::editing::mobileAccepted(mobile), QStringLiteral("手机号录入有误！"), Edit13))
             return;
     }
-    const bool modifying = !EditedTid.isEmpty() && Form1->EditedRowId != 0;
+    const bool modifying = !EditedTid.isEmpty() && editingSlice()->EditedRowId != 0;
     const bool stored = RowDeleted == 1 || OrderStored == 1;
     hide();
     ConfirmPass = 1;
@@ -937,19 +938,18 @@ void TForm10::SpeedButton8Click()
     if (!modifying && !stored && OrderStored == 0)
         return;
     OrderStored = 0;
-    if (Form1->SpeedButton1 && Form1->SpeedButton1->property("tag").toInt() != 1)
-        Form1->SpeedButton1->click();
+    editingSlice()->OrderPageCommand();
     if (modifying && EntryChanged == 1)
         AfterModification();
     // Merges the stored orders with waiting ones of the same recipient and builds their contents text.
-    Form1->NewOrdersPending = 1;
+    editingSlice()->NewOrdersPending = 1;
     if (Form3)
         Form3->ShowBusy(QStringLiteral("正在处理，请稍等..."));
-    Form1->jont();
+    editingSlice()->jont();
     if (Form3)
         Form3->hide();
-    if (Form1->EditedListRow > 0)
-        Form1->GoToListRow(Form1->EditedListRow);
+    if (editingSlice()->EditedListRow > 0)
+        editingSlice()->GoToListRow(editingSlice()->EditedListRow);
 }
 
 void TForm10::AfterModification()
@@ -975,16 +975,14 @@ void TForm10::AfterModification()
             if (!t.isEmpty() && t.asString(QStringLiteral("group")) == QStringLiteral("热敏")
                 && t.asString(QStringLiteral("numbo")) != QStringLiteral("KT")) {
                 // The waybill service gets the corrected recipient for the number already issued.
-                if (Form1->EditedListRow > 0)
-                    Form1->GoToListRow(Form1->EditedListRow);
-                Form1->WaybillUpdate();
+                if (editingSlice()->EditedListRow > 0)
+                    editingSlice()->GoToListRow(editingSlice()->EditedListRow);
+                editingSlice()->WaybillUpdate();
             }
         }
         if (outb == 2) {
-            const QString history = Form1->ADOConnection1.isOpen() ? Form1->ADOConnection1.path()
-                                                                   : Form1->ProgramFolder + QStringLiteral("backup.dba");
-            vt::editing::unarchiveOrder(*Db(), history, EditedTid);
-            Form1->PrintTimesPending = 1;
+            vt::editing::unarchiveOrder(*Db(), editingSlice()->HistoryPath(), EditedTid);
+            printingSlice()->PrintTimesPending = 1;
         }
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
@@ -1037,11 +1035,11 @@ void TForm10::LoadStoredOrder(const vt::db::Dataset& list, int head)
 
 void TForm10::SpeedButton11Click()
 {
-    if (Form1->EditedRowId == 0 || EditedTid.isEmpty()) {
+    if (editingSlice()->EditedRowId == 0 || EditedTid.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！"));
         return;
     }
-    if (Form1->CheckBox47 && Form1->CheckBox47->isChecked()) {
+    if (editingSlice()->CheckBox47 && editingSlice()->CheckBox47->isChecked()) {
         vt::ui::showMessage(QStringLiteral("请先在基础设置中取消订单自动合并，否则会重新合并！"));
         return;
     }
@@ -1114,17 +1112,17 @@ void TForm10::SpeedButton11Click()
 
 void TForm10::RefreshListAfterSplit()
 {
-    if (Form1->ADOQuery1.active()) {
+    if (editingSlice()->ADOQuery1.active()) {
         try {
-            Form1->ADOQuery1.requery();
-            Form1->FillGridTable();
+            editingSlice()->ADOQuery1.requery();
+            editingSlice()->FillGridTable();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());
         }
     }
-    if (Form1->EditedListRow > 0)
-        Form1->GoToListRow(Form1->EditedListRow);
-    if (QTabBar* notes = Form1->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
+    if (editingSlice()->EditedListRow > 0)
+        editingSlice()->GoToListRow(editingSlice()->EditedListRow);
+    if (QTabBar* notes = editingSlice()->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
         vt::orderlist::setTabNone(notes);
 }
 
@@ -1188,11 +1186,11 @@ void TForm10::ClearRecipient()
 
 bool TForm10::OpenNewOrder()
 {
-    if (!Form1->odedit())
+    if (!editingSlice()->odedit())
         return false;
     RowDeleted = 0;
     LoadItems({FormItem()});
-    Form1->EditedRowId = 0;
+    editingSlice()->EditedRowId = 0;
     NewOrderNumber();
     EditedTid = Edit1->text();
     ClearRecipient();
@@ -1354,15 +1352,15 @@ void TForm10::SpeedButton6Click()
         filling_ = false;
     }
 
-    if (Form1->f10ck3 == 1)
+    if (editingSlice()->f10ck3 == 1)
         Memo1->clear();
     if (ConfirmPass != 1) {
         NewOrderNumber();
-        if (Form1->EditedRowId == 0)
+        if (editingSlice()->EditedRowId == 0)
             EditedTid = Edit1->text();
     }
     ClearRecipient();
-    if (Form1->f10ck2 == 1) {
+    if (editingSlice()->f10ck2 == 1) {
         ComboBox5->setEditText(QString());
         for (QLineEdit* e : {Edit15, Edit17, Edit6, Edit4})
             e->clear();
@@ -1371,22 +1369,22 @@ void TForm10::SpeedButton6Click()
         Edit16->setText(QStringLiteral("0"));
         Edit18->setText(QStringLiteral("100"));
     }
-    if (ConfirmPass != 1 && Form1->ADOQuery1.active()) {
+    if (ConfirmPass != 1 && editingSlice()->ADOQuery1.active()) {
         try {
-            Form1->ADOQuery1.requery();
-            Form1->FillGridTable();
+            editingSlice()->ADOQuery1.requery();
+            editingSlice()->FillGridTable();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());
         }
     }
-    if (QTabBar* tabs = Form1->TabControl2) {
+    if (QTabBar* tabs = editingSlice()->TabControl2) {
         const int tab = vt::orderlist::selectedTab(tabs);
-        if ((tab == 2 || (tab >= 4 && tab <= 7)) && Form1->EditedRowId == 0) {
+        if ((tab == 2 || (tab >= 4 && tab <= 7)) && editingSlice()->EditedRowId == 0) {
             tabs->setCurrentIndex(1);
-            Form1->TabControl2Change();
+            editingSlice()->TabControl2Change();
         }
     }
-    if (QTabBar* notes = Form1->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
+    if (QTabBar* notes = editingSlice()->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
         vt::orderlist::setTabNone(notes);
 }
 
@@ -1887,19 +1885,19 @@ void TForm10::ComboBox3DropDown()
 void TForm10::RadioButton1Click()
 {
     Label13->setText(QStringLiteral("省市区县乡镇街道具体地址 收件人 电话"));
-    Form1->f10rd = vt::editing::RecipientOnly;
+    editingSlice()->f10rd = vt::editing::RecipientOnly;
 }
 
 void TForm10::RadioButton2Click()
 {
     Label13->setText(QStringLiteral("商品名称\n姓名电话省市区县乡镇街道具体地址"));
-    Form1->f10rd = vt::editing::GoodsFirst;
+    editingSlice()->f10rd = vt::editing::GoodsFirst;
 }
 
 void TForm10::RadioButton3Click()
 {
     Label13->setText(QStringLiteral("姓名电话省市区县乡镇街道具体地址\n商品名称"));
-    Form1->f10rd = vt::editing::GoodsLast;
+    editingSlice()->f10rd = vt::editing::GoodsLast;
 }
 
 void TForm10::Memo1Change()
@@ -1930,7 +1928,7 @@ const vt::editing::RegionIndex& TForm10::Regions()
 
 const vt::editing::SurnameDictionary* TForm10::Surnames()
 {
-    return vt::editing::SurnameDictionary::load(Form1->ProgramFolder + QStringLiteral("nav.dc"));
+    return vt::editing::SurnameDictionary::load(editingSlice()->ProgramFolder + QStringLiteral("nav.dc"));
 }
 
 QString TForm10::rname(const QString& window)

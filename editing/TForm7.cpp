@@ -1,6 +1,6 @@
 #include "editing/TForm7.h"
 
-#include "app/TForm1.h"
+#include "editing/EditingSlice.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm8.h"
 #include "orderlist/OrderDetails.h"
@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,12 +46,6 @@ QLineEdit* field(bool editable)
     auto* e = new QLineEdit;
     e->setReadOnly(!editable);
     return e;
-}
-
-QString historyPath()
-{
-    return Form1->ADOConnection1.isOpen() ? Form1->ADOConnection1.path()
-                                          : Form1->ProgramFolder + QStringLiteral("backup.dba");
 }
 
 // The chat button's pictures: a speech bubble, coloured while the buyer is online.
@@ -306,8 +301,8 @@ TForm7::TForm7(QWidget* owner)
     connect(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
     ShowFlags();
     FormCreate();
-    if (Form1 && !Form1->OrderDetailsWindow)
-        Form1->OrderDetailsWindow = this;
+    if (EditingSlice* f = editingSlice(); f && !f->OrderDetailsWindow)
+        f->OrderDetailsWindow = this;
     vt::ui::pressOnEscape(this, SpeedButton3);
 }
 
@@ -315,8 +310,8 @@ TForm7::~TForm7()
 {
     if (Form7 == this)
         Form7 = nullptr;
-    if (Form1 && Form1->OrderDetailsWindow == this)
-        Form1->OrderDetailsWindow = nullptr;
+    if (EditingSlice* f = editingSlice(); f && f->OrderDetailsWindow == this)
+        f->OrderDetailsWindow = nullptr;
 }
 
 void TForm7::FormCreate()
@@ -396,7 +391,7 @@ void TForm7::fill(const vt::orderlist::OrderDetails& d)
     // The row every save writes: the list's first row with the shown order number (a merged
     // order's head). Held by key, so a later change of the list never redirects a save.
     ShownRowId = 0;
-    const vt::db::Dataset& list = Form1->ADOQuery1;
+    const vt::db::Dataset& list = editingSlice()->ADOQuery1;
     if (list.active() && !d.Edit1.isEmpty()) {
         const int no = list.fieldIndex(QStringLiteral("订单号"));
         const int id = list.fieldIndex(QStringLiteral("id"));
@@ -437,7 +432,7 @@ void TForm7::showDetails()
 
 void TForm7::SpeedButton1Click()
 {
-    if (!Form1->odedit())
+    if (!editingSlice()->odedit())
         return;
     if (ShownRowId == 0) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));
@@ -447,41 +442,41 @@ void TForm7::SpeedButton1Click()
     vt::editing::Receiver r{Edit5->text(), Edit13->text(), Edit14->text(), Edit6->text(),
                             Edit7->text(), Edit8->text(), Edit11->text(), Edit9->text()};
     try {
-        vt::editing::saveReceiver(Form1->ADOConnection2, historyPath(), ShownRowId, r);
+        vt::editing::saveReceiver(editingSlice()->ADOConnection2, editingSlice()->HistoryPath(), ShownRowId, r);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
     }
     // The waybill service gets the new receiver of a number issued on a thermal template.
     try {
-        vt::db::Dataset row(&Form1->ADOConnection2);
+        vt::db::Dataset row(&editingSlice()->ADOConnection2);
         row.setSql(QStringLiteral("select r.[group] as g from shou s inner join report r on r.name=s.快递 "
                                   "where s.id=:id and s.快递单号<>''"));
         row.setParam(QStringLiteral(":id"), ShownRowId);
         row.open();
         if (!row.isEmpty() && row.asString(QStringLiteral("g")) == QStringLiteral("热敏")) {
-            Form1->WaybillUpdate();
+            editingSlice()->WaybillUpdate();
         }
     } catch (const vt::db::DbError&) {
     }
-    Form1->RefreshShownRow(ShownRowId);
+    editingSlice()->RefreshShownRow(ShownRowId);
 }
 
 void TForm7::SpeedButton2Click()
 {
-    if (!Form1->odedit())
+    if (!editingSlice()->odedit())
         return;
     if (ShownRowId == 0) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));
         return;
     }
     try {
-        vt::editing::saveFlagMemo(Form1->ADOConnection2, historyPath(), ShownRowId, Flag, ComboBox1->currentText());
+        vt::editing::saveFlagMemo(editingSlice()->ADOConnection2, editingSlice()->HistoryPath(), ShownRowId, Flag, ComboBox1->currentText());
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
     }
-    Form1->RefreshShownRow(ShownRowId);
+    editingSlice()->RefreshShownRow(ShownRowId);
 }
 
 QUrl TForm7::MessengerAddress(const QString& programFolder, const QString& buyer)
@@ -512,17 +507,17 @@ void TForm7::SpeedButton17Click()
         CppWebBrowser1->show();
     }
     // The page is HTML whatever its file name says; it is read here and shown under its address.
-    QFile page(Form1->ProgramFolder + QStringLiteral("wangw.dbc"));
+    QFile page(editingSlice()->ProgramFolder + QStringLiteral("wangw.dbc"));
     if (!page.open(QIODevice::ReadOnly) || !CppWebBrowser1->view())
         return;
     CppWebBrowser1->view()->setContent(page.readAll(), QStringLiteral("text/html;charset=UTF-8"),
-                                       MessengerAddress(Form1->ProgramFolder, Edit4->text()));
+                                       MessengerAddress(editingSlice()->ProgramFolder, Edit4->text()));
 }
 
 void TForm7::CheckBox1Click()
 {
     if (CheckBox1->isChecked())
-        Form1->fm7onlne();
+        editingSlice()->fm7onlne();
     else
         setOnline(true);
 }
@@ -532,7 +527,7 @@ void TForm7::SpeedButton18Click()
     Memo1->clear();
     Memo2->clear();
     QString common, other;
-    if (!Form1->CarriersReaching(Edit7->text(), Edit8->text(), Edit11->text(), Edit9->text(), &common, &other))
+    if (!editingSlice()->CarriersReaching(Edit7->text(), Edit8->text(), Edit11->text(), Edit9->text(), &common, &other))
         return;
     Memo1->setPlainText(common);
     Memo2->setPlainText(other);
@@ -544,7 +539,7 @@ void TForm7::OpenCourierSite(const QString& caption)
     QString code;
     if (caption == QStringLiteral("申通")) {
         try {
-            vt::db::Dataset q(&Form1->ADOConnection2);
+            vt::db::Dataset q(&editingSlice()->ADOConnection2);
             q.setSql(QStringLiteral("select 代码 from code where 省份=:p"));
             q.setParam(QStringLiteral(":p"), region.province);
             q.open();
@@ -555,7 +550,7 @@ void TForm7::OpenCourierSite(const QString& caption)
             return;
         }
     }
-    courierSiteWindow(Form1->MainWindow)->OpenCourier(caption, region, code);
+    courierSiteWindow(editingSlice()->MainWindow)->OpenCourier(caption, region, code);
 }
 
 void TForm7::SpeedButton6Click() { OpenCourierSite(QStringLiteral("中通")); }

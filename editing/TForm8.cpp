@@ -1,6 +1,6 @@
 #include "editing/TForm8.h"
 
-#include "app/TForm1.h"
+#include "store/StoreSlice.h"
 #include "editing/TForm7.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Session.h"
@@ -75,7 +75,7 @@ bool sameAddress(const QUrl& a, const QUrl& b)
 
 QString programFolder()
 {
-    return Form1 ? Form1->ProgramFolder : QString();
+    return storeSlice() ? storeSlice()->ProgramFolder : QString();
 }
 
 } // namespace
