@@ -15,7 +15,7 @@ set(VT_FOLDER_ORDER
 # only shrinks.
 set(VT_UPWARD_EDGES
   orderlist>download
-  download>editing download>app
+  download>app
   editing>app
   transfer>app
   waybill>app)

@@ -1,7 +1,7 @@
 #include "download/Relay.h"
 
-#include "app/TForm1.h"
 #include "ewaybill/Settings.h"
+#include "orderlist/SettingsSlice.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Trim.h"
@@ -56,10 +56,10 @@ QString RelayPost(const QString& endpoint, const QString& body)
 {
     // ServerBaseUrl is the caption of Label61 as it stands now (the authorisation may change it).
     QString base;
-    if (Form1) {
-        base = Form1->ServerBaseUrl;
-        if (Form1->Label61 && QThread::currentThread() == Form1->thread())
-            base = Form1->Label61->text();
+    if (SettingsSlice* f = settingsSlice()) {
+        base = f->ServerBaseUrl;
+        if (f->Label61 && QThread::currentThread() == f->Label61->thread())
+            base = f->Label61->text();
     }
     return RelayPost(base, endpoint, body);
 }
