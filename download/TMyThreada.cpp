@@ -4,7 +4,7 @@
 #include "platform/ui/Session.h"
 #include "download/DownloadSlice.h"
 #include "orderlist/TForm14.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TMyThreadb.h"
 #include "download/TradeConversion.h"
 #include "orderlist/OrderListClauses.h"
@@ -101,7 +101,7 @@ QString vt::download::nextLastTime(const QString& incrementalEnd)
 }
 
 TMyThreada::TMyThreada(bool /*createSuspended*/, const QString& startText, QLabel* label)
-    : ProgressLabel(label), StartText(startText), http_(vt::download::relayHttp().settings())
+    : ProgressLabel(label), StartText(startText), http_(vt::orderlist::relayHttp().settings())
 {
     // A QThread never runs before start(): every worker is created suspended.
     if (downloadSlice() && (!qApp || QThread::currentThread() == qApp->thread()))
@@ -237,22 +237,22 @@ void TMyThreada::Execute()
     }
 
     // Token refresh.
-    ShopTokens tokens{s.sess, s.resess, s.retime};
+    vt::orderlist::ShopTokens tokens{s.sess, s.resess, s.retime};
     const QDateTime startedAt = QDateTime::currentDateTime();
-    switch (refreshTokens(http_, s.base, tokens, startedAt)) {
-    case RefreshOutcome::NetworkFailure:
-        showFailureText(networkFailureText(), Outcome::NetworkFailure);
+    switch (vt::orderlist::refreshTokens(http_, s.base, tokens, startedAt)) {
+    case vt::orderlist::RefreshOutcome::NetworkFailure:
+        showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);
         return;
-    case RefreshOutcome::Refused:
-        showFailureText(refusalText(), Outcome::Refused);
+    case vt::orderlist::RefreshOutcome::Refused:
+        showFailureText(vt::orderlist::refusalText(), Outcome::Refused);
         return;
-    case RefreshOutcome::Refreshed:
+    case vt::orderlist::RefreshOutcome::Refreshed:
         writeShopRow(s, {{QStringLiteral("sess"), tokens.sess}, {QStringLiteral("resess"), tokens.resess},
                          {QStringLiteral("retime"), tokens.retime}},
                      true);
         s.sess = tokens.sess;
         break;
-    case RefreshOutcome::NotDue:
+    case vt::orderlist::RefreshOutcome::NotDue:
         break;
     }
 
@@ -330,7 +330,7 @@ void TMyThreada::Execute()
     TradeConverter converter(db, cs);
     converter.setProgress([this](int n) { postCount(n); });
     converter.setDetailFetch([this, base = s.base](const QString& endpoint, const QString& body) {
-        return RelayPost(http_, base, endpoint, body);
+        return vt::orderlist::RelayPost(http_, base, endpoint, body);
     });
     // Pages are held in one transaction (a commit costs a disk sync) while the relay answers
     // at once. A write lock is never held for long: the pages are committed before a request
@@ -426,7 +426,7 @@ void TMyThreada::Execute()
                 return;
             }
             if (++retries > 3) {
-                showFailureText(networkFailureText(), Outcome::NetworkFailure);
+                showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);
                 return;
             }
             continue;
@@ -451,8 +451,8 @@ void TMyThreada::Execute()
                     f->FullRequestPending = 1;
                 });
                 startMergeWorker(s.autoMerge, QString());
-            } else if (RelayRefusal(reply)) {
-                showFailureText(refusalText(), Outcome::Refused);
+            } else if (vt::orderlist::RelayRefusal(reply)) {
+                showFailureText(vt::orderlist::refusalText(), Outcome::Refused);
             } else {
                 outcome_ = Outcome::Unaccepted;
                 hideProgress();
@@ -464,7 +464,7 @@ void TMyThreada::Execute()
         // The page now: a broken one ends the download before anything else is asked.
         Json::Value root;
         bool utf8 = false;
-        if (!parsePage(bytes, root, &utf8)) {
+        if (!vt::orderlist::parsePage(bytes, root, &utf8)) {
             showFailureText(kBadPage, Outcome::BadPage);
             return;
         }
@@ -507,5 +507,5 @@ void TMyThreada::Execute()
     MessageText = vt::download::mergeText(s.autoMerge);
     outcome_ = detailFailed ? Outcome::DetailFailed : Outcome::Completed;
     hideProgress();
-    startMergeWorker(s.autoMerge, detailFailed ? networkFailureText() : QString());
+    startMergeWorker(s.autoMerge, detailFailed ? vt::orderlist::networkFailureText() : QString());
 }
