@@ -1,7 +1,7 @@
 #include "app/TForm1.h"
 #include "app/Startup.h"
 #include "platform/ui/Session.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TForm9.h"
 #include "editing/TForm8.h"
 #include "platform/browser/Browser.h"
@@ -195,9 +195,9 @@ void TForm1::FormCreate()
 
     ReadStartupSettings();
     // The relay's two bases, from the relay host setting.
-    const QString relay = vt::download::relayHost(ProgramFolder);
-    Label61->setText(vt::download::relayBase(relay));
-    Label65->setText(vt::download::relayBaseNewer(relay));
+    const QString relay = vt::orderlist::relayHost(ProgramFolder);
+    Label61->setText(vt::orderlist::relayBase(relay));
+    Label65->setText(vt::orderlist::relayBaseNewer(relay));
     ServerBaseUrl = Label61->text();
     vt::app::settleLeftFiles(ProgramFolder);
     CompactWorkingDatabase();

@@ -2,7 +2,7 @@
 // already holds 100,000 rows, against a baseline of jsoncpp parsing plus prepared SQLite
 // inserts of the same rows in one transaction. Last line: ratio=<ours/baseline>.
 #include "BenchTiming.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TradeConversion.h"
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
@@ -196,7 +196,7 @@ int ours(const QString& path, const QList<QByteArray>& pages)
             throw std::runtime_error("page not accepted");
         Json::Value root;
         bool utf8 = false;
-        if (!vt::download::parsePage(p, root, &utf8))
+        if (!vt::orderlist::parsePage(p, root, &utf8))
             throw std::runtime_error("page does not parse");
         conv.storeTrades(root, utf8);
     }

@@ -14,8 +14,7 @@ set(VT_FOLDER_ORDER
 # linked; an edge listed here that nothing uses any more stops the configure step, so the list
 # only shrinks.
 set(VT_UPWARD_EDGES
-  orderlist>download
-  download>editing download>app
+  download>app
   editing>app
   transfer>app)
 

@@ -3,7 +3,6 @@
 #include "platform/ui/Session.h"
 #include "app/TForm1.h"
 #include "orderlist/TForm14.h"
-#include "download/Relay.h"
 #include "download/TForm19.h"
 #include "platform/browser/Browser.h"
 #include "download/TMyThreada.h"

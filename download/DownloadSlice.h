@@ -4,6 +4,7 @@
 #include "download/DownloadWorkers.h"
 #include "orderlist/LoginSlice.h"
 #include "orderlist/SettingsSlice.h"
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -56,6 +57,18 @@ public:
     // The one routine that stops the workers: ends network waits and joins the download worker,
     // then the merge worker (program exit).
     void StopDownloadWorkers();
+
+    // The merge worker's part of the window. 0 while 自动合并订单 has switched 订单自动合并 on
+    // for one run; the worker's end switches it back.
+    int MergeOnce = 1;
+    // Editing's work the merge worker runs (EditingSlice implements it). GUI thread: the list
+    // refresh after a run (worker: rebuilt even when the delivery-note tab 已打印 is selected,
+    // then switched to 未打印).
+    virtual void RefreshOrderList(bool worker) = 0;
+    // Worker thread: the merge of a recipient's waiting orders, then the contents text in one
+    // transaction on a connection of the worker's own, its progress shown in label.
+    virtual void WorkerMergeStep() = 0;
+    virtual void WorkerContentsStep(const QPointer<QLabel>& label) = 0;
     // Shop switch: loads the current shop row into the sender block, the token, the waybill
     // route, the applied box and both lookup boxes.
     void DBLookupComboBox1CloseUp();

@@ -1,6 +1,5 @@
 #include "download/DownloadWorkers.h"
 
-#include "download/Relay.h"
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
 

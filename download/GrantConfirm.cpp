@@ -5,7 +5,7 @@
 
 #include "download/DownloadSlice.h"
 #include "download/GrantReplies.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "platform/browser/Browser.h"
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
@@ -143,9 +143,10 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
     const QString newer = downloadSlice()->Label65 ? downloadSlice()->Label65->text() : downloadSlice()->ServerBaseUrl;
     QString reply;
     try {
-        reply = trimBoth(RelayPost(newer, QStringLiteral("addr.jsp"), QStringLiteral("sess=") + access));
+        reply = vt::orderlist::trimBoth(
+            vt::orderlist::RelayPost(newer, QStringLiteral("addr.jsp"), QStringLiteral("sess=") + access));
     } catch (const vt::net::HttpError&) {
-        vt::ui::messageBox(networkFailureText(), QStringLiteral("提示信息"));
+        vt::ui::messageBox(vt::orderlist::networkFailureText(), QStringLiteral("提示信息"));
         return false;
     }
     const AddrReply r = readAddrReply(reply);

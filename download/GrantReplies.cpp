@@ -1,5 +1,5 @@
 #include "download/GrantReplies.h"
-#include "download/TradeConversion.h"
+#include "orderlist/Relay.h"
 
 #include <json/json.h>
 #include <memory>
@@ -81,7 +81,7 @@ GatewayVerdict gatewayVerdict(const QString& reply)
         return GatewayVerdict::Refused;
     const QByteArray bytes = reply.toUtf8();
     Json::Value root;
-    if (!parseJson(bytes, root) || !root.isObject())
+    if (!vt::orderlist::parseJson(bytes, root) || !root.isObject())
         return GatewayVerdict::Unknown;
     const Json::Value& ok = root["success"];
     if ((ok.isBool() && ok.asBool()) || (ok.isString() && ok.asString() == "true"))

@@ -2,9 +2,9 @@
 #include "platform/text/Trim.h"
 
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
+#include "download/DownloadSlice.h"
 #include "orderlist/TForm14.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TMyThreadb.h"
 #include "download/TradeConversion.h"
 #include "orderlist/OrderListClauses.h"
@@ -36,7 +36,7 @@ const QString kSaveFailed = QStringLiteral("订单保存失败：");
 DownloadSnapshot takeSnapshot()
 {
     DownloadSnapshot s;
-    TForm1* f = Form1;
+    DownloadSlice* f = downloadSlice();
     s.taken = true;
     s.downloadMode = f->DownloadMode;
     s.forceFull = f->ForceFullDownload;
@@ -101,10 +101,10 @@ QString vt::download::nextLastTime(const QString& incrementalEnd)
 }
 
 TMyThreada::TMyThreada(bool /*createSuspended*/, const QString& startText, QLabel* label)
-    : ProgressLabel(label), StartText(startText), http_(vt::download::relayHttp().settings())
+    : ProgressLabel(label), StartText(startText), http_(vt::orderlist::relayHttp().settings())
 {
     // A QThread never runs before start(): every worker is created suspended.
-    if (Form1 && (!qApp || QThread::currentThread() == qApp->thread()))
+    if (downloadSlice() && (!qApp || QThread::currentThread() == qApp->thread()))
         snapshot_ = takeSnapshot();
 }
 
@@ -153,8 +153,8 @@ void TMyThreada::postCount(int count)
     vt::ui::postToGuiThread([label, state] {
         state->posted = false;
         const int n = state->latest.load();
-        if (Form1)
-            Form1->DownloadCount = n;
+        if (DownloadSlice* f = downloadSlice())
+            f->DownloadCount = n;
         if (label)
             label->setText(kCountText + QString::number(n));
     });
@@ -163,9 +163,10 @@ void TMyThreada::postCount(int count)
 void TMyThreada::writeShopRow(const DownloadSnapshot& s, const QList<QPair<QString, QString>>& values, bool session)
 {
     vt::ui::runOnGuiThread([&] {
-        if (!Form1 || !Form1->ADOTable1.active())
+        DownloadSlice* f = downloadSlice();
+        if (!f || !f->ADOTable1.active())
             return;
-        vt::db::Dataset& t = Form1->ADOTable1;
+        vt::db::Dataset& t = f->ADOTable1;
         const int back = t.recNo();
         bool found = t.moveTo(s.shopRecNo) && t.asString(QStringLiteral("用户名")) == s.shopNick;
         if (!found)
@@ -177,7 +178,7 @@ void TMyThreada::writeShopRow(const DownloadSnapshot& s, const QList<QPair<QStri
             t.post();
             // The shop that is current now gets the new token for its later requests.
             if (session && back == t.recNo())
-                Form1->ShopSession = t.asString(QStringLiteral("sess"));
+                f->ShopSession = t.asString(QStringLiteral("sess"));
         }
         t.moveTo(back);
     });
@@ -189,7 +190,7 @@ void TMyThreada::startMergeWorker(bool autoMerge, const QString& closingMessage)
     if (isInterruptionRequested())
         return;
     vt::ui::runOnGuiThread([&] {
-        if (!Form1 || vt::ui::terminated())
+        if (!downloadSlice() || vt::ui::terminated())
             return;
         vt::download::startMergeWorker(autoMerge, closingMessage);
     });
@@ -215,9 +216,10 @@ void TMyThreada::Execute()
         return;
     DownloadSnapshot s = snapshot_;
     vt::ui::runOnGuiThread([&] {
-        if (s.downloadMode >= 0 && Form1 && Form1->SpeedButton10) {
-            Form1->SpeedButton10->setText(QStringLiteral("刷新"));
-            Form1->SpeedButton10->setToolTip(QStringLiteral("订单同步刷新"));
+        DownloadSlice* f = downloadSlice();
+        if (s.downloadMode >= 0 && f && f->SpeedButton10) {
+            f->SpeedButton10->setText(QStringLiteral("刷新"));
+            f->SpeedButton10->setToolTip(QStringLiteral("订单同步刷新"));
         }
     });
     // Hours and minutes enter the relay's window and the list statement: only real ones.
@@ -235,22 +237,22 @@ void TMyThreada::Execute()
     }
 
     // Token refresh.
-    ShopTokens tokens{s.sess, s.resess, s.retime};
+    vt::orderlist::ShopTokens tokens{s.sess, s.resess, s.retime};
     const QDateTime startedAt = QDateTime::currentDateTime();
-    switch (refreshTokens(http_, s.base, tokens, startedAt)) {
-    case RefreshOutcome::NetworkFailure:
-        showFailureText(networkFailureText(), Outcome::NetworkFailure);
+    switch (vt::orderlist::refreshTokens(http_, s.base, tokens, startedAt)) {
+    case vt::orderlist::RefreshOutcome::NetworkFailure:
+        showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);
         return;
-    case RefreshOutcome::Refused:
-        showFailureText(refusalText(), Outcome::Refused);
+    case vt::orderlist::RefreshOutcome::Refused:
+        showFailureText(vt::orderlist::refusalText(), Outcome::Refused);
         return;
-    case RefreshOutcome::Refreshed:
+    case vt::orderlist::RefreshOutcome::Refreshed:
         writeShopRow(s, {{QStringLiteral("sess"), tokens.sess}, {QStringLiteral("resess"), tokens.resess},
                          {QStringLiteral("retime"), tokens.retime}},
                      true);
         s.sess = tokens.sess;
         break;
-    case RefreshOutcome::NotDue:
+    case vt::orderlist::RefreshOutcome::NotDue:
         break;
     }
 
@@ -268,12 +270,13 @@ void TMyThreada::Execute()
             if (s.downloadMode > 0 && s.forceFull == 0) {
                 outcome_ = Outcome::NothingToFetch;
                 vt::ui::runOnGuiThread([] {
-                    if (!Form1)
+                    DownloadSlice* f = downloadSlice();
+                    if (!f)
                         return;
-                    if (Form1->ComboBox7)
-                        Form1->ComboBox7->setEditText(QStringLiteral("全部"));
-                    if (Form1->SpeedButton22)
-                        Form1->SpeedButton22->click();
+                    if (f->ComboBox7)
+                        f->ComboBox7->setEditText(QStringLiteral("全部"));
+                    if (f->SpeedButton22)
+                        f->SpeedButton22->click();
                     if (Form14)
                         Form14->hide();
                 });
@@ -307,14 +310,15 @@ void TMyThreada::Execute()
     // List state: the list shows the downloaded window once the merge worker reopens it. The
     // time clause is the list's own, built from the checked hours and minutes.
     vt::ui::runOnGuiThread([&] {
-        if (!Form1)
+        DownloadSlice* f = downloadSlice();
+        if (!f)
             return;
-        Form1->TimeClause = vt::orderlist::timeClause(vt::orderlist::timeColumnFor(status), s.fromDate, s.fromHour,
-                                                      s.fromMinute, s.toDate, s.toHour, s.toMinute);
-        Form1->StatusClause = vt::orderlist::statusClause(status);
-        Form1->SetTimeColumn(status);
-        Form1->ResetListState();
-        Form1->DownloadCount = 0;
+        f->TimeClause = vt::orderlist::timeClause(vt::orderlist::timeColumnFor(status), s.fromDate, s.fromHour,
+                                                  s.fromMinute, s.toDate, s.toHour, s.toMinute);
+        f->StatusClause = vt::orderlist::statusClause(status);
+        f->SetTimeColumn(status);
+        f->ResetListState();
+        f->DownloadCount = 0;
     });
 
     ConversionSettings cs;
@@ -326,7 +330,7 @@ void TMyThreada::Execute()
     TradeConverter converter(db, cs);
     converter.setProgress([this](int n) { postCount(n); });
     converter.setDetailFetch([this, base = s.base](const QString& endpoint, const QString& body) {
-        return RelayPost(http_, base, endpoint, body);
+        return vt::orderlist::RelayPost(http_, base, endpoint, body);
     });
     // Pages are held in one transaction (a commit costs a disk sync) while the relay answers
     // at once. A write lock is never held for long: the pages are committed before a request
@@ -380,8 +384,8 @@ void TMyThreada::Execute()
             if (fullPending == 1) {
                 fullPending = 0;
                 vt::ui::runOnGuiThread([] {
-                    if (Form1)
-                        Form1->FullRequestPending = 0;
+                    if (DownloadSlice* f = downloadSlice())
+                        f->FullRequestPending = 0;
                 });
             }
         } else if (waiting && requestPhase == 2 && pageNumber == 1) {
@@ -422,7 +426,7 @@ void TMyThreada::Execute()
                 return;
             }
             if (++retries > 3) {
-                showFailureText(networkFailureText(), Outcome::NetworkFailure);
+                showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);
                 return;
             }
             continue;
@@ -440,14 +444,15 @@ void TMyThreada::Execute()
                 outcome_ = Outcome::SpanTooLong;
                 hideProgress();
                 vt::ui::runOnGuiThread([] {
-                    if (!Form1)
+                    DownloadSlice* f = downloadSlice();
+                    if (!f)
                         return;
-                    Form1->ForceFullDownload = 1;
-                    Form1->FullRequestPending = 1;
+                    f->ForceFullDownload = 1;
+                    f->FullRequestPending = 1;
                 });
                 startMergeWorker(s.autoMerge, QString());
-            } else if (RelayRefusal(reply)) {
-                showFailureText(refusalText(), Outcome::Refused);
+            } else if (vt::orderlist::RelayRefusal(reply)) {
+                showFailureText(vt::orderlist::refusalText(), Outcome::Refused);
             } else {
                 outcome_ = Outcome::Unaccepted;
                 hideProgress();
@@ -459,7 +464,7 @@ void TMyThreada::Execute()
         // The page now: a broken one ends the download before anything else is asked.
         Json::Value root;
         bool utf8 = false;
-        if (!parsePage(bytes, root, &utf8)) {
+        if (!vt::orderlist::parsePage(bytes, root, &utf8)) {
             showFailureText(kBadPage, Outcome::BadPage);
             return;
         }
@@ -492,8 +497,8 @@ void TMyThreada::Execute()
     // the incremental window and a forced full download stay as they were.
     if (!detailFailed)
         vt::ui::runOnGuiThread([] {
-            if (Form1)
-                Form1->ForceFullDownload = 0;
+            if (DownloadSlice* f = downloadSlice())
+                f->ForceFullDownload = 0;
         });
     if (writeFirst)
         writeShopRow(s, {{QStringLiteral("firsttime"), s.windowStart}}, false);
@@ -502,5 +507,5 @@ void TMyThreada::Execute()
     MessageText = vt::download::mergeText(s.autoMerge);
     outcome_ = detailFailed ? Outcome::DetailFailed : Outcome::Completed;
     hideProgress();
-    startMergeWorker(s.autoMerge, detailFailed ? networkFailureText() : QString());
+    startMergeWorker(s.autoMerge, detailFailed ? vt::orderlist::networkFailureText() : QString());
 }

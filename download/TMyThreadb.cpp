@@ -1,9 +1,8 @@
 #include "download/TMyThreadb.h"
 
-#include "app/TForm1.h"
+#include "download/DownloadSlice.h"
 #include "orderlist/TForm14.h"
 #include "download/DownloadWorkers.h"
-#include "editing/MergeWorker.h"
 #include "orderlist/OrderListClauses.h"
 #include "platform/ui/Dialogs.h"
 
@@ -21,11 +20,12 @@ const QString kWait = QStringLiteral("等待发货");
 MergeSnapshot takeMergeSnapshot()
 {
     MergeSnapshot s;
-    if (!Form1)
+    DownloadSlice* f = downloadSlice();
+    if (!f)
         return s;
-    s.status = Form1->ComboBox5 ? Form1->ComboBox5->currentText() : QString();
-    s.autoMerge = Form1->CheckBox47 && Form1->CheckBox47->isChecked();
-    s.newOrdersPending = Form1->NewOrdersPending;
+    s.status = f->ComboBox5 ? f->ComboBox5->currentText() : QString();
+    s.autoMerge = f->CheckBox47 && f->CheckBox47->isChecked();
+    s.newOrdersPending = f->NewOrdersPending;
     s.merge = s.newOrdersPending == 1 && s.autoMerge && (s.status == kWait || s.status == QStringLiteral("货到付款"));
     return s;
 }
@@ -40,18 +40,19 @@ QString vt::download::mergeText(bool autoMerge)
 
 void vt::download::startMergeWorker(bool autoMerge, const QString& closingMessage)
 {
-    if (!Form1)
+    DownloadSlice* f = downloadSlice();
+    if (!f)
         return;
-    Form1->ProgressText = mergeText(autoMerge);
-    Form1->NewOrdersPending = 1;
+    f->ProgressText = mergeText(autoMerge);
+    f->NewOrdersPending = 1;
     // The worker takes its snapshot (NewOrdersPending included) as it is created.
-    Form1->MergeThread.reset(new TMyThreadb(true, Form1->ProgressText, Form14 ? Form14->Label1 : nullptr));
-    Form1->MergeThread->Snapshot.closingMessage = closingMessage;
-    Form1->MergeThread->Resume();
+    f->MergeThread.reset(new TMyThreadb(true, f->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    f->MergeThread->Snapshot.closingMessage = closingMessage;
+    f->MergeThread->Resume();
 }
 
 TMyThreadb::TMyThreadb(bool /*createSuspended*/, const QString& startText, QLabel* label)
-    : ProgressLabel(label), StartText(startText)
+    : ProgressLabel(label), StartText(startText), slice_(downloadSlice())
 {
     // A QThread never runs before start(): every worker is created suspended.
     if (!qApp || QThread::currentThread() == qApp->thread())
@@ -79,10 +80,10 @@ void TMyThreadb::run()
     try {
         // At program exit only the window is released.
         // The merge of a recipient's waiting orders, then the contents text, on this thread.
-        if (Snapshot.merge && !isInterruptionRequested())
-            vt::editing::workerMergeStep(this, Snapshot.status);
-        if (!isInterruptionRequested())
-            vt::editing::workerContentsStep(this);
+        if (slice_ && Snapshot.merge && !isInterruptionRequested())
+            slice_->WorkerMergeStep();
+        if (slice_ && !isInterruptionRequested())
+            slice_->WorkerContentsStep(ProgressLabel);
     } catch (...) {
         // The download that started this worker has ended; the list refresh still runs.
     }
@@ -101,23 +102,24 @@ void TMyThreadb::finish()
 {
     const bool stopping = isInterruptionRequested();
     vt::ui::runOnGuiThread([&] {
-        if (!Form1) {
+        DownloadSlice* f = downloadSlice();
+        if (!f) {
             if (Form14)
                 Form14->close();
             return;
         }
         if (!stopping)
-            Form1->RefreshOrderList(true);
+            f->RefreshOrderList(true);
         if (Form14) {
             if (!Snapshot.closingMessage.isEmpty() && !stopping)
                 Form14->ShowFinalMessage(Snapshot.closingMessage);
             else
                 Form14->close();
         }
-        if (Form1->MergeOnce == 0) {
-            if (Form1->CheckBox47)
-                Form1->CheckBox47->setChecked(false);
-            Form1->MergeOnce = 1;
+        if (f->MergeOnce == 0) {
+            if (f->CheckBox47)
+                f->CheckBox47->setChecked(false);
+            f->MergeOnce = 1;
         }
     });
 }

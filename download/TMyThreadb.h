@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 
+class DownloadSlice;
 class QLabel;
 
 // Window state the merge worker works from, taken on the GUI thread when it is created.
@@ -44,4 +45,6 @@ protected:
 
 private:
     void finish(); // GUI thread: list refresh, window closed or the closing message shown
+
+    DownloadSlice* slice_ = nullptr; // the window it was created for, whose editing steps it runs
 };

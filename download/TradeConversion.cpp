@@ -1,6 +1,6 @@
 #include "download/TradeConversion.h"
 
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "platform/db/Statement.h"
 #include "platform/net/HttpClient.h"
 #include "platform/text/DateText.h"
@@ -80,7 +80,7 @@ VT_COL(cCodFlag, "cod");
 // Leading and trailing blanks and control characters removed.
 QString trimmed(const QString& s)
 {
-    return trimBoth(s);
+    return vt::orderlist::trimBoth(s);
 }
 
 bool isScalar(const Json::Value& v)
@@ -170,27 +170,6 @@ struct Details {
 
 struct DetailFailure {};
 
-// True when a GBK character of the bytes has a backslash as its second byte.
-bool hasBackslashTrail(const QByteArray& b)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
-    const qsizetype n = b.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] < 0x81 || p[i] == 0xFF)
-            continue;
-        if (i + 1 >= n)
-            break;
-        if (p[i + 1] >= 0x30 && p[i + 1] <= 0x39) { // four-byte sequence
-            i += 3;
-            continue;
-        }
-        if (p[i + 1] == 0x5C)
-            return true;
-        ++i;
-    }
-    return false;
-}
-
 QString refundText(const QString& code, bool* known)
 {
     *known = true;
@@ -211,40 +190,6 @@ QString refundText(const QString& code, bool* known)
 }
 
 } // namespace
-
-bool parseJson(const QByteArray& bytes, Json::Value& root)
-{
-    Json::CharReaderBuilder b;
-    std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    Json::Value v;
-    std::string errs;
-    try {
-        if (!r->parse(bytes.constData(), bytes.constData() + bytes.size(), &v, &errs))
-            return false;
-    } catch (const Json::Exception&) {
-        return false; // nested past the reader's depth limit
-    }
-    root.swap(v);
-    return true;
-}
-
-bool parsePage(const QByteArray& gbkBytes, Json::Value& root, bool* wasUtf8)
-{
-    if (!hasBackslashTrail(gbkBytes) && parseJson(gbkBytes, root)) {
-        *wasUtf8 = false;
-        return true;
-    }
-    if (parseJson(vt::text::fromGbk(gbkBytes).toUtf8(), root)) {
-        *wasUtf8 = true;
-        return true;
-    }
-    return false;
-}
-
-bool parsePage(const QString& replyText, Json::Value& root, bool* wasUtf8)
-{
-    return parsePage(vt::text::toGbk(replyText), root, wasUtf8);
-}
 
 QString detailValue(const QString& reply, const QString& key, bool* found)
 {
@@ -561,12 +506,12 @@ struct TradeConverter::Impl {
         Details d;
         const Json::Value* m = trade.find("has_buyer_message", "has_buyer_message" + 17);
         if (m && isScalar(*m) && truth(*m)) {
-            const QString r = trimLeft(fetchOnce(QStringLiteral("orderfull.jsp"), orderNo));
+            const QString r = vt::orderlist::trimLeft(fetchOnce(QStringLiteral("orderfull.jsp"), orderNo));
             d.messageText = detailValue(r, QStringLiteral("buyer_message"), &d.message);
         }
         const Json::Value* f = trade.find("seller_flag", "seller_flag" + 11);
         if (f && isScalar(*f) && number(*f, "seller_flag") >= 1) {
-            const QString r = trimLeft(fetchOnce(QStringLiteral("orderfu.jsp"), orderNo));
+            const QString r = vt::orderlist::trimLeft(fetchOnce(QStringLiteral("orderfu.jsp"), orderNo));
             d.memoText = detailValue(r, QStringLiteral("seller_memo"), &d.memo);
         }
         return d;
@@ -974,7 +919,7 @@ TradeConverter::TradeConverter(vt::db::Connection& db, const ConversionSettings&
 {
     const QString base = settings.base;
     fetch_ = [base](const QString& endpoint, const QString& body) -> QString {
-        return RelayPost(base, endpoint, body);
+        return vt::orderlist::RelayPost(base, endpoint, body);
     };
 }
 

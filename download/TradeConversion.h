@@ -36,17 +36,6 @@ private:
     bool database_;
 };
 
-// Parses JSON text; false for text that is not JSON or nests deeper than the reader allows
-// (no exception leaves it).
-bool parseJson(const QByteArray& bytes, Json::Value& root);
-
-// Parses a trimmed page reply: its GBK bytes first, the UTF-8 form when that fails or when a
-// GBK character of the page carries a backslash as its second byte (jsoncpp would read it as
-// an escape). Returns false when neither parses.
-bool parsePage(const QString& replyText, Json::Value& root, bool* wasUtf8);
-// Same, on the reply's GBK bytes as they came.
-bool parsePage(const QByteArray& gbkBytes, Json::Value& root, bool* wasUtf8);
-
 class TradeConverter {
 public:
     // Detail request: endpoint and body -> reply text; throws vt::net::HttpError on failure.

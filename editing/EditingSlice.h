@@ -18,8 +18,6 @@ class QToolButton;
 class EditingSlice : public virtual DownloadSlice {
 public:
 
-    // 0 while 自动合并订单 has switched 订单自动合并 on for one run.
-    int MergeOnce = 1;
     // id of the head row the order-entry window holds for modification or splitting; 0 otherwise.
     int EditedRowId = 0;
     // 1-based list row that was current when 修改订单 loaded an order.
@@ -57,9 +55,10 @@ public:
     // GUI thread: between the passes: status tabs back on 未打印 when a later tab was showing
     // and no order is being edited; EditedRowId becomes 0.
     void StatusTabReset();
-    // GUI thread: the list refresh after a run (worker: rebuilt even when the delivery-note tab
-    // 已打印 is selected, then switched to 未打印).
-    void RefreshOrderList(bool worker);
+    // The merge worker's work (DownloadSlice declares it).
+    void RefreshOrderList(bool worker) override;
+    void WorkerMergeStep() override;
+    void WorkerContentsStep(const QPointer<QLabel>& label) override;
 
     // 修改订单: loads the order under the list cursor into the order-entry window.
     void MenuItem3Click();

@@ -1,9 +1,10 @@
-#include "editing/MergeWorker.h"
+// The merge worker's two steps (the merge, then the contents text): the first takes the
+// merge's inputs on the GUI thread, the second the contents text's and runs both in one
+// transaction on a connection of its own, showing the progress in the worker's label through
+// the GUI-thread hand-over.
+#include "editing/EditingSlice.h"
 
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
-#include "download/TMyThreadb.h"
-#include "editing/EditingSlice.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 
@@ -12,15 +13,14 @@
 
 #include <optional>
 
-namespace vt::editing {
+using namespace vt::editing;
 
 namespace {
 
 // The label shows the text at a left position in design pixels. The worker does not wait for
 // the GUI thread while it holds the database's write lock.
-Progress labelProgress(TMyThreadb* w, int designLeft)
+Progress labelProgress(const QPointer<QLabel>& label, int designLeft)
 {
-    const QPointer<QLabel> label = w->ProgressLabel;
     return [label, designLeft](const QString& text) {
         vt::ui::postToGuiThread([label, text, designLeft] {
             if (QLabel* l = label) {
@@ -51,47 +51,36 @@ thread_local std::optional<MergeSnapshot> pendingMerge;
 
 } // namespace
 
-void workerMergeStep(TMyThreadb* /*worker*/, const QString& /*status*/)
+void EditingSlice::WorkerMergeStep()
 {
     MergeSnapshot s;
-    vt::ui::runOnGuiThread([&] {
-        if (Form1)
-            s = Form1->TakeMergeSnapshot();
-    });
+    vt::ui::runOnGuiThread([&] { s = TakeMergeSnapshot(); });
     if (mergeGate(s))
         pendingMerge = s;
 }
 
-void workerContentsStep(TMyThreadb* worker)
+void EditingSlice::WorkerContentsStep(const QPointer<QLabel>& label)
 {
     const MergeSnapshot merge = pendingMerge.value_or(MergeSnapshot());
     pendingMerge.reset();
     ContentsSnapshot s;
     QString path;
-    bool ready = false;
     vt::ui::runOnGuiThread([&] {
-        if (!Form1)
-            return;
-        Form1->StatusTabReset();
-        s = Form1->TakeContentsSnapshot();
-        path = Form1->ADOConnection2.path();
-        ready = true;
+        StatusTabReset();
+        s = TakeContentsSnapshot();
+        path = ADOConnection2.path();
     });
-    if (!ready)
-        return;
     QString failure;
     {
-        std::lock_guard lock(EditingSlice::RunLock());
+        std::lock_guard lock(RunLock());
         QString step = mergeGate(merge) ? QStringLiteral("合并订单失败！") : QStringLiteral("生成内件信息失败！");
         try {
             vt::db::Connection c;
             openOwn(c, path);
-            MergeThenContents(c, merge, s, labelProgress(worker, 35), labelProgress(worker, 50), step);
+            MergeThenContents(c, merge, s, labelProgress(label, 35), labelProgress(label, 50), step);
         } catch (const vt::db::DbError& e) {
             failure = step + QStringLiteral("\n") + e.message();
         }
     }
     report(failure);
 }
-
-} // namespace vt::editing

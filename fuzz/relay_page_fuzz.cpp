@@ -1,6 +1,6 @@
 // Relay trade pages: the page parser, then trade conversion into a scratch order database.
 #include "FuzzSetup.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TradeConversion.h"
 #include "platform/db/Database.h"
 #include "platform/net/HttpClient.h"
@@ -12,8 +12,8 @@
 using namespace vt::download;
 
 // No main window here: the relay client then takes the base it is given.
-class TForm1;
-TForm1* Form1 = nullptr;
+class SettingsSlice;
+SettingsSlice* settingsSlice() { return nullptr; }
 
 using vt::fuzz::db;
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     Json::Value root;
     bool utf8 = false;
-    if (!parsePage(bytes, root, &utf8))
+    if (!vt::orderlist::parsePage(bytes, root, &utf8))
         return 0;
     ConversionSettings settings;
     settings.statusChoice = QStringLiteral("等待发货");

@@ -1,6 +1,6 @@
 #include "orderlist/DetailsFetches.h"
 
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "orderlist/OrderListSlice.h"
 #include "orderlist/PictureCache.h"
 #include "platform/net/HttpClient.h"
@@ -103,7 +103,7 @@ void DetailsFetches::online(const QString& buyerId, const QString& url)
             ++it;
         }
     }
-    vt::net::HttpSettings s = vt::download::relayHttp().settings();
+    vt::net::HttpSettings s = vt::orderlist::relayHttp().settings();
     s.connectTimeoutMs = kOnlineConnectMs;
     s.timeoutMs = kOnlineTimeoutMs;
     auto call = std::make_shared<Call>(s);

@@ -1,5 +1,5 @@
 #include "orderlist/GoodsList.h"
-#include "download/TradeConversion.h"
+#include "orderlist/Relay.h"
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
@@ -83,7 +83,7 @@ GoodsReply readGoodsReply(const QString& reply)
     if (!reply.contains(QStringLiteral("num_iid")))
         return r;
     Json::Value root;
-    if (!vt::download::parsePage(reply, root, &r.wasUtf8)) {
+    if (!vt::orderlist::parsePage(reply, root, &r.wasUtf8)) {
         r.kind = GoodsReply::Malformed;
         return r;
     }

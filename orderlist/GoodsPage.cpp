@@ -3,7 +3,7 @@
 #include "orderlist/SettingsSlice.h"
 #include "platform/ui/PeerWaitWindow.h"
 #include "orderlist/TForm14.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "orderlist/GoodsList.h"
 #include "orderlist/PeerCall.h"
 #include "platform/text/Gbk.h"
@@ -170,7 +170,7 @@ void SettingsSlice::SpeedButton16Click()
     }
     if (!GoodsListCall)
         GoodsListCall = new vt::orderlist::PeerCall(MainWindow);
-    vt::net::HttpSettings s = vt::download::relayHttp().settings();
+    vt::net::HttpSettings s = vt::orderlist::relayHttp().settings();
     s.connectTimeoutMs = kGoodsConnectMs;
     s.timeoutMs = kGoodsTimeoutMs;
     QString base = ServerBaseUrl;
@@ -213,18 +213,18 @@ void SettingsSlice::GoodsListAnswered(bool ok, const QString& answer)
 {
     GoodsProgress progress;
     if (!ok) {
-        vt::ui::messageBox(vt::download::networkFailureText(), QStringLiteral("提示信息"));
+        vt::ui::messageBox(vt::orderlist::networkFailureText(), QStringLiteral("提示信息"));
         return;
     }
-    const QString reply = vt::download::trimBoth(answer);
+    const QString reply = vt::orderlist::trimBoth(answer);
     const GoodsReply r = readGoodsReply(reply);
     if (r.kind == GoodsReply::Malformed) {
         vt::ui::showMessage(QStringLiteral("结构错误"));
         return;
     }
     if (r.kind == GoodsReply::Other) {
-        if (vt::download::RelayRefusal(reply)) {
-            vt::ui::messageBox(vt::download::refusalText(), QStringLiteral("提示信息"));
+        if (vt::orderlist::RelayRefusal(reply)) {
+            vt::ui::messageBox(vt::orderlist::refusalText(), QStringLiteral("提示信息"));
             pressAuthorise(MainWindow);
         }
         return;

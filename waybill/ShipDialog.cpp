@@ -2,7 +2,7 @@
 
 #include "waybill/WaybillSlice.h"
 #include "orderlist/TForm14.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
@@ -312,7 +312,7 @@ void TForm11::Timer1Timer()
         // ServerBaseUrl is the caption of Label61 as it stands now (the authorisation may change it).
         const QString base = f->Label61 ? f->Label61->text() : f->ServerBaseUrl;
         const vt::waybill::PeerReply r = vt::waybill::postAndWait(
-            vt::download::relayHttp(), base + endpoint,
+            vt::orderlist::relayHttp(), base + endpoint,
             vt::text::toGbk(QStringLiteral("sess=") + ShopToken(g.shop) + QStringLiteral("&sn=") + ShipEntries),
             vt::waybill::PeerTimeouts::kShipMs, QStringLiteral("正在发货"));
         if (!r.answered()) {
@@ -321,8 +321,8 @@ void TForm11::Timer1Timer()
                 vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
             return;
         }
-        ShipEntries = vt::download::trimLeft(vt::text::fromGbk(r.body));
-        if (vt::download::RelayRefusal(ShipEntries)) {
+        ShipEntries = vt::orderlist::trimLeft(vt::text::fromGbk(r.body));
+        if (vt::orderlist::RelayRefusal(ShipEntries)) {
             StopRun();
             vt::ui::messageBox(QStringLiteral("店铺“") + g.shop
                                    + QStringLiteral("”首次使用或授权已失效，请在基础设置中获取该店铺的授权！"),

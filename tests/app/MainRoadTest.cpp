@@ -6,7 +6,7 @@
 #include "orderlist/SettingsPage.h"
 #include "orderlist/TForm14.h"
 #include "app/Windows.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
 #include "orderlist/OrderGridModel.h"
@@ -116,9 +116,9 @@ protected:
     void prepareFolder() override
     {
         relay = std::make_unique<vt::test::FakeRelay>();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
         // The program's own limits: a busy machine may answer slowly.
-        vt::download::relayHttp().setSettings(vt::net::HttpSettings{});
+        vt::orderlist::relayHttp().setSettings(vt::net::HttpSettings{});
         {
             vt::db::Connection c;
             ASSERT_TRUE(c.open(pf.file("order.dba")));
@@ -154,7 +154,7 @@ protected:
         if (Form1 && Form1->TaskKeys)
             Form1->TaskKeys(0, 0, "0", "", 0, 0);
         StartedProgram::TearDown();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
 
     // tid|orderno|ordercount|gid|outb|快递单号|快单打印|已发货 of every row, in tid/orderno order.

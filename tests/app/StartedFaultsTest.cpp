@@ -5,7 +5,7 @@
 #include "app/TForm1.h"
 #include "app/TForm17.h"
 #include "orderlist/TForm3.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TForm6.h"
 #include "download/TForm19.h"
 #include "download/TForm9.h"
@@ -100,7 +100,7 @@ protected:
         StartedProgram::TearDown();
         delete Form17;
         Form17 = nullptr;
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
 
     // The control hangs in the page's own widget tree, shows there, and lies inside the window.
@@ -383,8 +383,8 @@ protected:
     void prepareFolder() override
     {
         relay = std::make_unique<vt::test::FakeRelay>();
-        vt::download::relayHttp().reset();
-        vt::download::relayHttp().setTimeouts(1000, 2000);
+        vt::orderlist::relayHttp().reset();
+        vt::orderlist::relayHttp().setTimeouts(1000, 2000);
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         for (const char* s : {"relay", "gateway", "eorder", "area", "login"})
             ini.writeString(s, "host", relay->host());

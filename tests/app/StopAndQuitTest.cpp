@@ -14,7 +14,7 @@
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeRelay.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TMyThreadb.h"
 #include "transfer/BackupWindow.h"
 #include "transfer/FileWork.h"
@@ -63,7 +63,7 @@ protected:
     void prepareFolder() override
     {
         relay = std::make_unique<vt::test::FakeRelay>();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         for (const char* s : {"relay", "gateway", "eorder", "area", "login"})
             ini.writeString(s, "host", relay->host());
@@ -76,7 +76,7 @@ protected:
     {
         StartedProgram::TearDown();
         relay.reset();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
 
     QStringList goodsGrid() const

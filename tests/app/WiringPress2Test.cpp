@@ -3,7 +3,7 @@
 // entries picked from the menu a right click on a grid row opens; a branch, an account or a grant
 // saved in the grant window reaching the next query of 获取电子面单号.
 #include "StartedProgram.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
@@ -123,7 +123,7 @@ protected:
     void prepareFolder() override
     {
         relay = std::make_unique<vt::test::FakeRelay>();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         writeWaitingOrders(c, "W1", "W2", 0);
@@ -150,7 +150,7 @@ protected:
     void TearDown() override
     {
         WiringPress2::TearDown();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
 
     // The order menu opened by a right click on the grid's first row, and the entry `name` picked.

@@ -20,7 +20,7 @@
 #include "editing/TForm7.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "platform/text/IniFile.h"
 #include "waybill/TForm12.h"
 
@@ -394,7 +394,7 @@ protected:
     {
         TickedOrders::prepareFolder();
         relay = std::make_unique<vt::test::FakeRelay>();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
         {
             vt::db::Connection c;
             ASSERT_TRUE(c.open(pf.file("order.dba")));
@@ -412,7 +412,7 @@ protected:
     void TearDown() override
     {
         TickedOrders::TearDown();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
     std::unique_ptr<vt::test::FakeRelay> relay;
 };

@@ -2,7 +2,7 @@
 #include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "orderlist/SettingsPage.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
 #include "editing/EditingSlice.h"
@@ -103,8 +103,8 @@ protected:
     {
         pf.createDatabases();
         relay = std::make_unique<vt::test::FakeRelay>();
-        relayHttp().reset();
-        relayHttp().setTimeouts(1000, 1500);
+        vt::orderlist::relayHttp().reset();
+        vt::orderlist::relayHttp().setTimeouts(1000, 1500);
         ASSERT_TRUE(db.open(pf.file("order.dba")));
         db.exec("update tuser set 用户名='小店',ver=1,sess=:s,resess='RT-1',retime=:r,firsttime='',lasttime=''",
                 {{":s", kToken}, {":r", now()}});
@@ -130,7 +130,7 @@ protected:
         Form14 = nullptr;
         delete Form1;
         Form1 = nullptr;
-        relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
 
     QString windowStart() const { return "2024-03-01 00:00:00"; }
@@ -192,7 +192,7 @@ TEST_F(DownloadTest, StoppingTheDownloadLeavesTheWindowsOtherRelayRequestsAlone)
     ASSERT_TRUE(Form1->DownloadThread && Form1->DownloadThread->isRunning());
     // A request of the window on the relay's shared client, under way while the download stops.
     auto other = std::async(std::launch::async, [&] {
-        return RelayPost(relay->base(), QStringLiteral("itemon.jsp"), QStringLiteral("sess=x"));
+        return vt::orderlist::RelayPost(relay->base(), QStringLiteral("itemon.jsp"), QStringLiteral("sess=x"));
     });
     spin(300);
     Form1->StopDownloadWorkers();
@@ -270,8 +270,8 @@ TEST_F(DownloadTest, RefusalShowsTheAuthorisationMessageWithoutTheToken)
 {
     relay->reply("order.jsp", "{\"error_response\":{\"code\":27,\"msg\":\"Invalid session\"}}");
     EXPECT_EQ(download(), TMyThreada::Outcome::Refused);
-    EXPECT_TRUE(failureShown(refusalText()));
-    EXPECT_TRUE(refusalText().contains("获取授权"));
+    EXPECT_TRUE(failureShown(vt::orderlist::refusalText()));
+    EXPECT_TRUE(vt::orderlist::refusalText().contains("获取授权"));
     EXPECT_FALSE(Form14->Label1->text().contains(kToken));
     EXPECT_EQ(Form1->ForceFullDownload, 1);
     EXPECT_EQ(Form1->MergeThread.get(), nullptr);
@@ -303,7 +303,7 @@ TEST_F(DownloadTest, FourFailedRequestsEndTheDownloadAndTheCountStartsAgainNextT
         relay->replyStatus("order.jsp", 500);
     EXPECT_EQ(download(), TMyThreada::Outcome::NetworkFailure);
     EXPECT_EQ(relay->endpoints().size(), 4);
-    EXPECT_TRUE(failureShown(networkFailureText()));
+    EXPECT_TRUE(failureShown(vt::orderlist::networkFailureText()));
     EXPECT_EQ(shop("lasttime"), "");
 
     // A fresh download gets its own retries.
@@ -360,7 +360,7 @@ TEST_F(DownloadTest, FailedDetailRequestKeepsTheWindowButCompletesTheDownload)
     EXPECT_TRUE(Form1->ADOQuery1.active());
     EXPECT_EQ(Form1->ADOQuery1.recordCount(), 2);
     // The failure stays on screen with its OK button once the merge worker is done.
-    EXPECT_TRUE(failureShown(networkFailureText()));
+    EXPECT_TRUE(failureShown(vt::orderlist::networkFailureText()));
 }
 
 TEST_F(DownloadTest, EachPageIsConvertedWithItsDetailRequestsBeforeTheNextPage)
@@ -441,7 +441,7 @@ TEST_F(DownloadTest, DatabaseRefusingTheTradesIsNamedNotTakenForABadPage)
 
 TEST_F(DownloadTest, SecondPressWhileRunningIsIgnored)
 {
-    relayHttp().setTimeouts(1000, 30000);
+    vt::orderlist::relayHttp().setTimeouts(1000, 30000);
     relay->hang("order.jsp");
     Form1->SpeedButton10->click();
     QElapsedTimer timer;
@@ -459,7 +459,7 @@ TEST_F(DownloadTest, SecondPressWhileRunningIsIgnored)
 
 TEST_F(DownloadTest, ExitWhileAPageIsAwaitedKeepsTheStoredPagesAndMovesNoWindow)
 {
-    relayHttp().setTimeouts(1000, 30000);
+    vt::orderlist::relayHttp().setTimeouts(1000, 30000);
     relay->reply("order.jsp", tradesPage({"5001", "5002"}, true));
     relay->hang("order.jsp");
     Form1->SpeedButton10->click();
@@ -665,51 +665,53 @@ TEST_F(DownloadTest, RefusedRefreshKeepsTheShopRowAndAsksNoPage)
     EXPECT_EQ(relay->endpoints(), QStringList({"token.jsp"}));
     EXPECT_EQ(shop("sess"), kToken);
     EXPECT_EQ(shop("retime"), old);
-    EXPECT_TRUE(failureShown(refusalText()));
+    EXPECT_TRUE(failureShown(vt::orderlist::refusalText()));
 }
 
 // ---- relay rules without the window ----
 
 TEST(Relay, RefusalMarkerMustStartWithinTheFirstEightPositions)
 {
-    EXPECT_TRUE(RelayRefusal("1234567error_x"));
-    EXPECT_FALSE(RelayRefusal("12345678error_x"));
-    EXPECT_TRUE(RelayRefusal("{\"error_response\":1}"));
-    EXPECT_FALSE(RelayRefusal(""));
+    EXPECT_TRUE(vt::orderlist::RelayRefusal("1234567error_x"));
+    EXPECT_FALSE(vt::orderlist::RelayRefusal("12345678error_x"));
+    EXPECT_TRUE(vt::orderlist::RelayRefusal("{\"error_response\":1}"));
+    EXPECT_FALSE(vt::orderlist::RelayRefusal(""));
 }
 
 TEST(Relay, TokenAgeIsAbsoluteAndUnreadableTimesAreDue)
 {
     const QDateTime t(QDate(2024, 3, 10), QTime(12, 0, 30));
-    EXPECT_FALSE(tokenRefreshDue(vt::text::dateTimeText(t.addSecs(-4290 * 60)), t));
-    EXPECT_TRUE(tokenRefreshDue(vt::text::dateTimeText(t.addSecs(-4291 * 60)), t));
-    EXPECT_TRUE(tokenRefreshDue(vt::text::dateTimeText(t.addSecs(4291 * 60)), t));
-    EXPECT_TRUE(tokenRefreshDue("", t));
-    EXPECT_TRUE(tokenRefreshDue("not a time", t));
+    EXPECT_FALSE(vt::orderlist::tokenRefreshDue(vt::text::dateTimeText(t.addSecs(-4290 * 60)), t));
+    EXPECT_TRUE(vt::orderlist::tokenRefreshDue(vt::text::dateTimeText(t.addSecs(-4291 * 60)), t));
+    EXPECT_TRUE(vt::orderlist::tokenRefreshDue(vt::text::dateTimeText(t.addSecs(4291 * 60)), t));
+    EXPECT_TRUE(vt::orderlist::tokenRefreshDue("", t));
+    EXPECT_TRUE(vt::orderlist::tokenRefreshDue("not a time", t));
 }
 
 TEST(Relay, RefreshBodiesAndReplies)
 {
     vt::test::FakeRelay relay;
-    relayHttp().reset();
+    vt::orderlist::relayHttp().reset();
     const QDateTime t(QDate(2024, 3, 10), QTime(12, 0, 0));
-    ShopTokens tok{"A", "", ""};
+    vt::orderlist::ShopTokens tok{"A", "", ""};
     relay.reply("token.jsp", "{\"r2_expires_in\":1,\"access_token\":\"X\"}"); // no refresh token
-    EXPECT_EQ(refreshTokens(relayHttp(), relay.base(), tok, t), RefreshOutcome::Refused);
+    EXPECT_EQ(vt::orderlist::refreshTokens(vt::orderlist::relayHttp(), relay.base(), tok, t),
+              vt::orderlist::RefreshOutcome::Refused);
     EXPECT_EQ(relay.bodies("token.jsp").value(0), QByteArray("resess="));
     EXPECT_EQ(tok.sess, "A");
 
     relay.replyStatus("token.jsp", 502);
-    EXPECT_EQ(refreshTokens(relayHttp(), relay.base(), tok, t), RefreshOutcome::NetworkFailure);
+    EXPECT_EQ(vt::orderlist::refreshTokens(vt::orderlist::relayHttp(), relay.base(), tok, t),
+              vt::orderlist::RefreshOutcome::NetworkFailure);
 }
 
 TEST(Relay, FormBodyTravelsAsRawGbkWithoutEncoding)
 {
     vt::test::FakeRelay relay;
-    relayHttp().reset();
+    vt::orderlist::relayHttp().reset();
     relay.reply("x.jsp", "好");
     const QString body = "sess=a b&start=2015-12-16 17:00:00&name=张三&v=";
-    EXPECT_EQ(RelayPost(relay.base(), "x.jsp", body), "好");
+    EXPECT_EQ(vt::orderlist::RelayPost(relay.base(), "x.jsp", body), "好");
     const auto r = relay.requests().value(0);
     EXPECT_EQ(r.body, vt::text::toGbk(body));
     EXPECT_EQ(r.version, "HTTP/1.0");

@@ -1,7 +1,7 @@
 // Confirming a grant on the platform road (fake relay) and the gateway road (fake gateway).
 #include "app/TForm1.h"
 #include "download/GrantConfirm.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
 #include "platform/db/Database.h"
@@ -40,8 +40,8 @@ protected:
         for (const char* carrier : {"邮政", "中通"})
             db.exec("insert into report (name,group,gname,code,numbo) values (:n,'热敏',:g,'X','OT')",
                     {{":n", QString::fromUtf8(carrier) + "热敏"}, {":g", QString::fromUtf8(carrier)}});
-        relayHttp().reset();
-        relayHttp().setTimeouts(1000, 1500);
+        vt::orderlist::relayHttp().reset();
+        vt::orderlist::relayHttp().setTimeouts(1000, 1500);
         ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, vt::test::fakeDigest));
         Form1->Label61->setText(relay.oldBase());
         Form1->Label65->setText(relay.base());
@@ -53,7 +53,7 @@ protected:
     {
         delete Form1;
         Form1 = nullptr;
-        relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
     // tuser rows as "用户名|column" values, in natural order.
     QStringList rows(const QString& column)
@@ -127,7 +127,8 @@ TEST_F(GrantConfirmTest, FailedPlatformRepliesWriteNothing)
     EXPECT_FALSE(confirmPlatformGrant("AT&RT", QStringLiteral("邮政")));
     relay.reply("addr.jsp", "{\"error_response\":{\"code\":27}}");
     EXPECT_FALSE(confirmPlatformGrant("AT&RT", QStringLiteral("邮政")));
-    EXPECT_EQ(script.texts(), (QStringList{networkFailureText(), QStringLiteral("授权失败，请稍后再试！")}));
+    EXPECT_EQ(script.texts(),
+              (QStringList{vt::orderlist::networkFailureText(), QStringLiteral("授权失败，请稍后再试！")}));
     EXPECT_EQ(rows("sess"), before);
     EXPECT_EQ(route(QStringLiteral("邮政")), "X|OT");
 }

@@ -2,7 +2,7 @@
 // and 确定 against the fake gateway.
 #include "app/TForm1.h"
 #include "download/GrantCapture.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TForm6.h"
 #include "platform/browser/Browser.h"
 #include "platform/db/Database.h"

@@ -1,5 +1,6 @@
 // Trade conversion: relay trade pages into shou rows.
 #include "download/TradeConversion.h"
+#include "orderlist/Relay.h"
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "platform/net/HttpClient.h"
@@ -120,7 +121,7 @@ struct TradeConversionTest : ::testing::Test {
         }
         Json::Value root;
         bool utf8 = false;
-        EXPECT_TRUE(parsePage(text, root, &utf8));
+        EXPECT_TRUE(vt::orderlist::parsePage(text, root, &utf8));
         return c->storeTrades(root, utf8);
     }
 
@@ -479,12 +480,12 @@ TEST(PageParse, GbkPagesAndPagesThatOnlyParseAsUtf8)
         Json::Value root;
         bool utf8 = false;
         const QString text = "{\"t\":[{\"receiver_name\":\"" + c.name + "\"}]}";
-        ASSERT_TRUE(parsePage(text, root, &utf8));
+        ASSERT_TRUE(vt::orderlist::parsePage(text, root, &utf8));
         EXPECT_EQ(utf8, c.utf8) << c.name.toStdString();
     }
     Json::Value root;
     bool utf8 = false;
-    EXPECT_FALSE(parsePage(QString("{\"t\":["), root, &utf8));
+    EXPECT_FALSE(vt::orderlist::parsePage(QString("{\"t\":["), root, &utf8));
 }
 
 TEST_F(TradeConversionTest, Utf8PageNamesArriveIntact)

@@ -1,7 +1,7 @@
 // The waybill-number cell's drop-down on the order page, pressed through the window from the
 // program as it starts: the button in the 快递单号 cell of the current row opens the menu, and its
 // entries answer as the seller sees them; on the 电子面单 tab 获取单号 asks the relay for the account.
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
@@ -73,7 +73,7 @@ protected:
     {
         NumberMenu::prepareFolder();
         relay = std::make_unique<vt::test::FakeRelay>();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
         writeCourierTabsAndHosts(pf.file("vsxut.dba"), relay->host());
     }
     void SetUp() override
@@ -86,7 +86,7 @@ protected:
     void TearDown() override
     {
         NumberMenu::TearDown();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
     std::unique_ptr<vt::test::FakeRelay> relay;
 };

@@ -6,7 +6,7 @@
 #include "tests/support/FakeRelay.h"
 #include "tests/support/WaitUntil.h"
 
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
 #include "orderlist/OrderGridModel.h"
@@ -73,8 +73,8 @@ protected:
     void prepareFolder() override
     {
         relay = std::make_unique<vt::test::FakeRelay>();
-        vt::download::relayHttp().reset();
-        vt::download::relayHttp().setTimeouts(2000, 5000);
+        vt::orderlist::relayHttp().reset();
+        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
@@ -154,7 +154,7 @@ protected:
         if (Form1)
             Form1->StopDownloadWorkers();
         StartedProgram::TearDown();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
 
     static void press(QWidget* w)

@@ -1,11 +1,14 @@
 #pragma once
-// The order relay service: form posts with raw GBK bodies, the refusal test, the reply
+// The order relay service: form posts with raw GBK bodies, the refusal test, the reply pages
 // and the refresh of a shop's platform access token.
 #include "platform/net/HttpClient.h"
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-namespace vt::download {
+namespace Json { class Value; }
+
+namespace vt::orderlist {
 
 // "数据获取失败！请检查网络是否已连接？"
 QString networkFailureText();
@@ -33,6 +36,17 @@ QString RelayPost(const QString& endpoint, const QString& body);
 // A reply whose first 13 characters contain "error_".
 bool RelayRefusal(const QString& reply);
 
+// Parses JSON text; false for text that is not JSON or nests deeper than the reader allows
+// (no exception leaves it).
+bool parseJson(const QByteArray& bytes, Json::Value& root);
+
+// Parses a trimmed page reply: its GBK bytes first, the UTF-8 form when that fails or when a
+// GBK character of the page carries a backslash as its second byte (jsoncpp would read it as
+// an escape). Returns false when neither parses.
+bool parsePage(const QString& replyText, Json::Value& root, bool* wasUtf8);
+// Same, on the reply's GBK bytes as they came.
+bool parsePage(const QByteArray& gbkBytes, Json::Value& root, bool* wasUtf8);
+
 // Leading white space (and control characters) removed.
 QString trimLeft(const QString& s);
 // Both ends.
@@ -57,4 +71,4 @@ bool tokenRefreshDue(const QString& retime, const QDateTime& now);
 RefreshOutcome refreshTokens(const vt::net::HttpClient& client, const QString& base, ShopTokens& t,
                              const QDateTime& now);
 
-} // namespace vt::download
+} // namespace vt::orderlist

@@ -1,15 +1,17 @@
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 
-#include "app/TForm1.h"
 #include "ewaybill/Settings.h"
+#include "orderlist/SettingsSlice.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Trim.h"
 
 #include <QLabel>
 #include <QThread>
+#include <json/json.h>
+#include <memory>
 
-namespace vt::download {
+namespace vt::orderlist {
 
 QString networkFailureText()
 {
@@ -56,10 +58,10 @@ QString RelayPost(const QString& endpoint, const QString& body)
 {
     // ServerBaseUrl is the caption of Label61 as it stands now (the authorisation may change it).
     QString base;
-    if (Form1) {
-        base = Form1->ServerBaseUrl;
-        if (Form1->Label61 && QThread::currentThread() == Form1->thread())
-            base = Form1->Label61->text();
+    if (SettingsSlice* f = settingsSlice()) {
+        base = f->ServerBaseUrl;
+        if (f->Label61 && QThread::currentThread() == f->Label61->thread())
+            base = f->Label61->text();
     }
     return RelayPost(base, endpoint, body);
 }
@@ -67,6 +69,65 @@ QString RelayPost(const QString& endpoint, const QString& body)
 bool RelayRefusal(const QString& reply)
 {
     return reply.left(13).contains(QLatin1String("error_"));
+}
+
+namespace {
+
+// True when a GBK character of the bytes has a backslash as its second byte.
+bool hasBackslashTrail(const QByteArray& b)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    const qsizetype n = b.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] < 0x81 || p[i] == 0xFF)
+            continue;
+        if (i + 1 >= n)
+            break;
+        if (p[i + 1] >= 0x30 && p[i + 1] <= 0x39) { // four-byte sequence
+            i += 3;
+            continue;
+        }
+        if (p[i + 1] == 0x5C)
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+} // namespace
+
+bool parseJson(const QByteArray& bytes, Json::Value& root)
+{
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    Json::Value v;
+    std::string errs;
+    try {
+        if (!r->parse(bytes.constData(), bytes.constData() + bytes.size(), &v, &errs))
+            return false;
+    } catch (const Json::Exception&) {
+        return false; // nested past the reader's depth limit
+    }
+    root.swap(v);
+    return true;
+}
+
+bool parsePage(const QByteArray& gbkBytes, Json::Value& root, bool* wasUtf8)
+{
+    if (!hasBackslashTrail(gbkBytes) && parseJson(gbkBytes, root)) {
+        *wasUtf8 = false;
+        return true;
+    }
+    if (parseJson(vt::text::fromGbk(gbkBytes).toUtf8(), root)) {
+        *wasUtf8 = true;
+        return true;
+    }
+    return false;
+}
+
+bool parsePage(const QString& replyText, Json::Value& root, bool* wasUtf8)
+{
+    return parsePage(vt::text::toGbk(replyText), root, wasUtf8);
 }
 
 QString trimLeft(const QString& s) { return vt::text::trimLeadingControls(s); }
@@ -125,4 +186,4 @@ RefreshOutcome refreshTokens(const vt::net::HttpClient& client, const QString& b
     return RefreshOutcome::Refreshed;
 }
 
-} // namespace vt::download
+} // namespace vt::orderlist
