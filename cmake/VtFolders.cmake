@@ -14,8 +14,6 @@ set(VT_FOLDER_ORDER
 # linked; an edge listed here that nothing uses any more stops the configure step, so the list
 # only shrinks.
 set(VT_UPWARD_EDGES
-  download>app
-  editing>app
   transfer>app)
 
 # vt_folder_library(<target> <folder> [deps...]): a library of every .cpp/.h directly in <folder>.

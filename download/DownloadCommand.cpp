@@ -1,7 +1,7 @@
 // 下载 on the order page: the interface road starts the download worker, every other case
 // takes the browser road.
+#include "download/DownloadSlice.h"
 #include "platform/ui/Session.h"
-#include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "download/TForm19.h"
 #include "platform/browser/Browser.h"
@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QToolButton>
 
@@ -25,7 +26,7 @@ namespace {
 // 获取授权 on the basic-settings page.
 void pressGrant()
 {
-    if (auto* b = vt::ui::ownControl<QAbstractButton>(Form1, QStringLiteral("SpeedButton7")))
+    if (auto* b = vt::ui::ownControl<QAbstractButton>(storeSlice() ? storeSlice()->MainWindow : nullptr, QStringLiteral("SpeedButton7")))
         b->click();
 }
 
@@ -96,8 +97,7 @@ void DownloadSlice::SpeedButton10Click()
     }
     // The road follows 订单下载模式 as shown: 普通抓取, or the older relay base, download in the browser.
     const bool newer = Label61 && Label65 && Label61->text() == Label65->text();
-    const TForm1* f = qobject_cast<TForm1*>(MainWindow);
-    if (!f || !f->RadioGroup1 || f->RadioGroup1->itemIndex() == 0 || !newer) {
+    if (!RadioGroup1 || RadioGroup1->itemIndex() == 0 || !newer) {
         OpenBrowserDownload();
         return;
     }
