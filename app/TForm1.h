@@ -77,32 +77,14 @@ public:
     void StatisticsCommand() override { OpenStatistics(); }
     void ReopenTemplateList() override;
     void WaybillUpdate() override { N12Click(); }
-    bool CarriersReaching(const QString& city, const QString& district, const QString& town, const QString& street,
-                          QString* common, QString* other) override
-    {
-        return WaybillSlice::CarriersReaching(city, district, town, street, common, other);
-    }
     void OrderPageCommand() override;
     void ShowCourierSite(const QString& carrier, const QString& address, const QString& home) override;
     void ElectronicNumberCommand() override { N3Click(); }
     void SortCodeCommand() override { N26Click(); }
-    void PressGetNumberButton() override { WaybillSlice::PressGetNumberButton(); }
     int WaybillAccountQuery() override { return waybserch(); }
-    bool WaybillApplyNoticeVisible() override { return WaybillSlice::WaybillApplyNoticeVisible(); }
-    void ShowWaybillWindow() override { WaybillSlice::ShowWaybillWindow(); }
     void AddOrderCommand() override { N11Click(); }
     void ShipPrompt(int tag) override;
     void CloudBrowser(const QString& url, bool show) override;
-    void SetSavedShopPosition(int recNo) override { WaybillSlice::SetSavedShopPosition(recNo); }
-    int SavedShopPosition() override { return WaybillSlice::SavedShopPosition(); }
-    QString waybget(const QString& providerId, const QString& content, const QString& msgType) override
-    {
-        return WaybillSlice::waybget(providerId, content, msgType);
-    }
-    QString waybgetk(const QString& requestData, const QString& requestType) override
-    {
-        return WaybillSlice::waybgetk(requestData, requestType);
-    }
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -119,7 +119,7 @@ public:
     void ShopPicked(int index);
 
     // The waybill folder's gateway and e-order posts the authorisation confirms a grant and applies
-    // online with (TForm1 forwards to the waybill slice).
+    // online with (the waybill slice answers).
     virtual QString waybget(const QString& providerId, const QString& content, const QString& msgType) = 0;
     virtual QString waybgetk(const QString& requestData, const QString& requestType) = 0;
 };

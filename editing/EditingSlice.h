@@ -70,7 +70,7 @@ public:
     // the e-waybill slice's N12Click; TForm1 forwards).
     virtual void WaybillUpdate() = 0;
     // Carriers that reach one address, for the order-details window's 查看 (the e-waybill
-    // slice's; TForm1 forwards).
+    // slice answers).
     virtual bool CarriersReaching(const QString& city, const QString& district, const QString& town,
                                   const QString& street, QString* common, QString* other) = 0;
     // 订单处理 of the navigation bar pressed unless its item is selected (TForm1 forwards).

@@ -99,7 +99,7 @@ public:
     // Printers of the machine (CUPS unless a caller set another queue).
     std::shared_ptr<vt::os::PrinterQueue> Printers;
 
-    // The electronic-waybill window's entry points, owned by the e-waybill slice (TForm1 forwards).
+    // The electronic-waybill window's entry points, owned by the e-waybill slice, which answers them.
     virtual void PressGetNumberButton() = 0; // the get-number button pressed from code
     virtual int WaybillAccountQuery() = 0;   // waybserch: 0 on failure
     virtual bool WaybillApplyNoticeVisible() = 0;
@@ -152,7 +152,7 @@ public:
     // The two-browser window's first browser for the cloud print: navigates to the address (an
     // empty one keeps the page) and shows the window when asked (TForm1 forwards).
     virtual void CloudBrowser(const QString& url, bool show) = 0;
-    // The e-waybill window's SavedShopPosition (TForm1 forwards).
+    // The e-waybill window's SavedShopPosition (the e-waybill slice answers).
     virtual void SetSavedShopPosition(int recNo) = 0;
     virtual int SavedShopPosition() = 0;
     void OpenParcelChooser(const QString& numbers);

@@ -19,10 +19,10 @@ public:
 
     // Posts one message to the logistics gateway signed by md5Basegw; the trimmed reply, empty
     // when nothing was received ("网络连接错误！" was then shown).
-    QString waybget(const QString& providerId, const QString& content, const QString& msgType);
+    QString waybget(const QString& providerId, const QString& content, const QString& msgType) override;
     // Posts one request to the e-order service signed with DataSign, retrying once; the trimmed
     // reply, or "err" when both posts failed ("网络连接错误！" was then shown once).
-    QString waybgetk(const QString& requestData, const QString& requestType);
+    QString waybgetk(const QString& requestData, const QString& requestType) override;
 
     // Shipping: 发货 beside the print commands and the order menu's 设为已发货.
     QPointer<QToolButton> SpeedButton12; // 发货
@@ -58,7 +58,7 @@ public:
     // when the relay could not be asked ("请检查网络是否已连接？" was then shown). The order-details
     // window's 查看 shows the two texts.
     bool CarriersReaching(const QString& city, const QString& district, const QString& town,
-                          const QString& street, QString* common, QString* other);
+                          const QString& street, QString* common, QString* other) override;
     // Tracking search for the current order's number, and the platform's waybill query page.
     void N38Click();
     void N41Click();
