@@ -17,7 +17,6 @@ set(VT_UPWARD_EDGES
   orderlist>download
   download>editing download>app
   editing>app
-  transfer>app
   waybill>app)
 
 # vt_folder_library(<target> <folder> [deps...]): a library of every .cpp/.h directly in <folder>.

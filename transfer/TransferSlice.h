@@ -114,6 +114,11 @@ public:
     // Runs the two archive passes as 查询 does (GUI thread).
     void HistoryPrintPass();
     void HistoryShipPass();
+    // 1 when the next 查询 by ship time first marks the shipped orders in the history (at start
+    // and after shipping).
+    int ShipTimesPending = 1;
+    // Copies the working orders with outb=v into the history database and marks them copied.
+    virtual void ArchiveOrders(int v) = 0;
     // Waits for the running history query and shows its rows (tests, shutdown).
     void FinishHistoryQuery();
     void StopTransferWorkers();
