@@ -26,7 +26,6 @@
 #include <QMainWindow>
 
 class QDateEdit;
-class QTabWidget;
 class QWidget;
 
 class TForm1 : public QMainWindow,
@@ -57,12 +56,10 @@ public:
     void BindPrintLibrary();
     void CompactWorkingDatabase();
     void OpenDatabases();
-    void ArchiveOrders(int v);
     // The 公告 picture without its red dot (the login calls it by name).
     Q_INVOKABLE void RemoveNoticeDot() { RemoveNoticeDotImpl(); }
 
     // Pages.
-    QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet1 = nullptr;   // 订单管理
     QWidget* TabSheet2 = nullptr;   // 历史订单
     QWidget* TabSheet3 = nullptr;   // 基础设置
@@ -75,6 +72,7 @@ public:
     // Work one folder asks of another: each slice declares what it calls as a pure virtual
     // function, and the window forwards it to the slice that owns the work.
     void StatisticsCommand() override { OpenStatistics(); }
+    void ArchiveOrders(int v) override;
     void ReopenTemplateList() override;
     void WaybillUpdate() override { N12Click(); }
     void OrderPageCommand() override;

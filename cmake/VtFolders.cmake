@@ -10,12 +10,6 @@ set(VT_FOLDER_ORDER
   orderlist printing download editing transfer waybill
   app)
 
-# The upward edges still in the code, as "folder>folder above". Each is allowed to be included and
-# linked; an edge listed here that nothing uses any more stops the configure step, so the list
-# only shrinks.
-set(VT_UPWARD_EDGES
-  transfer>app)
-
 # vt_folder_library(<target> <folder> [deps...]): a library of every .cpp/.h directly in <folder>.
 function(vt_folder_library target folder)
   set_property(GLOBAL PROPERTY VT_FOLDER_OF_${target} ${folder})
@@ -29,14 +23,11 @@ function(vt_folder_library target folder)
   endif()
   add_library(${target} STATIC ${_src})
   target_link_libraries(${target} PUBLIC ${ARGN})
-  # While upward edges remain (VT_UPWARD_EDGES) the libraries may form a cycle; the linker gets
-  # the cycle repeated often enough to resolve it.
-  set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # Checks every folder library's includes against its declared dependencies, and both against
-# VT_FOLDER_ORDER: an include or a link of a folder above is refused unless VT_UPWARD_EDGES names
-# it. Run once, after all folder libraries exist.
+# VT_FOLDER_ORDER: an include or a link of a folder above is refused. Run once, after all folder
+# libraries exist.
 function(vt_check_folder_includes)
   get_property(_targets GLOBAL PROPERTY VT_FOLDER_TARGETS)
   set(_known_folders)
@@ -49,7 +40,6 @@ function(vt_check_folder_includes)
     endif()
   endforeach()
   set(_errors "")
-  set(_used_edges)
   foreach(t ${_targets})
     get_property(folder GLOBAL PROPERTY VT_FOLDER_OF_${t})
     get_property(deps GLOBAL PROPERTY VT_DEPS_OF_${t})
@@ -61,12 +51,7 @@ function(vt_check_folder_includes)
         list(APPEND _allowed ${df})
         list(FIND VT_FOLDER_ORDER ${df} _dep_rank)
         if(NOT _dep_rank LESS _own_rank)
-          list(FIND VT_UPWARD_EDGES "${folder}>${df}" _listed)
-          if(_listed EQUAL -1)
-            string(APPEND _errors "  ${t} links ${d}: ${df}/ is not below ${folder}/\n")
-          else()
-            list(APPEND _used_edges "${folder}>${df}")
-          endif()
+          string(APPEND _errors "  ${t} links ${d}: ${df}/ is not below ${folder}/\n")
         endif()
       endif()
     endforeach()
@@ -84,20 +69,11 @@ function(vt_check_folder_includes)
           endif()
           list(FIND VT_FOLDER_ORDER ${incdir} _inc_rank)
           if(_inc_rank GREATER _own_rank)
-            list(FIND VT_UPWARD_EDGES "${folder}>${incdir}" _listed)
-            if(_listed EQUAL -1)
-              string(APPEND _errors "  ${rel} includes ${incdir}/, which is not below ${folder}/\n")
-            endif()
+            string(APPEND _errors "  ${rel} includes ${incdir}/, which is not below ${folder}/\n")
           endif()
         endif()
       endforeach()
     endforeach()
-  endforeach()
-  foreach(edge ${VT_UPWARD_EDGES})
-    list(FIND _used_edges ${edge} _in_use)
-    if(_in_use EQUAL -1)
-      string(APPEND _errors "  VT_UPWARD_EDGES lists ${edge}, which no library links any more: remove it\n")
-    endif()
   endforeach()
   if(_errors)
     message(FATAL_ERROR "Folder dependencies out of order (cmake/VtFolders.cmake):\n${_errors}")

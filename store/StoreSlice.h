@@ -7,6 +7,7 @@
 #include <QString>
 
 class QMainWindow;
+class QTabWidget;
 
 // Entry points of the printing library.
 using TaskKeysFn = int (*)(int kind, int templatePos, const char* text1, const char* text2, int shopPos, int dpiType);
@@ -23,6 +24,8 @@ public:
 
     // The window the slices make up: parent of their widgets and dialogs.
     QMainWindow* MainWindow = nullptr;
+    // Its pages (订单管理, 历史订单, 基础设置, 数据统计, 功能扩展, 帮助).
+    QTabWidget* PageControl1 = nullptr;
 
     QString ProgramFolder;
     int DpiClass = 0;

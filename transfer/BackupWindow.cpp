@@ -1,6 +1,5 @@
 #include "transfer/BackupWindow.h"
 
-#include "app/TForm1.h"
 #include "orderlist/TForm3.h"
 #include "platform/os/Archive.h"
 #include "platform/os/Os.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/WindowDrag.h"
 #include "store/DatabaseFiles.h"
 #include "transfer/Package.h"
+#include "transfer/TransferSlice.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QCoreApplication>
@@ -162,7 +162,7 @@ void TForm24::SpeedButton5Click()
 
 void TForm24::SpeedButton1Click()
 {
-    const QString folder = Form1 ? Form1->ProgramFolder : vt::os::programFolder();
+    const QString folder = storeSlice() ? storeSlice()->ProgramFolder : vt::os::programFolder();
     if (RadioButton2->isChecked() && Label1->text() != kPackingTitle) {
         const QString f = vt::ui::getOpenFileName(this, QString(), Edit1->text(), QString());
         if (!f.isEmpty()) {
@@ -181,9 +181,9 @@ void TForm24::SpeedButton1Click()
 
 void TForm24::SpeedButton6Click()
 {
-    if (!Form1 || worker_)
+    if (!storeSlice() || worker_)
         return;
-    const QString programFolder = Form1->ProgramFolder;
+    const QString programFolder = storeSlice()->ProgramFolder;
     QDir::setCurrent(programFolder);
     const QString text = Edit1->text();
     const bool packing = Label1->text() == kPackingTitle;
@@ -205,7 +205,7 @@ void TForm24::SpeedButton6Click()
 
 void TForm24::startBackup(const QString& folder, const QString& name)
 {
-    const QString programFolder = Form1->ProgramFolder;
+    const QString programFolder = storeSlice()->ProgramFolder;
     if (name != QString::fromUtf8(vt::transfer::kBackupName)) {
         vt::ui::showMessage(QStringLiteral("文件名错误!"));
         return;
@@ -247,7 +247,7 @@ void TForm24::startRestore(const QString& archive)
         return;
     }
     Running = Operation::Restore;
-    const QString path = QDir(Form1->ProgramFolder).absoluteFilePath(QString(archive).replace(u'\\', u'/'));
+    const QString path = QDir(storeSlice()->ProgramFolder).absoluteFilePath(QString(archive).replace(u'\\', u'/'));
     if (!QFileInfo::exists(path)) {
         vt::ui::showMessage(QStringLiteral("没有发现备份文件！"));
         return;
@@ -257,7 +257,7 @@ void TForm24::startRestore(const QString& archive)
     hide();
     done_ = false;
     prepared_ = {};
-    const QString programFolder = Form1->ProgramFolder;
+    const QString programFolder = storeSlice()->ProgramFolder;
     worker_ = std::make_unique<std::thread>([this, path, programFolder] {
         restore_ = vt::transfer::prepareRestore(path, programFolder, &prepared_, vt::transfer::restoreLimits(), &stop_);
         done_ = true;
@@ -271,7 +271,7 @@ void TForm24::startPacking(const QString& text)
         vt::ui::showMessage(QStringLiteral("文件格式错误!"));
         return;
     }
-    const QString programFolder = Form1->ProgramFolder;
+    const QString programFolder = storeSlice()->ProgramFolder;
     const QString package = QDir(programFolder).absoluteFilePath(QString(text).replace(u'\\', u'/'));
     const QString folder = QFileInfo(package).absolutePath();
     if (!QFileInfo::exists(folder))
@@ -330,16 +330,16 @@ void TForm24::finishBackup()
 {
     if (Form3)
         Form3->hide();
-    QDir::setCurrent(Form1->ProgramFolder);
+    QDir::setCurrent(storeSlice()->ProgramFolder);
     if (!backup_.ok) {
         vt::ui::messageBox(backup_.message, QStringLiteral("数据备份"));
         return;
     }
     QString text = QStringLiteral("    数据备份成功！    ");
     // In network mode the orders live on the server; only this machine's files were packed.
-    if (!Form1->ServerName().isEmpty())
+    if (!settingsSlice()->ServerName().isEmpty())
         text += QStringLiteral("\n\n网络版：已备份本机程序文件夹中的文件（%1），服务器 %2 上的共享数据库未包含在内，请在服务器上备份。")
-                    .arg(backup_.files.join(QStringLiteral("、")), Form1->ServerName());
+                    .arg(backup_.files.join(QStringLiteral("、")), settingsSlice()->ServerName());
     vt::ui::messageBox(text, QStringLiteral("数据备份"));
 }
 
@@ -351,23 +351,24 @@ void TForm24::finishRestore()
         vt::ui::messageBox(restore_.message, QStringLiteral("数据恢复"));
         return;
     }
+    StoreSlice* f = storeSlice();
     // The library and the main window let go of the databases before the files are swapped.
-    if (Form1->TaskKeys)
-        Form1->TaskKeys(0, 0, "0", "", 0, 0);
-    Form1->ADOConnection2.close();
-    Form1->ADOConnection1.close();
-    const vt::transfer::RestoreResult r = vt::transfer::commitRestore(prepared_, Form1->ProgramFolder);
+    if (f->TaskKeys)
+        f->TaskKeys(0, 0, "0", "", 0, 0);
+    f->ADOConnection2.close();
+    f->ADOConnection1.close();
+    const vt::transfer::RestoreResult r = vt::transfer::commitRestore(prepared_, f->ProgramFolder);
     prepared_ = {};
     if (Form3)
         Form3->hide();
     if (!r.ok) {
-        const QString server = Form1->ServerName();
+        const QString server = settingsSlice()->ServerName();
         QString err;
-        const bool reopened = Form1->ADOConnection2.open(vt::store::workingDatabasePath(Form1->ProgramFolder, server), &err)
-            && Form1->ADOConnection1.open(vt::store::historyDatabasePath(Form1->ProgramFolder, server), &err);
-        if (Form1->TaskKeys) {
+        const bool reopened = f->ADOConnection2.open(vt::store::workingDatabasePath(f->ProgramFolder, server), &err)
+            && f->ADOConnection1.open(vt::store::historyDatabasePath(f->ProgramFolder, server), &err);
+        if (f->TaskKeys) {
             const QByteArray s = vt::text::toGbk(server);
-            Form1->TaskKeys(20, 0, "0", s.constData(), 0, 0);
+            f->TaskKeys(20, 0, "0", s.constData(), 0, 0);
         }
         vt::ui::messageBox(r.message, QStringLiteral("数据恢复"));
         if (!reopened)
@@ -375,5 +376,5 @@ void TForm24::finishRestore()
         return;
     }
     vt::ui::messageBox(QStringLiteral("    数据恢复成功！    "), QStringLiteral("数据恢复"));
-    Form1->RestartAfterRestore();
+    transferSlice()->RestartAfterRestore();
 }

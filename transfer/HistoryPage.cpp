@@ -2,7 +2,6 @@
 // input panels, the tick toggle, the popup menu and the three commands on the history database.
 #include "transfer/TransferSlice.h"
 
-#include "app/TForm1.h"
 #include "orderlist/TForm3.h"
 #include "platform/ui/TForm30.h"
 #include "orderlist/OrderListClauses.h"
@@ -345,7 +344,7 @@ void TransferSlice::SpeedButton31Click()
         if (printBasis) {
             if (PrintTimesPending == 1)
                 HistoryPrintPass();
-        } else if (Form1 && Form1->ShipTimesPending == 1) {
+        } else if (ShipTimesPending == 1) {
             HistoryShipPass();
         }
     } catch (const vt::db::DbError& e) {
@@ -428,17 +427,14 @@ void TransferSlice::HistoryPrintPass()
 {
     PrintTimesPending = 0;
     const int due = ADOConnection2.scalar(QStringLiteral("select count(*) from shou where outb=1")).toInt();
-    if (!Form1)
-        return;
-    Form1->ArchiveOrders(1);
+    ArchiveOrders(1);
     if (due > 0)
         refreshOrderList(*this);
 }
 
 void TransferSlice::HistoryShipPass()
 {
-    if (Form1)
-        Form1->ShipTimesPending = 0;
+    ShipTimesPending = 0;
     const int marked = markShippedInHistory(ADOConnection2, vt::store::historyDatabasePath(ProgramFolder, ServerName()));
     if (marked > 0)
         refreshOrderList(*this);

@@ -2,7 +2,6 @@
 // the working orders not yet copied into it, shown as figures, grids and bar charts.
 #include "transfer/TransferSlice.h"
 
-#include "app/TForm1.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "transfer/Exports.h"
@@ -230,8 +229,7 @@ void TransferSlice::SpeedButton54Click() { PageControl2->setCurrentIndex(3); }
 
 void TransferSlice::OpenStatistics()
 {
-    if (Form1)
-        Form1->PageControl1->setCurrentIndex(3);
+    PageControl1->setCurrentIndex(3);
     PageControl2->setCurrentIndex(0);
     DateTimePicker5->setDate(QDate::currentDate());
     DateTimePicker6->setDate(QDate::currentDate());

@@ -1,6 +1,6 @@
 #include "transfer/TForm18.h"
 
-#include "app/TForm1.h"
+#include "orderlist/SettingsSlice.h"
 #include "orderlist/TForm14.h"
 #include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
@@ -187,7 +187,7 @@ TForm18::~TForm18()
 
 void TForm18::FormCreate()
 {
-    const int mode = Form1 ? Form1->icsv : 0;
+    const int mode = settingsSlice() ? settingsSlice()->icsv : 0;
     if (mode == 3) {
         RadioButton3->setChecked(true);
         RadioButton3Click();
@@ -237,22 +237,22 @@ void TForm18::oneFileLayout(const QString& filter, const QString& caption)
 void TForm18::RadioButton2Click()
 {
     oneFileLayout(QStringLiteral("*.xls *.xlsx *.csv *.txt"), QStringLiteral("Excel/ TXT文件："));
-    if (Form1)
-        Form1->icsv = 1;
+    if (settingsSlice())
+        settingsSlice()->icsv = 1;
 }
 
 void TForm18::RadioButton3Click()
 {
     oneFileLayout(QStringLiteral("*.de"), QStringLiteral("加密订单文件："));
-    if (Form1)
-        Form1->icsv = 3;
+    if (settingsSlice())
+        settingsSlice()->icsv = 3;
 }
 
 void TForm18::RadioButton4Click()
 {
     oneFileLayout(QStringLiteral("*.xls *.xlsx *.csv"), QStringLiteral("Excel/ TXT文件："));
-    if (Form1)
-        Form1->icsv = 4;
+    if (settingsSlice())
+        settingsSlice()->icsv = 4;
 }
 
 void TForm18::SpeedButton1Click()
@@ -305,7 +305,7 @@ void TForm18::Button1Click()
 // A sample file of the program folder, opened with the desktop's program for it.
 void TForm18::openSample(const char* file)
 {
-    const QString folder = Form1 ? Form1->ProgramFolder : vt::os::programFolder();
+    const QString folder = storeSlice() ? storeSlice()->ProgramFolder : vt::os::programFolder();
     vt::os::openDocument(folder + QString::fromUtf8(file));
 }
 
@@ -358,7 +358,7 @@ void TForm18::SpeedButton6Click()
             return;
         }
         // Only bookmd.det is taken from the package, into a folder of its own, and read there.
-        const QString folder = Form1 ? Form1->ProgramFolder : QString();
+        const QString folder = storeSlice() ? storeSlice()->ProgramFolder : QString();
         const QString password = vt::transfer::packagePassword(folder);
         auto scratch = std::make_shared<std::unique_ptr<QTemporaryDir>>(
             std::make_unique<QTemporaryDir>(folder + QStringLiteral(".package-XXXXXX")));
@@ -401,8 +401,8 @@ void TForm18::SpeedButton6Click()
         });
         return;
     }
-    if (Form1)
-        Form1->icsv = RadioButton1->isChecked() ? 0 : 1;
+    if (settingsSlice())
+        settingsSlice()->icsv = RadioButton1->isChecked() ? 0 : 1;
     if (RadioButton2->isChecked() && (name.endsWith(QStringLiteral("csv")) || name.endsWith(QStringLiteral("CSV")))) {
         // Enough bytes for the longer header in UTF-16 with its mark.
         QByteArray bytes;
@@ -427,8 +427,8 @@ void TForm18::SpeedButton6Click()
 
 void TForm18::MapExcelColumns()
 {
-    if (Form1)
-        Form1->icsv = 1;
+    if (settingsSlice())
+        settingsSlice()->icsv = 1;
     ImportChannel = QStringLiteral("OTHERS");
     const QString file = Edit2->text();
     auto rows = std::make_shared<vt::transfer::SheetRows>();
@@ -464,11 +464,11 @@ void TForm18::Timer1Timer()
     }
     QString error;
     bool ok = true;
-    if (Form1) {
-        ok = vt::transfer::importPackage(Form1->ADOConnection2, &Form1->ADOQuery1, PackageRecords,
+    if (OrderListSlice* f = orderListSlice()) {
+        ok = vt::transfer::importPackage(f->ADOConnection2, &f->ADOQuery1, PackageRecords,
                                          QDateTime::currentDateTime(), &error);
-        if (Form1->ADOQuery1.active())
-            Form1->FillGridTable();
+        if (f->ADOQuery1.active())
+            f->FillGridTable();
     }
     PackageRecords.clear();
     PackageFolder.reset(); // deletes bookmd.det with its folder

@@ -1,11 +1,11 @@
 #include "transfer/TForm20.h"
 
-#include "app/TForm1.h"
 #include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
 #include "transfer/ExportCommands.h"
+#include "transfer/TransferSlice.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QButtonGroup>
@@ -101,7 +101,7 @@ void TForm20::SetItemIndex(int i)
 
 void TForm20::FormCreate()
 {
-    SetItemIndex(Form1 ? Form1->f20rd : 0);
+    SetItemIndex(settingsSlice() ? settingsSlice()->f20rd : 0);
 }
 
 void TForm20::SpeedButton5Click()
@@ -111,8 +111,9 @@ void TForm20::SpeedButton5Click()
 
 void TForm20::SpeedButton6Click()
 {
-    if (!Form1)
+    TransferSlice* s = transferSlice();
+    if (!s)
         return;
-    vt::transfer::customExport(*Form1, ItemIndex(), [this] { hide(); });
+    vt::transfer::customExport(*s, ItemIndex(), [this] { hide(); });
 }
 

@@ -1,6 +1,5 @@
 #include "transfer/TForm21.h"
 
-#include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "transfer/ColumnGuess.h"
 #include "transfer/TForm18.h"

@@ -1,9 +1,9 @@
 #include "transfer/TMyThread.h"
 
-#include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "download/DownloadWorkers.h"
 #include "download/TMyThreadb.h"
+#include "editing/EditingSlice.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "platform/ui/Dialogs.h"
@@ -36,11 +36,11 @@ TMyThread::TMyThread(bool /*createSuspended*/, const QString& countPrefix, QLabe
         Snapshot.name1 = Form18->Edit1->text();
         Snapshot.name2 = Form18->Edit2->text();
     }
-    if (Form1) {
-        Snapshot.databasePath = Form1->ADOConnection2.path();
-        if (Form1->ADOTable1.active())
-            Snapshot.channel = Form1->ADOTable1.asString(QStringLiteral("type"));
-        const vt::editing::ContentsSnapshot c = Form1->TakeContentsSnapshot();
+    if (EditingSlice* f = editingSlice()) {
+        Snapshot.databasePath = f->ADOConnection2.path();
+        if (f->ADOTable1.active())
+            Snapshot.channel = f->ADOTable1.asString(QStringLiteral("type"));
+        const vt::editing::ContentsSnapshot c = f->TakeContentsSnapshot();
         Snapshot.options = c.options;
         Snapshot.goods = c.goods;
     }
@@ -264,24 +264,25 @@ std::function<bool(const QString&)> TMyThread::progressReporter()
 void TMyThread::endSequence(const QString& lastPayTime)
 {
     vt::ui::runOnGuiThread([&] {
-        if (!Form1 || vt::ui::terminated())
+        OrderListSlice* f = orderListSlice();
+        if (!f || vt::ui::terminated())
             return;
         // The list period reaches back to the pay time of the order stored last.
         const QDateTime paid = vt::text::parseDateTimeText(lastPayTime);
-        if (paid.isValid() && Form1->DateTimePicker1 && Form1->DateTimePicker1->date() > paid.date()) {
+        if (paid.isValid() && f->DateTimePicker1 && f->DateTimePicker1->date() > paid.date()) {
             const QDate start = paid.date().addDays(-1);
-            Form1->DateTimePicker1->setDate(start);
-            const QString status = Form1->ComboBox5 ? Form1->ComboBox5->currentText() : QString();
-            Form1->TimeClause = Form1->BuildTimeClause(
+            f->DateTimePicker1->setDate(start);
+            const QString status = f->ComboBox5 ? f->ComboBox5->currentText() : QString();
+            f->TimeClause = f->BuildTimeClause(
                 status == QStringLiteral("等待发货") || status == QStringLiteral("退款中") ? QStringLiteral("pay_time")
                                                                                           : QStringLiteral("creatime"));
             // The list the merge worker runs afterwards starts at the new date.
-            Form1->RebuildListStatement();
+            f->RebuildListStatement();
         }
         // A file of new orders turns a newest-first list oldest first, with the 时间 marker up.
-        if (Snapshot.mode != 0 && Form1->tmod == 0)
-            Form1->SetTimeAscending();
-        const bool autoMerge = Form1->CheckBox47 && Form1->CheckBox47->isChecked();
+        if (Snapshot.mode != 0 && f->tmod == 0)
+            f->SetTimeAscending();
+        const bool autoMerge = settingsSlice()->CheckBox47 && settingsSlice()->CheckBox47->isChecked();
         if (Form14)
             Form14->hide();
         vt::download::startMergeWorker(autoMerge);

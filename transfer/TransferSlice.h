@@ -117,6 +117,8 @@ public:
     // Runs the two archive passes as 查询 does (GUI thread).
     void HistoryPrintPass();
     void HistoryShipPass();
+    // Copies the working orders with outb=v into the history database and marks them copied.
+    virtual void ArchiveOrders(int v) = 0;
     // Waits for the running history query and shows its rows (tests, shutdown).
     void FinishHistoryQuery();
     void StopTransferWorkers();

@@ -23,6 +23,15 @@ QString now(int minutesAgo = 0)
     return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
 }
 
+// A time today some minutes ago (under an hour); just after midnight, the first minute of today in
+// the same order.
+QDateTime paidToday(int minutesAgo)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime t = now.addSecs(-60 * minutesAgo);
+    return t.date() == now.date() ? t : QDateTime(now.date(), QTime(0, 0, 60 - minutesAgo));
+}
+
 class OpeningPages : public vt::test::StartedProgram {
 protected:
     // Orders printed in the last run (outb 1, archived by the start-up) and paid today.
@@ -39,8 +48,8 @@ protected:
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,电话,省,品名,数量,付款总额,pay_time,printime,statu) "
                    "values (:t,:t,1,1,0,1,:n,:p,'浙江省',:i,:c,:a,:pay,:pr,'等待发货')",
                    {{":t", QString::fromUtf8(o.tid)}, {":n", QString::fromUtf8(o.name)}, {":p", QString::fromUtf8(o.tid) + "-tel"},
-                    {":i", QString::fromUtf8(o.item)}, {":c", o.count}, {":a", o.amount}, {":pay", now(minutes)},
-                    {":pr", vt::db::toOleDate(QDateTime::currentDateTime().addSecs(-60 * minutes))}});
+                    {":i", QString::fromUtf8(o.item)}, {":c", o.count}, {":a", o.amount}, {":pay", vt::text::dateTimeText(paidToday(minutes))},
+                    {":pr", vt::db::toOleDate(paidToday(minutes))}});
             minutes -= 10;
         }
     }
