@@ -347,4 +347,56 @@ TEST_F(SavedBranch, GatewayGrantConfirmedMovesTheNextQueryToTheGateway)
     EXPECT_TRUE(gateway.first().contains(QStringLiteral("msg_type=TMS_WAYBILL_SUBSCRIPTION_QUERY"))) << gateway.first().toStdString();
 }
 
+// The grant window's choices, pressed on their dots, show what belongs to them: 通过默认浏览器授权
+// the links to copy for the desktop's browser; a carrier of 免审直接使用电子面单 clears the carrier
+// of the list above it and hides its account and branch fields.
+TEST_F(SavedBranch, GrantWindowChoicesShowWhatBelongsToThem)
+{
+    using Presses = QList<QPair<RadioGroup*, QString>>;
+    const struct Case {
+        const char* name;
+        std::function<Presses()> presses;
+        std::function<void()> check;
+    } cases[] = {
+        {"通过默认浏览器授权",
+         [] { return Presses{{Form6->RadioGroup1, QStringLiteral("通过默认浏览器授权")}}; },
+         [] {
+             for (QToolButton* b : {Form6->SpeedButton12, Form6->SpeedButton13, Form6->SpeedButton11})
+                 EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
+         }},
+        {"通过本系统直接授权",
+         [] { return Presses{{Form6->RadioGroup1, QStringLiteral("通过默认浏览器授权")},
+                             {Form6->RadioGroup1, QStringLiteral("通过本系统直接授权")}}; },
+         [] {
+             for (QToolButton* b : {Form6->SpeedButton12, Form6->SpeedButton13, Form6->SpeedButton11})
+                 EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+         }},
+        {"免审 顺丰 after 百世",
+         [] { return Presses{{Form6->RadioGroup2, QStringLiteral("快递自有接口")},
+                             {Form6->RadioGroup3, QStringLiteral("百世")},
+                             {Form6->RadioGroup4, QStringLiteral("顺丰")}}; },
+         [] {
+             EXPECT_EQ(Form6->RadioGroup3->itemIndex(), -1);
+             EXPECT_FALSE(Form6->Edit9->isVisible());
+             EXPECT_FALSE(Form6->Edit7->isVisible());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        script.onModal("TForm6", [&](QDialog* d) {
+            [&] {
+                for (const auto& [group, caption] : c.presses())
+                    ASSERT_NO_FATAL_FAILURE(pressRadio(group, caption)) << caption.toStdString();
+                c.check();
+                done = true;
+            }();
+            return d->result();
+        });
+        press(Form1->SpeedButton2); // 基础设置
+        press(Form1->SpeedButton7); // 获取授权
+        EXPECT_TRUE(done) << script.texts().join('|').toStdString();
+    }
+}
+
 } // namespace
