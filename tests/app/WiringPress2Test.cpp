@@ -399,4 +399,36 @@ TEST_F(SavedBranch, GrantWindowChoicesShowWhatBelongsToThem)
     }
 }
 
+// The first order has an e-waybill number of the 电子面单 template, issued through the relay.
+class NumberedOrder : public WaybillMenu {
+protected:
+    void prepareFolder() override
+    {
+        WaybillMenu::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update shou set 快递单号='YT100',快递='电子面单' where tid='W1'");
+        c.exec("update report set numbo='' where name='电子面单'");
+    }
+};
+
+// An order with an e-waybill number changed in the order entry with 确定 sends the corrected
+// recipient to the waybill service for that number.
+TEST_F(NumberedOrder, ChangedRecipientOfANumberedOrderReachesTheWaybillService)
+{
+    relay->always("update1.jsp", QStringLiteral("{}"));
+    int row = -1;
+    for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
+        if (Form1->MemTableEh1->value(r, "tid").toString() == "W1")
+            row = r;
+    ASSERT_EQ(row, 0) << "the numbered order heads the list";
+    ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("MenuItem3"))); // 修改订单
+    ASSERT_TRUE(Form10 && Form10->isVisible()) << script.texts().join('|').toStdString();
+    vt::test::enter(Form10->Edit5, QStringLiteral("王大明"));
+    ASSERT_EQ(Form10->Edit5->text(), QStringLiteral("王大明"));
+    press(Form10->SpeedButton8); // 确定
+    EXPECT_EQ(relay->bodies("update1.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
+                                                      << script.texts().join('|').toStdString();
+}
+
 } // namespace
