@@ -5,6 +5,7 @@
 #include "StartedProgram.h"
 #include "download/Relay.h"
 #include "editing/TForm10.h"
+#include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
@@ -412,23 +413,41 @@ protected:
     }
 };
 
-// An order with an e-waybill number changed in the order entry with 确定 sends the corrected
-// recipient to the waybill service for that number.
+// A changed recipient of an order with an e-waybill number, saved in either window that edits
+// it, goes to the waybill service for that number.
 TEST_F(NumberedOrder, ChangedRecipientOfANumberedOrderReachesTheWaybillService)
 {
     relay->always("update1.jsp", QStringLiteral("{}"));
-    int row = -1;
-    for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-        if (Form1->MemTableEh1->value(r, "tid").toString() == "W1")
-            row = r;
-    ASSERT_EQ(row, 0) << "the numbered order heads the list";
-    ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("MenuItem3"))); // 修改订单
-    ASSERT_TRUE(Form10 && Form10->isVisible()) << script.texts().join('|').toStdString();
-    vt::test::enter(Form10->Edit5, QStringLiteral("王大明"));
-    ASSERT_EQ(Form10->Edit5->text(), QStringLiteral("王大明"));
-    press(Form10->SpeedButton8); // 确定
-    EXPECT_EQ(relay->bodies("update1.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
-                                                      << script.texts().join('|').toStdString();
+    ASSERT_EQ(Form1->MemTableEh1->value(0, "tid").toString(), "W1") << "the numbered order heads the list";
+    const struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"修改订单, 确定", [] {
+             ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("MenuItem3"))); // 修改订单
+             ASSERT_TRUE(Form10 && Form10->isVisible());
+             vt::test::enter(Form10->Edit5, QStringLiteral("王大明"));
+             ASSERT_EQ(Form10->Edit5->text(), QStringLiteral("王大明"));
+             press(Form10->SpeedButton8); // 确定
+         }},
+        {"详单, 保存", [] {
+             vt::test::pressRow(Form1->DBGridEh1, 0, 1);
+             press(Form1->SpeedButton17); // 详单
+             ASSERT_TRUE(Form7 && Form7->isVisible());
+             vt::test::enter(Form7->Edit5, QStringLiteral("王小红"));
+             ASSERT_EQ(Form7->Edit5->text(), QStringLiteral("王小红"));
+             press(Form7->SpeedButton1); // 保存
+             Form7->hide();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relay->clear();
+        script.clear();
+        c.change();
+        EXPECT_EQ(relay->bodies("update1.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
+                                                          << script.texts().join('|').toStdString();
+    }
 }
 
 } // namespace
