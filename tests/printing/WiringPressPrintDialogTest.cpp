@@ -7,6 +7,7 @@
 #include "download/Relay.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
+#include "platform/os/PrinterQueueFake.h"
 #include "platform/text/IniFile.h"
 #include "printing/CloudPrintClient.h"
 #include "printing/TForm5.h"
@@ -150,9 +151,17 @@ TEST_F(PrintDialogPresses, ConfirmOnAnOrderWithoutNumberShowsTheGetNumberWindow)
 }
 
 // Two shops: 店A signs the e-waybills (密码 1), 店B is the shop the seller picks; a third order
-// with a number of its own.
+// with a number of its own; the machine's printers a fake with two of them.
 class CloudBatchShops : public PrintDialogPresses {
 protected:
+    void SetUp() override
+    {
+        PrintDialogPresses::SetUp();
+        if (HasFatalFailure())
+            return;
+        Form1->Printers = std::make_shared<vt::os::FakePrinterQueue>();
+    }
+
     void prepareCase(vt::db::Connection& c) override
     {
         orders = 3;
