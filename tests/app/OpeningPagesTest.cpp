@@ -18,18 +18,20 @@
 
 namespace {
 
-QString now(int minutesAgo = 0)
-{
-    return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
-}
-
-// A time today some minutes ago (under an hour); just after midnight, the first minute of today in
-// the same order.
-QDateTime paidToday(int minutesAgo)
+// A moment `minutesAgo` minutes back; within today when that is less than a day, so that orders
+// of "today" stay today shortly after midnight (then seconds after it, in the same order).
+QDateTime ago(int minutesAgo)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime t = now.addSecs(-60 * minutesAgo);
-    return t.date() == now.date() ? t : QDateTime(now.date(), QTime(0, 0, 60 - minutesAgo));
+    if (minutesAgo >= 24 * 60 || t.date() == now.date())
+        return t;
+    return QDateTime(now.date(), QTime(0, 0)).addSecs(24 * 60 - minutesAgo);
+}
+
+QString now(int minutesAgo = 0)
+{
+    return vt::text::dateTimeText(ago(minutesAgo));
 }
 
 class OpeningPages : public vt::test::StartedProgram {
@@ -48,8 +50,8 @@ protected:
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,电话,省,品名,数量,付款总额,pay_time,printime,statu) "
                    "values (:t,:t,1,1,0,1,:n,:p,'浙江省',:i,:c,:a,:pay,:pr,'等待发货')",
                    {{":t", QString::fromUtf8(o.tid)}, {":n", QString::fromUtf8(o.name)}, {":p", QString::fromUtf8(o.tid) + "-tel"},
-                    {":i", QString::fromUtf8(o.item)}, {":c", o.count}, {":a", o.amount}, {":pay", vt::text::dateTimeText(paidToday(minutes))},
-                    {":pr", vt::db::toOleDate(paidToday(minutes))}});
+                    {":i", QString::fromUtf8(o.item)}, {":c", o.count}, {":a", o.amount}, {":pay", now(minutes)},
+                    {":pr", vt::db::toOleDate(ago(minutes))}});
             minutes -= 10;
         }
     }

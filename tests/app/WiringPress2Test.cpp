@@ -5,6 +5,7 @@
 #include "StartedProgram.h"
 #include "orderlist/Relay.h"
 #include "editing/TForm10.h"
+#include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
@@ -345,6 +346,108 @@ TEST_F(SavedBranch, GatewayGrantConfirmedMovesTheNextQueryToTheGateway)
     ASSERT_FALSE(gateway.isEmpty()) << relay->endpoints().join(',').toStdString() << script.texts().join('|').toStdString();
     EXPECT_TRUE(gateway.first().contains(QStringLiteral("logistic_provider_id=GWCODE1"))) << gateway.first().toStdString();
     EXPECT_TRUE(gateway.first().contains(QStringLiteral("msg_type=TMS_WAYBILL_SUBSCRIPTION_QUERY"))) << gateway.first().toStdString();
+}
+
+// The grant window's choices, pressed on their dots, show what belongs to them: 通过默认浏览器授权
+// the links to copy for the desktop's browser; a carrier of 免审直接使用电子面单 clears the carrier
+// of the list above it and hides its account and branch fields.
+TEST_F(SavedBranch, GrantWindowChoicesShowWhatBelongsToThem)
+{
+    using Presses = QList<QPair<RadioGroup*, QString>>;
+    const struct Case {
+        const char* name;
+        std::function<Presses()> presses;
+        std::function<void()> check;
+    } cases[] = {
+        {"通过默认浏览器授权",
+         [] { return Presses{{Form6->RadioGroup1, QStringLiteral("通过默认浏览器授权")}}; },
+         [] {
+             for (QToolButton* b : {Form6->SpeedButton12, Form6->SpeedButton13, Form6->SpeedButton11})
+                 EXPECT_FALSE(b->isHidden()) << b->objectName().toStdString();
+         }},
+        {"通过本系统直接授权",
+         [] { return Presses{{Form6->RadioGroup1, QStringLiteral("通过默认浏览器授权")},
+                             {Form6->RadioGroup1, QStringLiteral("通过本系统直接授权")}}; },
+         [] {
+             for (QToolButton* b : {Form6->SpeedButton12, Form6->SpeedButton13, Form6->SpeedButton11})
+                 EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+         }},
+        {"免审 顺丰 after 百世",
+         [] { return Presses{{Form6->RadioGroup2, QStringLiteral("快递自有接口")},
+                             {Form6->RadioGroup3, QStringLiteral("百世")},
+                             {Form6->RadioGroup4, QStringLiteral("顺丰")}}; },
+         [] {
+             EXPECT_EQ(Form6->RadioGroup3->itemIndex(), -1);
+             EXPECT_FALSE(Form6->Edit9->isVisible());
+             EXPECT_FALSE(Form6->Edit7->isVisible());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool done = false;
+        script.onModal("TForm6", [&](QDialog* d) {
+            [&] {
+                for (const auto& [group, caption] : c.presses())
+                    ASSERT_NO_FATAL_FAILURE(pressRadio(group, caption)) << caption.toStdString();
+                c.check();
+                done = true;
+            }();
+            return d->result();
+        });
+        press(Form1->SpeedButton2); // 基础设置
+        press(Form1->SpeedButton7); // 获取授权
+        EXPECT_TRUE(done) << script.texts().join('|').toStdString();
+    }
+}
+
+// The first order has an e-waybill number of the 电子面单 template, issued through the relay.
+class NumberedOrder : public WaybillMenu {
+protected:
+    void prepareFolder() override
+    {
+        WaybillMenu::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update shou set 快递单号='YT100',快递='电子面单' where tid='W1'");
+        c.exec("update report set numbo='' where name='电子面单'");
+    }
+};
+
+// A changed recipient of an order with an e-waybill number, saved in either window that edits
+// it, goes to the waybill service for that number.
+TEST_F(NumberedOrder, ChangedRecipientOfANumberedOrderReachesTheWaybillService)
+{
+    relay->always("update1.jsp", QStringLiteral("{}"));
+    ASSERT_EQ(Form1->MemTableEh1->value(0, "tid").toString(), "W1") << "the numbered order heads the list";
+    const struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"修改订单, 确定", [] {
+             ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("MenuItem3"))); // 修改订单
+             ASSERT_TRUE(Form10 && Form10->isVisible());
+             vt::test::enter(Form10->Edit5, QStringLiteral("王大明"));
+             ASSERT_EQ(Form10->Edit5->text(), QStringLiteral("王大明"));
+             press(Form10->SpeedButton8); // 确定
+         }},
+        {"详单, 保存", [] {
+             vt::test::pressRow(Form1->DBGridEh1, 0, 1);
+             press(Form1->SpeedButton17); // 详单
+             ASSERT_TRUE(Form7 && Form7->isVisible());
+             vt::test::enter(Form7->Edit5, QStringLiteral("王小红"));
+             ASSERT_EQ(Form7->Edit5->text(), QStringLiteral("王小红"));
+             press(Form7->SpeedButton1); // 保存
+             Form7->hide();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        relay->clear();
+        script.clear();
+        c.change();
+        EXPECT_EQ(relay->bodies("update1.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
+                                                          << script.texts().join('|').toStdString();
+    }
 }
 
 } // namespace

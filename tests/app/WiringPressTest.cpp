@@ -1,8 +1,9 @@
 // Wiring that only a hand reaches, pressed through the windows of the program as it starts:
 // borderless windows dragged by their title strips; the printing library's batch window (its
 // offset arrows, the ship question after a batch, the waybill window instead of a batch on an
-// account without subscription); a goods picture arriving in the open order details; the
-// progress and the stop of a shop's report import.
+// account without subscription); a goods picture arriving in the open order details and its
+// messenger status box; the pop-ups of a courier site; 数据统计 of the navigation bar; the progress and the stop of a shop's
+// report import.
 #include "StartedProgram.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"
@@ -18,6 +19,8 @@
 #include "tests/support/Hand.h"
 #include "tests/support/FakeRelay.h"
 #include "editing/TForm7.h"
+#include "editing/TForm8.h"
+#include "platform/browser/Browser.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"
 #include "orderlist/Relay.h"
@@ -27,6 +30,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QThread>
 #include <atomic>
@@ -300,6 +304,95 @@ TEST_F(HeldPictures, APictureFetchedLaterShowsInTheOpenDetails)
     released = true;
     EXPECT_TRUE(waitUntil([] { return !Form7->Goods->item(0, 0)->icon().isNull(); }, 20000));
     EXPECT_EQ(web.requests("/img/p1_sum.jpg").size(), 1);
+}
+
+// The buyer's messenger status comes from a fake status service that says offline.
+class MessengerStatus : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        web.on("POST", "/muliuserstatus.aw", [](const HttpRequest&) { return HttpReply::bytes("0"); });
+        ASSERT_TRUE(web.start());
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("messenger", "host", web.baseUrl());
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update shou set 昵称='wx_buyer'");
+    }
+    static bool chatShownOnline() { return Form7->SpeedButton17->icon().cacheKey() == Form7->Image11.cacheKey(); }
+    vt::test::FakeHttpServer web;
+};
+
+// 旺旺在线 ticked asks the service and shows the buyer offline on the chat button; cleared, the
+// button shows the buyer as reachable again, without asking.
+TEST_F(MessengerStatus, ClearingTheOnlineBoxShowsTheChatButtonReachable)
+{
+    press(Form1->SpeedButton17); // 详单
+    ASSERT_TRUE(Form7 && Form7->isVisible()) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(chatShownOnline());
+    QCheckBox* box = Form7->CheckBox1; // 旺旺在线, pressed on its square
+    press(box, QPoint(6, box->height() / 2));
+    ASSERT_TRUE(Form7->CheckBox1->isChecked());
+    ASSERT_TRUE(waitUntil([] { return Form7->SpeedButton17->icon().cacheKey() == Form7->Image12.cacheKey(); }));
+    EXPECT_EQ(web.requests("/muliuserstatus.aw").size(), 1);
+    press(box, QPoint(6, box->height() / 2));
+    ASSERT_FALSE(Form7->CheckBox1->isChecked());
+    EXPECT_TRUE(chatShownOnline());
+    EXPECT_EQ(web.requests("/muliuserstatus.aw").size(), 1);
+}
+
+// The courier 韵达's site is a fake whose page opens a pop-up, which opens one of its own.
+class CourierSitePopUps : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        const auto page = [](const char* opens) {
+            return [opens](const HttpRequest&) {
+                return HttpReply::bytes(QByteArray("<html><body>page<script>window.open('") + opens + "');</script></body></html>",
+                                        "text/html; charset=utf-8");
+            };
+        };
+        web.on("GET", "/fuwuwangdian.html", page("/pop"));
+        web.on("GET", "/pop", page("/pop2"));
+        web.setFallback(HttpReply::bytes("<html><body>page</body></html>", "text/html; charset=utf-8"));
+        ASSERT_TRUE(web.start());
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("courier", QStringLiteral("韵达"), web.baseUrl().mid(7));
+    }
+    vt::test::FakeHttpServer web;
+};
+
+// A courier site's pop-up covers its page; a window the pop-up opens closes it and shows in the
+// page's own browser.
+TEST_F(CourierSitePopUps, APopUpsOwnWindowShowsInTheSitesBrowser)
+{
+    press(Form1->SpeedButton17); // 详单
+    ASSERT_TRUE(Form7 && Form7->isVisible()) << script.texts().join('|').toStdString();
+    press(Form7->SpeedButton8); // 韵达
+    ASSERT_TRUE(Form8 && Form8->isVisible()) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/pop").isEmpty(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/pop2").isEmpty(); }, 60000));
+    EXPECT_TRUE(waitUntil([] { return Form8->CppWebBrowser1->address().endsWith("/pop2"); }, 60000))
+        << Form8->CppWebBrowser1->address().toStdString();
+    EXPECT_FALSE(Form8->PopupShown());
+}
+
+// ---- the navigation bar ----
+
+// 数据统计 opens today's 交易分析, whatever range and sheet the seller left there.
+TEST_F(WiringPress, StatisticsButtonOpensTodaysTradeAnalysis)
+{
+    press(Form1->SpeedButton44); // 数据统计
+    press(Form1->SpeedButton50); // 最近7天
+    press(Form1->SpeedButton49); // 销售排名
+    ASSERT_EQ(Form1->PageControl2->currentIndex(), 1);
+    ASSERT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-6));
+    press(Form1->SpeedButton1);  // 订单处理
+    press(Form1->SpeedButton44); // 数据统计
+    EXPECT_EQ(Form1->PageControl1->currentIndex(), 3);
+    EXPECT_EQ(Form1->PageControl2->currentIndex(), 0);
+    EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
+    EXPECT_EQ(Form1->DateTimePicker6->date(), QDate::currentDate());
 }
 
 // ---- the platform-report import ----
