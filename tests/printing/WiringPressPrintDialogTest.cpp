@@ -4,7 +4,7 @@
 // seller picked signs the labels after a cloud batch; the question of a missing cloud print
 // component answered 是 offers the installer for download.
 #include "FakeCloudComponent.h"
-#include "download/Relay.h"
+#include "orderlist/Relay.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/os/PrinterQueueFake.h"
@@ -37,7 +37,7 @@ protected:
     void prepareFolder() override
     {
         relay = std::make_unique<vt::test::FakeRelay>();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
         writeCourierTabsAndHosts(pf.file("vsxut.dba"), relay->host());
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         ini.writeInteger("sec", "count", 3);
@@ -73,7 +73,7 @@ protected:
     void TearDown() override
     {
         ShownProgram::TearDown();
-        vt::download::relayHttp().reset();
+        vt::orderlist::relayHttp().reset();
     }
 
     static void pressTab(const QString& caption)
