@@ -12,6 +12,7 @@
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
 #include "download/TForm6.h"
 #include "waybill/TForm12.h"
 
@@ -445,6 +446,7 @@ TEST_F(NumberedOrder, ChangedRecipientOfANumberedOrderReachesTheWaybillService)
         relay->clear();
         script.clear();
         c.change();
+        vt::test::waitUntil([&] { return !relay->bodies("update1.jsp").isEmpty(); }, 30000);
         EXPECT_EQ(relay->bodies("update1.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
                                                           << script.texts().join('|').toStdString();
     }
