@@ -513,15 +513,27 @@ class Cutter:
         self.suite, self.state, self.log, self.save_file = suite, state, log, save_file
         self.timeout, self.jobs = timeout, jobs
         self.duration = state["durations"]
+        self.file_of = {i: rel for i, _, rel, _, _ in state["points"]}
         self.cond = threading.Condition()
         self.inflight, self.active, self.stopping, self.error = [], 0, False, None
 
     def cut_timeout(self, name):
         return min(self.timeout, max(60, 4 * self.duration.get(name, 60) + 30))
 
-    def order(self, tests, suspects):
+    def order(self, tests, suspects, cuts):
+        """Suspects first; then the tests that noticed cuts of the same files, then those that
+        noticed most cuts anywhere, then the quickest."""
         first = [t for t in suspects if t in tests]
-        return first + sorted(set(tests) - set(first), key=lambda t: (self.duration.get(t, 60), t))
+        files = {self.file_of[c] for c in cuts}
+        near, anywhere = {}, {}
+        with self.cond:
+            for c, d in self.state["decided"].items():
+                if d["as"] == "noticed":
+                    anywhere[d["by"]] = anywhere.get(d["by"], 0) + 1
+                    if self.file_of[int(c)] in files:
+                        near[d["by"]] = near.get(d["by"], 0) + 1
+        return first + sorted(set(tests) - set(first), key=lambda t: (
+            -near.get(t, 0), -anywhere.get(t, 0), self.duration.get(t, 60), t))
 
     # The helpers below are called with self.cond held.
     def open_of(self, cut):
@@ -558,8 +570,17 @@ class Cutter:
         self.save_file({k: v for k, v in state.items() if k not in ("runs0", "seconds0", "started")})
 
     # Steps.
+    def rate(self, test):
+        """Of the decided cuts the test reached, the share it noticed (0 below five)."""
+        reached = [c for c, d in self.state["decided"].items()
+                   if d["as"] in ("noticed", "unnoticed") and test in self.state["reach"].get(c, [])]
+        noticed = sum(1 for c in reached if self.state["decided"][c].get("by") == test)
+        return noticed / len(reached) if len(reached) >= 5 else 0.0
+
     def step(self, entry):
-        group, suspects = entry
+        group, suspects = entry[0], entry[1]
+        if len(entry) > 2:
+            return self.probe(group, suspects[0])
         with self.cond:
             group = [c for c in group if str(c) not in self.state["decided"]]
             for c in group:
@@ -571,7 +592,7 @@ class Cutter:
             tests = sorted(set().union(*(self.open_of(c) for c in group)))
         if len(group) == 1:
             return self.single(group[0], tests, suspects)
-        results = self.suite.run([(t, group) for t in self.order(tests, suspects)], self.cut_timeout, True)
+        results = self.suite.run([(t, group) for t in self.order(tests, suspects, group)], self.cut_timeout, True)
         with self.cond:
             failed = [t for t, _, r in results if r.failed]
             self.log("  %3d cuts against %4d tests: %3d ran, %s" % (
@@ -602,11 +623,51 @@ class Cutter:
             rest = [c for c in group if c not in met]
             if rest:
                 pending.append([rest, []])
+            if len(met) > 2 and self.rate(test) >= 0.3:
+                # A test that notices most cuts it meets: each suspect once with it alone.
+                pending.append([met, [test], "probe"])
+                return
             halves = [met] if len(met) == 1 else [met[len(met) // 2:], met[:len(met) // 2]]
             pending += [[h, [test]] for h in halves]
 
+    def probe(self, cuts, test):
+        """Runs the test with each cut alone; those it fails are run with it again, beside one
+        run of the test without cuts. The rest go back as one group."""
+        results = self.suite.run([(test, [c]) for c in cuts], self.cut_timeout)
+        failed = []
+        with self.cond:
+            for _, cc, r in results:
+                c = cc[0]
+                if not r.failed:
+                    if test in self.open_of(c):
+                        self.state["open"][str(c)].remove(test)
+                elif r.timed_out:
+                    self.lose(test, [c], "timed out with the cut")
+                else:
+                    failed.append(c)
+            self.log("  probe of %d cuts with %s: %d failed" % (len(cuts), test, len(failed)))
+        if failed:
+            again = self.suite.run([(test, [])] + [(test, [c]) for c in failed], lambda _: self.timeout)
+            with self.cond:
+                plain = next(r for _, cc, r in again if not cc)
+                if plain.failed:
+                    self.log("  %s fails without cuts too" % test)
+                    self.flake(test)
+                    self.lose(test, failed, "failed without cuts")
+                else:
+                    for _, cc, r in again:
+                        if cc and r.failed and not r.timed_out:
+                            self.log("  cut %d noticed by %s" % (cc[0], test))
+                            self.decide(cc[0], "noticed", by=test)
+                        elif cc:
+                            self.lose(test, cc, "failed once in two with the cut")
+        with self.cond:
+            rest = [c for c in cuts if str(c) not in self.state["decided"]]
+            if rest:
+                self.state["pending"].append([rest, []])
+
     def single(self, cut, tests, suspects):
-        results = self.suite.run([(t, [cut]) for t in self.order(tests, suspects)], self.cut_timeout, True)
+        results = self.suite.run([(t, [cut]) for t in self.order(tests, suspects, [cut])], self.cut_timeout, True)
         failed = []
         with self.cond:
             for t, _, r in results:
