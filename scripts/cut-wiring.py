@@ -17,7 +17,8 @@ A first run without cuts, traced, tells which tests reach each point: a point no
 unreached (unnoticed without any further run). Tests that fail in it twice are left out. Then
 groups of cuts run against the tests that reach some cut of the group, suspects first, stopping
 at the first failure. A test that passes clears the cuts of the group it evaluated; a test that
-fails names the cuts it evaluated as suspects, which are split until one is left. A single cut
+fails names the cuts it evaluated as suspects, which are split until one is left (or, when that
+test has noticed most of the cuts it met so far, are tried with it one by one). A single cut
 is noticed by a test that fails with it, passes without cuts and fails with it again; when every
 test that reached it has passed with it cut, it is unnoticed. A point whose other tests are left
 out (failing without cuts, flaky, timing out with the cut) is undecided. Several groups are
