@@ -517,6 +517,7 @@ class Cutter:
         self.file_of = {i: rel for i, _, rel, _, _ in state["points"]}
         self.cond = threading.Condition()
         self.inflight, self.active, self.stopping, self.error = [], 0, False, None
+        self.pool = []  # cuts that passed their suspects, to run against their other tests together
 
     def cut_timeout(self, name):
         return min(self.timeout, max(60, 4 * self.duration.get(name, 60) + 30))
@@ -565,7 +566,7 @@ class Cutter:
 
     def save(self):
         state = dict(self.state)
-        state["pending"] = self.state["pending"] + self.inflight
+        state["pending"] = ([[list(self.pool), []]] if self.pool else []) + self.state["pending"] + self.inflight
         state["runs"] = self.state["runs0"] + self.suite.runs
         state["seconds"] = self.state["seconds0"] + int(time.time() - self.state["started"])
         self.save_file({k: v for k, v in state.items() if k not in ("runs0", "seconds0", "started")})
@@ -668,7 +669,11 @@ class Cutter:
                 self.state["pending"].append([rest, []])
 
     def single(self, cut, tests, suspects):
-        results = self.suite.run([(t, [cut]) for t in self.order(tests, suspects, [cut])], self.cut_timeout, True)
+        # With suspects, only they run: a cut they all pass goes to the pool, which runs the
+        # other tests as one group of such cuts.
+        first = [t for t in suspects if t in tests]
+        results = self.suite.run([(t, [cut]) for t in self.order(first or tests, suspects, [cut])],
+                                 self.cut_timeout, True)
         failed = []
         with self.cond:
             for t, _, r in results:
@@ -698,7 +703,9 @@ class Cutter:
         with self.cond:
             if str(cut) in self.state["decided"]:
                 return
-            if self.open_of(cut):
+            if self.open_of(cut) and first:
+                self.pool.append(cut)
+            elif self.open_of(cut):
                 self.state["pending"].append([[cut], []])
             else:
                 self.decide(cut, "unnoticed")
@@ -706,8 +713,11 @@ class Cutter:
     def worker(self):
         while True:
             with self.cond:
-                while not self.stopping and not self.state["pending"] and self.active:
+                while not self.stopping and not self.state["pending"] and not self.pool and self.active:
                     self.cond.wait()
+                if self.pool and (len(self.pool) >= 24 or not self.state["pending"]):
+                    self.state["pending"].append([self.pool, []])
+                    self.pool = []
                 if self.stopping or not self.state["pending"]:
                     self.cond.notify_all()
                     return
