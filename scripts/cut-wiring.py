@@ -566,7 +566,7 @@ class Cutter:
 
     def save(self):
         state = dict(self.state)
-        state["pending"] = ([[list(self.pool), []]] if self.pool else []) + self.state["pending"] + self.inflight
+        state["pending"] = ([[list(self.pool), [], "pooled"]] if self.pool else []) + self.state["pending"] + self.inflight
         state["runs"] = self.state["runs0"] + self.suite.runs
         state["seconds"] = self.state["seconds0"] + int(time.time() - self.state["started"])
         self.save_file({k: v for k, v in state.items() if k not in ("runs0", "seconds0", "started")})
@@ -581,8 +581,13 @@ class Cutter:
 
     def step(self, entry):
         group, suspects = entry[0], entry[1]
-        if len(entry) > 2:
+        if len(entry) > 2 and entry[2] == "probe":
             return self.probe(group, suspects[0])
+        if len(group) == 1 and not suspects and len(entry) == 2:
+            # A cut to run against all its tests: together with others, from the pool.
+            with self.cond:
+                self.pool.append(group[0])
+            return
         with self.cond:
             group = [c for c in group if str(c) not in self.state["decided"]]
             for c in group:
@@ -716,7 +721,7 @@ class Cutter:
                 while not self.stopping and not self.state["pending"] and not self.pool and self.active:
                     self.cond.wait()
                 if self.pool and (len(self.pool) >= 24 or not self.state["pending"]):
-                    self.state["pending"].append([self.pool, []])
+                    self.state["pending"].append([self.pool, [], "pooled"])
                     self.pool = []
                 if self.stopping or not self.state["pending"]:
                     self.cond.notify_all()
