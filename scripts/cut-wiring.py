@@ -786,6 +786,12 @@ def print_figures(state, kinds, out=sys.stdout):
             reached = len(state["reach"].get(str(i), []))
             print("  %s:%d  %s  %s  [reached by %d tests%s]" % (
                 p.file, p.line, p.kind, p.text, reached, ("; " + d["note"]) if d.get("note") else ""), file=out)
+    left = [p for p in points if str(p.id) not in decided]
+    if left:
+        print("pending points (no run decided them yet), %d:" % len(left), file=out)
+        for p in left:
+            print("  %s:%d  %s  %s  [reached by %d tests]" % (
+                p.file, p.line, p.kind, p.text, len(state["reach"].get(str(p.id), []))), file=out)
 
 
 def main():
