@@ -9,16 +9,25 @@ A wiring point is a statement of production code that binds one part to another:
 
 The script copies the sources into its own folder (default build-cuts/), wraps each point there
 in `{ if (vtWired(ID)) <statement> }` (platform/os/WireCut.h, included by the changed files of
-that copy only), builds once, and runs the tests with the environment variable VT_WIRE_CUTS naming
-the cut ids. Group testing keeps the number of runs small: a group of cuts is run against the
-tests that failed for its parent group; a group under which they all pass is unnoticed as a
-whole, a failing group is split in two, and a single cut that fails is noticed. Tests that fail
-without any cut are left out, and a test that fails for a single cut is run once more without
-cuts before it counts.
+that copy only) and builds once. It runs the tests itself, as ctest would (command, working
+folder, environment), with VT_WIRE_CUTS naming the cut ids and VT_WIRE_TRACE a folder of the
+test's own, where each process the test starts writes the ids it evaluates.
 
-The figures so far are kept in <build>/state.json after every test run: a run cut short resumes
-where it stopped when started again with the same points (--fresh starts over), and --report
-prints the figures kept.
+A first run without cuts, traced, tells which tests reach each point: a point no test reaches is
+unreached (unnoticed without any further run). Tests that fail in it twice are left out. Then
+groups of cuts run against the tests that reach some cut of the group, suspects first, stopping
+at the first failure. A test that passes clears the cuts of the group it evaluated; a test that
+fails names the cuts it evaluated as suspects, which are split until one is left (or, when that
+test has noticed most of the cuts it met so far, are tried with it one by one). A single cut
+is noticed by a test that fails with it, passes without cuts and fails with it again; when every
+test that reached it has passed with it cut, it is unnoticed. A point whose other tests are left
+out (failing without cuts, flaky, timing out with the cut) is undecided. Several groups are
+worked on at once; --jobs bounds the tests running together.
+
+The state (what reaches each point, how each point was decided, the groups pending) is kept in
+<build>/state.json after every step: a run cut short (or stopped by --until) resumes where it
+stopped when started again with the same points (--fresh starts over), and --report prints the
+figures kept with every unreached, unnoticed and undecided point.
 
 Examples:
   python3 scripts/cut-wiring.py --list                       # the points, no build
@@ -32,9 +41,8 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
+import threading
 import time
-import xml.etree.ElementTree as ET
 from dataclasses import dataclass
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -383,97 +391,407 @@ def build_copy(src, targets, jobs):
 
 # ---------------------------------------------------------------- running tests
 
+@dataclass
+class Result:
+    failed: bool
+    timed_out: bool
+    seconds: float
+    met: set  # the ids the test's processes evaluated
+
+
+class Deadline(Exception):
+    pass
+
+
 class Suite:
-    def __init__(self, out, jobs, timeout, binaries, pattern):
-        self.out, self.jobs, self.timeout = out, jobs, timeout
+    """The tests of the cut build, run by the script as ctest would run them (command, working
+    folder and environment from ctest's listing), each with a trace folder of its own, so the ids
+    a test's processes (and the processes they start) evaluate are known for each test. Several
+    runs may go on at once (from several threads); together they run at most `jobs` tests."""
+
+    def __init__(self, out, build, jobs, binaries, pattern):
+        self.scratch = os.path.join(os.path.abspath(build), "trace")
+        self.logs = os.path.join(os.path.abspath(build), "logs")
+        shutil.rmtree(self.scratch, ignore_errors=True)
+        os.makedirs(self.logs, exist_ok=True)
         listing = json.loads(subprocess.run(["ctest", "--show-only=json-v1"], cwd=out, check=True,
                                             capture_output=True, text=True).stdout)
-        self.number = {}
-        for n, t in enumerate(listing["tests"], 1):
-            exe = (t.get("command") or [""])[0]
-            if not exe or not os.path.exists(exe):
+        self.tests = {}
+        for t in listing["tests"]:
+            command = t.get("command") or [""]
+            if not command[0] or not os.path.exists(command[0]):
                 continue
-            if binaries and os.path.basename(exe) not in binaries:
+            if binaries and os.path.basename(command[0]) not in binaries:
                 continue
             if pattern and not re.search(pattern, t["name"]):
                 continue
-            self.number[t["name"]] = n
+            props = {p["name"]: p["value"] for p in t.get("properties", [])}
+            env = dict(kv.split("=", 1) for kv in props.get("ENVIRONMENT", []))
+            self.tests[t["name"]] = (command, props.get("WORKING_DIRECTORY", out), env)
+        self.slots = threading.Semaphore(jobs)
+        self.lock = threading.Lock()
         self.runs = 0
+        self.started = 0
+        self.deadline = None  # epoch seconds after which a run ends its tests and raises Deadline
 
-    def failing(self, tests, cuts):
-        """The tests of `tests` that fail with the given cuts."""
-        if not tests:
-            return set()
-        self.runs += 1
-        env = dict(os.environ)
-        env["VT_WIRE_CUTS"] = ",".join(map(str, sorted(cuts)))
-        nums = ",".join(str(self.number[t]) for t in sorted(tests))
-        with tempfile.NamedTemporaryFile(suffix=".xml", delete=False) as junit:
-            report = junit.name
-        subprocess.run(["ctest", "-I", "0,0,0," + nums, "-j%d" % self.jobs, "--timeout", str(self.timeout),
-                        "--output-junit", report], cwd=self.out, env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        failed = set()
+    def run(self, items, timeout, stop_on_failure=False):
+        """Runs the (test, cuts) items in the order given. Returns [(test, cuts, Result)] for the
+        items that ran to their end; with stop_on_failure the first failure starts no further
+        item and ends those running (they are left out of the result)."""
+        with self.lock:
+            self.runs += 1
+        queue, running, results, stop = list(items), [], [], False
         try:
-            for case in ET.parse(report).getroot().iter("testcase"):
-                if case.get("status") not in ("run", "passed") or case.find("failure") is not None:
-                    failed.add(case.get("name"))
+            while (queue and not stop) or running:
+                if self.deadline and time.time() > self.deadline:
+                    raise Deadline()
+                while queue and not stop and self.slots.acquire(blocking=False):
+                    test, cuts = queue.pop(0)
+                    with self.lock:
+                        self.started += 1
+                        folder = os.path.join(self.scratch, str(self.started))
+                    os.makedirs(folder)
+                    command, cwd, extra = self.tests[test]
+                    env = dict(os.environ)
+                    env.update(extra)
+                    env["VT_WIRE_CUTS"] = ",".join(map(str, sorted(cuts)))
+                    env["VT_WIRE_TRACE"] = folder
+                    output = open(os.path.join(folder, "output"), "wb")
+                    proc = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+                    running.append((test, cuts, proc, time.time(), folder, output))
+                time.sleep(0.05)
+                for item in list(running):
+                    test, cuts, proc, begun, folder, output = item
+                    code = proc.poll()
+                    seconds = time.time() - begun
+                    timed_out = code is None and seconds > timeout(test)
+                    if code is None and not timed_out and not stop:
+                        continue
+                    self.end(item)
+                    running.remove(item)
+                    if code is None and not timed_out:
+                        shutil.rmtree(folder, ignore_errors=True)
+                        continue  # ended by stop_on_failure
+                    met = set()
+                    for f in os.listdir(folder):
+                        if f != "output":
+                            met |= {int(x) for x in open(os.path.join(folder, f)).read().split() if x.isdigit()}
+                    failed = timed_out or code != 0
+                    results.append((test, cuts, Result(failed, timed_out, seconds, met)))
+                    if failed:
+                        shutil.copy(os.path.join(folder, "output"),
+                                    os.path.join(self.logs, re.sub(r"[^\w.-]", "_", test) + ".txt"))
+                        stop = stop or stop_on_failure
+                    shutil.rmtree(folder, ignore_errors=True)
         finally:
-            os.unlink(report)
-        return failed & set(tests)
+            for item in running:
+                self.end(item)
+        return results
+
+    def end(self, item):
+        proc, output = item[2], item[5]
+        try:
+            os.killpg(proc.pid, 9)  # the test, or what it left running
+        except ProcessLookupError:
+            pass
+        proc.wait()
+        output.close()
+        self.slots.release()
 
 
-def group_test(suite, state, log, save):
-    """Splits the pending groups of state until none is left: a group under which no test fails is
-    unnoticed, a single cut that fails is noticed (after the rerun without cuts). The state is
-    saved after every run, so a run cut short keeps its figures and resumes where it stopped."""
-    pending, noticed, unnoticed = state["pending"], state["noticed"], state["unnoticed"]
-    while pending:
-        group, candidates = pending[-1]
-        failed = suite.failing(set(candidates), group)
-        log("  %4d cuts against %4d tests: %d fail" % (len(group), len(candidates), len(failed)))
-        children = []
-        if not failed:
-            unnoticed += group
-        elif len(group) == 1:
-            flaky = suite.failing(failed, [])
-            suite.excluded |= flaky
-            if failed - flaky:
-                noticed[str(group[0])] = sorted(failed - flaky)
+class Cutter:
+    """Decides the points of state["open"] (id -> the tests that reached it and have not yet
+    passed with it cut). A group of cuts is run against the tests that reached some cut of the
+    group, suspects first, stopping at the first failure: a test that passes clears each cut of
+    the group it evaluated; a test that fails makes the cuts it evaluated the suspects, which are
+    split until one is left. A single cut that fails a test is noticed when the test passes
+    without cuts and fails again with the cut. A test that fails without cuts, or times out with
+    a cut, is left out for that cut: a point left with such tests only is undecided. Groups are
+    worked on by `jobs` threads at once; the state is saved after each step."""
+
+    def __init__(self, suite, state, log, save_file, timeout, jobs):
+        self.suite, self.state, self.log, self.save_file = suite, state, log, save_file
+        self.timeout, self.jobs = timeout, jobs
+        self.duration = state["durations"]
+        self.file_of = {i: rel for i, _, rel, _, _ in state["points"]}
+        self.cond = threading.Condition()
+        self.inflight, self.active, self.stopping, self.error = [], 0, False, None
+        self.pool = []  # cuts that passed their suspects, to run against their other tests together
+
+    def cut_timeout(self, name):
+        return min(self.timeout, max(60, 4 * self.duration.get(name, 60) + 30))
+
+    def order(self, tests, suspects, cuts):
+        """Suspects first; then the tests that noticed cuts of the same files, then those that
+        noticed most cuts anywhere, then the quickest."""
+        first = [t for t in suspects if t in tests]
+        files = {self.file_of[c] for c in cuts}
+        near, anywhere = {}, {}
+        with self.cond:
+            for c, d in self.state["decided"].items():
+                if d["as"] == "noticed":
+                    anywhere[d["by"]] = anywhere.get(d["by"], 0) + 1
+                    if self.file_of[int(c)] in files:
+                        near[d["by"]] = near.get(d["by"], 0) + 1
+        return first + sorted(set(tests) - set(first), key=lambda t: (
+            -near.get(t, 0), -anywhere.get(t, 0), self.duration.get(t, 60), t))
+
+    # The helpers below are called with self.cond held.
+    def open_of(self, cut):
+        return self.state["open"].get(str(cut), [])
+
+    def decide(self, cut, how, **more):
+        lost = self.state["lost"].get(str(cut))
+        if how == "unnoticed" and lost:
+            how = "undecided"
+            more = {"note": "no other test noticed it; left out: " +
+                            ", ".join("%s (%s)" % kv for kv in sorted(lost.items()))}
+        self.state["decided"][str(cut)] = dict(more, **{"as": how})
+        self.state["open"].pop(str(cut), None)
+
+    def lose(self, test, cuts, why):
+        for c in cuts:
+            self.state["lost"].setdefault(str(c), {})[test] = why
+            if test in self.open_of(c):
+                self.state["open"][str(c)].remove(test)
+
+    def flake(self, test):
+        """A test that failed with no cut it could blame: the second time it is left out everywhere."""
+        flakes = self.state["flakes"]
+        flakes[test] = flakes.get(test, 0) + 1
+        if flakes[test] >= 2 and test not in self.state["excluded"]:
+            self.state["excluded"] = sorted(set(self.state["excluded"]) | {test})
+            self.lose(test, [int(c) for c, ts in self.state["open"].items() if test in ts], "flaky")
+
+    def save(self):
+        state = dict(self.state)
+        state["pending"] = ([[list(self.pool), [], "pooled"]] if self.pool else []) + self.state["pending"] + self.inflight
+        state["runs"] = self.state["runs0"] + self.suite.runs
+        state["seconds"] = self.state["seconds0"] + int(time.time() - self.state["started"])
+        self.save_file({k: v for k, v in state.items() if k not in ("runs0", "seconds0", "started")})
+
+    # Steps.
+    def rate(self, test):
+        """Of the decided cuts the test reached, the share it noticed (0 below five)."""
+        reached = [c for c, d in self.state["decided"].items()
+                   if d["as"] in ("noticed", "unnoticed") and test in self.state["reach"].get(c, [])]
+        noticed = sum(1 for c in reached if self.state["decided"][c].get("by") == test)
+        return noticed / len(reached) if len(reached) >= 5 else 0.0
+
+    def step(self, entry):
+        group, suspects = entry[0], entry[1]
+        if len(entry) > 2 and entry[2] == "probe":
+            return self.probe(group, suspects[0])
+        if len(group) == 1 and not suspects and len(entry) == 2:
+            # A cut to run against all its tests: together with others, from the pool.
+            with self.cond:
+                self.pool.append(group[0])
+            return
+        with self.cond:
+            group = [c for c in group if str(c) not in self.state["decided"]]
+            for c in group:
+                if not self.open_of(c):
+                    self.decide(c, "unnoticed")
+            group = [c for c in group if str(c) not in self.state["decided"]]
+            if not group:
+                return
+            tests = sorted(set().union(*(self.open_of(c) for c in group)))
+        if len(group) == 1:
+            return self.single(group[0], tests, suspects)
+        results = self.suite.run([(t, group) for t in self.order(tests, suspects, group)], self.cut_timeout, True)
+        with self.cond:
+            failed = [t for t, _, r in results if r.failed]
+            self.log("  %3d cuts against %4d tests: %3d ran, %s" % (
+                len(group), len(tests), len(results), ("failed " + failed[0]) if failed else "all passed"))
+            for t, _, r in results:
+                if not r.failed:
+                    for c in group:
+                        if c in r.met and t in self.open_of(c):
+                            self.state["open"][str(c)].remove(t)
+            for c in group:
+                if not self.open_of(c):
+                    self.decide(c, "unnoticed")
+            group = [c for c in group if str(c) not in self.state["decided"]]
+            pending = self.state["pending"]
+            if not failed:
+                # Left: cuts whose tests passed without meeting them (another cut of the group
+                # kept the test away): split, so they meet them.
+                if group:
+                    pending += [[h, []] for h in (group[len(group) // 2:], group[:len(group) // 2]) if h]
+                return
+            test, result = next((t, r) for t, _, r in results if r.failed)
+            met = [c for c in group if c in result.met]
+            if not met:
+                self.log("  %s failed meeting none of the cuts" % test)
+                self.flake(test)
+                pending.append([group, []])
+                return
+            rest = [c for c in group if c not in met]
+            if rest:
+                pending.append([rest, []])
+            if len(met) > 2 and self.rate(test) >= 0.3:
+                # A test that notices most cuts it meets: each suspect once with it alone.
+                pending.append([met, [test], "probe"])
+                return
+            halves = [met] if len(met) == 1 else [met[len(met) // 2:], met[:len(met) // 2]]
+            pending += [[h, [test]] for h in halves]
+
+    def probe(self, cuts, test):
+        """Runs the test with each cut alone; those it fails are run with it again, beside one
+        run of the test without cuts. The rest go back as one group."""
+        results = self.suite.run([(test, [c]) for c in cuts], self.cut_timeout)
+        failed = []
+        with self.cond:
+            for _, cc, r in results:
+                c = cc[0]
+                if not r.failed:
+                    if test in self.open_of(c):
+                        self.state["open"][str(c)].remove(test)
+                elif r.timed_out:
+                    self.lose(test, [c], "timed out with the cut")
+                else:
+                    failed.append(c)
+            self.log("  probe of %d cuts with %s: %d failed" % (len(cuts), test, len(failed)))
+        if failed:
+            again = self.suite.run([(test, [])] + [(test, [c]) for c in failed], lambda _: self.timeout)
+            with self.cond:
+                plain = next(r for _, cc, r in again if not cc)
+                if plain.failed:
+                    self.log("  %s fails without cuts too" % test)
+                    self.flake(test)
+                    self.lose(test, failed, "failed without cuts")
+                else:
+                    for _, cc, r in again:
+                        if cc and r.failed and not r.timed_out:
+                            self.log("  cut %d noticed by %s" % (cc[0], test))
+                            self.decide(cc[0], "noticed", by=test)
+                        elif cc:
+                            self.lose(test, cc, "failed once in two with the cut")
+        with self.cond:
+            rest = [c for c in cuts if str(c) not in self.state["decided"]]
+            if rest:
+                self.state["pending"].append([rest, []])
+
+    def single(self, cut, tests, suspects):
+        # With suspects, only they run: a cut they all pass goes to the pool, which runs the
+        # other tests as one group of such cuts.
+        first = [t for t in suspects if t in tests]
+        results = self.suite.run([(t, [cut]) for t in self.order(first or tests, suspects, [cut])],
+                                 self.cut_timeout, True)
+        failed = []
+        with self.cond:
+            for t, _, r in results:
+                if not r.failed:
+                    self.state["open"][str(cut)].remove(t)
+                elif r.timed_out:
+                    self.lose(t, [cut], "timed out with the cut")
+                else:
+                    failed.append(t)
+            self.log("  cut %d against %d tests: %d ran, %s" % (
+                cut, len(tests), len(results), ("failed " + ", ".join(failed)) if failed else "none failed"))
+        for test in failed:
+            # Once more without cuts and once more with the cut, side by side.
+            again = {bool(cuts): r for _, cuts, r in
+                     self.suite.run([(test, []), (test, [cut])], lambda _: self.timeout)}
+            with self.cond:
+                if again[False].failed:
+                    self.log("  %s fails without cuts too" % test)
+                    self.flake(test)
+                    self.lose(test, [cut], "failed without cuts")
+                elif again[True].failed and not again[True].timed_out:
+                    self.log("  cut %d noticed by %s" % (cut, test))
+                    self.decide(cut, "noticed", by=test)
+                    return
+                else:
+                    self.lose(test, [cut], "failed once in two with the cut")
+        with self.cond:
+            if str(cut) in self.state["decided"]:
+                return
+            if self.open_of(cut) and first:
+                self.pool.append(cut)
+            elif self.open_of(cut):
+                self.state["pending"].append([[cut], []])
             else:
-                unnoticed += group
-        else:
-            half = len(group) // 2
-            children = [(group[:half], sorted(failed)), (group[half:], sorted(failed))]
-        pending.pop()
-        pending += children
-        save()
+                self.decide(cut, "unnoticed")
+
+    def worker(self):
+        while True:
+            with self.cond:
+                while not self.stopping and not self.state["pending"] and not self.pool and self.active:
+                    self.cond.wait()
+                if self.pool and (len(self.pool) >= 24 or not self.state["pending"]):
+                    self.state["pending"].append([self.pool, [], "pooled"])
+                    self.pool = []
+                if self.stopping or not self.state["pending"]:
+                    self.cond.notify_all()
+                    return
+                entry = self.state["pending"].pop()
+                self.inflight.append(entry)
+                self.active += 1
+            try:
+                self.step(entry)
+            except BaseException as e:  # Deadline, or a fault of the script: stop, keeping the state
+                with self.cond:
+                    self.stopping, self.active = True, self.active - 1
+                    if not isinstance(e, Deadline):
+                        self.error = e
+                    self.save()
+                    self.cond.notify_all()
+                return
+            with self.cond:
+                self.inflight.remove(entry)
+                self.active -= 1
+                self.save()
+                self.cond.notify_all()
+
+    def work(self):
+        threads = [threading.Thread(target=self.worker) for _ in range(self.jobs)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        if self.error:
+            raise self.error
+        return not self.stopping
 
 
 def signature(points):
     return [[p.id, p.kind, p.file, p.line, p.text] for p in points]
 
 
-def print_figures(state, kinds):
+def print_figures(state, kinds, out=sys.stdout):
     points = [Point(i, kind, rel, line, 0, 0, text) for i, kind, rel, line, text in state["points"]]
     byid = {p.id: p for p in points}
-    noticed = {int(i) for i in state["noticed"]}
-    unnoticed = set(state["unnoticed"])
-    print("%-9s %6s %6s %8s %10s %8s" % ("kind", "points", "cut", "noticed", "unnoticed", "pending"))
+    decided = state["decided"]
+    ways = ["unreached", "noticed", "unnoticed", "undecided"]
+    print("%-9s %6s %10s %8s %10s %10s %8s" % (("kind", "points") + tuple(ways) + ("pending",)), file=out)
     for kind in kinds + ["all"]:
-        ids = {p.id for p in points if kind in ("all", p.kind)}
-        n, u = len(ids & noticed), len(ids & unnoticed)
-        print("%-9s %6d %6d %8d %10d %8d" % (kind, len(ids), len(ids), n, u, len(ids) - n - u))
-    print("test runs %d, seconds %d" % (state["runs"], state["seconds"]))
-    flaky = set(state["excluded"]) - set(state["base"])
+        ids = [p.id for p in points if kind in ("all", p.kind)]
+        counts = [sum(1 for i in ids if decided.get(str(i), {}).get("as") == w) for w in ways]
+        print("%-9s %6d %10d %8d %10d %10d %8d" % ((kind, len(ids)) + tuple(counts) + (len(ids) - sum(counts),)),
+              file=out)
+    print("tests %d, test runs %d, seconds %d" % (len(state["durations"]), state["runs"], state["seconds"]), file=out)
     if state["base"]:
-        print("failing without cuts, left out: " + " ".join(sorted(state["base"])))
+        print("failing without cuts, left out: " + " ".join(sorted(state["base"])), file=out)
+    flaky = sorted(state["flakes"])
     if flaky:
-        print("flaky tests met (failed again without cuts): " + " ".join(sorted(flaky)))
-    print("unnoticed cuts:")
-    for i in sorted(unnoticed):
-        p = byid[i]
-        print("  %s:%d  %s  %s" % (p.file, p.line, p.kind, p.text))
+        print("tests that failed once without cuts (left out after twice): " +
+              " ".join("%s(%d)" % (t, state["flakes"][t]) for t in flaky), file=out)
+    for way in ("unreached", "unnoticed", "undecided"):
+        ids = sorted(int(i) for i, d in decided.items() if d["as"] == way)
+        print("%s points, %d:" % (way, len(ids)), file=out)
+        for i in ids:
+            p, d = byid[i], decided[str(i)]
+            reached = len(state["reach"].get(str(i), []))
+            print("  %s:%d  %s  %s  [reached by %d tests%s]" % (
+                p.file, p.line, p.kind, p.text, reached, ("; " + d["note"]) if d.get("note") else ""), file=out)
+    left = [p for p in points if str(p.id) not in decided]
+    if left:
+        print("pending points (no run decided them yet), %d:" % len(left), file=out)
+        for p in left:
+            print("  %s:%d  %s  %s  [reached by %d tests]" % (
+                p.file, p.line, p.kind, p.text, len(state["reach"].get(str(p.id), []))), file=out)
 
 
 def main():
@@ -487,10 +805,15 @@ def main():
     ap.add_argument("--tests-of", default="", help="test binaries whose tests run (default: all built)")
     ap.add_argument("--tests", default="", help="regular expression of test names to run")
     ap.add_argument("--jobs", type=int, default=3, help="tests run at once; the build uses at most 4")
-    ap.add_argument("--timeout", type=int, default=600, help="seconds one test may take")
+    ap.add_argument("--timeout", type=int, default=600,
+                    help="seconds one test may take (with cuts: 4 times its time without cuts + 30 s, "
+                         "at least 60 s, at most this)")
     ap.add_argument("--state", default="", help="where the figures so far are kept (default: <build>/state.json)")
     ap.add_argument("--fresh", action="store_true", help="start over instead of resuming the saved state")
     ap.add_argument("--report", action="store_true", help="print the figures of the saved state and stop")
+    ap.add_argument("--until", default="",
+                    help="HH:MM: at this time of day the tests running are ended and the script stops; "
+                         "the state keeps what was decided, the step under way is run again on resume")
     args = ap.parse_args()
 
     folders = [f for f in args.folders.split(",") if f]
@@ -515,7 +838,8 @@ def main():
     if os.path.exists(state_path) and not args.fresh:
         state = json.load(open(state_path, encoding="utf-8"))
         if args.report:
-            print_figures(state, sorted(kinds))
+            saved_kinds = sorted({p[1] for p in state["points"]})
+            print_figures(state, saved_kinds)
             return 0
         if state.get("points") != signature(points):
             sys.exit("%s is the state of other points (other sources, folders or kinds); --fresh starts over"
@@ -527,34 +851,68 @@ def main():
     os.makedirs(args.build, exist_ok=True)
     src = prepare_copy(points, args.build)
     out = build_copy(src, [t for t in args.targets.split(",") if t], min(args.jobs, 4))
-    suite = Suite(out, args.jobs, args.timeout, set(filter(None, args.tests_of.split(","))), args.tests)
-    print("tests: %d" % len(suite.number))
+    suite = Suite(out, args.build, args.jobs, set(filter(None, args.tests_of.split(","))), args.tests)
+    if args.until:
+        hour, minute = map(int, args.until.split(":"))
+        now = time.localtime()
+        at = time.mktime(now[:3] + (hour, minute, 0) + now[6:])
+        suite.deadline = at if at > time.time() else at + 86400
+    print("tests: %d" % len(suite.tests))
     log = lambda s: print(time.strftime("%H:%M:%S") + s, flush=True)
     started = time.time()
     if state is None:
-        base = suite.failing(set(suite.number), [])
+        # One run of every test without cuts, traced: which tests reach each point, and how long
+        # each takes. A test that fails is run once more; failing twice, it is left out.
+        log(" tracing run of %d tests" % len(suite.tests))
+        try:
+            traced = {t: r for t, _, r in suite.run([(t, []) for t in sorted(suite.tests)], lambda _: args.timeout)}
+            again = {t: r for t, _, r in suite.run([(t, []) for t in sorted(t for t, r in traced.items() if r.failed)],
+                                                   lambda _: args.timeout)}
+        except Deadline:
+            sys.exit("stopped at %s during the tracing run; nothing kept" % args.until)
+        base = {t for t, r in again.items() if r.failed}
         if base:
             print("failing without cuts, left out: " + " ".join(sorted(base)))
-        tests = sorted(set(suite.number) - base)
-        # One group per kind, the first kind first, so each kind's figures are whole as soon as
-        # its groups are done.
-        pending = [([p.id for p in points if p.kind in k.split("+")], tests) for k in reversed(groups)]
+        reach = {str(p.id): sorted(t for t, r in traced.items() if p.id in r.met) for p in points}
         state = {"points": signature(points), "base": sorted(base), "excluded": sorted(base),
-                 "noticed": {}, "unnoticed": [], "pending": [g for g in pending if g[0]],
+                 "flakes": {t: 1 for t in again if t not in base},
+                 "durations": {t: round(r.seconds, 1) for t, r in traced.items()},
+                 "reach": reach, "open": {}, "lost": {}, "decided": {}, "pending": [],
                  "runs": suite.runs, "seconds": int(time.time() - started)}
-    suite.excluded = set(state["excluded"])
-    runs0, seconds0 = state["runs"] - suite.runs, state["seconds"]
+        for p in points:
+            tests = reach[str(p.id)]
+            if not tests:
+                state["decided"][str(p.id)] = {"as": "unreached"}
+                continue
+            state["open"][str(p.id)] = [t for t in tests if t not in base]
+            for t in tests:
+                if t in base:
+                    state["lost"].setdefault(str(p.id), {})[t] = "fails without cuts"
+        # One group per kind; the first kind is taken first.
+        for k in reversed(groups):
+            ids = [p.id for p in points if p.kind in k.split("+") and str(p.id) in state["open"]]
+            if ids:
+                state["pending"].append([ids, []])
+        started = time.time()
+    state["runs0"], state["seconds0"], state["started"] = state["runs"] - suite.runs, state["seconds"], started
 
-    def save():
-        state["excluded"] = sorted(suite.excluded)
-        state["runs"] = runs0 + suite.runs
-        state["seconds"] = seconds0 + int(time.time() - started)
+    def save_file(data):
         with open(state_path + ".new", "w", encoding="utf-8") as f:
-            json.dump(state, f, ensure_ascii=False)
+            json.dump(data, f, ensure_ascii=False)
         os.replace(state_path + ".new", state_path)
 
-    save()
-    group_test(suite, state, log, save)
+    # Every point not decided is in a pending group (a state written by an older script may
+    # have lost some).
+    queued = {c for group, _ in state["pending"] for c in group}
+    lost = [p.id for p in points if str(p.id) not in state["decided"] and p.id not in queued]
+    if lost:
+        state["pending"].insert(0, [lost, []])
+    cutter = Cutter(suite, state, log, save_file, args.timeout, args.jobs)
+    with cutter.cond:
+        cutter.save()
+    if not cutter.work():
+        log(" stopped at %s; the state keeps what was decided" % args.until)
+    state = json.load(open(state_path, encoding="utf-8"))
     print()
     print_figures(state, sorted(kinds))
     return 0
