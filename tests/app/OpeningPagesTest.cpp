@@ -1,8 +1,10 @@
 // The history and statistics pages open without a query and show the range's figures on 查询;
-// the statistics grids' sort marker shows the order their rows really have.
+// Enter in either of the history's search boxes queries; the statistics grids' sort marker
+// shows the order their rows really have.
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/Hand.h"
 #include "transfer/StatisticsView.h"
 
 #include <QAbstractItemModel>
@@ -10,7 +12,9 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -96,6 +100,38 @@ TEST_F(OpeningPages, PrintRecordsShowTheRangeOnQuery)
     QStringList names = column(Form1->DBGridEh3, 2);
     names.sort();
     EXPECT_EQ(names, QStringList({"王五", "赵六", "钱七"})) << script.texts().join('|').toStdString();
+}
+
+// Enter in the 综合查询 box searches with its text; Enter in the value box queries the chosen
+// field (收件人) for that value. Each press lists rows the one before did not.
+TEST_F(OpeningPages, EnterInEitherSearchBoxQueriesTheHistory)
+{
+    showAt1024x768();
+    press(Form1->SpeedButton3); // 打印记录
+    waitForHistory();
+    ASSERT_EQ(Form1->PageControl1->currentIndex(), 1);
+    ASSERT_TRUE(column(Form1->DBGridEh3, 2).isEmpty());
+    pickFromList(Form1->ComboBox17, Form1->ComboBox17->findText(QStringLiteral("收件人")));
+    ASSERT_EQ(Form1->ComboBox17->currentText(), QStringLiteral("收件人"));
+
+    struct Case {
+        const char* what;
+        QWidget* box;
+        const char* text;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"综合查询", Form1->Edit23, "赵六", {"赵六"}},
+        {"value box", Form1->ComboBox18, "钱七", {"钱七"}},
+        {"综合查询 again", Form1->Edit23, "A1-tel", {"王五"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt::test::enter(c.box, QString::fromUtf8(c.text));
+        vt::test::key(c.box, Qt::Key_Return);
+        waitForHistory();
+        EXPECT_EQ(column(Form1->DBGridEh3, 2), c.names) << script.texts().join('|').toStdString();
+    }
 }
 
 TEST_F(OpeningPages, StatisticsShowTheRangeOnQuery)

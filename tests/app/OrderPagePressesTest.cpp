@@ -1,7 +1,10 @@
 // The order page's own controls pressed through the window, from the program as it starts, each
-// checked by the rows the seller then sees: the column titles sort, the delivery-note tabs
-// filter, and the field filter's value list offers the field's values and a pick filters.
+// checked by what the seller then sees: the column titles sort, the delivery-note tabs filter,
+// the field filter's value list offers the field's values and a pick filters, and a double-click
+// on a buyer in the grid's frozen columns opens that order's details.
+#include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderPageGrid.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
@@ -9,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -143,6 +147,34 @@ TEST_F(OrderPagePresses, TheValueListOffersTheFieldsValuesAndItsPickFilters)
     QWidget* panel = Form1->findChild<QWidget*>(QStringLiteral("Panel16"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
+}
+
+// The 买家ID column stands in the grid's frozen columns, which lie over the grid's own cells: a
+// double-click there opens the details of that row's order.
+TEST_F(OrderPagePresses, DoubleClickOnABuyerOpensThatOrdersDetails)
+{
+    auto* grid = qobject_cast<vt::orderlist::OrderGridView*>(Form1->DBGridEh1);
+    ASSERT_NE(grid, nullptr);
+    QTableView* frozen = grid->frozenView();
+    const int buyer = columnOf(QStringLiteral("昵称"));
+    ASSERT_GE(buyer, 0);
+    ASSERT_LT(buyer, grid->frozenColumns());
+    for (const char* tid : {"A1", "A3"}) {
+        SCOPED_TRACE(tid);
+        const int row = int(tids().indexOf(QString::fromUtf8(tid)));
+        ASSERT_GE(row, 0);
+        const QRect cell = frozen->visualRect(Form1->MemTableEh1->index(row, buyer));
+        ASSERT_TRUE(frozen->isVisible() && cell.isValid());
+        // Closed first: a single click on a row only refreshes details already open.
+        if (Form7 && Form7->isVisible())
+            press(Form7->SpeedButton3);
+        ASSERT_FALSE(Form7 && Form7->isVisible());
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // no click before joins in
+        QTest::mouseDClick(Form1->windowHandle(), Qt::LeftButton, {}, frozen->viewport()->mapTo(Form1, cell.center()));
+        QApplication::processEvents();
+        ASSERT_TRUE(Form7 && Form7->isVisible()) << script.texts().join('|').toStdString();
+        EXPECT_EQ(Form7->Edit1->text(), QString::fromUtf8(tid)); // 订单编号
+    }
 }
 
 } // namespace

@@ -43,9 +43,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include "tests/support/WaitUntil.h"
@@ -54,6 +56,7 @@
 using vt::test::waitUntil;
 
 using vt::test::HttpReply;
+using vt::test::HttpRequest;
 
 namespace {
 
@@ -293,17 +296,31 @@ protected:
     vt::test::FakeHttpServer maker;
 };
 
+// The maker's answer is held until the test lets it go: the login ends before the number is known.
 class NewestVersionFromTheMaker : public NewestVersion {
     void prepareMaker() override
     {
-        HttpReply r = HttpReply::bytes("105\r\n", "text/plain");
-        r.delayMs = 300; // still under way when the login ends
-        maker.queue("/akfiles/version.txt", r);
+        maker.on("GET", "/akfiles/version.txt", [this](const HttpRequest&) {
+            for (int i = 0; i < 900 && !released; ++i)
+                QThread::msleep(10);
+            return HttpReply::bytes("105\r\n", "text/plain");
+        });
     }
+    void TearDown() override
+    {
+        released = true;
+        NewestVersion::TearDown();
+    }
+
+protected:
+    std::atomic<bool> released{false};
 };
 
 TEST_F(NewestVersionFromTheMaker, IsReadAtStartUpAndDrivesTheNotices)
 {
+    ASSERT_TRUE(Form3->NewestVersionPending()); // the login is over, the number still under way
+    EXPECT_FALSE(script.texts().contains(QStringLiteral("有新的重要公告发布，请注意查看,查看后将不再提示！")));
+    released = true;
     ASSERT_NO_FATAL_FAILURE(waitForTheNumber());
     EXPECT_EQ(Form3->NewestVersion, "105");
     EXPECT_EQ(maker.requests("/akfiles/version.txt").size(), 1);

@@ -1,7 +1,8 @@
 // Work that a window's events and its lookups do, from the program as it starts at 1024 x 768:
 // both template windows follow their list's current row, an edit in the order entry's item grid
-// marks the entry changed, 使用简称 stores the goods' short name from the browser download and
-// the report import, and the history's 快递类别 values name the carriers of the courier tabs.
+// marks the entry changed, an edit in the settings' goods grid is offered for saving, a filter
+// word pressed stands in its box, 使用简称 stores the goods' short name from the browser download
+// and the report import, and the history's 快递类别 values name the carriers of the courier tabs.
 #include "StartedProgram.h"
 #include "orderlist/TForm14.h"
 #include "download/TForm19.h"
@@ -16,11 +17,14 @@
 #include "printing/TemplateList.h"
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
 #include "transfer/TForm18.h"
 #include "transfer/TMyThread.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QListWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -194,6 +198,73 @@ TEST_F(WindowEvents, AnEditInTheItemGridMarksTheEntryChanged)
     QApplication::processEvents(); // the grid commits the editor's text queued
     EXPECT_EQ(Form10->MemTableEh1->rows()[0].code, QStringLiteral("SKU-9"));
     EXPECT_EQ(Form10->EntryChanged, 1);
+}
+
+// ---- the settings page's goods grid and filter words ----
+
+class SettingsPresses : public WindowEvents {
+protected:
+    // One goods row on sale; two filter words.
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("backup.dba")));
+        c.exec("insert into jxc_citem (zid,品名,简称,type,modi) values ('9001','夏季T恤','T恤',2,1)");
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("secl2", "count", 2);
+        ini.writeString("secl2", "item0", QStringLiteral("颜色分类:"));
+        ini.writeString("secl2", "item1", QStringLiteral("尺码:"));
+    }
+
+    static void openSettings()
+    {
+        press(Form1->SpeedButton2); // 基础设置
+        ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet3);
+    }
+};
+
+// A goods title typed over in the grid counts as a change: leaving for 订单处理 asks whether to
+// save it, and the answer decides what the goods table keeps.
+TEST_F(SettingsPresses, AnEditedGoodsTitleIsOfferedForSavingOnLeaving)
+{
+    const struct Case {
+        const char* title;
+        int answer;
+        const char* stored;
+    } cases[] = {
+        {"夏装T恤", vt::ui::No, "夏季T恤"},
+        {"短袖T恤", vt::ui::Yes, "短袖T恤"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_NO_FATAL_FAILURE(openSettings());
+        QTableWidget* grid = Form1->DBGridEh2;
+        ASSERT_EQ(grid->rowCount(), 1);
+        vt::test::pressRow(grid, 0, 0);
+        vt::test::key(grid, Qt::Key_F2);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.title));
+        vt::test::key(grid, Qt::Key_A, Qt::ControlModifier);
+        vt::test::key(grid, Qt::Key_V, Qt::ControlModifier);
+        vt::test::key(grid, Qt::Key_Return);
+        ASSERT_EQ(grid->item(0, 0)->text(), QString::fromUtf8(c.title));
+        script.clear();
+        script.answer(c.answer);
+        press(Form1->SpeedButton1); // 订单处理
+        EXPECT_TRUE(script.wasShown(QStringLiteral("库存商品信息已更改，是否保存？"))) << script.texts().join('|').toStdString();
+        EXPECT_EQ(Form1->ADOConnection1.scalar("select 品名 from jxc_citem where zid='9001'").toString(),
+                  QString::fromUtf8(c.stored));
+    }
+}
+
+// A filter word pressed in the list stands in the box above it, ready to be changed.
+TEST_F(SettingsPresses, APressedFilterWordStandsInItsBox)
+{
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    ASSERT_EQ(Form1->ListBox2->count(), 2);
+    for (const int row : {1, 0}) {
+        vt::test::pressRow(Form1->ListBox2, row);
+        EXPECT_EQ(Form1->Edit15->text(), Form1->ListBox2->item(row)->text());
+    }
 }
 
 // ---- 使用简称 ----
