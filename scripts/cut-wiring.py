@@ -903,7 +903,7 @@ def main():
 
     # Every point not decided is in a pending group (a state written by an older script may
     # have lost some).
-    queued = {c for group, _ in state["pending"] for c in group}
+    queued = {c for entry in state["pending"] for c in entry[0]}
     lost = [p.id for p in points if str(p.id) not in state["decided"] and p.id not in queued]
     if lost:
         state["pending"].insert(0, [lost, []])
