@@ -102,8 +102,8 @@ protected:
     }
 };
 
-// Each control of the property panel, changed with the keys on the object 标题 or on the page
-// header band it lies in, is in the template that 保存 writes.
+// Each control of the property panel, changed with the keys on the heading object (title) or on
+// the page header band it lies in, is in the template that 保存 writes.
 TEST_F(TemplateDesigner, EachPropertyTypedOrPickedIsWhatSaveWrites)
 {
     struct Case {
