@@ -1,0 +1,199 @@
+// The template designer opened with 编辑 in 发货单 of the program as it starts, pressed as a
+// seller does: values typed or picked in its property panel reach the template that 保存 writes,
+// and sizes typed in its page setup show the paper they make.
+#include "StartedProgram.h"
+#include "platform/report/ReportTemplate.h"
+#include "tests/support/Hand.h"
+
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVariant>
+#include <QWindow>
+#include <functional>
+
+using vt::report::ReportTemplate;
+
+namespace {
+
+// The shown top-level window of a class.
+QWidget* shownWindow(const char* cls)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String(cls))
+            return w;
+    return nullptr;
+}
+
+// Runs `open`, which shows a modal window of the printing library (its windows do not pass the
+// test seam); `drive` acts in it inside the window's own event loop, then the window is closed.
+void whileShown(const char* cls, const std::function<void()>& open, const std::function<void(QWidget*)>& drive)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = shownWindow(cls);
+        if (!w || seen)
+            return;
+        seen = true;
+        poll.stop();
+        drive(w);
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->done(QDialog::Rejected);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    EXPECT_TRUE(seen) << cls << " never showed";
+}
+
+// The box of a form row by its caption, among the shown rows of w.
+QWidget* field(QWidget* w, const char* caption)
+{
+    for (QLabel* l : w->findChildren<QLabel*>())
+        if (l->text() == QString::fromUtf8(caption) && l->isVisible() && l->buddy())
+            return l->buddy();
+    return nullptr;
+}
+
+// A spin box typed into as a hand does: a click in it, all selected, the keys, Tab to leave it.
+void typeInto(QWidget* box, const char* text)
+{
+    vt::test::press(box);
+    vt::test::key(box, Qt::Key_A, Qt::ControlModifier);
+    for (const char* c = text; *c; ++c)
+        QTest::keyClick(box->window()->windowHandle(), *c);
+    vt::test::key(box, Qt::Key_Tab);
+}
+
+// The shown tool button of a caption in w.
+QToolButton* button(QWidget* w, const char* caption)
+{
+    for (QToolButton* b : w->findChildren<QToolButton*>())
+        if (b->text() == QString::fromUtf8(caption) && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+class TemplateDesigner : public vt::test::ShownProgram {
+protected:
+    // 编辑 pressed on the default template of 发货单 (rept/3.rmf); drive acts in the designer.
+    void design(const std::function<void(QWidget*)>& drive)
+    {
+        press(Form1->SpeedButton20); // 发货单
+        ASSERT_TRUE(Form4 && Form4->isVisible());
+        whileShown("vt::printlib::TRMDesignerForm", [] { press(Form4->SpeedButton6); }, drive);
+    }
+
+    // The template as 保存 wrote it.
+    ReportTemplate savedTemplate()
+    {
+        ReportTemplate t;
+        QString error;
+        EXPECT_TRUE(t.load(pf.file("rept/3.rmf"), &error)) << error.toStdString();
+        return t;
+    }
+};
+
+// Each control of the property panel, changed with the keys on the heading object (title) or on
+// the page header band it lies in, is in the template that 保存 writes.
+TEST_F(TemplateDesigner, EachPropertyTypedOrPickedIsWhatSaveWrites)
+{
+    struct Case {
+        const char* caption; // of the control in the property panel
+        const char* object;  // selected in the structure; nullptr: the page header band
+        const char* typed;   // nullptr: the list's next entry picked with the down key
+        std::function<QVariant(const ReportTemplate&)> saved;
+    } cases[] = {
+        {"字体", "title", nullptr, [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->font.family); }},
+        {"字号", "title", "12", [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->font.size); }},
+        {"行距", "title", "3", [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->lineSpacing); }},
+        {"线宽", "title", "2", [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->frameWidth); }},
+        {"高度", nullptr, "20", [](const ReportTemplate& t) { return QVariant(t.bands[0].height); }},
+    };
+    design([&](QWidget* designer) {
+        auto* tree = designer->findChild<QTreeWidget*>(QStringLiteral("structure"));
+        QWidget* panel = designer->findChild<QWidget*>(QStringLiteral("DesignerProperties"));
+        ASSERT_TRUE(tree && panel);
+        auto* panelScroll = qobject_cast<QScrollArea*>(panel->parentWidget()->parentWidget());
+        ASSERT_TRUE(panelScroll);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.caption);
+            // the structure's row of the object, or of band 0
+            QTreeWidgetItem* row = nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                const QTreeWidgetItem* i = *it;
+                const bool isObject = i->data(0, Qt::UserRole + 1).toInt() >= 0;
+                if (c.object ? isObject && i->text(0).startsWith(QString::fromUtf8(c.object) + "  ")
+                             : !isObject && i->data(0, Qt::UserRole).toInt() == 0)
+                    row = *it;
+            }
+            ASSERT_TRUE(row);
+            tree->scrollToItem(row);
+            press(tree->viewport(), tree->visualItemRect(row).center());
+            QWidget* box = field(panel, c.caption);
+            ASSERT_TRUE(box);
+            panelScroll->ensureWidgetVisible(box);
+            QApplication::processEvents();
+            QVariant expected;
+            if (c.typed) {
+                typeInto(box, c.typed);
+                expected = QString::fromUtf8(c.typed).toDouble();
+            } else {
+                auto* fonts = qobject_cast<QFontComboBox*>(box);
+                ASSERT_TRUE(fonts);
+                const QString before = fonts->currentFont().family();
+                press(fonts);
+                vt::test::key(fonts, fonts->currentIndex() + 1 < fonts->count() ? Qt::Key_Down : Qt::Key_Up);
+                ASSERT_NE(fonts->currentFont().family(), before);
+                expected = fonts->currentFont().family();
+            }
+            QToolButton* save = button(designer, "保存");
+            ASSERT_TRUE(save);
+            press(save);
+            EXPECT_EQ(c.saved(savedTemplate()).toString().toStdString(), expected.toString().toStdString());
+        }
+    });
+}
+
+// A width or a height typed in the page setup makes the paper list show the paper of the new
+// size. The template's page lies: thermal 100×180 typed 150 wide is thermal 100×150; A5 typed
+// 297 high is A4.
+TEST_F(TemplateDesigner, TypedPaperSizesShowThePaperTheyMake)
+{
+    struct Case {
+        const char* caption; // the box typed into
+        const char* picked;  // the paper picked first
+        const char* typed;
+        const char* shown;   // the paper the list shows after the typing
+    } cases[] = {
+        {"宽度", "热敏 100×180", "150", "热敏 100×150"},
+        {"高度", "A5 148×210", "297", "A4 210×297"},
+    };
+    design([&](QWidget* designer) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.caption);
+            QToolButton* pageSetup = button(designer, "页面设置");
+            ASSERT_TRUE(pageSetup);
+            whileShown("vt::report::DesignerPageSetup", [pageSetup] { press(pageSetup); },
+                       [&](QWidget* setup) {
+                auto* paper = qobject_cast<QComboBox*>(field(setup, "纸型"));
+                QWidget* box = field(setup, c.caption);
+                ASSERT_TRUE(paper && box);
+                pickFromList(paper, paper->findText(QString::fromUtf8(c.picked)));
+                ASSERT_EQ(paper->currentText(), QString::fromUtf8(c.picked));
+                typeInto(box, c.typed);
+                EXPECT_EQ(paper->currentText().toStdString(), c.shown);
+            });
+        }
+    });
+}
+
+} // namespace
