@@ -228,14 +228,20 @@ protected:
                     {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
     }
 
-    // The order page listing every order of the last days, each ticked.
-    static void listAllTicked()
+    // The order page listing every order from yesterday to tomorrow.
+    static void listAroundToday()
     {
         press(Form1->SpeedButton1); // 订单处理
         Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
         Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
         Form1->ComboBox5->setCurrentIndex(0);
         Form1->OpenGridTable();
+    }
+
+    // The order page listing every order of the last days, each ticked.
+    static void listAllTicked()
+    {
+        listAroundToday();
         Form1->ADOConnection2.exec("update shou set gid=1");
         Form1->OpenGridTable();
     }

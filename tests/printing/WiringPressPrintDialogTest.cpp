@@ -63,11 +63,7 @@ protected:
         if (HasFatalFailure())
             return;
         Form1->ServerBaseUrl = relay->base();
-        press(Form1->SpeedButton1); // 订单处理
-        Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
-        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
-        Form1->ComboBox5->setCurrentIndex(0);
-        Form1->OpenGridTable();
+        listAroundToday();
         ASSERT_EQ(Form1->MemTableEh1->recordCount(), orders);
     }
     void TearDown() override
