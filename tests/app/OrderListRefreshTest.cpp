@@ -123,16 +123,6 @@ protected:
         return out;
     }
 
-    // The messages shown, without the file dialogs.
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const vt::ui::Shown& s : script.shown())
-            if (s.kind != vt::ui::Shown::FileDialog)
-                out << s.text;
-        return out;
-    }
-
     static void pressTab(QTabBar* bar, const QString& caption)
     {
         for (int i = 0; i < bar->count(); ++i)

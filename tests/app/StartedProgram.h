@@ -262,6 +262,16 @@ protected:
         w = nullptr;
     }
 
+    // The messages shown, without the file dialogs.
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const vt::ui::Shown& s : script.shown())
+            if (s.kind != vt::ui::Shown::FileDialog)
+                out << s.text;
+        return out;
+    }
+
     TempProgramFolder pf;
     vt::ui::Script script;
     QString workingDirectory;

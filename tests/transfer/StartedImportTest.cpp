@@ -90,16 +90,6 @@ protected:
         });
     }
 
-    // The messages shown, without the file dialogs.
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const vt::ui::Shown& s : script.shown())
-            if (s.kind != vt::ui::Shown::FileDialog)
-                out << s.text;
-        return out;
-    }
-
     QString orders(const QString& expr)
     {
         vt::db::Connection db;
