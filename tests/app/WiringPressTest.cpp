@@ -1,9 +1,9 @@
 // Wiring that only a hand reaches, pressed through the windows of the program as it starts:
 // the login's new check number; borderless windows dragged by their title strips; the printing
-// library's batch window (its offset arrows and offsets typed by hand, the ship question after a batch, the waybill window instead of a batch on an
-// account without subscription); a goods picture arriving in the open order details and its
-// messenger status box; the pop-ups of a courier site; 数据统计 of the navigation bar; the progress and the stop of a shop's
-// report import.
+// library's batch window (its offset arrows and offsets typed by hand, the ship question after a
+// batch, the waybill window instead of a batch on an account without subscription); a goods
+// picture arriving in the open order details and its messenger status box; the pop-ups of a
+// courier site; 数据统计 of the navigation bar; the progress and the stop of a shop's report import.
 #include "StartedProgram.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"
