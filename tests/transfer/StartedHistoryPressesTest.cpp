@@ -71,21 +71,17 @@ protected:
         QApplication::processEvents();
     }
 
-    static QStringList historyTids()
+    // The orders a list shows, as "H1,H2".
+    template <typename Model>
+    static std::string tids(Model* m)
     {
         QStringList out;
-        for (int r = 0; r < Form1->MemTableEh3->recordCount(); ++r)
-            out << Form1->MemTableEh3->value(r, "tid").toString();
-        return out;
+        for (int r = 0; r < m->recordCount(); ++r)
+            out << m->value(r, "tid").toString();
+        return out.join(',').toStdString();
     }
-
-    static QStringList orderTids()
-    {
-        QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
-        return out;
-    }
+    static std::string historyTids() { return tids(Form1->MemTableEh3); }
+    static std::string orderTids() { return tids(Form1->MemTableEh1); }
 
     int historyTick(const char* tid)
     {
@@ -106,7 +102,7 @@ protected:
 TEST_F(HistoryAndStatisticsPresses, AClickInTheFirstColumnTogglesTheTickInTheHistory)
 {
     ASSERT_NO_FATAL_FAILURE(listHistory());
-    ASSERT_EQ(historyTids(), QStringList({"H1", "H2"}));
+    ASSERT_EQ(historyTids(), "H1,H2");
     const struct {
         const char* what;
         int row, column;
@@ -131,7 +127,7 @@ TEST_F(HistoryAndStatisticsPresses, AClickInTheFirstColumnTogglesTheTickInTheHis
 TEST_F(HistoryAndStatisticsPresses, ARightClickOpensTheMenuWhoseReturnKeepsTheTick)
 {
     ASSERT_NO_FATAL_FAILURE(listHistory());
-    ASSERT_EQ(historyTids(), QStringList({"H1", "H2"}));
+    ASSERT_EQ(historyTids(), "H1,H2");
     QWidget* viewport = Form1->DBGridEh3->viewport();
     press(viewport, cell(1, 0)); // H2 ticked
 
@@ -149,16 +145,16 @@ TEST_F(HistoryAndStatisticsPresses, ARightClickOpensTheMenuWhoseReturnKeepsTheTi
                                     "删除订单", "撤回至订单处理"}));
     QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }, 10000));
-    EXPECT_EQ(historyTids(), QStringList({"H1", "H2"}));
+    EXPECT_EQ(historyTids(), "H1,H2");
 
     // Again, and 撤回至订单处理.
     vt::test::press(viewport, cell(1, 3), Qt::RightButton);
     ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 10000));
     pickFromMenu(menu, Form1->N33);
-    EXPECT_EQ(historyTids(), QStringList({"H1"}));
+    EXPECT_EQ(historyTids(), "H1");
     press(Form1->SpeedButton1);  // 订单处理
     press(Form1->SpeedButton22); // 查询
-    ASSERT_EQ(orderTids(), QStringList({"H2"})) << script.texts().join('|').toStdString();
+    ASSERT_EQ(orderTids(), "H2") << script.texts().join('|').toStdString();
     EXPECT_EQ(Form1->MemTableEh1->value(0, "gid").toInt(), 1);
     EXPECT_EQ(script.texts(), QStringList());
 }
@@ -182,11 +178,11 @@ TEST_F(HistoryAndStatisticsPresses, ACarrierPickedFromTheListBecomesTheValue)
 
     vt::test::pressRow(carriers, 0);
     EXPECT_FALSE(Form1->Panel32->isVisible());
-    EXPECT_EQ(Form1->ComboBox18->currentText(), carrier);
+    EXPECT_EQ(Form1->ComboBox18->currentText().toStdString(), carrier.toStdString());
     press(Form1->SpeedButton31); // 查询
     ASSERT_TRUE(waitUntil([] { return !Form1->HistoryWorker; }));
     QApplication::processEvents();
-    EXPECT_EQ(historyTids(), QStringList({"H2"})) << script.texts().join('|').toStdString();
+    EXPECT_EQ(historyTids(), "H2") << script.texts().join('|').toStdString();
 }
 
 // A date changed by hand on the statistics page, either end of the range, counts as a changed
@@ -219,9 +215,9 @@ TEST_F(HistoryAndStatisticsPresses, AStatisticsDateTypedByHandMakesTheDownloadLi
 
         press(Form1->SpeedButton1); // 订单处理
         writeWaitingOrders(work, c.first, c.second, 0);
-        ASSERT_FALSE(orderTids().contains(QString::fromLatin1(c.first)));
+        ASSERT_EQ(orderTids().find(c.first), std::string::npos) << orderTids();
         press(Form1->SpeedButton10); // 下载
-        EXPECT_EQ(orderTids(), QStringList({c.first, c.second})) << script.texts().join('|').toStdString();
+        EXPECT_EQ(orderTids(), std::string(c.first) + "," + c.second) << script.texts().join('|').toStdString();
         if (Form19)
             Form19->hide();
         QApplication::processEvents();
