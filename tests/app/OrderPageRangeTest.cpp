@@ -56,21 +56,19 @@ protected:
         return out;
     }
 
-    // Digits typed over the text of an editable box: a click in its text, all selected, typed.
-    static void typeInto(QComboBox* box, const char* digits)
+    // A click in the text of an editable box, which takes the keys from then on.
+    static void clickText(QComboBox* box) { press(box->lineEdit()); }
+
+    // A click on the year of a date edit, which the arrow keys then step.
+    static void clickYear(QDateEdit* edit) { press(edit, QPoint(6, edit->height() / 2)); }
+
+    // Digits typed over the whole text of the box that has the keys.
+    static void typeDigits(const char* digits)
     {
-        press(box->lineEdit());
         key(Qt::Key_A, Qt::ControlModifier);
         for (const char* d = digits; *d; ++d)
             QTest::keyClick(Form1->windowHandle(), *d);
         QApplication::processEvents();
-    }
-
-    // The year of a date edit stepped with an arrow key, after a click on the year.
-    static void stepYear(QDateEdit* edit, Qt::Key arrow)
-    {
-        press(edit, QPoint(6, edit->height() / 2));
-        key(arrow);
     }
 
     static void key(Qt::Key k, Qt::KeyboardModifiers m = {})
@@ -91,31 +89,36 @@ TEST_F(OrderPageRange, ARangeChangedByHandIsListedByTheNextDownload)
     press(Form1->SpeedButton22); // 查询
     ASSERT_EQ(tids(), QStringList({"E1", "E2", "IN"}));
 
+    // A box left with a typed hour that is one of its entries counts as picked, which marks the
+    // range changed too: 查询 after the click on the next box lists that, so each case stands alone.
     struct Case {
         const char* what;
-        std::function<void()> change;
+        std::function<void()> click, change;
         QStringList rows;
     };
     const Case cases[] = {
-        {"start hour 16", [] { typeInto(Form1->ComboBox1, "16"); }, {"E1", "E2", "IN", "S"}},
-        {"start minute 40", [] { typeInto(Form1->ComboBox2, "40"); }, {"E1", "E2", "IN"}},
-        {"end hour 22", [] { typeInto(Form1->ComboBox3, "22"); }, {"E2", "IN"}},
-        {"end minute 10", [] { typeInto(Form1->ComboBox4, "10"); }, {"IN"}},
+        {"start hour 16", [] { clickText(Form1->ComboBox1); }, [] { typeDigits("16"); }, {"E1", "E2", "IN", "S"}},
+        {"start minute 40", [] { clickText(Form1->ComboBox2); }, [] { typeDigits("40"); }, {"E1", "E2", "IN"}},
+        {"end hour 22", [] { clickText(Form1->ComboBox3); }, [] { typeDigits("22"); }, {"E2", "IN"}},
+        {"end minute 10", [] { clickText(Form1->ComboBox4); }, [] { typeDigits("10"); }, {"IN"}},
         // The page size leaves the range as it is: the listing afresh shows an order stored since.
-        {"page size 20",
+        {"page size 30", [] { clickText(Form1->ComboBox16); },
          [this] {
              addOrder("NEW", paidAt(-3, 13, 0));
-             typeInto(Form1->ComboBox16, "20");
+             typeDigits("30");
          },
          {"IN", "NEW"}},
-        {"start a year earlier", [] { stepYear(Form1->DateTimePicker1, Qt::Key_Down); }, {"IN", "NEW", "OLD", "S"}},
-        {"end a year later", [] { stepYear(Form1->DateTimePicker2, Qt::Key_Up); }, {"E1", "E2", "FUT", "IN", "NEW", "OLD", "S"}},
+        {"start a year earlier", [] { clickYear(Form1->DateTimePicker1); }, [] { key(Qt::Key_Down); }, {"IN", "NEW", "OLD", "S"}},
+        {"end a year later", [] { clickYear(Form1->DateTimePicker2); }, [] { key(Qt::Key_Up); },
+         {"E1", "E2", "FUT", "IN", "NEW", "OLD", "S"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QStringList before = tids();
+        c.click();
+        press(Form1->SpeedButton22); // 查询
+        const std::string before = tids().join(' ').toStdString();
         c.change();
-        EXPECT_EQ(tids().join(' ').toStdString(), before.join(' ').toStdString()); // the change alone lists nothing
+        EXPECT_EQ(tids().join(' ').toStdString(), before); // the change alone lists nothing
         press(Form1->SpeedButton10); // 下载
         EXPECT_EQ(tids().join(' ').toStdString(), c.rows.join(' ').toStdString()) << messages().join('|').toStdString();
         ASSERT_TRUE(Form19 && Form19->isVisible());
