@@ -1,6 +1,6 @@
 // Every button, check box, radio button, menu entry, list and item view (list, table, tree) of
-// every window the program can open, walked after a normal start-up: each window opened by the press that opens it where the
-// started program reaches it, else made as the program makes it. Each control has a receiver that
+// every window the program can open, walked after a normal start-up: each window opened by the
+// press that opens it where the started program reaches it, else made as the program makes it. Each control has a receiver that
 // our code connected (Qt's own connections do not count), or is listed with the reason it needs
 // none.
 #include "app/TForm1.h"
