@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QScreen>
-#include <QScrollBar>
 #include <QSemaphore>
 #include <QTabBar>
 #include <QTableView>
@@ -215,15 +214,7 @@ TEST_F(OrderPagePicks, AnItemPictureFetchedAfterTheGridWasDrawnShowsInItsCell)
     ASSERT_EQ(tids(), QStringList({"B3"}));
     press(Form1->CheckBox4); // 图片
     ASSERT_TRUE(pictureHost.waitForRequests(1, 60000)) << "the grid asks for the picture as it draws";
-    QRect cell = shownCell(Form1->DBGridEh1, "B3", "pic");
-    if (!cell.isValid()) { // scrolled into view as the seller does
-        QScrollBar* bar = Form1->DBGridEh1->horizontalScrollBar();
-        ASSERT_TRUE(bar->isVisible());
-        for (int i = 0; i < 40 && !cell.isValid(); ++i) {
-            press(bar, QPoint(bar->width() - 4, bar->height() / 2));
-            cell = shownCell(Form1->DBGridEh1, "B3", "pic");
-        }
-    }
+    const QRect cell = shownCell(Form1->DBGridEh1, "B3", "pic");
     ASSERT_TRUE(cell.isValid());
     QApplication::processEvents();
     const QColor before = paintedMiddle(cell);
