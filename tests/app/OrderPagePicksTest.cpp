@@ -89,23 +89,6 @@ protected:
 
     static int columnOf(const QString& field) { return Form1->MemTableEh1->columnOf(field); }
 
-    static void pressTab(QTabBar* bar, const QString& caption)
-    {
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == caption)
-                return press(bar, bar->tabRect(i).center());
-        FAIL() << caption.toStdString();
-    }
-
-    static void pickFromList(QComboBox* c, const QString& text)
-    {
-        // The list is filled as it drops down: open it first, then pick the row.
-        openList(c);
-        const int i = c->findText(text);
-        ASSERT_GE(i, 0) << c->objectName().toStdString() << ": " << text.toStdString();
-        c->hidePopup();
-        StartedProgram::pickFromList(c, i);
-    }
 
     // The cell of a row's order as the main window shows it now, in the window's coordinates.
     static QRect shownCell(QTableView* view, const QString& tid, const QString& field)

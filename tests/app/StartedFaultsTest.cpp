@@ -122,7 +122,6 @@ protected:
 
     static int top(QWidget* w) { return w->mapTo(Form1, QPoint(0, 0)).y(); }
 
-    static void pressTab(QTabBar* bar, int index) { press(bar, bar->tabRect(index).center()); }
 
     // A click in the middle of a link label's text.
     static void pressLink(QLabel* l)

@@ -49,11 +49,6 @@ namespace {
 
 using Program = vt::test::StartedProgram;
 
-void pressTab(QTabBar* bar, int index)
-{
-    Program::press(bar, bar->tabRect(index).center());
-}
-
 // Presses a grid's cell as a user does.
 void pressCell(QTableView* grid, int row, int column)
 {
@@ -175,7 +170,7 @@ TEST_F(WindowEvents, ExpressTemplatesOpenOnTheChosenCourierTab)
     ASSERT_GE(couriers->count(), 2);
     vt::printing::TemplateList& list = *Form2->MemTableEh1;
     for (const int tab : {couriers->count() - 1, 0}) {
-        pressTab(couriers, tab);
+        Program::pressTab(couriers, tab);
         ASSERT_EQ(couriers->currentIndex(), tab);
         press(Form1->SpeedButton6); // 快递单设置
         ASSERT_TRUE(Form2->isVisible());
