@@ -3,7 +3,8 @@
 // works afterwards), an error a handler lets through (told, its transaction rolled back, the
 // busy and wait windows closed, the program usable), and quitting while
 // an import, a backup and a goods request run (every one has ended before the program goes on
-// to end, no worker thread touched a window, the database is sound).
+// to end, no worker thread touched a window, the database is sound), and an update that ends the
+// program while an import runs (the import has ended with the event loop).
 #include "platform/ui/PeerWaitWindow.h"
 #include "orderlist/TForm3.h"
 #include "orderlist/PeerCall.h"
