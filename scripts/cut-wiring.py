@@ -361,6 +361,14 @@ def prepare_copy(points, build):
         # comes from its compiler cache).
         text = '#define VT_WIRE_CUTS\n#include "%s"\n' % os.path.join(src, HELPER) + text
         wanted[rel] = text.encode("utf-8")
+    # Files gone from the sources go from the copy too (a moved file would be built twice).
+    for dirpath, dirnames, files in os.walk(src):
+        if os.path.relpath(dirpath, src) == ".":
+            dirnames[:] = [d for d in dirnames if d != "build"]
+        for f in files:
+            rel = os.path.normpath(os.path.relpath(os.path.join(dirpath, f), src))
+            if rel not in wanted and rel != HELPER:
+                os.remove(os.path.join(dirpath, f))
     for rel, data in wanted.items():
         path = os.path.join(src, rel)
         try:
@@ -756,6 +764,40 @@ class Cutter:
         return not self.stopping
 
 
+def seed(state, old, log):
+    """Queues, for each open point that the earlier state found noticed, a probe with the test
+    that noticed it then (the same point: same kind and text, and same file where the text is not
+    unique). Points found nowhere there, or noticed by a test that no longer reaches them, are left
+    to the groups."""
+    def keys(sig):
+        by_text, by_file = {}, {}
+        for i, kind, rel, _, text in sig:
+            by_text.setdefault((kind, text), []).append(i)
+            by_file.setdefault((kind, rel, text), []).append(i)
+        return by_text, by_file
+    old_text, old_file = keys(old["points"])
+    probes = {}
+    for i, kind, rel, _, text in state["points"]:
+        tests = state["open"].get(str(i))
+        if not tests:
+            continue
+        was = old_text.get((kind, text), [])
+        if len(was) != 1:
+            was = old_file.get((kind, rel, text), [])
+        if len(was) != 1:
+            continue
+        d = old["decided"].get(str(was[0]), {})
+        if d.get("as") == "noticed" and d["by"] in tests:
+            probes.setdefault(d["by"], []).append(i)
+    # Pending is taken from its end: the probes run first.
+    ids = {c for cuts in probes.values() for c in cuts}
+    state["pending"] = [[[c for c in e[0] if c not in ids]] + e[1:] for e in state["pending"]]
+    state["pending"] = [e for e in state["pending"] if e[0]]
+    state["pending"] += [[sorted(cuts), [t], "probe"] for t, cuts in sorted(probes.items())]
+    state["seeded"] = True
+    log(" seeded: %d points to try first with the %d tests that noticed them before" % (len(ids), len(probes)))
+
+
 def signature(points):
     return [[p.id, p.kind, p.file, p.line, p.text] for p in points]
 
@@ -810,6 +852,9 @@ def main():
                          "at least 60 s, at most this)")
     ap.add_argument("--state", default="", help="where the figures so far are kept (default: <build>/state.json)")
     ap.add_argument("--fresh", action="store_true", help="start over instead of resuming the saved state")
+    ap.add_argument("--seed", default="",
+                    help="the state of an earlier run: each point it found noticed is first tried, "
+                         "alone, with the test that noticed it then")
     ap.add_argument("--report", action="store_true", help="print the figures of the saved state and stop")
     ap.add_argument("--until", default="",
                     help="HH:MM: at this time of day the tests running are ended and the script stops; "
@@ -907,6 +952,8 @@ def main():
     lost = [p.id for p in points if str(p.id) not in state["decided"] and p.id not in queued]
     if lost:
         state["pending"].insert(0, [lost, []])
+    if args.seed and not state.get("seeded"):
+        seed(state, json.load(open(args.seed, encoding="utf-8")), log)
     cutter = Cutter(suite, state, log, save_file, args.timeout, args.jobs)
     with cutter.cond:
         cutter.save()
