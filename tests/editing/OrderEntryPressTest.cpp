@@ -1,0 +1,150 @@
+// The order-entry window opened by 修改订单 on a stored order of two lines, typed into and
+// clicked through its window: the boxes a seller types into are saved by 确定, and the item grid
+// follows the row clicked or reached with the arrow keys.
+#include "editing/ItemBuffer.h"
+#include "editing/TForm10.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "tests/app/StartedProgram.h"
+#include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StoredOrderEntry : public vt::test::ShownProgram {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        const struct {
+            int orderno, gid;
+            const char *title, *code;
+        } lines[] = {{1, 0, "品A", "A1"}, {2, 3, "品B", "B2"}};
+        for (const auto& l : lines)
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,paytime,姓名,name,手机,"
+                   "固话,省,城市,区,town,详细地址,地址,品名,商家编码,单价,数量) values ('E1','E1',:n,2,:g,'等待发货',:t,:t,:t,"
+                   "'王小明','王小明','13800000001','','浙江省','杭州市','西湖区','','文三路1号','浙江省杭州市西湖区文三路1号',"
+                   ":title,:code,10,1)",
+                   {{":n", l.orderno}, {":g", l.gid}, {":title", QString::fromUtf8(l.title)},
+                    {":code", QString::fromUtf8(l.code)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+    }
+
+    void SetUp() override
+    {
+        ShownProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        listAroundToday();
+        ASSERT_GT(Form1->MemTableEh1->recordCount(), 0);
+        ASSERT_EQ(Form1->MemTableEh1->value(0, "tid").toString(), "E1");
+    }
+
+    // 修改订单 from the order menu opened with a right click on the order's row.
+    static void openForModification()
+    {
+        QTableView* grid = Form1->DBGridEh1;
+        const QRect row = grid->visualRect(grid->model()->index(0, 1));
+        ASSERT_TRUE(row.isValid());
+        vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
+        ASSERT_TRUE(Form1->PopupMenu2->isVisible());
+        QAction* entry = Form1->OrderMenuAction(QStringLiteral("MenuItem3"));
+        ASSERT_NE(entry, nullptr);
+        pickFromMenu(Form1->PopupMenu2, entry);
+        ASSERT_TRUE(Form10 && Form10->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form10->windowHandle()));
+    }
+
+    // The box focused with a click, its text selected and replaced by keys typed one by one.
+    static void retype(QLineEdit* box, const char* text)
+    {
+        press(box);
+        ASSERT_TRUE(box->hasFocus()) << box->objectName().toStdString();
+        vt::test::key(box, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(box->window()->windowHandle(), *c);
+        QApplication::processEvents();
+        ASSERT_EQ(box->text(), QString::fromLatin1(text));
+    }
+
+    // The item grid of the window shown with 更多.
+    static QTableView* itemGrid()
+    {
+        if (!Form10->DBGridEh1->isVisible())
+            press(Form10->SpeedButton12); // 更多︾
+        return Form10->DBGridEh1;
+    }
+};
+
+// Each recipient or item box retyped alone in the stored order is saved by 确定: the order opened
+// again shows the new text.
+TEST_F(StoredOrderEntry, ABoxRetypedAloneIsSavedByConfirm)
+{
+    const struct {
+        const char* box;
+        QLineEdit* TForm10::*edit;
+        const char* typed;
+    } cases[] = {
+        {"收件人", &TForm10::Edit5, "Li Lei"},
+        {"具体地址", &TForm10::Edit9, "No. 2 Wener Rd"},
+        {"手机", &TForm10::Edit13, "13900000002"},
+        {"固话", &TForm10::Edit14, "0571-88886666"},
+        {"编码", &TForm10::Edit6, "A100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        ASSERT_NO_FATAL_FAILURE(openForModification());
+        ASSERT_NO_FATAL_FAILURE(retype(Form10->*c.edit, c.typed));
+        press(Form10->SpeedButton8); // 确定
+        ASSERT_FALSE(Form10->isVisible()) << messages().join('|').toStdString();
+
+        ASSERT_NO_FATAL_FAILURE(openForModification());
+        EXPECT_EQ((Form10->*c.edit)->text(), QString::fromLatin1(c.typed));
+        press(Form10->SpeedButton10); // 取消
+        ASSERT_FALSE(Form10->isVisible()) << messages().join('|').toStdString();
+    }
+}
+
+// The item fields show the grid row reached with the arrow keys; a click in the tick column
+// ticks and unticks the line clicked.
+TEST_F(StoredOrderEntry, ItemGridRowsFollowKeysAndClicks)
+{
+    ASSERT_NO_FATAL_FAILURE(openForModification());
+    QTableView* grid = itemGrid();
+    ASSERT_TRUE(grid->isVisible());
+    ASSERT_EQ(grid->model()->rowCount(), 2);
+    auto fields = [] { return Form10->ComboBox5->currentText() + '/' + Form10->Edit6->text(); };
+
+    vt::test::pressRow(grid, 0, ItemBuffer::Title);
+    EXPECT_EQ(fields(), QStringLiteral("品A/A1"));
+    vt::test::key(grid, Qt::Key_Down);
+    ASSERT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(fields(), QStringLiteral("品B/B2"));
+    vt::test::key(grid, Qt::Key_Up);
+    ASSERT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_EQ(fields(), QStringLiteral("品A/A1"));
+
+    auto ticked = [&](int row) {
+        return grid->model()->index(row, ItemBuffer::Gid).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    };
+    ASSERT_FALSE(ticked(1));
+    vt::test::pressRow(grid, 1, ItemBuffer::Gid);
+    EXPECT_TRUE(ticked(1));
+    EXPECT_FALSE(ticked(0));
+    EXPECT_EQ(fields(), QStringLiteral("品B/B2"));
+    QTest::qWait(QApplication::doubleClickInterval() + 50); // two clicks, not a double click
+    vt::test::pressRow(grid, 1, ItemBuffer::Gid);
+    EXPECT_FALSE(ticked(1));
+}
+
+} // namespace
