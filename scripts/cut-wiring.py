@@ -27,7 +27,9 @@ worked on at once; --jobs bounds the tests running together.
 The state (what reaches each point, how each point was decided, the groups pending) is kept in
 <build>/state.json after every step: a run cut short (or stopped by --until) resumes where it
 stopped when started again with the same points (--fresh starts over), and --report prints the
-figures kept with every unreached, unnoticed and undecided point.
+figures kept with every unreached, unnoticed and undecided point. Tests added to the sources
+since (the production code unchanged) are traced when the run resumes, and the points no test
+had noticed are tried again with them.
 
 Examples:
   python3 scripts/cut-wiring.py --list                       # the points, no build
@@ -798,6 +800,54 @@ def seed(state, old, log):
     log(" seeded: %d points to try first with the %d tests that noticed them before" % (len(ids), len(probes)))
 
 
+def add_tests(state, suite, points, timeout, log):
+    """Tests written since the state was made, on the same production code: traced without cuts
+    like the first run, each point they reach gets them as further tests, and a point no test
+    noticed before (unnoticed, unreached, undecided) is tried again with them. Tests gone from
+    the build are dropped from the points still open."""
+    known = set(state["durations"])
+    gone = known - set(suite.tests)
+    for ts in state["open"].values():
+        ts[:] = [t for t in ts if t not in gone]
+    new = sorted(set(suite.tests) - known)
+    if not new:
+        return
+    log(" tracing run of %d tests added since the state was made" % len(new))
+    traced = {t: r for t, _, r in suite.run([(t, []) for t in new], lambda _: timeout)}
+    again = {t: r for t, _, r in suite.run([(t, []) for t in sorted(t for t, r in traced.items() if r.failed)],
+                                           lambda _: timeout)}
+    base = {t for t, r in again.items() if r.failed}
+    if base:
+        print("failing without cuts, left out: " + " ".join(sorted(base)))
+        state["base"] = sorted(set(state["base"]) | base)
+        state["excluded"] = sorted(set(state["excluded"]) | base)
+    for t, r in traced.items():
+        state["durations"][t] = round(r.seconds, 1)
+    reopened = []
+    for p in points:
+        key = str(p.id)
+        met = sorted(t for t, r in traced.items() if p.id in r.met)
+        if not met:
+            continue
+        state["reach"][key] = sorted(set(state["reach"].get(key, [])) | set(met))
+        for t in met:
+            if t in base:
+                state["lost"].setdefault(key, {})[t] = "fails without cuts"
+        fresh = [t for t in met if t not in base]
+        if not fresh:
+            continue
+        was = state["decided"].get(key, {}).get("as")
+        if was in ("unnoticed", "unreached", "undecided"):
+            del state["decided"][key]
+            state["open"][key] = fresh
+            reopened.append(p.id)
+        elif was is None:
+            state["open"][key] = sorted(set(state["open"].get(key, [])) | set(fresh))
+    if reopened:
+        state["pending"].append([reopened, []])
+    log(" %d new tests; %d points no test had noticed are tried with them" % (len(new), len(reopened)))
+
+
 def signature(points):
     return [[p.id, p.kind, p.file, p.line, p.text] for p in points]
 
@@ -939,6 +989,11 @@ def main():
             if ids:
                 state["pending"].append([ids, []])
         started = time.time()
+    else:
+        try:
+            add_tests(state, suite, points, args.timeout, log)
+        except Deadline:
+            sys.exit("stopped at %s while tracing the new tests; nothing of them kept" % args.until)
     state["runs0"], state["seconds0"], state["started"] = state["runs"] - suite.runs, state["seconds"], started
 
     def save_file(data):
