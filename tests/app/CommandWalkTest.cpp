@@ -1,6 +1,6 @@
-// Every button, check box, radio button, menu entry and list of every window the program can
-// open, walked after a normal start-up: each window opened by the press that opens it where the
-// started program reaches it, else made as the program makes it. Each control has a receiver that
+// Every button, check box, radio button, menu entry, list and item view (list, table, tree) of
+// every window the program can open, walked after a normal start-up: each window opened by the
+// press that opens it where the started program reaches it, else made as the program makes it. Each control has a receiver that
 // our code connected (Qt's own connections do not count), or is listed with the reason it needs
 // none.
 #include "app/TForm1.h"
@@ -45,7 +45,10 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMap>
 #include <QMenu>
@@ -54,11 +57,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidgetAction>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -70,6 +77,10 @@ namespace {
 // button with a menu its pressed, a button box its buttons' clicked, a tool bar passes its
 // buttons' triggered on, and every menu, menu bar, tool button and action group that shows an
 // action watches the action's triggered.
+// Item views: QListWidget, QTableWidget and QTreeWidget watch their view's presses to pass them
+// on as item events; every view, header included, watches the selection and current changes of
+// the selection model it uses, and the convenience classes once more; a table or tree view
+// watches its current row to submit the model, and its headers' resizes.
 // isSignalConnected counts those too, so only receivers beyond them count as ours.
 struct SignalPeek : QObject {
     static int receivers(const QObject* o, const QMetaMethod& signal)
@@ -79,8 +90,49 @@ struct SignalPeek : QObject {
     }
 };
 
+bool itemConvenience(const QObject* o)
+{
+    return qobject_cast<const QListWidget*>(o) || qobject_cast<const QTableWidget*>(o) || qobject_cast<const QTreeWidget*>(o);
+}
+
+int qtsOwnOfItemView(const QObject* o, const QMetaMethod& signal)
+{
+    if (auto* h = qobject_cast<const QHeaderView*>(o)) {
+        auto* table = qobject_cast<const QTableView*>(h->parent());
+        auto* tree = qobject_cast<const QTreeView*>(h->parent());
+        const bool installed = (table && (table->horizontalHeader() == h || table->verticalHeader() == h)) || (tree && tree->header() == h);
+        return installed && signal == QMetaMethod::fromSignal(&QHeaderView::sectionResized) ? 1 : 0;
+    }
+    if (qobject_cast<const QAbstractItemView*>(o)) {
+        static const QMetaMethod passedOn[] = {
+            QMetaMethod::fromSignal(&QAbstractItemView::pressed),   QMetaMethod::fromSignal(&QAbstractItemView::clicked),
+            QMetaMethod::fromSignal(&QAbstractItemView::doubleClicked), QMetaMethod::fromSignal(&QAbstractItemView::activated),
+            QMetaMethod::fromSignal(&QAbstractItemView::entered),   QMetaMethod::fromSignal(&QTreeView::expanded),
+            QMetaMethod::fromSignal(&QTreeView::collapsed),
+        };
+        return itemConvenience(o) && std::find(std::begin(passedOn), std::end(passedOn), signal) != std::end(passedOn) ? 1 : 0;
+    }
+    if (auto* s = qobject_cast<const QItemSelectionModel*>(o)) {
+        const bool selection = signal == QMetaMethod::fromSignal(&QItemSelectionModel::selectionChanged)
+                            || signal == QMetaMethod::fromSignal(&QItemSelectionModel::currentChanged);
+        const bool row = signal == QMetaMethod::fromSignal(&QItemSelectionModel::currentRowChanged);
+        int n = 0;
+        for (const QWidget* w : QApplication::allWidgets())
+            if (auto* v = qobject_cast<const QAbstractItemView*>(w); v && v->selectionModel() == s) {
+                if (selection)
+                    n += itemConvenience(v) ? 2 : 1;
+                else if (row && (qobject_cast<const QTableView*>(v) || qobject_cast<const QTreeView*>(v)))
+                    ++n;
+            }
+        return n;
+    }
+    return -1;
+}
+
 int qtsOwn(const QObject* o, const QMetaMethod& signal)
 {
+    if (const int n = qtsOwnOfItemView(o, signal); n >= 0)
+        return n;
     if (auto* b = qobject_cast<const QAbstractButton*>(o)) {
         const bool tool = qobject_cast<const QToolButton*>(b);
         if (signal == QMetaMethod::fromSignal(&QAbstractButton::pressed)) {
@@ -250,6 +302,36 @@ bool comboBound(const QComboBox* c)
     return false;
 }
 
+// A press in an item view reaches our code through the view's signals (its own class's included,
+// hover aside), its context-menu request when the view asks for one, its selection model's
+// current and selection changes, or its headers' clicks and resizes.
+bool viewBound(const QAbstractItemView* v)
+{
+    static const std::set<QByteArray> hover{"entered", "viewportEntered", "iconSizeChanged", "itemEntered", "cellEntered"};
+    const QMetaObject* m = v->metaObject();
+    for (int i = QAbstractItemView::staticMetaObject.methodOffset(); i < m->methodCount(); ++i) {
+        const QMetaMethod s = m->method(i);
+        if (s.methodType() == QMetaMethod::Signal && !hover.count(s.name()) && SignalPeek::receivers(v, s) > qtsOwn(v, s))
+            return true;
+    }
+    if (v->contextMenuPolicy() == Qt::CustomContextMenu && connected(v, &QWidget::customContextMenuRequested))
+        return true;
+    if (const QItemSelectionModel* s = v->selectionModel())
+        if (connected(s, &QItemSelectionModel::currentChanged) || connected(s, &QItemSelectionModel::currentRowChanged)
+            || connected(s, &QItemSelectionModel::currentColumnChanged) || connected(s, &QItemSelectionModel::selectionChanged))
+            return true;
+    QList<const QHeaderView*> headers;
+    if (auto* t = qobject_cast<const QTableView*>(v))
+        headers << t->horizontalHeader() << t->verticalHeader();
+    else if (auto* t = qobject_cast<const QTreeView*>(v))
+        headers << t->header();
+    for (const QHeaderView* h : headers)
+        if (h && (connected(h, &QHeaderView::sectionClicked) || connected(h, &QHeaderView::sectionDoubleClicked)
+                  || connected(h, &QHeaderView::sectionResized)))
+            return true;
+    return false;
+}
+
 // The walk counts only our connections: every place Qt connects a control's signal itself
 // leaves it unbound, and one connection of ours binds it.
 TEST(CommandWalkCount, QtsOwnConnectionsAreNotOurs)
@@ -312,6 +394,102 @@ TEST(CommandWalkCount, QtsOwnConnectionsAreNotOurs)
     EXPECT_TRUE(buttonBound(radios->button(0)));
 }
 
+// The same for item views: a fresh view of each kind, its selection model shared or not, sorted
+// or not, is unbound; one connection of ours to any press signal binds it; the list of a combo
+// box is Qt's own.
+TEST(CommandWalkCount, QtsOwnItemViewConnectionsAreNotOurs)
+{
+    QWidget w;
+    QStandardItemModel model(3, 3);
+    struct Kind {
+        const char* name;
+        std::function<QAbstractItemView*()> make;
+    };
+    const Kind kinds[] = {
+        {"QListWidget", [&] { auto* v = new QListWidget(&w); v->addItems({"a", "b"}); return v; }},
+        {"QTableWidget", [&] { return new QTableWidget(2, 2, &w); }},
+        {"QTableWidget sorted", [&] { auto* v = new QTableWidget(2, 2, &w); v->setSortingEnabled(true); return v; }},
+        {"QTreeWidget", [&] { auto* v = new QTreeWidget(&w); new QTreeWidgetItem(v, {"a"}); return v; }},
+        {"QTableView", [&] { auto* v = new QTableView(&w); v->setModel(&model); return v; }},
+        {"QTableView sorted", [&] { auto* v = new QTableView(&w); v->setModel(&model); v->setSortingEnabled(true); return v; }},
+        {"QTableView sharing its selection", [&] {
+             auto* v = new QTableView(&w);
+             v->setModel(&model);
+             auto* other = new QTableView(&w);
+             other->setModel(&model);
+             other->setSelectionModel(v->selectionModel());
+             return v;
+         }},
+        {"QTreeView", [&] { auto* v = new QTreeView(&w); v->setModel(&model); return v; }},
+        {"QListView", [&] { auto* v = new QListView(&w); v->setModel(&model); return v; }},
+    };
+    // One connection of ours each, to the view made by make().
+    using Bind = std::function<void(QAbstractItemView*)>;
+    auto header = [](QAbstractItemView* v) -> QHeaderView* {
+        if (auto* t = qobject_cast<QTableView*>(v))
+            return t->horizontalHeader();
+        if (auto* t = qobject_cast<QTreeView*>(v))
+            return t->header();
+        return nullptr;
+    };
+    const std::pair<const char*, Bind> binds[] = {
+        {"clicked", [&](QAbstractItemView* v) { QObject::connect(v, &QAbstractItemView::clicked, &w, [] {}); }},
+        {"doubleClicked", [&](QAbstractItemView* v) { QObject::connect(v, &QAbstractItemView::doubleClicked, &w, [] {}); }},
+        {"pressed", [&](QAbstractItemView* v) { QObject::connect(v, &QAbstractItemView::pressed, &w, [] {}); }},
+        {"activated", [&](QAbstractItemView* v) { QObject::connect(v, &QAbstractItemView::activated, &w, [] {}); }},
+        {"context menu", [&](QAbstractItemView* v) {
+             v->setContextMenuPolicy(Qt::CustomContextMenu);
+             QObject::connect(v, &QWidget::customContextMenuRequested, &w, [] {});
+         }},
+        {"currentChanged", [&](QAbstractItemView* v) { QObject::connect(v->selectionModel(), &QItemSelectionModel::currentChanged, &w, [] {}); }},
+        {"currentRowChanged", [&](QAbstractItemView* v) { QObject::connect(v->selectionModel(), &QItemSelectionModel::currentRowChanged, &w, [] {}); }},
+        {"selectionChanged", [&](QAbstractItemView* v) { QObject::connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, &w, [] {}); }},
+        {"item or cell event", [&](QAbstractItemView* v) {
+             if (auto* l = qobject_cast<QListWidget*>(v))
+                 QObject::connect(l, &QListWidget::itemClicked, &w, [] {});
+             else if (auto* t = qobject_cast<QTableWidget*>(v))
+                 QObject::connect(t, &QTableWidget::cellDoubleClicked, &w, [] {});
+             else if (auto* t = qobject_cast<QTreeWidget*>(v))
+                 QObject::connect(t, &QTreeWidget::itemChanged, &w, [] {});
+             else if (auto* t = qobject_cast<QTreeView*>(v))
+                 QObject::connect(t, &QTreeView::expanded, &w, [] {});
+             else
+                 QObject::connect(v, &QAbstractItemView::clicked, &w, [] {});
+         }},
+        {"sectionClicked", [&](QAbstractItemView* v) {
+             if (QHeaderView* h = header(v))
+                 QObject::connect(h, &QHeaderView::sectionClicked, &w, [] {});
+             else
+                 QObject::connect(v, &QAbstractItemView::clicked, &w, [] {});
+         }},
+        {"sectionResized", [&](QAbstractItemView* v) {
+             if (QHeaderView* h = header(v))
+                 QObject::connect(h, &QHeaderView::sectionResized, &w, [] {});
+             else
+                 QObject::connect(v, &QAbstractItemView::clicked, &w, [] {});
+         }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        QAbstractItemView* fresh = k.make();
+        EXPECT_FALSE(viewBound(fresh));
+        // Hover and a context-menu request the view never makes bind nothing.
+        QObject::connect(fresh, &QAbstractItemView::entered, &w, [] {});
+        QObject::connect(fresh, &QWidget::customContextMenuRequested, &w, [] {});
+        EXPECT_FALSE(viewBound(fresh));
+        for (const auto& [what, bind] : binds) {
+            QAbstractItemView* v = k.make();
+            ASSERT_FALSE(viewBound(v)) << what;
+            bind(v);
+            EXPECT_TRUE(viewBound(v)) << what;
+        }
+    }
+
+    auto* combo = new QComboBox(&w);
+    combo->addItems({"a", "b"});
+    EXPECT_TRUE(insideQtWidget(combo->view()));
+}
+
 // ---- every window ----
 
 // The window a control belongs to: its nearest ancestor that is a window and no pop-up menu;
@@ -335,7 +513,7 @@ QString windowName(const QWidget* w)
 struct Walk {
     std::set<QString> unbound, seen, windows;
     std::set<const QObject*> visited, roots;
-    int buttons = 0, actions = 0, combos = 0;
+    int buttons = 0, actions = 0, combos = 0, views = 0;
 
     // The window's own controls and those of the menus made without a parent that its buttons
     // open; a window inside it is walked as its own.
@@ -358,7 +536,11 @@ struct Walk {
             return (owner == window || !owner) && !insideQtWidget(o) && visited.insert(o).second;
         };
         auto note = [&](const QObject* o, bool bound) {
-            const QString control = name + QLatin1Char('/') + describe(o);
+            // A second control of the same description gets its number, so each one counts.
+            const QString described = name + QLatin1Char('/') + describe(o);
+            QString control = described;
+            for (int n = 2; seen.count(control); ++n)
+                control = described + QStringLiteral(" (%1)").arg(n);
             seen.insert(control);
             if (!bound)
                 unbound.insert(control);
@@ -384,6 +566,11 @@ struct Walk {
                 if (mine(c)) {
                     ++combos;
                     note(c, comboBound(c));
+                }
+            for (QAbstractItemView* v : root->findChildren<QAbstractItemView*>())
+                if (!qobject_cast<QHeaderView*>(v) && mine(v)) { // a header is walked with its view
+                    ++views;
+                    note(v, viewBound(v));
                 }
         }
     }
@@ -421,9 +608,12 @@ const QMap<QString, QString>& exceptions()
             {"TForm8/SpeedButton6", "never shown: holds the close button's plain picture"},
             {"TForm10/QCheckBox \"品名规格\" in Form10", "option of the option panel, read by its 确定"},
             {"TForm10/QCheckBox \"识别信息\" in Form10", "option of the option panel, read by its 确定"},
+            {"TForm7/QTableWidget \"\" in Form7", "the order's goods, only for reading: nothing in it can be selected"},
             {"TForm11/ComboBox1", "ship way, read by 开始发货"},
+            {"TForm13/DBGridEh1", "the picking list, only for reading: a press only selects, Qt's own"},
             {"TForm21/ComboBox1", "the file's column titles, read by the pairing button √"},
             {"TForm21/ComboBox3", "never shown: the order columns paired with the display names"},
+            {"TForm21/QListWidget \"\" in Form1 (2)", "never shown: the order columns paired with the file's columns, read by 确定"},
             {"TForm24/RadioButton1", "never shown: the mode 数据备份, set by the command that opens the window, read by 确定"},
             {"TForm24/RadioButton2", "never shown: the mode 数据恢复, set by the command that opens the window, read by 确定"},
             {"TForm28/ComboBox1", "parcel number or 全部, read by 确定"},
@@ -720,6 +910,7 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     EXPECT_GT(walk.buttons, 200);
     EXPECT_GT(walk.actions, 10);
     EXPECT_GT(walk.combos, 20);
+    EXPECT_GT(walk.views, 15);
 
     QStringList unexpected;
     for (const QString& n : walk.unbound)

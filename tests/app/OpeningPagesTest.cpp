@@ -83,19 +83,18 @@ protected:
     {
         QHeaderView* h = grid->horizontalHeader();
         const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
-        QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        press(h->viewport(), at);
     }
 };
 
 TEST_F(OpeningPages, PrintRecordsShowTheRangeOnQuery)
 {
-    Form1->resize(1024, 768);
-    Form1->show();
-    Form1->SpeedButton3->click(); // 打印记录 opens without a query
+    showAt1024x768();
+    press(Form1->SpeedButton3); // 打印记录 opens without a query
     waitForHistory();
     EXPECT_EQ(Form1->PageControl1->currentIndex(), 1);
     EXPECT_TRUE(column(Form1->DBGridEh3, 2).isEmpty());
-    Form1->SpeedButton31->click(); // 查询
+    press(Form1->SpeedButton31); // 查询
     waitForHistory();
     QStringList names = column(Form1->DBGridEh3, 2);
     names.sort();
@@ -136,38 +135,36 @@ TEST_F(OpeningPages, EnterInEitherSearchBoxQueriesTheHistory)
 
 TEST_F(OpeningPages, StatisticsShowTheRangeOnQuery)
 {
-    Form1->resize(1024, 768);
-    Form1->show();
-    Form1->SpeedButton44->click(); // 数据统计
+    showAt1024x768();
+    press(Form1->SpeedButton44); // 数据统计
     EXPECT_EQ(Form1->PageControl2->currentIndex(), 0);
-    Form1->SpeedButton48->click(); // 查询
+    press(Form1->SpeedButton48); // 查询
     EXPECT_EQ(Form1->Label46->text(), "3") << script.texts().join('|').toStdString();
     EXPECT_EQ(Form1->Label47->text(), "140");
 
-    Form1->SpeedButton49->click(); // 销售排名
-    Form1->SpeedButton48->click();
+    press(Form1->SpeedButton49); // 销售排名
+    press(Form1->SpeedButton48);
     EXPECT_EQ(column(Form1->DBGridEh4, 0), QStringList({"围巾", "手套", "帽子"}));
-    Form1->SpeedButton53->click(); // 买家分布
-    Form1->SpeedButton48->click();
+    press(Form1->SpeedButton53); // 买家分布
+    press(Form1->SpeedButton48);
     EXPECT_EQ(column(Form1->DBGridEh5, 0), QStringList({"浙江省"}));
     // A range shortcut sets the range; 查询 counts it.
-    Form1->SpeedButton46->click();
+    press(Form1->SpeedButton46);
     Form1->ADOConnection1.exec("update shou set pay_time=:p where tid='A1'", {{":p", now(60 * 24 * 3)}});
-    Form1->SpeedButton47->click(); // 今日
-    Form1->SpeedButton48->click();
+    press(Form1->SpeedButton47); // 今日
+    press(Form1->SpeedButton48);
     EXPECT_EQ(Form1->Label46->text(), "2");
-    Form1->SpeedButton50->click(); // 最近7天
-    Form1->SpeedButton48->click();
+    press(Form1->SpeedButton50); // 最近7天
+    press(Form1->SpeedButton48);
     EXPECT_EQ(Form1->Label46->text(), "3");
 }
 
 TEST_F(OpeningPages, SortMarkerFollowsTheRowsOrder)
 {
-    Form1->resize(1024, 768);
-    Form1->show();
-    Form1->SpeedButton44->click();
-    Form1->SpeedButton49->click(); // 销售排名, largest 销量 first
-    Form1->SpeedButton48->click();
+    showAt1024x768();
+    press(Form1->SpeedButton44);
+    press(Form1->SpeedButton49); // 销售排名, largest 销量 first
+    press(Form1->SpeedButton48);
     QTableView* grid = Form1->DBGridEh4;
     auto* titles = qobject_cast<vt::transfer::StatsHeader*>(grid->horizontalHeader());
     ASSERT_NE(titles, nullptr);

@@ -1,9 +1,9 @@
 // Wiring that only a hand reaches, pressed through the windows of the program as it starts:
-// borderless windows dragged by their title strips; the printing library's batch window (its
-// offset arrows, the ship question after a batch, the waybill window instead of a batch on an
-// account without subscription); a goods picture arriving in the open order details and its
-// messenger status box; the pop-ups of a courier site; 数据统计 of the navigation bar; the progress and the stop of a shop's
-// report import.
+// the login's new check number; borderless windows dragged by their title strips; the printing
+// library's batch window (its offset arrows and offsets typed by hand, the ship question after a
+// batch, the waybill window instead of a batch on an account without subscription); a goods
+// picture arriving in the open order details and its messenger status box; the pop-ups of a
+// courier site; 数据统计 of the navigation bar; the progress and the stop of a shop's report import.
 #include "StartedProgram.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"
@@ -25,10 +25,14 @@
 #include "tests/support/WaitUntil.h"
 #include "orderlist/Relay.h"
 #include "platform/text/IniFile.h"
+#include "orderlist/Password.h"
+#include "orderlist/TForm15.h"
+#include "orderlist/TForm16.h"
 #include "waybill/TForm12.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -59,6 +63,75 @@ namespace {
 class WiringPress : public vt::test::ShownProgram {
 protected:
 };
+
+// ---- the login's check number ----
+
+// The last account has a password of its own, so a wrong one brings up the check number.
+class LoginCheckNumber : public vt::test::StartedProgram {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.execNative("insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",sess,resess) "
+                     "values ('boss',:p,1,1,1,1,1,1,'0','0')",
+                     {{":p", vt::login::hashPassword(QStringLiteral("2468"))}});
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "item", "boss");
+        // Taken before the started program's own login.
+        script.onModal("TForm15", [this](QDialog* d) {
+            login();
+            return d->result();
+        });
+    }
+    // Types text into a box of the login with keys sent through its window.
+    static void typeInto(QLineEdit* box, const char* text)
+    {
+        press(box);
+        vt::test::key(box, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(box->window()->windowHandle(), *c);
+        QApplication::processEvents();
+    }
+    // The digits the check-number picture shows.
+    static QString shownDigits()
+    {
+        return Form15->Label5->text() + Form15->Label6->text() + Form15->Label7->text() + Form15->Label8->text();
+    }
+    // A wrong password, then each way to a new check number pressed, then the shown digits with
+    // the right password.
+    void login()
+    {
+        typeInto(Form15->Edit2, "1357");
+        press(Form15->SpeedButton1); // 确定
+        EXPECT_TRUE(script.wasShown(QStringLiteral("      密码错误！    "))) << script.texts().join('|').toStdString();
+        const struct { const char* name; QWidget* control; } rows[] = {{"换一张", Form15->Label9}, {"the picture", Form15->Image4}};
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            ASSERT_TRUE(r.control->isVisible());
+            const QString before = shownDigits();
+            ASSERT_EQ(before.size(), 4);
+            // A new draw may repeat the digits: a few presses show others.
+            bool changed = false;
+            for (int i = 0; i < 5 && !changed; ++i) {
+                press(r.control);
+                changed = shownDigits() != before;
+            }
+            EXPECT_TRUE(changed) << before.toStdString();
+        }
+        typeInto(Form15->Edit1, shownDigits().toLatin1().constData());
+        typeInto(Form15->Edit2, "2468");
+        press(Form15->SpeedButton1);
+    }
+};
+
+// 换一张 and a click on the picture each draw a new check number, and the digits shown are the
+// ones the login takes.
+TEST_F(LoginCheckNumber, ChangeAndThePictureEachDrawNewDigitsThatLogIn)
+{
+    ASSERT_NE(Form16->LoggedInRow(), nullptr);
+    EXPECT_EQ(Form16->LoggedInRow()->user, QStringLiteral("boss"));
+    EXPECT_FALSE(script.wasShown(QStringLiteral("   验证码错误！  "))) << script.texts().join('|').toStdString();
+}
 
 // ---- title strips ----
 
@@ -260,6 +333,90 @@ TEST_F(ShipPromptTicked, ABatchPrintedToTheEndAsksWhetherToShip)
     ASSERT_TRUE(ended) << script.texts().join('|').toStdString();
     EXPECT_EQ(Form1->ADOConnection2.scalar("select count(*) from shou where 快单打印=1").toInt(), 2);
     EXPECT_TRUE(asked) << script.texts().join('|').toStdString();
+}
+
+// Every waybill template prints on the test's own queue, so the batch window opens on it with no
+// printer change of its own.
+class TypedOffsets : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        if (!pdfQueue.why().isEmpty())
+            return;
+        vt::text::IniFile rm(pf.file("rm.dba"));
+        for (const QString& t : QDir(pf.file("rept")).entryList({QStringLiteral("*.rmf")}, QDir::Files))
+            rm.writeString(t, "PrinterName", pdfQueue.name());
+    }
+    // How many templates store these offsets (top, left) for the test's queue.
+    int templatesWithOffsets(int top, int left) const
+    {
+        const vt::text::IniFile rm(pf.file("rm.dba"));
+        int n = 0;
+        for (const QString& t : QDir(pf.file("rept")).entryList({QStringLiteral("*.rmf")}, QDir::Files))
+            n += rm.readString(t, "PrinterName") == pdfQueue.name() && rm.readInteger(t, "mmPrintOffsetTop", 0) == top
+                 && rm.readInteger(t, "mmPrintOffsetLeft", 0) == left;
+        return n;
+    }
+    vt::test::PrivatePdfQueue pdfQueue;
+};
+
+// Offsets typed by hand into either box of the batch window are stored for the template when
+// the next order is printed, as the arrows' steps are.
+TEST_F(TypedOffsets, OffsetsTypedIntoEitherBoxAreStoredWhenPrinting)
+{
+    if (!pdfQueue.why().isEmpty())
+        GTEST_SKIP() << pdfQueue.why().toStdString();
+    struct Row {
+        const char* box;
+        int edit;           // 0 上下偏移, 1 左右偏移
+        const char* typed;  // centimetres
+        const char* button; // prints the next order
+        int top, left;      // stored afterwards, in ten-thousandths of a centimetre
+    } rows[] = {{"上下偏移", 0, "0.35", "单张", 3500, 0}, {"左右偏移", 1, "-0.2", "下一张", 3500, -2000}};
+
+    int done = 0;
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* d = batchWindow();
+        if (!d || closed)
+            return;
+        if (done == int(std::size(rows))) {
+            if (QPushButton* finish = batchButton(d, QStringLiteral("完成"))) {
+                closed = true;
+                press(finish);
+            }
+            return;
+        }
+        auto* offsets = d->findChild<QGroupBox*>();
+        const QList<QLineEdit*> edits = offsets ? offsets->findChildren<QLineEdit*>() : QList<QLineEdit*>();
+        const Row& r = rows[done++];
+        SCOPED_TRACE(r.box);
+        QPushButton* print = batchButton(d, QString::fromUtf8(r.button));
+        if (edits.size() != 2 || !print) {
+            ADD_FAILURE() << "no offset boxes or no " << r.button;
+            cancelBatch(d);
+            closed = true;
+            return;
+        }
+        QLineEdit* box = edits[r.edit];
+        press(box);
+        vt::test::key(box, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = r.typed; *c; ++c)
+            QTest::keyClick(d->windowHandle(), *c);
+        QApplication::processEvents();
+        EXPECT_EQ(box->text(), QString::fromUtf8(r.typed));
+        press(print);
+        EXPECT_EQ(templatesWithOffsets(r.top, r.left), 1);
+    });
+    poll.start(50);
+    press(Form1->SpeedButton5); // 快递单打印, two orders ticked
+    poll.stop();
+    EXPECT_EQ(done, int(std::size(rows))) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(batchWindow(), nullptr);
+    EXPECT_EQ(Form1->ADOConnection2.scalar("select count(*) from shou where 快单打印=1").toInt(), 2);
 }
 
 // ---- the order-details window ----
