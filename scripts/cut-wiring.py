@@ -27,9 +27,10 @@ worked on at once; --jobs bounds the tests running together.
 The state (what reaches each point, how each point was decided, the groups pending) is kept in
 <build>/state.json after every step: a run cut short (or stopped by --until) resumes where it
 stopped when started again with the same points (--fresh starts over), and --report prints the
-figures kept with every unreached, unnoticed and undecided point. Tests added to the sources
-since (the production code unchanged) are traced when the run resumes, and the points no test
-had noticed are tried again with them.
+figures kept with every unreached, unnoticed and undecided point. A run resumes on changed
+sources too, as long as no point is new: points removed are dropped (and listed), points moved
+keep their figures, and tests added since are traced and tried on the points no test had
+noticed.
 
 Examples:
   python3 scripts/cut-wiring.py --list                       # the points, no build
@@ -848,6 +849,37 @@ def add_tests(state, suite, points, timeout, log):
     log(" %d new tests; %d points no test had noticed are tried with them" % (len(new), len(reopened)))
 
 
+def carry(state, points):
+    """Carries a state over to points that differ from its own only by lines moved or points
+    removed (the same kind, file and text, in the same order within the file). False when a point
+    is new: that needs a fresh run."""
+    def keyed(sig):
+        seen, out = {}, {}
+        for i, kind, rel, _, text in sig:
+            k = (kind, rel, text)
+            seen[k] = seen.get(k, 0) + 1
+            out[k + (seen[k],)] = i
+        return out
+    old = keyed(state["points"])
+    new = keyed(signature(points))
+    if not set(new) <= set(old):
+        return False
+    to_new = {str(old[k]): new[k] for k in new}
+    removed = [k for k in old if k not in new]
+    for name in ("decided", "open", "reach", "lost"):
+        state[name] = {str(to_new[i]): v for i, v in state.get(name, {}).items() if i in to_new}
+    pending = []
+    for e in state["pending"]:
+        cuts = [to_new[str(c)] for c in e[0] if str(c) in to_new]
+        if cuts:
+            pending.append([cuts] + e[1:])
+    state["pending"] = pending
+    state["points"] = signature(points)
+    state.setdefault("removed", []).extend("%s:%s  %s" % (k[1], k[0], k[2]) for k in removed)
+    print("carried over to the sources as they are now: %d points removed since" % len(removed))
+    return True
+
+
 def signature(points):
     return [[p.id, p.kind, p.file, p.line, p.text] for p in points]
 
@@ -870,6 +902,10 @@ def print_figures(state, kinds, out=sys.stdout):
     if flaky:
         print("tests that failed once without cuts (left out after twice): " +
               " ".join("%s(%d)" % (t, state["flakes"][t]) for t in flaky), file=out)
+    if state.get("removed"):
+        print("points removed from the sources since the run began, %d:" % len(state["removed"]), file=out)
+        for r in state["removed"]:
+            print("  " + r, file=out)
     for way in ("unreached", "unnoticed", "undecided"):
         ids = sorted(int(i) for i, d in decided.items() if d["as"] == way)
         print("%s points, %d:" % (way, len(ids)), file=out)
@@ -936,7 +972,7 @@ def main():
             saved_kinds = sorted({p[1] for p in state["points"]})
             print_figures(state, saved_kinds)
             return 0
-        if state.get("points") != signature(points):
+        if state.get("points") != signature(points) and not carry(state, points):
             sys.exit("%s is the state of other points (other sources, folders or kinds); --fresh starts over"
                      % state_path)
         print("resuming %s: %d groups pending" % (state_path, len(state["pending"])))
