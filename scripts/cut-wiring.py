@@ -875,7 +875,7 @@ def carry(state, points):
             pending.append([cuts] + e[1:])
     state["pending"] = pending
     state["points"] = signature(points)
-    state.setdefault("removed", []).extend("%s:%s  %s" % (k[1], k[0], k[2]) for k in removed)
+    state.setdefault("removed", []).extend("%s  %s  %s" % (k[1], k[0], k[2]) for k in removed)
     print("carried over to the sources as they are now: %d points removed since" % len(removed))
     return True
 
