@@ -13,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,9 +51,6 @@ void DownloadSlice::BuildDownloadControls()
     QObject::connect(SpeedButton70, &QToolButton::clicked, MainWindow, [this] { SpeedButton70Click(); });
     QObject::connect(MenuItem5, &QAction::triggered, MainWindow, [this] { MenuItem5Click(); });
     QObject::connect(N39, &QAction::triggered, MainWindow, [this] { N39Click(); });
-    // However the program ends, no worker outlives the event loop.
-    if (qApp)
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, MainWindow, [this] { StopDownloadWorkers(); });
     // At the right end of the order page's filter bar.
     if (Panel1) {
         auto* group = new QWidget(Panel1);

@@ -25,6 +25,7 @@
 #include "waybill/ShipDialog.h"
 #include "waybill/TForm12.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/PrivatePdfQueue.h"
@@ -135,6 +136,7 @@ protected:
         StartedProgram::SetUp();
         if (HasFatalFailure())
             return;
+        showAt1024x768();
         form = Form1;
         form->Label61->setText(relay->base());
         form->Label65->setText(relay->base());
@@ -177,18 +179,33 @@ protected:
     {
         const int i = form->CourierTabs().indexOf(caption);
         ASSERT_GE(i, 0) << caption.toStdString();
-        form->TabControl1->setCurrentIndex(i);
-        form->TabControl1Change();
+        press(form->TabControl1, form->TabControl1->tabRect(i).center());
+        ASSERT_EQ(form->TabControl1->currentIndex(), i);
     }
+    // The head row of order tid pressed in the list.
     void goTo(const QString& tid)
     {
         for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
             if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "orderno").toInt() == 1) {
-                form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
-                form->ADOQuery1.moveTo(r + 1);
+                QTableView* grid = form->DBGridEh1;
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+                const QPoint at = grid->visualRect(form->MemTableEh1->index(r, 1)).center();
+                vt::test::press(grid->viewport(), at);
+                ASSERT_EQ(grid->currentIndex().row(), r) << tid.toStdString();
                 return;
             }
         FAIL() << "no row " << tid.toStdString();
+    }
+    // 确定 in the print window on the PDF queue, chosen from its printer list.
+    void answerPrintWindow(const QString& printer)
+    {
+        script.onModal("TForm5", [printer](QDialog* d) {
+            auto* dialog = static_cast<TForm5*>(d);
+            vt::test::enter(dialog->ComboBox1, printer);
+            EXPECT_EQ(dialog->ComboBox1->currentText(), printer);
+            press(dialog->BitBtn2); // 确定
+            return d->result();
+        });
     }
     void tick(const QStringList& tids)
     {
@@ -211,8 +228,8 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
                                                    trade("1002", "张三", "13800000001", "文三路1号", 2),
                                                    trade("1003", "李四", "13900000002", "天目山路9号", 3)}
                                            .join(',')));
-    form->SpeedButton22->click();
-    form->SpeedButton10->click();
+    press(form->SpeedButton22); // 查询
+    press(form->SpeedButton10); // 下载
     ASSERT_TRUE(vt::test::waitUntil([&] { return form->DownloadThread && form->DownloadThread->isFinished(); }));
     ASSERT_TRUE(vt::test::waitUntil([&] { return !form->MergeThread || form->MergeThread->isFinished(); }));
     ASSERT_EQ(relay->bodies("order.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
@@ -233,7 +250,8 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     relay->reply("waybgeta1.jsp", numberReply("7500001"));
     relay->reply("waybgeta1.jsp", numberReply("7500003"));
     ASSERT_NE(Form12, nullptr);
-    Form12->SpeedButton5->click();
+    Form12->show(); // the get-number window as the order menu leaves it
+    press(Form12->SpeedButton5); // 获取单号
     ASSERT_TRUE(vt::test::waitUntil([&] { return !Form12->Timer2->isActive(); }));
     EXPECT_EQ(relay->bodies("waybgeta1.jsp").size(), 2) << script.texts().join('|').toStdString();
     for (const QString& body : relay->bodyTexts("waybgeta1.jsp"))
@@ -251,15 +269,9 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     form->ADOConnection2.exec("update shou set gid=0 where gid=1");
     form->OpenGridTable();
     for (const QString& tid : {QStringLiteral("1001"), QStringLiteral("1003")}) {
-        goTo(tid);
-        script.onModal("TForm5", [&](QDialog* d) {
-            auto* dialog = static_cast<TForm5*>(d);
-            dialog->ComboBox1->setCurrentText(printer);
-            EXPECT_EQ(dialog->ComboBox1->currentText(), printer);
-            dialog->BitBtn2->click();
-            return int(QDialog::Accepted);
-        });
-        form->SpeedButton5->click();
+        ASSERT_NO_FATAL_FAILURE(goTo(tid));
+        answerPrintWindow(printer);
+        press(form->SpeedButton5); // 快递单打印
     }
     EXPECT_EQ(rows(), QStringList({"1001|1|2|0|1|7500003|1|0", "1001|2|2|3|1||1|0", "1003|1|1|0|1|7500001|1|0"}))
         << script.texts().join('|').toStdString();
@@ -269,11 +281,11 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     EXPECT_EQ(papers(pdfQueue.pdfs()), QStringList({"100x180", "100x180"}));
 
     // 打印记录 and 查询 show both printed orders: the query archives them.
-    form->SpeedButton3->click();
-    form->SpeedButton31->click();
+    press(form->SpeedButton3);  // 历史订单
+    press(form->SpeedButton31); // 查询
     ASSERT_TRUE(vt::test::waitUntil([&] { return !form->HistoryWorker; }));
     EXPECT_EQ(form->MemTableEh3->recordCount(), 2) << script.texts().join('|').toStdString();
-    form->SpeedButton1->click();
+    press(form->SpeedButton1); // 订单处理
 
     // 4. The start-up archive copies the printed rows into the history database (none are left).
     form->ArchiveOrders(1);
@@ -286,14 +298,14 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     EXPECT_EQ(rows(), QStringList({"1001|1|2|0|2|7500003|1|0", "1001|2|2|3|2||1|0", "1003|1|1|0|2|7500001|1|0"}));
 
     // 5. Ship the ticked printed orders: both heads reported, marked shipped, ticks cleared.
-    form->TabControl2->setCurrentIndex(2);
-    form->TabControl2Change();
+    press(form->TabControl2, form->TabControl2->tabRect(2).center());
+    ASSERT_EQ(form->TabControl2->currentIndex(), 2);
     tick({"1001", "1003"});
     relay->always("send.jsp", "");
-    form->SpeedButton12->click();
-    ASSERT_NE(Form11, nullptr);
-    Form11->ComboBox1->setCurrentIndex(0);
-    Form11->SpeedButton5->click();
+    press(form->SpeedButton12); // 发货
+    ASSERT_TRUE(Form11 && Form11->isVisible());
+    pickFromList(Form11->ComboBox1, 0);
+    press(Form11->SpeedButton5);
     ASSERT_TRUE(vt::test::waitUntil([&] { return !Form11->Running(); }));
     const QStringList sent = relay->bodyTexts("send.jsp");
     ASSERT_EQ(sent.size(), 1) << script.texts().join('|').toStdString();
@@ -336,6 +348,7 @@ protected:
 TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
 {
     TForm1* form = Form1;
+    showAt1024x768();
     EXPECT_EQ(form->CourierTabs(), QStringList({QStringLiteral("圆通快递"), QStringLiteral("电子面单")}));
     ASSERT_NE(form->TabControl1, nullptr);
     EXPECT_EQ(form->TabControl1->tabText(form->TabControl1->currentIndex()), QStringLiteral("圆通快递"));
@@ -350,16 +363,17 @@ TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
     form->ComboBox5->setCurrentIndex(0);
     form->OpenGridTable();
     ASSERT_EQ(form->MemTableEh1->recordCount(), 1);
-    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
-    form->ADOQuery1.moveTo(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+    vt::test::pressRow(form->DBGridEh1, 0, 1);
+    ASSERT_EQ(form->DBGridEh1->currentIndex().row(), 0);
     script.onModal("TForm5", [&](QDialog* d) {
         auto* dialog = static_cast<TForm5*>(d);
-        dialog->ComboBox1->setCurrentText(printer);
+        vt::test::enter(dialog->ComboBox1, printer);
         EXPECT_EQ(dialog->ComboBox1->currentText(), printer);
-        dialog->BitBtn2->click();
-        return int(QDialog::Accepted);
+        press(dialog->BitBtn2); // 确定
+        return d->result();
     });
-    form->SpeedButton5->click();
+    press(form->SpeedButton5); // 快递单打印
     EXPECT_FALSE(script.texts().join('|').contains(QStringLiteral("请检查网络"))) << script.texts().join('|').toStdString();
     EXPECT_EQ(form->ADOConnection2.scalar("select 快单打印 from shou where tid='F1'").toBool(), true)
         << script.texts().join('|').toStdString();

@@ -122,14 +122,6 @@ protected:
             out << d.asString("tid") + u':' + d.asString("gid");
         return out;
     }
-
-    static void pressTab(QTabBar* bar, const QString& caption)
-    {
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == caption)
-                return press(bar, bar->tabRect(i).center());
-        FAIL() << caption.toStdString();
-    }
 };
 
 TEST_F(LargeOrderList, TheRefreshAfterAnImportKeepsTheWindowTurningAndShowsTheListedRows)

@@ -71,23 +71,6 @@ protected:
         press(h->viewport(), QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
     }
 
-    static void pressTab(QTabBar* bar, const QString& caption)
-    {
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == caption)
-                return press(bar, bar->tabRect(i).center());
-        FAIL() << caption.toStdString();
-    }
-
-    static void pickFromList(QComboBox* c, const QString& text)
-    {
-        // The list is filled as it drops down: open it first, then pick the row.
-        openList(c);
-        const int i = c->findText(text);
-        ASSERT_GE(i, 0) << c->objectName().toStdString() << ": " << text.toStdString();
-        c->hidePopup();
-        StartedProgram::pickFromList(c, i);
-    }
 };
 
 TEST_F(OrderPagePresses, TitlesAndDeliveryNoteTabsOrderAndFilterTheRows)

@@ -43,6 +43,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/download/DownloadFixture.h"
 
@@ -120,13 +122,19 @@ protected:
 
     static int top(QWidget* w) { return w->mapTo(Form1, QPoint(0, 0)).y(); }
 
-    static void pressTab(QTabBar* bar, int index)
+
+    // A click in the middle of a link label's text.
+    static void pressLink(QLabel* l)
     {
-        const QPoint at = bar->tabRect(index).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(bar, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bar, &release);
+        const int w = QFontMetrics(l->font()).horizontalAdvance(QTextDocumentFragment::fromHtml(l->text()).toPlainText());
+        press(l, QPoint(l->contentsRect().left() + qMin(w / 2, l->width() / 2), l->height() / 2));
+    }
+
+    // 获取授权 on the settings page, which opens the grant window.
+    static void pressGrant()
+    {
+        press(Form1->SpeedButton2); // 基础设置
+        press(Form1->SpeedButton7); // 获取授权
     }
 
     QString ini(const QString& file, const QString& section, const QString& key)
@@ -141,7 +149,7 @@ TEST_F(StartedFaults, ExtensionPageHoldsItsWholeMenuAndTheFeedbackPanel)
 {
     EXPECT_TRUE(qtWarnings().filter(QStringLiteral("QLayout")).isEmpty()) << qtWarnings().join('\n').toStdString();
 
-    Form1->SpeedButton21->click();
+    press(Form1->SpeedButton21); // 功能扩展
     ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet5);
     QWidget* const menu[] = {Form1->VersionLabel, Form1->SpeedButton35, Form1->SpeedButton43, Form1->SpeedButton45,
                              Form1->SpeedButton36};
@@ -152,7 +160,7 @@ TEST_F(StartedFaults, ExtensionPageHoldsItsWholeMenuAndTheFeedbackPanel)
         EXPECT_LT(top(menu[i - 1]), top(menu[i])) << i;
 
     EXPECT_EQ(Form1->size(), QSize(1024, 768));
-    Form1->SpeedButton36->click(); // 意见建议
+    press(Form1->SpeedButton36); // 意见建议
     QApplication::processEvents();
     EXPECT_FALSE(Form1->Panel38->isWindow());
     // The whole form shows inside the panel.
@@ -167,7 +175,7 @@ TEST_F(StartedFaults, ExtensionPageHoldsItsWholeMenuAndTheFeedbackPanel)
         EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/extension-page.png"));
     }
 
-    Form1->SpeedButton43->click(); // 数据备份 hides the panel and opens its window
+    press(Form1->SpeedButton43); // 数据备份 hides the panel and opens its window
     EXPECT_TRUE(Form1->Panel38->isHidden());
     ASSERT_NE(Form24, nullptr);
     EXPECT_TRUE(Form24->isVisible());
@@ -188,6 +196,10 @@ protected:
         ini.writeString("browser", "cnlogin", hostPort);
         ini.writeString("browser", "cainiao", hostPort);
         ini.writeString("relay", "host", web.baseUrl());
+        // A shop that is no platform shop yet: the grant window offers it the interface choice.
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update tuser set ver=0,type=''");
     }
     vt::test::FakeHttpServer web;
 };
@@ -204,8 +216,8 @@ TEST_F(GrantCaptureStep, YesOnTheCapturedCodeOpensTheWaybillApplication)
     });
     bool captured = false;
     script.onModal("TForm6", [&](QDialog* d) {
-        Form6->RadioGroup1->setItemIndex(0); // 通过本系统直接授权
-        Form6->RadioGroup2->setItemIndex(1); // 非淘菜鸟接口
+        pressRadio(Form6->RadioGroup1, QStringLiteral("通过本系统直接授权"));
+        pressRadio(Form6->RadioGroup2, QStringLiteral("非淘菜鸟接口"));
         Form6->Panel5->hide();
         Form6->CppWebBrowser1->show();
         Form6->CppWebBrowser1->navigate(web.baseUrl() + "/grant?accessCode=1");
@@ -214,7 +226,7 @@ TEST_F(GrantCaptureStep, YesOnTheCapturedCodeOpensTheWaybillApplication)
         waitUntil([] { return Form9 && Form9->isVisible(); }, 5000);
         return d->result();
     });
-    Form1->SpeedButton7->click(); // 获取授权
+    pressGrant();
     ASSERT_TRUE(captured) << script.texts().join(" | ").toStdString();
     EXPECT_TRUE(script.texts().contains(QStringLiteral("已成功获取授权码，如果还没有申请电子面单请进入下一步，是否继续？")));
     ASSERT_NE(Form9, nullptr);
@@ -229,14 +241,15 @@ TEST_F(GrantCaptureStep, HelpLinksOpenPagesTheProgramFolderHolds)
     script.onModal("TForm6", [&](QDialog* d) {
         const std::pair<QLabel*, QString> links[] = {{Form6->Label57, QStringLiteral("/help/demo.html")},
                                                      {Form6->Label58, QStringLiteral("/help/demo5.html")}};
+        press(Form6->SpeedButton9); // 帮 助
         for (const auto& [link, page] : links) {
-            emit link->linkActivated(QStringLiteral("#"));
+            pressLink(link);
             if (waitUntil([page] { return Form9 && Form9->CppWebBrowser1->address().endsWith(page); }, 5000))
                 opened << QUrl(Form9->CppWebBrowser1->address()).toLocalFile();
         }
         return d->result();
     });
-    Form1->SpeedButton7->click();
+    pressGrant();
     ASSERT_EQ(opened.size(), 2) << opened.join(' ').toStdString();
     for (const QString& f : opened) {
         EXPECT_TRUE(f.startsWith(pf.path() + "help/")) << f.toStdString();
@@ -260,13 +273,13 @@ TEST_F(GrantCaptureStep, ConfirmTakesTheNextTryAfterADatabaseError)
             {{":g", Form6->RadioGroup3->itemText()}});
         Form1->ADOConnection2.execNative(
             "create trigger no_route before update on report begin select raise(abort,'locked'); end");
-        Form6->RadioGroup2->setItemIndex(0);
-        Form6->Edit2->setText("AT-1&RT-2");
-        Form6->SpeedButton4->click(); // 确定
+        pressRadio(Form6->RadioGroup2, QStringLiteral("淘宝天猫接口"));
+        vt::test::enter(Form6->Edit2, "AT-1&RT-2");
+        press(Form6->SpeedButton4); // 确定
         enabledAfter = Form6->SpeedButton4->isEnabled() && Form6->Confirming == 0;
         return d->result();
     });
-    Form1->SpeedButton7->click();
+    pressGrant();
     EXPECT_TRUE(enabledAfter);
     EXPECT_FALSE(script.texts().contains(QStringLiteral("授权成功！")));
     EXPECT_FALSE(script.texts().filter(QStringLiteral("locked")).isEmpty()) << script.texts().join(" | ").toStdString();
@@ -330,7 +343,7 @@ TEST_F(NewestVersionFromTheMaker, IsReadAtStartUpAndDrivesTheNotices)
         << script.texts().join(" | ").toStdString();
     EXPECT_FALSE(dotRemoved());
 
-    Form1->SpeedButton56->click(); // 公告
+    press(Form1->SpeedButton56); // 公告
     EXPECT_EQ(ini("notice.ini", "news", "item"), "105");
     EXPECT_TRUE(dotRemoved());
     ASSERT_NE(Form17, nullptr);
@@ -356,7 +369,7 @@ TEST_F(NewestVersionStored, KeepsTheStoredNumberWhenTheMakerCannotBeReached)
     EXPECT_EQ(Form3->NewestVersion, "104");
     EXPECT_FALSE(script.texts().contains(QStringLiteral("有新的重要公告发布，请注意查看,查看后将不再提示！")));
     EXPECT_TRUE(dotRemoved()); // the notice was seen already
-    Form1->SpeedButton56->click();
+    press(Form1->SpeedButton56); // 公告
     EXPECT_EQ(ini("notice.ini", "news", "item"), "104");
 }
 
@@ -364,14 +377,14 @@ TEST_F(NewestVersionStored, KeepsTheStoredNumberWhenTheMakerCannotBeReached)
 
 TEST_F(StartedFaults, GoodsSaveFillsTheOpenEntryWindowAndSurvivesAFailedWrite)
 {
-    Form1->SpeedButton58->click(); // 新增订单
+    press(Form1->SpeedButton58); // 新增订单
     ASSERT_NE(Form10, nullptr);
-    Form1->SpeedButton2->click(); // 基础设置
+    press(Form1->SpeedButton2); // 基础设置
     ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet3);
     expectOnPage(Form1->SpeedButton18, Form1->TabSheet3);
     expectOnPage(Form1->SpeedButton64, Form1->TabSheet3);
 
-    Form1->SpeedButton64->click(); // 添加商品
+    press(Form1->SpeedButton64); // 添加商品
     const int row = Form1->DBGridEh2->rowCount() - 1;
     Form1->DBGridEh2->item(row, 0)->setText(QStringLiteral("纯棉短袖T恤"));
     Form1->DBGridEh2->item(row, 1)->setText(QStringLiteral("T恤"));
@@ -379,12 +392,12 @@ TEST_F(StartedFaults, GoodsSaveFillsTheOpenEntryWindowAndSurvivesAFailedWrite)
     // A write that fails is undone in the table and leaves the grid without an id for the row.
     Form1->ADOConnection1.execNative(
         "create trigger no_goods before insert on jxc_citem begin select raise(abort,'disk full'); end");
-    Form1->SpeedButton18->click();
+    press(Form1->SpeedButton18); // 保存
     EXPECT_FALSE(script.texts().isEmpty());
     Form1->ADOConnection1.execNative("drop trigger no_goods");
     script.clear();
 
-    Form1->SpeedButton18->click(); // 保存
+    press(Form1->SpeedButton18); // 保存
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(" | ").toStdString();
     EXPECT_EQ(Form1->ADOConnection1.scalar(QStringLiteral("select count(*) from jxc_citem where 品名='纯棉短袖T恤'")).toInt(), 1);
     QStringList names;
@@ -417,12 +430,14 @@ TEST_F(StartedWithRelay, PlatformGrantChoosesTheFastInterfaceAndDownloadFollowsI
     relay->always("addr.jsp", QStringLiteral("{\"user\":{\"nick\":\"小店\",\"type\":\"B\",\"user_id\":7},"
                                              "\"addr\":\"文三路1号\",\"city\":\"杭州市\",\"province\":\"浙江省\"}"));
     script.onModal("TForm6", [&](QDialog* d) {
-        Form6->RadioGroup2->setItemIndex(0); // 淘宝天猫接口
-        Form6->Edit2->setText("AT-1&RT-2");
-        Form6->SpeedButton4->click(); // 确定
+        // A platform shop is offered 淘宝天猫接口 alone.
+        EXPECT_FALSE(Form6->RadioGroup2->box->isVisible());
+        EXPECT_EQ(Form6->RadioGroup2->itemIndex(), 0);
+        vt::test::enter(Form6->Edit2, "AT-1&RT-2");
+        press(Form6->SpeedButton4); // 确定
         return d->result();
     });
-    Form1->SpeedButton7->click(); // 获取授权
+    pressGrant();
     ASSERT_TRUE(script.texts().contains(QStringLiteral("授权成功！"))) << script.texts().join(" | ").toStdString();
     EXPECT_EQ(Form1->RadioGroup1->itemIndex(), 2); // 极速接口
     EXPECT_EQ(Form1->DownloadMode, 1);
@@ -430,7 +445,8 @@ TEST_F(StartedWithRelay, PlatformGrantChoosesTheFastInterfaceAndDownloadFollowsI
     // 下载 takes the interface road: the relay is asked for orders, the browser window stays shut.
     relay->always("order.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[]}}}"));
     relay->always("orderi.jsp", QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[]}}}"));
-    Form1->SpeedButton10->click();
+    press(Form1->SpeedButton1);  // 订单处理
+    press(Form1->SpeedButton10); // 下载
     EXPECT_TRUE(waitUntil([&] {
         for (const QString& e : relay->endpoints())
             if (e.startsWith("order"))
@@ -452,14 +468,16 @@ class TwoShops : public StartedWithRelay {
 
 TEST_F(TwoShops, OrderPageShopSwitchChoosesTheShop)
 {
-    Form1->SpeedButton1->click(); // 订单处理
+    press(Form1->SpeedButton1); // 订单处理
     QComboBox* shops = Form1->DBLookupComboBox2;
     expectOnPage(shops, Form1->TabSheet1);
     ASSERT_EQ(shops->count(), 2);
     EXPECT_EQ(shops->currentText(), QStringLiteral("小店"));
-    shops->setFocus();
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(shops, &down);
+    press(shops);
+    if (QWidget* list = QApplication::activePopupWidget())
+        vt::test::key(list, Qt::Key_Escape); // the drop-down a click opens
+    ASSERT_TRUE(shops->hasFocus());
+    vt::test::key(shops, Qt::Key_Down);
     EXPECT_EQ(shops->currentText(), QStringLiteral("第二店"));
     EXPECT_EQ(Form1->ADOTable1.asString(QStringLiteral("用户名")), QStringLiteral("第二店"));
     EXPECT_EQ(Form1->Edit1->text(), QStringLiteral("李四"));
@@ -482,7 +500,8 @@ TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
 {
     ASSERT_EQ(Form1->RadioGroup1->itemIndex(), 2);
     vt::test::setDownloadWindow(Form1);
-    Form1->SpeedButton22->click();         // 查询
+    press(Form1->SpeedButton1);            // 订单处理
+    press(Form1->SpeedButton22);           // 查询
     pressTab(Form1->TabControl5, 1);       // 已打印
     ASSERT_EQ(Form1->TabControl5->currentIndex(), 1);
 
@@ -491,7 +510,7 @@ TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
                                   .arg(trade("1001", "张三", "13800000001")));
     relay->always("order.jsp", none);
     relay->always("orderi.jsp", none);
-    Form1->SpeedButton10->click(); // 下载
+    press(Form1->SpeedButton10); // 下载
     ASSERT_TRUE(waitUntil([] { return Form1->DownloadThread && Form1->DownloadThread->isFinished(); }));
     ASSERT_TRUE(waitUntil([] { return Form1->MergeThread && Form1->MergeThread->isFinished(); }));
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Completed);

@@ -25,6 +25,7 @@
 #include "orderlist/TForm16.h"
 #include "orderlist/Password.h"
 #include <QLineEdit>
+#include <QTabBar>
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "platform/text/IniFile.h"
@@ -177,6 +178,30 @@ public:
         const QRect r = v->visualRect(v->model()->index(i, c->modelColumn()));
         ASSERT_TRUE(r.isValid()) << c->objectName().toStdString() << " row " << i;
         press(v->viewport(), r.center());
+    }
+
+    // Picks the entry `text` of a list filled as it drops down: opened first, then the row.
+    static void pickFromList(QComboBox* c, const QString& text)
+    {
+        openList(c);
+        const int i = c->findText(text);
+        ASSERT_GE(i, 0) << c->objectName().toStdString() << ": " << text.toStdString();
+        c->hidePopup();
+        pickFromList(c, i);
+    }
+
+    // Presses tab `index`, or the tab captioned `caption`, of a tab bar.
+    static void pressTab(QTabBar* bar, int index)
+    {
+        ASSERT_TRUE(index >= 0 && index < bar->count()) << bar->objectName().toStdString() << " tab " << index;
+        press(bar, bar->tabRect(index).center());
+    }
+    static void pressTab(QTabBar* bar, const QString& caption)
+    {
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == caption)
+                return pressTab(bar, i);
+        FAIL() << caption.toStdString();
     }
 
     // Picks the choice `caption` of a radio group (a box of radio buttons with indexOf and

@@ -3,7 +3,8 @@
 // works afterwards), an error a handler lets through (told, its transaction rolled back, the
 // busy and wait windows closed, the program usable), and quitting while
 // an import, a backup and a goods request run (every one has ended before the program goes on
-// to end, no worker thread touched a window, the database is sound).
+// to end, no worker thread touched a window, the database is sound), and an update that ends the
+// program while an import runs (the import has ended with the event loop).
 #include "platform/ui/PeerWaitWindow.h"
 #include "orderlist/TForm3.h"
 #include "orderlist/PeerCall.h"
@@ -14,6 +15,9 @@
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/MakerHost.h"
+#include "NavFixture.h"
+#include "TestMakerKey.h"
 #include "orderlist/Relay.h"
 #include "download/TMyThreadb.h"
 #include "transfer/BackupWindow.h"
@@ -410,6 +414,63 @@ TEST_F(ShopWithRelay, QuittingStopsTheImportTheBackupAndThePeerRequestsFirst)
     QVector<vt::os::ArchiveMember> members;
     EXPECT_TRUE(!QFileInfo::exists(pf.file("ordk.de")) || vt::os::listArchive(pf.file("ordk.de"), &members, nullptr));
     EXPECT_TRUE(QDir(pf.path()).entryList({".backup-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// 软件升级 with a newer signed package ends the program by itself: the updater is started and
+// the event loop ends without the question of 退出. An import that runs then has ended before
+// the program's event loop has, and the database holds all of it or none.
+TEST_F(ShopWithRelay, AnUpdateThatEndsTheProgramStopsTheImportFirst)
+{
+    constexpr int kOrders = 60000;
+    writeReports(pf, kOrders);
+    vt::test::FakeHttpServer maker;
+    ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, maker, "101"));
+    const QByteArray package = navtest::makeArchive(
+        {{"update", "#!/bin/sh\necho \"$1\" > \"$VANTREL_HOME/updater-ran\"\n"}, {"libprint.so", "new library"}},
+        ".zip");
+    maker.queue("/akfiles/app.zip", vt::test::HttpReply::bytes(package, "application/zip"));
+    maker.queue("/akfiles/app.zip.sig", vt::test::HttpReply::bytes(vt::test::testSignature(package), "text/plain"));
+
+    vt::test::press(Form1->SpeedButton57); // 订单导入
+    ASSERT_TRUE(Form18 && Form18->isVisible());
+    vt::test::enter(Form18->Edit1, pf.file("orders.csv"));
+    vt::test::enter(Form18->Edit2, pf.file("items.csv"));
+    vt::test::press(Form18->SpeedButton6); // 导入
+    ASSERT_TRUE(Form18->ImportWorker && Form18->ImportWorker->isRunning()) << script.texts().join('|').toStdString();
+
+    // The tick that hands over to the updater: was the import still under way then?
+    bool importRanAtTheEnd = false;
+    bool ended = false;
+    QObject::connect(Form3->Timer1, &QTimer::timeout, Form18, [&] {
+        if (vt::ui::terminated() && !ended) {
+            ended = true;
+            importRanAtTheEnd = Form18->ImportWorker && Form18->ImportWorker->isRunning();
+        }
+    });
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    giveUp.start(120000);
+
+    vt::test::press(Form1->SpeedButton21); // 功能扩展
+    vt::test::press(Form1->SpeedButton35); // 软件升级
+    // The program's own event loop runs until the update ends it.
+    const int code = QApplication::exec();
+    const bool importRuns = Form18->ImportWorker && Form18->ImportWorker->isRunning();
+    giveUp.stop();
+
+    ASSERT_EQ(code, 0) << "the update did not end the program: " << script.texts().join('|').toStdString();
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(importRanAtTheEnd) << "the import ended before the update did";
+    EXPECT_TRUE(vt::ui::terminated());
+    EXPECT_FALSE(importRuns);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(pf.file("updater-ran")); }, 10000));
+
+    vt::db::Connection c;
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+    EXPECT_EQ(c.scalar("pragma integrity_check").toString(), "ok");
+    const int stored = c.scalar("select count(distinct tid) from shou").toInt();
+    EXPECT_TRUE(stored == 0 || stored == kOrders) << stored;
 }
 
 } // namespace

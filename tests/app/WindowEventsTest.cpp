@@ -47,18 +47,26 @@ using vt::test::HttpRequest;
 
 namespace {
 
-void pressTab(QTabBar* bar, int index)
-{
-    const QPoint at = bar->tabRect(index).center();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
-}
+using Program = vt::test::StartedProgram;
 
 // Presses a grid's cell as a user does.
 void pressCell(QTableView* grid, int row, int column)
 {
     const QRect r = grid->visualRect(grid->model()->index(row, column));
     ASSERT_TRUE(r.isValid()) << row;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    Program::press(grid->viewport(), r.center());
+}
+
+// A grid's cell pressed, opened with F2, its text replaced by `text` pasted, left with Enter.
+void typeIntoCell(QAbstractItemView* grid, int row, int column, const QString& text)
+{
+    ASSERT_NO_FATAL_FAILURE(pressCell(qobject_cast<QTableView*>(grid), row, column));
+    vt::test::key(grid, Qt::Key_F2);
+    QApplication::clipboard()->setText(text);
+    vt::test::key(grid, Qt::Key_A, Qt::ControlModifier);
+    vt::test::key(grid, Qt::Key_V, Qt::ControlModifier);
+    vt::test::key(grid, Qt::Key_Return);
+    QApplication::processEvents(); // the grid commits the editor's text queued
 }
 
 class WindowEvents : public vt::test::ShownProgram {
@@ -76,22 +84,23 @@ protected:
     void addGoods(const QString& title, const QString& shortName)
     {
         script.clear();
-        Form1->SpeedButton2->click(); // 基础设置
-        Form1->SpeedButton64->click(); // 添加商品
+        press(Form1->SpeedButton2); // 基础设置
+        press(Form1->SpeedButton64); // 添加商品
         const int row = Form1->DBGridEh2->rowCount() - 1;
-        Form1->DBGridEh2->item(row, 0)->setText(title);
-        Form1->DBGridEh2->item(row, 1)->setText(shortName);
-        Form1->SpeedButton18->click(); // 保存
+        ASSERT_NO_FATAL_FAILURE(typeIntoCell(Form1->DBGridEh2, row, 0, title));
+        ASSERT_NO_FATAL_FAILURE(typeIntoCell(Form1->DBGridEh2, row, 1, shortName));
+        ASSERT_EQ(Form1->DBGridEh2->item(row, 1)->text(), shortName);
+        press(Form1->SpeedButton18); // 保存
         ASSERT_TRUE(script.texts().isEmpty()) << script.texts().join(" | ").toStdString();
         if (!Form1->CheckBox84->isChecked())
-            Form1->CheckBox84->click(); // 使用简称
+            press(Form1->CheckBox84, QPoint(6, Form1->CheckBox84->height() / 2)); // 使用简称
         ASSERT_TRUE(Form1->CheckBox84->isChecked());
     }
 
     // The download's list window: 2024-03-01 00:00 to tomorrow 23:59, 等待发货.
     void downloadWindow()
     {
-        Form1->SpeedButton1->click(); // 订单处理
+        press(Form1->SpeedButton1); // 订单处理
         vt::test::setDownloadWindow(Form1);
     }
 
@@ -129,8 +138,8 @@ protected:
 
 TEST_F(TwoDeliveryNotes, DeliveryNoteTemplatesOpenOnTheDefaultRow)
 {
-    Form1->SpeedButton1->click(); // 订单处理
-    Form1->SpeedButton20->click(); // 发货单设置
+    press(Form1->SpeedButton1); // 订单处理
+    press(Form1->SpeedButton20); // 发货单设置
     ASSERT_TRUE(Form4 && Form4->isVisible());
     vt::printing::TemplateList& list = *Form4->ADOQuery1;
     ASSERT_GE(list.recordCount(), 2);
@@ -140,15 +149,15 @@ TEST_F(TwoDeliveryNotes, DeliveryNoteTemplatesOpenOnTheDefaultRow)
     const int last = list.recordCount();
     pressCell(Form4->DBGridEh2, last - 1, 0);
     ASSERT_EQ(list.recNo(), last);
-    Form4->SpeedButton3->click(); // 设为默认
+    press(Form4->SpeedButton3); // 设为默认
     script.clear();
     pressCell(Form4->DBGridEh2, 0, 0);
     ASSERT_EQ(list.recNo(), 1);
-    Form4->SpeedButton4->click(); // 确定
+    press(Form4->SpeedButton4); // 确定
     ASSERT_FALSE(Form4->isVisible());
 
     // Opened again it stands on the default row, and so does its grid.
-    Form1->SpeedButton20->click();
+    press(Form1->SpeedButton20); // 发货单设置
     ASSERT_TRUE(Form4->isVisible());
     EXPECT_EQ(list.recNo(), last);
     EXPECT_EQ(Form4->DBGridEh2->currentIndex().row(), last - 1);
@@ -156,14 +165,14 @@ TEST_F(TwoDeliveryNotes, DeliveryNoteTemplatesOpenOnTheDefaultRow)
 
 TEST_F(WindowEvents, ExpressTemplatesOpenOnTheChosenCourierTab)
 {
-    Form1->SpeedButton1->click(); // 订单处理
+    press(Form1->SpeedButton1); // 订单处理
     QTabBar* couriers = Form1->TabControl1;
     ASSERT_GE(couriers->count(), 2);
     vt::printing::TemplateList& list = *Form2->MemTableEh1;
     for (const int tab : {couriers->count() - 1, 0}) {
-        pressTab(couriers, tab);
+        Program::pressTab(couriers, tab);
         ASSERT_EQ(couriers->currentIndex(), tab);
-        Form1->SpeedButton6->click(); // 快递单设置
+        press(Form1->SpeedButton6); // 快递单设置
         ASSERT_TRUE(Form2->isVisible());
         const QString caption = couriers->tabText(tab);
         EXPECT_EQ(list.asString("name"), caption);
@@ -176,26 +185,17 @@ TEST_F(WindowEvents, ExpressTemplatesOpenOnTheChosenCourierTab)
 
 TEST_F(WindowEvents, AnEditInTheItemGridMarksTheEntryChanged)
 {
-    Form1->SpeedButton1->click();  // 订单处理
-    Form1->SpeedButton58->click(); // 新增订单
+    press(Form1->SpeedButton1);  // 订单处理
+    press(Form1->SpeedButton58); // 新增订单
     ASSERT_TRUE(Form10 && Form10->isVisible());
     if (Form10->DBGridEh1->isHidden())
-        Form10->SpeedButton12->click(); // the item area
+        press(Form10->SpeedButton12); // the item area
     ASSERT_TRUE(Form10->DBGridEh1->isVisible());
     ASSERT_GE(Form10->MemTableEh1->rowCount(), 1);
     Form10->EntryChanged = 0;
 
     // The 编码 cell typed into and left with Enter.
-    QTableView* grid = Form10->DBGridEh1;
-    const QModelIndex code = Form10->MemTableEh1->index(0, ItemBuffer::Code);
-    grid->setCurrentIndex(code);
-    grid->edit(code);
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    editor->selectAll();
-    QTest::keyClicks(editor, "SKU-9");
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents(); // the grid commits the editor's text queued
+    ASSERT_NO_FATAL_FAILURE(typeIntoCell(Form10->DBGridEh1, 0, ItemBuffer::Code, QStringLiteral("SKU-9")));
     EXPECT_EQ(Form10->MemTableEh1->rows()[0].code, QStringLiteral("SKU-9"));
     EXPECT_EQ(Form10->EntryChanged, 1);
 }
@@ -299,7 +299,7 @@ TEST_F(BrowserDownload, ShortNamesTickedStoreTheGoodsShortName)
     ASSERT_EQ(Form1->RadioGroup1->itemIndex(), 0); // 普通抓取
     web.queue("/trade/itemlist/list_sold_items.htm",
               HttpReply::bytes(vt::text::toGbk(vt::test::soldListPage({{"7001", 1, {"SKU-1"}}, {"7002", 1, {"SKU-2"}}}, "2"))));
-    Form1->SpeedButton10->click(); // 下载
+    press(Form1->SpeedButton10); // 下载
     ASSERT_TRUE(Form19);
     ASSERT_TRUE(waitUntil([] {
         return !Form19->isVisible() && Form1->MergeThread && Form1->MergeThread->isFinished();
@@ -355,12 +355,12 @@ TEST_F(ReportImport, ShortNamesTickedStoreTheGoodsShortName)
 {
     ASSERT_NO_FATAL_FAILURE(addGoods(QStringLiteral("纯棉短袖"), QStringLiteral("短袖")));
     pf.writeFile("order.csv", orderReport(QStringLiteral("纯棉短袖")));
-    Form1->SpeedButton1->click(); // 订单处理
-    Form1->SpeedButton57->click(); // 订单导入
+    press(Form1->SpeedButton1); // 订单处理
+    press(Form1->SpeedButton57); // 订单导入
     ASSERT_TRUE(Form18 && Form18->isVisible());
-    Form18->Edit1->setText(pf.file("order.csv"));
+    vt::test::enter(Form18->Edit1, pf.file("order.csv"));
     Form18->Edit2->clear();
-    Form18->SpeedButton6->click(); // 导入
+    press(Form18->SpeedButton6); // 导入
     ASSERT_TRUE(waitUntil([] {
         return Form18->ImportWorker && Form18->ImportWorker->isFinished() && !Form18->FileReading->running()
             && Form1->MergeThread && Form1->MergeThread->isFinished();
@@ -390,14 +390,15 @@ TEST_F(WindowEvents, HistoryCourierValuesNameTheCarriersOfTheCourierTabs)
     }
     ASSERT_FALSE(carriers.isEmpty());
 
-    pressTab(Form1->PageControl1->tabBar(), 1); // 历史订单
+    press(Form1->SpeedButton3); // 历史订单
     ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
-    Form1->ComboBox17->setCurrentText(QStringLiteral("快递类别"));
-    Form1->ComboBox18->showPopup();
+    ASSERT_NO_FATAL_FAILURE(pickFromList(Form1->ComboBox17, Form1->ComboBox17->findText(QStringLiteral("快递类别"))));
+    ASSERT_EQ(Form1->ComboBox17->currentText(), QStringLiteral("快递类别"));
+    ASSERT_NO_FATAL_FAILURE(openList(Form1->ComboBox18));
     QStringList values;
     for (int i = 0; i < Form1->ComboBox18->count(); ++i)
         values << Form1->ComboBox18->itemText(i);
-    Form1->ComboBox18->hidePopup();
+    vt::test::key(Form1->ComboBox18->view(), Qt::Key_Escape);
     for (const QString& g : carriers)
         EXPECT_TRUE(values.contains(g)) << g.toStdString() << " in " << values.join(' ').toStdString();
 }

@@ -3,6 +3,7 @@
 #include "NavFixture.h"
 #include "tests/support/MakerHost.h"
 #include "download/TForm6.h"
+#include "tests/support/Hand.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 using navtest::NavFixture;
@@ -21,6 +23,20 @@ namespace {
 
 enum Unsaved { None, Sender, Goods };
 enum Target { Orders, Settings, History, Statistics, Extension };
+
+// A click on a control of one of the program's windows, sent through that window; the main
+// window is shown at 1024 x 768 first, as the program shows it.
+void pressButton(QWidget* control)
+{
+    QWidget* top = control->window();
+    if (top == Form1 && !top->isVisible()) {
+        top->resize(1024, 768);
+        top->show();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
+    ASSERT_TRUE(control->isVisible()) << control->objectName().toStdString();
+    vt::test::press(control);
+}
 
 struct Case {
     int sysedit;
@@ -58,14 +74,14 @@ TEST_F(NavFixture, RightsTargetsAndUnsavedChanges)
         Form16 = nullptr;
         Form1->ADOConnection2.exec("delete from userid");
         // Start on the settings page, as a user allowed there left it.
-        Form1->SpeedButton2->click();
+        ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton2));
         loginWithSysedit(c.sysedit);
         logged = true;
         Form1->SenderChanged = c.unsaved == Sender ? 1 : 0;
         Form1->GoodsChanged = c.unsaved == Goods ? 1 : 0;
         script.clear();
         script.answer(vt::ui::No);
-        buttons[c.target]->click();
+        ASSERT_NO_FATAL_FAILURE(pressButton(buttons[c.target]));
 
         EXPECT_EQ(Form1->PageControl1->currentIndex(), c.page);
         const bool refused = c.target == Settings && c.sysedit == 0;
@@ -97,12 +113,12 @@ TEST_F(NavFixture, AnsweringYesSavesThroughTheSaveButtons)
     int senderSaves = 0, goodsSaves = 0;
     QObject::connect(Form1->SpeedButton9, &QToolButton::clicked, [&] { ++senderSaves; });
     QObject::connect(Form1->SpeedButton18, &QPushButton::clicked, [&] { ++goodsSaves; });
-    Form1->SpeedButton2->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton2));
     Form1->SenderChanged = 1;
     Form1->GoodsChanged = 1;
     script.answer(vt::ui::Yes);
     script.answer(vt::ui::Yes);
-    Form1->SpeedButton1->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton1));
     EXPECT_EQ(senderSaves, 1);
     EXPECT_EQ(goodsSaves, 1);
     EXPECT_EQ(Form1->GoodsChanged, 0);
@@ -119,7 +135,7 @@ TEST_F(NavFixture, ExtensionFillsTheContactFromTheShopNick)
         Form1->ADOTable1.close();
         Form1->ADOTable1.open();
         Form1->Edit18->setText(QString::fromUtf8(c.before));
-        Form1->SpeedButton21->click();
+        ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton21));
         EXPECT_EQ(Form1->Edit18->text(), QString::fromUtf8(c.after)) << c.nick;
         EXPECT_EQ(Form1->PageControl1->currentIndex(), 4);
     }
@@ -136,13 +152,13 @@ TEST_F(NavFixture, ClicksThroughTheBarAndOpensTheSettingsPageWindows)
                                                 {Form1->SpeedButton44, 3}, {Form1->SpeedButton21, 4},
                                                 {Form1->SpeedButton26, 5}, {Form1->SpeedButton1, 0}};
     for (const auto& [button, page] : bar) {
-        button->click();
+        ASSERT_NO_FATAL_FAILURE(pressButton(button));
         EXPECT_EQ(Form1->PageControl1->currentIndex(), page) << button->objectName().toStdString();
     }
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
 
     // On the settings page, every window a user can open from it.
-    Form1->SpeedButton2->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton2));
     QWidget* page = Form1->TabSheet3;
     auto button = [&](const char* name) {
         QAbstractButton* b = page->findChild<QAbstractButton*>(QString::fromLatin1(name));
@@ -151,22 +167,22 @@ TEST_F(NavFixture, ClicksThroughTheBarAndOpensTheSettingsPageWindows)
         return b;
     };
     // 权限设置: the accounts window.
-    button("SpeedButton55")->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(button("SpeedButton55")));
     EXPECT_TRUE(Form16->isVisible());
     Form16->hide();
     // 获取授权: the authorisation window, modal.
     bool authorisation = false;
     script.onModal("TForm6", [&](QDialog* d) { authorisation = d->isVisible(); return 0; });
-    button("SpeedButton7")->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(button("SpeedButton7")));
     EXPECT_TRUE(authorisation);
     // ? beside the keep days: the help panel, closed by 关闭.
-    button("SpeedButton39")->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(button("SpeedButton39")));
     EXPECT_TRUE(Form1->Panel56->isVisible());
-    Form1->Button1->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->Button1));
     EXPECT_FALSE(Form1->Panel56->isVisible());
     // 保存 beside the server name, empty: clears the stored name without a message.
     script.clear();
-    button("SpeedButton62")->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(button("SpeedButton62")));
     EXPECT_TRUE(script.texts().isEmpty());
     EXPECT_TRUE(Form1->Edit20->isVisible());
     EXPECT_TRUE(Form1->Edit21->isVisible());
@@ -174,15 +190,15 @@ TEST_F(NavFixture, ClicksThroughTheBarAndOpensTheSettingsPageWindows)
 
 TEST_F(NavFixture, FeedbackIsFormEncodedAndTheBusyWindowCloses)
 {
-    Form1->SpeedButton21->click();
-    Form1->SpeedButton36->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton21));
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton36));
     EXPECT_TRUE(Form1->Panel38->isVisibleTo(Form1->TabSheet5));
 
     // The checks come before any request.
-    Form1->SpeedButton42->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton42));
     Form1->Memo1->setPlainText("x");
     Form1->Edit18->clear();
-    Form1->SpeedButton42->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton42));
     EXPECT_EQ(script.texts(), (QStringList{QStringLiteral("这里空空如也，请输入内容!"),
                                            QStringLiteral("请输入旺旺、QQ、手机号或电子邮箱!")}));
 
@@ -193,7 +209,7 @@ TEST_F(NavFixture, FeedbackIsFormEncodedAndTheBusyWindowCloses)
     Form1->Memo1->setPlainText(QStringLiteral("a&b=c\r\n第二行 100%"));
     Form1->Edit18->setText(QStringLiteral("qq&1"));
     script.clear();
-    Form1->SpeedButton42->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton42));
     ASSERT_EQ(host.requests("/notebsv.php").size(), 1);
     const QByteArray body = host.requests("/notebsv.php").first().body;
     EXPECT_EQ(body.left(15), QByteArray("val=5&username="));
@@ -205,12 +221,12 @@ TEST_F(NavFixture, FeedbackIsFormEncodedAndTheBusyWindowCloses)
     EXPECT_EQ(Form3->windowTitle(), QStringLiteral("已提交！"));
     EXPECT_TRUE(Form3->Button1->isVisible());
     EXPECT_EQ(Form1->Memo1->toPlainText(), QStringLiteral("a&b=c\r\n第二行 100%").replace("\r\n", "\n"));
-    Form3->Button1->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form3->Button1));
 
     // A failed request: the message, and the busy window is gone.
     host.stop();
     script.clear();
-    Form1->SpeedButton42->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton42));
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("网络连接失败！")});
     EXPECT_FALSE(Form3->isVisible());
 }
@@ -224,7 +240,7 @@ TEST_F(NavFixture, NoticesRemoveTheDotAndRememberTheNumber)
     ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, maker, "103"));
     Form1->ServerBaseUrl = "http://127.0.0.1:9/ordhub/";
     for (int pass = 0; pass < 2; ++pass) {
-        Form1->SpeedButton56->click();
+        ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton56));
         EXPECT_FALSE(dotRed());
         EXPECT_EQ(vt::text::IniFile(pf.file("notice.ini")).readString("news", "item"), "103");
         ASSERT_NE(Form17, nullptr);
@@ -234,10 +250,10 @@ TEST_F(NavFixture, NoticesRemoveTheDotAndRememberTheNumber)
     // The page and the highlight do not change.
     EXPECT_EQ(Form1->PageControl1->currentIndex(), 0);
     EXPECT_TRUE(highlighted(Form1->Image1));
-    Form17->SpeedButton1->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form17->SpeedButton1));
     EXPECT_FALSE(Form17->isVisible());
     ASSERT_NO_FATAL_FAILURE(vt::test::readNewestVersion(pf, maker, "100"));
-    Form1->SpeedButton56->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton56));
     EXPECT_EQ(Form17->CppWebBrowser1->address(), "http://127.0.0.1:9/ordhub/notice.html");
 }
 
@@ -255,7 +271,7 @@ TEST_F(NavFixture, HelpPagePicture)
                      .toUtf8());
     Form1->resize(1024, 768);
     Form1->show();
-    Form1->SpeedButton26->click();
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton26));
     ASSERT_NE(Form1->CppWebBrowser2, nullptr);
     bool loaded = false;
     QObject::connect(Form1->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, [&] { loaded = true; });

@@ -18,11 +18,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
 using vt::test::waitUntil;
@@ -246,6 +249,19 @@ protected:
         return QUrlQuery(QString::fromUtf8(q));
     }
     static QString value(const QUrlQuery& q, const char* key) { return q.queryItemValue(key, QUrl::FullyDecoded); }
+    // A click on a button of the order details or the courier-site window, through its window.
+    static void press(QWidget* button)
+    {
+        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(button->window()->windowHandle()));
+        vt::test::press(button);
+    }
+    // A courier button of the order details, which the test shows as the order page does.
+    static void pressCourier(QToolButton* button)
+    {
+        Form7->show();
+        press(button);
+    }
     void region(const QString& province, const QString& city, const QString& district)
     {
         Form7->Edit6->setText(province);
@@ -263,7 +279,7 @@ TEST_F(CourierSiteWindowTest, HostileTextsReachTheSearchFormIntact)
     for (const QString& v : values) {
         SCOPED_TRACE(v.toStdString());
         region("浙江省", "杭州市", v);
-        Form7->SpeedButton8->click(); // 韵达
+        pressCourier(Form7->SpeedButton8); // 韵达
         ASSERT_TRUE(Form8 && Form8->isVisible());
         if (!seen)
             counting = QObject::connect(Form8->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, Form8,
@@ -284,7 +300,7 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
 {
     // 中通: the search, then the first branch found.
     region("浙江省", "杭州市", "桐庐县");
-    Form7->SpeedButton6->click();
+    pressCourier(Form7->SpeedButton6); // 中通
     EXPECT_EQ(value(nextQuery("/found", 0), "keyword"), "桐庐");
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/site1").isEmpty(); }));
     EXPECT_EQ(Form8->Stage, 0);
@@ -295,7 +311,7 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
     // the page with the branch-list image leads to the search page, which gets province and key.
     db.exec("insert into code (省份,代码) values (:p,'99')", {{":p", QStringLiteral("O'Brien省")}});
     region("O'Brien省", "x市", "朝阳区");
-    Form7->SpeedButton4->click();
+    pressCourier(Form7->SpeedButton4); // 申通
     const QUrlQuery sto = nextQuery("/found", 1);
     EXPECT_EQ(value(sto, "province"), "ob");
     EXPECT_EQ(value(sto, "keyword"), "朝阳");
@@ -304,7 +320,7 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
 
     // 优速: one second after the page, the key, a suggestion and the search.
     region("广西壮族自治区", "南宁市", "兴宁区");
-    Form7->SpeedButton12->click();
+    pressCourier(Form7->SpeedButton12); // 优速
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/service/queryCity.html").isEmpty(); }));
     const QUrlQuery us = nextQuery("/found", 2);
     EXPECT_EQ(value(us, "keyword"), "兴宁");
@@ -314,11 +330,11 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
 
     // 百世: the region in one box.
     region("浙江省", "杭州市", "西湖区");
-    Form7->SpeedButton5->click();
+    pressCourier(Form7->SpeedButton5); // 百世
     EXPECT_EQ(value(nextQuery("/found", 3), "address"), "浙江省-杭州市-西湖区");
 
     // 德邦 fills nothing on the page: the region waits on the clipboard for the user.
-    Form7->SpeedButton16->click();
+    pressCourier(Form7->SpeedButton16); // 德邦
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/express/QueryPolitAgentCity.action").isEmpty(); }));
     EXPECT_EQ(QApplication::clipboard()->text(), "浙江省-杭州市-西湖区");
     EXPECT_EQ(Form8->Courier, "德邦");
@@ -330,7 +346,7 @@ TEST_F(CourierSiteWindowTest, NavigationBarPopUpsAndTracking)
         return HttpReply::bytes("<html><body><script>window.open('/pop');</script></body></html>");
     });
     region("浙江省", "杭州市", "西湖区");
-    Form7->SpeedButton8->click();
+    pressCourier(Form7->SpeedButton8); // 韵达
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/fuwuwangdian.html").isEmpty(); }));
 
     // A page's new window covers the main browser; 后退 then only closes it.
@@ -338,22 +354,22 @@ TEST_F(CourierSiteWindowTest, NavigationBarPopUpsAndTracking)
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/pop").isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return Form8->PopupShown(); }));
     EXPECT_EQ(Form8->CppWebBrowser2->geometry(), Form8->CppWebBrowser1->geometry());
-    Form8->SpeedButton1->click();
+    press(Form8->SpeedButton1); // 后退
     EXPECT_FALSE(Form8->PopupShown());
     EXPECT_EQ(Form8->CppWebBrowser2->height(), 0);
     EXPECT_EQ(Form8->CppWebBrowser1->address(), web.baseUrl() + "/opener");
 
     // 百度搜索 searches the courier name; the mode lasts until the window is shown again.
-    Form8->SpeedButton2->click();
+    press(Form8->SpeedButton2); // 百度搜索
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/s").isEmpty(); }));
     EXPECT_EQ(web.requests("/s").value(0).query, "wd=%E9%9F%B5%E8%BE%BE");
     EXPECT_TRUE(Form8->WebSearchMode);
     const int homes = web.requests("/").size();
-    Form8->SpeedButton3->click();
+    press(Form8->SpeedButton3); // 主页
     ASSERT_TRUE(waitUntil([&] { return web.requests("/").size() > homes; }));
 
     // 关闭 blanks the page and hides the window; showing it again clears the search mode.
-    Form8->SpeedButton4->click();
+    press(Form8->SpeedButton4); // 关闭
     EXPECT_FALSE(Form8->isVisible());
     ASSERT_TRUE(waitUntil([&] { return Form8->CppWebBrowser1->address() == "about:blank"; }));
 
@@ -372,22 +388,26 @@ TEST_F(CourierSiteWindowTest, BarDragsTheWindowAndTheCloseButtonLightsUnderThePo
 {
     Form1->ShowCourierSite("中通", "about:blank", "about:blank");
     ASSERT_TRUE(Form8->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form8->windowHandle()));
     const QPoint start = Form8->pos();
-    auto send = [](QWidget* w, QEvent::Type t, QPoint local, Qt::MouseButton b, Qt::MouseButtons bs) {
-        QMouseEvent e(t, QPointF(local), QPointF(w->mapToGlobal(local)), b, bs, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    };
-    send(Form8->Panel1, QEvent::MouseButtonPress, {300, 10}, Qt::LeftButton, Qt::LeftButton);
-    send(Form8->Panel1, QEvent::MouseMove, {340, 30}, Qt::NoButton, Qt::LeftButton);
-    send(Form8->Panel1, QEvent::MouseButtonRelease, {340, 30}, Qt::LeftButton, Qt::NoButton);
+    // Mouse input through the window at points of the screen: the window moves with the drag, so
+    // each point is taken where the window is then.
+    QWindow* window = Form8->windowHandle();
+    const auto local = [](QPoint global) { return Form8->mapFromGlobal(global); };
+    const auto at = [](QWidget* w, QPoint p) { return w->mapTo(Form8, p); };
+    const QPoint grip = Form8->Panel1->mapToGlobal(QPoint(300, 10));
+    QTest::mousePress(window, Qt::LeftButton, {}, local(grip));
+    QTest::mouseMove(window, local(grip + QPoint(40, 20)));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, local(grip + QPoint(40, 20)));
     EXPECT_EQ(Form8->pos(), start + QPoint(40, 20));
-    send(Form8->Panel1, QEvent::MouseButtonPress, {300, 10}, Qt::RightButton, Qt::RightButton);
-    send(Form8->Panel1, QEvent::MouseMove, {360, 30}, Qt::NoButton, Qt::RightButton);
+    QTest::mousePress(window, Qt::RightButton, {}, at(Form8->Panel1, {300, 10}));
+    QTest::mouseMove(window, at(Form8->Panel1, {360, 30}));
+    QTest::mouseRelease(window, Qt::RightButton, {}, at(Form8->Panel1, {360, 30}));
     EXPECT_EQ(Form8->pos(), start + QPoint(40, 20));
 
-    send(Form8->SpeedButton4, QEvent::MouseMove, {2, 2}, Qt::NoButton, Qt::NoButton);
+    QTest::mouseMove(window, at(Form8->SpeedButton4, {2, 2}));
     EXPECT_TRUE(Form8->CloseHover);
-    send(Form8->Panel1, QEvent::MouseMove, {100, 2}, Qt::NoButton, Qt::NoButton);
+    QTest::mouseMove(window, at(Form8->Panel1, {100, 2}));
     EXPECT_FALSE(Form8->CloseHover);
 }
 
@@ -396,7 +416,7 @@ TEST_F(CourierSiteWindowTest, Picture)
     if (qEnvironmentVariableIsEmpty("VT_WRITE_DOCS"))
         GTEST_SKIP() << "VT_WRITE_DOCS not set";
     region("浙江省", "杭州市", "西湖区");
-    Form7->SpeedButton8->click();
+    pressCourier(Form7->SpeedButton8); // 韵达
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/found").isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return Form8->CppWebBrowser1->rootHtml().contains("site-list"); }));
     QElapsedTimer t;

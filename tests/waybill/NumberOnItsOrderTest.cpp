@@ -162,12 +162,6 @@ protected:
         ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
         QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
     }
-    static void pressTab(QTabBar* bar, int index)
-    {
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(bar->window()->windowHandle(), Qt::LeftButton, {},
-                          bar->mapTo(bar->window(), bar->tabRect(index).center()));
-    }
     int gridRow(const QString& tid) const
     {
         for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
