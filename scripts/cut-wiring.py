@@ -27,7 +27,10 @@ worked on at once; --jobs bounds the tests running together.
 The state (what reaches each point, how each point was decided, the groups pending) is kept in
 <build>/state.json after every step: a run cut short (or stopped by --until) resumes where it
 stopped when started again with the same points (--fresh starts over), and --report prints the
-figures kept with every unreached, unnoticed and undecided point.
+figures kept with every unreached, unnoticed and undecided point. A run resumes on changed
+sources too, as long as no point is new: points removed are dropped (and listed), points moved
+keep their figures, and tests added since are traced and tried on the points no test had
+noticed.
 
 Examples:
   python3 scripts/cut-wiring.py --list                       # the points, no build
@@ -361,6 +364,14 @@ def prepare_copy(points, build):
         # comes from its compiler cache).
         text = '#define VT_WIRE_CUTS\n#include "%s"\n' % os.path.join(src, HELPER) + text
         wanted[rel] = text.encode("utf-8")
+    # Files gone from the sources go from the copy too (a moved file would be built twice).
+    for dirpath, dirnames, files in os.walk(src):
+        if os.path.relpath(dirpath, src) == ".":
+            dirnames[:] = [d for d in dirnames if d != "build"]
+        for f in files:
+            rel = os.path.normpath(os.path.relpath(os.path.join(dirpath, f), src))
+            if rel not in wanted and rel != HELPER:
+                os.remove(os.path.join(dirpath, f))
     for rel, data in wanted.items():
         path = os.path.join(src, rel)
         try:
@@ -756,6 +767,119 @@ class Cutter:
         return not self.stopping
 
 
+def seed(state, old, log):
+    """Queues, for each open point that the earlier state found noticed, a probe with the test
+    that noticed it then (the same point: same kind and text, and same file where the text is not
+    unique). Points found nowhere there, or noticed by a test that no longer reaches them, are left
+    to the groups."""
+    def keys(sig):
+        by_text, by_file = {}, {}
+        for i, kind, rel, _, text in sig:
+            by_text.setdefault((kind, text), []).append(i)
+            by_file.setdefault((kind, rel, text), []).append(i)
+        return by_text, by_file
+    old_text, old_file = keys(old["points"])
+    probes = {}
+    for i, kind, rel, _, text in state["points"]:
+        tests = state["open"].get(str(i))
+        if not tests:
+            continue
+        was = old_text.get((kind, text), [])
+        if len(was) != 1:
+            was = old_file.get((kind, rel, text), [])
+        if len(was) != 1:
+            continue
+        d = old["decided"].get(str(was[0]), {})
+        if d.get("as") == "noticed" and d["by"] in tests:
+            probes.setdefault(d["by"], []).append(i)
+    # Pending is taken from its end: the probes run first.
+    ids = {c for cuts in probes.values() for c in cuts}
+    state["pending"] = [[[c for c in e[0] if c not in ids]] + e[1:] for e in state["pending"]]
+    state["pending"] = [e for e in state["pending"] if e[0]]
+    state["pending"] += [[sorted(cuts), [t], "probe"] for t, cuts in sorted(probes.items())]
+    state["seeded"] = True
+    log(" seeded: %d points to try first with the %d tests that noticed them before" % (len(ids), len(probes)))
+
+
+def add_tests(state, suite, points, timeout, log):
+    """Tests written since the state was made, on the same production code: traced without cuts
+    like the first run, each point they reach gets them as further tests, and a point no test
+    noticed before (unnoticed, unreached, undecided) is tried again with them. Tests gone from
+    the build are dropped from the points still open."""
+    known = set(state["durations"])
+    gone = known - set(suite.tests)
+    for ts in state["open"].values():
+        ts[:] = [t for t in ts if t not in gone]
+    new = sorted(set(suite.tests) - known)
+    if not new:
+        return
+    log(" tracing run of %d tests added since the state was made" % len(new))
+    traced = {t: r for t, _, r in suite.run([(t, []) for t in new], lambda _: timeout)}
+    again = {t: r for t, _, r in suite.run([(t, []) for t in sorted(t for t, r in traced.items() if r.failed)],
+                                           lambda _: timeout)}
+    base = {t for t, r in again.items() if r.failed}
+    if base:
+        print("failing without cuts, left out: " + " ".join(sorted(base)))
+        state["base"] = sorted(set(state["base"]) | base)
+        state["excluded"] = sorted(set(state["excluded"]) | base)
+    for t, r in traced.items():
+        state["durations"][t] = round(r.seconds, 1)
+    reopened = []
+    for p in points:
+        key = str(p.id)
+        met = sorted(t for t, r in traced.items() if p.id in r.met)
+        if not met:
+            continue
+        state["reach"][key] = sorted(set(state["reach"].get(key, [])) | set(met))
+        for t in met:
+            if t in base:
+                state["lost"].setdefault(key, {})[t] = "fails without cuts"
+        fresh = [t for t in met if t not in base]
+        if not fresh:
+            continue
+        was = state["decided"].get(key, {}).get("as")
+        if was in ("unnoticed", "unreached", "undecided"):
+            del state["decided"][key]
+            state["open"][key] = fresh
+            reopened.append(p.id)
+        elif was is None:
+            state["open"][key] = sorted(set(state["open"].get(key, [])) | set(fresh))
+    if reopened:
+        state["pending"].append([reopened, []])
+    log(" %d new tests; %d points no test had noticed are tried with them" % (len(new), len(reopened)))
+
+
+def carry(state, points):
+    """Carries a state over to points that differ from its own only by lines moved or points
+    removed (the same kind, file and text, in the same order within the file). False when a point
+    is new: that needs a fresh run."""
+    def keyed(sig):
+        seen, out = {}, {}
+        for i, kind, rel, _, text in sig:
+            k = (kind, rel, text)
+            seen[k] = seen.get(k, 0) + 1
+            out[k + (seen[k],)] = i
+        return out
+    old = keyed(state["points"])
+    new = keyed(signature(points))
+    if not set(new) <= set(old):
+        return False
+    to_new = {str(old[k]): new[k] for k in new}
+    removed = [k for k in old if k not in new]
+    for name in ("decided", "open", "reach", "lost"):
+        state[name] = {str(to_new[i]): v for i, v in state.get(name, {}).items() if i in to_new}
+    pending = []
+    for e in state["pending"]:
+        cuts = [to_new[str(c)] for c in e[0] if str(c) in to_new]
+        if cuts:
+            pending.append([cuts] + e[1:])
+    state["pending"] = pending
+    state["points"] = signature(points)
+    state.setdefault("removed", []).extend("%s  %s  %s" % (k[1], k[0], k[2]) for k in removed)
+    print("carried over to the sources as they are now: %d points removed since" % len(removed))
+    return True
+
+
 def signature(points):
     return [[p.id, p.kind, p.file, p.line, p.text] for p in points]
 
@@ -778,6 +902,10 @@ def print_figures(state, kinds, out=sys.stdout):
     if flaky:
         print("tests that failed once without cuts (left out after twice): " +
               " ".join("%s(%d)" % (t, state["flakes"][t]) for t in flaky), file=out)
+    if state.get("removed"):
+        print("points removed from the sources since the run began, %d:" % len(state["removed"]), file=out)
+        for r in state["removed"]:
+            print("  " + r, file=out)
     for way in ("unreached", "unnoticed", "undecided"):
         ids = sorted(int(i) for i, d in decided.items() if d["as"] == way)
         print("%s points, %d:" % (way, len(ids)), file=out)
@@ -810,6 +938,9 @@ def main():
                          "at least 60 s, at most this)")
     ap.add_argument("--state", default="", help="where the figures so far are kept (default: <build>/state.json)")
     ap.add_argument("--fresh", action="store_true", help="start over instead of resuming the saved state")
+    ap.add_argument("--seed", default="",
+                    help="the state of an earlier run: each point it found noticed is first tried, "
+                         "alone, with the test that noticed it then")
     ap.add_argument("--report", action="store_true", help="print the figures of the saved state and stop")
     ap.add_argument("--until", default="",
                     help="HH:MM: at this time of day the tests running are ended and the script stops; "
@@ -841,7 +972,7 @@ def main():
             saved_kinds = sorted({p[1] for p in state["points"]})
             print_figures(state, saved_kinds)
             return 0
-        if state.get("points") != signature(points):
+        if state.get("points") != signature(points) and not carry(state, points):
             sys.exit("%s is the state of other points (other sources, folders or kinds); --fresh starts over"
                      % state_path)
         print("resuming %s: %d groups pending" % (state_path, len(state["pending"])))
@@ -894,6 +1025,11 @@ def main():
             if ids:
                 state["pending"].append([ids, []])
         started = time.time()
+    else:
+        try:
+            add_tests(state, suite, points, args.timeout, log)
+        except Deadline:
+            sys.exit("stopped at %s while tracing the new tests; nothing of them kept" % args.until)
     state["runs0"], state["seconds0"], state["started"] = state["runs"] - suite.runs, state["seconds"], started
 
     def save_file(data):
@@ -907,6 +1043,8 @@ def main():
     lost = [p.id for p in points if str(p.id) not in state["decided"] and p.id not in queued]
     if lost:
         state["pending"].insert(0, [lost, []])
+    if args.seed and not state.get("seeded"):
+        seed(state, json.load(open(args.seed, encoding="utf-8")), log)
     cutter = Cutter(suite, state, log, save_file, args.timeout, args.jobs)
     with cutter.cond:
         cutter.save()
