@@ -86,30 +86,32 @@ protected:
     }
 };
 
-// Each recipient or item box retyped alone in the stored order is saved by 确定: the order opened
-// again shows the new text.
+// Each recipient, item or sender box retyped alone in the stored order is saved by 确定: the order
+// opened again shows the new text.
 TEST_F(StoredOrderEntry, ABoxRetypedAloneIsSavedByConfirm)
 {
     const struct {
         const char* box;
-        QLineEdit* TForm10::*edit;
+        QLineEdit* (*edit)();
         const char* typed;
     } cases[] = {
-        {"收件人", &TForm10::Edit5, "Li Lei"},
-        {"具体地址", &TForm10::Edit9, "No. 2 Wener Rd"},
-        {"手机", &TForm10::Edit13, "13900000002"},
-        {"固话", &TForm10::Edit14, "0571-88886666"},
-        {"编码", &TForm10::Edit6, "A100"},
+        {"收件人", [] { return Form10->Edit5; }, "Li Lei"},
+        {"具体地址", [] { return Form10->Edit9; }, "No. 2 Wener Rd"},
+        {"手机", [] { return Form10->Edit13; }, "13900000002"},
+        {"固话", [] { return Form10->Edit14; }, "0571-88886666"},
+        {"编码", [] { return Form10->Edit6; }, "A100"},
+        {"发件人", [] { return Form10->ComboBox4->lineEdit(); }, "Zhang San"},
+        {"发件人电话", [] { return Form10->Edit7; }, "13700000007"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
         ASSERT_NO_FATAL_FAILURE(openForModification());
-        ASSERT_NO_FATAL_FAILURE(retype(Form10->*c.edit, c.typed));
+        ASSERT_NO_FATAL_FAILURE(retype(c.edit(), c.typed));
         press(Form10->SpeedButton8); // 确定
         ASSERT_FALSE(Form10->isVisible()) << messages().join('|').toStdString();
 
         ASSERT_NO_FATAL_FAILURE(openForModification());
-        EXPECT_EQ((Form10->*c.edit)->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.edit()->text(), QString::fromLatin1(c.typed));
         press(Form10->SpeedButton10); // 取消
         ASSERT_FALSE(Form10->isVisible()) << messages().join('|').toStdString();
     }
