@@ -1,0 +1,41 @@
+// The built-in browser's page process ending under a shown window (killed, crashed): the seller
+// is told the page cannot be shown and what to do, instead of looking at a blank page.
+#include "download/TForm19.h"
+#include "platform/browser/Browser.h"
+#include "platform/text/IniFile.h"
+#include "tests/app/StartedProgram.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BrowserRendererEnd : public vt::test::ShownProgram {
+protected:
+    void prepareFolder() override
+    {
+        // The browser download's pages come from a closed local port.
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        writeSellerHosts(ini, QStringLiteral("http://127.0.0.1:9"));
+    }
+};
+
+TEST_F(BrowserRendererEnd, APageProcessKilledUnderTheDownloadWindowIsReported)
+{
+    press(Form1->SpeedButton10); // 下载
+    ASSERT_TRUE(Form19 && Form19->isVisible());
+    QWebEnginePage* page = Form19->CppWebBrowser1->view()->page();
+    ASSERT_TRUE(vt::test::waitUntil([&] { return page->renderProcessPid() > 0; }, 60000));
+    const QString ended = QStringLiteral("内置浏览器的网页进程意外结束");
+    ASSERT_FALSE(messages().join('|').contains(ended));
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL), 0);
+    EXPECT_TRUE(vt::test::waitUntil([&] { return messages().join('|').contains(ended); }, 60000))
+        << messages().join('|').toStdString();
+    Form19->hide();
+}
+
+} // namespace
