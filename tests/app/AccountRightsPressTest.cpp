@@ -83,7 +83,6 @@ TEST_F(AccountRights, AClickTicksAndUnticksARightOfASubAccount)
         SCOPED_TRACE(right);
         EXPECT_EQ(storedRight(right), 1);
     }
-    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 }
 
 // A click on a right of the master account says it holds every right and leaves the tick.

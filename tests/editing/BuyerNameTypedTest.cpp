@@ -1,6 +1,7 @@
 // The buyer's name (昵称) of a stored order typed by hand in the order-entry window that 修改订单
 // opens: 确定 stores it, though no other box was touched.
 #include "editing/TForm10.h"
+#include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/text/DateText.h"
