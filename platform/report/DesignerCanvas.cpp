@@ -1,8 +1,8 @@
-#include <QCoreApplication>
 #include "platform/report/DesignerCanvas.h"
 #include "platform/report/Renderer.h"
 #include "platform/report/DesignerProperties.h"
 #include "platform/report/Painter.h"
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
