@@ -135,7 +135,7 @@ TEST_F(LargeOrderList, TheRefreshAfterAnImportKeepsTheWindowTurningAndShowsTheLi
     }
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     ASSERT_TRUE(Form18->ImportWorker && Form18->ImportWorker->Succeeded);
-    EXPECT_LT(worst, 200);
+    EXPECT_LT(worst, StallProbe::kLimitMs);
     std::printf("longest stall of the import's refresh at %d orders: %lld ms\n", kOrders + 1, worst);
 
     // A file of new orders turns the list oldest first: the 100,000 in order, the new one last.

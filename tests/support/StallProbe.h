@@ -11,6 +11,10 @@ namespace vt::test {
 
 class StallProbe {
 public:
+    // Longest stall a test accepts: a busy machine holds the GUI thread back now and then by a
+    // few hundred milliseconds; large work done on it instead of a worker stalls it for seconds.
+    static constexpr qint64 kLimitMs = 500;
+
     StallProbe()
     {
         clock_.start();

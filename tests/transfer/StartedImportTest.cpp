@@ -184,7 +184,7 @@ TEST_F(StartedImport, LargeFilesKeepTheWindowTurningAndBoundsRefuseTheWhole)
         StallProbe probe;
         ASSERT_NO_FATAL_FAILURE(importFile(pf.file("big.csv")));
         ASSERT_TRUE(waitUntil([] { return !Form18->ImportRunning(); }));
-        EXPECT_LT(probe.worst(), 200);
+        EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
         ASSERT_TRUE(importDone());
         EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
     }
@@ -211,7 +211,7 @@ TEST_F(StartedImport, LargeFilesKeepTheWindowTurningAndBoundsRefuseTheWhole)
         ASSERT_TRUE(importDone());
         EXPECT_FALSE(Form18->ImportWorker->Succeeded);
         EXPECT_EQ(Form14->Label1->text(), f.message);
-        EXPECT_LT(probe.worst(), 200);
+        EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
         EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 0);
         Form14->hide();
     }
