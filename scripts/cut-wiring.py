@@ -809,7 +809,7 @@ def again_points(state, points, log):
         key = str(p.id)
         if state["decided"].get(key, {}).get("as") not in ("unnoticed", "undecided"):
             continue
-        tests = [t for t in state["reach"].get(key, []) if t not in state["base"]]
+        tests = [t for t in state["reach"].get(key, []) if t not in state["excluded"]]
         if not tests:
             continue
         del state["decided"][key]
