@@ -101,10 +101,6 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     const bool post = body != nullptr;
     const QByteArray sent = post ? *body : QByteArray();
 
-    static std::once_flag atExit;
-    if (qApp)
-        std::call_once(atExit, [] { QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { stopPeerCalls(); }); });
-
     // The worker: posts with its own client and hands the reply to the GUI thread.
     call->thread = std::make_unique<std::thread>([call, url, sent, post] {
         PeerReply r;

@@ -2,6 +2,7 @@
 #include "platform/report/Renderer.h"
 #include "platform/report/DesignerProperties.h"
 #include "platform/report/Painter.h"
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -450,6 +451,13 @@ void DesignerCanvas::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (objectAt(e->position()).valid())
         w_->properties()->focusText();
+}
+
+// The window moves and deletes the selection; the scroll area around the canvas would take the
+// arrow keys for scrolling.
+void DesignerCanvas::keyPressEvent(QKeyEvent* e)
+{
+    QCoreApplication::sendEvent(w_, e);
 }
 
 void DesignerCanvas::wheelEvent(QWheelEvent* e)

@@ -1,7 +1,11 @@
 // The template designer opened with 编辑 in 发货单 of the program as it starts, pressed as a
 // seller does: values typed or picked in its property panel reach the template that 保存 writes,
-// and sizes typed in its page setup show the paper they make.
+// sizes typed in its page setup show the paper they make, the grid step typed in its bar is the
+// step the arrow keys move by, the modified mark follows the undo stack, and the depth arrows of
+// the watermark step the depth.
 #include "StartedProgram.h"
+#include "platform/report/DesignerCanvas.h"
+#include "platform/report/DesignerWindow.h"
 #include "platform/report/ReportTemplate.h"
 #include "tests/support/Hand.h"
 
@@ -9,6 +13,8 @@
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +88,24 @@ QToolButton* button(QWidget* w, const char* caption)
     return nullptr;
 }
 
+// The designer's status line: the page, the zoom, the selected object's place and the modified mark.
+QLabel* statusLine(QWidget* designer)
+{
+    for (QLabel* l : designer->findChildren<QLabel*>())
+        if (l->isVisible() && l->text().contains(QStringLiteral("缩放")))
+            return l;
+    return nullptr;
+}
+
+// The structure's row of an object by its name.
+QTreeWidgetItem* objectRow(QTreeWidget* tree, const char* name)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole + 1).toInt() >= 0 && (*it)->text(0).startsWith(QString::fromUtf8(name) + "  "))
+            return *it;
+    return nullptr;
+}
+
 class TemplateDesigner : public vt::test::ShownProgram {
 protected:
     // 编辑 pressed on the default template of 发货单 (rept/3.rmf); drive acts in the designer.
@@ -127,14 +151,10 @@ TEST_F(TemplateDesigner, EachPropertyTypedOrPickedIsWhatSaveWrites)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.caption);
             // the structure's row of the object, or of band 0
-            QTreeWidgetItem* row = nullptr;
-            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-                const QTreeWidgetItem* i = *it;
-                const bool isObject = i->data(0, Qt::UserRole + 1).toInt() >= 0;
-                if (c.object ? isObject && i->text(0).startsWith(QString::fromUtf8(c.object) + "  ")
-                             : !isObject && i->data(0, Qt::UserRole).toInt() == 0)
+            QTreeWidgetItem* row = c.object ? objectRow(tree, c.object) : nullptr;
+            for (QTreeWidgetItemIterator it(tree); !c.object && *it; ++it)
+                if ((*it)->data(0, Qt::UserRole + 1).toInt() < 0 && (*it)->data(0, Qt::UserRole).toInt() == 0)
                     row = *it;
-            }
             ASSERT_TRUE(row);
             tree->scrollToItem(row);
             press(tree->viewport(), tree->visualItemRect(row).center());
@@ -192,6 +212,84 @@ TEST_F(TemplateDesigner, TypedPaperSizesShowThePaperTheyMake)
                 typeInto(box, c.typed);
                 EXPECT_EQ(paper->currentText().toStdString(), c.shown);
             });
+        }
+    });
+}
+
+// A grid step typed in the bar is the step the arrow keys move the object pressed on the canvas
+// by; the status line marks the move as a change, and 撤销 back to what 保存 wrote clears the mark.
+TEST_F(TemplateDesigner, ArrowKeysMoveByTheTypedGridStepAndUndoToTheSavedStateClearsTheMark)
+{
+    design([&](QWidget* w) {
+        // the program's designer class derives from it (a cast through the meta-object would not
+        // cross the library boundary)
+        auto* designer = static_cast<vt::report::DesignerWindow*>(w);
+        auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("structure"));
+        auto* canvas = static_cast<vt::report::DesignerCanvas*>(w->findChild<QWidget*>(QStringLiteral("DesignerCanvas")));
+        QDoubleSpinBox* step = nullptr;
+        for (QDoubleSpinBox* b : w->findChildren<QDoubleSpinBox*>())
+            if (b->toolTip() == QStringLiteral("网格间距") && b->isVisible()) step = b;
+        QLabel* status = statusLine(w);
+        QToolButton* save = button(w, "保存");
+        QToolButton* undo = button(w, "撤销");
+        ASSERT_TRUE(tree && canvas && step && status && save && undo);
+        ASSERT_NE(step->value(), 5.0);
+        typeInto(step, "5");
+
+        // the title pressed on the canvas where it is drawn
+        QTreeWidgetItem* row = objectRow(tree, "title");
+        ASSERT_TRUE(row);
+        tree->scrollToItem(row);
+        press(tree->viewport(), tree->visualItemRect(row).center());
+        const QRectF mm = designer->objectRect(designer->selection());
+        const QPoint at = canvas->toPixel(mm.center()).toPoint();
+        qobject_cast<QScrollArea*>(canvas->parentWidget()->parentWidget())->ensureVisible(at.x(), at.y());
+        QApplication::processEvents();
+        press(save);
+        press(canvas, at);
+        const auto left = [&] {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("title：左 ([-0-9.]+) ")).match(status->text());
+            EXPECT_TRUE(m.hasMatch()) << status->text().toStdString();
+            return m.captured(1).toDouble();
+        };
+        const double x = left();
+
+        vt::test::key(canvas, Qt::Key_Right);
+        EXPECT_DOUBLE_EQ(left(), x + 5);
+        EXPECT_TRUE(status->text().contains(QStringLiteral("（已修改）"))) << status->text().toStdString();
+        for (int i = 0; i < 5 && undo->isEnabled(); ++i)
+            press(undo); // back to the empty stack 保存 wrote
+        EXPECT_DOUBLE_EQ(left(), x);
+        EXPECT_FALSE(status->text().contains(QStringLiteral("已修改"))) << status->text().toStdString();
+    });
+}
+
+// The arrows beside the watermark depth step the depth shown in its box: the left one down, the
+// right one up.
+TEST_F(TemplateDesigner, DepthArrowsStepTheWatermarkDepth)
+{
+    struct Case {
+        Qt::ArrowType arrow;
+        int step;
+    } cases[] = {{Qt::LeftArrow, -1}, {Qt::RightArrow, +1}};
+    design([&](QWidget* designer) {
+        auto* bar = designer->findChild<QFrame*>(QStringLiteral("Panel1"));
+        ASSERT_TRUE(bar);
+        QLineEdit* depth = bar->findChild<QLineEdit*>();
+        QWidget* arrows = nullptr;
+        for (QWidget* c : bar->findChildren<QWidget*>())
+            if (QLatin1String(c->metaObject()->className()) == QLatin1String("vt::printlib::UpDown")) arrows = c;
+        ASSERT_TRUE(depth && arrows);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.step);
+            QToolButton* arrow = nullptr;
+            for (QToolButton* b : arrows->findChildren<QToolButton*>())
+                if (b->arrowType() == c.arrow) arrow = b;
+            ASSERT_TRUE(arrow);
+            const int before = depth->text().toInt();
+            ASSERT_TRUE(before > 1 && before < 9) << before;
+            press(arrow);
+            EXPECT_EQ(depth->text().toInt(), before + c.step);
         }
     });
 }

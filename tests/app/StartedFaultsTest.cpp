@@ -257,6 +257,32 @@ TEST_F(GrantCaptureStep, HelpLinksOpenPagesTheProgramFolderHolds)
     }
 }
 
+// The carrier-own interface's help link tells how that carrier's customer code is obtained.
+TEST_F(GrantCaptureStep, CarrierHelpLinkTellsHowTheCustomerCodeIsObtained)
+{
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("优速"), QStringLiteral("在线申请审核通过后将收到内有客户编码的短信，输入客户编码后点确定即可！")},
+        {QStringLiteral("德邦"), QStringLiteral("联系快递网点开通后，在软件客户编码中输入月结编码点确定即可！")},
+        {QStringLiteral("顺丰"), QStringLiteral("此快递电子面单接口暂时不可直接对接使用，请使用菜鸟接口！")},
+    };
+    QStringList seen;
+    script.onModal("TForm6", [&](QDialog* d) {
+        pressRadio(Form6->RadioGroup2, QStringLiteral("快递自有接口"));
+        for (const auto& [carrier, message] : rows) {
+            pressRadio(Form6->RadioGroup3, carrier);
+            const qsizetype before = script.texts().size();
+            pressLink(Form6->Label55);
+            waitUntil([&] { return script.texts().size() > before; }, 5000);
+            seen << (script.texts().size() > before ? script.texts().last() : QString());
+        }
+        return d->result();
+    });
+    pressGrant();
+    ASSERT_EQ(seen.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(seen[i], rows[i].second) << rows[i].first.toStdString();
+}
+
 // ---- the authorisation window after a database error ----
 
 TEST_F(GrantCaptureStep, ConfirmTakesTheNextTryAfterADatabaseError)

@@ -102,6 +102,8 @@ TEST_F(StoredOrderEntry, ABoxRetypedAloneIsSavedByConfirm)
         {"编码", [] { return Form10->Edit6; }, "A100"},
         {"发件人", [] { return Form10->ComboBox4->lineEdit(); }, "Zhang San"},
         {"发件人电话", [] { return Form10->Edit7; }, "13700000007"},
+        {"昵称", [] { return Form10->Edit10; }, "buyer-nick"},
+        {"街道乡镇", [] { return Form10->Edit11; }, "Xixi Town"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);

@@ -340,6 +340,32 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
     EXPECT_EQ(Form8->Courier, "德邦");
 }
 
+TEST_F(CourierSiteWindowTest, APageIsFilledAsSoonAsItHasLoaded)
+{
+    // The window also looks at the page every half second; a page that has loaded is filled at
+    // once, well before that look. The first page starts the browser's renderer and is not timed.
+    region("浙江省", "杭州市", "西湖区");
+    int found = 0;
+    pressCourier(Form7->SpeedButton8); // 韵达
+    const QMetaObject::Connection counting = QObject::connect(
+        Form8->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, Form8,
+        [&](const QString& a) { found += a.contains("/found"); });
+    ASSERT_EQ(value(nextQuery("/found", 0), "keyword"), "西湖区");
+    ASSERT_TRUE(waitUntil([&] { return found == 1; }));
+
+    // A tiny loopback page loads and is filled in well under 100 ms on a quiet machine; the look
+    // comes 500 ms after the press at the earliest, so 450 ms leaves room both ways.
+    constexpr int kBeforeTheLookMs = 450;
+    QElapsedTimer sincePress;
+    sincePress.start();
+    pressCourier(Form7->SpeedButton8); // 韵达
+    const bool filled = waitUntil([&] { return web.requests("/found").size() > 1; }, kBeforeTheLookMs);
+    const qint64 ms = sincePress.elapsed();
+    QObject::disconnect(counting);
+    EXPECT_TRUE(filled) << "the search was sent " << ms << " ms after the press";
+    EXPECT_EQ(value(nextQuery("/found", 1), "keyword"), "西湖区");
+}
+
 TEST_F(CourierSiteWindowTest, NavigationBarPopUpsAndTracking)
 {
     web.on("GET", "/opener", [](const HttpRequest&) {
