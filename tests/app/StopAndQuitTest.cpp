@@ -452,6 +452,9 @@ TEST_F(ShopWithRelay, AnUpdateThatEndsTheProgramStopsTheImportFirst)
     QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
     giveUp.start(120000);
 
+    // The started program's folder links the build's updater; the update puts the package's own
+    // in its place, which must not write through the link into the build.
+    ASSERT_TRUE(QFile::remove(pf.file("update")));
     vt::test::press(Form1->SpeedButton21); // 功能扩展
     vt::test::press(Form1->SpeedButton35); // 软件升级
     // The program's own event loop runs until the update ends it.
