@@ -801,6 +801,26 @@ def seed(state, old, log):
     log(" seeded: %d points to try first with the %d tests that noticed them before" % (len(ids), len(probes)))
 
 
+def again_points(state, points, log):
+    """Reopens the points no test noticed, against every test that reaches them and does not fail
+    without cuts: tests changed since may notice them now."""
+    ids = []
+    for p in points:
+        key = str(p.id)
+        if state["decided"].get(key, {}).get("as") not in ("unnoticed", "undecided"):
+            continue
+        tests = [t for t in state["reach"].get(key, []) if t not in state["excluded"]]
+        if not tests:
+            continue
+        del state["decided"][key]
+        state["lost"].pop(key, None)
+        state["open"][key] = tests
+        ids.append(p.id)
+    if ids:
+        state["pending"].append([ids, []])
+    log(" %d points no test had noticed are tried again" % len(ids))
+
+
 def add_tests(state, suite, points, timeout, log):
     """Tests written since the state was made, on the same production code: traced without cuts
     like the first run, each point they reach gets them as further tests, and a point no test
@@ -941,6 +961,9 @@ def main():
     ap.add_argument("--seed", default="",
                     help="the state of an earlier run: each point it found noticed is first tried, "
                          "alone, with the test that noticed it then")
+    ap.add_argument("--again", action="store_true",
+                    help="on resume, the points found unnoticed or undecided are tried again with every "
+                         "test that reaches them (after tests were changed)")
     ap.add_argument("--report", action="store_true", help="print the figures of the saved state and stop")
     ap.add_argument("--until", default="",
                     help="HH:MM: at this time of day the tests running are ended and the script stops; "
@@ -1026,6 +1049,8 @@ def main():
                 state["pending"].append([ids, []])
         started = time.time()
     else:
+        if args.again:
+            again_points(state, points, log)
         try:
             add_tests(state, suite, points, args.timeout, log)
         except Deadline:
