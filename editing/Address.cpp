@@ -503,9 +503,10 @@ void removeLabels(QString& s)
     for (const char* w : {"'", "\"", "?"})
         s.remove(QString::fromUtf8(w));
     s.replace(QLatin1Char(':'), QLatin1Char(' '));
-    // 收 or (收) behind a name: before a separator, a number or the end (张三收 138..., 张三(收)).
+    // 收 or (收) behind a name: before a separator, a phone number (seven digits or more, spaces
+    // and dashes between) or the end (张三收 138..., 张三(收)).
     static const QRegularExpression receive(QStringLiteral(
-        "(\\(收\\)|收)(?=\\s*[,，;；、\\n]|\\s*(\\+|\\(|（)?[0-9][0-9 -]{6}|\\s|$)"));
+        "(\\(收\\)|收)(?=\\s*[,，;；、\\n]|\\s*(\\+|\\(|（)?[0-9](?:[ -]*[0-9]){6}|\\s|$)"));
     s.replace(receive, QStringLiteral(" "));
 }
 
