@@ -20,8 +20,10 @@ at the first failure. A test that passes clears the cuts of the group it evaluat
 fails names the cuts it evaluated as suspects, which are split until one is left (or, when that
 test has noticed most of the cuts it met so far, are tried with it one by one). A single cut
 is noticed by a test that fails with it, passes without cuts and fails with it again; when every
-test that reached it has passed with it cut, it is unnoticed. A point whose other tests are left
-out (failing without cuts, flaky, timing out with the cut) is undecided. Several groups are
+test that reached it has passed with it cut, it is unnoticed. A test that runs past its bound
+with a cut is run again with the long bound (--timeout): a failure within it counts, a second
+overrun does not (a hang can't be told from a busy machine). A point whose other tests are left
+out (failing without cuts, flaky, still running with the cut) is undecided. Several groups are
 worked on at once; --jobs bounds the tests running together.
 
 The state (what reaches each point, how each point was decided, the groups pending) is kept in
@@ -648,6 +650,12 @@ class Cutter:
             halves = [met] if len(met) == 1 else [met[len(met) // 2:], met[:len(met) // 2]]
             pending += [[h, [test]] for h in halves]
 
+    def unconfirmed(self, result):
+        """Why a test that failed or timed out with a cut once did not count as noticing it."""
+        if result.timed_out:
+            return "still running after %d s with the cut" % self.timeout
+        return "failed once in two with the cut"
+
     def probe(self, cuts, test):
         """Runs the test with each cut alone; those it fails are run with it again, beside one
         run of the test without cuts. The rest go back as one group."""
@@ -659,10 +667,8 @@ class Cutter:
                 if not r.failed:
                     if test in self.open_of(c):
                         self.state["open"][str(c)].remove(test)
-                elif r.timed_out:
-                    self.lose(test, [c], "timed out with the cut")
                 else:
-                    failed.append(c)
+                    failed.append(c)  # timed out too: the run again, with the long bound, decides
             self.log("  probe of %d cuts with %s: %d failed" % (len(cuts), test, len(failed)))
         if failed:
             again = self.suite.run([(test, [])] + [(test, [c]) for c in failed], lambda _: self.timeout)
@@ -678,7 +684,7 @@ class Cutter:
                             self.log("  cut %d noticed by %s" % (cc[0], test))
                             self.decide(cc[0], "noticed", by=test)
                         elif cc:
-                            self.lose(test, cc, "failed once in two with the cut")
+                            self.lose(test, cc, self.unconfirmed(r))
         with self.cond:
             rest = [c for c in cuts if str(c) not in self.state["decided"]]
             if rest:
@@ -695,10 +701,8 @@ class Cutter:
             for t, _, r in results:
                 if not r.failed:
                     self.state["open"][str(cut)].remove(t)
-                elif r.timed_out:
-                    self.lose(t, [cut], "timed out with the cut")
                 else:
-                    failed.append(t)
+                    failed.append(t)  # timed out too: the run again, with the long bound, decides
             self.log("  cut %d against %d tests: %d ran, %s" % (
                 cut, len(tests), len(results), ("failed " + ", ".join(failed)) if failed else "none failed"))
         for test in failed:
@@ -715,7 +719,7 @@ class Cutter:
                     self.decide(cut, "noticed", by=test)
                     return
                 else:
-                    self.lose(test, [cut], "failed once in two with the cut")
+                    self.lose(test, [cut], self.unconfirmed(again[True]))
         with self.cond:
             if str(cut) in self.state["decided"]:
                 return
