@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/StallProbe.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -206,26 +207,16 @@ TEST_F(GoodsPage, RefreshNeverHoldsTheWindowWhileTheRelayIsSlow)
 {
     relay.server().setDelay(1200);
     relay.reply("itemon.jsp", kOnSale);
-    // The event loop keeps turning: a 20 ms timer never waits 200 ms for its turn.
-    QTimer beat;
-    QElapsedTimer sinceBeat;
-    qint64 longest = 0;
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceBeat.restart());
-    });
-    beat.start(20);
-    sinceBeat.start();
-    QElapsedTimer press;
-    press.start();
+    // The event loop keeps turning while the relay takes its time: a press that waited for the
+    // answer would hold the GUI thread for 1200 ms.
+    vt::test::StallProbe probe;
     form->SpeedButton16->click();
-    EXPECT_LT(press.elapsed(), 200);
     form->SpeedButton16->click(); // a second press while asking sends nothing
     QElapsedTimer t;
     t.start();
     while (form->GoodsListCall->running() && t.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    beat.stop();
-    EXPECT_LT(longest, 200);
+    EXPECT_LT(probe.worst(), vt::test::StallProbe::kLimitMs);
     EXPECT_EQ(relay.bodyTexts("itemon.jsp").size(), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(grid(), (QStringList{"100%棉 T恤/100%棉 T恤", "O'Brien 帽子/O'Brien 帽子"}));
