@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <sched.h>
+#include <time.h>
 
 #include <atomic>
 #include <thread>
@@ -29,6 +30,13 @@ void turnFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+qint64 threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 } // namespace
 
 TEST(StallProbe, WorkAndWaitsOnTheThreadCountInFull)
@@ -37,11 +45,9 @@ TEST(StallProbe, WorkAndWaitsOnTheThreadCountInFull)
         const char* what;
         std::function<void()> hold;
     } cases[] = {
-        {"work", [] {
-             QElapsedTimer t;
-             t.start();
+        {"work", [] { // 800 ms of the thread's own processor time, however long a busy machine makes it
              volatile unsigned x = 0;
-             while (t.elapsed() < 800)
+             for (const qint64 from = threadCpuMs(); threadCpuMs() - from < 800;)
                  x = x + 1;
          }},
         {"wait", [] { QThread::msleep(800); }},
