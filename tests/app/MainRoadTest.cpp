@@ -249,8 +249,12 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     goTo("1001");
     relay->reply("waybgeta1.jsp", numberReply("7500001"));
     relay->reply("waybgeta1.jsp", numberReply("7500003"));
-    ASSERT_NE(Form12, nullptr);
-    Form12->show(); // the get-number window as the order menu leaves it
+    relay->reply("waybserch1.jsp", QStringLiteral( // the account: one branch with numbers left
+        R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"文一",)"
+        R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文一路1号","district":"西湖区","province":"浙江省"}}]}})"));
+    press(form->SpeedButton29); // 更多 -> 获取电子面单号
+    pickFromMenu(form->PopupMenu2, form->OrderMenuAction(QStringLiteral("N3")));
+    ASSERT_TRUE(Form12 && Form12->isVisible()) << script.texts().join('|').toStdString();
     press(Form12->SpeedButton5); // 获取单号
     ASSERT_TRUE(vt::test::waitUntil([&] { return !Form12->Timer2->isActive(); }));
     EXPECT_EQ(relay->bodies("waybgeta1.jsp").size(), 2) << script.texts().join('|').toStdString();
