@@ -2,7 +2,6 @@
 // the hour and minute boxes typed into) and the page-size box typed into: each change makes the
 // next 下载 list the orders afresh first, so the seller sees the rows of the range as it now stands.
 #include "download/TForm19.h"
-#include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "platform/text/IniFile.h"
@@ -47,15 +46,6 @@ protected:
                 {{":t", QString::fromLatin1(tid)}, {":pay", paid}});
     }
 
-    static QStringList tids()
-    {
-        QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
-        out.sort();
-        return out;
-    }
-
     // A click in the text of an editable box, which takes the keys from then on.
     static void pressText(QComboBox* box) { press(box->lineEdit()); }
 
@@ -87,7 +77,7 @@ TEST_F(OrderPageRange, ARangeChangedByHandIsListedByTheNextDownload)
                            Form1->ComboBox3->currentText(), Form1->ComboBox4->currentText()}),
               QStringList({"17", "00", "23", "59"}));
     press(Form1->SpeedButton22); // 查询
-    ASSERT_EQ(tids(), QStringList({"E1", "E2", "IN"}));
+    ASSERT_EQ(listedTids(), QStringList({"E1", "E2", "IN"}));
 
     // A box left with a typed hour that is one of its entries counts as picked, which marks the
     // range changed too: 查询 after the click on the next box lists that, so each case stands alone.
@@ -116,11 +106,11 @@ TEST_F(OrderPageRange, ARangeChangedByHandIsListedByTheNextDownload)
         SCOPED_TRACE(c.what);
         c.pressBox();
         press(Form1->SpeedButton22); // 查询
-        const std::string before = tids().join(' ').toStdString();
+        const std::string before = listedTids().join(' ').toStdString();
         c.change();
-        EXPECT_EQ(tids().join(' ').toStdString(), before); // the change alone lists nothing
+        EXPECT_EQ(listedTids().join(' ').toStdString(), before); // the change alone lists nothing
         press(Form1->SpeedButton10); // 下载
-        EXPECT_EQ(tids().join(' ').toStdString(), c.rows.join(' ').toStdString()) << messages().join('|').toStdString();
+        EXPECT_EQ(listedTids().join(' ').toStdString(), c.rows.join(' ').toStdString()) << messages().join('|').toStdString();
         ASSERT_TRUE(Form19 && Form19->isVisible());
         Form19->hide();
         QApplication::processEvents();

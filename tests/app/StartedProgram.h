@@ -18,6 +18,7 @@
 #include "transfer/TForm20.h"
 #include "transfer/TForm21.h"
 #include "orderlist/TForm14.h"
+#include "orderlist/OrderGridModel.h"
 #include "orderlist/TForm3.h"
 #include "platform/ui/TForm30.h"
 #include "app/Windows.h"
@@ -255,6 +256,25 @@ protected:
                    "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
                    {{":id", QString::fromLatin1(tid)}, {":g", gid},
                     {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+    }
+
+    // The tids of the orders the order page lists, sorted.
+    static QStringList listedTids()
+    {
+        QStringList out;
+        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
+            out << Form1->MemTableEh1->value(r, "tid").toString();
+        out.sort();
+        return out;
+    }
+
+    // 订单处理, then the order page's `button`, which shows `window`.
+    template <typename W>
+    static void openFromOrderPage(QAbstractButton* button, W* const& window)
+    {
+        press(Form1->SpeedButton1); // 订单处理
+        press(button);
+        ASSERT_TRUE(window && window->isVisible()) << button->text().toStdString();
     }
 
     // The order page listing every order from yesterday to tomorrow.
