@@ -35,7 +35,7 @@ protected:
 
 TEST_F(OrderPageEnter, EnterInTheSearchBoxListsWhatTheSearchFinds)
 {
-    ASSERT_EQ(listedTids(), QStringList({"B1", "B2", "B3"}));
+    ASSERT_EQ(orderPageTids(), QStringList({"B1", "B2", "B3"}));
     const struct { const char* text; QStringList rows; } cases[] = {
         {"围巾", {"B2"}},   // contents
         {"张三", {"B3"}},   // receiver
@@ -45,7 +45,7 @@ TEST_F(OrderPageEnter, EnterInTheSearchBoxListsWhatTheSearchFinds)
         SCOPED_TRACE(c.text);
         vt::test::enter(Form1->Edit22, QString::fromUtf8(c.text));
         vt::test::key(Form1->Edit22, Qt::Key_Return);
-        EXPECT_EQ(listedTids(), c.rows) << script.texts().join('|').toStdString();
+        EXPECT_EQ(orderPageTids(), c.rows) << script.texts().join('|').toStdString();
     }
 }
 

@@ -77,7 +77,7 @@ TEST_F(OrderPageRange, ARangeChangedByHandIsListedByTheNextDownload)
                            Form1->ComboBox3->currentText(), Form1->ComboBox4->currentText()}),
               QStringList({"17", "00", "23", "59"}));
     press(Form1->SpeedButton22); // 查询
-    ASSERT_EQ(listedTids(), QStringList({"E1", "E2", "IN"}));
+    ASSERT_EQ(orderPageTids(), QStringList({"E1", "E2", "IN"}));
 
     // A box left with a typed hour that is one of its entries counts as picked, which marks the
     // range changed too: 查询 after the click on the next box lists that, so each case stands alone.
@@ -106,11 +106,11 @@ TEST_F(OrderPageRange, ARangeChangedByHandIsListedByTheNextDownload)
         SCOPED_TRACE(c.what);
         c.pressBox();
         press(Form1->SpeedButton22); // 查询
-        const std::string before = listedTids().join(' ').toStdString();
+        const std::string before = orderPageTids().join(' ').toStdString();
         c.change();
-        EXPECT_EQ(listedTids().join(' ').toStdString(), before); // the change alone lists nothing
+        EXPECT_EQ(orderPageTids().join(' ').toStdString(), before); // the change alone lists nothing
         press(Form1->SpeedButton10); // 下载
-        EXPECT_EQ(listedTids().join(' ').toStdString(), c.rows.join(' ').toStdString()) << messages().join('|').toStdString();
+        EXPECT_EQ(orderPageTids().join(' ').toStdString(), c.rows.join(' ').toStdString()) << messages().join('|').toStdString();
         ASSERT_TRUE(Form19 && Form19->isVisible());
         Form19->hide();
         QApplication::processEvents();

@@ -259,7 +259,7 @@ protected:
     }
 
     // The tids of the orders the order page lists, sorted.
-    static QStringList listedTids()
+    static QStringList orderPageTids()
     {
         QStringList out;
         for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
