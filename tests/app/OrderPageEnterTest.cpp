@@ -1,7 +1,6 @@
 // Keys and right clicks on the order page of the program as it starts: Enter in the 综合查询 box
 // lists what its search finds, and a right click on 发货单预览 opens the default delivery note in
 // the designer.
-#include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "printing/TForm4.h"
@@ -32,20 +31,11 @@ protected:
                    {{":t", QString::fromUtf8(o.tid)}, {":n", QString::fromUtf8(o.name)}, {":i", QString::fromUtf8(o.contents)},
                     {":pay", vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-600))}});
     }
-
-    static QStringList tids()
-    {
-        QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
-        out.sort();
-        return out;
-    }
 };
 
 TEST_F(OrderPageEnter, EnterInTheSearchBoxListsWhatTheSearchFinds)
 {
-    ASSERT_EQ(tids(), QStringList({"B1", "B2", "B3"}));
+    ASSERT_EQ(orderPageTids(), QStringList({"B1", "B2", "B3"}));
     const struct { const char* text; QStringList rows; } cases[] = {
         {"围巾", {"B2"}},   // contents
         {"张三", {"B3"}},   // receiver
@@ -55,7 +45,7 @@ TEST_F(OrderPageEnter, EnterInTheSearchBoxListsWhatTheSearchFinds)
         SCOPED_TRACE(c.text);
         vt::test::enter(Form1->Edit22, QString::fromUtf8(c.text));
         vt::test::key(Form1->Edit22, Qt::Key_Return);
-        EXPECT_EQ(tids(), c.rows) << script.texts().join('|').toStdString();
+        EXPECT_EQ(orderPageTids(), c.rows) << script.texts().join('|').toStdString();
     }
 }
 

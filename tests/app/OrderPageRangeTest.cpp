@@ -2,7 +2,6 @@
 // the hour and minute boxes typed into) and the page-size box typed into: each change makes the
 // next 下载 list the orders afresh first, so the seller sees the rows of the range as it now stands.
 #include "download/TForm19.h"
-#include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "platform/text/IniFile.h"
@@ -47,20 +46,11 @@ protected:
                 {{":t", QString::fromLatin1(tid)}, {":pay", paid}});
     }
 
-    static QStringList tids()
-    {
-        QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
-        out.sort();
-        return out;
-    }
-
     // A click in the text of an editable box, which takes the keys from then on.
-    static void clickText(QComboBox* box) { press(box->lineEdit()); }
+    static void pressText(QComboBox* box) { press(box->lineEdit()); }
 
     // A click on the year of a date edit, which the arrow keys then step.
-    static void clickYear(QDateEdit* edit) { press(edit, QPoint(6, edit->height() / 2)); }
+    static void pressYear(QDateEdit* edit) { press(edit, QPoint(6, edit->height() / 2)); }
 
     // Digits typed over the whole text of the box that has the keys.
     static void typeDigits(const char* digits)
@@ -87,40 +77,40 @@ TEST_F(OrderPageRange, ARangeChangedByHandIsListedByTheNextDownload)
                            Form1->ComboBox3->currentText(), Form1->ComboBox4->currentText()}),
               QStringList({"17", "00", "23", "59"}));
     press(Form1->SpeedButton22); // 查询
-    ASSERT_EQ(tids(), QStringList({"E1", "E2", "IN"}));
+    ASSERT_EQ(orderPageTids(), QStringList({"E1", "E2", "IN"}));
 
     // A box left with a typed hour that is one of its entries counts as picked, which marks the
     // range changed too: 查询 after the click on the next box lists that, so each case stands alone.
     struct Case {
         const char* what;
-        std::function<void()> click, change;
+        std::function<void()> pressBox, change; // the press on the box, then the keys it takes
         QStringList rows;
     };
     const Case cases[] = {
-        {"start hour 16", [] { clickText(Form1->ComboBox1); }, [] { typeDigits("16"); }, {"E1", "E2", "IN", "S"}},
-        {"start minute 40", [] { clickText(Form1->ComboBox2); }, [] { typeDigits("40"); }, {"E1", "E2", "IN"}},
-        {"end hour 22", [] { clickText(Form1->ComboBox3); }, [] { typeDigits("22"); }, {"E2", "IN"}},
-        {"end minute 10", [] { clickText(Form1->ComboBox4); }, [] { typeDigits("10"); }, {"IN"}},
+        {"start hour 16", [] { pressText(Form1->ComboBox1); }, [] { typeDigits("16"); }, {"E1", "E2", "IN", "S"}},
+        {"start minute 40", [] { pressText(Form1->ComboBox2); }, [] { typeDigits("40"); }, {"E1", "E2", "IN"}},
+        {"end hour 22", [] { pressText(Form1->ComboBox3); }, [] { typeDigits("22"); }, {"E2", "IN"}},
+        {"end minute 10", [] { pressText(Form1->ComboBox4); }, [] { typeDigits("10"); }, {"IN"}},
         // The page size leaves the range as it is: the listing afresh shows an order stored since.
-        {"page size 30", [] { clickText(Form1->ComboBox16); },
+        {"page size 30", [] { pressText(Form1->ComboBox16); },
          [this] {
              addOrder("NEW", paidAt(-3, 13, 0));
              typeDigits("30");
          },
          {"IN", "NEW"}},
-        {"start a year earlier", [] { clickYear(Form1->DateTimePicker1); }, [] { key(Qt::Key_Down); }, {"IN", "NEW", "OLD", "S"}},
-        {"end a year later", [] { clickYear(Form1->DateTimePicker2); }, [] { key(Qt::Key_Up); },
+        {"start a year earlier", [] { pressYear(Form1->DateTimePicker1); }, [] { key(Qt::Key_Down); }, {"IN", "NEW", "OLD", "S"}},
+        {"end a year later", [] { pressYear(Form1->DateTimePicker2); }, [] { key(Qt::Key_Up); },
          {"E1", "E2", "FUT", "IN", "NEW", "OLD", "S"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        c.click();
+        c.pressBox();
         press(Form1->SpeedButton22); // 查询
-        const std::string before = tids().join(' ').toStdString();
+        const std::string before = orderPageTids().join(' ').toStdString();
         c.change();
-        EXPECT_EQ(tids().join(' ').toStdString(), before); // the change alone lists nothing
+        EXPECT_EQ(orderPageTids().join(' ').toStdString(), before); // the change alone lists nothing
         press(Form1->SpeedButton10); // 下载
-        EXPECT_EQ(tids().join(' ').toStdString(), c.rows.join(' ').toStdString()) << messages().join('|').toStdString();
+        EXPECT_EQ(orderPageTids().join(' ').toStdString(), c.rows.join(' ').toStdString()) << messages().join('|').toStdString();
         ASSERT_TRUE(Form19 && Form19->isVisible());
         Form19->hide();
         QApplication::processEvents();

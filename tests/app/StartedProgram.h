@@ -18,6 +18,7 @@
 #include "transfer/TForm20.h"
 #include "transfer/TForm21.h"
 #include "orderlist/TForm14.h"
+#include "orderlist/OrderGridModel.h"
 #include "orderlist/TForm3.h"
 #include "platform/ui/TForm30.h"
 #include "app/Windows.h"
@@ -50,6 +51,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QStyle>
@@ -59,6 +61,9 @@
 #include <QToolButton>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 namespace vt::test {
 
@@ -253,6 +258,25 @@ protected:
                     {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
     }
 
+    // The tids of the orders the order page lists, sorted.
+    static QStringList orderPageTids()
+    {
+        QStringList out;
+        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
+            out << Form1->MemTableEh1->value(r, "tid").toString();
+        out.sort();
+        return out;
+    }
+
+    // 订单处理, then the order page's `button`, which shows `window`.
+    template <typename W>
+    static void openFromOrderPage(QAbstractButton* button, W* const& window)
+    {
+        press(Form1->SpeedButton1); // 订单处理
+        press(button);
+        ASSERT_TRUE(window && window->isVisible()) << button->text().toStdString();
+    }
+
     // The order page listing every order from yesterday to tomorrow.
     static void listAroundToday()
     {
@@ -300,6 +324,39 @@ protected:
     TempProgramFolder pf;
     vt::ui::Script script;
     QString workingDirectory;
+};
+
+// The busy window's update timers, watched at their ticks for what a seller sees of their work:
+// at Timer2's the download of the package has begun (the window's button reads 停止), at
+// Timer1's the program has ended for the updater. A tick whose work is missing is told in
+// `missed` (and onMissed runs) at once, so a test fails there instead of waiting on.
+class UpdateTicks {
+public:
+    UpdateTicks()
+    {
+        QObject::connect(Form3->Timer2, &QTimer::timeout, &context, [this] {
+            if (Form3->Button1->isHidden() || Form3->Button1->text() != QStringLiteral("停止"))
+                miss("软件升级: the busy window ticked but the download did not begin (no 停止 button)");
+        });
+        QObject::connect(Form3->Timer1, &QTimer::timeout, &context, [this] {
+            if (!vt::ui::terminated())
+                miss("软件升级: the busy window ticked but the updater was not started and the program did not end");
+        });
+    }
+
+    std::string missed; // empty while every tick did its work
+    std::function<void()> onMissed;
+
+private:
+    void miss(const char* what)
+    {
+        if (!missed.empty())
+            return;
+        missed = what;
+        if (onMissed)
+            onMissed();
+    }
+    QObject context; // ends the watch with the watcher
 };
 
 // The started program with its main window shown at 1024x768.

@@ -438,6 +438,9 @@ TEST_F(ShopWithRelay, AnUpdateThatEndsTheProgramStopsTheImportFirst)
     vt::test::press(Form18->SpeedButton6); // 导入
     ASSERT_TRUE(Form18->ImportWorker && Form18->ImportWorker->isRunning()) << script.texts().join('|').toStdString();
 
+    // A tick of the busy window that does not carry the update on ends the wait at once.
+    vt::test::UpdateTicks ticks;
+    ticks.onMissed = [] { QCoreApplication::exit(2); };
     // The tick that hands over to the updater: was the import still under way then?
     bool importRanAtTheEnd = false;
     bool ended = false;
@@ -462,6 +465,7 @@ TEST_F(ShopWithRelay, AnUpdateThatEndsTheProgramStopsTheImportFirst)
     const bool importRuns = Form18->ImportWorker && Form18->ImportWorker->isRunning();
     giveUp.stop();
 
+    ASSERT_TRUE(ticks.missed.empty()) << ticks.missed;
     ASSERT_EQ(code, 0) << "the update did not end the program: " << script.texts().join('|').toStdString();
     ASSERT_TRUE(ended);
     ASSERT_TRUE(importRanAtTheEnd) << "the import ended before the update did";

@@ -70,6 +70,7 @@ protected:
 // 提交; 停止 ends the download of 软件升级, which says so and changes nothing.
 TEST_F(BusyWindow, ItsButtonEndsWhatTheWindowShows)
 {
+    vt::test::UpdateTicks ticks;
     struct Case {
         const char* name;
         std::function<void()> start; // what the seller does until the button shows
@@ -84,16 +85,17 @@ TEST_F(BusyWindow, ItsButtonEndsWhatTheWindowShows)
              press(Form1->SpeedButton42); // 提交
              EXPECT_EQ(Form3->windowTitle(), QStringLiteral("已提交！"));
          }, "OK", {}},
-        {"软件升级 download", [this] {
+        {"软件升级 download", [this, &ticks] {
              maker.queue("/akfiles/app.zip", HttpReply::hang());
              press(Form1->SpeedButton35); // 软件升级
-             EXPECT_TRUE(waitUntil([] { return Form3->Button1->isVisible(); }, 60000));
+             EXPECT_TRUE(waitUntil([&] { return Form3->Button1->isVisible() || !ticks.missed.empty(); }, 60000));
          }, "停止", {QStringLiteral("已停止下载更新包，程序未升级。")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         script.clear();
         c.start();
+        ASSERT_TRUE(ticks.missed.empty()) << ticks.missed;
         ASSERT_TRUE(Form3->isVisible()) << script.texts().join('|').toStdString();
         ASSERT_TRUE(Form3->Button1->isVisible());
         ASSERT_EQ(Form3->Button1->text(), QString::fromUtf8(c.caption));
@@ -115,9 +117,12 @@ TEST_F(BusyWindow, AnUpdateGoesOnToTheUpdaterByItself)
         ".zip");
     maker.queue("/akfiles/app.zip", HttpReply::bytes(package, "application/zip"));
     maker.queue("/akfiles/app.zip.sig", HttpReply::bytes(vt::test::testSignature(package), "text/plain"));
+    vt::test::UpdateTicks ticks;
     press(Form1->SpeedButton35); // 软件升级
-    ASSERT_TRUE(waitUntil([&] { return vt::ui::terminated() && QFile::exists(pf.file("updater-ran")); }, 120000))
-        << script.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return (vt::ui::terminated() && QFile::exists(pf.file("updater-ran"))) || !ticks.missed.empty();
+    }, 120000)) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(ticks.missed.empty()) << ticks.missed;
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     EXPECT_TRUE(waitUntil([&] { return readAll(pf.file("updater-ran")).trimmed() == "0328"; }, 10000));
     EXPECT_EQ(readAll(pf.file("newver/libprint.so")), "new library");

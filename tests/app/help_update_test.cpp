@@ -439,9 +439,13 @@ protected:
     // 功能扩展, then 软件升级; returns when the update has come to a message.
     void pressUpdate()
     {
+        vt::test::UpdateTicks ticks;
         press(Form1->SpeedButton21);
         press(Form1->SpeedButton35);
-        ASSERT_TRUE(waitUntil([&] { return !script.texts().isEmpty() && !Form3->UpdateRunning(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return (!script.texts().isEmpty() && !Form3->UpdateRunning()) || !ticks.missed.empty();
+        }));
+        ASSERT_TRUE(ticks.missed.empty()) << ticks.missed;
     }
     vt::test::FakeHttpServer maker;
 };

@@ -1,10 +1,13 @@
 // The WebSocket client against a server on the loopback interface.
 #include "platform/net/WebSocketClient.h"
+#include "platform/net/NetFailure.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <gtest/gtest.h>
@@ -86,11 +89,28 @@ TEST(WebSocketClient, RefusedAndSilentPeersFail)
     EXPECT_FALSE(client.errorText().isEmpty());
     EXPECT_EQ(client.sendText(QStringLiteral("x")), -1);
 
-    // A peer that accepts the connection but never answers the handshake times out.
+    // A peer that accepts the connection but never answers the handshake: the client's own limit
+    // ends the wait. Should it not, the peer hangs up after 20 s, so the test fails there.
     QTcpServer mute;
     ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    bool peerHungUp = false;
+    QTimer hangUp;
+    hangUp.setSingleShot(true);
+    QObject::connect(&hangUp, &QTimer::timeout, [&] {
+        peerHungUp = true;
+        while (QTcpSocket* s = mute.nextPendingConnection())
+            s->abort();
+        mute.close();
+    });
+    hangUp.start(20000);
     t.restart();
     EXPECT_FALSE(client.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(mute.serverPort())), 300));
-    EXPECT_GE(t.elapsed(), 250);
+    const qint64 took = t.elapsed();
+    hangUp.stop();
+    ASSERT_FALSE(peerHungUp) << "a silent peer kept the wait past the client's limit of 300 ms; it ended only when "
+                                "the peer hung up after "
+                             << took << " ms";
+    EXPECT_GE(took, 250);
+    EXPECT_EQ(client.errorText(), vt::net::failureText(vt::net::NetFailure::TimedOut));
     EXPECT_FALSE(client.isConnected());
 }

@@ -29,9 +29,7 @@ protected:
         ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        press(Form1->SpeedButton1);  // 订单处理
-        press(Form1->SpeedButton20); // 发货单设置
-        ASSERT_TRUE(Form4 && Form4->isVisible());
+        ASSERT_NO_FATAL_FAILURE(openFromOrderPage(Form1->SpeedButton20, Form4)); // 发货单设置
         ASSERT_EQ(defaults(), QStringList{QStringLiteral("发货单")});
     }
 

@@ -35,9 +35,7 @@ protected:
         ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
-        press(Form1->SpeedButton1); // 订单处理
-        press(Form1->SpeedButton6); // 快递单设置
-        ASSERT_TRUE(Form2 && Form2->isVisible());
+        ASSERT_NO_FATAL_FAILURE(openFromOrderPage(Form1->SpeedButton6, Form2)); // 快递单设置
         ASSERT_EQ(Form2->CommonTemplates(), QStringList({QStringLiteral("圆通快递"), QStringLiteral("电子面单")}));
         ASSERT_EQ(Form2->Edit1->text(), QStringLiteral("圆通快递"));
     }
