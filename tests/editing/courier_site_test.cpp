@@ -11,6 +11,10 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <atomic>
+#include <memory>
+#include <optional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -19,6 +23,9 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWindow>
 #include <QTimer>
 #include <QToolButton>
@@ -190,6 +197,9 @@ const char kFormPage[] =
     "<ul class=\"suggest\"><li onclick=\"document.getElementById('picked').value='1'\">建议</li></ul>"
     "</body></html>";
 
+// Ample time for a page's step once the event that starts it has come, on a busy machine too.
+constexpr int kStepMs = 20000;
+
 class CourierSiteWindowTest : public ::testing::Test {
 protected:
     vt::test::TempProgramFolder pf;
@@ -301,8 +311,14 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
     // 中通: the search, then the first branch found.
     region("浙江省", "杭州市", "桐庐县");
     pressCourier(Form7->SpeedButton6); // 中通
+    QStringList loaded;
+    QObject watching;
+    QObject::connect(Form8->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, &watching,
+                     [&](const QString& a) { loaded << QUrl(a).path(); });
     EXPECT_EQ(value(nextQuery("/found", 0), "keyword"), "桐庐");
-    ASSERT_TRUE(waitUntil([&] { return !web.requests("/site1").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return loaded.contains("/found"); }));
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/site1").isEmpty(); }, kStepMs))
+        << "the page the search led to did not get its step: its first branch was not opened";
     EXPECT_EQ(Form8->Stage, 0);
     EXPECT_EQ(web.requests("/GuestService/SiteQuery").value(0).target,
               "/GuestService/SiteQuery?Province=%E6%B5%99%E6%B1%9F%E7%9C%81-%E6%9D%AD%E5%B7%9E%E5%B8%82");
@@ -320,8 +336,13 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
 
     // 优速: one second after the page, the key, a suggestion and the search.
     region("广西壮族自治区", "南宁市", "兴宁区");
+    int looks = 0;
+    QObject::connect(Form8->Timer1, &QTimer::timeout, &watching, [&] { ++looks; });
     pressCourier(Form7->SpeedButton12); // 优速
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/service/queryCity.html").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return looks > 0; })) << "the page's step did not start its one-second wait";
+    ASSERT_TRUE(waitUntil([&] { return web.requests("/found").size() > 2; }, kStepMs))
+        << "one second after the page, the key, a suggestion and the search did not come";
     const QUrlQuery us = nextQuery("/found", 2);
     EXPECT_EQ(value(us, "keyword"), "兴宁");
     EXPECT_EQ(value(us, "picked"), "1");
@@ -340,24 +361,145 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
     EXPECT_EQ(Form8->Courier, "德邦");
 }
 
+// A search form that sends its key from the page (to /sent, and keeps it in window.sent), with
+// `extra` after it.
+QByteArray keptSearchPage(const char* extra)
+{
+    return QByteArray("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>"
+                      "<form action=\"/found\" onsubmit=\"window.sent=this.keyword.value;"
+                      "fetch('/sent?keyword='+encodeURIComponent(window.sent));return false;\">"
+                      "<input name=\"keyword\"><button id=\"btnSearch\" type=\"submit\">查询</button></form>")
+        + extra + "</body></html>";
+}
+
+// The fake site's reply, held back until `released` reaches `n` (or two minutes passed).
+HttpReply heldUntil(const std::atomic<int>& released, int n, const HttpReply& reply)
+{
+    QElapsedTimer t;
+    t.start();
+    while (released < n && t.elapsed() < 120000)
+        QThread::msleep(10);
+    return reply;
+}
+
+// The page is filled when its load ends, not at a later look: the page keeps loading (a picture
+// held) past the window's looks, and the step's script has run on the page before scripts the
+// test sends the page after the load signal. Twice, so a look that falls at the load's end by
+// chance cannot pass for it.
+TEST_F(CourierSiteWindowTest, APageIsFilledAsSoonAsItHasLoaded)
+{
+    const auto asked = std::make_shared<std::atomic<int>>(0);
+    const auto released = std::make_shared<std::atomic<int>>(0);
+    struct Release {
+        std::shared_ptr<std::atomic<int>> count;
+        ~Release() { *count = 1000; }
+    } atEnd{released};
+    web.on("GET", "/fuwuwangdian.html", [](const HttpRequest&) {
+        return HttpReply::bytes(keptSearchPage("<img src=\"/held.gif\">"), "text/html; charset=utf-8");
+    });
+    web.on("GET", "/held.gif", [asked, released](const HttpRequest&) {
+        HttpReply picture = HttpReply::bytes("GIF89a", "image/gif");
+        picture.headers = {{"Cache-Control", "no-store"}};
+        return heldUntil(*released, ++*asked, picture);
+    });
+    region("浙江省", "杭州市", "桐庐县");
+    QObject watching;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        pressCourier(Form7->SpeedButton8); // 韵达
+        ASSERT_TRUE(waitUntil([&] { return *asked == round; }));
+        QWebEnginePage* page = Form8->CppWebBrowser1->view()->page();
+        // What the page had sent when the test's scripts, sent after the load signal, ran there.
+        const auto sentAtLoad = std::make_shared<std::optional<QString>>();
+        const QMetaObject::Connection c = QObject::connect(
+            page, &QWebEnginePage::loadingChanged, &watching, [page, sentAtLoad](const QWebEngineLoadingInfo& i) {
+                if (i.status() != QWebEngineLoadingInfo::LoadSucceededStatus || !i.url().path().endsWith("/fuwuwangdian.html"))
+                    return;
+                page->runJavaScript("0", [page, sentAtLoad](const QVariant&) {
+                    page->runJavaScript("window.sent===undefined?null:window.sent", [sentAtLoad](const QVariant& v) {
+                        if (!sentAtLoad->has_value())
+                            *sentAtLoad = v.isNull() ? QString("(nothing)") : v.toString();
+                    });
+                });
+            });
+        EXPECT_EQ(web.requests("/sent").size(), round - 1);
+        *released = round;
+        const bool ended = waitUntil([&] { return sentAtLoad->has_value(); });
+        QObject::disconnect(c);
+        ASSERT_TRUE(ended) << "the page's load did not end";
+        EXPECT_EQ(sentAtLoad->value().toStdString(), "桐庐县") << "the page was not filled when its load ended";
+        ASSERT_TRUE(waitUntil([&] { return web.requests("/sent").size() == round; }));
+    }
+}
+
+// A page whose load never ends (a frame it opens once loaded is held for ever) is filled all the
+// same, by the window's half-second look.
+TEST_F(CourierSiteWindowTest, APageWhoseLoadNeverEndsIsFilledByTheLook)
+{
+    web.on("GET", "/fuwuwangdian.html", [](const HttpRequest&) {
+        return HttpReply::bytes(keptSearchPage("<script>window.addEventListener('load',function(){"
+                                               "var f=document.createElement('iframe');f.src='/held';"
+                                               "document.body.appendChild(f);});</script>"),
+                                "text/html; charset=utf-8");
+    });
+    web.on("GET", "/held", [](const HttpRequest&) { return HttpReply::hang(); });
+    QStringList ended;
+    region("浙江省", "杭州市", "桐庐县");
+    pressCourier(Form7->SpeedButton8); // 韵达
+    QObject watching;
+    QObject::connect(Form8->CppWebBrowser1->view()->page(), &QWebEnginePage::loadingChanged, &watching,
+                     [&](const QWebEngineLoadingInfo& i) {
+                         if (i.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                             ended << i.url().path();
+                     });
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/held").isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/sent").isEmpty(); }, kStepMs))
+        << "the page whose load never ends was not filled (load signals: " << ended.join(',').toStdString() << ")";
+    EXPECT_EQ(value(nextQuery("/sent", 0), "keyword"), "桐庐县");
+}
+
 TEST_F(CourierSiteWindowTest, NavigationBarPopUpsAndTracking)
 {
-    web.on("GET", "/opener", [](const HttpRequest&) {
-        return HttpReply::bytes("<html><body><script>window.open('/pop');</script></body></html>");
-    });
+    const auto opener = [](const char* opens) {
+        return [opens](const HttpRequest&) {
+            return HttpReply::bytes(QByteArray("<html><body><script>window.open('") + opens + "');</script></body></html>");
+        };
+    };
+    web.on("GET", "/opener", opener("/pop"));
+    web.on("GET", "/chain", opener("/hop"));
+    web.on("GET", "/hop", opener("/pop2"));
     region("浙江省", "杭州市", "西湖区");
     pressCourier(Form7->SpeedButton8); // 韵达
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/fuwuwangdian.html").isEmpty(); }));
+    // The browser each page finished loading in.
+    QStringList inSite, inPopUp;
+    QObject watching;
+    QObject::connect(Form8->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, &watching,
+                     [&](const QString& a) { inSite << QUrl(a).path(); });
+    QObject::connect(Form8->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, &watching,
+                     [&](const QString& a) { inPopUp << QUrl(a).path(); });
+    const auto loaded = [&](const QString& path) {
+        return waitUntil([&] { return inSite.contains(path) || inPopUp.contains(path); });
+    };
 
     // A page's new window covers the main browser; 后退 then only closes it.
     Form8->CppWebBrowser1->navigate(web.baseUrl() + "/opener");
-    ASSERT_TRUE(waitUntil([&] { return !web.requests("/pop").isEmpty(); }));
-    ASSERT_TRUE(waitUntil([&] { return Form8->PopupShown(); }));
+    ASSERT_TRUE(loaded("/pop")) << "the page's new window never loaded";
+    ASSERT_TRUE(inPopUp.contains("/pop") && Form8->PopupShown())
+        << "the page's new window did not open over the site's page";
     EXPECT_EQ(Form8->CppWebBrowser2->geometry(), Form8->CppWebBrowser1->geometry());
     press(Form8->SpeedButton1); // 后退
     EXPECT_FALSE(Form8->PopupShown());
     EXPECT_EQ(Form8->CppWebBrowser2->height(), 0);
     EXPECT_EQ(Form8->CppWebBrowser1->address(), web.baseUrl() + "/opener");
+
+    // A window the pop-up opens closes it and shows in the site's browser.
+    Form8->CppWebBrowser1->navigate(web.baseUrl() + "/chain");
+    ASSERT_TRUE(loaded("/pop2")) << "the pop-up's own new window never loaded";
+    ASSERT_TRUE(inSite.contains("/pop2") && !Form8->PopupShown())
+        << "the pop-up's own new window did not show in the site's browser";
+    EXPECT_TRUE(inPopUp.contains("/hop"));
+    EXPECT_EQ(Form8->CppWebBrowser2->height(), 0);
 
     // 百度搜索 searches the courier name; the mode lasts until the window is shown again.
     press(Form8->SpeedButton2); // 百度搜索

@@ -25,8 +25,10 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
 using vt::test::waitUntil;
@@ -139,14 +141,23 @@ TEST_F(DetailsWindowTest, TheListFillsTheWindowAndRefillsItWhileItShows)
 TEST_F(DetailsWindowTest, ChatPageGetsTheBuyerWhateverTheNameHolds)
 {
     Form1->SpeedButton17->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form7->windowHandle()));
     const QString buyers[] = {"tb_buyer", "O'Brien&x=1#</script>+ 100%棉\\"};
+    int loads = 0;
+    QObject watching;
     for (const QString& b : buyers) {
         SCOPED_TRACE(b.toStdString());
         script.clear();
         Form7->Edit4->setText(b);
-        Form7->SpeedButton17->click();
-        // The chat address is handed to the desktop's messenger.
-        ASSERT_TRUE(waitUntil([&] { return !script.opened().isEmpty(); }));
+        const int before = loads;
+        vt::test::press(Form7->SpeedButton17); // the chat button
+        // The browser is made on the first press; its page loads after the press.
+        if (before == 0)
+            QObject::connect(Form7->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, &watching, [&] { ++loads; });
+        ASSERT_TRUE(waitUntil([&] { return loads > before; })) << "the chat page did not load";
+        // The chat address is handed to the desktop's messenger as the page loads.
+        ASSERT_TRUE(waitUntil([&] { return !script.opened().isEmpty(); }, 20000))
+            << "the chat address was not handed to the messenger";
         const QUrl u(script.opened().first());
         EXPECT_EQ(u.scheme(), "aliim");
         EXPECT_EQ(QUrlQuery(u).queryItemValue("touid", QUrl::FullyDecoded), "cntaobao" + b);
