@@ -1,8 +1,8 @@
 #pragma once
-// The pages a browser view's engine finished loading, each with what the test read at that
-// moment. The view and the window holding it heard of the load first (they connected first), so
-// the reading shows at once what the window made of the page: a test that waits on the engine's
-// own event fails at once, instead of waiting for ever, when the window did nothing with it.
+// What the program made of each page its browser loaded, and of each file a page answered with,
+// read by the test the moment the engine told of it. The program heard of the event first (it
+// connected first), so a test that waits on the engine's own event and then checks at once fails
+// at once, instead of waiting for ever, when the program did nothing with it.
 #include "platform/browser/Browser.h"
 #include "tests/support/WaitUntil.h"
 
@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <functional>
@@ -19,6 +21,7 @@
 
 namespace vt::test {
 
+// The pages one browser view finished loading, each with what the test read then.
 class PageLoads {
 public:
     PageLoads(vt::browser::BrowserView* view, std::function<QString()> read)
@@ -49,6 +52,42 @@ private:
     QMetaObject::Connection connection_;
     QStringList addresses_;
     QStringList readings_;
+};
+
+// The files pages answered with (downloads the engine asks the program about), each with what
+// the test read at that moment and whether the program had taken the file by then. The program
+// heard of each request first (it connected as the profile was made).
+class DownloadOffers {
+public:
+    explicit DownloadOffers(std::function<QString()> read)
+    {
+        // The engine's switches are set before the profile starts it, as a browser view does.
+        vt::browser::prepareEngine();
+        QWebEngineProfile* profile = vt::browser::profile();
+        connection_ = QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                                       [this, read](QWebEngineDownloadRequest* d) {
+                                           names_ << d->downloadFileName();
+                                           readings_ << read();
+                                           taken_ << (d->state() != QWebEngineDownloadRequest::DownloadRequested);
+                                       });
+    }
+    ~DownloadOffers() { QObject::disconnect(connection_); }
+    DownloadOffers(const DownloadOffers&) = delete;
+    DownloadOffers& operator=(const DownloadOffers&) = delete;
+
+    // True once n files were offered; the bound only ends a test whose page never answers.
+    bool waitFor(int n) { return waitUntil([&] { return readings_.size() >= n; }, 120000); }
+
+    // The n-th offer (from 1): what the test read, the file's name, and whether it was taken.
+    std::string reading(int n) const { return readings_.value(n - 1).toStdString(); }
+    std::string name(int n) const { return names_.value(n - 1).toStdString(); }
+    bool taken(int n) const { return taken_.value(n - 1); }
+
+private:
+    QMetaObject::Connection connection_;
+    QStringList names_;
+    QStringList readings_;
+    QList<bool> taken_;
 };
 
 // Detail pages read one after the other, each reading the number of orders stored as it finished
