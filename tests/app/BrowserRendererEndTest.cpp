@@ -32,9 +32,16 @@ TEST_F(BrowserRendererEnd, APageProcessKilledUnderTheDownloadWindowIsReported)
     const QString ended = QStringLiteral("内置浏览器的网页进程意外结束");
     ASSERT_FALSE(messages().join('|').contains(ended));
 
+    // The window heard of the end before this later connection: the message stands by then.
+    bool endSeen = false;
+    bool toldAtEnd = false;
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page, [&] {
+        endSeen = true;
+        toldAtEnd = messages().join('|').contains(ended);
+    });
     ASSERT_EQ(::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL), 0);
-    EXPECT_TRUE(vt::test::waitUntil([&] { return messages().join('|').contains(ended); }, 60000))
-        << messages().join('|').toStdString();
+    ASSERT_TRUE(vt::test::waitUntil([&] { return endSeen; }, 60000)) << "the engine never told of the killed page process";
+    EXPECT_TRUE(toldAtEnd) << "the page process ended, but the seller was not told: " << messages().join('|').toStdString();
     Form19->hide();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "tests/download/BrowserPageLoads.h"
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/WaitUntil.h"
@@ -74,11 +75,18 @@ TEST_F(SlowSellerPage, ADetailPageReadThatRunsOutOfTimeStopsTheDownloadAndSaysSo
 {
     press(Form1->SpeedButton10); // 下载
     ASSERT_TRUE(Form19 && Form19->isVisible()) << script.texts().join('|').toStdString();
+    vt::test::PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Label1->text(); });
+    vt::test::PageLoads details(Form19->CppWebBrowser2, [] {
+        return Form19->SpeedButton2->isVisible() ? Form19->Label3->text() : QString("still reading");
+    });
     // The list is read; the first detail page is on its way when the machine turns slow.
-    ASSERT_TRUE(waitUntil([] { return Form19->Label1->text() == QStringLiteral("1 / 3"); }));
+    ASSERT_TRUE(list.waitFor(1));
+    ASSERT_EQ(list.reading(1), "1 / 3") << "the list page loaded, but its orders were not counted";
     vt::download::sellerPageReadMs = 0;
-    // The run stops, or tells something else.
-    ASSERT_TRUE(waitUntil([&] { return Form19->SpeedButton2->isVisible() || !script.texts().isEmpty(); }));
+    // The run stops as the page finishes loading, and says why.
+    ASSERT_TRUE(details.waitFor(1));
+    ASSERT_EQ(details.reading(1), vt::download::pageReadTimeoutText().toStdString())
+        << "the detail page loaded, its read ran out of time, but the download did not stop";
     EXPECT_EQ(Form19->Label3->text(), vt::download::pageReadTimeoutText());
     EXPECT_TRUE(Form19->Label3->isVisible());
     EXPECT_EQ(script.texts(), QStringList());
@@ -87,7 +95,9 @@ TEST_F(SlowSellerPage, ADetailPageReadThatRunsOutOfTimeStopsTheDownloadAndSaysSo
     // The machine has room again: 开始下载 reads the list again and stores every order.
     vt::download::sellerPageReadMs = limit;
     firstDelay = 0;
+    vt::test::PageLoads again(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
     press(Form19->SpeedButton2); // 开始下载
+    ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(again, 3));
     ASSERT_TRUE(waitUntil([&] { return !Form19->isVisible() && orders() == 3; }))
         << Form19->Label3->text().toStdString() << " | " << script.texts().join('|').toStdString();
     EXPECT_EQ(script.texts(), QStringList());

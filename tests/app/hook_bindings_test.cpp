@@ -7,6 +7,7 @@
 #include "orderlist/OrderGridModel.h"
 #include "platform/browser/Browser.h"
 #include "printing/TemplateList.h"
+#include "tests/download/BrowserPageLoads.h"
 #include "tests/support/FakeHttpServer.h"
 
 #include <QElapsedTimer>
@@ -104,8 +105,13 @@ TEST_F(HookBindings, CloudBrowserShowsPagesAndOffersInstallersUnshown)
     const QString saved = target.filePath("CNPrintSetup.exe");
     vt::ui::Script files;
     files.fileName(saved);
+    vt::test::DownloadOffers offers([&] { return files.wasShown(QStringLiteral("保存文件")) ? QString("asked") : QString(); });
     Form1->CloudBrowser(web.baseUrl() + "/client/CNPrintSetup.exe", false);
     EXPECT_FALSE(Form9->isVisible());
+    ASSERT_TRUE(offers.waitFor(1)) << "the installer's address never answered with a file";
+    EXPECT_EQ(offers.name(1), "CNPrintSetup.exe");
+    ASSERT_EQ(offers.reading(1), "asked") << "the page answered with a file, but nobody was asked where to save it";
+    ASSERT_TRUE(offers.taken(1)) << "the file was not taken";
     ASSERT_TRUE(waitUntil([&] {
         QFile f(saved);
         return f.open(QIODevice::ReadOnly) && f.readAll() == "MZ installer bytes";

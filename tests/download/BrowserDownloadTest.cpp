@@ -9,9 +9,11 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/download/BrowserPageLoads.h"
 #include "tests/download/DownloadFixture.h"
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
 
@@ -28,6 +30,7 @@
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
+using vt::test::PageLoads;
 using vt::test::waitUntil;
 
 namespace {
@@ -94,6 +97,10 @@ protected:
     }
 
     int orders() { return db.scalar("select count(*) from shou").toInt(); }
+
+    // The list read: its counter as the list page finished loading.
+    static QString listCounter() { return Form19->Label1->isVisible() ? Form19->Label1->text() : QString(); }
+
     bool finished()
     {
         return Form19 && !Form19->isVisible() && Form1->MergeThread && Form1->MergeThread->isFinished();
@@ -105,11 +112,16 @@ TEST_F(BrowserDownloadTest, LoggedInSellerGetsAllOrdersThenTheMergeWorker)
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     Form1->SpeedButton10->click();
     ASSERT_TRUE(Form19 && Form19->isVisible());
+    PageLoads list(Form19->CppWebBrowser1, listCounter);
+    PageLoads details(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
+    ASSERT_TRUE(list.waitFor(1));
+    ASSERT_EQ(list.reading(1), "1 / 3") << "the list page loaded, but its orders were not counted";
+    ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(details, 3));
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_EQ(script.texts(), QStringList());
     EXPECT_EQ(orders(), 3);
-    const HttpRequest list = web.requests("/trade/itemlist/list_sold_items.htm").value(0);
-    EXPECT_EQ(list.query, "action=itemlist/SoldQueryAction&event_submit_do_query=1&auctionStatus=PAID&tabCode=waitSend");
+    const HttpRequest listRequest = web.requests("/trade/itemlist/list_sold_items.htm").value(0);
+    EXPECT_EQ(listRequest.query, "action=itemlist/SoldQueryAction&event_submit_do_query=1&auctionStatus=PAID&tabCode=waitSend");
     EXPECT_EQ(Form19->Label1->text(), "3 / 3");
     EXPECT_EQ(db.scalar("select 商家编码 from shou where tid='7002'").toString(), "SKU-7002");
     EXPECT_EQ(Form1->NewOrdersPending, 1);
@@ -127,7 +139,15 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     Form1->ComboBox5->setCurrentIndex(2);
     Form1->SpeedButton10->click();
-    ASSERT_TRUE(waitUntil([&] { return Form19->Panel1->isHidden(); })); // the login page is shown
+    ASSERT_TRUE(Form19 && Form19->isVisible());
+    PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Panel1->isHidden() ? QString("page shown") : listCounter(); });
+    PageLoads details(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
+    ASSERT_TRUE(list.waitFor(1));
+    EXPECT_EQ(list.reading(1), "page shown") << "the login page was not shown";
+    ASSERT_TRUE(list.waitFor(2));
+    ASSERT_EQ(list.reading(2), "1 / 3")
+        << "after the login the browser went to " << list.address(2) << ", and no list was read there";
+    ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(details, 3));
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_TRUE(web.requests("/seller/home.htm").isEmpty());
     const QList<HttpRequest> lists = web.requests("/trade/itemlist/list_sold_items.htm");
@@ -141,27 +161,34 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
     delaySecond = 1500;
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     Form1->SpeedButton10->click();
-    ASSERT_TRUE(waitUntil([&] { return orders() == 1; }));
-    Form19->SpeedButton1->click();
-    EXPECT_EQ(Form19->Label3->text(), "已停止读取订单");
-    EXPECT_TRUE(Form19->SpeedButton2->isVisibleTo(Form19));
+    ASSERT_TRUE(Form19 && Form19->isVisible());
+    PageLoads list(Form19->CppWebBrowser1, listCounter);
+    PageLoads details(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
+    ASSERT_TRUE(list.waitFor(1));
+    ASSERT_EQ(list.reading(1), "1 / 3") << "the list page loaded, but its orders were not counted";
+    ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(details, 1));
+    ASSERT_TRUE(Form19->SpeedButton1->isVisible());
+    vt::test::press(Form19->SpeedButton1); // 停止下载
+    ASSERT_EQ(Form19->Label3->text().toStdString(), "已停止读取订单") << "停止下载 pressed, but the download did not stop";
+    EXPECT_TRUE(Form19->SpeedButton2->isVisible());
+    EXPECT_FALSE(Form19->SpeedButton1->isVisible());
     const QString shots = qEnvironmentVariable("VT_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         Form19->grab().save(shots + "/browser-download.png");
     }
-    // The detail page that arrives after the stop is ignored; no worker starts. The window reads
-    // a loaded page before this later connection hears of it.
-    bool lateDetailLoaded = false;
-    QObject::connect(Form19->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, Form19,
-                     [&](const QString& address, bool) { lateDetailLoaded = lateDetailLoaded || address.contains("7002"); });
-    ASSERT_TRUE(waitUntil([&] { return lateDetailLoaded; }));
+    // The detail page that arrives after the stop is ignored; no worker starts.
+    ASSERT_TRUE(details.waitFor(2));
+    EXPECT_NE(details.address(2).find("7002"), std::string::npos) << details.address(2);
+    EXPECT_EQ(details.reading(2), "1");
     EXPECT_EQ(orders(), 1);
     EXPECT_FALSE(Form1->MergeThread);
 
     delaySecond = 0;
     db.exec("update shou set 买家留言='kept' where tid='7001'");
-    Form19->SpeedButton2->click();
+    PageLoads again(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
+    vt::test::press(Form19->SpeedButton2); // 开始下载
+    ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(again, 3));
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_EQ(orders(), 3);
     EXPECT_EQ(db.scalar("select count(*) from shou where tid='7001'").toInt(), 1); // updated in place
@@ -190,7 +217,10 @@ TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
         vt::ui::Script s;
         web.queue("/trade/itemlist/list_sold_items.htm", page(c.html));
         Form1->SpeedButton10->click();
-        ASSERT_TRUE(waitUntil([&] { return Form19->Label3->text() == c.label; }));
+        ASSERT_TRUE(Form19 && Form19->isVisible());
+        PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Label3->text(); });
+        ASSERT_TRUE(list.waitFor(1));
+        ASSERT_EQ(list.reading(1), c.label.toStdString()) << "the list page loaded, but the window did not say what it found";
         EXPECT_EQ(Form19->Label4->isVisibleTo(Form19), c.link);
         // It names the engine the pages open in and offers nothing to install or click.
         EXPECT_TRUE(Form19->Label4->text().contains(QStringLiteral("内置浏览器（Chromium %1）").arg(vt::browser::engineMajorVersion())))
@@ -203,7 +233,8 @@ TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
             shown << m.text;
         EXPECT_EQ(shown, c.messages);
         EXPECT_EQ(orders(), 0);
-        Form19->SpeedButton4->click();
+        vt::test::press(Form19->SpeedButton4); // 关闭
+        ASSERT_FALSE(Form19->isVisible());
     }
 }
 
