@@ -131,10 +131,11 @@ TEST_F(BrowserDownloadTest, LoggedInSellerGetsAllOrdersThenTheMergeWorker)
 
 TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
 {
-    // Not logged in: the platform's login page; after the login it sends the browser to the
-    // seller centre, which the window replaces by the list for the chosen status.
+    // Not logged in: the platform's login page (named by its assets' host, which is never
+    // fetched here); after the login it sends the browser to the seller centre, which the
+    // window replaces by the list for the chosen status.
     web.queue("/trade/itemlist/list_sold_items.htm",
-              page("<html><body><img src=\"//g.alicdn.com/x.png\">登录<script>setTimeout(function(){location.href='"
+              page("<html><body><div data-assets=\"//g.alicdn.com\">登录</div><script>setTimeout(function(){location.href='"
                    + web.baseUrl() + "/seller/home.htm';},300);</script></body></html>"));
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     Form1->ComboBox5->setCurrentIndex(2);
