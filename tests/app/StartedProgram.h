@@ -258,6 +258,16 @@ protected:
                     {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
     }
 
+    // No order in the working file nor in the history; `hist` is left open on the history.
+    void emptyOrderFiles(vt::db::Connection& hist)
+    {
+        vt::db::Connection work;
+        ASSERT_TRUE(work.open(pf.file("order.dba")));
+        ASSERT_TRUE(hist.open(pf.file("backup.dba")));
+        work.exec("delete from shou");
+        hist.exec("delete from shou");
+    }
+
     // The tids of the orders the order page lists, sorted.
     static QStringList orderPageTids()
     {

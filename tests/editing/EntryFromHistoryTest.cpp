@@ -23,11 +23,8 @@ protected:
     // No working orders; one printed order in the history, an hour ago.
     void prepareFolder() override
     {
-        vt::db::Connection work, hist;
-        ASSERT_TRUE(work.open(pf.file("order.dba")));
-        ASSERT_TRUE(hist.open(pf.file("backup.dba")));
-        work.exec("delete from shou");
-        hist.exec("delete from shou");
+        vt::db::Connection hist;
+        ASSERT_NO_FATAL_FAILURE(emptyOrderFiles(hist));
         const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
         hist.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,姓名,省,城市,区,手机,详细地址,品名,数量,"
                   "pay_time,printime) values ('H1','H1',1,1,0,2,'等待发货','李雷','浙江省','杭州市','西湖区',"

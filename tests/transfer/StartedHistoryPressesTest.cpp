@@ -34,11 +34,8 @@ protected:
     // the pages' ranges: H1 an hour ago, H2 two hours ago (so H1 lists first).
     void prepareFolder() override
     {
-        vt::db::Connection work, hist;
-        ASSERT_TRUE(work.open(pf.file("order.dba")));
-        ASSERT_TRUE(hist.open(pf.file("backup.dba")));
-        work.exec("delete from shou");
-        hist.exec("delete from shou");
+        vt::db::Connection hist;
+        ASSERT_NO_FATAL_FAILURE(emptyOrderFiles(hist));
         const QDateTime now = QDateTime::currentDateTime();
         int hours = 1;
         for (const char* tid : {"H1", "H2"}) {
