@@ -4,6 +4,7 @@
 #include "StartedProgram.h"
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
+#include "tests/support/StallProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/Backup.h"
 #include "transfer/BackupWindow.h"
@@ -117,10 +118,7 @@ protected:
     qint64 quitTimed()
     {
         script.answer(vt::ui::Yes);
-        QElapsedTimer quit;
-        quit.start();
-        Form1->close();
-        const qint64 took = quit.elapsed();
+        const qint64 took = vt::test::StallProbe::heldMs([] { Form1->close(); });
         EXPECT_TRUE(script.texts().contains(QStringLiteral("确定要退出程序吗？"))) << script.texts().join('|').toStdString();
         return took;
     }

@@ -12,6 +12,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "tests/support/StallProbe.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -282,23 +283,14 @@ TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
     const QModelIndex buyer = Form1->MemTableEh1->index(1, Form1->MemTableEh1->columnOf("昵称"));
     Form1->DBGridEh1->setCurrentIndex(buyer);
 
-    // The event loop keeps turning: a 20 ms timer never waits 200 ms for its turn.
-    QTimer beat;
-    QElapsedTimer sinceBeat;
-    qint64 longest = 0;
-    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceBeat.restart()); });
-    beat.start(20);
-    sinceBeat.start();
-    QElapsedTimer press;
-    press.start();
-    Form1->DBGridEh1DblClick(buyer);
-    EXPECT_LT(press.elapsed(), 200);
+    // The event loop keeps turning while the service never answers.
+    vt::test::StallProbe probe;
+    EXPECT_LT(vt::test::StallProbe::heldMs([&] { Form1->DBGridEh1DblClick(buyer); }), vt::test::StallProbe::kLimitMs);
     EXPECT_EQ(window.filled.value(0), "M"); // the text is there at once, the pictures follow
     EXPECT_TRUE(window.shown);
     EXPECT_TRUE(waitUntil([&] { return !hung.requests("/muliuserstatus.aw").isEmpty(); }, 5000));
     waitUntil([] { return false; }, 500);
-    beat.stop();
-    EXPECT_LT(longest, 200);
+    EXPECT_LT(probe.worst(), vt::test::StallProbe::kLimitMs);
     EXPECT_EQ(window.online, -1);
 
     // Another click while the service is asked sends no second request.

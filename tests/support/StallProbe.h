@@ -47,6 +47,17 @@ public:
         return read == 2 ? qint64(waited / 1000000) : 0;
     }
 
+    // How long f held the calling thread, less the time the thread stood queued meanwhile.
+    template <typename F>
+    static qint64 heldMs(F&& f)
+    {
+        QElapsedTimer clock;
+        const qint64 queued = queuedMs();
+        clock.start();
+        f();
+        return clock.elapsed() - (queuedMs() - queued);
+    }
+
 private:
     QElapsedTimer clock_;
     QTimer timer_;
