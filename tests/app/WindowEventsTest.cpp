@@ -15,6 +15,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "printing/TemplateList.h"
+#include "tests/download/BrowserPageLoads.h"
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
@@ -301,6 +302,12 @@ TEST_F(BrowserDownload, ShortNamesTickedStoreTheGoodsShortName)
               HttpReply::bytes(vt::text::toGbk(vt::test::soldListPage({{"7001", 1, {"SKU-1"}}, {"7002", 1, {"SKU-2"}}}, "2"))));
     press(Form1->SpeedButton10); // 下载
     ASSERT_TRUE(Form19);
+    // Each page read the moment it finished loading: the list's counter, the orders stored.
+    vt::test::PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Label1->isVisible() ? Form19->Label1->text() : QString(); });
+    vt::test::PageLoads details(Form19->CppWebBrowser2, [&] { return QString::number(orders("tid").split('|', Qt::SkipEmptyParts).size()); });
+    ASSERT_TRUE(list.waitFor(1)) << "the sold list never finished loading";
+    ASSERT_EQ(list.reading(1), "1 / 2") << "the list page loaded, but its orders were not counted";
+    ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(details, 2));
     ASSERT_TRUE(waitUntil([] {
         return !Form19->isVisible() && Form1->MergeThread && Form1->MergeThread->isFinished();
     })) << script.texts().join(" | ").toStdString();

@@ -2,8 +2,9 @@
 // thermal template whose order has no number brings up the get-number window (the apply notice of
 // an account without subscription, or the number command before a cloud batch); the shop the
 // seller picked signs the labels after a cloud batch; the question of a missing cloud print
-// component answered 是 offers the installer for download.
+// component answered 是 sends the hidden browser to its installer, saved where the seller says.
 #include "FakeCloudComponent.h"
+#include "download/TForm9.h"
 #include "orderlist/Relay.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
@@ -12,6 +13,7 @@
 #include "printing/CloudPrintClient.h"
 #include "printing/TForm5.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/download/BrowserPageLoads.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/WaitUntil.h"
@@ -211,27 +213,42 @@ protected:
     void prepareCase(vt::db::Connection&) override
     {
         ASSERT_TRUE(web.start());
-        web.queue("/CNPrintSetup.exe", vt::test::HttpReply::bytes("MZ installer", "application/octet-stream"));
+        vt::test::HttpReply installer = vt::test::HttpReply::bytes("MZ installer", "application/octet-stream");
+        installer.headers << qMakePair(QByteArray("Content-Disposition"), QByteArray("attachment; filename=CNPrintSetup.exe"));
+        web.queue("/CNPrintSetup.exe", installer);
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         ini.writeString("cloudprint", "folder", "");
-        ini.writeString("cloudprint", "installer", web.baseUrl() + "/CNPrintSetup.exe");
+        ini.writeString("cloudprint", "installer", installerUrl());
     }
+    QString installerUrl() const { return web.baseUrl() + "/CNPrintSetup.exe"; }
     vt::test::FakeHttpServer web;
 };
 
-TEST_F(MissingComponent, AnsweredYesTheInstallerIsOfferedForDownload)
+TEST_F(MissingComponent, AnsweredYesTheInstallerIsSavedWhereTheSellerSays)
 {
     ASSERT_NO_FATAL_FAILURE(pressTab(QStringLiteral("顺丰菜鸟")));
     const QString saved = pf.path() + "CNPrintSetup.exe";
+    script.clear();
     script.answer(vt::ui::Yes);
     script.fileName(saved);
+    // Each file the installer's address answers with, and whether the seller was asked by then.
+    vt::test::DownloadOffers offers([&] { return script.wasShown(QStringLiteral("保存文件")) ? QString("asked") : QString(); });
     press(Form1->SpeedButton5); // 快递单打印
-    EXPECT_TRUE(script.wasShown(QStringLiteral("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。")));
+    ASSERT_TRUE(script.wasShown(QStringLiteral("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。")))
+        << script.texts().join('|').toStdString();
+    // The answer sends the hidden browser to the installer at once (or it is there already).
+    ASSERT_TRUE(Form9 && (Form9->CppWebBrowser1->address() == installerUrl() || !web.requests("/CNPrintSetup.exe").isEmpty()))
+        << "answered 是, but no browser went to the installer";
+    EXPECT_FALSE(Form9->isVisible());
+    ASSERT_TRUE(offers.waitFor(1)) << "the installer's address never answered with a file";
+    EXPECT_EQ(offers.name(1), "CNPrintSetup.exe");
+    ASSERT_EQ(offers.reading(1), "asked") << "the installer came, but the seller was not asked where to save it";
+    ASSERT_TRUE(offers.taken(1)) << "the installer was not taken";
     ASSERT_TRUE(waitUntil([&] {
         QFile f(saved);
         return f.open(QIODevice::ReadOnly) && f.readAll() == "MZ installer";
-    }, 60000)) << script.texts().join('|').toStdString();
-    EXPECT_TRUE(script.wasShown(QStringLiteral("保存文件")));
+    })) << "the installer never landed at " << saved.toStdString();
+    EXPECT_FALSE(Form9->isVisible());
     EXPECT_EQ(component.connections, 0);
 }
 
