@@ -2,8 +2,8 @@
 // the login's new check number; borderless windows dragged by their title strips; the printing
 // library's batch window (its offset arrows and offsets typed by hand, the ship question after a
 // batch, the waybill window instead of a batch on an account without subscription); a goods
-// picture arriving in the open order details and its messenger status box; 数据统计 of the
-// navigation bar; the progress and the stop of a shop's report import.
+// picture arriving in the open order details and its messenger status box; the pop-ups of a
+// courier site; 数据统计 of the navigation bar; the progress and the stop of a shop's report import.
 #include "StartedProgram.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"
@@ -19,6 +19,8 @@
 #include "tests/support/Hand.h"
 #include "tests/support/FakeRelay.h"
 #include "editing/TForm7.h"
+#include "editing/TForm8.h"
+#include "platform/browser/Browser.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"
 #include "orderlist/Relay.h"
@@ -494,6 +496,53 @@ TEST_F(MessengerStatus, ClearingTheOnlineBoxShowsTheChatButtonReachable)
     ASSERT_FALSE(Form7->CheckBox1->isChecked());
     EXPECT_TRUE(chatShownOnline());
     EXPECT_EQ(web.requests("/muliuserstatus.aw").size(), 1);
+}
+
+// The courier 韵达's site is a fake whose page opens a pop-up, which opens one of its own.
+class CourierSitePopUps : public TickedOrders {
+protected:
+    void prepareFolder() override
+    {
+        TickedOrders::prepareFolder();
+        const auto page = [](const char* opens) {
+            return [opens](const HttpRequest&) {
+                return HttpReply::bytes(QByteArray("<html><body>page<script>window.open('") + opens + "');</script></body></html>",
+                                        "text/html; charset=utf-8");
+            };
+        };
+        web.on("GET", "/fuwuwangdian.html", page("/pop"));
+        web.on("GET", "/pop", page("/pop2"));
+        web.setFallback(HttpReply::bytes("<html><body>page</body></html>", "text/html; charset=utf-8"));
+        ASSERT_TRUE(web.start());
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("courier", QStringLiteral("韵达"), web.baseUrl().mid(7));
+    }
+    vt::test::FakeHttpServer web;
+};
+
+// A courier site's pop-up covers its page; a window the pop-up opens closes it and shows in the
+// page's own browser.
+TEST_F(CourierSitePopUps, APopUpsOwnWindowShowsInTheSitesBrowser)
+{
+    press(Form1->SpeedButton17); // 详单
+    ASSERT_TRUE(Form7 && Form7->isVisible()) << script.texts().join('|').toStdString();
+    press(Form7->SpeedButton8); // 韵达
+    ASSERT_TRUE(Form8 && Form8->isVisible()) << script.texts().join('|').toStdString();
+    // The browser each page finished loading in, as the engine told the window.
+    QStringList inSite, inPopUp;
+    QObject watching;
+    QObject::connect(Form8->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, &watching,
+                     [&](const QString& a) { inSite << QUrl(a).path(); });
+    QObject::connect(Form8->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, &watching,
+                     [&](const QString& a) { inPopUp << QUrl(a).path(); });
+    const auto where = [&] { return ("site: " + inSite.join(',') + "; pop-up: " + inPopUp.join(',')).toStdString(); };
+    // The bound only ends a test whose pages never load; where they landed is then certain.
+    ASSERT_TRUE(waitUntil([&] { return inSite.contains("/pop2") || inPopUp.contains("/pop2"); }, 120000))
+        << "the pop-up's own window never loaded (" << where() << ")";
+    EXPECT_TRUE(inSite.contains("/pop2")) << "the pop-up's own window did not show in the site's browser (" << where() << ")";
+    // The pop-up's browser went to it before its script asked for the next window.
+    EXPECT_TRUE(QUrl(Form8->CppWebBrowser2->address()).path().startsWith("/pop"))
+        << "the site's pop-up did not open over its page (" << where() << ")";
+    EXPECT_FALSE(Form8->PopupShown()) << "the pop-up was not closed";
 }
 
 // ---- the navigation bar ----
