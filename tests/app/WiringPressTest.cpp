@@ -20,6 +20,7 @@
 #include "tests/support/FakeRelay.h"
 #include "editing/TForm7.h"
 #include "editing/TForm8.h"
+#include "tests/editing/CourierSiteLoads.h"
 #include "platform/browser/Browser.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"
@@ -527,21 +528,13 @@ TEST_F(CourierSitePopUps, APopUpsOwnWindowShowsInTheSitesBrowser)
     ASSERT_TRUE(Form7 && Form7->isVisible()) << script.texts().join('|').toStdString();
     press(Form7->SpeedButton8); // 韵达
     ASSERT_TRUE(Form8 && Form8->isVisible()) << script.texts().join('|').toStdString();
-    // The browser each page finished loading in, as the engine told the window.
-    QStringList inSite, inPopUp;
-    QObject watching;
-    QObject::connect(Form8->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, &watching,
-                     [&](const QString& a) { inSite << QUrl(a).path(); });
-    QObject::connect(Form8->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, &watching,
-                     [&](const QString& a) { inPopUp << QUrl(a).path(); });
-    const auto where = [&] { return ("site: " + inSite.join(',') + "; pop-up: " + inPopUp.join(',')).toStdString(); };
-    // The bound only ends a test whose pages never load; where they landed is then certain.
-    ASSERT_TRUE(waitUntil([&] { return inSite.contains("/pop2") || inPopUp.contains("/pop2"); }, 120000))
-        << "the pop-up's own window never loaded (" << where() << ")";
-    EXPECT_TRUE(inSite.contains("/pop2")) << "the pop-up's own window did not show in the site's browser (" << where() << ")";
+    vt::test::CourierSiteLoads pages(Form8);
+    ASSERT_TRUE(pages.loaded("/pop2")) << "the pop-up's own window never loaded (" << pages.where() << ")";
+    EXPECT_TRUE(pages.inSite.contains("/pop2"))
+        << "the pop-up's own window did not show in the site's browser (" << pages.where() << ")";
     // The pop-up's browser went to it before its script asked for the next window.
     EXPECT_TRUE(QUrl(Form8->CppWebBrowser2->address()).path().startsWith("/pop"))
-        << "the site's pop-up did not open over its page (" << where() << ")";
+        << "the site's pop-up did not open over its page (" << pages.where() << ")";
     EXPECT_FALSE(Form8->PopupShown()) << "the pop-up was not closed";
 }
 

@@ -5,6 +5,7 @@
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dataset.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
@@ -77,6 +78,20 @@ protected:
         ASSERT_EQ(box->text(), QString::fromLatin1(text));
     }
 
+    // The stored lines of the order and the list's rows, for a failure's message.
+    static std::string storedLines()
+    {
+        QStringList out;
+        vt::db::Dataset d(&Form1->ADOConnection2);
+        d.setSql("select id,orderno,姓名,详细地址,手机 from shou where tid='E1' order by id");
+        d.open();
+        for (d.first(); !d.eof(); d.next())
+            out << d.asString("id") + '/' + d.asString("orderno") + '/' + d.asString("姓名") + '/'
+                    + d.asString("详细地址") + '/' + d.asString("手机");
+        out << QStringLiteral("list rows %1, current %2").arg(Form1->MemTableEh1->recordCount()).arg(Form1->GridRecNo());
+        return out.join(" | ").toStdString();
+    }
+
     // The item grid of the window shown with 更多.
     static QTableView* itemGrid()
     {
@@ -113,7 +128,7 @@ TEST_F(StoredOrderEntry, ABoxRetypedAloneIsSavedByConfirm)
         ASSERT_FALSE(Form10->isVisible()) << messages().join('|').toStdString();
 
         ASSERT_NO_FATAL_FAILURE(openForModification());
-        EXPECT_EQ(c.edit()->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(c.edit()->text(), QString::fromLatin1(c.typed)) << storedLines();
         press(Form10->SpeedButton10); // 取消
         ASSERT_FALSE(Form10->isVisible()) << messages().join('|').toStdString();
     }

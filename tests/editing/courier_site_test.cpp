@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/editing/CourierSiteLoads.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -471,16 +472,10 @@ TEST_F(CourierSiteWindowTest, NavigationBarPopUpsAndTracking)
     region("浙江省", "杭州市", "西湖区");
     pressCourier(Form7->SpeedButton8); // 韵达
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/fuwuwangdian.html").isEmpty(); }));
-    // The browser each page finished loading in.
-    QStringList inSite, inPopUp;
-    QObject watching;
-    QObject::connect(Form8->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, &watching,
-                     [&](const QString& a) { inSite << QUrl(a).path(); });
-    QObject::connect(Form8->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, &watching,
-                     [&](const QString& a) { inPopUp << QUrl(a).path(); });
-    const auto loaded = [&](const QString& path) {
-        return waitUntil([&] { return inSite.contains(path) || inPopUp.contains(path); });
-    };
+    vt::test::CourierSiteLoads pages(Form8);
+    const QStringList& inSite = pages.inSite;
+    const QStringList& inPopUp = pages.inPopUp;
+    const auto loaded = [&](const QString& path) { return pages.loaded(path, 180000); };
 
     // A page's new window covers the main browser; 后退 then only closes it.
     Form8->CppWebBrowser1->navigate(web.baseUrl() + "/opener");
