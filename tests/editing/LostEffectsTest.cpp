@@ -1,0 +1,127 @@
+// What a seller sees of the order page's edits, pressed through the started program: the list
+// after 删除订单, and the details window's messages when its save cannot be made.
+#include "editing/TForm7.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "tests/app/StartedProgram.h"
+#include "tests/support/Hand.h"
+
+#include <QComboBox>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EditsSeen : public vt::test::ShownProgram {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        writeWaitingOrders(c, "D1", "D2", 0);
+        c.exec("update shou set gid=1 where tid='D1'");
+    }
+
+    void SetUp() override
+    {
+        ShownProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(work.open(pf.file("order.dba")));
+        listAroundToday();
+        ASSERT_EQ(orderPageTids(), QStringList({"D1", "D2"}));
+        script.clear(); // the login of the start
+    }
+
+    static int gridRow(const QString& tid)
+    {
+        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
+            if (Form1->MemTableEh1->value(r, "tid").toString() == tid)
+                return r;
+        return -1;
+    }
+
+    // The order menu opened with a right click on the first row, and `entry` picked from it.
+    static void pickOrderMenuEntry(const char* entry)
+    {
+        QTableView* grid = Form1->DBGridEh1;
+        const QRect row = grid->visualRect(grid->model()->index(0, 1));
+        ASSERT_TRUE(row.isValid());
+        vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
+        ASSERT_TRUE(Form1->PopupMenu2->isVisible());
+        QAction* a = Form1->OrderMenuAction(QString::fromLatin1(entry));
+        ASSERT_NE(a, nullptr) << entry;
+        pickFromMenu(Form1->PopupMenu2, a);
+    }
+
+    // The details window of the order `tid`, opened with 详单 on its row.
+    static TForm7* openDetails(const QString& tid)
+    {
+        const int row = gridRow(tid);
+        EXPECT_GE(row, 0) << tid.toStdString();
+        if (row < 0)
+            return nullptr;
+        vt::test::pressRow(Form1->DBGridEh1, row, 1);
+        press(Form1->SpeedButton17); // 详单
+        EXPECT_TRUE(Form7 && Form7->isVisible());
+        return Form7 && Form7->isVisible() ? Form7 : nullptr;
+    }
+
+    vt::db::Connection work;
+};
+
+// The ticked order goes from the list the seller sees, not only from the file.
+TEST_F(EditsSeen, DeletedOrderLeavesTheListShown)
+{
+    script.answer(vt::ui::Yes);
+    pickOrderMenuEntry("N9"); // 删除订单
+    EXPECT_TRUE(script.wasShown(QStringLiteral("确实要删除订单吗？")));
+    EXPECT_EQ(work.scalar("select group_concat(tid) from shou").toString(), QStringLiteral("D2"));
+    EXPECT_EQ(orderPageTids().join(',').toStdString(), "D2");
+    EXPECT_EQ(Form1->DBGridEh1->model()->rowCount(), 1);
+}
+
+// A save the file refuses is told to the seller, for both 确认修改 of the details window.
+TEST_F(EditsSeen, DetailsSaveTheFileRefusesIsTold)
+{
+    TForm7* d = openDetails("D1");
+    ASSERT_NE(d, nullptr);
+    work.exec("create trigger refuse before update on shou begin select raise(abort,'磁盘写入被拒绝'); end");
+    for (QToolButton* save : {d->SpeedButton1, d->SpeedButton2}) {
+        SCOPED_TRACE(save == d->SpeedButton1 ? "receiver" : "flag and memo");
+        script.clear();
+        if (save == d->SpeedButton1)
+            vt::test::enter(d->Edit5, QStringLiteral("赵六"));
+        else
+            vt::test::enter(d->ComboBox1, QStringLiteral("新备注"));
+        press(save);
+        EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("磁盘写入被拒绝")))
+            << script.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(work.scalar("select 姓名 from shou where tid='D1'").toString(), QStringLiteral("王小明"));
+}
+
+// An order without an order number cannot be found again by the save: the seller is told so,
+// for both 确认修改, and nothing is written.
+TEST_F(EditsSeen, DetailsOfAnOrderWithoutNumberAreNotSaved)
+{
+    work.exec("update shou set 订单号='' where tid='D1'");
+    listAroundToday();
+    TForm7* d = openDetails("D1");
+    ASSERT_NE(d, nullptr);
+    for (QToolButton* save : {d->SpeedButton1, d->SpeedButton2}) {
+        SCOPED_TRACE(save == d->SpeedButton1 ? "receiver" : "flag and memo");
+        script.clear();
+        if (save == d->SpeedButton1)
+            vt::test::enter(d->Edit5, QStringLiteral("赵六"));
+        else
+            vt::test::enter(d->ComboBox1, QStringLiteral("新备注"));
+        press(save);
+        EXPECT_EQ(script.texts().join('|').toStdString(), "订单列表中没有这个订单，无法保存！");
+    }
+    EXPECT_EQ(work.scalar("select 姓名 from shou where tid='D1'").toString(), QStringLiteral("王小明"));
+}
+
+} // namespace
