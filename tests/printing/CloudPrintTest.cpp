@@ -9,6 +9,7 @@
 #include "printing/CloudPrintClient.h"
 #include "printing/TForm28.h"
 #include "printing/TForm5.h"
+#include "tests/support/Hand.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -381,4 +382,35 @@ TEST_F(CloudPrint, PreviewShowsThePictureInItsOwnWindowAndMarksNothing)
         settle(300);
     }
     EXPECT_EQ(script.opened(), QStringList{QDir(folder.path() + "cn/output/p/1.jpg").canonicalPath()});
+}
+
+// 应用 in the print dialog sends the typed offsets to the component; 取消 closes it and the order
+// list shows what changed in the file meanwhile.
+TEST_F(CloudPrint, ApplySendsTheOffsetsAndCancelReloadsTheList)
+{
+    tick({"A1", "E1"});
+    component->settingsReply = R"({"cmd":"getPrinterConfig","printer":{"name":"P","needTopLogo":false,"needBottomLogo":false,)"
+                               R"("horizontalOffset":7,"verticalOffset":0,"paperSize":{"width":100,"height":180}},"status":"success"})";
+    vt::ui::Script script;
+    QString applied;
+    script.onModal("TForm5", [&](QDialog*) {
+        // The component's settings fill the dialog before the seller types.
+        EXPECT_TRUE(waitFor([&] { return Form5->Edit2->text() == "0.7"; })) << Form5->Edit2->text().toStdString();
+        vt::test::enter(Form5->Edit1, "0.5");
+        vt::test::enter(Form5->Edit2, "1.2");
+        const int before = component->frames.size();
+        vt::test::press(Form5->BitBtn1); // 应用
+        EXPECT_TRUE(waitFor([&] { return component->frames.size() > before; }));
+        if (component->frames.size() > before)
+            applied = component->frames.last();
+        form->ADOConnection2.exec("update shou set 姓名='孙十一' where tid='E1'");
+        vt::test::press(Form5->BitBtn3); // 取消
+        return int(QDialog::Rejected);
+    });
+    form->SpeedButton5->click();
+    EXPECT_TRUE(applied.contains(R"("cmd":"setPrinterConfig")")) << applied.toStdString();
+    EXPECT_TRUE(applied.contains(R"("horizontalOffset":12,"verticalOffset":5,)")) << applied.toStdString();
+    const int r = gridRow("E1");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(form->MemTableEh1->value(r, "姓名").toString().toStdString(), "孙十一");
 }
