@@ -1,7 +1,9 @@
 // Pasted recipient text: recognition over the shipped region table and surname dictionary, then
 // the region checks and the name picker on the same bytes read as GBK. Then a property: pasted
 // after a name, a phone and its region words, a detail made of the input's words (place names,
-// label words, address words, brackets, short numbers) ends up in the detail whole and in order.
+// label words, address words, brackets, short numbers, postcodes, ID-card numbers) ends up in the
+// detail in order, except the long label words and the numbers moved to their own fields, which
+// stood alone in the paste.
 #include "editing/Address.h"
 #include "editing/Surname.h"
 #include "platform/text/Gbk.h"
@@ -24,7 +26,13 @@ const char* const kWords[] = {
     "省", "市", "区", "县", "镇", "乡", "街道", "村", "路", "号", "元", "楼", "室", "栋", "店", "超市", "驿站",
     "收货", "收件人", "收", "电话", "手机", "地址", "姓名", "邮寄", "联系人", "我的地址", "(收)", "是",
     "张", "王", "李", "科技园", "后送", "仓库", "商贸城", "(", ")", "（", "）", "A", "B座", "1", "23", "-",
+    "所在地区", "详细地址", "收货人", "電話", "收貨人", "詳細地址", "手機", "地區", "社区", "花园",
+    "邮编710065", "710065", "身份证110101199003071234", "11010119900307123X", "室",
 };
+
+// Label words that go wherever they stand glued to the text: a detail may lose them.
+const char* const kGluedLabels[] = {"收货人", "收件人", "联系人", "所在地区", "详细地址", "收貨人", "詳細地址", "邮编",
+                                    "身份证"};
 
 bool isSeparator(QChar c)
 {
@@ -50,14 +58,16 @@ bool inOrder(const QString& want, const QString& have)
 void detailKeepsTheText(const uint8_t* data, size_t size)
 {
     QString chunk;
-    int digits = 0;
     for (size_t i = 0; i < size && i < 40; ++i) {
         const QString w = QString::fromUtf8(kWords[data[i] % (sizeof kWords / sizeof *kWords)]);
-        // Digit runs stay short: a long one would be a phone number.
-        const bool digit = w[0].isDigit();
-        if (digit && digits + w.size() > 3)
-            chunk += QStringLiteral("号"), digits = 0;
-        digits = digit ? digits + int(w.size()) : 0;
+        // Digit runs stay short or whole numbers: two glued would be a phone number.
+        int before = 0, lead = 0;
+        while (before < chunk.size() && chunk[chunk.size() - 1 - before].isDigit())
+            ++before;
+        while (lead < w.size() && w[lead].isDigit())
+            ++lead;
+        if (lead && before && before + lead > 3)
+            chunk += QStringLiteral("号");
         chunk += w;
     }
     const QString detail = QStringLiteral("文三路") + chunk + QStringLiteral("号");
@@ -65,8 +75,26 @@ void detailKeepsTheText(const uint8_t* data, size_t size)
                                              *regions, surnames);
     if (r.name != QStringLiteral("张三"))
         return;
+    QString want = plainPastedText(detail);
+    // A number moved to its field stood alone: no digit, letter or dash glued to it.
+    for (const QString& moved : {r.postcode, r.idNumber}) {
+        if (moved.isEmpty())
+            continue;
+        const auto glued = [](QChar c) { return c.isDigit() || (c.unicode() < 0x80 && c.isLetter()) || c == u'-'; };
+        qsizetype at = want.indexOf(moved);
+        while (at >= 0 && ((at > 0 && glued(want[at - 1])) || (at + moved.size() < want.size() && glued(want[at + moved.size()]))))
+            at = want.indexOf(moved, at + 1);
+        if (at < 0) {
+            std::fprintf(stderr, "number taken from a longer one: %s -> %s\n", detail.toUtf8().constData(),
+                         moved.toUtf8().constData());
+            std::abort();
+        }
+        want.remove(at, moved.size());
+    }
+    for (const char* label : kGluedLabels)
+        want.remove(QString::fromUtf8(label));
     const QString have = r.address.town + r.address.detail;
-    if (!inOrder(plainPastedText(detail), have)) {
+    if (!inOrder(want, have)) {
         std::fprintf(stderr, "detail lost text: %s -> %s\n", detail.toUtf8().constData(), have.toUtf8().constData());
         std::abort();
     }
