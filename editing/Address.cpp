@@ -503,13 +503,13 @@ bool overlaps(const std::vector<Span>& spans, int a, int b)
 // positions are those of the paste.
 QString foldLabels(const QString& s)
 {
-    static const QString from = QStringLiteral("電話貨機區詳細聯繫係絡碼號郵編證發寄買");
-    static const QString to = QStringLiteral("电话货机区详细联系系络码号邮编证发寄买");
+    static const QString from = QStringLiteral("電話貨機區詳細聯繫係絡碼號郵編證發買");
+    static const QString to = QStringLiteral("电话货机区详细联系系络码号邮编证发买");
     QString f = s;
-    for (QChar& c : f)
-        if (c.unicode() >= 0x4E00)
-            if (const qsizetype i = from.indexOf(c); i >= 0)
-                c = to[i];
+    for (qsizetype k = 0; k < s.size(); ++k)
+        if (s[k].unicode() >= 0x4E00)
+            if (const qsizetype i = from.indexOf(s[k]); i >= 0)
+                f[k] = to[i];
     return f;
 }
 
@@ -570,7 +570,8 @@ void removeLabels(QString& s)
     static const QRegularExpression glued(QStringLiteral(
         "(收货人姓名|收件人姓名|收货人|收件人|联系人)|(所在地区|详细地址|收货地址|收件地址|联系地址|邮寄地址)"
         "(?=\\s*[^\\s,;，；、。])"));
-    replaceFolded(s, f, glued, [&f](const QRegularExpressionMatch& m) {
+    if (f.contains(u'人') || f.contains(u'址') || f.contains(QStringLiteral("地区")))
+        replaceFolded(s, f, glued, [&f](const QRegularExpressionMatch& m) {
         const qsizetype at = m.capturedStart();
         if (m.capturedLength(2) && at > 0 && (kAddressChars.contains(f[at - 1]) || f[at - 1].isDigit()))
             return QString();
@@ -628,7 +629,17 @@ void takeNumbers(QString& s, Recognition& out)
     static const QRegularExpression postcode(QStringLiteral(
         "(?:(?:邮政编码|邮编)\\s*)?(?<![0-9A-Za-z*#./-]|[路街巷弄道区栋楼幢元室村组层座单])([0-8][0-9]{5})"
         "(?![0-9A-Za-z*#./-]|\\s*[号室楼栋幢单层弄户座房米元块期排组村区])"));
-    if (!s.contains(QRegularExpression(QStringLiteral("[0-9]{6}"))))
+    // Only a run of 6 or 18 characters can be one.
+    bool candidate = false;
+    for (qsizetype i = 0, n = 0; i <= s.size() && !candidate; ++i) {
+        if (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+            ++n;
+            continue;
+        }
+        candidate = n == 6 || n == 18 || (n == 17 && i < s.size() && (s[i] == u'X' || s[i] == u'x'));
+        n = 0;
+    }
+    if (!candidate)
         return;
     QString f = foldLabels(s);
     if (const QRegularExpressionMatch m = id.match(f); m.hasMatch()) {
@@ -675,13 +686,20 @@ int takePhones(QString& s, Recognition& out)
     // A mobile glued to a room number (3单元50213912345678): the last 11 digits of a longer run;
     // the digits before it stay in the address.
     static const QRegularExpression glued(QStringLiteral("(?<![0-9])[0-9]{1,6}(1[3-9][0-9]{9})(?![0-9])"));
-    for (auto it = glued.globalMatch(s); it.hasNext();) {
-        const auto m = it.next();
-        if (overlaps(spans, m.capturedStart(), m.capturedEnd()))
-            continue;
-        found.push_back({int(m.capturedStart(1)), int(m.capturedEnd(1)), m.captured(1), true});
-        spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
+    bool longRun = false;
+    for (qsizetype i = 0, n = 0; i <= s.size() && !longRun; ++i) {
+        const bool digit = i < s.size() && s[i] >= u'0' && s[i] <= u'9';
+        longRun = !digit && n >= 12 && n <= 17;
+        n = digit ? n + 1 : 0;
     }
+    if (longRun)
+        for (auto it = glued.globalMatch(s); it.hasNext();) {
+            const auto m = it.next();
+            if (overlaps(spans, m.capturedStart(), m.capturedEnd()))
+                continue;
+            found.push_back({int(m.capturedStart(1)), int(m.capturedEnd(1)), m.captured(1), true});
+            spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
+        }
     for (const auto* re : {&fixed, &local})
         for (auto it = re->globalMatch(s); it.hasNext();) {
             const auto m = it.next();
@@ -738,6 +756,12 @@ void removeLabelsBeforeRegion(const RegionIndex::Data& d, QString& s)
 {
     static const QRegularExpression words(QStringLiteral(
         "(联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|地址|地区|姓名)\\s*"));
+    static const QString keys = QStringLiteral("话話机機址名式");
+    bool any = s.contains(QStringLiteral("地区")) || s.contains(QStringLiteral("地區"));
+    for (qsizetype i = 0; i < s.size() && !any; ++i)
+        any = s[i].unicode() >= 0x4E00 && keys.contains(s[i]);
+    if (!any)
+        return;
     QString f = foldLabels(s);
     for (auto it = words.globalMatch(f); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
