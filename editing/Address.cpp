@@ -955,11 +955,19 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
     int nameIndex = -1, bestScore = -1;
     for (int i = 0; i < int(segments.size()); ++i) {
         const QString& t = segments[i].text;
-        const bool plain = nameLike(t);
+        const bool plain = nameLike(t) && !endsInPlaceWord(t);
         if (!plain && !surnameWithAddressEnd(t, dictionary, i > 0 && endsInShopWord(segments[i - 1].text)))
             continue;
-        if (regionStart(d, t, 0) == 0)
+        if (regionStart(d, t, 0) == 0 || addressStart(d, t) == 0)
             continue;
+        // A district written without its suffix after its city (株洲 荷塘 社区).
+        if (i > 0)
+            if (Match x = matchAt(d, t, 0, District, -1, -1); x && x.length == t.size()) {
+                const Place& c = d.cities[d.districts[x.index].parent];
+                const QString& previous = segments[i - 1].text;
+                if (previous.endsWith(c.name) || (!c.stem.isEmpty() && previous.endsWith(c.stem)))
+                    continue;
+            }
         if (Match m = matchAt(d, t, 0, Province, -1, -1); m && m.length == t.size())
             continue;
         if (Match m = matchAt(d, t, 0, City, -1, -1); m && m.length == t.size())
@@ -1049,7 +1057,6 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
             const bool afterPlace = at > 0 && endsInShopWord(QStringView(t).left(at)) && r.size() == 2 && isCjk(r[1])
                 && !kAddressChars.contains(r[0]);
             if (r.size() >= 2 && r.size() <= 4 && t.endsWith(r) && at > 0 && dictionary->startsSurname(r, 0)
-                && !endsInPlaceWord(t)
                 && ((!hasAddressWord(r)
                      && (t[at - 1].isDigit() || t[at - 1].isLetter() && t[at - 1].unicode() < 0x80
                          || before.contains(t[at - 1])))
