@@ -564,19 +564,6 @@ void removeLabels(QString& s)
         "详细地址|所在地区|所在地|地区|联系地址|联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|"
         "固话|姓名|地址|收货|收件|邮寄)(?![省市县区])"));
     replaceFolded(s, f, leading, keepFirst);
-    // The long words glued to the text before them (西湖区收货人周明远, 文三路详细地址黄龙...):
-    // a name label leaves a blank; an address label glued to an address word leaves nothing,
-    // so that the two parts of the address stay one.
-    static const QRegularExpression glued(QStringLiteral(
-        "(收货人姓名|收件人姓名|收货人|收件人|联系人)|(所在地区|详细地址|收货地址|收件地址|联系地址|邮寄地址)"
-        "(?=\\s*[^\\s,;，；、。])"));
-    if (f.contains(u'人') || f.contains(u'址') || f.contains(QStringLiteral("地区")))
-        replaceFolded(s, f, glued, [&f](const QRegularExpressionMatch& m) {
-        const qsizetype at = m.capturedStart();
-        if (m.capturedLength(2) && at > 0 && (kAddressChars.contains(f[at - 1]) || f[at - 1].isDigit()))
-            return QString();
-        return QStringLiteral(" ");
-    });
     // The words of a number right before it (张三电话13800138000).
     static const QRegularExpression number(QStringLiteral(
         "(联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话)(?=\\s*(\\+|\\(|（)?[0-9][0-9 -]{6})"));
@@ -592,6 +579,20 @@ void removeLabels(QString& s)
     static const QRegularExpression receive(QStringLiteral(
         "(\\(收\\)|收)(?=\\s*[,，;；、\\n]|\\s*(\\+|\\(|（)?[0-9](?:[ -]*[0-9]){6}|\\s|$)"));
     replaceFolded(s, f, receive, blank);
+    // After that, so that no blank it leaves makes a 收 a receiver's mark: the long words glued to
+    // the text before them (西湖区收货人周明远, 文三路详细地址黄龙...):
+    // a name label leaves a blank; an address label glued to an address word leaves nothing,
+    // so that the two parts of the address stay one.
+    static const QRegularExpression glued(QStringLiteral(
+        "(收货人姓名|收件人姓名|收货人|收件人|联系人)|(所在地区|详细地址|收货地址|收件地址|联系地址|邮寄地址)"
+        "(?=\\s*[^\\s,;，；、。])"));
+    if (f.contains(u'人') || f.contains(u'址') || f.contains(QStringLiteral("地区")))
+        replaceFolded(s, f, glued, [&f](const QRegularExpressionMatch& m) {
+            const qsizetype at = m.capturedStart();
+            if (m.capturedLength(2) && at > 0 && (kAddressChars.contains(f[at - 1]) || f[at - 1].isDigit()))
+                return QString();
+            return QStringLiteral(" ");
+        });
 }
 
 void takeSender(QString& s, Recognition& out)
@@ -685,7 +686,7 @@ int takePhones(QString& s, Recognition& out)
     }
     // A mobile glued to a room number (3单元50213912345678): the last 11 digits of a longer run;
     // the digits before it stay in the address.
-    static const QRegularExpression glued(QStringLiteral("(?<![0-9])[0-9]{1,6}(1[3-9][0-9]{9})(?![0-9])"));
+    static const QRegularExpression glued(QStringLiteral("(?<![0-9])[0-9]{1,6}(1[3-9][0-9]{9})(?![0-9A-Za-z])"));
     bool longRun = false;
     for (qsizetype i = 0, n = 0; i <= s.size() && !longRun; ++i) {
         const bool digit = i < s.size() && s[i] >= u'0' && s[i] <= u'9';

@@ -33,6 +33,9 @@ const char* const kWords[] = {
 // Label words that go wherever they stand glued to the text: a detail may lose them.
 const char* const kGluedLabels[] = {"收货人", "收件人", "联系人", "所在地区", "详细地址", "收貨人", "詳細地址", "邮编",
                                     "身份证"};
+// Label words that go where they stand before a region's name (地址浙江省...).
+const char* const kRegionLabels[] = {"电话", "手机", "地址", "姓名", "電話", "手機", "地區"};
+const char* const kPlaces[] = {"浙江", "杭州", "西湖", "义乌", "北京", "上海", "浦东", "湖北", "神农架", "和田", "长沙", "朝阳", "广东", "南山"};
 
 bool isSeparator(QChar c)
 {
@@ -93,6 +96,9 @@ void detailKeepsTheText(const uint8_t* data, size_t size)
     }
     for (const char* label : kGluedLabels)
         want.remove(QString::fromUtf8(label));
+    for (const char* label : kRegionLabels)
+        for (const char* place : kPlaces)
+            want.replace(QString::fromUtf8(label) + QString::fromUtf8(place), QString::fromUtf8(place));
     const QString have = r.address.town + r.address.detail;
     if (!inOrder(want, have)) {
         std::fprintf(stderr, "detail lost text: %s -> %s\n", detail.toUtf8().constData(), have.toUtf8().constData());
