@@ -9,9 +9,11 @@
 #include "platform/text/Gbk.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace vt::editing;
 
@@ -31,15 +33,17 @@ const char* const kWords[] = {
 };
 
 // Label words that go wherever they stand glued to the text: a detail may lose them.
-const char* const kGluedLabels[] = {"收货人", "收件人", "联系人", "所在地区", "详细地址", "收貨人", "詳細地址", "邮编",
-                                    "身份证"};
+const char* const kGluedLabels[] = {"收货人姓名", "收件人姓名", "收货人", "收件人", "联系人", "所在地区", "详细地址", "收货地址", "收件地址",
+                                    "联系地址", "邮寄地址", "收貨人", "詳細地址", "邮编", "身份证"};
 // Label words that go where they stand before a region's name (地址浙江省...).
 const char* const kRegionLabels[] = {"电话", "手机", "地址", "姓名", "電話", "手機", "地區"};
 const char* const kPlaces[] = {"浙江", "杭州", "西湖", "义乌", "北京", "上海", "浦东", "湖北", "神农架", "和田", "长沙", "朝阳", "广东", "南山"};
 
+const QChar kMark = QChar(1);
+
 bool isSeparator(QChar c)
 {
-    return c.isSpace() || QStringLiteral(",;、。/\\|，；").contains(c);
+    return c.isSpace() || c == kMark || QStringLiteral(",;、。/\\|，；").contains(c);
 }
 
 // Whether every character of want (separators aside) occurs in have, in order.
@@ -56,6 +60,29 @@ bool inOrder(const QString& want, const QString& have)
         ++at;
     }
     return true;
+}
+
+// The places where a number stands alone in text: no digit, letter or dash glued to it.
+std::vector<qsizetype> alone(const QString& text, const QString& n)
+{
+    const auto glued = [](QChar c) { return c.isDigit() || (c.unicode() < 0x80 && c.isLetter()) || c == u'-'; };
+    std::vector<qsizetype> out;
+    for (qsizetype at = text.indexOf(n); at >= 0; at = text.indexOf(n, at + 1))
+        if (!(at > 0 && glued(text[at - 1])) && !(at + n.size() < text.size() && glued(text[at + n.size()])))
+            out.push_back(at);
+    return out;
+}
+
+// Whether want keeps its order in have once each moved number is taken from one of the places
+// where it stands alone.
+bool keptWith(const QString& want, const QStringList& moved, const QString& have)
+{
+    if (moved.isEmpty())
+        return inOrder(want, have);
+    for (qsizetype at : alone(want, moved.front()))
+        if (keptWith(QString(want).remove(at, moved.front().size()), moved.mid(1), have))
+            return true;
+    return false;
 }
 
 void detailKeepsTheText(const uint8_t* data, size_t size)
@@ -79,28 +106,29 @@ void detailKeepsTheText(const uint8_t* data, size_t size)
     if (r.name != QStringLiteral("张三"))
         return;
     QString want = plainPastedText(detail);
-    // A number moved to its field stood alone: no digit, letter or dash glued to it.
-    for (const QString& moved : {r.postcode, r.idNumber}) {
-        if (moved.isEmpty())
-            continue;
-        const auto glued = [](QChar c) { return c.isDigit() || (c.unicode() < 0x80 && c.isLetter()) || c == u'-'; };
-        qsizetype at = want.indexOf(moved);
-        while (at >= 0 && ((at > 0 && glued(want[at - 1])) || (at + moved.size() < want.size() && glued(want[at + moved.size()]))))
-            at = want.indexOf(moved, at + 1);
-        if (at < 0) {
-            std::fprintf(stderr, "number taken from a longer one: %s -> %s\n", detail.toUtf8().constData(),
-                         moved.toUtf8().constData());
-            std::abort();
-        }
-        want.remove(at, moved.size());
-    }
+    // A label that may go leaves a mark that nothing needs to match and no number is glued to.
     for (const char* label : kGluedLabels)
-        want.remove(QString::fromUtf8(label));
+        want.replace(QString::fromUtf8(label), kMark);
     for (const char* label : kRegionLabels)
         for (const char* place : kPlaces)
-            want.replace(QString::fromUtf8(label) + QString::fromUtf8(place), QString::fromUtf8(place));
+            want.replace(QRegularExpression(QString::fromUtf8(label) + QStringLiteral("\\x{1}*(?=") + QString::fromUtf8(place)
+                                            + QLatin1Char(')')),
+                         QString(kMark));
+    // 收 before seven digits or more is a receiver's mark (张三收13800138000), the words of a
+    // number before them its label.
+    want.replace(QRegularExpression(QStringLiteral("(\\(收\\)|收|电话|手机|電話|手機)(?=\\x{1}*[0-9]{7})")), QString(kMark));
+    QStringList moved;
+    for (const QString& n : {r.postcode, r.idNumber})
+        if (!n.isEmpty()) {
+            if (alone(want, n).empty()) {
+                std::fprintf(stderr, "number taken from a longer one: %s -> %s\n", detail.toUtf8().constData(),
+                             n.toUtf8().constData());
+                std::abort();
+            }
+            moved << n;
+        }
     const QString have = r.address.town + r.address.detail;
-    if (!inOrder(want, have)) {
+    if (!keptWith(want, moved, have)) {
         std::fprintf(stderr, "detail lost text: %s -> %s\n", detail.toUtf8().constData(), have.toUtf8().constData());
         std::abort();
     }
