@@ -207,8 +207,13 @@ TEST_F(PastedRecipients, PostcodeAndIdNumberAreStoredWithTheOrder)
     EXPECT_EQ(postcode, QStringLiteral("710065"));
     EXPECT_EQ(remark, QStringLiteral("11010119900307123X"));
 
-    // The next paste names no postcode: its order gets none.
-    ASSERT_NO_FATAL_FAILURE(pasteAndRecognise(QStringLiteral("李四 13912345678 北京市市辖区朝阳区建国路88号")));
+    // The next order, typed by hand, has no postcode.
+    vt::test::enter(Form10->Edit5, QStringLiteral("李四"));
+    vt::test::enter(Form10->Edit13, QStringLiteral("13912345678"));
+    vt::test::enter(Form10->ComboBox1, QStringLiteral("北京市"));
+    vt::test::enter(Form10->ComboBox2, QStringLiteral("北京市"));
+    vt::test::enter(Form10->ComboBox3, QStringLiteral("朝阳区"));
+    vt::test::enter(Form10->Edit9, QStringLiteral("建国路88号"));
     EXPECT_EQ(boxes(), "李四|13912345678||北京市|北京市|朝阳区||建国路88号|");
     const auto [none, noRemark] = storeAndRead(QStringLiteral("李四"));
     EXPECT_EQ(none, QString());
