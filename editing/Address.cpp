@@ -498,6 +498,11 @@ bool overlaps(const std::vector<Span>& spans, int a, int b)
     return false;
 }
 
+bool isCjk(QChar c)
+{
+    return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF;
+}
+
 // The traditional forms of the characters of label words, one for one (電話, 收貨人, 手機, 地區,
 // 詳細地址, 聯繫電話, 郵編, 身份證, 發件人), so that label searches run on one text whose
 // positions are those of the paste.
@@ -581,15 +586,16 @@ void removeLabels(QString& s)
     replaceFolded(s, f, receive, blank);
     // After that, so that no blank it leaves makes a 收 a receiver's mark: the long words glued to
     // the text before them (西湖区收货人周明远, 文三路详细地址黄龙...):
-    // a name label leaves a blank; an address label glued to an address word leaves nothing,
-    // so that the two parts of the address stay one.
+    // a name label leaves a blank; an address label between an address word and a Chinese
+    // character leaves nothing, so that the two parts of the address stay one.
     static const QRegularExpression glued(QStringLiteral(
         "(收货人姓名|收件人姓名|收货人|收件人|联系人)|(所在地区|详细地址|收货地址|收件地址|联系地址|邮寄地址)"
         "(?=\\s*[^\\s,;，；、。])"));
     if (f.contains(u'人') || f.contains(u'址') || f.contains(QStringLiteral("地区")))
         replaceFolded(s, f, glued, [&f](const QRegularExpressionMatch& m) {
-            const qsizetype at = m.capturedStart();
-            if (m.capturedLength(2) && at > 0 && (kAddressChars.contains(f[at - 1]) || f[at - 1].isDigit()))
+            const qsizetype at = m.capturedStart(), end = m.capturedEnd();
+            if (m.capturedLength(2) && at > 0 && (kAddressChars.contains(f[at - 1]) || f[at - 1].isDigit())
+                && end < f.size() && isCjk(f[end]))
                 return QString();
             return QStringLiteral(" ");
         });
@@ -722,11 +728,6 @@ int takePhones(QString& s, Recognition& out)
     for (auto it = found.rbegin(); it != found.rend(); ++it)
         s.replace(it->start, it->end - it->start, QStringLiteral("\n"));
     return found.empty() ? -1 : found.front().start;
-}
-
-bool isCjk(QChar c)
-{
-    return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF;
 }
 
 bool hasAddressWord(const QString& seg)
