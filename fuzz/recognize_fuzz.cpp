@@ -36,7 +36,7 @@ const char* const kWords[] = {
 const char* const kGluedLabels[] = {"收货人姓名", "收件人姓名", "收货人", "收件人", "联系人", "所在地区", "详细地址", "收货地址", "收件地址",
                                     "联系地址", "邮寄地址", "收貨人姓名", "收貨人", "詳細地址", "邮编", "身份证"};
 // Label words that go where they stand before a region's name (地址浙江省...).
-const char* const kRegionLabels[] = {"电话", "手机", "地址", "姓名", "電話", "手機", "地區"};
+const char* const kRegionLabels[] = {"手机号", "手機号", "电话", "手机", "地址", "姓名", "電話", "手機", "地區"};
 const char* const kPlaces[] = {"浙江", "杭州", "西湖", "义乌", "北京", "上海", "浦东", "湖北", "神农架", "和田", "长沙", "朝阳", "广东", "南山"};
 
 const QChar kMark = QChar(1);
