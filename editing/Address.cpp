@@ -506,15 +506,21 @@ bool isCjk(QChar c)
 // The traditional forms of the characters of label words, one for one (電話, 收貨人, 手機, 地區,
 // 詳細地址, 聯繫電話, 郵編, 身份證, 發件人), so that label searches run on one text whose
 // positions are those of the paste.
+// Without any of them the result shares the paste's text.
 QString foldLabels(const QString& s)
 {
     static const QString from = QStringLiteral("電話貨機區詳細聯繫係絡碼號郵編證發買");
     static const QString to = QStringLiteral("电话货机区详细联系系络码号邮编证发买");
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(0x10000, 0);
+        for (qsizetype i = 0; i < from.size(); ++i)
+            t[from[i].unicode()] = to[i].unicode();
+        return t;
+    }();
     QString f = s;
     for (qsizetype k = 0; k < s.size(); ++k)
-        if (s[k].unicode() >= 0x4E00)
-            if (const qsizetype i = from.indexOf(s[k]); i >= 0)
-                f[k] = to[i];
+        if (const char16_t c = table[s[k].unicode()])
+            f[k] = QChar(c);
     return f;
 }
 
@@ -526,6 +532,21 @@ void replaceFolded(QString& s, QString& f, const QRegularExpression& re, Rep rep
     auto it = re.globalMatch(f);
     if (!it.hasNext())
         return;
+    if (f.isSharedWith(s)) {
+        // No traditional form: one text.
+        QString ns;
+        qsizetype last = 0;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            ns += QStringView(s).mid(last, m.capturedStart() - last);
+            ns += rep(m);
+            last = m.capturedEnd();
+        }
+        ns += QStringView(s).mid(last);
+        s = ns;
+        f = s;
+        return;
+    }
     QString ns, nf;
     qsizetype last = 0;
     while (it.hasNext()) {
@@ -573,12 +594,15 @@ void removeLabels(QString& s)
     static const QRegularExpression number(QStringLiteral(
         "(联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话)(?=\\s*(\\+|\\(|（)?[0-9][0-9 -]{6})"));
     replaceFolded(s, f, number, blank);
+    const bool one = f.isSharedWith(s);
     for (const char* w : {"'", "\"", "?"}) {
         s.remove(QString::fromUtf8(w));
         f.remove(QString::fromUtf8(w));
     }
     s.replace(QLatin1Char(':'), QLatin1Char(' '));
     f.replace(QLatin1Char(':'), QLatin1Char(' '));
+    if (one)
+        f = s;
     // 收 or (收) behind a name: before a separator, a phone number (seven digits or more, spaces
     // and dashes between) or the end (张三收 138..., 张三(收)).
     static const QRegularExpression receive(QStringLiteral(
@@ -960,7 +984,8 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
         const bool plain = nameLike(t) && !endsInPlaceWord(t);
         if (!plain && !surnameWithAddressEnd(t, dictionary, i > 0 && endsInShopWord(segments[i - 1].text)))
             continue;
-        if (regionStart(d, t, 0) == 0 || addressStart(d, t) == 0)
+        // (A city and a district without suffixes take four characters at least.)
+        if (regionStart(d, t, 0) == 0 || (t.size() >= 4 && addressStart(d, t) == 0))
             continue;
         // A district written without its suffix after its city (株洲 荷塘 社区).
         if (i > 0)
