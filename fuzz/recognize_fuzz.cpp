@@ -116,7 +116,7 @@ void detailKeepsTheText(const uint8_t* data, size_t size)
                          QString(kMark));
     // 收 before seven digits or more is a receiver's mark (张三收13800138000), the words of a
     // number before them its label.
-    static const QRegularExpression beforeNumber(QStringLiteral("(\\(收\\)|收|电话|手机|電話|手機)(?=\\x{1}*[(+]?[0-9]{7})"));
+    static const QRegularExpression beforeNumber(QStringLiteral("(\\(收\\)|收|电话|手机|電話|手機)(?=[\\x{1} ]*[(+]?[0-9](?:[\\x{1} -]*[0-9]){6})"));
     for (QString was; was != want;) {
         was = want;
         want.replace(beforeNumber, QString(kMark));
