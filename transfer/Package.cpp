@@ -1,54 +1,51 @@
 #include "transfer/Package.h"
 
 #include "platform/db/Database.h"
-#include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "transfer/FixedFormat.h"
+#include "transfer/Spreadsheet.h"
 
 namespace vt::transfer {
 
 namespace {
 
-// shou columns of fields 2 to 15 (field 2 also goes into name, see storeValues).
+// shou columns of fields 1 to 15 (field 2 also goes into name).
 const char* const kColumns[kPackageFields] = {
     "订单号", "姓名", "电话", "地址", "内件信息", "快递", "快递单号", "目的地", "目的地编码",
     "集包地", "集包地编码", "收件网点", "sendname", "sendphone", "saddr",
 };
 
-QList<QPair<QString, QVariant>> rowValues(const QStringList& r, const QString& now)
+// The columns a record writes, in the order of rowValues.
+QStringList rowColumns()
 {
-    QList<QPair<QString, QVariant>> v;
-    v.append({QStringLiteral("订单号"), r.value(0)});
-    v.append({QStringLiteral("tid"), r.value(0)});
-    v.append({QStringLiteral("gid"), 0});
-    v.append({QStringLiteral("orderno"), 1});
-    v.append({QStringLiteral("ordercount"), 1});
-    v.append({QStringLiteral("channel"), QStringLiteral("OTHERS")});
-    v.append({QStringLiteral("statu"), QStringLiteral("等待发货")});
-    v.append({QStringLiteral("creatime"), now});
-    v.append({QStringLiteral("pay_time"), now});
-    v.append({QStringLiteral("paytime"), now});
+    QStringList c = {QStringLiteral("订单号"), QStringLiteral("tid"), QStringLiteral("gid"), QStringLiteral("orderno"),
+                     QStringLiteral("ordercount"), QStringLiteral("channel"), QStringLiteral("statu"),
+                     QStringLiteral("creatime"), QStringLiteral("pay_time"), QStringLiteral("paytime")};
     for (int i = 1; i < kPackageFields; ++i)
-        v.append({QString::fromUtf8(kColumns[i]), r.value(i)});
-    v.append({QStringLiteral("name"), r.value(1)});
-    v.append({QStringLiteral("收件网点编码"), QStringLiteral("1")});
-    return v;
+        c << QString::fromUtf8(kColumns[i]);
+    c << QStringLiteral("name") << QStringLiteral("收件网点编码") << QStringLiteral("手机") << QStringLiteral("固话")
+      << QStringLiteral("省") << QStringLiteral("城市") << QStringLiteral("区") << QStringLiteral("town")
+      << QStringLiteral("详细地址");
+    return c;
 }
 
-// After a rollback: the row being written is dropped and the list shows the table again, so
-// no later navigation posts the failed row or shows rows that were rolled back.
-void dropListChanges(vt::db::Dataset* list, bool useList)
+QVariantList rowValues(const QStringList& r, const QString& now)
 {
-    if (!useList)
-        return;
-    try {
-        if (list->editing())
-            list->cancel();
-        list->requery();
-    } catch (const vt::db::DbError&) {
-        list->close();
-    }
+    QVariantList v;
+    v << r.value(0) << r.value(0) << 0 << 1 << 1 << QStringLiteral("OTHERS") << QStringLiteral("等待发货") << now << now
+      << now;
+    for (int i = 1; i < kPackageFields; ++i)
+        v << r.value(i);
+    const PackagePhones phones = splitPackagePhone(r.value(2));
+    const FixedAddress a = splitMarkedAddress(r.value(3));
+    QString street = a.street;
+    if (street.isEmpty())
+        street = a.town.isEmpty() ? QStringLiteral("　") : a.town;
+    v << r.value(1) << QStringLiteral("1") << phones.mobile << phones.landline << a.province << a.city << a.district
+      << a.town << street;
+    return v;
 }
 
 } // namespace
@@ -112,68 +109,194 @@ QList<QStringList> readPackage(const QByteArray& gbk)
     return readPackageText(vt::text::fromGbk(gbk));
 }
 
-bool importPackage(vt::db::Connection& conn, vt::db::Dataset* list, const QList<QStringList>& records,
-                   const QDateTime& now, QString* error)
+QString packageFieldLimitMessage(int record)
 {
-    const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const bool useList = list && list->active() && !list->baseTable().isEmpty();
-    try {
-        vt::db::Transaction t(conn);
-        // The list is read again under the write lock: rows another connection removed since it
-        // was shown are no longer found in it, so their orders are stored anew.
-        if (useList)
-            list->requery();
-        vt::db::Statement find(conn, QStringLiteral("select id from shou where 订单号=:o order by id"));
-        for (const QStringList& r : records) {
-            const auto values = rowValues(r, stamp);
-            if (useList && list->locate(QStringLiteral("订单号"), r.value(0))) {
-                list->edit();
-                for (const auto& [c, v] : values)
-                    list->setValue(c, v);
-                list->post();
-                continue;
-            }
-            find.bind(QStringLiteral(":o"), r.value(0));
-            QVariant id;
-            if (find.next())
-                id = find.value(0);
-            find.reset();
-            if (id.isValid()) {
-                // In shou but not in the current list: the same order, so it is updated in place.
-                QStringList sets;
-                vt::db::Params p;
-                for (int i = 0; i < values.size(); ++i) {
-                    sets << QStringLiteral("[%1]=:v%2").arg(values[i].first).arg(i);
-                    p.append({QStringLiteral(":v%1").arg(i), values[i].second});
-                }
-                p.append({QStringLiteral(":id"), id});
-                conn.exec(QStringLiteral("update shou set %1 where id=:id").arg(sets.join(u',')), p);
-                continue;
-            }
-            if (useList) {
-                list->append();
-                for (const auto& [c, v] : values)
-                    list->setValue(c, v);
-                list->post();
-                continue;
-            }
-            QStringList cols, names;
-            vt::db::Params p;
-            for (int i = 0; i < values.size(); ++i) {
-                cols << QStringLiteral("[%1]").arg(values[i].first);
-                names << QStringLiteral(":v%1").arg(i);
-                p.append({names.last(), values[i].second});
-            }
-            conn.exec(QStringLiteral("insert into shou (%1) values (%2)").arg(cols.join(u','), names.join(u',')), p);
+    return QStringLiteral("第%1条订单有一项超过%2个字，真实的订单不会有这么长的内容，文件可能已损坏，没有订单被导入！")
+        .arg(record)
+        .arg(kMaxFieldChars);
+}
+
+QString packageRecordLimitMessage()
+{
+    return QStringLiteral("文件超过%1条订单，超出了可导入的范围，没有订单被导入！").arg(kMaxSheetRows);
+}
+
+PackageReader::PackageReader(const QString& path) : lines_(path) {}
+
+// The record at pos_ as readPackageText splits it: Done (complete, *next after its CR LF), Last
+// (the text ends within or right after it), More (more text is needed to tell), None (no
+// record: no comma is left).
+PackageReader::Parse PackageReader::parse(QStringList* record, qsizetype* next) const
+{
+    record->clear();
+    qsizetype pos = pos_;
+    qsizetype comma = buf_.indexOf(u',', pos);
+    if (comma < 0)
+        return end_ ? Parse::None : Parse::More;
+    *record << buf_.mid(pos, comma - pos);
+    pos = comma + 1;
+    qsizetype start15 = -1;
+    for (int i = 1; i < kPackageFields; ++i) {
+        if (i == kPackageFields - 1)
+            start15 = pos;
+        comma = buf_.indexOf(u',', pos);
+        if (comma < 0) {
+            if (!end_)
+                return Parse::More;
+            while (record->size() < kPackageFields)
+                *record << QString();
+            return Parse::Last;
         }
-        t.commit();
-    } catch (const vt::db::DbError& e) {
-        if (error)
-            *error = e.message();
-        dropListChanges(list, useList);
-        return false;
+        *record << buf_.mid(pos, comma - pos);
+        pos = comma + 1;
     }
-    return true;
+    const qsizetype end = buf_.indexOf(QStringLiteral("\r\n"), start15);
+    if (end < 0)
+        return end_ ? Parse::Last : Parse::More;
+    *next = end + 2;
+    return Parse::Done;
+}
+
+PackageReader::Result PackageReader::next(QStringList* record, QString* error)
+{
+    // A record holds at most 15 values of the longest length and what lies between them.
+    constexpr qsizetype kMaxRecordChars = qsizetype(kPackageFields) * (kMaxFieldChars + 1) + kMaxLineChars;
+    record->clear();
+    if (done_)
+        return Result::End;
+    for (;;) {
+        qsizetype after = 0;
+        const Parse p = parse(record, &after);
+        if (p == Parse::More) {
+            if (buf_.size() - pos_ > kMaxRecordChars) {
+                *error = packageFieldLimitMessage(count_ + 1);
+                return Result::Refused;
+            }
+            QString line;
+            switch (lines_.next(&line, error)) {
+            case ImportLineReader::Result::Line:
+                started_ = true;
+                buf_ += line;
+                buf_ += u'\n';
+                continue;
+            case ImportLineReader::Result::End:
+                end_ = true;
+                continue;
+            case ImportLineReader::Result::Unreadable:
+                // A file too short to hold a record holds none.
+                if (started_)
+                    return Result::Unreadable;
+                end_ = true;
+                continue;
+            case ImportLineReader::Result::Refused:
+                return Result::Refused;
+            }
+        }
+        if (p == Parse::None) {
+            done_ = true;
+            record->clear();
+            return Result::End;
+        }
+        for (const QString& v : *record)
+            if (v.size() > kMaxFieldChars) {
+                *error = packageFieldLimitMessage(count_ + 1);
+                return Result::Refused;
+            }
+        if (++count_ > kMaxSheetRows) {
+            *error = packageRecordLimitMessage();
+            return Result::Refused;
+        }
+        if (p == Parse::Last) {
+            done_ = true;
+            return Result::Record;
+        }
+        pos_ = after;
+        if (pos_ > 64 * 1024) {
+            buf_.remove(0, pos_);
+            pos_ = 0;
+        }
+        return Result::Record;
+    }
+}
+
+PackagePhones splitPackagePhone(const QString& phone)
+{
+    PackagePhones p;
+    QStringList landlines;
+    for (const QString& piece : phone.split(u' ', Qt::SkipEmptyParts)) {
+        if (p.mobile.isEmpty() && piece.startsWith(u'1'))
+            p.mobile = piece;
+        else
+            landlines << piece;
+    }
+    p.landline = landlines.join(u' ');
+    return p;
+}
+
+struct PackageStore::Impl {
+    Impl(vt::db::Connection& c, QSet<qint64> ids, const QDateTime& now)
+        : conn(c), cache(c), tx(c), listIds(std::move(ids)), stamp(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+          find(c, QStringLiteral("select id from shou where 订单号=?1 order by id"))
+    {
+        const QStringList cols = rowColumns();
+        QStringList names, marks, sets;
+        for (int i = 0; i < cols.size(); ++i) {
+            names << QStringLiteral("[%1]").arg(cols[i]);
+            marks << QStringLiteral("?%1").arg(i + 1);
+            sets << QStringLiteral("[%1]=?%2").arg(cols[i]).arg(i + 1);
+        }
+        idIndex = int(cols.size()) + 1;
+        insert = vt::db::Statement(c, QStringLiteral("insert into shou (%1) values (%2)").arg(names.join(u','), marks.join(u',')));
+        update = vt::db::Statement(
+            c, QStringLiteral("update shou set %1 where id=?%2").arg(sets.join(u',')).arg(idIndex));
+    }
+    vt::db::Connection& conn;
+    // Writing passes over the pages once: the default cache keeps memory to a batch of rows.
+    vt::db::DefaultPageCache cache;
+    vt::db::Transaction tx;
+    QSet<qint64> listIds;
+    QString stamp;
+    vt::db::Statement find, insert, update;
+    int idIndex = 0;
+};
+
+PackageStore::PackageStore(vt::db::Connection& conn, QSet<qint64> listIds, const QDateTime& now)
+    : d_(std::make_unique<Impl>(conn, std::move(listIds), now))
+{
+}
+
+PackageStore::~PackageStore() = default;
+
+void PackageStore::add(const QStringList& record)
+{
+    // The order's first row in the shown list, else its first row anywhere.
+    qint64 id = 0;
+    d_->find.bind(1, record.value(0));
+    while (d_->find.next()) {
+        const qint64 row = d_->find.asInteger(0);
+        if (!id)
+            id = row;
+        if (d_->listIds.contains(row)) {
+            id = row;
+            break;
+        }
+    }
+    d_->find.reset();
+    const QVariantList values = rowValues(record, d_->stamp);
+    vt::db::Statement& st = id ? d_->update : d_->insert;
+    for (int i = 0; i < values.size(); ++i)
+        st.bind(i + 1, values[i]);
+    if (id)
+        st.bind(d_->idIndex, id);
+    st.exec();
+}
+
+void PackageStore::commit()
+{
+    d_->find = vt::db::Statement();
+    d_->insert = vt::db::Statement();
+    d_->update = vt::db::Statement();
+    d_->tx.commit();
 }
 
 } // namespace vt::transfer
