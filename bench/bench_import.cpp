@@ -162,24 +162,27 @@ const char kPackageWritten[] =
 double packageOurs(const QString& db, const QString& file)
 {
     vt::bench::Stopwatch t;
-    QStringList record;
+    QStringList record, numbers;
     QString error;
     {
         vt::transfer::PackageReader check(file);
-        while (check.next(&record, &error) == vt::transfer::PackageReader::Result::Record) {
-        }
+        while (check.next(&record, &error) == vt::transfer::PackageReader::Result::Record)
+            numbers << record.value(0);
         if (check.records() != kOrders) {
             std::fprintf(stderr, "package check read %d records: %s\n", check.records(), qPrintable(error));
             std::exit(1);
         }
     }
+    const double checked = t.ms();
     vt::db::Connection c;
     c.open(db);
     vt::transfer::PackageStore store(c, {}, QDateTime::currentDateTime());
+    store.prefetch(numbers);
     vt::transfer::PackageReader reader(file);
     while (reader.next(&record, &error) == vt::transfer::PackageReader::Result::Record)
         store.add(record);
     store.commit();
+    std::printf("package check %.1f ms, store %.1f ms\n", checked, t.ms() - checked);
     return t.ms();
 }
 

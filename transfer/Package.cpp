@@ -7,45 +7,60 @@
 #include "transfer/FixedFormat.h"
 #include "transfer/Spreadsheet.h"
 
+#include <QHash>
+#include <algorithm>
+
 namespace vt::transfer {
 
 namespace {
 
-// shou columns of fields 1 to 15 (field 2 also goes into name).
-const char* const kColumns[kPackageFields] = {
-    "订单号", "姓名", "电话", "地址", "内件信息", "快递", "快递单号", "目的地", "目的地编码",
-    "集包地", "集包地编码", "收件网点", "sendname", "sendphone", "saddr",
+// The columns a record writes and what each takes: a fixed text (the statement holds it), or
+// the parameter bound to the record's values (several columns may share one).
+struct Written {
+    const char* column;
+    int param;             // 0: fixed
+    const char* fixed;     // SQL literal when param is 0
+};
+// Parameters: 1 order number, 2 to 15 fields 2 to 15, 16 the time, 17 手机, 18 固话, 19 省,
+// 20 城市, 21 区, 22 town, 23 详细地址.
+constexpr int kTimeParam = 16;
+constexpr int kParams = 23;
+const Written kWritten[] = {
+    {"订单号", 1, nullptr}, {"tid", 1, nullptr}, {"gid", 0, "0"}, {"orderno", 0, "1"}, {"ordercount", 0, "1"},
+    {"channel", 0, "'OTHERS'"}, {"statu", 0, "'等待发货'"}, {"creatime", kTimeParam, nullptr},
+    {"pay_time", kTimeParam, nullptr}, {"paytime", kTimeParam, nullptr}, {"姓名", 2, nullptr}, {"电话", 3, nullptr},
+    {"地址", 4, nullptr}, {"内件信息", 5, nullptr}, {"快递", 6, nullptr}, {"快递单号", 7, nullptr},
+    {"目的地", 8, nullptr}, {"目的地编码", 9, nullptr}, {"集包地", 10, nullptr}, {"集包地编码", 11, nullptr},
+    {"收件网点", 12, nullptr}, {"sendname", 13, nullptr}, {"sendphone", 14, nullptr}, {"saddr", 15, nullptr},
+    {"name", 2, nullptr}, {"收件网点编码", 0, "'1'"}, {"手机", 17, nullptr}, {"固话", 18, nullptr}, {"省", 19, nullptr},
+    {"城市", 20, nullptr}, {"区", 21, nullptr}, {"town", 22, nullptr}, {"详细地址", 23, nullptr},
 };
 
-// The columns a record writes, in the order of rowValues.
-QStringList rowColumns()
+// Binds a record's values to the parameters of a statement written from kWritten.
+void bindRecord(vt::db::Statement& st, const QStringList& r, const QString& now)
 {
-    QStringList c = {QStringLiteral("订单号"), QStringLiteral("tid"), QStringLiteral("gid"), QStringLiteral("orderno"),
-                     QStringLiteral("ordercount"), QStringLiteral("channel"), QStringLiteral("statu"),
-                     QStringLiteral("creatime"), QStringLiteral("pay_time"), QStringLiteral("paytime")};
-    for (int i = 1; i < kPackageFields; ++i)
-        c << QString::fromUtf8(kColumns[i]);
-    c << QStringLiteral("name") << QStringLiteral("收件网点编码") << QStringLiteral("手机") << QStringLiteral("固话")
-      << QStringLiteral("省") << QStringLiteral("城市") << QStringLiteral("区") << QStringLiteral("town")
-      << QStringLiteral("详细地址");
-    return c;
-}
-
-QVariantList rowValues(const QStringList& r, const QString& now)
-{
-    QVariantList v;
-    v << r.value(0) << r.value(0) << 0 << 1 << 1 << QStringLiteral("OTHERS") << QStringLiteral("等待发货") << now << now
-      << now;
-    for (int i = 1; i < kPackageFields; ++i)
-        v << r.value(i);
+    for (int i = 0; i < kPackageFields; ++i)
+        st.bind(i + 1, r.value(i));
+    st.bind(kTimeParam, now);
     const PackagePhones phones = splitPackagePhone(r.value(2));
     const FixedAddress a = splitMarkedAddress(r.value(3));
-    QString street = a.street;
-    if (street.isEmpty())
-        street = a.town.isEmpty() ? QStringLiteral("　") : a.town;
-    v << r.value(1) << QStringLiteral("1") << phones.mobile << phones.landline << a.province << a.city << a.district
-      << a.town << street;
-    return v;
+    st.bind(17, phones.mobile);
+    st.bind(18, phones.landline);
+    st.bind(19, a.province);
+    st.bind(20, a.city);
+    st.bind(21, a.district);
+    st.bind(22, a.town);
+    st.bind(23, !a.street.isEmpty() ? a.street : !a.town.isEmpty() ? a.town : QStringLiteral("　"));
+}
+
+// Order numbers compare as the column does: ASCII case ignored.
+QString noCaseKey(const QString& s)
+{
+    QString k = s;
+    for (QChar& c : k)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return k;
 }
 
 } // namespace
@@ -238,17 +253,18 @@ struct PackageStore::Impl {
         : conn(c), cache(c), tx(c), listIds(std::move(ids)), stamp(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
           find(c, QStringLiteral("select id from shou where 订单号=?1 order by id"))
     {
-        const QStringList cols = rowColumns();
-        QStringList names, marks, sets;
-        for (int i = 0; i < cols.size(); ++i) {
-            names << QStringLiteral("[%1]").arg(cols[i]);
-            marks << QStringLiteral("?%1").arg(i + 1);
-            sets << QStringLiteral("[%1]=?%2").arg(cols[i]).arg(i + 1);
+        QStringList names, values, sets;
+        for (const Written& w : kWritten) {
+            const QString value = w.param ? QStringLiteral("?%1").arg(w.param) : QString::fromUtf8(w.fixed);
+            names << QStringLiteral("\"%1\"").arg(QString::fromUtf8(w.column));
+            values << value;
+            sets << names.last() + u'=' + value;
         }
-        idIndex = int(cols.size()) + 1;
-        insert = vt::db::Statement(c, QStringLiteral("insert into shou (%1) values (%2)").arg(names.join(u','), marks.join(u',')));
-        update = vt::db::Statement(
-            c, QStringLiteral("update shou set %1 where id=?%2").arg(sets.join(u',')).arg(idIndex));
+        idIndex = kParams + 1;
+        insert = vt::db::Statement(c, QStringLiteral("insert into shou (%1) values (%2)").arg(names.join(u','), values.join(u',')),
+                                   vt::db::Statement::Dialect::Native);
+        update = vt::db::Statement(c, QStringLiteral("update shou set %1 where id=?%2").arg(sets.join(u',')).arg(idIndex),
+                                   vt::db::Statement::Dialect::Native);
     }
     vt::db::Connection& conn;
     // Writing passes over the pages once: the default cache keeps memory to a batch of rows.
@@ -258,6 +274,10 @@ struct PackageStore::Impl {
     QString stamp;
     vt::db::Statement find, insert, update;
     int idIndex = 0;
+    // The stored rows of each order number of the package, in id order, and the rows written
+    // since; used once prefetch() ran.
+    bool prefetched = false;
+    QHash<QString, QList<qint64>> rows;
 };
 
 PackageStore::PackageStore(vt::db::Connection& conn, QSet<qint64> listIds, const QDateTime& now)
@@ -267,28 +287,97 @@ PackageStore::PackageStore(vt::db::Connection& conn, QSet<qint64> listIds, const
 
 PackageStore::~PackageStore() = default;
 
+void PackageStore::prefetch(const QStringList& orderNumbers)
+{
+    using vt::db::Statement;
+    d_->prefetched = true;
+    d_->rows.clear();
+    QSet<QString> wanted;
+    for (const QString& n : orderNumbers)
+        wanted.insert(noCaseKey(n));
+    if (wanted.isEmpty())
+        return;
+    const auto note = [&](qint64 id, const QString& number) {
+        const QString key = noCaseKey(number);
+        if (wanted.contains(key))
+            d_->rows[key].append(id);
+    };
+    // The numbers of one package mostly lie close together, so the stored rows between the least
+    // and the greatest, in the column's order, are few; when there are many, the numbers are
+    // looked up in groups.
+    QByteArray least, greatest;
+    for (const QString& k : wanted) {
+        const QByteArray u = k.toUtf8();
+        if (least.isNull() || u < least)
+            least = u;
+        if (greatest.isNull() || u > greatest)
+            greatest = u;
+    }
+    const qsizetype enough = 4 * wanted.size() + 1000;
+    {
+        Statement range(d_->conn, QStringLiteral("select id,订单号 from shou where 订单号 between ?1 and ?2 order by id limit ?3"),
+                        Statement::Dialect::Native);
+        range.bind(1, QString::fromUtf8(least)).bind(2, QString::fromUtf8(greatest)).bind(3, enough + 1);
+        QList<QPair<qint64, QString>> found;
+        while (range.next() && found.size() <= enough)
+            found.append({range.asInteger(0), range.asString(1)});
+        range.reset();
+        if (found.size() <= enough) {
+            for (const auto& f : found)
+                note(f.first, f.second);
+            return;
+        }
+    }
+    const QStringList keys(wanted.cbegin(), wanted.cend());
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < keys.size(); from += kChunk) {
+        const qsizetype n = qMin(kChunk, keys.size() - from);
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < n; ++i)
+            marks += QStringLiteral(",?");
+        Statement st(d_->conn, QStringLiteral("select id,订单号 from shou where 订单号 in (%1) order by id").arg(marks),
+                     Statement::Dialect::Native);
+        for (qsizetype i = 0; i < n; ++i)
+            st.bind(int(i + 1), keys[from + i]);
+        while (st.next())
+            note(st.asInteger(0), st.asString(1));
+    }
+    // Ids of one number from several groups come in order within each group only.
+    for (auto it = d_->rows.begin(); it != d_->rows.end(); ++it)
+        std::sort(it->begin(), it->end());
+}
+
 void PackageStore::add(const QStringList& record)
 {
     // The order's first row in the shown list, else its first row anywhere.
     qint64 id = 0;
-    d_->find.bind(1, record.value(0));
-    while (d_->find.next()) {
-        const qint64 row = d_->find.asInteger(0);
+    const auto consider = [&](qint64 row) {
         if (!id)
             id = row;
         if (d_->listIds.contains(row)) {
             id = row;
-            break;
+            return false;
         }
+        return true;
+    };
+    if (d_->prefetched) {
+        for (qint64 row : d_->rows.value(noCaseKey(record.value(0))))
+            if (!consider(row))
+                break;
+    } else {
+        d_->find.bind(1, record.value(0));
+        while (d_->find.next())
+            if (!consider(d_->find.asInteger(0)))
+                break;
+        d_->find.reset();
     }
-    d_->find.reset();
-    const QVariantList values = rowValues(record, d_->stamp);
     vt::db::Statement& st = id ? d_->update : d_->insert;
-    for (int i = 0; i < values.size(); ++i)
-        st.bind(i + 1, values[i]);
+    bindRecord(st, record, d_->stamp);
     if (id)
         st.bind(d_->idIndex, id);
     st.exec();
+    if (!id && d_->prefetched)
+        d_->rows[noCaseKey(record.value(0))].append(d_->conn.lastInsertId());
 }
 
 void PackageStore::commit()

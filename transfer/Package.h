@@ -79,6 +79,9 @@ class PackageStore {
 public:
     PackageStore(vt::db::Connection& conn, QSet<qint64> listIds, const QDateTime& now);
     ~PackageStore();
+    // Looks up the stored rows of all these order numbers at once (the numbers a package holds,
+    // gathered while it was checked); add() then finds them without a statement of its own.
+    void prefetch(const QStringList& orderNumbers);
     void add(const QStringList& record);
     void commit();
 

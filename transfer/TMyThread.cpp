@@ -303,13 +303,14 @@ void TMyThread::ExecuteMapped()
 }
 
 // A courier package's orders file, read twice as a stream: first to the end, so that a file past
-// a bound is refused before anything is written, then into shou in one transaction.
+// a bound is refused before anything is written (its order numbers gathered to look up their
+// rows at once), then into shou in one transaction.
 void TMyThread::ExecutePackage()
 {
     const ImportSnapshot& s = Snapshot;
     const QString refused = QStringLiteral("加密订单文件无法导入！\n");
     QString error;
-    QStringList record;
+    QStringList record, numbers;
     {
         ProgressText = QStringLiteral("正在检查加密订单文件...");
         vt::ui::postToGuiThread([this] { UpdateLabel(); });
@@ -322,6 +323,7 @@ void TMyThread::ExecutePackage()
                 return fail(refused + error);
             if (r == vt::transfer::PackageReader::Result::Unreadable)
                 return fail(refused + QStringLiteral("订单文件无法读取。"));
+            numbers << record.value(0);
             if ((check.records() & 1023) == 0 && isInterruptionRequested())
                 return stopped();
         }
@@ -332,6 +334,8 @@ void TMyThread::ExecutePackage()
     {
         const auto progress = progressReporter();
         vt::transfer::PackageStore store(db, s.listIds, QDateTime::currentDateTime());
+        store.prefetch(numbers);
+        numbers.clear();
         vt::transfer::PackageReader reader(s.packageFile);
         for (;;) {
             const auto r = reader.next(&record, &error);

@@ -133,40 +133,47 @@ TEST(PackageReader, StreamedAsTheTextAndBounded)
     }
 }
 
+// An order number is found as the column compares it (ASCII case ignored), whether the rows
+// were looked up at once or record by record.
 TEST(PackageImport, UpdatesOrdersWhereverTheyAreAndNeverDuplicates)
 {
-    vt::test::TempProgramFolder pf;
-    pf.createDatabases();
-    vt::db::Connection db;
-    ASSERT_TRUE(db.open(pf.file("order.dba")));
-    db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('TWICE','TWICE','first',0,3)");
-    db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('TWICE','TWICE','shown',1,0)");
-    db.exec("insert into shou (订单号,tid,姓名,gid,outb,卖家备注) values ('ELSEWHERE','ELSEWHERE','old',0,3,'keep')");
-    const QSet<qint64> shown = {db.scalar("select id from shou where 姓名='shown'").toLongLong()};
+    for (const bool prefetch : {false, true}) {
+        SCOPED_TRACE(prefetch ? "looked up at once" : "looked up by record");
+        vt::test::TempProgramFolder pf;
+        pf.createDatabases();
+        vt::db::Connection db;
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('TWICE','TWICE','first',0,3)");
+        db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('TWICE','TWICE','shown',1,0)");
+        db.exec("insert into shou (订单号,tid,姓名,gid,outb,卖家备注) values ('ELSEWHERE','ELSEWHERE','old',0,3,'keep')");
+        const QSet<qint64> shown = {db.scalar("select id from shou where 姓名='shown'").toLongLong()};
 
-    const QList<QStringList> records = {
-        fields({"TWICE", "甲"}), fields({"ELSEWHERE", "乙", "", "", "", "", "", "", "", "", "", "网点A"}),
-        fields({"NEW", "丙"}), fields({"NEW", "丁", "555"}),
-    };
-    const QDateTime now(QDate(2024, 5, 6), QTime(7, 8, 9));
-    {
-        vt::transfer::PackageStore store(db, shown, now);
-        for (const QStringList& r : records)
-            store.add(r);
-        store.commit();
+        const QList<QStringList> records = {
+            fields({"TWICE", "甲"}), fields({"elsewhere", "乙", "", "", "", "", "", "", "", "", "", "网点A"}),
+            fields({"NEW", "丙"}), fields({"NEW", "丁", "555"}),
+        };
+        const QDateTime now(QDate(2024, 5, 6), QTime(7, 8, 9));
+        {
+            vt::transfer::PackageStore store(db, shown, now);
+            if (prefetch)
+                store.prefetch({"TWICE", "elsewhere", "NEW", "NEW"});
+            for (const QStringList& r : records)
+                store.add(r);
+            store.commit();
+        }
+        EXPECT_EQ(db.scalar("select group_concat(姓名,'|') from (select 姓名 from shou where 订单号='TWICE' order by id)").toString(),
+                  QString("first|甲"));
+        for (const char* no : {"ELSEWHERE", "NEW"}) {
+            SCOPED_TRACE(no);
+            EXPECT_EQ(db.scalar("select count(*) from shou where 订单号=:o", {{":o", no}}).toInt(), 1);
+            EXPECT_EQ(db.scalar("select channel||'|'||statu||'|'||gid||'|'||creatime||'|'||paytime from shou where 订单号=:o",
+                                {{":o", no}}).toString(),
+                      QString("OTHERS|等待发货|0|2024-05-06 07:08:09|2024-05-06 07:08:09"));
+        }
+        EXPECT_EQ(db.scalar("select 姓名||'/'||name||'/'||电话 from shou where 订单号='NEW'").toString(), QString("丁/丁/555"));
+        EXPECT_EQ(db.scalar("select 收件网点||'/'||收件网点编码||'/'||卖家备注 from shou where 订单号='ELSEWHERE'").toString(),
+                  QString("网点A/1/keep"));
     }
-    EXPECT_EQ(db.scalar("select group_concat(姓名,'|') from (select 姓名 from shou where 订单号='TWICE' order by id)").toString(),
-              QString("first|甲"));
-    for (const char* no : {"ELSEWHERE", "NEW"}) {
-        SCOPED_TRACE(no);
-        EXPECT_EQ(db.scalar("select count(*) from shou where 订单号=:o", {{":o", no}}).toInt(), 1);
-        EXPECT_EQ(db.scalar("select channel||'|'||statu||'|'||gid||'|'||creatime||'|'||paytime from shou where 订单号=:o",
-                            {{":o", no}}).toString(),
-                  QString("OTHERS|等待发货|0|2024-05-06 07:08:09|2024-05-06 07:08:09"));
-    }
-    EXPECT_EQ(db.scalar("select 姓名||'/'||name||'/'||电话 from shou where 订单号='NEW'").toString(), QString("丁/丁/555"));
-    EXPECT_EQ(db.scalar("select 收件网点||'/'||收件网点编码||'/'||卖家备注 from shou where 订单号='ELSEWHERE'").toString(),
-              QString("网点A/1/keep"));
 }
 
 // The package carries one telephone and one address; the mobile number, the landline and the
