@@ -396,16 +396,16 @@ TEST_F(NumberOnItsOrder, ClosingTextCountsTheAskedOrdersAndStandsClearOfOk)
     EXPECT_TRUE(waitUntil([&] { return !Form14->isVisible(); }, 2000));
 }
 
-// Another machine works on the second order of a batch while the batch waits for its number: it
-// numbers the order in a write it holds for a moment, or deletes it. That order keeps the other
-// machine's number (or stays gone), the other orders get theirs, the closing count says what
-// was stored, and the number the relay issued for it is named with its order and kept in a file
-// of the program folder.
-class OtherMachineMeanwhile : public NumberOnItsOrder, public ::testing::WithParamInterface<bool> {};
+// Another machine works on an order while we wait for its number, in a batch or alone: it numbers
+// the order in a write it holds for a moment, or deletes it. That order keeps the other machine's
+// number (or stays gone), the batch's other orders get theirs, the closing count says what was
+// stored, and the number the relay issued for it is named with its order and kept in a file of
+// the program folder.
+class OtherMachineMeanwhile : public NumberOnItsOrder, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAndKept)
 {
-    const bool deletes = GetParam();
+    const auto [deletes, batch] = GetParam();
     relayLetsAnotherMachineIn("T2", [deletes](vt::db::Connection& other) {
         other.begin();
         if (deletes)
@@ -415,25 +415,33 @@ TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAnd
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         other.commit();
     });
-    tickOrders({"T1", "T2", "T3"});
+    if (batch)
+        tickOrders({"T1", "T2", "T3"});
+    else
+        clickOrder("T2", false);
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
-    EXPECT_EQ(numberRequests(), 3);
-    EXPECT_EQ(number("T1"), "YD-T1");
-    EXPECT_EQ(number("T3"), "YD-T3");
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && !vt::waybill::currentPeerWait() && numberRequests() > 0; }, 20000));
+    EXPECT_EQ(numberRequests(), batch ? 3 : 1);
+    EXPECT_EQ(number("T1"), batch ? "YD-T1" : "");
+    EXPECT_EQ(number("T3"), batch ? "YD-T3" : "");
     EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where tid='T2'").toInt(), deletes ? 0 : 1);
     if (!deletes)
         EXPECT_EQ(number("T2"), "ZT-OTHER");
     const QString line = deletes ? QStringLiteral("订单T2已被删除，获取的单号YD-T2未保存")
                                  : QStringLiteral("订单T2等待期间已有单号ZT-OTHER（保留），本次获取的单号YD-T2未保存");
-    EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：2/3\n%1。\n未保存的单号已记入“%2”。")
-                                 .arg(line, QDir::toNativeSeparators(unstoredFile())))
-        << script.texts().join('|').toStdString();
+    const QString file = QDir::toNativeSeparators(unstoredFile());
+    if (batch)
+        EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：2/3\n%1。\n未保存的单号已记入“%2”。").arg(line, file))
+            << script.texts().join('|').toStdString();
+    else
+        EXPECT_TRUE(script.wasShown(QStringLiteral("%1。\n该单号已记入“%2”。").arg(line, file)))
+            << script.texts().join('|').toStdString();
     EXPECT_TRUE(unstoredText().contains(line)) << unstoredText().toStdString();
     EXPECT_FALSE(QFile::exists(vt::waybill::NumberJournal::journalPath(form->ADOConnection2.path())));
 }
 
-INSTANTIATE_TEST_SUITE_P(NumberedOrDeleted, OtherMachineMeanwhile, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(NumberedOrDeletedInABatchOrAlone, OtherMachineMeanwhile,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 // The main window closed (as the window manager closes it) while a batch waits for an order's
 // number. 否: nothing changes, the batch serves every order. 是: the batch ends and the program
