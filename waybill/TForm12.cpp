@@ -814,8 +814,11 @@ void TForm12::finishNumbers()
     // The closing count says what is in the orders.
     BatchObtainedCount = r.stored;
     const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
-    for (const vt::waybill::UnstoredNumber& u : r.unstored)
+    for (const vt::waybill::UnstoredNumber& u : r.unstored) {
         batchNotes_ << vt::waybill::NumberJournal::describe(u) + QStringLiteral("。");
+        // The list showed the number when it arrived; it shows what the order holds.
+        showOrder(u.entry.id, {{QStringLiteral("快递单号"), u.result.holding}});
+    }
     if (!r.unstored.isEmpty())
         batchNotes_ << QStringLiteral("未保存的单号已记入“%1”。").arg(QDir::toNativeSeparators(file));
     if (!r.pending.isEmpty()) {

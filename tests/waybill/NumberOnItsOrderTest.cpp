@@ -427,6 +427,9 @@ TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAnd
     EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where tid='T2'").toInt(), deletes ? 0 : 1);
     if (!deletes)
         EXPECT_EQ(number("T2"), "ZT-OTHER");
+    // The list shows what the order holds, not the number that was not stored.
+    if (gridRow("T2") >= 0)
+        EXPECT_EQ(form->MemTableEh1->value(gridRow("T2"), "快递单号").toString(), deletes ? "" : "ZT-OTHER");
     const QString line = deletes ? QStringLiteral("订单T2已被删除，获取的单号YD-T2未保存")
                                  : QStringLiteral("订单T2等待期间已有单号ZT-OTHER（保留），本次获取的单号YD-T2未保存");
     const QString file = QDir::toNativeSeparators(unstoredFile());
