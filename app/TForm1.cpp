@@ -7,6 +7,7 @@
 #include "platform/browser/Browser.h"
 #include "printing/TForm2.h"
 #include "waybill/PeerWait.h"
+#include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
 #include "app/ProgramUpdateWindow.h"
 #include "orderlist/DetailsFetches.h"
@@ -388,6 +389,10 @@ void TForm1::StopWorkers()
         DetailsFetch->stop();
     if (MemTableEh1 && MemTableEh1->Pictures)
         MemTableEh1->Pictures->stop();
+    // A get-number batch ends before its request is cut: it never posts again, and every number
+    // it obtained is stored.
+    if (Form12)
+        Form12->StopBatch();
     vt::waybill::stopPeerCalls();
     // Help files, the program update and the newest version number.
     if (Form3) {

@@ -1,16 +1,30 @@
 #include "waybill/NumberJournal.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
+
+#include <chrono>
 
 namespace vt::waybill {
 
 namespace {
 
-QByteArray line(qint64 id, const ObtainedNumber& n)
+// After the database refused a write, the worker tries again after this pause.
+constexpr auto kRetryPause = std::chrono::milliseconds(200);
+// Commits come at most this often while the batch runs: each one syncs the disk, and a sync
+// holds up the journal's appends on the batch's thread. The numbers are safe in the journal
+// meanwhile; the end of the batch commits at once.
+constexpr auto kCommitGap = std::chrono::milliseconds(100);
+
+QByteArray line(const JournalEntry& e)
 {
-    QJsonObject o{{"id", QString::number(id)}, {"number", n.number}, {"courier", n.courier}};
+    const ObtainedNumber& n = e.n;
+    QJsonObject o{{"id", QString::number(e.id)}, {"number", n.number}, {"courier", n.courier}};
+    if (!e.tid.isEmpty()) o.insert("tid", e.tid);
+    if (!e.expected.isEmpty()) o.insert("was", e.expected);
     if (n.sortCode) o.insert("sortCode", *n.sortCode);
     if (n.sortCodeId) o.insert("sortCodeId", *n.sortCodeId);
     if (n.hub) o.insert("hub", *n.hub);
@@ -23,6 +37,45 @@ std::optional<QString> text(const QJsonObject& o, const char* key)
     return o.contains(QLatin1String(key)) ? std::optional<QString>(o.value(QLatin1String(key)).toString()) : std::nullopt;
 }
 
+// The whole lines of a journal; a line cut short by a kill holds no whole number.
+QList<JournalEntry> entriesOf(const QByteArray& bytes)
+{
+    QList<JournalEntry> out;
+    for (const QByteArray& l : bytes.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(l).object();
+        if (o.isEmpty() || !o.contains(QLatin1String("number")))
+            continue;
+        JournalEntry e;
+        e.id = o.value("id").toString().toLongLong();
+        e.tid = o.value("tid").toString();
+        e.expected = o.value("was").toString();
+        e.n = {o.value("number").toString(), o.value("courier").toString(), text(o, "sortCode"), text(o, "sortCodeId"),
+               text(o, "hub"), text(o, "hubCode")};
+        out.append(e);
+    }
+    return out;
+}
+
+// Writes the entries in one transaction; each lands or not on its own. Throws DbError.
+void writeAll(vt::db::Connection& c, NumberStore& store, const QList<JournalEntry>& entries, JournalReport& r)
+{
+    QList<UnstoredNumber> unstored;
+    int stored = 0;
+    {
+        vt::db::Transaction t(c);
+        for (const JournalEntry& e : entries) {
+            const StoreResult s = store.store(c, e.id, e.expected, e.n);
+            if (s.stored())
+                ++stored;
+            else
+                unstored.append({e, s});
+        }
+        t.commit();
+    }
+    r.stored += stored;
+    r.unstored += unstored;
+}
+
 } // namespace
 
 QString NumberJournal::journalPath(const QString& databasePath)
@@ -31,45 +84,63 @@ QString NumberJournal::journalPath(const QString& databasePath)
     return databasePath + QLatin1Char('.') + QSysInfo::machineHostName() + QStringLiteral(".numbers");
 }
 
-void NumberJournal::recover(vt::db::Connection& c)
+QString NumberJournal::unstoredPath(const QString& programFolder)
 {
-    QFile f(journalPath(c.path()));
-    if (!f.exists())
-        return;
-    if (!f.open(QIODevice::ReadOnly))
-        throw vt::db::DbError(QStringLiteral("单号记录无法读取。"), f.errorString());
-    const QList<QByteArray> lines = f.readAll().split('\n');
-    f.close();
-    {
-        vt::db::Transaction t(c);
-        for (const QByteArray& l : lines) {
-            // A line cut short by the kill holds no whole number.
-            const QJsonObject o = QJsonDocument::fromJson(l).object();
-            if (o.isEmpty() || !o.contains(QLatin1String("number")))
-                continue;
-            vt::db::Params p{{QStringLiteral(":id"), o.value("id").toString().toLongLong()},
-                             {QStringLiteral(":n"), o.value("number").toString()},
-                             {QStringLiteral(":k"), o.value("courier").toString()}};
-            QString sets = QStringLiteral("快递单号=:n,快递=:k");
-            const std::pair<const char*, const char*> codes[] = {
-                {"sortCode", "目的地"}, {"sortCodeId", "目的地编码"}, {"hub", "集包地"}, {"hubCode", "集包地编码"}};
-            int i = 0;
-            for (const auto& [key, column] : codes)
-                if (const auto v = text(o, key)) {
-                    const QString name = QStringLiteral(":c%1").arg(i++);
-                    sets += QLatin1Char(',') + QString::fromUtf8(column) + QLatin1Char('=') + name;
-                    p.append({name, *v});
-                }
-            c.exec(QStringLiteral("update shou set ") + sets
-                       + QStringLiteral(" where id=:id and (快递单号 is null or 快递单号='')"),
-                   p);
-        }
-        t.commit();
-    }
-    f.remove();
+    return QDir(programFolder).filePath(QStringLiteral("未保存的单号.txt"));
 }
 
-NumberJournal::NumberJournal(const QString& databasePath) : databasePath_(databasePath), file_(journalPath(databasePath))
+QString NumberJournal::describe(const UnstoredNumber& u)
+{
+    const QString order = u.entry.tid.isEmpty() ? QStringLiteral("（编号%1）").arg(u.entry.id) : u.entry.tid;
+    if (u.result.kind == StoreResult::Taken)
+        return QStringLiteral("订单%1等待期间已有单号%2（保留），本次获取的单号%3未保存")
+            .arg(order, u.result.holding, u.entry.n.number);
+    if (u.result.kind == StoreResult::Refused)
+        return QStringLiteral("单号%1未能保存到订单%2").arg(u.entry.n.number, order);
+    return QStringLiteral("订单%1已被删除，获取的单号%2未保存").arg(order, u.entry.n.number);
+}
+
+bool NumberJournal::keepUnstored(const QString& file, const QList<UnstoredNumber>& numbers)
+{
+    if (numbers.isEmpty() || file.isEmpty())
+        return true;
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    QByteArray out;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (const UnstoredNumber& u : numbers)
+        out += (now + QLatin1Char(' ') + describe(u) + QStringLiteral("（%1）\n").arg(u.entry.n.courier)).toUtf8();
+    return f.write(out) == out.size() && f.flush();
+}
+
+JournalReport NumberJournal::recover(vt::db::Connection& c, const QString& unstoredFile)
+{
+    JournalReport r;
+    QFile f(journalPath(c.path()));
+    if (!f.exists())
+        return r;
+    if (!f.open(QIODevice::ReadOnly))
+        throw vt::db::DbError(QStringLiteral("单号记录无法读取。"), f.errorString());
+    const QList<JournalEntry> entries = entriesOf(f.readAll());
+    f.close();
+    NumberStore store;
+    try {
+        writeAll(c, store, entries, r);
+    } catch (const vt::db::DbError&) {
+        store.release();
+        throw;
+    }
+    store.release();
+    // The journal goes only once the numbers it alone held are kept elsewhere.
+    if (!keepUnstored(unstoredFile, r.unstored))
+        throw vt::db::DbError(QStringLiteral("未保存的单号无法记入文件。"), unstoredFile);
+    f.remove();
+    return r;
+}
+
+NumberJournal::NumberJournal(const QString& databasePath, const QString& unstoredFile)
+    : databasePath_(databasePath), unstoredFile_(unstoredFile), file_(journalPath(databasePath))
 {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         throw vt::db::DbError(QStringLiteral("单号记录无法写入。"), file_.errorString());
@@ -78,39 +149,52 @@ NumberJournal::NumberJournal(const QString& databasePath) : databasePath_(databa
 
 NumberJournal::~NumberJournal()
 {
-    try {
-        finish();
-    } catch (const vt::db::DbError&) {
-    }
+    finish();
 }
 
-void NumberJournal::add(qint64 orderId, const ObtainedNumber& n)
+void NumberJournal::add(const JournalEntry& e)
 {
-    const QByteArray l = line(orderId, n);
+    const QByteArray l = line(e);
     std::lock_guard<std::mutex> g(m_);
     // One unbuffered write: once it returns, the number survives the end of the process.
     if (file_.write(l) != l.size())
         throw vt::db::DbError(QStringLiteral("单号记录无法写入。"), file_.errorString());
-    queue_.append({orderId, n});
+    queue_.append(e);
     cv_.notify_one();
 }
 
-void NumberJournal::finish()
+JournalReport NumberJournal::finish()
 {
-    if (worker_) {
-        {
-            std::lock_guard<std::mutex> g(m_);
-            stopping_ = true;
-        }
-        cv_.notify_one();
-        worker_->join();
-        worker_.reset();
-        file_.close();
-        if (failure_.isEmpty())
-            QFile::remove(file_.fileName());
+    if (finished_)
+        return report_;
+    finished_ = true;
+    {
+        std::lock_guard<std::mutex> g(m_);
+        stopping_ = true;
     }
-    if (!failure_.isEmpty())
-        throw vt::db::DbError(QStringLiteral("已获取的单号未能全部保存，下次启动时补存。"), failure_);
+    cv_.notify_one();
+    worker_->join();
+    worker_.reset();
+    file_.close();
+    // What the database refused stays in the journal, alone, for the next start.
+    report_.pending = queue_;
+    if (!keepUnstored(unstoredFile_, report_.unstored))
+        report_.pending += [this] {
+            QList<JournalEntry> all;
+            for (const UnstoredNumber& u : report_.unstored)
+                all.append(u.entry);
+            return all;
+        }();
+    if (report_.pending.isEmpty()) {
+        QFile::remove(file_.fileName());
+    } else if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QByteArray out;
+        for (const JournalEntry& e : report_.pending)
+            out += line(e);
+        file_.write(out);
+        file_.close();
+    }
+    return report_;
 }
 
 void NumberJournal::run()
@@ -119,26 +203,40 @@ void NumberJournal::run()
     QString error;
     const bool open = c.open(databasePath_, &error);
     NumberStore store;
+    bool failed = false, gaveUp = false;
     for (;;) {
-        QList<Entry> batch;
+        QList<JournalEntry> batch;
+        bool last = false;
         {
             std::unique_lock<std::mutex> g(m_);
-            cv_.wait(g, [this] { return stopping_ || !queue_.isEmpty(); });
-            if (queue_.isEmpty())
+            if (failed)
+                cv_.wait_for(g, kRetryPause, [this] { return stopping_; });
+            else
+                cv_.wait(g, [this] { return stopping_ || !queue_.isEmpty(); });
+            if (queue_.isEmpty() || gaveUp)
                 break;
             batch.swap(queue_);
+            last = stopping_;
         }
         // Every number that arrived meanwhile goes in with one commit.
         try {
             if (!open)
                 throw vt::db::DbError(QStringLiteral("订单数据库无法打开。"), error);
-            vt::db::Transaction t(c);
-            for (const Entry& e : batch)
-                store.store(c, e.id, e.n);
-            t.commit();
+            JournalReport r;
+            writeAll(c, store, batch, r);
+            std::unique_lock<std::mutex> g(m_);
+            report_.stored += r.stored;
+            report_.unstored += r.unstored;
+            report_.failure.clear();
+            failed = false;
+            cv_.wait_for(g, kCommitGap, [this] { return stopping_; });
         } catch (const vt::db::DbError& e) {
+            // Kept in order for another attempt; once the batch has ended, for the next start.
             std::lock_guard<std::mutex> g(m_);
-            failure_ = e.message();
+            queue_ = batch + queue_;
+            report_.failure = e.message();
+            failed = true;
+            gaveUp = last;
         }
     }
     store.release();

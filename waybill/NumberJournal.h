@@ -1,9 +1,12 @@
 #pragma once
 // The numbers of a running batch. Each number is appended to a journal file beside the order
 // database the moment it arrives (a killed program keeps what reached the file), and a worker
-// thread with its own connection writes the numbers into their orders by key, as many as have
-// arrived in one transaction, so the batch never waits for the disk. A journal that a killed
-// program left is written into the orders before the next batch and at the next start.
+// thread with its own connection writes the numbers into their orders by key, those that arrived
+// within a tenth of a second in one transaction, so the batch never waits for the disk. Each number is written on its own order
+// independently: an order deleted or numbered elsewhere meanwhile keeps the others' numbers out
+// of nothing. A number that cannot be stored is kept, with its order's trade number, in a text
+// file in the program folder. A journal that a killed program left is written into the orders
+// before the next batch and at the next start.
 #include "waybill/NumberStore.h"
 
 #include <QFile>
@@ -16,42 +19,73 @@
 
 namespace vt::waybill {
 
+// One number on its way to its order: the order's key and trade number, the number the order
+// held when the request was built, and what the service issued.
+struct JournalEntry {
+    qint64 id = 0;
+    QString tid;
+    QString expected;
+    ObtainedNumber n;
+};
+
+// A number that did not reach its order: the order is gone, or holds another number.
+struct UnstoredNumber {
+    JournalEntry entry;
+    StoreResult result;
+};
+
+struct JournalReport {
+    int stored = 0;                  // numbers now in their orders
+    QList<UnstoredNumber> unstored;  // issued, not stored, kept in the file of unstored numbers
+    QList<JournalEntry> pending;     // not yet written (the database failed); kept in the journal
+    QString failure;                 // the database's text when something is pending
+};
+
 class NumberJournal {
 public:
     // This machine's journal of the database file at databasePath.
     static QString journalPath(const QString& databasePath);
-    // Writes the numbers a killed program left into their orders (orders that hold a number keep
-    // it) and removes the journal. Throws DbError when they cannot be written; the journal stays.
-    static void recover(vt::db::Connection& c);
+    // The text file of issued numbers that could not be stored, in the program folder.
+    static QString unstoredPath(const QString& programFolder);
+    // Appends the numbers to the text file (time, trade number, number, courier, why). Returns
+    // false when the file cannot be written.
+    static bool keepUnstored(const QString& file, const QList<UnstoredNumber>& numbers);
+    // One line for the seller naming the order, the number and why it was not stored.
+    static QString describe(const UnstoredNumber& u);
 
-    // Opens the journal and the worker's connection. Throws DbError when either cannot be opened.
-    explicit NumberJournal(const QString& databasePath);
+    // Writes the numbers a killed program left into their orders (each only where the order
+    // still holds what it held when the number was asked for), keeps those that could not be
+    // stored in unstoredFile (when given) and removes the journal. Throws DbError when they
+    // cannot be written; the journal stays.
+    static JournalReport recover(vt::db::Connection& c, const QString& unstoredFile = {});
+
+    // Opens the journal and starts the worker. Throws DbError when the journal cannot be opened.
+    explicit NumberJournal(const QString& databasePath, const QString& unstoredFile = {});
     ~NumberJournal();
     NumberJournal(const NumberJournal&) = delete;
     NumberJournal& operator=(const NumberJournal&) = delete;
 
     // Appends the number to the journal and hands it to the worker. Throws DbError when the
     // journal cannot be written.
-    void add(qint64 orderId, const ObtainedNumber& n);
-    // Waits until every number added is in its order and ends the worker. Throws DbError when
-    // some could not be written; they stay in the journal for the next start.
-    void finish();
+    void add(const JournalEntry& e);
+    void add(qint64 orderId, const ObtainedNumber& n) { add({orderId, {}, {}, n}); }
+    // Waits until every number added is written (or found unstorable) and ends the worker.
+    // Numbers the database refused stay in the journal for the next start.
+    JournalReport finish();
 
 private:
-    struct Entry {
-        qint64 id;
-        ObtainedNumber n;
-    };
     void run();
 
     QString databasePath_;
+    QString unstoredFile_;
     QFile file_;
     std::mutex m_;
     std::condition_variable cv_;
-    QList<Entry> queue_;
+    QList<JournalEntry> queue_;
     bool stopping_ = false;
-    QString failure_;
+    JournalReport report_;
     std::unique_ptr<std::thread> worker_;
+    bool finished_ = false;
 };
 
 } // namespace vt::waybill

@@ -19,18 +19,20 @@ vt::db::Params NumberStore::values(const ObtainedNumber& n)
     return p;
 }
 
-void NumberStore::store(vt::db::Connection& c, qint64 orderId, const ObtainedNumber& n)
+StoreResult NumberStore::store(vt::db::Connection& c, qint64 orderId, const QString& expected, const ObtainedNumber& n)
 {
     if (!c.isOpen())
         throw vt::db::DbError(QStringLiteral("订单尚未打开。"), QStringLiteral("No order database"));
-    // Prepared once per connection handle; a reopened connection gets a new statement.
+    // Prepared once per connection handle; a reopened connection gets new statements.
     if (!update_.isPrepared() || preparedOn_ != c.handle()) {
         update_ = vt::db::Statement(
             c,
             QStringLiteral("update shou set 快递单号=?1, 快递=?2, 目的地=coalesce(?3,目的地), "
                            "目的地编码=coalesce(?4,目的地编码), 集包地=coalesce(?5,集包地), "
-                           "集包地编码=coalesce(?6,集包地编码) where id=?7"),
+                           "集包地编码=coalesce(?6,集包地编码) where id=?7 and coalesce(快递单号,'') in ('',?8)"),
             vt::db::Statement::Dialect::Native);
+        holding_ = vt::db::Statement(c, QStringLiteral("select coalesce(快递单号,'') from shou where id=?1"),
+                                     vt::db::Statement::Dialect::Native);
         preparedOn_ = c.handle();
     }
     update_.bind(1, n.number)
@@ -39,9 +41,19 @@ void NumberStore::store(vt::db::Connection& c, qint64 orderId, const ObtainedNum
         .bind(4, orNull(n.sortCodeId))
         .bind(5, orNull(n.hub))
         .bind(6, orNull(n.hubCode))
-        .bind(7, orderId);
-    if (update_.exec() != 1)
-        throw vt::db::DbError(QStringLiteral("要修改的记录已不存在。"), QStringLiteral("The row to update no longer exists"));
+        .bind(7, orderId)
+        .bind(8, expected);
+    if (update_.exec() == 1)
+        return {};
+    // Not written: the row is gone, or it holds a number someone else stored meanwhile.
+    holding_.bind(1, orderId);
+    if (!holding_.next())
+        return {StoreResult::Gone, {}};
+    const QString holding = holding_.asString(0);
+    holding_.reset();
+    if (holding == n.number)
+        return {};
+    return {StoreResult::Taken, holding};
 }
 
 void NumberStore::show(vt::db::Dataset& q, qint64 orderId, const vt::db::Params& values)
@@ -68,6 +80,7 @@ void NumberStore::show(vt::db::Dataset& q, qint64 orderId, const vt::db::Params&
 void NumberStore::release()
 {
     update_ = vt::db::Statement();
+    holding_ = vt::db::Statement();
     preparedOn_ = nullptr;
 }
 

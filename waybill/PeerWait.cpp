@@ -108,7 +108,11 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
             r.body = post ? call->client.post(url, sent) : call->client.get(url);
             r.outcome = PeerReply::Answered;
         } catch (const vt::net::HttpError& e) {
-            r.outcome = e.timedOut() ? PeerReply::TimedOut : PeerReply::Failed;
+            // An abort is a stop (the wait's own limit says otherwise below), never a failure
+            // worth another attempt.
+            r.outcome = call->client.aborted() ? PeerReply::Stopped
+                        : e.timedOut()         ? PeerReply::TimedOut
+                                               : PeerReply::Failed;
             r.error = e.message();
         }
         {
@@ -141,7 +145,9 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     });
     QTimer limit;
     limit.setSingleShot(true);
+    bool limitHit = false;
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        limitHit = true;
         call->client.abort();
         loop.quit();
     });
@@ -168,6 +174,10 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     PeerReply r = call->reply;
     if (stopped && !r.answered())
         r.outcome = PeerReply::Stopped;
+    else if (limitHit && r.stopped())
+        r.outcome = PeerReply::TimedOut;
+    // Ended by the program (every request in flight stopped as it ends): a stop as well.
+    g_lastStopped = r.stopped();
     return r;
 }
 

@@ -31,7 +31,8 @@ struct PeerReply {
     bool answered() const { return outcome == Answered; }
     bool stopped() const { return outcome == Stopped; }
     // A quick failure (refused connection, an error status) that one more attempt may mend;
-    // a request that ran into its limit or was stopped is not tried again.
+    // a request that ran into its limit or was stopped (by 停止 or by the program ending every
+    // request in flight) is not tried again.
     bool worthRetry() const { return outcome == Failed; }
 };
 

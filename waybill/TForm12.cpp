@@ -33,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QDesktopServices>
+#include <QDir>
 #include <QPointer>
 #include <QUrl>
 
@@ -403,7 +404,8 @@ bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
                 return true;
             }
             stopped = r.stopped();
-            if (!r.worthRetry())
+            // A batch being ended never posts again.
+            if (!r.worthRetry() || stopWanted_)
                 break;
         }
         return false;
@@ -513,16 +515,38 @@ bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
     const vt::waybill::ObtainedNumber got{*fields.number, f->SelectedCourierCaption(), fields.sortCode,
                                           fields.sortCodeId, fields.hub, fields.hubCode};
     // Number and codes go into the order the moment they arrive: one committed statement, or in
-    // a batch the journal that the batch's writer empties into the orders.
+    // a batch the journal that the batch's writer empties into the orders. Either lands only
+    // while the order holds the number it held when the request was built, or none.
+    const vt::waybill::JournalEntry entry{orderId, field(order, QStringLiteral("tid")),
+                                          field(order, QStringLiteral("快递单号")).trimmed(), got};
     try {
-        if (batch && journal_)
-            journal_->add(orderId, got);
-        else
-            numberStore_.store(f->ADOConnection2, orderId, got);
+        if (batch && journal_) {
+            journal_->add(entry);
+        } else {
+            const vt::waybill::StoreResult r = numberStore_.store(f->ADOConnection2, orderId, entry.expected, got);
+            if (!r.stored()) {
+                numberStore_.release();
+                const vt::waybill::UnstoredNumber u{entry, r};
+                const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
+                const bool kept = vt::waybill::NumberJournal::keepUnstored(file, {u});
+                if (r.kind == vt::waybill::StoreResult::Taken)
+                    showOrder(orderId, {{QStringLiteral("快递单号"), r.holding}});
+                vt::ui::showMessage(vt::waybill::NumberJournal::describe(u) + QStringLiteral("。\n")
+                                    + (kept ? QStringLiteral("该单号已记入“%1”。").arg(QDir::toNativeSeparators(file))
+                                            : QStringLiteral("该单号无法记入“%1”，请记下。").arg(QDir::toNativeSeparators(file))));
+                outcome_ = Outcome::NotStored;
+                f->WaybillFailed = 1;
+                return false;
+            }
+        }
     } catch (const vt::db::DbError& e) {
         numberStore_.release();
-        // The service issued this number: the seller is told which one and for which order.
-        vt::ui::showError(QStringLiteral("订单保存失败！单号%1未能保存到订单%2。\n").arg(got.number, field(order, QStringLiteral("tid")))
+        // The service issued this number: the seller is told which one and for which order, and
+        // it is kept with the numbers not stored.
+        const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
+        vt::waybill::NumberJournal::keepUnstored(file, {{entry, {vt::waybill::StoreResult::Refused, e.message()}}});
+        vt::ui::showError(QStringLiteral("订单保存失败！单号%1未能保存到订单%2，已记入“%3”。\n")
+                              .arg(got.number, field(order, QStringLiteral("tid")), QDir::toNativeSeparators(file))
                           + e.message());
         outcome_ = Outcome::NotStored;
         f->WaybillFailed = 1;
@@ -677,14 +701,18 @@ QString countLine(int success, int total)
     return QStringLiteral("已获取单号数量：%1/%2").arg(success).arg(total);
 }
 
-// Stops a running batch when the main window closes, so no tick runs over a closing window.
+// A close of the main window while a batch runs is held back and asked between two orders
+// with the batch paused: a wait in flight holds back the input the question needs, and a tick
+// running under the question would post on.
 class CloseWatch : public QObject {
 public:
     CloseWatch(QObject* parent, TForm12* w) : QObject(parent), w_(w) {}
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Close && w_ && w_->batchRunning())
-            w_->StopBatch();
+        if (e->type() == QEvent::Close && w_ && w_->holdCloseForBatch()) {
+            e->ignore();
+            return true;
+        }
         return QObject::eventFilter(o, e);
     }
 
@@ -692,11 +720,56 @@ private:
     QPointer<TForm12> w_;
 };
 
+// Columns an edit of the order rewrites, so that an order edited during the batch (which the
+// edit unticks) is told from one the seller unticked.
+QString contentOf(const vt::ewaybill::Row& r)
+{
+    static const QStringList kSkipped = {"gid",    "内件信息",   "快递单号", "快递",   "目的地",   "目的地编码", "集包地",
+                                         "集包地编码", "outb", "printime", "快单打印", "货单打印", "已发货",     "sendtime"};
+    QString s;
+    for (auto it = r.begin(); it != r.end(); ++it)
+        if (!kSkipped.contains(it.key()))
+            s += it.key() + QLatin1Char('=') + it.value().toString() + QChar(0x1f);
+    return s;
+}
+
+// At most this many lines of orders are listed in the closing text.
+constexpr int kNoteLines = 10;
+
 } // namespace
 
 bool TForm12::batchRunning() const
 {
-    return Timer2 && Timer2->isActive();
+    return (Timer2 && Timer2->isActive()) || askingQuit_;
+}
+
+bool TForm12::holdCloseForBatch()
+{
+    if (!batchRunning() || passClose_ || vt::ui::terminated())
+        return false;
+    closeWanted_ = true;
+    return true;
+}
+
+void TForm12::askToQuit()
+{
+    WaybillSlice* f = waybillSlice();
+    closeWanted_ = false;
+    if (!f || !f->MainWindow)
+        return;
+    Timer2->stop();
+    askingQuit_ = true;
+    passClose_ = true;
+    QPointer<TForm12> self(this);
+    // The program's own question; 是 ends the program, which ends this batch first.
+    f->MainWindow->close();
+    if (!self)
+        return;
+    passClose_ = false;
+    const bool goOn = askingQuit_;
+    askingQuit_ = false;
+    if (goOn && !vt::ui::terminated())
+        Timer2->start();
 }
 
 void TForm12::watchMainWindow()
@@ -713,8 +786,17 @@ bool TForm12::recoverNumbers()
     WaybillSlice* f = waybillSlice();
     if (!f || !f->ADOConnection2.isOpen())
         return false;
+    const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
     try {
-        vt::waybill::NumberJournal::recover(f->ADOConnection2);
+        const vt::waybill::JournalReport r = vt::waybill::NumberJournal::recover(f->ADOConnection2, file);
+        if (!r.unstored.isEmpty()) {
+            QStringList lines;
+            for (const vt::waybill::UnstoredNumber& u : r.unstored)
+                lines << vt::waybill::NumberJournal::describe(u) + QStringLiteral("。");
+            vt::ui::showMessage(QStringLiteral("上次获取的单号有%1个未能保存到订单：\n").arg(r.unstored.size())
+                                + lines.join(QLatin1Char('\n'))
+                                + QStringLiteral("\n这些单号已记入“%1”。").arg(QDir::toNativeSeparators(file)));
+        }
         return true;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("上次获取的单号未能保存！\n") + e.message());
@@ -726,25 +808,46 @@ void TForm12::finishNumbers()
 {
     if (!journal_)
         return;
-    try {
-        journal_->finish();
-    } catch (const vt::db::DbError& e) {
-        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-    }
+    WaybillSlice* f = waybillSlice();
+    const vt::waybill::JournalReport r = journal_->finish();
     journal_.reset();
+    // The closing count says what is in the orders.
+    BatchObtainedCount = r.stored;
+    const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
+    for (const vt::waybill::UnstoredNumber& u : r.unstored) {
+        batchNotes_ << vt::waybill::NumberJournal::describe(u) + QStringLiteral("。");
+        // The list showed the number when it arrived; it shows what the order holds.
+        showOrder(u.entry.id, {{QStringLiteral("快递单号"), u.result.holding}});
+    }
+    if (!r.unstored.isEmpty())
+        batchNotes_ << QStringLiteral("未保存的单号已记入“%1”。").arg(QDir::toNativeSeparators(file));
+    if (!r.pending.isEmpty()) {
+        QStringList numbers;
+        for (const vt::waybill::JournalEntry& e : r.pending)
+            numbers << QStringLiteral("%1（订单%2）").arg(e.n.number, e.tid);
+        const QString text = QStringLiteral("%1个单号暂未能保存到订单，下次启动时补存：%2")
+                                 .arg(r.pending.size())
+                                 .arg(numbers.join(QStringLiteral("、")));
+        batchNotes_ << text;
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + text + QLatin1Char('\n') + r.failure);
+    }
 }
 
 void TForm12::startBatch()
 {
     WaybillSlice* f = waybillSlice();
     // Numbers a killed program left go into their orders first, so the batch passes them over.
+    batchNotes_.clear();
     finishNumbers();
+    if (!batchNotes_.isEmpty())
+        vt::ui::showMessage(notesText());
     if (!recoverNumbers()) {
         moveShopTo(SavedShopPosition);
         return;
     }
     try {
-        journal_ = std::make_unique<vt::waybill::NumberJournal>(f->ADOConnection2.path());
+        journal_ = std::make_unique<vt::waybill::NumberJournal>(f->ADOConnection2.path(),
+                                                               vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder));
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
         moveShopTo(SavedShopPosition);
@@ -758,20 +861,42 @@ void TForm12::startBatch()
     BatchAskedCount = 0;
     batchFailedId_ = 0;
     batchNext_ = 0;
+    batchNotes_.clear();
+    stoppedTid_.clear();
+    stopWanted_ = false;
+    closeWanted_ = false;
     batchSender_ = rowOf(f->ADOTable1);
     // The ticked orders in list order, by key: the batch serves exactly these, whatever the list
-    // shows while it runs. Those with a number already are not asked again.
+    // shows while it runs. Those with a number already are not asked again. Each is kept as the
+    // database holds it now, so that one passed over later can be told with its reason.
+    QHash<qint64, vt::ewaybill::Row> now;
+    try {
+        vt::db::Dataset d(&f->ADOConnection2);
+        d.setSql(QStringLiteral("select * from shou where gid=1"));
+        d.open();
+        for (d.first(); !d.eof(); d.next())
+            now.insert(d.asInteger(QStringLiteral("id")), rowOf(d));
+    } catch (const vt::db::DbError&) {
+    }
     batchOrders_.clear();
     batchPlanned_ = 0;
     vt::db::Dataset& q = f->ADOQuery1;
     const int idField = q.fieldIndex(QStringLiteral("id"));
     const int gidField = q.fieldIndex(QStringLiteral("gid"));
+    const int tidField = q.fieldIndex(QStringLiteral("tid"));
     const int numberField = q.fieldIndex(QStringLiteral("快递单号"));
     for (int r = 1; r <= q.recordCount(); ++r) {
         if (q.valueAt(r, gidField).toLongLong() != 1)
             continue;
-        batchOrders_.append(q.valueAt(r, idField).toLongLong());
-        if (q.valueAt(r, numberField).toString().trimmed().isEmpty())
+        BatchOrder o;
+        o.id = q.valueAt(r, idField).toLongLong();
+        const auto row = now.constFind(o.id);
+        o.tid = row != now.cend() ? field(*row, QStringLiteral("tid")) : q.valueAt(r, tidField).toString();
+        o.number = (row != now.cend() ? field(*row, QStringLiteral("快递单号")) : q.valueAt(r, numberField).toString()).trimmed();
+        if (row != now.cend())
+            o.content = contentOf(*row);
+        batchOrders_.append(o);
+        if (o.number.isEmpty())
             ++batchPlanned_;
     }
     if (Form14) {
@@ -786,13 +911,30 @@ void TForm12::startBatch()
     close();
 }
 
-void TForm12::endBatch(bool stopped)
+void TForm12::haltBatch()
 {
-    WaybillSlice* f = waybillSlice();
     Timer2->stop();
+    askingQuit_ = false;
     finishNumbers();
     numberStore_.release();
     moveShopTo(SavedShopPosition);
+    // A close of the main window held back meanwhile is asked now.
+    if (closeWanted_) {
+        closeWanted_ = false;
+        if (WaybillSlice* f = waybillSlice(); f && f->MainWindow)
+            QTimer::singleShot(0, f->MainWindow, [w = QPointer<QWidget>(f->MainWindow)] {
+                if (w)
+                    w->close();
+            });
+    }
+}
+
+void TForm12::endBatch(bool stopped)
+{
+    if (!batchRunning())
+        return;
+    WaybillSlice* f = waybillSlice();
+    haltBatch();
     if (BatchFailedCount == 0)
         BatchResumeRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
     reloadGridAtOrder(batchFailedId_, BatchResumeRow);
@@ -803,13 +945,14 @@ void TForm12::endBatch(bool stopped)
     if (BatchFailedCount >= 1)
         vt::ui::showMessage(QString::number(BatchFailedCount)
                             + QStringLiteral("个单号获取失败！请检查地址是否规范以及可用单号数量。"));
-    if (BatchChanged >= 1)
-        vt::ui::showMessage(changedText(BatchChanged));
 }
 
-QString TForm12::changedText(int n)
+QString TForm12::notesText() const
 {
-    return QStringLiteral("%1个勾选的订单在获取单号期间已被合并或删除，未获取单号，请查询后核对。").arg(n);
+    QStringList lines = batchNotes_.mid(0, kNoteLines);
+    if (batchNotes_.size() > kNoteLines)
+        lines << QStringLiteral("……另有%1条未列出。").arg(batchNotes_.size() - kNoteLines);
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString TForm12::closingText(bool stopped) const
@@ -817,24 +960,52 @@ QString TForm12::closingText(bool stopped) const
     QString text = countLine(BatchObtainedCount, BatchAskedCount);
     if (SkippedNumbered > 0)
         text += QStringLiteral("\n%1个订单已有单号，未重复获取。").arg(SkippedNumbered);
-    if (stopped)
+    if (!batchNotes_.isEmpty())
+        text += QLatin1Char('\n') + notesText();
+    if (stopped) {
         text += QStringLiteral("\n已停止获取单号。");
+        if (!stoppedTid_.isEmpty())
+            text += QStringLiteral("订单%1的单号请求已停止，未获取单号。").arg(stoppedTid_);
+        int left = 0;
+        for (int i = batchNext_; i < batchOrders_.size(); ++i)
+            if (batchOrders_[i].number.isEmpty())
+                ++left;
+        if (left > 0)
+            text += QStringLiteral("\n另有%1个勾选的订单未获取单号。").arg(left);
+    }
     return text;
 }
 
 void TForm12::StopBatch()
 {
-    if (batchRunning())
-        endBatch(true);
+    if (!batchRunning())
+        return;
+    // Inside an order's wait the step ends the batch once the wait is over; the request is not
+    // posted again.
+    if (inStep_) {
+        stopWanted_ = true;
+        return;
+    }
+    endBatch(true);
 }
 
 void TForm12::Timer2Timer()
 {
+    if (closeWanted_) {
+        askToQuit();
+        return;
+    }
     // A download or merge started between two orders reopens the list when it ends and uses the
     // progress window meanwhile: the batch waits for it, then goes on with its own orders.
     if (waybillSlice() && orderWorkRunning())
         return;
     batchStep();
+}
+
+void TForm12::passOver(const BatchOrder& o, const QString& why)
+{
+    ++BatchChanged;
+    batchNotes_ << QStringLiteral("订单%1在获取单号期间%2。").arg(o.tid, why);
 }
 
 void TForm12::batchStep()
@@ -849,22 +1020,31 @@ void TForm12::batchStep()
         Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
         Form14->SetLabel(countLine(BatchObtainedCount, batchPlanned_), 35);
     }
-    const qint64 id = batchOrders_[batchNext_++];
+    const BatchOrder planned = batchOrders_[batchNext_++];
+    const qint64 id = planned.id;
     vt::db::Dataset& q = order_;
     if (!readOrder(q, id)) {
-        ++BatchChanged;
+        passOver(planned, QStringLiteral("已被删除，未获取单号"));
         return;
     }
     const qint64 gid = q.asInteger(QStringLiteral("gid"));
     if (gid != 1) {
-        // Unticked meanwhile: passed over; folded into another order by a merge: reported.
+        // Folded into another order by a merge, edited (an edit unticks the order) or unticked.
         if (gid > 1)
-            ++BatchChanged;
+            passOver(planned, QStringLiteral("已被合并到其他订单，未获取单号"));
+        else if (!planned.content.isEmpty() && contentOf(rowOf(q)) != planned.content)
+            passOver(planned, QStringLiteral("已被修改（修改后不再勾选），未获取单号"));
+        else
+            passOver(planned, QStringLiteral("已取消勾选，未获取单号"));
         return;
     }
     // An order that already has a number keeps it: a repeated batch never asks for a second one.
-    if (!q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
-        ++SkippedNumbered;
+    const QString held = q.asString(QStringLiteral("快递单号")).trimmed();
+    if (!held.isEmpty()) {
+        if (planned.number.isEmpty())
+            passOver(planned, QStringLiteral("已有单号%1，未重复获取").arg(held));
+        else
+            ++SkippedNumbered;
         return;
     }
     PostcodeSkips = 0;
@@ -883,32 +1063,31 @@ void TForm12::batchStep()
     const int kind = f->WaybillApiKind;
     outcome_ = Outcome::NoNumber;
     ++BatchAskedCount;
+    inStep_ = true;
     serveOrder(q, 2, true);
+    inStep_ = false;
     switch (outcome_) {
     case Outcome::Stopped:
-        --BatchAskedCount;
+        stoppedTid_ = planned.tid;
         batchFailedId_ = id;
         endBatch(true);
         return;
-    case Outcome::NetworkDown:
-        Timer2->stop();
-        finishNumbers();
-        numberStore_.release();
-        moveShopTo(SavedShopPosition);
+    case Outcome::NetworkDown: {
+        haltBatch();
         reloadGridAtOrder(id, f->GridRecNo());
         hideProgress();
         vt::ui::messageBox(kind == 1 || kind < 1 ? QStringLiteral("数据获取失败！请检查网络是否已连接？")
                                                  : QStringLiteral("单号获取失败！请检查网络是否已连接？"),
                            QStringLiteral("提示信息"));
+        if (!batchNotes_.isEmpty())
+            vt::ui::showMessage(countLine(BatchObtainedCount, BatchAskedCount) + QLatin1Char('\n') + notesText());
         return;
+    }
     case Outcome::Exhausted:
-        Timer2->stop();
-        finishNumbers();
-        numberStore_.release();
-        moveShopTo(SavedShopPosition);
+        haltBatch();
         reloadGridAtOrder(id, f->GridRecNo());
         BatchResumeRow = f->GridRecNo();
-        showClosingText(countLine(BatchObtainedCount, BatchAskedCount));
+        showClosingText(closingText(false));
         vt::ui::showMessage(QStringLiteral("没有足够的可用单号数量！"));
         // Unticking the select-all box from code runs its handler, which unticks the listed orders.
         if (f->CheckBox1 && f->CheckBox1->isChecked()) {
@@ -932,6 +1111,10 @@ void TForm12::batchStep()
         if (kind != 3)
             moveGridTo(vt::waybill::gridRowOf(id));
         break;
+    }
+    if (stopWanted_) {
+        endBatch(true);
+        return;
     }
     if (Form14)
         Form14->SetLabel(countLine(BatchObtainedCount, batchPlanned_), 35);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <memory>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QLabel;
@@ -72,14 +73,18 @@ public:
 
     // Batch: rows that already had a number when their turn came (not requested again).
     int SkippedNumbered = 0;
-    // Batch: ticked orders that a merge folded into another order or that were deleted meanwhile.
+    // Batch: ticked orders passed over because they changed meanwhile (deleted, merged, edited,
+    // unticked, numbered elsewhere); each is named in the closing text.
     int BatchChanged = 0;
     // Batch: orders a number was asked for.
     int BatchAskedCount = 0;
-    static QString changedText(int n);
     bool batchRunning() const;
-    // Ends a running batch between two orders: every row done so far keeps its number.
+    // Ends a running batch: between two orders at once, during an order's wait once the wait is
+    // over, without posting again. Every number obtained so far is stored.
     void StopBatch();
+    // A close of the main window while a batch runs: true when it is held back, to be asked
+    // between two orders with the batch paused.
+    bool holdCloseForBatch();
     // Drag by the title strip: 2 (caption) inside the 365 x 25 band at 96 dpi, else 1 (client).
     int hitTest(const QPoint& windowPos) const;
 
@@ -95,15 +100,33 @@ private:
     bool recoverNumbers();
     void finishNumbers();
     vt::ewaybill::Row batchSender_; // the sender row the batch's requests were built from
-    QList<qint64> batchOrders_;     // the ticked orders of the batch, by key, in list order
+    // A ticked order of the batch as the database held it when the batch started.
+    struct BatchOrder {
+        qint64 id = 0;
+        QString tid;
+        QString number;   // 快递单号 then
+        QString content;  // the columns an edit rewrites
+    };
+    QList<BatchOrder> batchOrders_; // the ticked orders of the batch, in list order
     int batchNext_ = 0;
     int batchPlanned_ = 0;          // of them, those without a number when the batch started
     qint64 batchFailedId_ = 0;      // the last order whose request failed
     vt::db::Dataset order_;         // the order being served, read by its key
+    QStringList batchNotes_;        // lines naming orders passed over and numbers not stored
+    QString stoppedTid_;            // the order whose request was stopped
+    bool askingQuit_ = false;       // the batch paused while the close is asked
+    bool inStep_ = false;           // an order's request is under way
+    bool stopWanted_ = false;       // end the batch once the order's wait is over
+    bool closeWanted_ = false;      // a close of the main window waits for the next tick
+    bool passClose_ = false;        // the close being asked passes the watch
     void startBatch();
+    void haltBatch();
     void endBatch(bool stopped);
     void batchStep();
+    void passOver(const BatchOrder& o, const QString& why);
+    QString notesText() const;
     QString closingText(bool stopped) const;
+    void askToQuit();
     void watchMainWindow();
     QObject* closeWatch_ = nullptr;
     // Steps 5 to 9 for the order on q; false when the handler ends.

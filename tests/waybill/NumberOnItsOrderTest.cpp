@@ -4,6 +4,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
 #include "orderlist/Relay.h"
@@ -15,6 +16,8 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "platform/ui/PeerWaitWindow.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
 
 #include <QApplication>
@@ -29,6 +32,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <thread>
 
 namespace {
 
@@ -225,6 +229,29 @@ protected:
         }
     }
     int numberRequests() const { return relay->server().requests("/ordhub/qx/waybgeta1.jsp").size(); }
+    // The relay answers at once, but first `meanwhile` runs for the order `tid` on a connection
+    // of its own, as another machine sharing the database would.
+    void relayLetsAnotherMachineIn(const QString& tid, std::function<void(vt::db::Connection&)> meanwhile)
+    {
+        const QString file = pf.file("order.dba");
+        relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [=](const HttpRequest& r) {
+            static const QRegularExpression tradeKey(QStringLiteral("trade_order_list\":\\[\"([^\"]+)\""));
+            const QString asked = tradeKey.match(vt::text::fromGbk(r.body)).captured(1);
+            if (asked == tid) {
+                vt::db::Connection other;
+                if (other.open(file))
+                    meanwhile(other);
+            }
+            return HttpReply::bytes(numberFor(asked));
+        });
+    }
+    QString closingText() const { return Form14->Label1->text(); }
+    QString unstoredFile() const { return vt::waybill::NumberJournal::unstoredPath(form->ProgramFolder); }
+    QString unstoredText() const
+    {
+        QFile f(unstoredFile());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
 };
 
 // A batch of three ticked orders pressed while a download runs: refused with a message, the
@@ -367,6 +394,207 @@ TEST_F(NumberOnItsOrder, ClosingTextCountsTheAskedOrdersAndStandsClearOfOk)
     EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(Form14->frameGeometry()));
     press(ok);
     EXPECT_TRUE(waitUntil([&] { return !Form14->isVisible(); }, 2000));
+}
+
+// Another machine works on an order while we wait for its number, in a batch or alone: it numbers
+// the order in a write it holds for a moment, or deletes it. That order keeps the other machine's
+// number (or stays gone), the batch's other orders get theirs, the closing count says what was
+// stored, and the number the relay issued for it is named with its order and kept in a file of
+// the program folder.
+class OtherMachineMeanwhile : public NumberOnItsOrder, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
+
+TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAndKept)
+{
+    const auto [deletes, batch] = GetParam();
+    relayLetsAnotherMachineIn("T2", [deletes](vt::db::Connection& other) {
+        other.begin();
+        if (deletes)
+            other.exec("delete from shou where tid='T2'");
+        else
+            other.exec("update shou set 快递单号='ZT-OTHER',快递='中通' where tid='T2'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        other.commit();
+    });
+    if (batch)
+        tickOrders({"T1", "T2", "T3"});
+    else
+        clickOrder("T2", false);
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && !vt::waybill::currentPeerWait() && numberRequests() > 0; }, 20000));
+    EXPECT_EQ(numberRequests(), batch ? 3 : 1);
+    EXPECT_EQ(number("T1"), batch ? "YD-T1" : "");
+    EXPECT_EQ(number("T3"), batch ? "YD-T3" : "");
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where tid='T2'").toInt(), deletes ? 0 : 1);
+    if (!deletes)
+        EXPECT_EQ(number("T2"), "ZT-OTHER");
+    // The list shows what the order holds, not the number that was not stored.
+    if (gridRow("T2") >= 0)
+        EXPECT_EQ(form->MemTableEh1->value(gridRow("T2"), "快递单号").toString(), deletes ? "" : "ZT-OTHER");
+    const QString line = deletes ? QStringLiteral("订单T2已被删除，获取的单号YD-T2未保存")
+                                 : QStringLiteral("订单T2等待期间已有单号ZT-OTHER（保留），本次获取的单号YD-T2未保存");
+    const QString file = QDir::toNativeSeparators(unstoredFile());
+    if (batch)
+        EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：2/3\n%1。\n未保存的单号已记入“%2”。").arg(line, file))
+            << script.texts().join('|').toStdString();
+    else
+        EXPECT_TRUE(script.wasShown(QStringLiteral("%1。\n该单号已记入“%2”。").arg(line, file)))
+            << script.texts().join('|').toStdString();
+    EXPECT_TRUE(unstoredText().contains(line)) << unstoredText().toStdString();
+    EXPECT_FALSE(QFile::exists(vt::waybill::NumberJournal::journalPath(form->ADOConnection2.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(NumberedOrDeletedInABatchOrAlone, OtherMachineMeanwhile,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+// The main window closed (as the window manager closes it) while a batch waits for an order's
+// number. 否: nothing changes, the batch serves every order. 是: the batch ends and the program
+// with it; the relay is never asked again and the number it issued is stored.
+class CloseDuringABatchWait : public NumberOnItsOrder, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CloseDuringABatchWait, NoChangesNothingAndYesNeverAsksAgain)
+{
+    const int answer = GetParam();
+    tickOrders({"T1", "T2", "T3"});
+    numberDelayMs = 700;
+    script.answer(answer);
+    bool closed = false;
+    QTimer closer;
+    closer.setInterval(1);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        // Inside the wait, before its window shows and holds the main window.
+        if (closed || !vt::waybill::currentPeerWait())
+            return;
+        closed = true;
+        form->windowHandle()->close();
+    });
+    closer.start();
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return closed && !Form12->batchRunning(); }, 20000)) << script.texts().join('|').toStdString();
+    closer.stop();
+    EXPECT_EQ(script.texts().count(QStringLiteral("确定要退出程序吗？")), 1) << script.texts().join('|').toStdString();
+    if (answer == vt::ui::No) {
+        EXPECT_FALSE(vt::ui::terminated());
+        for (const char* t : {"T1", "T2", "T3"})
+            EXPECT_EQ(number(t), QStringLiteral("YD-%1").arg(t));
+        EXPECT_EQ(numberRequests(), 3);
+        EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：3/3"));
+        return;
+    }
+    EXPECT_TRUE(vt::ui::terminated());
+    // A second request would reach the relay at once; none comes.
+    EXPECT_FALSE(waitUntil([&] { return numberRequests() > 1; }, 1000));
+    EXPECT_EQ(numberRequests(), 1);
+    EXPECT_EQ(number("T3"), "YD-T3");
+    EXPECT_EQ(number("T2"), "");
+    EXPECT_EQ(number("T1"), "");
+    EXPECT_TRUE(closingText().startsWith(QStringLiteral("已获取单号数量：1/1\n已停止获取单号。"))) << closingText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringABatchWait, ::testing::Values(int(vt::ui::No), int(vt::ui::Yes)));
+
+// 修改订单 saved between two orders of a batch unticks the order it saved: the batch passes it
+// over and says which order and why; a batch stopped during its first request says what was
+// asked and stopped, and how many orders it left.
+TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
+{
+    tickOrders({"T1", "T2", "T3"});
+    // The seller has T1 open for modification and retypes its recipient.
+    clickOrder("T1", false);
+    const QTableView* grid = form->DBGridEh1;
+    const QRect row = grid->visualRect(form->MemTableEh1->index(gridRow("T1"), 1));
+    vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
+    ASSERT_TRUE(form->PopupMenu2->isVisible());
+    pickFromMenu(form->PopupMenu2, form->OrderMenuAction(QStringLiteral("MenuItem3")));
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    QLineEdit* recipient = Form10->Edit5;
+    press(recipient);
+    QTest::keyClick(recipient->window()->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    for (const char c : QByteArray("Li Lei"))
+        QTest::keyClick(recipient->window()->windowHandle(), c);
+    ASSERT_EQ(recipient->text(), "Li Lei");
+
+    // 确定 pressed between two orders of the batch.
+    numberDelayMs = 300;
+    bool saved = false;
+    QTimer between;
+    between.setInterval(1);
+    QObject::connect(&between, &QTimer::timeout, [&] {
+        if (saved || vt::waybill::currentPeerWait() || !Form12->batchRunning() || numberRequests() < 1 || numberRequests() > 2)
+            return;
+        saved = true;
+        press(Form10->SpeedButton8); // 确定
+    });
+    pressGetNumber();
+    between.start();
+    ASSERT_TRUE(waitUntil([&] { return saved && !Form12->batchRunning(); }, 20000)) << script.texts().join('|').toStdString();
+    between.stop();
+    EXPECT_FALSE(Form10->isVisible());
+    EXPECT_EQ(form->ADOConnection2.scalar("select 姓名 from shou where tid='T1'").toString(), "Li Lei");
+    EXPECT_EQ(number("T1"), "");
+    EXPECT_EQ(numberRequests(), 2);
+    EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：2/2\n订单T1在获取单号期间已被修改（修改后不再勾选），未获取单号。"))
+        << script.texts().join('|').toStdString();
+    press(Form14->Button1);
+
+    // A new batch over the three, stopped with 停止 during its first request.
+    form->ADOConnection2.exec("update shou set 快递单号='',gid=0");
+    press(form->SpeedButton22); // 查询
+    tickOrders({"T1", "T2", "T3"});
+    relay->clear();
+    numberDelayMs = 3000;
+    // 停止 pressed once the wait's window shows (inside the wait).
+    bool stopped = false;
+    QTimer stopper;
+    stopper.setInterval(5);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        QDialog* w = vt::waybill::currentPeerWait();
+        if (stopped || !w || !w->isVisible())
+            return;
+        stopped = true;
+        press(static_cast<vt::ui::PeerWaitWindow*>(w)->stop);
+    });
+    stopper.start();
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return stopped && !Form12->batchRunning(); }, 20000));
+    stopper.stop();
+    EXPECT_EQ(numberRequests(), 1);
+    EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：0/1\n已停止获取单号。订单T3的单号请求已停止，未获取单号。\n"
+                                            "另有2个勾选的订单未获取单号。"));
+}
+
+// A journal a killed program left names a number whose order was deleted meanwhile: at the next
+// start the other numbers reach their orders, and the seller is told which number was not stored,
+// for which order, and where it is kept.
+class NumbersLeftByAKilledProgram : public NumberOnItsOrder {
+protected:
+    void prepareFolder() override
+    {
+        NumberOnItsOrder::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        const qint64 t1 = c.scalar("select id from shou where tid='T1'").toLongLong();
+        QFile f(vt::waybill::NumberJournal::journalPath(pf.file("order.dba")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("{\"id\":\"%1\",\"tid\":\"T1\",\"number\":\"YD-T1\",\"courier\":\"电子面单\"}\n"
+                               "{\"id\":\"999999\",\"tid\":\"T9\",\"number\":\"YD-T9\",\"courier\":\"电子面单\"}\n")
+                    .arg(t1)
+                    .toUtf8());
+    }
+    void SetUp() override { vt::test::StartedProgram::SetUp(); }
+};
+
+TEST_F(NumbersLeftByAKilledProgram, AreStoredOrNamedAtTheNextStart)
+{
+    const QString file = vt::waybill::NumberJournal::unstoredPath(Form1->ProgramFolder);
+    EXPECT_TRUE(script.wasShown(QStringLiteral("上次获取的单号有1个未能保存到订单：\n订单T9已被删除，获取的单号YD-T9未保存。\n"
+                                               "这些单号已记入“%1”。")
+                                    .arg(QDir::toNativeSeparators(file))))
+        << script.texts().join('|').toStdString();
+    EXPECT_EQ(Form1->ADOConnection2.scalar("select 快递单号 from shou where tid='T1'").toString(), "YD-T1");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QStringLiteral("订单T9已被删除，获取的单号YD-T9未保存")));
+    EXPECT_FALSE(QFile::exists(vt::waybill::NumberJournal::journalPath(Form1->ADOConnection2.path())));
 }
 
 } // namespace
