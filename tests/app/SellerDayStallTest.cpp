@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "platform/ui/Session.h"
+#include "orderlist/TForm3.h"
 #include "printing/TForm13.h"
 #include "printing/TForm5.h"
 #include "tests/app/StartedProgram.h"
@@ -102,16 +103,25 @@ protected:
     int count(const char* sql) { return Form1->ADOConnection2.scalar(QString::fromUtf8(sql)).toInt(); }
 };
 
-// 自动合并订单: the 1,000 recipients with two orders each become one order of two rows.
+// 自动合并订单: the 1,000 recipients with two orders each become one order of two rows, while the
+// busy window tells the seller to wait.
 TEST_F(SellerDay, AutomaticMergeKeepsTheWindowTurning)
 {
     qint64 worst = 0;
+    bool busyShown = false;
     {
         StallProbe probe;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            busyShown = busyShown || (Form3->isVisible() && Form3->windowTitle() == QStringLiteral("正在处理，请稍等..."));
+        });
+        watch.start();
         ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("N27")));
         ASSERT_TRUE(waitUntil([] { return !Form3->isVisible() && !Form1->OrderListLoading(); }));
         worst = probe.worst();
     }
+    EXPECT_TRUE(busyShown);
     report("自动合并订单", worst);
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from shou where gid=3"), 1000);
