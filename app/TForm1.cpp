@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 #include "app/Startup.h"
+#include "platform/ui/RunAside.h"
 #include "platform/ui/Session.h"
 #include "orderlist/Relay.h"
 #include "download/TForm9.h"
@@ -229,7 +230,10 @@ void TForm1::FormCreate()
 
 void TForm1::CompactWorkingDatabase()
 {
-    if (vt::store::compactWorkingDatabase(ProgramFolder) == vt::store::CompactResult::Missing) {
+    // The copy runs off the window's thread: the splash keeps turning meanwhile.
+    vt::store::CompactResult result = vt::store::CompactResult::Failed;
+    vt::ui::runAside([&] { result = vt::store::compactWorkingDatabase(ProgramFolder); });
+    if (result == vt::store::CompactResult::Missing) {
         vt::ui::showMessage(kMissingFile);
         vt::ui::terminate();
     }

@@ -199,7 +199,21 @@ bool EditingSlice::jont()
     try {
         const MergeSnapshot merge = TakeMergeSnapshot();
         StatusTabReset();
-        MergeThenContents(ADOConnection2, merge, TakeContentsSnapshot(), {}, {}, failed);
+        const ContentsSnapshot contents = TakeContentsSnapshot();
+        if (WorkingFileFree()) {
+            // Off the window's thread, on a connection of its own; the rows are written by id.
+            const QString path = ADOConnection2.path();
+            WaitAside([&] {
+                failed = mergeGate(merge) ? QStringLiteral("合并订单失败！") : QStringLiteral("生成内件信息失败！");
+                vt::db::Connection c;
+                QString why;
+                if (!c.open(path, &why))
+                    throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
+                MergeThenContents(c, merge, contents, {}, {}, failed);
+            });
+        } else {
+            MergeThenContents(ADOConnection2, merge, contents, {}, {}, failed);
+        }
     } catch (const vt::db::DbError& e) {
         ok = false;
         EditedRowId = 0;

@@ -154,6 +154,13 @@ public:
     // one replaced meanwhile, or that the program's end stopped, changes nothing.
     void RunOrderList(const QString& statement, bool reportErrors);
     bool OrderListLoading() const { return ListLoad && !ListLoad->done(); }
+    // Runs work on a thread of its own while the events keep turning, as a list run waits for its
+    // rows (the seller's input waits; a close of the window is asked once the work has ended).
+    // The work uses its own connection and touches no widget. Throws what the work threw.
+    void WaitAside(const std::function<void()>& work);
+    // Whether the working database can be written from another connection now: it is open and
+    // this one holds no transaction on it.
+    bool WorkingFileFree();
     // Ends a list run under way (at quitting); its rows are not taken.
     void StopOrderListLoad();
     void FillGridTable(); // copies the open order-list query into the grid table
@@ -224,6 +231,8 @@ private:
     void SetListLoadAside();
     // ADOQuery1 closed on the statement with the list's parameters.
     void SetListQuery(const QString& statement);
+    // A wait of the list ended: a close that landed during the last one is asked now.
+    void ListWaitEnded();
 };
 
 // The main window's order-list slice; nullptr while no main window exists.

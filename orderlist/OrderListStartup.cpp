@@ -165,9 +165,14 @@ void OrderListSlice::OpenDefaultOrderList()
     // Start-up set the pickers; that is no change of the user's filter.
     FilterChanged = 0;
     FullRequestPending = 0;
+    const QString statement = ListStatement + SortClause;
     ADOQuery1.close();
     ADOQuery1.clearParams();
-    ADOQuery1.setSql(ListStatement + SortClause);
-    ADOQuery1.open();
+    ADOQuery1.setSql(statement);
+    // The rows are read off the window's thread; the list is open whatever came between.
+    if (!OpenListQuery(statement, ++ListRun) || !ADOQuery1.active()) {
+        SetListQuery(statement);
+        ADOQuery1.open();
+    }
     OrderListJustOpened = true;
 }

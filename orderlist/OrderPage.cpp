@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/OwnControls.h"
+#include "platform/ui/RunAside.h"
 
 #include <QAction>
 #include <QApplication>
@@ -642,11 +643,7 @@ bool OrderListSlice::OpenListQuery(const QString& statement, int run)
         ++ListWaitDepth;
         while (ListRun == run && ListLoad && !ListLoad->done() && !vt::ui::terminated())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-        if (--ListWaitDepth == 0 && CloseAfterListRun) {
-            CloseAfterListRun = false;
-            QMetaObject::invokeMethod(MainWindow, [w = QPointer<QWidget>(MainWindow)] { if (w) w->close(); },
-                                      Qt::QueuedConnection);
-        }
+        ListWaitEnded();
         if (ListRun != run || !ListLoad)
             return false;
         if (vt::ui::terminated() || ADOConnection2.path() != path || ADOConnection2.totalChanges() != changes
@@ -667,6 +664,30 @@ bool OrderListSlice::OpenListQuery(const QString& statement, int run)
     SetListQuery(statement);
     ADOQuery1.open();
     return true;
+}
+
+void OrderListSlice::ListWaitEnded()
+{
+    if (--ListWaitDepth == 0 && CloseAfterListRun) {
+        CloseAfterListRun = false;
+        QMetaObject::invokeMethod(MainWindow, [w = QPointer<QWidget>(MainWindow)] { if (w) w->close(); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+void OrderListSlice::WaitAside(const std::function<void()>& work)
+{
+    ++ListWaitDepth;
+    struct Ended {
+        OrderListSlice* s;
+        ~Ended() { s->ListWaitEnded(); }
+    } ended{this};
+    vt::ui::runAside(work);
+}
+
+bool OrderListSlice::WorkingFileFree()
+{
+    return ADOConnection2.isOpen() && !ADOConnection2.path().isEmpty() && !ADOConnection2.inTransaction();
 }
 
 void OrderListSlice::SetListQuery(const QString& statement)

@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunAside.h"
 #include "platform/ui/WindowDrag.h"
 #include "orderlist/TForm3.h"
 #include "platform/ui/WindowFit.h"
@@ -262,7 +263,7 @@ void TForm15::FormShow()
         m.user = shopNick();
         if (m.user.isEmpty())
             m.user = QStringLiteral("admin");
-        m.pass = vt::login::hashPassword(vt::login::defaultPassword());
+        vt::ui::runAside([&] { m.pass = vt::login::hashPassword(vt::login::defaultPassword()); });
         m.odedit = m.mbedit = m.sysedit = m.useredit = 1;
         m.sess = QStringLiteral("1");
         m.bz = 1;
@@ -404,13 +405,21 @@ void TForm15::SpeedButton1Click()
         const QString expected = CheckBox1->isChecked() ? vt::login::defaultPassword() : QString();
         ok = vt::login::normalisedPassword(Edit2->text()) == vt::login::normalisedPassword(expected);
     } else {
-        ok = (fromMemory_ && RememberedPassword == row.pass) || vt::login::passwordMatches(row.pass, Edit2->text());
+        ok = fromMemory_ && RememberedPassword == row.pass;
+        if (!ok) {
+            // The hash check takes its time on purpose: it runs off the window's thread.
+            const QString typed = Edit2->text();
+            vt::ui::runAside([&] { ok = vt::login::passwordMatches(row.pass, typed); });
+        }
     }
 
     if (!ok) {
+        bool isDefault = false;
+        if (!row.pass.isEmpty())
+            vt::ui::runAside([&] { isDefault = vt::login::passwordMatches(row.pass, vt::login::defaultPassword()); });
         if (row.pass.isEmpty()) {
             vt::ui::showMessage(QStringLiteral("  初始密码为空，无需输入密码！  "));
-        } else if (vt::login::passwordMatches(row.pass, vt::login::defaultPassword())) {
+        } else if (isDefault) {
             vt::ui::showMessage(QStringLiteral("  初始密码为%1  ").arg(vt::login::defaultPassword()));
         } else {
             DrawCheckNumber();
@@ -431,7 +440,7 @@ void TForm15::SpeedButton1Click()
     row.sess = CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     row.resess = CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (!row.pass.isEmpty() && !vt::login::isPasswordHash(row.pass))
-        row.pass = vt::login::hashPassword(row.pass);   // old clear-text password
+        vt::ui::runAside([&] { row.pass = vt::login::hashPassword(row.pass); }); // old clear-text password
     q.post(row);
     RememberedPassword.clear();
     fromMemory_ = false;
