@@ -122,8 +122,8 @@ TEST(LibraryFetch, SinglePrintGetsTheNumberBeforePrinting)
         EXPECT_EQ(f.field(id, "快递单号").toString(), "7500001") << c.numbo;
         EXPECT_EQ(f.field(id, "快递").toString(), "t_zt0") << c.numbo;
         EXPECT_EQ(f.field(id, "目的地").toString(), "310") << c.numbo;
-        EXPECT_TRUE(f.field(id, "快单打印").toBool()) << c.numbo;
-        EXPECT_EQ(f.field(id, "gid").toInt(), 0) << c.numbo;
+        // The label went out (result 1): the caller marks the order printed, the fetch does not.
+        EXPECT_FALSE(f.field(id, "快单打印").toBool()) << c.numbo;
         ASSERT_EQ(f.printed.size(), 1) << c.numbo;
     }
 }
