@@ -367,12 +367,9 @@ bool TForm1::FormCloseQuery()
     StopWorkers();
     if (TaskKeys)
         TaskKeys(0, 0, "0", "", 0, 0);
-    ExitSettingsFailed = false;
+    // A refused settings write is shown and the program ends all the same: the orders are in the
+    // databases, only the window settings of this run are lost.
     WriteExitSettings();
-    // A refused settings write was shown; stay open so nothing of the run is lost silently
-    // (the library reconnects on its next task).
-    if (ExitSettingsFailed)
-        return false;
     ADOConnection1.close();
     vt::ui::terminate();
     return true;

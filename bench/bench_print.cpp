@@ -1,7 +1,8 @@
 // Batch printing from the main window's commands through the printing library to PDF: 500
 // thermal waybills (快递单打印) and 500 delivery notes (发货单打印) of ticked orders, the batch
 // dialog run to its end, every document rendered to a PDF and handed to a printer queue that
-// discards it. Last line:
+// discards it. Baseline in the same run: the same documents filled, rendered and written as PDF
+// files on their own. Last line:
 // documents_per_s=<figure> (median of the runs).
 #include "BenchTiming.h"
 #include "app/TForm1.h"
@@ -15,6 +16,8 @@
 #include "printing/TemplateList.h"
 #include "printlib/BatchPrintDialog.h"
 #include "printlib/ReportModule.h"
+#include "platform/report/Painter.h"
+#include "platform/report/QueuePrint.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QApplication>
@@ -103,6 +106,27 @@ int runCommand(QToolButton* command)
     return g_documents - before;
 }
 
+// Baseline: the library's document of the batch's first order filled, rendered and written as a
+// PDF file on its own, `documents` times: what Qt's PDF writer costs without the batch window,
+// the marks and the printer queue. Writes the PDF once more through the queue hand-over
+// (vt::report::sendToQueue: a private folder per job) when `throughQueue` is set.
+double baselineMs(int documents, const QString& pdf, bool throughQueue)
+{
+    vt::printlib::ReportModule* m = vt::printlib::currentModule();
+    m->ADOQuery1.first();
+    vt::bench::Stopwatch t;
+    for (int i = 0; i < documents; ++i) {
+        m->fillPending = true;
+        const vt::report::RenderedDocument doc = m->prepareDocument();
+        if (throughQueue)
+            vt::report::sendToQueue(vt::printlib::ReportModule::printerQueue(), m->enginePrinter, doc, m->printOptions, nullptr,
+                                    nullptr);
+        else
+            vt::report::exportPdf(doc, pdf, m->printOptions);
+    }
+    return t.ms();
+}
+
 // Orders the library marked printed in the given column (every order of a batch should be).
 qint64 markedOrders(TForm1* f, const QString& column)
 {
@@ -158,27 +182,42 @@ int main(int argc, char** argv)
     f->TabControl1->setCurrentIndex(0);
     f->TabControl1Change();
 
-    std::vector<double> rates;
+    std::vector<double> rates, baseRates, queueRates;
+    const QString pdf = folder.file(QStringLiteral("baseline.pdf"));
     for (int rep = 0; rep < kRuns; ++rep) {
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false,货单打印=false"));
         f->OpenGridTable();
         vt::bench::Stopwatch t;
         const int waybills = runCommand(f->SpeedButton5);
+        const double waybillMs = t.ms();
+        double baseMs = baselineMs(waybills, pdf, false);
+        double queueMs = baselineMs(waybills, pdf, true);
         const qint64 waybillsMarked = markedOrders(f, QStringLiteral("快单打印"));
         // The printed waybills left the 未打印 list; the notes print the same orders.
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false"));
         f->OpenGridTable();
+        vt::bench::Stopwatch tn;
         const int notes = runCommand(f->SpeedButton13);
-        const double seconds = t.ms() / 1e3;
+        const double seconds = (waybillMs + tn.ms()) / 1e3;
+        baseMs += baselineMs(notes, pdf, false);
+        queueMs += baselineMs(notes, pdf, true);
         const int docs = waybills + notes;
         const qint64 notesMarked = markedOrders(f, QStringLiteral("货单打印"));
         const double rate = docs / seconds;
         rates.push_back(rate);
         if (waybillsMarked != g_orders || notesMarked != g_orders)
             std::printf("marked printed: %lld waybills, %lld notes of %d orders\n", waybillsMarked, notesMarked, g_orders);
-        std::printf("run %d: %d waybills + %d notes in %.2f s, %.1f documents/s\n", rep + 1, waybills, notes, seconds, rate);
+        baseRates.push_back(docs / (baseMs / 1e3));
+        queueRates.push_back(docs / (queueMs / 1e3));
+        std::printf("run %d: %d waybills + %d notes in %.2f s, %.1f documents/s; the same documents filled, rendered and "
+                    "written alone %.2f s (%.0f%%), handed to the queue alone %.2f s\n",
+                    rep + 1, waybills, notes, seconds, rate, baseMs / 1e3, 100.0 * baseMs / 1e3 / seconds, queueMs / 1e3);
     }
-    std::printf("documents_per_s=%.1f\n", vt::bench::median(rates));
+    const double ours = vt::bench::median(rates), base = vt::bench::median(baseRates);
+    std::printf("baseline (fill, render, PDF alone): %.1f documents/s; with the queue hand-over: %.1f documents/s; "
+                "ours/baseline time ratio %.2f\n",
+                base, vt::bench::median(queueRates), base / ours);
+    std::printf("documents_per_s=%.1f\n", ours);
     std::fflush(stdout);
     libraryTaskKeys(0, 0, "", "", 0, 0);
     vt::printlib::ReportModule::setPrinterQueue(nullptr);

@@ -138,7 +138,8 @@ void SettingsSlice::WriteExitSettings()
         ExitSettingsTail();
     } catch (const vt::text::IniFileError& err) {
         ExitSettingsFailed = true;
-        vt::ui::showError(err.message());
+        vt::ui::showError(QStringLiteral("程序设置无法保存到 vsxut.dba，本次的窗口和列表设置未能保留。\n\n详细信息：%1")
+                              .arg(err.message()));
     }
 }
 

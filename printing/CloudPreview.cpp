@@ -1,9 +1,12 @@
 #include "printing/CloudPreview.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -14,9 +17,20 @@ CloudPreview::CloudPreview(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("CloudPreview"));
     setWindowTitle(QStringLiteral("快递单预览"));
     browser = new vt::browser::BrowserView;
+    // its own 关闭: without a window manager there is no frame to close it by
+    closeButton = new QPushButton(QStringLiteral("关闭"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(6, 4, 6, 4);
+    bar->addStretch(1);
+    bar->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(browser);
+    layout->setSpacing(0);
+    layout->addLayout(bar);
+    layout->addWidget(browser, 1);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    vt::ui::pressOnEscape(this, closeButton);
 }
 
 void CloudPreview::showWaiting()

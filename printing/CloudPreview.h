@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
+
 namespace vt::browser { class BrowserView; }
 
 namespace vt::printing {
@@ -19,6 +21,7 @@ public:
     void showPage(const QString& address);
 
     vt::browser::BrowserView* browser = nullptr;
+    QPushButton* closeButton = nullptr; // 关闭, also pressed by Esc
 
     // Client width in pixels at 96 dpi.
     static constexpr int kWidth96 = 398;

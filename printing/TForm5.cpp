@@ -1,6 +1,7 @@
 #include "printing/TForm5.h"
 #include "printing/PrintingSlice.h"
 #include "orderlist/OrderGridModel.h"
+#include "platform/os/PrinterQueue.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
@@ -35,6 +36,17 @@ bool cloudTemplate() { return printingSlice()->CurrentReportFile.contains(QStrin
 bool thermalTemplate()
 {
     return Form2 && Form2->MemTableEh1->asString(QStringLiteral("group")) == QStringLiteral("热敏");
+}
+
+// The printer the library prints to for the box's text: the name when the machine has it, else
+// the one vt::os::choosePrinter gives (empty when several printers and no system default).
+QString printerFor(const QString& box)
+{
+    const std::shared_ptr<vt::os::PrinterQueue> queue = printingSlice()->Printers;
+    if (!queue)
+        return box;
+    const QStringList names = queue->printers();
+    return names.contains(box) ? box : vt::os::choosePrinter(QString(), names, queue->defaultPrinter());
 }
 
 QToolButton* arrow(Qt::ArrowType type, const char* name)
@@ -378,6 +390,13 @@ bool TForm5::BackOnOpenedOrders()
 void TForm5::PrintRun()
 {
     CloudPrintDone = 0;
+    // No printer chosen and none the system would take: the seller picks one here, as in the
+    // preview's printer choice; nothing is printed or marked.
+    if (!cloudTemplate() && printerFor(ComboBox1->currentText().trimmed()).isEmpty()) {
+        vt::ui::messageBox(QStringLiteral("未选择打印机，请先选择打印机再打印！"), QStringLiteral("提示信息"),
+                           vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return;
+    }
     if (!SaveSettings(false))
         return;
     PrintingSlice* f = printingSlice();

@@ -379,9 +379,9 @@ void ReportModule::Button3Click()
         }
         selectTemplatePrinter();
         // one waybill number chosen by the caller, else every number of the order
-        // 1 tells the caller that the order went to the printer, so it may be marked printed
-        if (printOrder(!text2.isEmpty() && text2 != QLatin1String("nall") ? text2 : QString()))
-            taskResult = 1;
+        // 1 tells the caller that the order went to the printer, so it may be marked printed;
+        // a number fetched above is kept, but an order whose page failed is not reported printed
+        taskResult = printOrder(!text2.isEmpty() && text2 != QLatin1String("nall") ? text2 : QString()) ? 1 : 0;
         return;
     }
     // batch of the ticked rows
@@ -473,7 +473,13 @@ bool ReportModule::printOrder(const QString& numbers)
         return printOnce();
     }
     const QString list = numbers.isEmpty() ? ADOQuery1.asString(QStringLiteral("快递单号")).trimmed() : numbers;
-    for (const QString& n : list.split(u' ', Qt::SkipEmptyParts)) {
+    const QStringList parcels = list.split(u' ', Qt::SkipEmptyParts);
+    if (parcels.isEmpty()) {
+        // no number yet (a pre-printed form carries its own): one page, as for a single parcel
+        currentNumber.clear();
+        return printOnce();
+    }
+    for (const QString& n : parcels) {
         currentNumber = n;
         fillPending = true;
         if (!printOnce())

@@ -195,8 +195,8 @@ int fetchWaybillNumber(ReportModule& m)
                            QStringLiteral("提示信息"));
         return 0;
     }
-    // Number, codes and print marks in one write: stored before anything is printed with them.
-    const bool several = order.asInteger(QStringLiteral("ordercount")) > 1;
+    // Number and codes in one write, stored before anything is printed with them. The print
+    // marks come with the printed page (the caller's), never before it.
     const QString orderNo = order.asString(QStringLiteral("订单号"));
     try {
         vt::db::Transaction t(m.connection());
@@ -207,15 +207,7 @@ int fetchWaybillNumber(ReportModule& m)
         if (fields.sortCodeId) order.setValue(QStringLiteral("目的地编码"), *fields.sortCodeId);
         if (fields.hub) order.setValue(QStringLiteral("集包地"), *fields.hub);
         if (fields.hubCode) order.setValue(QStringLiteral("集包地编码"), *fields.hubCode);
-        order.setValue(QStringLiteral("gid"), 0);
-        order.setValue(QStringLiteral("快单打印"), true);
-        if (order.asInteger(QStringLiteral("outb")) == 0)
-            order.setValue(QStringLiteral("outb"), 1);
-        order.setValue(QStringLiteral("printime"), vt::db::toOleDate(QDateTime::currentDateTime()));
         order.post();
-        if (several)
-            m.connection().exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
-                                {{QStringLiteral(":tid"), orderNo}});
         t.commit();
     } catch (const vt::db::DbError& e) {
         if (order.editing())

@@ -162,7 +162,6 @@ void TForm24::SpeedButton5Click()
 
 void TForm24::SpeedButton1Click()
 {
-    const QString folder = storeSlice() ? storeSlice()->ProgramFolder : vt::os::programFolder();
     if (RadioButton2->isChecked() && Label1->text() != kPackingTitle) {
         const QString f = vt::ui::getOpenFileName(this, QString(), Edit1->text(), QString());
         if (!f.isEmpty()) {
@@ -176,7 +175,6 @@ void TForm24::SpeedButton1Click()
         if (!f.isEmpty())
             Edit1->setText(f);
     }
-    QDir::setCurrent(folder);
 }
 
 void TForm24::SpeedButton6Click()
@@ -184,7 +182,6 @@ void TForm24::SpeedButton6Click()
     if (!storeSlice() || worker_)
         return;
     const QString programFolder = storeSlice()->ProgramFolder;
-    QDir::setCurrent(programFolder);
     const QString text = Edit1->text();
     const bool packing = Label1->text() == kPackingTitle;
     if (!packing) {
@@ -330,7 +327,6 @@ void TForm24::finishBackup()
 {
     if (Form3)
         Form3->hide();
-    QDir::setCurrent(storeSlice()->ProgramFolder);
     if (!backup_.ok) {
         vt::ui::messageBox(backup_.message, QStringLiteral("数据备份"));
         return;

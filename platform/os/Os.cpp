@@ -20,6 +20,12 @@ QString programFolder()
 {
     QString home = qEnvironmentVariable("VANTREL_HOME");
     if (!home.isEmpty()) {
+        if (QDir::isRelativePath(home)) {
+            // Made absolute once, against the folder the program started in, and kept so in the
+            // environment: the library and the programs we start see the same folder.
+            home = QDir::cleanPath(QDir::current().absoluteFilePath(home));
+            qputenv("VANTREL_HOME", QFile::encodeName(home));
+        }
         if (!home.endsWith(QLatin1Char('/')))
             home += QLatin1Char('/');
         return home;

@@ -21,7 +21,9 @@ PrinterChoice::PrinterChoice(const QStringList& printers, const QString& current
     printerBox = new QComboBox;
     printerBox->setObjectName(QStringLiteral("printerBox"));
     printerBox->addItems(printers);
-    printerBox->setCurrentIndex(std::max(0, int(printers.indexOf(current))));
+    // The printer the print commands would take (vt::os::choosePrinter); none when they would
+    // take none, so that the seller picks one here as in the print dialog.
+    printerBox->setCurrentIndex(int(printers.indexOf(current)));
     printerBox->setMinimumContentsLength(24);
     okButton = new QPushButton(QStringLiteral("确定"));
     cancelButton = new QPushButton(QStringLiteral("取消"));
@@ -36,7 +38,14 @@ PrinterChoice::PrinterChoice(const QStringList& printers, const QString& current
     auto* root = new QVBoxLayout(this);
     root->addLayout(row);
     root->addLayout(buttons);
-    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(okButton, &QPushButton::clicked, this, [this] {
+        if (printer().isEmpty()) {
+            vt::ui::messageBox(QStringLiteral("未选择打印机，请先选择打印机再打印！"), QStringLiteral("提示信息"),
+                               vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+            return;
+        }
+        accept();
+    });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -74,8 +74,8 @@ protected:
 
     void SetUp() override
     {
-        // Windows may move the working directory (the backup window does); the next test in this
-        // process starts where this one did, even when the folder it moved to is gone.
+        // A test may move the working directory (to start on a relative program folder); the next
+        // test in this process starts where this one did, even when the folder it moved to is gone.
         workingDirectory = QDir::currentPath();
         vt::ui::resetTerminated();
         pf.createDatabases();

@@ -324,7 +324,7 @@ TEST_F(StartupTest, BadHistoryDatabaseEndsCleanly)
     }
 }
 
-TEST_F(StartupTest, ExitStaysOpenWhenTheSettingsCannotBeWritten)
+TEST_F(StartupTest, ExitEndsAndSaysSoWhenTheSettingsCannotBeWritten)
 {
     pf.createDatabases();
     linkProgramFiles();
@@ -332,10 +332,11 @@ TEST_F(StartupTest, ExitStaysOpenWhenTheSettingsCannotBeWritten)
     Form1->ProgramFolder = pf.path() + "gone/"; // a folder that does not exist: every write fails
     script.clear();
     script.answer(vt::ui::Yes);
-    EXPECT_FALSE(Form1->FormCloseQuery());
-    EXPECT_FALSE(vt::ui::terminated());
+    EXPECT_TRUE(Form1->FormCloseQuery());
+    EXPECT_TRUE(vt::ui::terminated());
     ASSERT_GE(script.texts().size(), 2);
     EXPECT_EQ(script.texts().first(), QStringLiteral("确定要退出程序吗？"));
+    EXPECT_TRUE(script.texts()[1].startsWith(QStringLiteral("程序设置无法保存到 vsxut.dba"))) << script.texts()[1].toStdString();
 }
 
 // The archive copy goes column by column by name, and a copy that fails marks nothing.

@@ -1,5 +1,6 @@
-// 打印 in the preview of the program as it starts, through a cups-pdf queue of the test's own:
-// the printer it opens on and the pages it gives, against 快递单打印 of the same order.
+// 打印 in the preview of the program as it starts, through cups-pdf queues of the test's own:
+// the printer it opens on and the pages it gives, against 快递单打印 of the same order; both
+// when no printer is stored or set as the system's; and a pre-printed form without a number.
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
 #include "tests/support/PrivatePdfQueue.h"
@@ -7,11 +8,14 @@
 
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
+#include "platform/os/PrinterQueue.h"
 #include "platform/text/DateText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -194,6 +198,160 @@ TEST_F(PreviewPrint, GivesThePagesOfThePrintCommandOnTheStoredPrinter)
     const QStringList words = wordBoxes(fromPreview);
     EXPECT_GE(words.size(), 5) << words.join('|').toStdString();
     EXPECT_EQ(words, wordBoxes(fromPrint));
+}
+
+} // namespace
+
+namespace {
+
+// The first message box that shows (a modal of the printing library, whose own event loop runs
+// the check): its text, answered with its 确定.
+void answerMessage(QString* text, int ms = 20000)
+{
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            *text = box->text();
+            press(box->button(QMessageBox::Ok));
+            return;
+        }
+        if (started->elapsed() > ms)
+            return;
+        QTimer::singleShot(30, [poll] { (*poll)(); });
+    };
+    QTimer::singleShot(30, [poll] { (*poll)(); });
+}
+
+const QString kNoPrinter = QStringLiteral("未选择打印机，请先选择打印机再打印！");
+
+// Two printers of the test's own, none stored for the template and no system default: the
+// preview's 打印 and 快递单打印 choose alike.
+class NoPrinterChosen : public vt::test::ShownProgram {
+protected:
+    PrivatePdfQueue first{QStringLiteral("AAVantrel")};
+    PrivatePdfQueue second{QStringLiteral("ZZVantrel")};
+
+    void prepareFolder() override
+    {
+        if (!first.why().isEmpty() || !second.why().isEmpty())
+            return;
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,地址,"
+               "品名,数量,内件信息,快递单号,重量) values ('P1','P1',1,1,0,0,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
+               "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1,'商品*1','YT8800123',1)",
+               {{":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 1);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+    }
+
+    void SetUp() override
+    {
+        if (!first.why().isEmpty() || !second.why().isEmpty())
+            GTEST_SKIP() << first.why().toStdString() << second.why().toStdString();
+        if (!vt::os::CupsPrinterQueue().defaultPrinter().isEmpty())
+            GTEST_SKIP() << "the machine has a default printer";
+        ShownProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        Form1->CheckBox48->setChecked(false);
+        vt::test::press(Form1->SpeedButton22); // 查询
+        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
+        Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(0, 1));
+        script.clear();
+    }
+    bool printed() const { return Form1->ADOConnection2.scalar("select 快单打印 from shou where tid='P1'").toBool(); }
+};
+
+TEST_F(NoPrinterChosen, PreviewAndPrintCommandOfferNoPrinterAndRefuseUntilOneIsPicked)
+{
+    // 快递单预览, 打印: the choice offers no printer and 确定 refuses until one is picked.
+    QString offered = QStringLiteral("(never shown)");
+    QString refusal;
+    whenShown(QStringLiteral("PreviewWindow"), [&](QWidget* preview) {
+        whenShown(QStringLiteral("PrinterChoice"), [&](QWidget* choice) {
+            auto* box = choice->findChild<QComboBox*>();
+            ASSERT_NE(box, nullptr);
+            offered = box->currentText();
+            answerMessage(&refusal);
+            press(buttonTexted<QPushButton>(choice, QStringLiteral("确定")));
+            if (choice->isVisible()) {
+                vt::test::StartedProgram::pickFromList(box, second.name());
+                press(buttonTexted<QPushButton>(choice, QStringLiteral("确定")));
+            }
+        });
+        press(buttonTexted<QToolButton>(preview, QStringLiteral("打印")));
+        press(buttonTexted<QToolButton>(preview, QStringLiteral("关闭")));
+    });
+    press(Form1->SpeedButton8);
+    EXPECT_EQ(offered, QString());
+    EXPECT_EQ(refusal, kNoPrinter);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return second.pdfs().size() == 1; }, 60000)) << "the picked printer got no page";
+    EXPECT_TRUE(first.pdfs().isEmpty());
+
+    // 快递单打印: the dialog offers no printer either; 确定 refuses in the dialog, which stays
+    // open with nothing printed or marked, and prints once a printer is picked.
+    QString dialogOffered = QStringLiteral("(never shown)");
+    bool stayedOpen = false, markedBeforePick = true;
+    script.onModal("TForm5", [&](QDialog* d) {
+        auto* dialog = static_cast<TForm5*>(d);
+        dialogOffered = dialog->ComboBox1->currentText();
+        // A refusal the printing library would show instead is answered, so the test goes on.
+        QString libraryRefusal;
+        answerMessage(&libraryRefusal, 5000);
+        press(dialog->BitBtn2);
+        stayedOpen = dialog->isVisible();
+        markedBeforePick = printed();
+        if (stayedOpen) {
+            vt::test::StartedProgram::pickFromList(dialog->ComboBox1, second.name());
+            press(dialog->BitBtn2);
+        }
+        return dialog->result();
+    });
+    press(Form1->SpeedButton5);
+    EXPECT_EQ(dialogOffered, QString());
+    EXPECT_TRUE(stayedOpen) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(markedBeforePick);
+    EXPECT_TRUE(script.texts().contains(kNoPrinter)) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(vt::test::waitUntil([&] { return second.pdfs().size() == 2; }, 60000)) << "the print command's page never came";
+    EXPECT_TRUE(printed());
+    EXPECT_TRUE(first.pdfs().isEmpty());
+}
+
+// A pre-printed form (not thermal) for an order of three parcels that has no number yet: the
+// form carries its own number, so the page prints, and the order is marked only with it.
+class PreprintedForm : public PreviewPrint {
+protected:
+    void prepareFolder() override
+    {
+        PreviewPrint::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update shou set 快递单号='',重量=3");
+    }
+};
+
+TEST_F(PreprintedForm, WithoutANumberThePagePrintsAndOnlyThenIsMarked)
+{
+    script.onModal("TForm5", [&](QDialog* d) {
+        auto* dialog = static_cast<TForm5*>(d);
+        EXPECT_EQ(dialog->ComboBox1->currentText(), stored.name());
+        press(dialog->BitBtn2);
+        return int(QDialog::Accepted);
+    });
+    press(Form1->SpeedButton5); // 快递单打印
+    const bool page = vt::test::waitUntil([&] { return stored.pdfs().size() == 1; }, 60000);
+    auto& c = Form1->ADOConnection2;
+    const bool marked = c.scalar("select 快单打印 from shou where tid='P1'").toBool();
+    EXPECT_EQ(page, marked) << "a page " << (page ? "printed" : "never printed") << ", the order "
+                            << (marked ? "marked printed" : "left unprinted");
+    EXPECT_TRUE(page) << script.texts().join('|').toStdString();
+    EXPECT_EQ(c.scalar("select outb from shou where tid='P1'").toInt(), page ? 1 : 0);
+    EXPECT_TRUE(first.pdfs().isEmpty());
 }
 
 } // namespace

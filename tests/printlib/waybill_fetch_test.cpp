@@ -122,8 +122,8 @@ TEST(LibraryFetch, SinglePrintGetsTheNumberBeforePrinting)
         EXPECT_EQ(f.field(id, "快递单号").toString(), "7500001") << c.numbo;
         EXPECT_EQ(f.field(id, "快递").toString(), "t_zt0") << c.numbo;
         EXPECT_EQ(f.field(id, "目的地").toString(), "310") << c.numbo;
-        EXPECT_TRUE(f.field(id, "快单打印").toBool()) << c.numbo;
-        EXPECT_EQ(f.field(id, "gid").toInt(), 0) << c.numbo;
+        // The label went out (result 1): the caller marks the order printed, the fetch does not.
+        EXPECT_FALSE(f.field(id, "快单打印").toBool()) << c.numbo;
         ASSERT_EQ(f.printed.size(), 1) << c.numbo;
     }
 }
@@ -248,4 +248,29 @@ TEST(LibraryFetch, ANumberThatCannotBeStoredIsShownWithItsOrder)
     EXPECT_EQ(f.field(b, "快递单号").toString(), "");
     EXPECT_FALSE(f.field(b, "快单打印").toBool());
     EXPECT_EQ(f.printed.size(), 1);
+}
+
+// A number fetched for a label whose page then fails (the queue refuses it), alone and in a
+// batch: the number is kept, but the order is neither marked printed nor reported printed.
+TEST(LibraryFetch, ANumberWhosePageFailedIsKeptAndTheOrderStaysUnprinted)
+{
+    for (const bool batch : {false, true}) {
+        FetchFixture f("OT");
+        f.queue->failSubmit = true;
+        f.peer.queue("/gateway/link.do", HttpReply::bytes(printData(R"({"waybillCode":"7500009"})")));
+        const qint64 id = f.order("T1");
+        int result = -1;
+        if (batch) {
+            runWholeBatch(f);
+        } else {
+            vt::ui::Script script;
+            result = f.call(23, f.pos, QString::number(id));
+            EXPECT_TRUE(script.texts().filter(QStringLiteral("打印失败")).size() == 1) << script.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(f.field(id, "快递单号").toString(), "7500009") << batch;
+        EXPECT_FALSE(f.field(id, "快单打印").toBool()) << batch;
+        EXPECT_EQ(f.field(id, "outb").toInt(), 0) << batch;
+        if (!batch)
+            EXPECT_EQ(result, 0) << "the caller would mark the order printed";
+    }
 }
