@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -164,6 +165,31 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent)
 }
 
 BrowserView::~BrowserView() = default;
+
+void BrowserView::setFailurePage(const QString& html)
+{
+    if (!view_)
+        return;
+    const bool first = failurePage_.isEmpty();
+    failurePage_ = html;
+    view_->page()->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    if (!first)
+        return;
+    connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // A load cut short by the next navigation (ERR_ABORTED) is no failure of the page.
+        const int aborted = -3;
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == aborted)
+            return;
+        // Shown once the failed load has ended, unless the view has gone elsewhere since.
+        QMetaObject::invokeMethod(
+            this,
+            [this, failed = info.url()] {
+                if (view_->page()->requestedUrl() == failed)
+                    view_->page()->setHtml(failurePage_);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void BrowserView::navigate(const QString& address)
 {
