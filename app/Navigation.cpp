@@ -13,6 +13,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -562,8 +563,7 @@ void NavigationSlice::SpeedButton56Click()
         Form17 = new TForm17;
     Form17->CppWebBrowser1->navigate(newest == own ? ServerBaseUrl + QStringLiteral("notice.html")
                                                    : ServerBaseUrl + QStringLiteral("notice.jsp?id=") + own);
-    Form17->show();
-    Form17->raise();
+    vt::ui::showAndFocus(Form17);
 }
 
 void NavigationSlice::Label39DblClick()

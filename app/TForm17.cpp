@@ -14,6 +14,18 @@
 
 TForm17* Form17 = nullptr;
 
+namespace {
+
+// Shown when the maker's notice page cannot be reached, as the help page does offline.
+const char kOfflineNotice[] = R"(<!DOCTYPE html>
+<html lang="zh-CN"><head><meta charset="utf-8"><title>公告</title>
+<style>body { font-family: sans-serif; margin: 24px; line-height: 1.7; }
+.note { background: #fff4d6; border: 1px solid #e0c070; padding: 8px 12px; }</style></head>
+<body><p class="note">未能连接到服务器，暂时无法显示公告。</p>
+<p>请检查网络是否已连接，稍后再点“公告”查看。</p></body></html>)";
+
+} // namespace
+
 TForm17::TForm17(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -45,6 +57,7 @@ TForm17::TForm17(QWidget* owner)
 
     CppWebBrowser1 = new vt::browser::BrowserView;
     CppWebBrowser1->setObjectName("CppWebBrowser1");
+    CppWebBrowser1->setFailurePage(QString::fromUtf8(kOfflineNotice));
     column->addWidget(CppWebBrowser1, 1);
 
     vt::ui::dragWindowBy(Panel2, this);

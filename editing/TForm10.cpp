@@ -1568,6 +1568,8 @@ void TForm10::BuildProvincePanel()
     connect(SpeedButton25, &QToolButton::clicked, this, [this] { SpeedButton25Click(); });
     Panel8->installEventFilter(this);
     Panel8->hide();
+    // Esc while the panel shows closes the panel alone.
+    vt::ui::pressOnEscapeWhileShown(Panel8, SpeedButton25);
 }
 
 void TForm10::SpeedButton25Click()

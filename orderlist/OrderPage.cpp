@@ -747,6 +747,11 @@ void OrderListSlice::FillGridTable()
         const int col = qMax(0, DBGridEh1->currentIndex().column());
         DBGridEh1->setCurrentIndex(MemTableEh1->index(0, col));
     }
+    // The list starts on its first row: the first/last pair offers the way to the end again.
+    if (SpeedButton74 && SpeedButton75) {
+        SpeedButton74->hide();
+        SpeedButton75->show();
+    }
 }
 
 int OrderListSlice::GridRecNo() const

@@ -64,6 +64,24 @@ const char* const kHelpLines[] = {
     "点查询按钮。",
 };
 
+// The help text as the seller reads it: the lines above are the text as a narrow box once wrapped
+// it, broken mid-sentence with empty lines between; joined, each numbered point is one paragraph
+// that the box wraps to its own width.
+QString helpText()
+{
+    QStringList paragraphs;
+    for (const char* line : kHelpLines) {
+        const QString text = QString::fromUtf8(line);
+        if (text.isEmpty())
+            continue;
+        if (paragraphs.isEmpty() || (text.size() > 1 && text[0].isDigit() && text[1] == u'、'))
+            paragraphs << text;
+        else
+            paragraphs.last() += text;
+    }
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
 } // namespace
 
 TForm18::TForm18(QWidget* owner) : QDialog(owner)
@@ -128,23 +146,23 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     Memo1 = new QPlainTextEdit(Panel4);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QStringList lines;
-    for (const char* line : kHelpLines)
-        lines << QString::fromUtf8(line);
-    Memo1->setPlainText(lines.join(u'\n'));
+    Memo1->setPlainText(helpText());
     help->addWidget(Memo1, 1);
-    auto* samples = new QHBoxLayout;
+    // Two rows of sample buttons, in their order, and 关闭 at the right: five in one row are
+    // wider than the panel and cut their captions.
+    auto* samples = new QGridLayout;
     SpeedButton7 = new QPushButton(QStringLiteral("参考格式导入模板"), Panel4);
     SpeedButton3 = new QPushButton(QStringLiteral("固定格式导入模板1"), Panel4);
     SpeedButton28 = new QPushButton(QStringLiteral("固定格式导入模板2"), Panel4);
     SpeedButton4 = new QPushButton(QStringLiteral("固定格式导入模板3"), Panel4);
     Button1 = new QPushButton(QStringLiteral("关闭"), Panel4);
-    for (QPushButton* b : {SpeedButton7, SpeedButton3, SpeedButton28, SpeedButton4}) {
-        b->setFlat(true);
-        samples->addWidget(b);
+    QPushButton* const order[] = {SpeedButton7, SpeedButton3, SpeedButton28, SpeedButton4};
+    for (int i = 0; i < 4; ++i) {
+        order[i]->setFlat(true);
+        samples->addWidget(order[i], i / 2, i % 2);
     }
-    samples->addStretch();
-    samples->addWidget(Button1);
+    samples->setColumnStretch(2, 1);
+    samples->addWidget(Button1, 1, 3);
     help->addLayout(samples);
     Panel4->hide();
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/OwnControls.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,8 +93,7 @@ void TransferSlice::SpeedButton43Click()
     w->Label1->setText(QStringLiteral("数据备份"));
     w->RadioButton1->setChecked(true);
     w->Edit1->setText(QDir::homePath() + QStringLiteral("/数据备份/ordk.de"));
-    w->show();
-    w->raise();
+    vt::ui::showAndFocus(w);
 }
 
 void TransferSlice::SpeedButton45Click()
@@ -103,8 +103,7 @@ void TransferSlice::SpeedButton45Click()
     w->Label1->setText(QStringLiteral("数据恢复"));
     w->RadioButton2->setChecked(true);
     w->Edit1->setText(QDir::homePath() + QStringLiteral("/数据备份/ordk.de"));
-    w->show();
-    w->raise();
+    vt::ui::showAndFocus(w);
 }
 
 void TransferSlice::N36Click()
@@ -152,8 +151,7 @@ void TransferSlice::N36Click()
     w->Label1->setText(QStringLiteral("订单导出"));
     w->Label2->setText(QStringLiteral("保存位置："));
     w->Edit1->setText(QDir::homePath() + QStringLiteral("/加密订单/order.de"));
-    w->show();
-    w->raise();
+    vt::ui::showAndFocus(w);
 }
 
 void TransferSlice::RestartAfterRestore()

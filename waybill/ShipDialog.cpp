@@ -423,7 +423,8 @@ void TForm11::EndRun()
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
-    vt::ui::showMessage(shipSummary(way_, ShipFailedTids, ShipRefundTids));
+    // The busy window goes before the summary: it must not stand behind "发货成功！" until OK.
     progressWindow()->hide();
+    vt::ui::showMessage(shipSummary(way_, ShipFailedTids, ShipRefundTids));
     close();
 }

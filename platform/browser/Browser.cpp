@@ -4,12 +4,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -48,9 +51,39 @@ QString helperProgram()
     return QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
 }
 
+// The engine's own notes are no lines of the program: its start parameters, the pages' console
+// lines and Chromium's log stay off the terminal, which keeps the program's own messages and
+// errors (and any fatal error of the engine).
+const char* const kEngineNotes[] = {
+    "Release of profile requested but WebEnginePage still not deleted",
+};
+QtMessageHandler g_nextHandler = nullptr;
+
+void programLinesOnly(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    for (const char* note : kEngineNotes)
+        if (text.startsWith(QLatin1String(note)))
+            return;
+    if (g_nextHandler)
+        g_nextHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+void quietEngine(QByteArray& flags)
+{
+    if (!flags.contains("--log-level"))
+        flags = (flags.trimmed() + " --log-level=3").trimmed();
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\njs=false"));
+    g_nextHandler = qInstallMessageHandler(programLinesOnly);
+}
+
 QString engineStartProblem()
 {
     // The engine reads its switches once, when it starts.
+    QByteArray quiet = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    quietEngine(quiet);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", quiet);
     if (geteuid() == 0 || !namespaceSandboxUsable()) {
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         if (!flags.split(' ').contains("--no-sandbox")) {
@@ -164,6 +197,31 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent)
 }
 
 BrowserView::~BrowserView() = default;
+
+void BrowserView::setFailurePage(const QString& html)
+{
+    if (!view_)
+        return;
+    const bool first = failurePage_.isEmpty();
+    failurePage_ = html;
+    view_->page()->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    if (!first)
+        return;
+    connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // A load cut short by the next navigation (ERR_ABORTED) is no failure of the page.
+        const int aborted = -3;
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == aborted)
+            return;
+        // Shown once the failed load has ended, unless the view has gone elsewhere since.
+        QMetaObject::invokeMethod(
+            this,
+            [this, failed = info.url()] {
+                if (view_->page()->requestedUrl() == failed)
+                    view_->page()->setHtml(failurePage_);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void BrowserView::navigate(const QString& address)
 {

@@ -33,6 +33,10 @@ public:
     void navigate(const QString& address);
     QString address() const;
 
+    // From now on a page that cannot be loaded (no network, no such host, refused) shows `html`, a
+    // page of the program's own in the seller's language, in place of the engine's error page.
+    void setFailurePage(const QString& html);
+
     // Asked before the main frame navigates anywhere (links, forms, redirects, scripts); false
     // cancels the navigation. Unset: everything is allowed.
     std::function<bool(const QUrl& target)> beforeNavigate;
@@ -54,6 +58,7 @@ signals:
 private:
     class Page;
     QWebEngineView* view_ = nullptr;
+    QString failurePage_;
 };
 
 // Major version of the browser engine (Chromium) the program runs its pages in.

@@ -1,10 +1,13 @@
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
@@ -164,6 +167,16 @@ QString askFile(QWidget* parent, const QString& caption, const QString& dir, con
                                          : QFileDialog::AnyFile);
     if (ask == FileAsk::Folder)
         d.setOption(QFileDialog::ShowDirsOnly);
+    // Room for the four columns: at Qt's own 600 x 412 they are cut. The name takes what the
+    // size, kind and date leave, and those take what their texts need.
+    d.resize(fittingSize(parent, QSize(860, 540)));
+    if (auto* files = d.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = files->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return QString();
     return d.selectedFiles().constFirst();

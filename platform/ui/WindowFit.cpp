@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWindow>
 #include <QGuiApplication>
 #include <QPointer>
@@ -16,16 +17,85 @@ namespace {
 
 const char* const kEscapeButton = "vtEscapeButton";
 const char* const kBusyWindow = "vtBusyWindow";
+const char* const kPanelEscape = "vtPanelEscapeButton";
+
+const char* const kWindowEscape = "vtWindowEscape";
+
+// Esc typed while a list drops down (or a menu or calendar pops up) is the list's: it closes the
+// list alone. A combo box closes its list as the key's shortcut check reaches it, without taking
+// the key, and the window's Esc would then fire for the same press; seen here first, before any
+// window's own filter, the press is marked as the list's and the window's binding does not fire.
+class EscapeForOpenList : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::ShortcutOverride:
+            // The check goes from the window to the list, which may close on the way: the press
+            // stays the list's once the list was seen open.
+            if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape)
+                listOpen_ = false;
+            else if (QApplication::activePopupWidget())
+                listOpen_ = true;
+            break;
+        case QEvent::Shortcut:
+            if (listOpen_ && o->property(kWindowEscape).toBool()) {
+                listOpen_ = false;
+                // A popup that did not close itself on the way closes now, as its own Esc would.
+                if (QWidget* popup = QApplication::activePopupWidget())
+                    popup->close();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            listOpen_ = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    bool listOpen_ = false;
+};
+
+void watchEscapeForOpenLists()
+{
+    static QPointer<QObject> filter;
+    if (filter || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    filter = new EscapeForOpenList;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
 
 QShortcut* escapeShortcut(QWidget* window)
 {
+    watchEscapeForOpenLists();
     // One Esc binding per window: a second would make the key ambiguous, and Qt then runs neither.
     for (QShortcut* s : window->findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly))
         if (s->key() == QKeySequence(Qt::Key_Escape))
             delete s;
     auto* s = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     s->setContext(Qt::WindowShortcut);
+    s->setProperty(kWindowEscape, true);
     return s;
+}
+
+// A picker open inside the window takes Esc first: the key closes it alone and what was typed in
+// the window stays. A second Esc then acts on the window.
+bool closeOpenPanel(QWidget* window)
+{
+    for (QWidget* panel : window->findChildren<QWidget*>()) {
+        auto* close = qobject_cast<QAbstractButton*>(panel->property(kPanelEscape).value<QObject*>());
+        if (close && panel->isVisible() && close->isEnabled() && close->isVisibleTo(panel)) {
+            close->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 bool takesFocus(const QWidget* w)
@@ -33,14 +103,26 @@ bool takesFocus(const QWidget* w)
     if (!w->isWindow() || w->testAttribute(Qt::WA_ShowWithoutActivating) ||
         w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
         return false;
+    // Tool windows too: the program's borderless stay-on-top windows (数据备份, 公告) are tools,
+    // and the seller types and presses Esc in them as in any dialog.
     const Qt::WindowType type = w->windowType();
-    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet;
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool;
+}
+
+// Windows asked to take the keyboard that have not had it yet.
+QList<QPointer<QWidget>>& awaitingFocus()
+{
+    static QList<QPointer<QWidget>> windows;
+    windows.removeAll(nullptr);
+    return windows;
 }
 
 // Activates the window once it is on the screen: asked from inside the show it would reach a
 // window the display has not mapped yet.
 void activateSoon(QWidget* window)
 {
+    if (!awaitingFocus().contains(window))
+        awaitingFocus() << window;
     QPointer<QWidget> w(window);
     QMetaObject::invokeMethod(
         window,
@@ -59,10 +141,26 @@ class FocusOnShow : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Show && o->isWidgetType()) {
-            auto* w = static_cast<QWidget*>(o);
+        if (!o->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(o);
+        switch (e->type()) {
+        case QEvent::Show:
             if (takesFocus(w))
                 activateSoon(w);
+            break;
+        case QEvent::WinIdChange:
+            // A window holding a browser gets a new native window as the browser first shows,
+            // after it was activated: the new one is activated again.
+            if (w->isWindow() && w->isVisible() && awaitingFocus().contains(w))
+                activateSoon(w);
+            break;
+        case QEvent::WindowActivate:
+        case QEvent::Hide:
+            awaitingFocus().removeAll(w);
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -110,6 +208,8 @@ void pressOnEscape(QWidget* window, QAbstractButton* cancel)
     QShortcut* s = escapeShortcut(window);
     QPointer<QAbstractButton> button(cancel);
     QObject::connect(s, &QShortcut::activated, window, [window, button] {
+        if (closeOpenPanel(window))
+            return;
         // A hidden or disabled button cannot be pressed, so neither can its key.
         if (button && button->isEnabled() && button->isVisibleTo(window))
             button->click();
@@ -117,9 +217,14 @@ void pressOnEscape(QWidget* window, QAbstractButton* cancel)
     window->setProperty(kEscapeButton, QVariant::fromValue<QObject*>(cancel));
 }
 
+void pressOnEscapeWhileShown(QWidget* panel, QAbstractButton* close)
+{
+    panel->setProperty(kPanelEscape, QVariant::fromValue<QObject*>(close));
+}
+
 void ignoreEscape(QWidget* window)
 {
-    escapeShortcut(window);
+    QObject::connect(escapeShortcut(window), &QShortcut::activated, window, [window] { closeOpenPanel(window); });
     window->setProperty(kEscapeButton, QVariant());
 }
 

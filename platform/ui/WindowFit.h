@@ -13,6 +13,9 @@ namespace vt::ui {
 // that button does (a dialog's own Esc would skip what the button does, and a browser in the
 // window would swallow the key).
 void pressOnEscape(QWidget* window, QAbstractButton* cancel);
+// While `panel` (a picker or list that opens inside a window) shows, Esc presses its `close` and
+// leaves the window alone; the next Esc acts on the window. Works in windows whose Esc is bound.
+void pressOnEscapeWhileShown(QWidget* panel, QAbstractButton* close);
 // A window without 取消 or × (busy and progress windows): Esc leaves it as it is.
 void ignoreEscape(QWidget* window);
 // The button Esc presses in `window`; null when Esc does nothing there or was never bound.

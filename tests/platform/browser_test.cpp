@@ -161,6 +161,38 @@ TEST(BrowserStart, AMissingEngineIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(text.contains(QStringLiteral("重新安装")));
 }
 
+TEST(BrowserStart, EngineNotesStayOffTheTerminal)
+{
+    if (!inChild())
+        GTEST_SKIP() << "runs in the child of BrowserStartTest";
+    EXPECT_TRUE(vt::browser::prepareEngine().isEmpty()) << vt::browser::prepareEngine().toStdString();
+    FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.setFallback(HttpReply::bytes("<html><body>quiet<script>console.log('page console line');"
+                                        "console.error('page console error');</script></body></html>"));
+    BrowserView b;
+    b.resize(300, 200);
+    b.show();
+    b.navigate(server.baseUrl() + "/page");
+    ASSERT_EQ(waitLoaded(b), server.baseUrl() + "/page");
+    EXPECT_TRUE(b.rootHtml().contains("quiet"));
+    qWarning("Vantrel: the program's own line");
+}
+
+TEST(BrowserStartTest, TheTerminalKeepsToTheProgramsOwnLines)
+{
+    if (inChild())
+        GTEST_SKIP();
+    QString out;
+    int code = -1;
+    ASSERT_TRUE(runChild("EngineNotesStayOffTheTerminal", {}, &out, &code)) << out.toStdString();
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Vantrel: the program's own line")) << out.toStdString();
+    for (const char* noise : {"qt.webenginecontext", "GL Type", "Init Parameters", "page console"})
+        EXPECT_FALSE(out.contains(QLatin1String(noise))) << noise << "\n" << out.toStdString();
+}
+
 TEST(BrowserStartTest, TheBrowserStartsAsRootWithoutTheSandboxVariable)
 {
     if (inChild())

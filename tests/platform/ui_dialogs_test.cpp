@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QHeaderView>
 #include <QTreeView>
 #include <QPushButton>
 #include <QThread>
@@ -236,4 +237,59 @@ TEST(UiFileDialog, SizesDatesAndKindsAreChineseWhateverTheSystemLanguage)
     EXPECT_EQ(file[2], chinese.toString(modified, QLocale::ShortFormat));
     EXPECT_EQ(rows.value(QStringLiteral("子目录")).value(1), QStringLiteral("文件夹"))
         << rows.value(QStringLiteral("子目录")).join('|').toStdString();
+}
+
+// The file dialog shows its four columns whole: name, size, kind and date each as wide as the
+// texts of the folder need, side by side in the list without scrolling it sideways.
+TEST(UiFileDialog, ColumnsShowWhole)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir(QStringLiteral("数据备份"));
+    // Names as the platform's report exports carry them.
+    for (const char* name : {"淘宝已卖出宝贝订单报表2026年12月15日.csv", "ExportOrderDetailList202612151030.csv", "other1.csv"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+    }
+
+    QStringList cut;
+    bool seen = false;
+    QTimer look;
+    look.setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        const bool loaded = view && view->model() && view->model()->rowCount(view->rootIndex()) == 4
+            && !view->model()->index(0, 3, view->rootIndex()).data().toString().isEmpty();
+        if (!loaded && clock.elapsed() < 5000)
+            return;
+        if (loaded) {
+            seen = true;
+            QApplication::processEvents();
+            int total = 0;
+            for (int c = 0; c < 4; ++c) {
+                const int need = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), view->header()->sectionSizeHint(c));
+                const int has = view->header()->sectionSize(c);
+                total += has;
+                if (has < need)
+                    cut << QStringLiteral("column %1: %2 of %3 px").arg(c).arg(has).arg(need);
+            }
+            if (total > view->viewport()->width())
+                cut << QStringLiteral("columns %1 px in a list %2 px wide").arg(total).arg(view->viewport()->width());
+        }
+        d->reject();
+    });
+    look.start();
+    getOpenFileName(nullptr, QStringLiteral("导入订单"), dir.path(), QString());
+    look.stop();
+    QLocale::setDefault(before);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("; ").toStdString();
 }

@@ -4,29 +4,25 @@
 // binary on its own Xvfb screen.
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
+#include "tests/support/BareScreen.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -63,34 +59,12 @@ double shownShare(QWidget* w)
 
 TEST(UiBareScreen, WindowsTakeTheKeyboardAndMessageBoxesPaintAtOnce)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed";
-    int display = 200 + int(getpid() % 600);
-    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-           QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-        ++display;
-    QProcess server;
-    server.start(xvfb, {QStringLiteral(":%1").arg(display), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted());
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000));
-
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
-    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=UiBareScreenChild.*")});
-    ASSERT_TRUE(child.waitForStarted());
-    const bool ended = child.waitForFinished(60000);
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    server.terminate();
-    server.waitForFinished(5000);
-    ASSERT_TRUE(ended) << out.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("UiBareScreenChild.*"), kChild, 60000);
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    ASSERT_TRUE(run.ended) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
 }
 
 // Run only as the child above, on the bare X screen.
@@ -118,7 +92,8 @@ TEST(UiBareScreenChild, Run)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }, 2000));
 
-    QDialog backup;
+    // With the flags 数据备份 has: borderless, on top, a tool window of the main one.
+    QDialog backup(&main, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
     backup.setWindowTitle(QStringLiteral("数据备份"));
     auto* backupLayout = new QVBoxLayout(&backup);
     auto* folder = new QLineEdit(&backup);
@@ -128,6 +103,10 @@ TEST(UiBareScreenChild, Run)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backup));
     EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == backup.windowHandle(); }, 2000))
         << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
+    // A key typed goes where the X server says the keyboard is: into the new window's box.
+    EXPECT_TRUE(waitFor([&] { return vt::test::x11::inputFocus() == backup.winId(); }, 2000));
+    ASSERT_TRUE(vt::test::x11::typeKey(0x61)); // a
+    EXPECT_TRUE(waitFor([&] { return folder->text() == QStringLiteral("a"); }, 2000)) << folder->text().toStdString();
     backup.hide();
 
     // A message box is on the screen, painted, before anything else happens there: shown from

@@ -306,11 +306,16 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
     Form18->SpeedButton9->click();
     EXPECT_TRUE(Form18->Panel4->isVisible());
     EXPECT_GT(Form18->Panel4->width(), Form18->width() / 2);
-    const QStringList help = Form18->Memo1->toPlainText().split(u'\n');
-    ASSERT_EQ(help.size(), 23);
-    EXPECT_EQ(help.first(), "1、普通订单可以导入任意格式订单也可以按固定格式导入。任意格式 Excel后");
-    EXPECT_EQ(help[19], "-");
-    EXPECT_EQ(help.last(), "点查询按钮。");
+    // Two numbered paragraphs, each whole: no break or empty line inside a sentence.
+    const QStringList help = Form18->Memo1->toPlainText().split(QStringLiteral("\n\n"));
+    ASSERT_EQ(help.size(), 2) << Form18->Memo1->toPlainText().toStdString();
+    EXPECT_TRUE(help[0].startsWith("1、普通订单可以导入任意格式订单也可以按固定格式导入。任意格式 Excel后缀名可以是xls或xlsx。"))
+        << help[0].toStdString();
+    EXPECT_TRUE(help[0].contains("如有非常见列名识别有误，可手动调整。")) << help[0].toStdString();
+    EXPECT_TRUE(help[0].endsWith("参考格式模板仅用于参照，不必与模板列数或列名完全相同。")) << help[0].toStdString();
+    EXPECT_EQ(help[1], "2、淘宝订单可进入淘宝或天猫卖家中心已卖出宝贝，点击批量导出-生成报表-下载订单报表-下载宝贝报表。"
+                       "导入成功后，如显示更早日期的订单，请先设置起始日期，再点查询按钮。");
+    EXPECT_FALSE(help[0].contains(u'\n'));
     for (QPushButton* b : {Form18->SpeedButton7, Form18->SpeedButton3, Form18->SpeedButton28, Form18->SpeedButton4})
         b->click();
     EXPECT_EQ(script.opened(), QStringList({pf.file("订单导入模板.xls"), pf.file("other1.csv"), pf.file("other2.csv"),

@@ -1,0 +1,46 @@
+// The order page's first/last pair from the program as it starts: 末行 goes to the last row and
+// the pair then offers 首行; once 查询 has put the grid back on its first row, it offers 末行 again.
+#include "platform/db/Database.h"
+#include "tests/app/StartedProgram.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FirstLastRow : public vt::test::ShownProgram {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        writeWaitingOrders(c, "F1", "F2", 0);
+    }
+
+    // The caption of the pair's button the seller sees.
+    static QString pairShows()
+    {
+        const bool first = Form1->SpeedButton74->isVisible(), last = Form1->SpeedButton75->isVisible();
+        return first == last ? QStringLiteral("both or neither") : first ? QStringLiteral("首行") : QStringLiteral("末行");
+    }
+};
+
+TEST_F(FirstLastRow, QueryBackOnTheFirstRowOffersTheLastAgain)
+{
+    listAroundToday();
+    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+    EXPECT_EQ(pairShows(), QStringLiteral("末行"));
+
+    press(Form1->SpeedButton75); // 末行
+    EXPECT_EQ(Form1->DBGridEh1->currentIndex().row(), 1);
+    EXPECT_EQ(pairShows(), QStringLiteral("首行"));
+
+    press(Form1->SpeedButton22); // 查询
+    ASSERT_TRUE(vt::test::waitUntil([] { return Form1->DBGridEh1->currentIndex().row() == 0; }, 10000));
+    EXPECT_EQ(pairShows(), QStringLiteral("末行"));
+    press(Form1->SpeedButton75); // 末行 again goes to the end
+    EXPECT_EQ(Form1->DBGridEh1->currentIndex().row(), 1);
+}
+
+} // namespace

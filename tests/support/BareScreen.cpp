@@ -1,0 +1,133 @@
+#include "BareScreen.h"
+#include "WaitUntil.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace vt::test {
+
+BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int timeoutMs)
+{
+    BareScreenRun run;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) {
+        run.skipped = QStringLiteral("Xvfb is not installed");
+        return run;
+    }
+    int display = 200 + int(getpid() % 600);
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
+           || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+        ++display;
+    QProcess server;
+    server.start(xvfb, {QStringLiteral(":%1").arg(display), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    if (!server.waitForStarted()
+        || !waitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000)) {
+        run.output = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(server.readAllStandardError());
+        return run;
+    }
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    env.insert(QString::fromLatin1(childMark), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    if (child.waitForStarted()) {
+        run.ended = child.waitForFinished(timeoutMs);
+        if (!run.ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+    }
+    run.output = QString::fromLocal8Bit(child.readAll());
+    run.exitCode = run.ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    server.terminate();
+    server.waitForFinished(5000);
+    return run;
+}
+
+namespace x11 {
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    auto* x = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x ? x->connection() : nullptr;
+}
+
+xcb_keycode_t keycodeOf(xcb_connection_t* c, unsigned int keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int first = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* map
+        = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, xcb_keycode_t(first), uint8_t(count)), nullptr);
+    if (!map)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    const int per = map->keysyms_per_keycode;
+    xcb_keycode_t found = 0;
+    for (int k = 0; k < count && !found; ++k)
+        for (int i = 0; i < per && !found; ++i)
+            if (syms[k * per + i] == keysym)
+                found = xcb_keycode_t(first + k);
+    std::free(map);
+    return found;
+}
+
+} // namespace
+
+unsigned long inputFocus()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const unsigned long focus = r ? r->focus : 0;
+    std::free(r);
+    return focus;
+}
+
+bool typeKey(unsigned int keysym)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const xcb_keycode_t code = keycodeOf(c, keysym);
+    const unsigned long focus = inputFocus();
+    if (!code || focus <= 1) // None and PointerRoot name no window
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t e;
+        std::memset(&e, 0, sizeof e);
+        e.response_type = type;
+        e.detail = code;
+        e.time = XCB_CURRENT_TIME;
+        e.root = screen->root;
+        e.event = xcb_window_t(focus);
+        e.same_screen = 1;
+        xcb_send_event(c, 0, XCB_SEND_EVENT_DEST_ITEM_FOCUS,
+                       type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&e));
+    }
+    xcb_flush(c);
+    return true;
+}
+
+} // namespace x11
+
+} // namespace vt::test

@@ -1,0 +1,30 @@
+#pragma once
+// An X screen without a window manager (Xvfb, 1024x768), as the program meets it on a bare
+// virtual screen: nothing but the program gives a window the keyboard. A test runs part of itself
+// there, as a child process of its own binary, and reads what the child printed.
+#include <QString>
+
+namespace vt::test {
+
+struct BareScreenRun {
+    QString skipped; // why the child could not run (no Xvfb); empty when it ran
+    bool ended = false;
+    int exitCode = -1;
+    QString output;
+};
+
+// Starts Xvfb on a free display, runs this binary with --gtest_filter=`filter` there (xcb,
+// the variable `childMark` set to 1 so the child knows itself), and stops the screen again.
+BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int timeoutMs = 120000);
+
+// The X side of the screen the child runs on.
+namespace x11 {
+// The X window that holds the keyboard now (0 without an X connection).
+unsigned long inputFocus();
+// A press and release of the key `keysym` (an X keysym, e.g. 0xff1b Escape) sent to the X window
+// holding the keyboard, as the X server routes a key typed on the keyboard; false when it could
+// not be sent.
+bool typeKey(unsigned int keysym);
+} // namespace x11
+
+} // namespace vt::test
