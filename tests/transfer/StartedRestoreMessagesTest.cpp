@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -117,8 +118,7 @@ TEST_F(StartedRestore, ARefusedArchiveIsToldInChineseOnly)
     EXPECT_TRUE(text.startsWith(QStringLiteral("数据未恢复！\n压缩程序出错"))) << text.toStdString();
     EXPECT_FALSE(text.contains(pf.path())) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("详细信息"))) << text.toStdString();
-    for (const QChar c : text)
-        EXPECT_FALSE(c.isLetter() && c.unicode() < 128) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
     EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
 }
 
