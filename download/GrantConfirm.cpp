@@ -201,6 +201,9 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
 
 bool confirmGatewayGrant(const QString& code, const QString& carrier)
 {
+    // The shop by its key, read before the wait: the answer goes to that shop's row.
+    const vt::db::Dataset& before = downloadSlice()->ADOTable1;
+    const QString shop = before.active() && !before.isEmpty() ? before.asString("用户名") : QString();
     const QString reply = downloadSlice()->waybget(code, QStringLiteral("{}"), QStringLiteral("TMS_WAYBILL_SUBSCRIPTION_QUERY"));
     if (reply.isEmpty())
         return false; // waybget has shown its message
@@ -223,6 +226,10 @@ bool confirmGatewayGrant(const QString& code, const QString& carrier)
     vt::db::Dataset& t = downloadSlice()->ADOTable1;
     if (!t.active() || t.isEmpty())
         return false;
+    if (t.asString("用户名") != shop && !t.locate("用户名", shop)) {
+        vt::ui::showMessage(QStringLiteral("授权的店铺在等待期间已被删除，未保存授权！"));
+        return false;
+    }
     t.edit();
     t.setValue("密码", "1");
     for (const auto& [column, value] : readSubscriptionReply(reply))

@@ -299,13 +299,17 @@ void EditingSlice::N9Click()
         return;
     if (!ADOQuery1.active() || ADOQuery1.recordCount() == 0)
         return;
+    // The orders to delete are taken by their keys before the question: while it is open a
+    // download or a merge may reopen the list, after which the current row is another order.
+    PostGridEdit();
+    const int rec = GridRecNo();
+    const QList<vt::editing::ListRow> rows = listRows(ADOQuery1);
+    const int current = currentListIndex(*this);
     if (vt::ui::messageBox(QStringLiteral("确实要删除订单吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
                            vt::ui::Icon::Question) != vt::ui::Yes)
         return;
-    PostGridEdit();
-    const int rec = GridRecNo();
     try {
-        deleteOrders(ADOConnection2, listRows(ADOQuery1), currentListIndex(*this));
+        deleteOrders(ADOConnection2, rows, current);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }

@@ -153,6 +153,11 @@ UpdateColumns updateReplyColumns(const QByteArray& gbkReply)
     return c;
 }
 
+bool updateReplyReadable(const QByteArray& gbkReply)
+{
+    return gbkReply.contains("\"print_data\"") || gbkReply.contains("\"printData\"");
+}
+
 QString reachEntry(const QString& city, const QString& district, const QString& town, const QString& tid)
 {
     return entryValue(city) + entryValue(district) + entryValue(town) + QLatin1Char(',') + entryValue(tid)

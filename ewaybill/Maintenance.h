@@ -46,6 +46,9 @@ struct UpdateColumns {
     std::optional<QString> sortCodeId; // 目的地编码
 };
 UpdateColumns updateReplyColumns(const QByteArray& gbkReply);
+// Whether an update reply carries the print data ("print_data", or "printData" on the gateway)
+// the codes are read from; a reply without it (binary bytes, an error page) is unreadable.
+bool updateReplyReadable(const QByteArray& gbkReply);
 
 // Reachability of orders for one carrier: entry city + district + town + "," + tid + ",;".
 QString reachEntry(const QString& city, const QString& district, const QString& town, const QString& tid);

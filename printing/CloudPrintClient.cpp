@@ -260,15 +260,21 @@ void CloudPrintClient::finish()
     d->BitBtn1->setText(QStringLiteral("完成"));
 }
 
-void CloudPrintClient::sendNextTicked()
+void CloudPrintClient::sendNextTicked(qint64 after)
 {
     TForm5* d = dialog();
     PrintingSlice* f = printingSlice();
     vt::db::Dataset& q = f->ADOQuery1;
+    // The walk goes on after the order printed last, found by its key: while its print was
+    // awaited a download or a merge may have reopened the list.
+    if (after && q.asInteger(QStringLiteral("id")) != after && !q.locate(QStringLiteral("id"), after)) {
+        vt::ui::showMessage(QStringLiteral("要打印的订单在等待期间已不在列表中，云打印已停止，请查询后重试。"));
+        finish();
+        return;
+    }
     q.next();
     while (!q.eof()) {
         if (q.asInteger(QStringLiteral("gid")) == 1) {
-            const int rec = q.recNo();
             const qint64 id = q.asInteger(QStringLiteral("id"));
             f->WaybillFailed = 0;
             auto number = [&] {
@@ -277,7 +283,13 @@ void CloudPrintClient::sendNextTicked()
             };
             if (number().isEmpty() && thermalTemplate()) {
                 f->GetNumberFromCode(2);
-                q.moveTo(rec);
+                // The wait may have let the list be reopened: the walk goes on from this order,
+                // found by its key.
+                if (!q.locate(QStringLiteral("id"), id)) {
+                    vt::ui::showMessage(QStringLiteral("要打印的订单在等待期间已不在列表中，云打印已停止，请查询后重试。"));
+                    finish();
+                    return;
+                }
                 if (f->WaybillFailed == 1) {
                     f->ADOTable1.moveTo(savedShopPosition());
                     return;
@@ -301,7 +313,7 @@ void CloudPrintClient::resume()
     TForm5* d = dialog();
     if (renderedWhilePaused_) {
         renderedWhilePaused_ = false;
-        sendNextTicked();
+        sendNextTicked(inFlightRow_);
         return;
     }
     prewcn(d->ComboBox1->currentText());
@@ -381,7 +393,7 @@ void CloudPrintClient::OnCloudPrintReply(const QString& text)
             finish();
         } else if (mode == 2) {
             if (d->isVisible() && d->BitBtn2->text() == QStringLiteral("暂停"))
-                sendNextTicked();
+                sendNextTicked(inFlightRow_);
             else
                 renderedWhilePaused_ = true;
         }

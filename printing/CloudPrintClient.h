@@ -55,7 +55,9 @@ public:
     void resume();
     // Moves the order list to the next ticked order, obtains its number when needed and sends
     // it; refunded orders skipped by the number window are counted; the list's end finishes.
-    void sendNextTicked();
+    // Sends the next ticked order after the query's current row, or after the order whose id is
+    // `after` (the one printed last, found by its key: the list may have been reopened meanwhile).
+    void sendNextTicked(qint64 after = 0);
     // Sends a printer-settings command; its result is not examined.
     void sendSettingsCommand(const QByteArray& command);
 

@@ -274,6 +274,20 @@ void PrintingSlice::SpeedButton8Click()
     const int rec = GridRecNo();
     if (isThermal() && AutoNumberOnPreview() == 1 && TemplateListPreview == 0
         && MemTableEh1->value(rec - 1, QStringLiteral("快递单号")).toString().isEmpty()) {
+        // The question and the waits below may let a download or a merge reopen the list: the
+        // order pressed is found again by its key after each of them.
+        const qint64 chosen = MemTableEh1->rowId(rec - 1);
+        const auto backOnChosen = [&] {
+            const int r = MemTableEh1->rowOfId(chosen) + 1;
+            if (r < 1) {
+                TemplateListPreview = 0;
+                vt::ui::showMessage(QStringLiteral("要预览的订单在等待期间已不在列表中，请查询后重试。"));
+                return false;
+            }
+            if (r != GridRecNo())
+                MoveGridTo(r);
+            return true;
+        };
         bool fetch = true;
         if (ADOTable1.asString(QStringLiteral("sess")).isEmpty() && ADOTable1.asString(QStringLiteral("sesst")).isEmpty())
             fetch = vt::ui::messageBox(QStringLiteral("您还没有获取授权，是否获取单号？"), QString(), vt::ui::Buttons::YesNo)
@@ -281,9 +295,13 @@ void PrintingSlice::SpeedButton8Click()
         if (fetch) {
             if (!AccountCheck())
                 return;
+            if (!backOnChosen())
+                return;
             if (GetNumberFromCode(1) == 1)
                 return;
         }
+        if (!backOnChosen())
+            return;
     }
     TemplateListPreview = 0;
     MoveQueryToHeadRow();
@@ -349,6 +367,7 @@ void PrintingSlice::SpeedButton5Click()
     else
         ADOQuery1.locate(QStringLiteral("gid"), 1);
     d->CheckBox1->show();
+    d->RememberOpenedOrders();
     if (count < 2 && ADOQuery1.asInteger(QStringLiteral("重量")) > 1
         && ADOQuery1.asString(QStringLiteral("快递单号")).contains(u' ')) {
         OpenParcelChooser(ADOQuery1.asString(QStringLiteral("快递单号")));
@@ -416,6 +435,7 @@ void PrintingSlice::print()
     }
     ADOQuery1.moveTo(firstTicked > 0 ? firstTicked : current);
     d->TickedOrderCount = ticked;
+    d->RememberOpenedOrders();
     d->Label7->clear();
     if (ticked < 2) {
         ReadOffsets();

@@ -201,6 +201,23 @@ void stepOffset(QLineEdit* field, double step)
     field->setText(QString::number(v + step, 'f', 2));
 }
 
+// The list cursor and the order query back on the order whose id is given, after a wait that
+// may have let a download or a merge reopen the list (and put its cursor on the first row);
+// false when the order is no longer listed.
+bool backOnOrder(qint64 id)
+{
+    PrintingSlice* f = printingSlice();
+    const int r = f->MemTableEh1 && id ? f->MemTableEh1->rowOfId(id) + 1 : 0;
+    if (r < 1)
+        return false;
+    f->MoveGridTo(r);
+    if (f->ADOQuery1.active())
+        f->ADOQuery1.moveTo(r);
+    return true;
+}
+
+const QString kOrderLeft = QStringLiteral("要打印的订单在等待期间已不在列表中，未打印，请查询后重试。");
+
 QString numberOf(qint64 rowId)
 {
     return printingSlice()->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{":id", rowId}})
@@ -334,12 +351,43 @@ void TForm5::BitBtn2Click()
     PrintRun();
 }
 
+void TForm5::RememberOpenedOrders()
+{
+    PrintingSlice* f = printingSlice();
+    const int rec = f->GridRecNo();
+    OpenedGridOrderId = rec > 0 ? f->MemTableEh1->rowId(rec - 1) : 0;
+    OpenedQueryOrderId = f->ADOQuery1.active() && !f->ADOQuery1.isEmpty() ? f->ADOQuery1.asInteger(QStringLiteral("id")) : 0;
+}
+
+bool TForm5::BackOnOpenedOrders()
+{
+    PrintingSlice* f = printingSlice();
+    if (OpenedGridOrderId) {
+        const int r = f->MemTableEh1->rowOfId(OpenedGridOrderId) + 1;
+        if (r < 1)
+            return false;
+        if (r != f->GridRecNo())
+            f->MoveGridTo(r);
+    }
+    if (OpenedQueryOrderId && f->ADOQuery1.active() && f->ADOQuery1.asInteger(QStringLiteral("id")) != OpenedQueryOrderId
+        && !f->ADOQuery1.locate(QStringLiteral("id"), OpenedQueryOrderId))
+        return false;
+    return true;
+}
+
 void TForm5::PrintRun()
 {
     CloudPrintDone = 0;
     if (!SaveSettings(false))
         return;
     PrintingSlice* f = printingSlice();
+    // The dialog's own nested loop may have let the list be reopened: the print goes on with the
+    // orders it was opened for (a print by the list condition, 2, names none).
+    if (f->PrintDocKind != 2 && !BackOnOpenedOrders()) {
+        vt::ui::showMessage(kOrderLeft);
+        reject();
+        return;
+    }
     if (f->PrintDocKind == 0 && thermalTemplate()) {
         if (TickedOrderCount < 1 && f->ADOQuery1.active())
             f->ADOQuery1.moveTo(f->GridRecNo());
@@ -385,9 +433,22 @@ void TForm5::PrintWaybill()
     const int rec = f->GridRecNo();
     const QString number = rec > 0 ? f->MemTableEh1->value(rec - 1, QStringLiteral("快递单号")).toString() : QString();
     if (number.isEmpty() && thermalTemplate()) {
+        // The account query and the number request wait on their peers: the order pressed is
+        // found again by its key after each wait.
+        const qint64 chosen = rec > 0 ? f->MemTableEh1->rowId(rec - 1) : 0;
         if (!AccountStep())
             return;
+        if (!backOnOrder(chosen)) {
+            vt::ui::showMessage(kOrderLeft);
+            reject();
+            return;
+        }
         if (f->GetNumberFromCode(1) > 0) {
+            reject();
+            return;
+        }
+        if (!backOnOrder(chosen)) {
+            vt::ui::showMessage(kOrderLeft);
             reject();
             return;
         }
@@ -397,7 +458,8 @@ void TForm5::PrintWaybill()
     const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
     const int r = f->CallTaskKeys(23, f->ExpressTemplatePosition(), QString::number(id), ChosenWaybillNumber,
                                   f->ShopPosition(), f->DpiClass);
-    const int head = f->ADOQuery1.recNo();
+    // The order printed, by its key: the print may have let the list be reopened.
+    const int head = f->MemTableEh1->rowOfId(id) + 1;
     f->MoveGridTo(head);
     // Only an order the library handed to the printer is marked.
     if (r == 1) {
@@ -407,7 +469,7 @@ void TForm5::PrintWaybill()
             vt::ui::showError(e.message());
         }
     }
-    const bool ticked = f->MemTableEh1->value(head - 1, QStringLiteral("gid")).toInt() == 1;
+    const bool ticked = head >= 1 && f->MemTableEh1->value(head - 1, QStringLiteral("gid")).toInt() == 1;
     accept();
     f->ShipPromptOrRefresh(1, ticked);
 }
@@ -444,8 +506,16 @@ void TForm5::PrintCloud()
         Cloud->sendSettingsCommand(
             vt::printing::setPrinterConfigCommand(form, ComboBox1->currentText(), CheckBox1->isChecked(), h, v));
     }
+    // The order (or the batch's first order) by its key: the account query waits on its peer.
+    const qint64 chosen = TickedOrderCount > 1 ? f->ADOQuery1.asInteger(QStringLiteral("id"))
+                                               : f->MemTableEh1->rowId(f->GridRecNo() - 1);
     if (!AccountStep())
         return;
+    if (TickedOrderCount > 1 ? !f->ADOQuery1.locate(QStringLiteral("id"), chosen) : !backOnOrder(chosen)) {
+        vt::ui::showMessage(kOrderLeft);
+        reject();
+        return;
+    }
     if (TickedOrderCount > 1) {
         BitBtn2->setText(QStringLiteral("暂停"));
         BitBtn3->setEnabled(false);
@@ -471,11 +541,13 @@ void TForm5::PrintCloud()
                 f->ElectronicNumberCommand();
                 return;
             }
-            const int rec = f->ADOQuery1.recNo();
             f->GetNumberFromCode(2);
-            f->ADOQuery1.moveTo(rec);
             if (f->WaybillFailed == 1)
                 return;
+            if (!f->ADOQuery1.locate(QStringLiteral("id"), id)) {
+                vt::ui::showMessage(kOrderLeft);
+                return;
+            }
             if (f->WaybillFailed == 2) {
                 // A refunded order is skipped here as later in the batch.
                 Cloud->sendNextTicked();
@@ -492,12 +564,15 @@ void TForm5::PrintCloud()
     f->MoveGridTo(f->ADOQuery1.recNo());
     const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
     if (numberOf(id).isEmpty() && thermalTemplate()) {
-        const int rec = f->ADOQuery1.recNo();
         if (f->GetNumberFromCode(1) >= 1) {
             reject();
             return;
         }
-        f->ADOQuery1.moveTo(rec);
+        if (!backOnOrder(id)) {
+            vt::ui::showMessage(kOrderLeft);
+            reject();
+            return;
+        }
     }
     if (ChosenWaybillNumber == QStringLiteral("nall") || ChosenWaybillNumber.isEmpty())
         ChosenWaybillNumber = numberOf(id);

@@ -20,6 +20,14 @@ public:
 
     int TickedOrderCount = 0;
     QString ChosenWaybillNumber;   // empty, "nall" or one number
+    // The orders under the list cursor and the order query when the dialog was opened, by their
+    // keys: while it is open a download or a merge may reopen the list. 0: none remembered.
+    qint64 OpenedGridOrderId = 0;
+    qint64 OpenedQueryOrderId = 0;
+    void RememberOpenedOrders();
+    // Puts the list cursor and the order query back on the remembered orders; false when one
+    // of them has left the list.
+    bool BackOnOpenedOrders();
     int CloudPrintMode = 0;
     int CloudPrintDone = 2;
     // The cloud-print client; bound to the main window's initcn and prewcn when they are free.

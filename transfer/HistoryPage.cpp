@@ -625,11 +625,13 @@ void TransferSlice::N32Click()
             vt::ui::showMessage(QStringLiteral("请先查询并选择历史订单！"));
         return;
     }
+    // The order by its key, read before the question: the history list may be read again while
+    // it is open.
+    const QString tid = MemTableEh3->value(rec - 1, QStringLiteral("tid")).toString();
     if (!QuietDelete
         && vt::ui::messageBox(QStringLiteral("确实要删除订单吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
                               vt::ui::Icon::Question) != vt::ui::Yes)
         return;
-    const QString tid = MemTableEh3->value(rec - 1, QStringLiteral("tid")).toString();
     try {
         deleteHistoryOrder(ADOConnection1, tid);
     } catch (const vt::db::DbError& e) {

@@ -82,9 +82,13 @@ void WaybillSlice::N10Click()
         return;
     }
     const Row shop = waybillShopRow();
+    // The order is known by its key from here on: the waits below let a download or a merge
+    // reopen the list, after which the row number names another order.
+    const qint64 id = q.asInteger(QStringLiteral("id"));
     const QString tid = q.asString(QStringLiteral("tid"));
+    const QString numbersText = q.asString(QStringLiteral("快递单号"));
 
-    QStringList kept;
+    QStringList kept, cancelledNumbers;
     bool stopped = false;
     for (const QString& n : numbers) {
         bool cancelled = false;
@@ -106,33 +110,56 @@ void WaybillSlice::N10Click()
                 cancelled = cancelConfirmed(vt::text::fromGbk(r.body).trimmed());
             }
         }
-        if (!cancelled)
-            kept << n;
+        (cancelled ? cancelledNumbers : kept) << n;
     }
-    f->ADOQuery1.moveTo(rec);
     QList<QPair<QString, QVariant>> values;
     if (kept.isEmpty()) {
         for (const char* c : {"快递", "快递单号", "集包地", "集包地编码", "目的地", "目的地编码"})
             values.append({QString::fromUtf8(c), QString()});
-        if (t.numbo == QLatin1String("KT"))
-            values.append({QStringLiteral("付款方式"), nextPackageSequence(q)});
+        if (t.numbo == QLatin1String("KT")) {
+            vt::db::Dataset now(&f->ADOConnection2);
+            try {
+                now.setSql(QStringLiteral("select 付款方式 from shou where id=:id"));
+                now.setParam(QStringLiteral(":id"), id);
+                now.open();
+            } catch (const vt::db::DbError& e) {
+                vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+                return;
+            }
+            if (!now.isEmpty())
+                values.append({QStringLiteral("付款方式"), nextPackageSequence(now)});
+        }
     } else if (kept.size() < numbers.size()) {
         values.append({QStringLiteral("快递单号"), kept.join(QLatin1Char(' '))});
     }
+    QString changedText;
     if (!values.isEmpty()) {
-        if (!writeOrder(q, values))
+        // Written only while the order still holds the numbers that were sent.
+        const KeyedWrite w = writeOrderByKey(id, {{QStringLiteral("快递单号"), numbersText}}, values);
+        if (w == KeyedWrite::Failed)
             return;
-        copyToGrid(rec, values);
-        if (q.asInteger(QStringLiteral("outb")) == 2) {
+        if (w == KeyedWrite::Changed) {
+            changedText = QStringLiteral("订单“%1”在取消期间已被修改或删除，取消结果未写入订单。\n已取消的单号：%2")
+                              .arg(tid, cancelledNumbers.join(QLatin1Char(' ')));
+        } else {
             try {
-                replaceHistoryCopy(f, tid);
+                if (f->ADOConnection2.scalar(QStringLiteral("select outb from shou where id=:id"), {{QStringLiteral(":id"), id}})
+                        .toInt()
+                    == 2)
+                    replaceHistoryCopy(f, tid);
             } catch (const vt::db::DbError& e) {
                 vt::ui::showError(QStringLiteral("历史订单更新失败！\n") + e.message());
             }
         }
     }
+    QStringList said;
+    if (!changedText.isEmpty())
+        said << changedText;
     if (!kept.isEmpty())
-        vt::ui::messageBox(QStringLiteral("以下单号取消失败，仍保留在订单上：") + kept.join(QLatin1Char(' ')), kInfo);
+        said << (changedText.isEmpty() ? QStringLiteral("以下单号取消失败，仍保留在订单上：") : QStringLiteral("以下单号取消失败："))
+                    + kept.join(QLatin1Char(' '));
+    if (!said.isEmpty())
+        vt::ui::messageBox(said.join(QLatin1Char('\n')), kInfo);
 }
 
 void WaybillSlice::N12Click()
@@ -168,7 +195,13 @@ void WaybillSlice::N12Click()
     }
     const Row shop = waybillShopRow();
     const bool gateway = t.numbo == QLatin1String("OT");
-    const QString text = updateText(gateway ? Route::Gateway : Route::Relay, rowOf(q), shop, t.code);
+    const Route route = gateway ? Route::Gateway : Route::Relay;
+    // The order is known by its key from here on: the wait below lets a download or a merge
+    // reopen the list, after which the row number names another order.
+    const qint64 id = q.asInteger(QStringLiteral("id"));
+    const QString tid = q.asString(QStringLiteral("tid"));
+    const QString number = q.asString(QStringLiteral("快递单号"));
+    const QString text = updateText(route, rowOf(q), shop, t.code);
     QByteArray reply;
     if (gateway) {
         const QString r = waybget(field(shop, QStringLiteral("sesst")), text, QStringLiteral("TMS_WAYBILL_UPDATE"));
@@ -198,6 +231,12 @@ void WaybillSlice::N12Click()
                            kInfo);
         return;
     }
+    // The codes sit in the print data: a reply without it (binary, an error page) says nothing
+    // about the order, which stays as it was.
+    if (!updateReplyReadable(reply)) {
+        vt::ui::messageBox(QStringLiteral("更新失败!服务返回的内容无法识别，订单未修改。"), kInfo);
+        return;
+    }
     const UpdateColumns c = updateReplyColumns(reply);
     QList<QPair<QString, QVariant>> values;
     if (c.hubCode)
@@ -207,11 +246,27 @@ void WaybillSlice::N12Click()
     values.append({QStringLiteral("目的地"), c.sortCode});
     if (c.sortCodeId)
         values.append({QStringLiteral("目的地编码"), *c.sortCodeId});
-    q.moveTo(rec);
-    if (!writeOrder(q, values))
+    // The codes answer the data sent: they are written only while the order still exists with
+    // the same number and the same data.
+    bool same = false;
+    try {
+        vt::db::Dataset now(&f->ADOConnection2);
+        now.setSql(QStringLiteral("select * from shou where id=:id"));
+        now.setParam(QStringLiteral(":id"), id);
+        now.open();
+        same = !now.isEmpty() && updateText(route, rowOf(now), shop, t.code) == text;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
         return;
-    copyToGrid(rec, {{QStringLiteral("集包地编码"), q.value(QStringLiteral("集包地编码"))},
-                     {QStringLiteral("集包地"), q.value(QStringLiteral("集包地"))},
-                     {QStringLiteral("目的地"), q.value(QStringLiteral("目的地"))}});
+    }
+    const KeyedWrite w = same ? writeOrderByKey(id, {{QStringLiteral("快递单号"), number}}, values) : KeyedWrite::Changed;
+    if (w == KeyedWrite::Failed)
+        return;
+    if (w == KeyedWrite::Changed) {
+        vt::ui::messageBox(
+            QStringLiteral("订单“%1”在更新期间已被修改或删除，更新结果未写入订单，请核对后重新更新电子面单信息。").arg(tid),
+            kInfo);
+        return;
+    }
     vt::ui::messageBox(QStringLiteral("电子面单信息已同步更新！"), kInfo);
 }

@@ -1,6 +1,7 @@
 #include "waybill/CancelSupport.h"
 
 #include "waybill/WaybillSlice.h"
+#include "waybill/NumberStore.h"
 #include "orderlist/OrderGridModel.h"
 #include "printing/TForm2.h"
 #include "platform/ui/Dialogs.h"
@@ -95,6 +96,47 @@ void copyToGridOrder(qint64 orderId, const QList<QPair<QString, QVariant>>& valu
 {
     if (const int r = gridRowOf(orderId))
         copyToGrid(r, values);
+}
+
+KeyedWrite writeOrderByKey(qint64 orderId, const vt::db::Params& unchanged, const vt::db::Params& values)
+{
+    WaybillSlice* f = waybillSlice();
+    if (values.isEmpty())
+        return KeyedWrite::Written;
+    QStringList sets, checks;
+    vt::db::Params params{{QStringLiteral(":id"), orderId}};
+    for (int i = 0; i < values.size(); ++i) {
+        const QString p = QStringLiteral(":v%1").arg(i);
+        sets << values[i].first + QLatin1Char('=') + p;
+        params.append({p, values[i].second});
+    }
+    for (int i = 0; i < unchanged.size(); ++i) {
+        const QString p = QStringLiteral(":e%1").arg(i);
+        checks << QStringLiteral(" and coalesce(") + unchanged[i].first + QStringLiteral(",'')=") + p;
+        params.append({p, unchanged[i].second.toString()});
+    }
+    int changed = 0;
+    try {
+        changed = f->ADOConnection2.execNative(QStringLiteral("update shou set ") + sets.join(QLatin1Char(','))
+                                                   + QStringLiteral(" where id=:id") + checks.join(QString()),
+                                               params);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        return KeyedWrite::Failed;
+    }
+    if (changed == 0)
+        return KeyedWrite::Changed;
+    NumberStore::show(f->ADOQuery1, orderId, values);
+    copyToGridOrder(orderId, values);
+    return KeyedWrite::Written;
+}
+
+vt::db::Params textsOf(const vt::db::Dataset& q, const QStringList& columns)
+{
+    vt::db::Params out;
+    for (const QString& c : columns)
+        out.append({c, q.asString(c)});
+    return out;
 }
 
 } // namespace vt::waybill

@@ -37,4 +37,15 @@ int gridRowOf(qint64 orderId);
 // Writes values into the grid's copy of the order row whose id is given, when it holds it.
 void copyToGridOrder(qint64 orderId, const QList<QPair<QString, QVariant>>& values);
 
+// A write after a wait on a peer or a nested event loop, by the key of the order read before it.
+enum class KeyedWrite { Written, Changed, Failed };
+// Writes values to the shou row whose id is orderId in one statement, only while each text
+// column of `unchanged` still holds the value read before the wait (NULL read as empty), and
+// shows them in the order query's and the grid's copy of that row, wherever they stand now.
+// Changed: the row is gone or differs, nothing written. Failed: the database refused
+// (订单保存失败！ shown), nothing written.
+KeyedWrite writeOrderByKey(qint64 orderId, const vt::db::Params& unchanged, const vt::db::Params& values);
+// The values of the given columns of a dataset's current row, as texts (for `unchanged`).
+vt::db::Params textsOf(const vt::db::Dataset& q, const QStringList& columns);
+
 } // namespace vt::waybill

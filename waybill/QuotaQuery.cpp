@@ -27,6 +27,8 @@ public:
         if (t_.active() && t_.asString(QStringLiteral("密码")) != QLatin1String("1")
             && !t_.locate(QStringLiteral("密码"), QStringLiteral("1")))
             t_.moveTo(keep_);
+        if (t_.active() && !t_.isEmpty())
+            name_ = t_.asString(QStringLiteral("用户名"));
     }
     ~SenderRow()
     {
@@ -36,6 +38,9 @@ public:
     bool write(const QList<QPair<QString, QVariant>>& values)
     {
         if (!t_.active() || t_.recNo() == 0)
+            return false;
+        // The answer of a wait goes to the sender shop by its key.
+        if (t_.asString(QStringLiteral("用户名")) != name_ && !t_.locate(QStringLiteral("用户名"), name_))
             return false;
         try {
             // A shop table from before the branch code was kept has no such column: skipped.
@@ -58,6 +63,7 @@ public:
 private:
     vt::db::Dataset& t_;
     int keep_;
+    QString name_;
 };
 
 QList<QPair<QString, QVariant>> branchValues(const AccountBranch& b, const QString& templateCode, bool withName)

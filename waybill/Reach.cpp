@@ -9,6 +9,7 @@
 #include "waybill/PeerWait.h"
 #include "waybill/CancelSupport.h"
 #include "waybill/WaybillSlice.h"
+#include "waybill/NumberStore.h"
 
 #include <QTableView>
 
@@ -56,24 +57,34 @@ void WaybillSlice::N13Click()
         Form14->ShowProgress(QStringLiteral("数据处理中..."));
     f->TabControl1Change();
     const int rec = f->GridRecNo();
-
-    QStringList asked;
+    // The orders are known by their keys from here on: the wait below lets a download or a merge
+    // reopen the list, after which a row number names another order.
+    const qint64 currentId = rec >= 1 ? f->MemTableEh1->rowId(rec - 1) : 0;
+    const QStringList address = {QStringLiteral("城市"), QStringLiteral("区"), QStringLiteral("town")};
+    struct Asked {
+        qint64 id;            // the row marked
+        QString tid;          // the trade asked about
+        vt::db::Params where; // the address asked about, as it was read
+        qint64 addressId;     // the row the address was read from
+    };
+    QList<Asked> asked;
     QString entries;
-    bool ticked = false;
     for (q.first(); !q.eof(); q.next())
         if (q.asInteger(QStringLiteral("gid")) == 1) {
-            ticked = true;
-            asked << q.asString(QStringLiteral("tid"));
+            const qint64 id = q.asInteger(QStringLiteral("id"));
+            asked.append({id, q.asString(QStringLiteral("tid")), textsOf(q, address), id});
             entries += entryOf(q);
         }
+    const bool ticked = !asked.isEmpty();
     if (!ticked) {
         q.moveTo(rec);
+        const qint64 markId = q.asInteger(QStringLiteral("id"));
         if (q.asInteger(QStringLiteral("gid")) > 1) {
             const QString head = q.asString(QStringLiteral("tid"));
             if (!q.locate(QStringLiteral("订单号"), head))
                 q.moveTo(rec);
         }
-        asked << q.asString(QStringLiteral("tid"));
+        asked.append({markId, q.asString(QStringLiteral("tid")), textsOf(q, address), q.asInteger(QStringLiteral("id"))});
         entries = entryOf(q);
     }
 
@@ -95,32 +106,45 @@ void WaybillSlice::N13Click()
         return;
     }
 
-    if (ticked) {
-        try {
-            vt::db::Transaction t(f->ADOConnection2);
-            vt::db::Statement mark(f->ADOConnection2, QStringLiteral("update shou set 到达=:v where gid=1 and tid=:t"));
-            for (const QString& tid : asked) {
-                mark.bind(QStringLiteral(":v"), unreachable->contains(tid) ? QString() : kReachable);
-                mark.bind(QStringLiteral(":t"), tid);
-                mark.exec();
+    // Each mark goes to the row it was asked for, by its key, while the address asked about is
+    // still the order's; a row deleted or moved elsewhere meanwhile is left out and counted.
+    int changed = 0;
+    try {
+        vt::db::Transaction t(f->ADOConnection2);
+        for (const Asked& a : asked) {
+            QString sql = QStringLiteral("update shou set 到达=:v where id=:id and exists (select 1 from shou where id=:a");
+            vt::db::Params p{{QStringLiteral(":v"), unreachable->contains(a.tid) ? QString() : kReachable},
+                             {QStringLiteral(":id"), a.id},
+                             {QStringLiteral(":a"), a.addressId}};
+            for (int i = 0; i < a.where.size(); ++i) {
+                sql += QStringLiteral(" and coalesce(%1,'')=:w%2").arg(a.where[i].first).arg(i);
+                p.append({QStringLiteral(":w%1").arg(i), a.where[i].second});
             }
-            t.commit();
-        } catch (const vt::db::DbError& e) {
-            hideProgress();
-            vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-            return;
+            if (f->ADOConnection2.execNative(sql + QLatin1Char(')'), p) == 0)
+                ++changed;
         }
+        t.commit();
+    } catch (const vt::db::DbError& e) {
+        hideProgress();
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        return;
+    }
+    if (ticked) {
         f->OpenGridTable();
-        if (f->DBGridEh1 && rec >= 1 && rec <= f->MemTableEh1->recordCount())
-            f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(rec - 1, 1));
-        q.moveTo(rec);
-    } else {
-        const QString mark = unreachable->contains(asked.value(0)) ? QString() : kReachable;
-        copyToGrid(rec, {{QStringLiteral("到达"), mark}});
-        q.moveTo(rec);
-        writeOrder(q, {{QStringLiteral("到达"), mark}});
+        const int back = gridRowOf(currentId);
+        if (f->DBGridEh1 && back >= 1)
+            f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(back - 1, 1));
+        if (back >= 1)
+            q.moveTo(back);
+    } else if (changed == 0) {
+        const QVariant mark = unreachable->contains(asked.value(0).tid) ? QString() : kReachable;
+        vt::waybill::NumberStore::show(q, asked.value(0).id, {{QStringLiteral("到达"), mark}});
+        copyToGridOrder(asked.value(0).id, {{QStringLiteral("到达"), mark}});
     }
     hideProgress();
+    if (changed > 0)
+        vt::ui::showMessage(ticked ? QStringLiteral("%1个订单在查询期间已被修改或删除，未标记可达结果。").arg(changed)
+                                   : QStringLiteral("订单“%1”在查询期间已被修改或删除，未标记可达结果。").arg(asked.value(0).tid));
 }
 
 bool WaybillSlice::CarriersReaching(const QString& city, const QString& district, const QString& town,

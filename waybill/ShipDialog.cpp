@@ -12,6 +12,7 @@
 #include "printing/TemplateList.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/text/Gbk.h"
+#include "waybill/CancelSupport.h"
 #include "waybill/PeerWait.h"
 
 #include <QCheckBox>
@@ -31,6 +32,18 @@
 TForm11* Form11 = nullptr;
 
 using namespace vt::waybill;
+
+namespace {
+
+// The list cursor back on the order it stood on when the run started (a download may have added
+// orders above it meanwhile); on the same row number when that order has left the list.
+void moveGridBack(qint64 orderId, int row)
+{
+    const int r = vt::waybill::gridRowOf(orderId);
+    waybillSlice()->MoveGridTo(r > 0 ? r : row);
+}
+
+} // namespace
 
 namespace {
 
@@ -211,6 +224,7 @@ void TForm11::SpeedButton5Click()
 
     GridPosition = f->GridRecNo();
     const qint64 gridRowId = f->MemTableEh1->rowId(GridPosition - 1);
+    GridOrderId = gridRowId;
     f->SetPrinterA();
     // Ticks are written to shou as they are clicked: the run reads the list afresh.
     rows_.clear();
@@ -387,7 +401,7 @@ void TForm11::StopRun()
     try {
         WaybillSlice* f = waybillSlice();
         f->OpenGridTable();
-        f->MoveGridTo(GridPosition);
+        moveGridBack(GridOrderId, GridPosition);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
@@ -405,7 +419,7 @@ void TForm11::EndRun()
             f->CheckBox1Click();
         }
         f->OpenGridTable();
-        f->MoveGridTo(GridPosition);
+        moveGridBack(GridOrderId, GridPosition);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }

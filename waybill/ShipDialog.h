@@ -33,6 +33,7 @@ public:
     QString ShipRefundTids;     // tid + "," of every refunded order that was not sent
     bool TickedMode = false;
     int GridPosition = 0;
+    qint64 GridOrderId = 0;     // the order under the list cursor when the run started
 
     void SpeedButton5Click();
     void Timer1Timer();

@@ -80,6 +80,10 @@ void TForm29::FormCreate()
 void TForm29::Prompt(int tag)
 {
     Tag = tag;
+    // The printed order by its key: while the prompt is open a download or a merge may reopen
+    // the list, after which the order query stands on another order.
+    WaybillSlice* f = waybillSlice();
+    PromptTid = f && f->ADOQuery1.active() ? f->ADOQuery1.asString(QStringLiteral("tid")) : QString();
     vt::ui::execModal(this);
 }
 
@@ -108,7 +112,7 @@ void TForm29::BitBtn2Click()
         f->TabControl2->setCurrentIndex(2);
         // Setting the index runs nothing: the list is re-run explicitly.
         if (Tag == 1) {
-            const QString tid = f->ADOQuery1.active() ? f->ADOQuery1.asString(QStringLiteral("tid")) : QString();
+            const QString tid = PromptTid;
             f->TabControl2Change();
             for (int r = 0; r < f->MemTableEh1->recordCount(); ++r)
                 if (f->MemTableEh1->value(r, QStringLiteral("tid")).toString() == tid) {

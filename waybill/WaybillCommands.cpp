@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
+#include "waybill/CancelSupport.h"
 #include "waybill/PeerWait.h"
 #include "waybill/TForm12.h"
 #include "waybill/WaybillSlice.h"
@@ -88,7 +89,7 @@ int WaybillSlice::SavedShopPosition()
     return waybillWindow(MainWindow)->SavedShopPosition;
 }
 
-bool WaybillSlice::getdtb()
+std::optional<QString> WaybillSlice::getdtb()
 {
     WaybillSlice* f = this;
     vt::db::Dataset& q = f->ADOQuery1;
@@ -107,13 +108,11 @@ bool WaybillSlice::getdtb()
             codes << r.asString(QStringLiteral("代码"));
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("地区查询失败！\n") + e.message());
-        return false;
+        return std::nullopt;
     }
     if (codes.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("地址录入不规范，无法获取大头笔！"));
-        q.edit();
-        q.setValue(QStringLiteral("目的地"), QString());
-        return true;
+        return QString();
     }
     const QString code = codes.at(regionRowIndex(int(codes.size())));
     const ServiceSettings s = serviceSettings(ProgramFolder);
@@ -123,16 +122,12 @@ bool WaybillSlice::getdtb()
     if (!r.answered()) {
         if (!r.stopped())
             vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
-        return false;
+        return std::nullopt;
     }
     const QByteArray& reply = r.body;
     const QString carrier = Form2 ? Form2->MemTableEh1->asString(QStringLiteral("code")) : QString();
-    const std::optional<QString> mark = areaServiceMark(reply, carrier);
-    if (!mark) // a reply without the key leaves the sorting code as it was
-        return false;
-    q.edit();
-    q.setValue(QStringLiteral("目的地"), *mark);
-    return true;
+    // A reply without the key leaves the sorting code as it was (nullopt).
+    return areaServiceMark(reply, carrier);
 }
 
 void WaybillSlice::N26Click()
@@ -141,23 +136,20 @@ void WaybillSlice::N26Click()
     if (!f->odedit())
         return;
     const int rec = f->GridRecNo();
-    if (rec < 1 || !f->ADOQuery1.active())
+    if (rec < 1 || !f->ADOQuery1.active() || !f->ADOQuery1.moveTo(rec))
         return;
+    // The order is known by its key: the message and the wait below let a download or a merge
+    // reopen the list; the code is written only while the order keeps the address it is for.
+    const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    const vt::db::Params address =
+        vt::waybill::textsOf(f->ADOQuery1, {QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区")});
+    const QString tid = f->ADOQuery1.asString(QStringLiteral("tid"));
     if (Form14)
         Form14->ShowProgress(QStringLiteral("正在获取..."));
-    f->ADOQuery1.moveTo(rec);
-    const bool changed = getdtb();
-    try {
-        if (changed && f->ADOQuery1.editing()) {
-            f->ADOQuery1.post();
-            f->MemTableEh1->setValue(rec - 1, QStringLiteral("目的地"), f->ADOQuery1.value(QStringLiteral("目的地")));
-            emit f->MemTableEh1->dataChanged(f->MemTableEh1->index(rec - 1, 0),
-                                             f->MemTableEh1->index(rec - 1, f->MemTableEh1->columnCount() - 1));
-        }
-    } catch (const vt::db::DbError& e) {
-        f->ADOQuery1.cancel();
-        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-    }
+    const std::optional<QString> mark = getdtb();
     if (Form14)
         Form14->hide();
+    if (mark
+        && vt::waybill::writeOrderByKey(id, address, {{QStringLiteral("目的地"), *mark}}) == vt::waybill::KeyedWrite::Changed)
+        vt::ui::showMessage(QStringLiteral("订单“%1”在获取大头笔期间已被修改或删除，大头笔未写入。").arg(tid));
 }

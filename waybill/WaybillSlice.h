@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The electronic waybill's part of the main window: the HTTP client of the gateway and e-order
 // requests and the two transports every waybill command posts through.
 #include "platform/net/HttpClient.h"
@@ -42,8 +43,9 @@ public:
     void N26Click();
     void N28Click() { N26Click(); }
     // Sorting code of the order query's current row from the region table and the area
-    // service; true when 目的地 was set (to a value or, without a region, emptied).
-    bool getdtb();
+    // service: the new 目的地 (empty without a region), nullopt when it stays as it was. Nothing
+    // is written: the caller writes it by the order's key.
+    std::optional<QString> getdtb();
 
     // Order menu: 取消电子面单号, 更新电子面单信息, 判断快递是否可达, 快递追踪, 快递详情-三方凭证.
     void BuildCancelParts();

@@ -174,8 +174,9 @@ TEST_F(Cancel, UpdateGatewayGoldenRequestAndRefusals)
     EXPECT_TRUE(script.wasShown("更新失败!不允许增加会减少代收货款等新的服务只能改变数额或其它信息。"));
     EXPECT_EQ(shou("目的地", "A1").toString(), "310"); // nothing stored
 
-    // on the relay route with the relay's interface the same reply is a success
-    peer.queue("/ordhub/update1.jsp", HttpReply::bytes(vt::text::toGbk(refusal)));
+    // on the relay route with the relay's interface "false" at the start is a success when the
+    // reply carries the print data
+    peer.queue("/ordhub/update1.jsp", HttpReply::bytes(R"({"a":false,"print_data":"{}"})"));
     form->WaybillApiKind = 1;
     numbered("A1", "电子面单", "7512345");
     script.clear();

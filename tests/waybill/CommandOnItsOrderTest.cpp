@@ -1,0 +1,417 @@
+// 取消电子面单号, 更新电子面单信息, 判断快递是否可达 and 获取大头笔 from the program as it starts, picked
+// from the order menu while a download adds an order above the chosen one: each writes its
+// answer on the order it asked about, and on nothing else. A second connection standing for
+// another machine changes or deletes the order during the wait: nothing is written, the seller
+// is told. Input goes through the windows as a hand gives it.
+#include "tests/app/StartedProgram.h"
+#include "tests/download/DownloadFixture.h"
+#include "tests/support/FakeRelay.h"
+#include "tests/support/Hand.h"
+#include "tests/support/PrivatePdfQueue.h"
+#include "tests/support/WaitUntil.h"
+
+#include "download/TMyThreada.h"
+#include "download/TMyThreadb.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/Relay.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "printing/TForm5.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+using vt::test::HttpReply;
+using vt::test::HttpRequest;
+using vt::test::waitUntil;
+
+const QString kToken = QStringLiteral("TOKEN-K");
+
+QByteArray tradeList(const QString& trades)
+{
+    return vt::text::toGbk(
+        QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}").arg(trades));
+}
+
+// A trade of another recipient, paid after the stored orders: the reopened list puts it first.
+QString newTrade()
+{
+    return QStringLiteral(
+        "{\"tid\":\"2001\",\"buyer_nick\":\"买家2001\",\"created\":\"2024-03-06 09:00:00\",\"pay_time\":\"2024-03-06 09:00:00\","
+        "\"payment\":\"10.00\",\"receiver_name\":\"新买家\",\"receiver_mobile\":\"13700000009\",\"receiver_state\":\"浙江省\","
+        "\"receiver_city\":\"杭州市\",\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路9号\","
+        "\"status\":\"WAIT_SELLER_SEND_GOODS\",\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o2001\","
+        "\"title\":\"商品2001\",\"num\":1,\"price\":\"10.00\"}]}}");
+}
+
+QByteArray printData(const char* inner)
+{
+    QByteArray s = vt::text::toGbk(QString::fromUtf8(inner));
+    s.replace("\"", "\\\"");
+    return "{\"print_data\":\"" + s + "\"}";
+}
+
+class CommandOnItsOrder : public vt::test::StartedProgram {
+protected:
+    std::unique_ptr<vt::test::FakeRelay> relay;
+    TForm1* form = nullptr;
+    // Set on the GUI thread once the reopened list holds the downloaded order; the peer holds
+    // its answer until then, so the download lands during the wait, however busy the machine.
+    std::atomic<bool> listReopened{false};
+    std::atomic<bool> holdForDownload{false};
+    QTimer watch;
+
+    void prepareFolder() override
+    {
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::orderlist::relayHttp().reset();
+        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess=:s,resess='RT-1',retime=:r,firsttime='',"
+               "lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',手机='13500000000',"
+               "省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
+               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
+        // Three numbered waiting orders of three recipients; T3 is the newest.
+        for (int i = 1; i <= 3; ++i)
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
+                   "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递,快递单号,"
+                   "集包地,集包地编码,目的地,目的地编码,到达,refound) values (:t,:t,1,1,0,0,'等待发货',:p,:p,:p,:n,:n,:m,:m,"
+                   "'浙江省','宁波市','鄞州区','中山路2号','浙江省宁波市鄞州区中山路2号','杯子*1','杯子',1,1,'TB',false,'fixed',"
+                   "false,false,0,'电子面单',:w,'杭州','C1','310','R1','-',0)",
+                   {{":t", QStringLiteral("T%1").arg(i)},
+                    {":p", QStringLiteral("2024-03-05 10:0%1:00").arg(i)},
+                    {":n", QStringLiteral("收件人%1").arg(i)},
+                    {":m", QStringLiteral("1390000000%1").arg(i)},
+                    {":w", QStringLiteral("YD-T%1").arg(i)}});
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+        ini.writeString("secna", "radiog", "3"); // 极速接口
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", relay->host());
+        const QByteArray none = tradeList(QString());
+        relay->server().on("", "/ordhub/qx/orderi.jsp", [none](const HttpRequest&) { return HttpReply::bytes(none); });
+        // The next order list holds one new trade, served 300 ms after it is asked for.
+        const QByteArray one = tradeList(newTrade());
+        auto served = std::make_shared<std::atomic<bool>>(false);
+        relay->server().on("", "/ordhub/qx/order.jsp", [one, none, served](const HttpRequest&) {
+            HttpReply reply = HttpReply::bytes(served->exchange(true) ? none : one);
+            reply.delayMs = 300;
+            return reply;
+        });
+    }
+
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        form = Form1;
+        showAt1024x768();
+        form->Label61->setText(relay->base());
+        form->Label65->setText(relay->base());
+        form->ServerBaseUrl = relay->base();
+        form->IdHTTP1.setTimeouts(2000, 20000);
+        form->CheckBox48->setChecked(false);
+        form->CheckBox47->setChecked(true); // 订单自动合并
+        vt::test::setDownloadWindow(form);
+        press(form->SpeedButton22); // 查询
+        ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+        pressTab(form->TabControl1, form->CourierTabs().indexOf(QStringLiteral("电子面单")));
+        ASSERT_EQ(form->SelectedCourierCaption(), QStringLiteral("电子面单"));
+        ASSERT_EQ(form->WaybillApiKind, 1);
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [this] {
+            if (gridRow("2001") >= 0 && orderWorkDone())
+                listReopened = true;
+        });
+        watch.start();
+        script.clear();
+    }
+
+    void TearDown() override
+    {
+        watch.stop();
+        if (Form1)
+            Form1->StopDownloadWorkers();
+        StartedProgram::TearDown();
+        vt::orderlist::relayHttp().reset();
+    }
+
+    // The peer's answer to an endpoint of the relay: held until the download has landed when
+    // the test asks for it, and after `change` ran on a second connection to the same file.
+    void answer(const char* endpoint, const QByteArray& body, const QString& change = QString())
+    {
+        const QString file = pf.file("order.dba");
+        relay->server().on("POST", QByteArray("/ordhub/qx/") + endpoint, [this, body, change, file](const HttpRequest&) {
+            for (int i = 0; holdForDownload && !listReopened && i < 4000; ++i)
+                QThread::msleep(5);
+            if (!change.isEmpty()) {
+                vt::db::Connection other;
+                if (other.open(file))
+                    other.exec(change);
+            }
+            return HttpReply::bytes(body);
+        });
+    }
+
+    int gridRow(const QString& tid) const
+    {
+        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+            if (form->MemTableEh1->value(r, "tid").toString() == tid)
+                return r;
+        return -1;
+    }
+    bool orderWorkDone() const
+    {
+        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeThread
+               && form->MergeThread->isFinished();
+    }
+    // 下载, as a hand presses it; the new trade comes 300 ms later.
+    void pressDownload()
+    {
+        holdForDownload = true;
+        press(form->SpeedButton10);
+        ASSERT_TRUE(form->DownloadRunning());
+    }
+    // A click on the order's row, a right click there, and the entry of the order menu.
+    void pickForOrder(const QString& tid, const char* entry)
+    {
+        const int row = gridRow(tid);
+        ASSERT_GE(row, 0) << tid.toStdString();
+        QTableView* g = form->DBGridEh1;
+        const QModelIndex i = form->MemTableEh1->index(row, 2);
+        g->scrollTo(i);
+        const QPoint at = g->viewport()->mapTo(g->window(), g->visualRect(i).center());
+        QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(g->window()->windowHandle(), Qt::RightButton, {}, at);
+        ASSERT_TRUE(waitUntil([&] { return form->PopupMenu2->isVisible(); }, 5000));
+        ASSERT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), tid);
+        QAction* a = form->OrderMenuAction(QString::fromLatin1(entry));
+        ASSERT_NE(a, nullptr) << entry;
+        pickFromMenu(form->PopupMenu2, a);
+    }
+    QString shou(const char* column, const QString& tid)
+    {
+        return form->ADOConnection2
+            .scalar(QStringLiteral("select %1 from shou where tid=:t").arg(QString::fromUtf8(column)), {{":t", tid}})
+            .toString();
+    }
+    // T2 and T3 as they were stored.
+    void othersUntouched()
+    {
+        for (const char* t : {"T2", "T3"}) {
+            const QString tid = QString::fromLatin1(t);
+            EXPECT_EQ(shou("快递单号", tid), "YD-" + tid) << t;
+            EXPECT_EQ(shou("快递", tid), QStringLiteral("电子面单")) << t;
+            EXPECT_EQ(shou("目的地", tid), "310") << t;
+            EXPECT_EQ(shou("目的地编码", tid), "R1") << t;
+            EXPECT_EQ(shou("集包地编码", tid), "C1") << t;
+            EXPECT_EQ(shou("到达", tid), "-") << t;
+        }
+        EXPECT_EQ(shou("快递单号", "2001"), "");
+        EXPECT_EQ(shou("到达", "2001"), "");
+    }
+    // The order query's copy of an order's column (the print paths read it).
+    QString listed(const char* column, const QString& tid) const
+    {
+        const vt::db::Dataset& q = form->ADOQuery1;
+        for (int r = 1; r <= q.recordCount(); ++r)
+            if (q.valueAt(r, q.fieldIndex("tid")).toString() == tid)
+                return q.valueAt(r, q.fieldIndex(QString::fromUtf8(column))).toString();
+        return "(not listed)";
+    }
+    QStringList bodies(const char* endpoint) const { return relay->bodyTexts(QString::fromLatin1(endpoint)); }
+    std::string shown() const { return script.texts().join('|').toStdString(); }
+};
+
+const char* const kCancelled = R"({"cainiao_waybill_ii_cancel_response":{"cancel_result":true}})";
+
+TEST_F(CommandOnItsOrder, CancelDuringADownloadClearsTheOrderItCancelled)
+{
+    answer("cancel1.jsp", kCancelled);
+    ASSERT_NO_FATAL_FAILURE(pressDownload());
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N10"));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    EXPECT_TRUE(listReopened);
+    EXPECT_EQ(bodies("cancel1.jsp"), QStringList{QStringLiteral("sess=TOKEN-K&cp=ZTO&outid=YD-T1")});
+    for (const char* c : {"快递单号", "快递", "集包地", "集包地编码", "目的地", "目的地编码"})
+        EXPECT_EQ(shou(c, "T1"), "") << c;
+    othersUntouched();
+    EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "快递单号").toString(), "");
+    EXPECT_EQ(form->MemTableEh1->value(gridRow("T2"), "快递单号").toString(), "YD-T2");
+    EXPECT_TRUE(script.texts().isEmpty()) << shown();
+}
+
+TEST_F(CommandOnItsOrder, UpdateDuringADownloadWritesTheCodesOnTheOrderItSent)
+{
+    answer("update1.jsp", printData(R"({"consolidation":{"code":"C9","name":"杭州转运"},"sortation":{"name":"311 B2"},"routeCode":"R7"})"));
+    ASSERT_NO_FATAL_FAILURE(pressDownload());
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N12"));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    EXPECT_TRUE(listReopened);
+    const QStringList sent = bodies("update1.jsp");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("\"name\":\"收件人1\""))) << sent[0].toStdString();
+    EXPECT_EQ(shou("目的地", "T1"), "311 B2");
+    EXPECT_EQ(shou("目的地编码", "T1"), "R7");
+    EXPECT_EQ(shou("集包地", "T1"), QStringLiteral("杭州转运"));
+    EXPECT_EQ(shou("快递单号", "T1"), "YD-T1");
+    othersUntouched();
+    EXPECT_EQ(listed("目的地", "T1"), "311 B2");
+    EXPECT_EQ(listed("目的地", "T2"), "310");
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("电子面单信息已同步更新！")});
+}
+
+TEST_F(CommandOnItsOrder, ReachDuringADownloadMarksTheOrderItAskedAbout)
+{
+    answer("reach.jsp", "");
+    ASSERT_NO_FATAL_FAILURE(pressDownload());
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N13"));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    EXPECT_TRUE(listReopened);
+    EXPECT_EQ(bodies("reach.jsp"), QStringList{QStringLiteral("prid=12&sn=宁波市鄞州区,T1,;")});
+    EXPECT_EQ(shou("到达", "T1"), QStringLiteral("√"));
+    othersUntouched();
+    EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "到达").toString(), QStringLiteral("√"));
+    EXPECT_TRUE(script.texts().isEmpty()) << shown();
+}
+
+// Another machine changes the chosen order while the peer is asked: its answer is for data the
+// order no longer holds, so nothing is written anywhere and the seller is told which order.
+TEST_F(CommandOnItsOrder, AnOrderChangedOrDeletedDuringTheWaitGetsNothing)
+{
+    const struct {
+        const char* entry;
+        const char* endpoint;
+        QByteArray reply;
+        const char* change;
+        const char* message;
+        const char* column; // of T1, as stored after the change
+        const char* kept;
+    } cases[] = {
+        {"N10", "cancel1.jsp", kCancelled, "update shou set 快递单号='YD-T1 YD-T1B' where tid='T1'",
+         "订单“T1”在取消期间已被修改或删除，取消结果未写入订单。\n已取消的单号：YD-T1", "快递单号", "YD-T1 YD-T1B"},
+        {"N12", "update1.jsp", printData(R"({"sortation":{"name":"311 B2"},"routeCode":"R7"})"),
+         "update shou set 详细地址='解放路8号' where tid='T1'",
+         "订单“T1”在更新期间已被修改或删除，更新结果未写入订单，请核对后重新更新电子面单信息。", "目的地", "310"},
+        {"N13", "reach.jsp", "", "update shou set 区='江北区' where tid='T1'",
+         "订单“T1”在查询期间已被修改或删除，未标记可达结果。", "到达", "-"},
+        {"N10", "cancel1.jsp", kCancelled, "delete from shou where tid='T1'",
+         "订单“T1”在取消期间已被修改或删除，取消结果未写入订单。\n已取消的单号：YD-T1", "tid", ""},
+    };
+    for (const auto& c : cases) {
+        form->ADOConnection2.exec("update shou set 快递单号='YD-T1',到达='-' where tid='T1'");
+        answer(c.endpoint, c.reply, QString::fromUtf8(c.change));
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", c.entry));
+        EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(c.message)}) << c.change;
+        EXPECT_EQ(shou(c.column, "T1"), QString::fromUtf8(c.kept)) << c.change;
+        othersUntouched();
+        press(form->SpeedButton22); // 查询
+    }
+}
+
+// An update reply the program cannot read (binary bytes, a reply without the print data, a
+// page) is a failure: the order stays as it was and the seller is told so.
+TEST_F(CommandOnItsOrder, UpdateWithAnUnreadableReplyChangesNothing)
+{
+    QByteArray binary(768, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 37 + 11) % 256);
+    const struct {
+        const char* what;
+        QByteArray reply;
+    } cases[] = {
+        {"binary", binary},
+        {"no print data", R"({"result":{"success":true}})"},
+        {"page", "<html><body>502 Bad Gateway</body></html>"},
+    };
+    for (const auto& c : cases) {
+        answer("update1.jsp", c.reply);
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N12"));
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("更新失败!服务返回的内容无法识别，订单未修改。")}) << c.what;
+        EXPECT_EQ(shou("目的地", "T1"), "310") << c.what;
+        EXPECT_EQ(shou("目的地编码", "T1"), "R1") << c.what;
+        EXPECT_EQ(shou("集包地", "T1"), QStringLiteral("杭州")) << c.what;
+        EXPECT_EQ(shou("集包地编码", "T1"), "C1") << c.what;
+        EXPECT_EQ(listed("目的地", "T1"), "310") << c.what;
+    }
+    EXPECT_EQ(bodies("update1.jsp").size(), 3);
+}
+
+// 获取大头笔 during a download: the sorting code lands on the order asked about.
+TEST_F(CommandOnItsOrder, SortingCodeDuringADownloadLandsOnTheOrderAskedAbout)
+{
+    form->ADOConnection2.exec("delete from code");
+    form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','宁波市','鄞州区','330212')");
+    relay->server().on("POST", "/zto/api_utf8/baseArea", [this](const HttpRequest&) {
+        for (int i = 0; !listReopened && i < 4000; ++i)
+            QThread::msleep(5);
+        return HttpReply::bytes(R"({"result":[{"mark":"300-A","printMark":"宁波 300"}]})", "application/json");
+    });
+    ASSERT_NO_FATAL_FAILURE(pressDownload());
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N28"));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    EXPECT_TRUE(listReopened);
+    EXPECT_EQ(relay->server().requests("/zto/api_utf8/baseArea").size(), 1);
+    EXPECT_EQ(shou("目的地", "T1"), QStringLiteral("宁波 300"));
+    othersUntouched();
+    EXPECT_EQ(listed("目的地", "T1"), QStringLiteral("宁波 300"));
+    EXPECT_EQ(listed("目的地", "T2"), "310");
+}
+
+// 快递单打印 pressed on T1 while a download runs; the download lands while the print window is
+// open: 确定 prints T1 and marks T1 printed, not the order the reopened list puts first.
+TEST_F(CommandOnItsOrder, PrintWindowOpenDuringADownloadPrintsTheOrderItWasOpenedFor)
+{
+    const vt::test::PrivatePdfQueue pdfQueue;
+    if (!pdfQueue.why().isEmpty())
+        GTEST_SKIP() << pdfQueue.why().toStdString();
+    const QString printer = pdfQueue.name();
+    ASSERT_NO_FATAL_FAILURE(pressDownload());
+    const int row = gridRow("T1");
+    ASSERT_GE(row, 0);
+    vt::test::pressRow(form->DBGridEh1, row, 2);
+    ASSERT_EQ(form->GridRecNo(), row + 1);
+    script.onModal("TForm5", [&](QDialog* d) {
+        auto* dialog = static_cast<TForm5*>(d);
+        EXPECT_TRUE(waitUntil([&] { return bool(listReopened); }, 20000));
+        vt::test::enter(dialog->ComboBox1, printer);
+        press(dialog->BitBtn2); // 确定
+        return d->result();
+    });
+    press(form->SpeedButton5); // 快递单打印
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    EXPECT_TRUE(listReopened);
+    const auto printed = [&](const char* tid) {
+        return form->ADOConnection2.scalar("select 快单打印 from shou where tid=:t", {{":t", QString::fromLatin1(tid)}}).toBool();
+    };
+    EXPECT_TRUE(printed("T1")) << shown();
+    EXPECT_FALSE(printed("T2"));
+    EXPECT_FALSE(printed("2001"));
+    EXPECT_EQ(shou("快递单号", "2001"), "");
+    EXPECT_TRUE(relay->server().requests("/ordhub/qx/waybgeta1.jsp").isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !pdfQueue.pdfs().isEmpty(); }));
+    EXPECT_EQ(pdfQueue.files(), 1);
+}
+
+} // namespace
