@@ -3,7 +3,10 @@
 //     order database that already holds 100,000 rows, against inserting the same rows (the
 //     values of every column the import wrote, taken from the rows it made) with one prepared
 //     SQLite insert in one transaction into another copy of that database.
-// (2) Reading a 20,000-row xlsx to records (readXlsx: shared strings, styles, general number and
+// (2) A courier package of 20,000 records (bookmd.det as unpacked), checked to its end and then
+//     stored as the import worker does, into the same seeded database, against inserting the
+//     same rows (the values of every column the import wrote) as in (1).
+// (3) Reading a 20,000-row xlsx to records (readXlsx: shared strings, styles, general number and
 //     date texts) against a raw read of the same sheet: unzip sheet and shared strings with
 //     libzip and collect every <v>/<t> text with QXmlStreamReader, without cell positions or
 //     formats.
@@ -14,10 +17,12 @@
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
+#include "transfer/Package.h"
 #include "transfer/PlatformReport.h"
 #include "transfer/Spreadsheet.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -133,6 +138,54 @@ Timing ours(const QString& db, const QByteArray& orderText, const QByteArray& it
     return out;
 }
 
+QByteArray packageText()
+{
+    QString out;
+    for (int i = 0; i < kOrders; ++i)
+        out += vt::transfer::packageRecord(
+            {QStringLiteral("PK%1").arg(i), QStringLiteral("张%1").arg(i),
+             QStringLiteral("138%1 0571-8888").arg(i % 100000000, 8, 10, QLatin1Char('0')),
+             QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i), QStringLiteral("短袖 x1\r\n长裤 x2"), QStringLiteral("中通"),
+             QStringLiteral("7788%1").arg(i), QStringLiteral("杭A"), QStringLiteral("01"), QStringLiteral("杭州仓"),
+             QStringLiteral("571"), QStringLiteral("城西网点"), QStringLiteral("店主"), QStringLiteral("0571-1"),
+             QStringLiteral("店铺地址")});
+    return vt::text::toGbk(out);
+}
+
+// Columns the package import writes.
+const char kPackageWritten[] =
+    "订单号,tid,gid,orderno,ordercount,channel,statu,creatime,pay_time,paytime,姓名,电话,地址,内件信息,快递,快递单号,"
+    "目的地,目的地编码,集包地,集包地编码,收件网点,sendname,sendphone,saddr,name,收件网点编码,手机,固话,省,城市,区,town,"
+    "详细地址";
+
+// The check pass and the store pass of the import worker over the unpacked file.
+double packageOurs(const QString& db, const QString& file)
+{
+    vt::bench::Stopwatch t;
+    QStringList record, numbers;
+    QString error;
+    {
+        vt::transfer::PackageReader check(file);
+        while (check.next(&record, &error) == vt::transfer::PackageReader::Result::Record)
+            numbers << record.value(0);
+        if (check.records() != kOrders) {
+            std::fprintf(stderr, "package check read %d records: %s\n", check.records(), qPrintable(error));
+            std::exit(1);
+        }
+    }
+    const double checked = t.ms();
+    vt::db::Connection c;
+    c.open(db);
+    vt::transfer::PackageStore store(c, {}, QDateTime::currentDateTime());
+    store.prefetch(numbers);
+    vt::transfer::PackageReader reader(file);
+    while (reader.next(&record, &error) == vt::transfer::PackageReader::Result::Record)
+        store.add(record);
+    store.commit();
+    std::printf("package check %.1f ms, store %.1f ms\n", checked, t.ms() - checked);
+    return t.ms();
+}
+
 // The rows that the import added, as values of the written columns.
 struct Rows {
     int columns = 0;
@@ -144,12 +197,12 @@ struct Rows {
     }
 };
 
-void collectRows(const QString& db, Rows* rows)
+void collectRows(const QString& db, Rows* rows, const char* written = kWritten)
 {
     sqlite3* h = nullptr;
     sqlite3_open(db.toUtf8().constData(), &h);
     sqlite3_stmt* st = nullptr;
-    const QByteArray sql = QByteArray("select ") + kWritten + " from shou where id>" + QByteArray::number(kExisting)
+    const QByteArray sql = QByteArray("select ") + written + " from shou where id>" + QByteArray::number(kExisting)
         + " order by id";
     sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
     rows->columns = sqlite3_column_count(st);
@@ -165,10 +218,10 @@ void collectRows(const QString& db, Rows* rows)
 }
 
 // The same rows, values ready, with one prepared insert in one transaction.
-double baseline(const QString& db, const Rows& rows)
+double baseline(const QString& db, const Rows& rows, const char* written = kWritten)
 {
     vt::bench::Stopwatch t;
-    QByteArray sql = QByteArray("insert into shou (") + kWritten + ") values (?";
+    QByteArray sql = QByteArray("insert into shou (") + written + ") values (?";
     for (int c = 1; c < rows.columns; ++c)
         sql += ",?";
     sql += ')';
@@ -284,6 +337,27 @@ int main(int argc, char** argv)
     const double reportRatio = vt::bench::best(a) / vt::bench::best(b);
     std::printf("report_ratio=%.2f\n", reportRatio);
 
+    const QString det = folder.file("bookmd.det");
+    {
+        QFile f(det);
+        f.open(QIODevice::WriteOnly);
+        f.write(packageText());
+    }
+    std::vector<double> pa, pb;
+    for (int r = 0; r < kRuns; ++r) {
+        const QString one = folder.file(QStringLiteral("pours%1.dba").arg(r));
+        const QString two = folder.file(QStringLiteral("pbase%1.dba").arg(r));
+        QFile::copy(seeded, one);
+        QFile::copy(seeded, two);
+        pa.push_back(packageOurs(one, det));
+        Rows rows;
+        collectRows(one, &rows, kPackageWritten);
+        pb.push_back(baseline(two, rows, kPackageWritten));
+        std::printf("package rep %d: ours=%.1f ms baseline=%.1f ms\n", r + 1, pa.back(), pb.back());
+    }
+    const double packageRatio = vt::bench::best(pa) / vt::bench::best(pb);
+    std::printf("package_ratio=%.2f\n", packageRatio);
+
     const QString book = folder.file("book.xlsx");
     writeBook(book);
     std::vector<double> c, d;
@@ -294,6 +368,6 @@ int main(int argc, char** argv)
     }
     const double xlsxRatio = vt::bench::best(c) / vt::bench::best(d);
     std::printf("xlsx_ratio=%.2f\n", xlsxRatio);
-    std::printf("ratio=%.2f\n", std::max(reportRatio, xlsxRatio));
+    std::printf("ratio=%.2f\n", std::max({reportRatio, packageRatio, xlsxRatio}));
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 
+#include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <array>
 #include <charconv>
@@ -119,6 +121,9 @@ struct Row {
     qint64 id = 0; // 0 = new row
     std::vector<std::pair<const QString*, QVariant>> set;
     ReadBack cur;
+
+    // Room for every column a line writes: the list never moves while it is filled.
+    Row() { set.reserve(48); }
 
     void put(const QString& c, const QVariant& v)
     {
@@ -371,9 +376,83 @@ struct TradeConverter::Impl {
         r.set.clear();
     }
 
+    static QString storedColumns()
+    {
+        return QStringLiteral("id,\"订单号\",orderno,oid,\"付款总额\",type,creatime,\"固话\",\"手机\",\"姓名\",\"城市\",\"区\","
+                              "\"详细地址\",\"省\"");
+    }
+
+    static StoredRow storedRow(Statement& h)
+    {
+        StoredRow r;
+        r.id = h.asInteger(0);
+        r.orderno = h.asInteger(2);
+        r.oid = h.asString(3);
+        for (int i = 0; i < kReadBackCount; ++i)
+            r.values[i] = h.value(4 + i);
+        return r;
+    }
+
+    // The stored rows of a page's order numbers, read with a few statements before its trades
+    // are written. An order number is taken from here once, before anything of this page wrote
+    // its rows; after a step that may change rows of other orders (a merge released, the write
+    // lock let go for a detail request) the rows are read one order at a time again.
+    QHash<QString, std::vector<StoredRow>> pageRows;
+    bool pageRowsValid = false;
+
+    void readPageRows(const Json::Value& list)
+    {
+        pageRows.clear();
+        pageRowsValid = false;
+        QStringList numbers;
+        QSet<QString> seen;
+        for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+            const Json::Value& trade = list[i];
+            if (!trade.isObject())
+                continue;
+            const Json::Value* tid = trade.find("tid", "tid" + 3);
+            if (!tid || !isScalar(*tid))
+                continue;
+            const QString n = str(*tid);
+            if (!n.isEmpty() && !seen.contains(n)) {
+                seen.insert(n);
+                numbers << n;
+            }
+        }
+        constexpr qsizetype kChunk = 200;
+        for (qsizetype from = 0; from < numbers.size(); from += kChunk) {
+            const qsizetype n = qMin(kChunk, numbers.size() - from);
+            QString marks = QStringLiteral("?");
+            for (qsizetype k = 1; k < n; ++k)
+                marks += QStringLiteral(",?");
+            Statement h(conn, QStringLiteral("SELECT %1 FROM shou WHERE \"订单号\" IN (%2) ORDER BY id").arg(storedColumns(), marks),
+                        kNative);
+            for (qsizetype k = 0; k < n; ++k)
+                h.bind(int(k + 1), numbers[from + k]);
+            while (h.next()) {
+                const QString no = h.asString(1);
+                if (seen.contains(no)) // the column compares ASCII case-blind
+                    pageRows[no].push_back(storedRow(h));
+            }
+        }
+        for (const QString& n : numbers)
+            if (!pageRows.contains(n))
+                pageRows.insert(n, {});
+        pageRowsValid = true;
+    }
+
     // Rows whose 订单号 is exactly the order number, in stored order.
     std::vector<StoredRow> stored(const QString& orderNo)
     {
+        if (pageRowsValid) {
+            const auto it = pageRows.find(orderNo);
+            if (it != pageRows.end()) {
+                std::vector<StoredRow> rows = std::move(*it);
+                // Written from now on: a second trade of this number reads its rows again.
+                pageRows.erase(it);
+                return rows;
+            }
+        }
         if (!findStmt)
             findStmt = std::make_unique<Statement>(conn, QStringLiteral(
                 "SELECT id,\"订单号\",orderno,oid,\"付款总额\",type,creatime,\"固话\",\"手机\",\"姓名\",\"城市\",\"区\","
@@ -384,13 +463,7 @@ struct TradeConverter::Impl {
         while (h.next()) {
             if (h.asString(1) != orderNo) // the column compares ASCII case-blind
                 continue;
-            StoredRow r;
-            r.id = h.asInteger(0);
-            r.orderno = h.asInteger(2);
-            r.oid = h.asString(3);
-            for (int i = 0; i < kReadBackCount; ++i)
-                r.values[i] = h.value(4 + i);
-            out.push_back(std::move(r));
+            out.push_back(storedRow(h));
         }
         return out;
     }
@@ -398,6 +471,7 @@ struct TradeConverter::Impl {
     // Orders an earlier merge put under this closed trade become single orders again.
     void releaseMerge(const Row& head, const QString& orderNo)
     {
+        pageRowsValid = false;
         if (!releaseStmt)
             releaseStmt = std::make_unique<Statement>(conn, QStringLiteral(
                 "UPDATE shou SET gid=0,orderno=1,ordercount=1,\"昵称\"=buyer_nick,tid=\"订单号\","
@@ -515,6 +589,14 @@ struct TradeConverter::Impl {
             d.memoText = detailValue(r, QStringLiteral("seller_memo"), &d.memo);
         }
         return d;
+    }
+
+    static bool needsAnyDetails(const Json::Value& list)
+    {
+        for (Json::ArrayIndex i = 0; i < list.size(); ++i)
+            if (list[i].isObject() && needsDetails(list[i]))
+                return true;
+        return false;
     }
 
     static bool needsDetails(const Json::Value& trade)
@@ -873,6 +955,10 @@ struct TradeConverter::Impl {
 
     TradeConverter::Result convertList(const Json::Value& list)
     {
+        if (!list.empty() && !needsAnyDetails(list)) {
+            begin();
+            readPageRows(list);
+        }
         for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
             const Json::Value& trade = list[i];
             if (!trade.isObject())
@@ -908,8 +994,12 @@ struct TradeConverter::Impl {
                     return TradeConverter::Result::DetailFailed;
             return TradeConverter::Result::Done;
         }
-        if (v.isArray())
-            return convertList(v);
+        if (v.isArray()) {
+            const TradeConverter::Result r = convertList(v);
+            pageRows.clear();
+            pageRowsValid = false;
+            return r;
+        }
         return TradeConverter::Result::Done;
     }
 };

@@ -338,6 +338,22 @@ int townAt(const QString& s, int pos)
 
 } // namespace
 
+namespace {
+
+// A county, district or prefecture written in full (or with its suffix) at pos that is longer
+// than the province's short name found there (河南蒙古族自治县, 海南藏族自治州, 河北区).
+bool longerPlaceAt(const RegionIndex::Data& d, const QString& s, int pos, const Match& province)
+{
+    if (!province.bare)
+        return false;
+    for (Kind k : {City, District})
+        if (Match x = matchAt(d, s, pos, k, -1, -1); x && !x.bare && x.length > province.length)
+            return true;
+    return false;
+}
+
+} // namespace
+
 AddressParts completeAddress(const QString& text, const RegionIndex& regions)
 {
     const RegionIndex::Data& d = regions.data();
@@ -348,12 +364,13 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
     pos = skipSeparators(s, pos);
 
     int province = -1, city = -1, district = -1;
-    if (Match m = matchAt(d, s, pos, Province, -1, -1)) {
+    if (Match m = matchAt(d, s, pos, Province, -1, -1); m && !longerPlaceAt(d, s, pos, m)) {
         province = m.index;
         pos = skipSeparators(s, pos + m.length);
     }
     const QStringList directWords = {QStringLiteral("省直辖县级行政区划"), QStringLiteral("自治区直辖县级行政区划"),
                                      QStringLiteral("省直辖县级行政单位"), QStringLiteral("省直辖行政单位"),
+                                     QStringLiteral("直辖县级行政区划"), QStringLiteral("直辖县级行政单位"),
                                      QStringLiteral("直辖县级"), QStringLiteral("省直辖县"), QStringLiteral("省直辖")};
     pos = skipSeparators(s, skipWord(s, pos, directWords));
 
@@ -363,6 +380,9 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
         const Place& p = d.provinces[province];
         pos = skipSeparators(s, skipWord(s, pos, {p.name, p.stem + QStringLiteral("市"), QStringLiteral("市辖区"), p.stem}));
         pos = skipSeparators(s, skipWord(s, pos, {QStringLiteral("市辖区")}));
+        // The grouping word of a municipality's counties (重庆市县垫江县).
+        if (pos < s.size() && s[pos] == u'县' && matchAt(d, s, skipSeparators(s, pos + 1), District, province, city))
+            pos = skipSeparators(s, pos + 1);
     } else {
         Match c = matchAt(d, s, pos, City, province, -1);
         Match x = matchAt(d, s, pos, District, province, -1);
@@ -390,21 +410,25 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
     }
 
     // The region written once more (所在地区 and 详细地址 of a shop page both holding it): each
-    // part found again, written with its suffix, is skipped.
-    for (int before = -1; before != pos;) {
-        before = pos;
-        if (province >= 0)
-            if (Match m = matchAt(d, s, pos, Province, province, -1); m && !m.bare)
-                pos = skipSeparators(s, pos + m.length);
-        if (city >= 0)
-            if (Match m = matchAt(d, s, pos, City, province, -1); m && !m.bare && m.index == city)
-                pos = skipSeparators(s, pos + m.length);
-        if (d.municipality(province))
-            pos = skipSeparators(s, skipWord(s, pos, {d.provinces[province].name, QStringLiteral("市辖区")}));
-        if (district >= 0)
-            if (Match m = matchAt(d, s, pos, District, province, city); m && !m.bare && m.index == district)
-                pos = skipSeparators(s, pos + m.length);
-    }
+    // part found again, written with its suffix, is skipped; also behind the town.
+    const auto skipRepeat = [&](int at) {
+        for (int before = -1; before != at;) {
+            before = at;
+            if (province >= 0)
+                if (Match m = matchAt(d, s, at, Province, province, -1); m && !m.bare)
+                    at = skipSeparators(s, at + m.length);
+            if (city >= 0)
+                if (Match m = matchAt(d, s, at, City, province, -1); m && !m.bare && m.index == city)
+                    at = skipSeparators(s, at + m.length);
+            if (d.municipality(province))
+                at = skipSeparators(s, skipWord(s, at, {d.provinces[province].name, QStringLiteral("市辖区")}));
+            if (district >= 0)
+                if (Match m = matchAt(d, s, at, District, province, city); m && !m.bare && m.index == district)
+                    at = skipSeparators(s, at + m.length);
+        }
+        return at;
+    };
+    pos = skipRepeat(pos);
 
     if (province >= 0)
         out.province = d.provinces[province].name;
@@ -414,7 +438,7 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
         out.district = d.districts[district].name;
     if (const int t = townAt(s, pos)) {
         out.town = s.mid(pos, t);
-        pos += t;
+        pos = skipRepeat(skipSeparators(s, pos + t));
     }
     out.detail = cleanDetail(s.mid(pos));
     return out;
@@ -474,46 +498,137 @@ bool overlaps(const std::vector<Span>& spans, int a, int b)
     return false;
 }
 
+bool isCjk(QChar c)
+{
+    return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF;
+}
+
+// The traditional forms of the characters of label words, one for one (電話, 收貨人, 手機, 地區,
+// 詳細地址, 聯繫電話, 郵編, 身份證, 發件人), so that label searches run on one text whose
+// positions are those of the paste.
+// Without any of them the result shares the paste's text.
+QString foldLabels(const QString& s)
+{
+    static const QString from = QStringLiteral("電話貨機區詳細聯繫係絡碼號郵編證發買");
+    static const QString to = QStringLiteral("电话货机区详细联系系络码号邮编证发买");
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(0x10000, 0);
+        for (qsizetype i = 0; i < from.size(); ++i)
+            t[from[i].unicode()] = to[i].unicode();
+        return t;
+    }();
+    QString f = s;
+    for (qsizetype k = 0; k < s.size(); ++k)
+        if (const char16_t c = table[s[k].unicode()])
+            f[k] = QChar(c);
+    return f;
+}
+
+// Replaces every match of re in the folded text f, in f and in s alike, by what rep gives for
+// the match (rep reads s for the pasted characters).
+template <typename Rep>
+void replaceFolded(QString& s, QString& f, const QRegularExpression& re, Rep rep)
+{
+    auto it = re.globalMatch(f);
+    if (!it.hasNext())
+        return;
+    if (f.isSharedWith(s)) {
+        // No traditional form: one text.
+        QString ns;
+        qsizetype last = 0;
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            ns += QStringView(s).mid(last, m.capturedStart() - last);
+            ns += rep(m);
+            last = m.capturedEnd();
+        }
+        ns += QStringView(s).mid(last);
+        s = ns;
+        f = s;
+        return;
+    }
+    QString ns, nf;
+    qsizetype last = 0;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString r = rep(m);
+        ns += QStringView(s).mid(last, m.capturedStart() - last);
+        ns += r;
+        nf += QStringView(f).mid(last, m.capturedStart() - last);
+        nf += r;
+        last = m.capturedEnd();
+    }
+    ns += QStringView(s).mid(last);
+    nf += QStringView(f).mid(last);
+    s = ns;
+    f = nf;
+}
+
+const QString kAddressChars = QStringLiteral("省市区县镇乡村路街道巷弄号楼栋幢单元室层院园苑厦场寓舍站店部组队屯庄里湾岛州旗盟");
+
 // Label words go only where they stand as labels: before a colon, where a line or a part of the
-// text begins, or, for the words of a number, right before the number. The same words inside an
-// address (仓库收货后送, 电话亭旁) stay.
+// text begins, or, for the words of a number, right before the number; the long words of a name
+// or an address block (收货人, 所在地区, 详细地址) also where they are glued to the text before
+// them. The same short words inside an address (仓库收货后送, 电话亭旁) stay. Traditional forms
+// count as the simplified ones.
 void removeLabels(QString& s)
 {
+    QString f = foldLabels(s);
+    auto blank = [](const QRegularExpressionMatch&) { return QStringLiteral(" "); };
+    auto keepFirst = [&s](const QRegularExpressionMatch& m) {
+        return s.mid(m.capturedStart(1), m.capturedLength(1)) + QLatin1Char(' ');
+    };
     static const QRegularExpression labelled(QStringLiteral(
-        "(收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|详细地址|所在地区|所在地|省市区|联系地址|"
+        "(收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|详细地址|所在地区|所在地|地区|省市区|联系地址|"
         "联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|姓名|名字|地址|邮寄地址|"
         "收货|收件|邮寄|我的地址|地址是|我|是|Tel|TEL|tel|Phone|phone|Mobile|mobile)\\s*:"));
-    s.replace(labelled, QStringLiteral(" "));
+    replaceFolded(s, f, labelled, blank);
     // Without a colon where a line or a part of the text begins, as shop pages copy their blocks
     // (收货人 赵*明, 所在地区浙江省...) and chats write them (我的地址是浙江省...).
     static const QRegularExpression leading(QStringLiteral(
         "(^|[\\n,;，；、 ])(我的地址是|我的地址|地址是|收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|"
-        "详细地址|所在地区|所在地|联系地址|联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|"
+        "详细地址|所在地区|所在地|地区|联系地址|联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|"
         "固话|姓名|地址|收货|收件|邮寄)(?![省市县区])"));
-    s.replace(leading, QStringLiteral("\\1 "));
+    replaceFolded(s, f, leading, keepFirst);
     // The words of a number right before it (张三电话13800138000).
     static const QRegularExpression number(QStringLiteral(
         "(联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话)(?=\\s*(\\+|\\(|（)?[0-9][0-9 -]{6})"));
-    s.replace(number, QStringLiteral(" "));
-    static const QRegularExpression postcode(QStringLiteral("(邮政编码|邮编)\\s*:?\\s*[0-9]{6}"));
-    s.replace(postcode, QStringLiteral(" "));
-    // A postcode standing alone at the end (shop pages append 000000 when there is none).
-    static const QRegularExpression trailingPostcode(QStringLiteral("(^|[\\s,，])[0-9]{6}\\s*$"));
-    s.replace(trailingPostcode, QStringLiteral(" "));
-    for (const char* w : {"'", "\"", "?"})
+    replaceFolded(s, f, number, blank);
+    const bool one = f.isSharedWith(s);
+    for (const char* w : {"'", "\"", "?"}) {
         s.remove(QString::fromUtf8(w));
+        f.remove(QString::fromUtf8(w));
+    }
     s.replace(QLatin1Char(':'), QLatin1Char(' '));
+    f.replace(QLatin1Char(':'), QLatin1Char(' '));
+    if (one)
+        f = s;
     // 收 or (收) behind a name: before a separator, a phone number (seven digits or more, spaces
     // and dashes between) or the end (张三收 138..., 张三(收)).
     static const QRegularExpression receive(QStringLiteral(
         "(\\(收\\)|收)(?=\\s*[,，;；、\\n]|\\s*(\\+|\\(|（)?[0-9](?:[ -]*[0-9]){6}|\\s|$)"));
-    s.replace(receive, QStringLiteral(" "));
+    replaceFolded(s, f, receive, blank);
+    // After that, so that no blank it leaves makes a 收 a receiver's mark: the long words glued to
+    // the text before them (西湖区收货人周明远, 文三路详细地址黄龙...):
+    // a name label leaves a blank; an address label between an address word and a Chinese
+    // character leaves nothing, so that the two parts of the address stay one.
+    static const QRegularExpression glued(QStringLiteral(
+        "(收货人姓名|收件人姓名|收货人|收件人|联系人)|(所在地区|详细地址|收货地址|收件地址|联系地址|邮寄地址)"
+        "(?=\\s*[^\\s,;，；、。])"));
+    if (f.contains(u'人') || f.contains(u'址') || f.contains(QStringLiteral("地区")))
+        replaceFolded(s, f, glued, [&f](const QRegularExpressionMatch& m) {
+            const qsizetype at = m.capturedStart(), end = m.capturedEnd();
+            if (m.capturedLength(2) && at > 0 && (kAddressChars.contains(f[at - 1]) || f[at - 1].isDigit())
+                && end < f.size() && isCjk(f[end]))
+                return QString();
+            return QStringLiteral(" ");
+        });
 }
 
 void takeSender(QString& s, Recognition& out)
 {
     static const QRegularExpression keyword(QStringLiteral("(发件人|发货人|寄件人)"));
-    const QRegularExpressionMatch m = keyword.match(s);
+    const QRegularExpressionMatch m = keyword.match(foldLabels(s));
     if (!m.hasMatch())
         return;
     out.hasSender = true;
@@ -530,6 +645,48 @@ void takeSender(QString& s, Recognition& out)
     out.senderName = name.simplified();
     out.senderPhone = s.mid(digit, end - digit).trimmed();
     s.replace(m.capturedStart(), end - m.capturedStart(), QStringLiteral("\n"));
+}
+
+// An ID-card number (18 characters: a region, a birth date, a sequence and a check character)
+// and a postcode (6 digits) standing alone, taken out of s with the words that name them. Never
+// part of a longer number, a house, room or phone number: neither is glued to a digit, a letter
+// or a dash, and a postcode stands between blanks or words, not before a unit word (号, 室, 楼).
+// The shop pages' 000000 (no postcode) goes without being kept.
+void takeNumbers(QString& s, Recognition& out)
+{
+    static const QRegularExpression id(QStringLiteral(
+        "(?:(?:身份证号码|身份证号|身份证|证件号码|证件号)\\s*)?(?<![0-9A-Za-z*#-])([1-9][0-9]{5}(?:19|20)[0-9]{2}"
+        "(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])[0-9]{3}[0-9Xx])(?![0-9A-Za-z*#-])"));
+    static const QRegularExpression postcode(QStringLiteral(
+        "(?:(?:邮政编码|邮编)\\s*)?(?<![0-9A-Za-z*#./-]|[路街巷弄道区栋楼幢元室村组层座单])([0-8][0-9]{5})"
+        "(?![0-9A-Za-z*#./-]|\\s*[号室楼栋幢单层弄户座房米元块期排组村区])"));
+    // Only a run of 6 or 18 characters can be one.
+    bool candidate = false;
+    for (qsizetype i = 0, n = 0; i <= s.size() && !candidate; ++i) {
+        if (i < s.size() && s[i] >= u'0' && s[i] <= u'9') {
+            ++n;
+            continue;
+        }
+        candidate = n == 6 || n == 18 || (n == 17 && i < s.size() && (s[i] == u'X' || s[i] == u'x'));
+        n = 0;
+    }
+    if (!candidate)
+        return;
+    QString f = foldLabels(s);
+    if (const QRegularExpressionMatch m = id.match(f); m.hasMatch()) {
+        out.idNumber = s.mid(m.capturedStart(1), m.capturedLength(1));
+        s.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("\n"));
+        f.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("\n"));
+    }
+    for (auto it = postcode.globalMatch(f); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString code = m.captured(1);
+        if (code == QStringLiteral("000000") || out.postcode.isEmpty()) {
+            if (code != QStringLiteral("000000"))
+                out.postcode = code;
+            s.replace(m.capturedStart(), m.capturedLength(), QString(m.capturedLength(), QLatin1Char('\n')));
+        }
+    }
 }
 
 // Mobile and fixed-line numbers in order of appearance, taken out of s; the start of the first.
@@ -557,6 +714,23 @@ int takePhones(QString& s, Recognition& out)
         found.push_back({int(m.capturedStart()), int(m.capturedEnd()), t, true});
         spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
     }
+    // A mobile glued to a room number (3单元50213912345678): the last 11 digits of a longer run;
+    // the digits before it stay in the address.
+    static const QRegularExpression glued(QStringLiteral("(?<![0-9])[0-9]{1,6}(1[3-9][0-9]{9})(?![0-9A-Za-z])"));
+    bool longRun = false;
+    for (qsizetype i = 0, n = 0; i <= s.size() && !longRun; ++i) {
+        const bool digit = i < s.size() && s[i] >= u'0' && s[i] <= u'9';
+        longRun = !digit && n >= 12 && n <= 17;
+        n = digit ? n + 1 : 0;
+    }
+    if (longRun)
+        for (auto it = glued.globalMatch(s); it.hasNext();) {
+            const auto m = it.next();
+            if (overlaps(spans, m.capturedStart(), m.capturedEnd()))
+                continue;
+            found.push_back({int(m.capturedStart(1)), int(m.capturedEnd(1)), m.captured(1), true});
+            spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
+        }
     for (const auto* re : {&fixed, &local})
         for (auto it = re->globalMatch(s); it.hasNext();) {
             const auto m = it.next();
@@ -580,13 +754,6 @@ int takePhones(QString& s, Recognition& out)
     return found.empty() ? -1 : found.front().start;
 }
 
-bool isCjk(QChar c)
-{
-    return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF;
-}
-
-const QString kAddressChars = QStringLiteral("省市区县镇乡村路街道巷弄号楼栋幢单元室层院园苑厦场寓舍站店部组队屯庄里湾岛州旗盟");
-
 bool hasAddressWord(const QString& seg)
 {
     for (QChar c : seg)
@@ -607,6 +774,29 @@ int regionStart(const RegionIndex::Data& d, const QString& seg, int within)
                 return i;
     }
     return -1;
+}
+
+// The words of a number or an address glued before the region they label (张三电话浙江省...,
+// 张三地址广东省...): a label with the address behind it, not a part of the name before it.
+void removeLabelsBeforeRegion(const RegionIndex::Data& d, QString& s)
+{
+    static const QRegularExpression words(QStringLiteral(
+        "(联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|地址|地区|姓名)\\s*"));
+    static const QString keys = QStringLiteral("话話机機址名式");
+    bool any = s.contains(QStringLiteral("地区")) || s.contains(QStringLiteral("地區"));
+    for (qsizetype i = 0; i < s.size() && !any; ++i)
+        any = s[i].unicode() >= 0x4E00 && keys.contains(s[i]);
+    if (!any)
+        return;
+    QString f = foldLabels(s);
+    for (auto it = words.globalMatch(f); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() > 0 && !isSeparator(f[m.capturedStart() - 1])
+            && regionStart(d, f.mid(m.capturedEnd(), 12), 0) == 0) {
+            s.replace(m.capturedStart(), m.capturedLength(), QString(m.capturedLength(), QLatin1Char(' ')));
+            f.replace(m.capturedStart(), m.capturedLength(), QString(m.capturedLength(), QLatin1Char(' ')));
+        }
+    }
 }
 
 // A place of a lower level right behind pos (blanks skipped), within the province or city.
@@ -675,6 +865,42 @@ bool nameLike(const QString& seg)
     return !hasAddressWord(seg) || seg.endsWith(QStringLiteral("先生")) || seg.endsWith(QStringLiteral("女士"));
 }
 
+// A word that ends in a place's own word is the name of a place, not of a person (荷塘社区,
+// 翠湖花园, 南湖新村).
+bool endsInPlaceWord(const QString& t)
+{
+    static const QStringList words = QStringLiteral(
+        "社区 小区 花园 大厦 公寓 广场 中心 大楼 家园 山庄 新村 新城 园区 校区 厂区 宿舍 公司 大学 学院 医院 "
+        "市场 超市 商城 商场 酒店 宾馆 银行 驿站 村委 居委 花苑 公馆 大院 别墅 工业园 科技园 苑小区")
+                                         .split(QLatin1Char(' '));
+    for (const QString& w : words)
+        if (t.endsWith(w))
+            return true;
+    return false;
+}
+
+// A shop or place word: what ends an address before a name written behind it (超市张元, 驿站王路,
+// 阿福小店，李子元).
+bool endsInShopWord(QStringView t)
+{
+    static const QString place = QStringLiteral("店部场厦站馆厅行司所铺吧社库");
+    return !t.isEmpty() && (place.contains(t.back()) || t.endsWith(QStringLiteral("超市")));
+}
+
+// A name that ends in a character the address words use (李子元, 王小山, 张园): two or three
+// Chinese characters from a surname, the address character only at the end, and no place word.
+bool surnameWithAddressEnd(const QString& t, const SurnameDictionary* dictionary, bool afterShop)
+{
+    static const QString ends = QStringLiteral("元村山园城苑院庄里湾岛州屯队组部店场厦寓舍旗盟");
+    if (!dictionary || t.size() < 2 || t.size() > 3 || !dictionary->startsSurname(t, 0) || endsInPlaceWord(t))
+        return false;
+    for (int i = 0; i < t.size(); ++i)
+        if (!isCjk(t[i]) || (i + 1 < t.size() && kAddressChars.contains(t[i])))
+            return false;
+    // 村 ends a village's name unless a shop stands before it.
+    return ends.contains(t.back()) && (t.back() != u'村' || afterShop);
+}
+
 QString cleanName(QString m)
 {
     for (const char* w : {" ", ",", "，", "\n", "、", "；", ";", "/", "\\", "。", "."})
@@ -729,7 +955,9 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
     }
 
     removeLabels(s);
+    removeLabelsBeforeRegion(d, s);
     takeSender(s, out);
+    takeNumbers(s, out);
     const int phoneAt = takePhones(s, out);
 
     // Segments between separators, in order.
@@ -753,8 +981,20 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
     int nameIndex = -1, bestScore = -1;
     for (int i = 0; i < int(segments.size()); ++i) {
         const QString& t = segments[i].text;
-        if (!nameLike(t) || regionStart(d, t, 0) == 0)
+        const bool plain = nameLike(t) && !endsInPlaceWord(t);
+        if (!plain && !surnameWithAddressEnd(t, dictionary, i > 0 && endsInShopWord(segments[i - 1].text)))
             continue;
+        // (A city and a district without suffixes take four characters at least.)
+        if (regionStart(d, t, 0) == 0 || (t.size() >= 4 && addressStart(d, t) == 0))
+            continue;
+        // A district written without its suffix after its city (株洲 荷塘 社区).
+        if (i > 0)
+            if (Match x = matchAt(d, t, 0, District, -1, -1); x && x.length == t.size()) {
+                const Place& c = d.cities[d.districts[x.index].parent];
+                const QString& previous = segments[i - 1].text;
+                if (previous.endsWith(c.name) || (!c.stem.isEmpty() && previous.endsWith(c.stem)))
+                    continue;
+            }
         if (Match m = matchAt(d, t, 0, Province, -1, -1); m && m.length == t.size())
             continue;
         if (Match m = matchAt(d, t, 0, City, -1, -1); m && m.length == t.size())
@@ -779,6 +1019,11 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
         }
         if (i == 0 || i == int(segments.size()) - 1)
             score += 1;
+        // A name with an address character at its end only beside the phone, after the others.
+        if (!plain && score < 6)
+            continue;
+        if (!plain)
+            score -= 1;
         if (score > bestScore) {
             bestScore = score;
             nameIndex = i;
@@ -812,7 +1057,8 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
             segments.erase(segments.begin(), segments.begin() + k);
         }
     }
-    if (out.name.isEmpty() && nameIndex < 0 && !segments.empty() && dictionary) {
+    // Without a phone and a name-shaped segment there is no name.
+    if (out.name.isEmpty() && nameIndex < 0 && !segments.empty() && dictionary && phoneAt >= 0) {
         // A name written behind the house number: the segment that ends at the phone number,
         // or the last one.
         {
@@ -830,13 +1076,12 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
             static const QString before = QStringLiteral("号室楼栋层户院座幢元区村苑园厦场寓舍店部)");
             // A shop or place word ends the address before a name that ends in an address
             // word itself (超市张元, 驿站王路).
-            static const QString place = QStringLiteral("店部场厦站市馆厅行司所铺吧社库");
             const QString& t = tail.text;
             if (!(r.size() >= 2 && r.size() <= 4 && t.endsWith(r))) {
                 r = t.right(2);
             }
             const int at = t.size() - r.size();
-            const bool afterPlace = at > 0 && place.contains(t[at - 1]) && r.size() == 2 && isCjk(r[1])
+            const bool afterPlace = at > 0 && endsInShopWord(QStringView(t).left(at)) && r.size() == 2 && isCjk(r[1])
                 && !kAddressChars.contains(r[0]);
             if (r.size() >= 2 && r.size() <= 4 && t.endsWith(r) && at > 0 && dictionary->startsSurname(r, 0)
                 && ((!hasAddressWord(r)

@@ -58,6 +58,8 @@ struct Recognition {
     bool hasGoods = false;
     QString goodsName, goodsProps, goodsQuantity;
     bool hasProps = false;
+    // A postcode and an ID-card number standing alone in the paste, taken out of the address.
+    QString postcode, idNumber;
     AddressParts address;
 };
 

@@ -991,6 +991,7 @@ void TForm10::AfterModification()
 
 void TForm10::LoadStoredOrder(const vt::db::Dataset& list, int head)
 {
+    PastedPostcode.clear();
     auto text = [&](const char* column) {
         return list.valueAt(head, list.fieldIndex(QString::fromUtf8(column))).toString();
     };
@@ -1178,6 +1179,7 @@ void TForm10::NewOrderNumber()
 
 void TForm10::ClearRecipient()
 {
+    PastedPostcode.clear();
     for (QLineEdit* e : {Edit10, Edit5, Edit13, Edit11, Edit14, Edit9, Edit19})
         e->clear();
     for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3})
@@ -1331,7 +1333,11 @@ void TForm10::SpeedButton6Click()
     }
     try {
         o.TableDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
-        vt::editing::writeOrder(*Db(), o);
+        vt::db::Transaction t(*Db());
+        const QList<qint64> ids = vt::editing::writeOrder(*Db(), o);
+        if (!PastedPostcode.isEmpty() && !ids.isEmpty())
+            Db()->exec(QStringLiteral("update shou set 邮编=:p where id=:id"), {{":p", PastedPostcode}, {":id", ids.first()}});
+        t.commit();
     } catch (const vt::db::DbError& e) {
         // Nothing was stored; the input stays for another try.
         vt::ui::showError(e.message());
@@ -1400,6 +1406,7 @@ void TForm10::SpeedButton5Click()
 
 void TForm10::SpeedButton7Click()
 {
+    PastedPostcode.clear();
     for (QLineEdit* e : {Edit10, Edit5, Edit6, Edit13, Edit11, Edit14, Edit9, Edit19, Edit15, Edit17, Edit4, Edit7})
         e->clear();
     for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox5, ComboBox4})
@@ -1958,6 +1965,10 @@ void TForm10::addr(const QString& text)
 
 void TForm10::ShowRecognition(const vt::editing::Recognition& r)
 {
+    // A postcode goes with the order when it is stored; an ID-card number to the remark.
+    PastedPostcode = r.postcode;
+    if (!r.idNumber.isEmpty() && !Edit19->text().contains(r.idNumber))
+        Edit19->setText((Edit19->text().trimmed() + QLatin1Char(' ') + r.idNumber).trimmed());
     if (r.hasSender) {
         ComboBox4->setEditText(r.senderName);
         Edit7->setText(r.senderPhone);

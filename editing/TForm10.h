@@ -121,6 +121,8 @@ public:
     QString PastedText;
     int PasteArmed = 0;
     int RecognitionRetries = 0;
+    // The postcode of the last recognised paste, stored in the order's 邮编 by 增单.
+    QString PastedPostcode;
     // Recognition of a recipient text (no goods line) into the entry fields, ending with the
     // address completion.
     void radaddr3(const QString& text);

@@ -17,9 +17,10 @@ using vt::fuzz::db;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("bookmd.det"));
     if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("7z\xBC\xAF")) {
         // A package archive: bookmd.det taken out within the import's bounds, then read as a file.
-        QTemporaryDir dir;
         const QString archive = dir.filePath(QStringLiteral("order.de"));
         QFile f(archive);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
@@ -31,17 +32,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString out = dir.filePath(QStringLiteral("out"));
         if (!vt::os::extractArchive(archive, out, {QString::fromUtf8(vt::transfer::kPackageMember)}, {}, limits).ok)
             return 0;
-        QString error;
-        if (vt::transfer::readImportFile(out + QStringLiteral("/bookmd.det"), &bytes, &error)
-            != vt::transfer::ImportFileResult::Read)
+        file = out + QStringLiteral("/bookmd.det");
+    } else {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return 0;
     }
-    const QList<QStringList> records = vt::transfer::readPackage(bytes);
-    for (const QStringList& r : records)
-        if (r.size() != vt::transfer::kPackageFields)
-            abort();
+    // Read as the import worker reads it: checked to its end, then stored.
+    QStringList record, numbers;
     QString error;
-    if (!vt::transfer::importPackage(*db, nullptr, records, QDateTime::currentDateTime(), &error))
+    vt::transfer::PackageReader check(file);
+    vt::transfer::PackageReader::Result r;
+    while ((r = check.next(&record, &error)) == vt::transfer::PackageReader::Result::Record) {
+        if (record.size() != vt::transfer::kPackageFields)
+            abort();
+        numbers << record.value(0);
+    }
+    if (r != vt::transfer::PackageReader::Result::End)
+        return 0;
+    try {
+        vt::transfer::PackageStore store(*db, {}, QDateTime::currentDateTime());
+        store.prefetch(numbers);
+        vt::transfer::PackageReader reader(file);
+        while (reader.next(&record, &error) == vt::transfer::PackageReader::Result::Record)
+            store.add(record);
+        store.commit();
+    } catch (const vt::db::DbError&) {
+        abort();
+    }
+    if (db->scalar(QStringLiteral("select count(*) from shou")).toInt() > check.records())
         abort();
     db->exec(QStringLiteral("delete from shou"));
     return 0;

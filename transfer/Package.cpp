@@ -1,54 +1,66 @@
 #include "transfer/Package.h"
 
 #include "platform/db/Database.h"
-#include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "transfer/FixedFormat.h"
+#include "transfer/Spreadsheet.h"
+
+#include <QHash>
+#include <algorithm>
 
 namespace vt::transfer {
 
 namespace {
 
-// shou columns of fields 2 to 15 (field 2 also goes into name, see storeValues).
-const char* const kColumns[kPackageFields] = {
-    "订单号", "姓名", "电话", "地址", "内件信息", "快递", "快递单号", "目的地", "目的地编码",
-    "集包地", "集包地编码", "收件网点", "sendname", "sendphone", "saddr",
+// The columns a record writes and what each takes: a fixed text (the statement holds it), or
+// the parameter bound to the record's values (several columns may share one).
+struct Written {
+    const char* column;
+    int param;             // 0: fixed
+    const char* fixed;     // SQL literal when param is 0
+};
+// Parameters: 1 order number, 2 to 15 fields 2 to 15, 16 the time, 17 手机, 18 固话, 19 省,
+// 20 城市, 21 区, 22 town, 23 详细地址.
+constexpr int kTimeParam = 16;
+constexpr int kParams = 23;
+const Written kWritten[] = {
+    {"订单号", 1, nullptr}, {"tid", 1, nullptr}, {"gid", 0, "0"}, {"orderno", 0, "1"}, {"ordercount", 0, "1"},
+    {"channel", 0, "'OTHERS'"}, {"statu", 0, "'等待发货'"}, {"creatime", kTimeParam, nullptr},
+    {"pay_time", kTimeParam, nullptr}, {"paytime", kTimeParam, nullptr}, {"姓名", 2, nullptr}, {"电话", 3, nullptr},
+    {"地址", 4, nullptr}, {"内件信息", 5, nullptr}, {"快递", 6, nullptr}, {"快递单号", 7, nullptr},
+    {"目的地", 8, nullptr}, {"目的地编码", 9, nullptr}, {"集包地", 10, nullptr}, {"集包地编码", 11, nullptr},
+    {"收件网点", 12, nullptr}, {"sendname", 13, nullptr}, {"sendphone", 14, nullptr}, {"saddr", 15, nullptr},
+    {"name", 2, nullptr}, {"收件网点编码", 0, "'1'"}, {"手机", 17, nullptr}, {"固话", 18, nullptr}, {"省", 19, nullptr},
+    {"城市", 20, nullptr}, {"区", 21, nullptr}, {"town", 22, nullptr}, {"详细地址", 23, nullptr},
 };
 
-QList<QPair<QString, QVariant>> rowValues(const QStringList& r, const QString& now)
+// Binds a record's values to the parameters of a statement written from kWritten.
+void bindRecord(vt::db::Statement& st, const QStringList& r, const QString& now)
 {
-    QList<QPair<QString, QVariant>> v;
-    v.append({QStringLiteral("订单号"), r.value(0)});
-    v.append({QStringLiteral("tid"), r.value(0)});
-    v.append({QStringLiteral("gid"), 0});
-    v.append({QStringLiteral("orderno"), 1});
-    v.append({QStringLiteral("ordercount"), 1});
-    v.append({QStringLiteral("channel"), QStringLiteral("OTHERS")});
-    v.append({QStringLiteral("statu"), QStringLiteral("等待发货")});
-    v.append({QStringLiteral("creatime"), now});
-    v.append({QStringLiteral("pay_time"), now});
-    v.append({QStringLiteral("paytime"), now});
-    for (int i = 1; i < kPackageFields; ++i)
-        v.append({QString::fromUtf8(kColumns[i]), r.value(i)});
-    v.append({QStringLiteral("name"), r.value(1)});
-    v.append({QStringLiteral("收件网点编码"), QStringLiteral("1")});
-    return v;
+    for (int i = 0; i < kPackageFields; ++i)
+        st.bind(i + 1, r.value(i));
+    st.bind(kTimeParam, now);
+    const PackagePhones phones = splitPackagePhone(r.value(2));
+    const FixedAddress a = splitMarkedAddress(r.value(3));
+    st.bind(17, phones.mobile);
+    st.bind(18, phones.landline);
+    st.bind(19, a.province);
+    st.bind(20, a.city);
+    st.bind(21, a.district);
+    st.bind(22, a.town);
+    st.bind(23, !a.street.isEmpty() ? a.street : !a.town.isEmpty() ? a.town : QStringLiteral("　"));
 }
 
-// After a rollback: the row being written is dropped and the list shows the table again, so
-// no later navigation posts the failed row or shows rows that were rolled back.
-void dropListChanges(vt::db::Dataset* list, bool useList)
+// Order numbers compare as the column does: ASCII case ignored.
+QString noCaseKey(const QString& s)
 {
-    if (!useList)
-        return;
-    try {
-        if (list->editing())
-            list->cancel();
-        list->requery();
-    } catch (const vt::db::DbError&) {
-        list->close();
-    }
+    QString k = s;
+    for (QChar& c : k)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return k;
 }
 
 } // namespace
@@ -112,68 +124,268 @@ QList<QStringList> readPackage(const QByteArray& gbk)
     return readPackageText(vt::text::fromGbk(gbk));
 }
 
-bool importPackage(vt::db::Connection& conn, vt::db::Dataset* list, const QList<QStringList>& records,
-                   const QDateTime& now, QString* error)
+QString packageFieldLimitMessage(int record)
 {
-    const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const bool useList = list && list->active() && !list->baseTable().isEmpty();
-    try {
-        vt::db::Transaction t(conn);
-        // The list is read again under the write lock: rows another connection removed since it
-        // was shown are no longer found in it, so their orders are stored anew.
-        if (useList)
-            list->requery();
-        vt::db::Statement find(conn, QStringLiteral("select id from shou where 订单号=:o order by id"));
-        for (const QStringList& r : records) {
-            const auto values = rowValues(r, stamp);
-            if (useList && list->locate(QStringLiteral("订单号"), r.value(0))) {
-                list->edit();
-                for (const auto& [c, v] : values)
-                    list->setValue(c, v);
-                list->post();
-                continue;
-            }
-            find.bind(QStringLiteral(":o"), r.value(0));
-            QVariant id;
-            if (find.next())
-                id = find.value(0);
-            find.reset();
-            if (id.isValid()) {
-                // In shou but not in the current list: the same order, so it is updated in place.
-                QStringList sets;
-                vt::db::Params p;
-                for (int i = 0; i < values.size(); ++i) {
-                    sets << QStringLiteral("[%1]=:v%2").arg(values[i].first).arg(i);
-                    p.append({QStringLiteral(":v%1").arg(i), values[i].second});
-                }
-                p.append({QStringLiteral(":id"), id});
-                conn.exec(QStringLiteral("update shou set %1 where id=:id").arg(sets.join(u',')), p);
-                continue;
-            }
-            if (useList) {
-                list->append();
-                for (const auto& [c, v] : values)
-                    list->setValue(c, v);
-                list->post();
-                continue;
-            }
-            QStringList cols, names;
-            vt::db::Params p;
-            for (int i = 0; i < values.size(); ++i) {
-                cols << QStringLiteral("[%1]").arg(values[i].first);
-                names << QStringLiteral(":v%1").arg(i);
-                p.append({names.last(), values[i].second});
-            }
-            conn.exec(QStringLiteral("insert into shou (%1) values (%2)").arg(cols.join(u','), names.join(u',')), p);
+    return QStringLiteral("第%1条订单有一项超过%2个字，真实的订单不会有这么长的内容，文件可能已损坏，没有订单被导入！")
+        .arg(record)
+        .arg(kMaxFieldChars);
+}
+
+QString packageRecordLimitMessage()
+{
+    return QStringLiteral("文件超过%1条订单，超出了可导入的范围，没有订单被导入！").arg(kMaxSheetRows);
+}
+
+PackageReader::PackageReader(const QString& path) : lines_(path) {}
+
+// The record at pos_ as readPackageText splits it: Done (complete, *next after its CR LF), Last
+// (the text ends within or right after it), More (more text is needed to tell), None (no
+// record: no comma is left).
+PackageReader::Parse PackageReader::parse(QStringList* record, qsizetype* next) const
+{
+    record->clear();
+    qsizetype pos = pos_;
+    qsizetype comma = buf_.indexOf(u',', pos);
+    if (comma < 0)
+        return end_ ? Parse::None : Parse::More;
+    *record << buf_.mid(pos, comma - pos);
+    pos = comma + 1;
+    qsizetype start15 = -1;
+    for (int i = 1; i < kPackageFields; ++i) {
+        if (i == kPackageFields - 1)
+            start15 = pos;
+        comma = buf_.indexOf(u',', pos);
+        if (comma < 0) {
+            if (!end_)
+                return Parse::More;
+            while (record->size() < kPackageFields)
+                *record << QString();
+            return Parse::Last;
         }
-        t.commit();
-    } catch (const vt::db::DbError& e) {
-        if (error)
-            *error = e.message();
-        dropListChanges(list, useList);
-        return false;
+        *record << buf_.mid(pos, comma - pos);
+        pos = comma + 1;
     }
-    return true;
+    const qsizetype end = buf_.indexOf(QStringLiteral("\r\n"), start15);
+    if (end < 0)
+        return end_ ? Parse::Last : Parse::More;
+    *next = end + 2;
+    return Parse::Done;
+}
+
+PackageReader::Result PackageReader::next(QStringList* record, QString* error)
+{
+    // A record holds at most 15 values of the longest length and what lies between them.
+    constexpr qsizetype kMaxRecordChars = qsizetype(kPackageFields) * (kMaxFieldChars + 1) + kMaxLineChars;
+    record->clear();
+    if (done_)
+        return Result::End;
+    for (;;) {
+        qsizetype after = 0;
+        const Parse p = parse(record, &after);
+        if (p == Parse::More) {
+            if (buf_.size() - pos_ > kMaxRecordChars) {
+                *error = packageFieldLimitMessage(count_ + 1);
+                return Result::Refused;
+            }
+            QString line;
+            switch (lines_.next(&line, error)) {
+            case ImportLineReader::Result::Line:
+                started_ = true;
+                buf_ += line;
+                buf_ += u'\n';
+                continue;
+            case ImportLineReader::Result::End:
+                end_ = true;
+                continue;
+            case ImportLineReader::Result::Unreadable:
+                // A file too short to hold a record holds none.
+                if (started_)
+                    return Result::Unreadable;
+                end_ = true;
+                continue;
+            case ImportLineReader::Result::Refused:
+                return Result::Refused;
+            }
+        }
+        if (p == Parse::None) {
+            done_ = true;
+            record->clear();
+            return Result::End;
+        }
+        for (const QString& v : *record)
+            if (v.size() > kMaxFieldChars) {
+                *error = packageFieldLimitMessage(count_ + 1);
+                return Result::Refused;
+            }
+        if (++count_ > kMaxSheetRows) {
+            *error = packageRecordLimitMessage();
+            return Result::Refused;
+        }
+        if (p == Parse::Last) {
+            done_ = true;
+            return Result::Record;
+        }
+        pos_ = after;
+        if (pos_ > 64 * 1024) {
+            buf_.remove(0, pos_);
+            pos_ = 0;
+        }
+        return Result::Record;
+    }
+}
+
+PackagePhones splitPackagePhone(const QString& phone)
+{
+    PackagePhones p;
+    QStringList landlines;
+    for (const QString& piece : phone.split(u' ', Qt::SkipEmptyParts)) {
+        if (p.mobile.isEmpty() && piece.startsWith(u'1'))
+            p.mobile = piece;
+        else
+            landlines << piece;
+    }
+    p.landline = landlines.join(u' ');
+    return p;
+}
+
+struct PackageStore::Impl {
+    Impl(vt::db::Connection& c, QSet<qint64> ids, const QDateTime& now)
+        : conn(c), cache(c), tx(c), listIds(std::move(ids)), stamp(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+          find(c, QStringLiteral("select id from shou where 订单号=?1 order by id"))
+    {
+        QStringList names, values, sets;
+        for (const Written& w : kWritten) {
+            const QString value = w.param ? QStringLiteral("?%1").arg(w.param) : QString::fromUtf8(w.fixed);
+            names << QStringLiteral("\"%1\"").arg(QString::fromUtf8(w.column));
+            values << value;
+            sets << names.last() + u'=' + value;
+        }
+        idIndex = kParams + 1;
+        insert = vt::db::Statement(c, QStringLiteral("insert into shou (%1) values (%2)").arg(names.join(u','), values.join(u',')),
+                                   vt::db::Statement::Dialect::Native);
+        update = vt::db::Statement(c, QStringLiteral("update shou set %1 where id=?%2").arg(sets.join(u',')).arg(idIndex),
+                                   vt::db::Statement::Dialect::Native);
+    }
+    vt::db::Connection& conn;
+    // Writing passes over the pages once: the default cache keeps memory to a batch of rows.
+    vt::db::DefaultPageCache cache;
+    vt::db::Transaction tx;
+    QSet<qint64> listIds;
+    QString stamp;
+    vt::db::Statement find, insert, update;
+    int idIndex = 0;
+    // The stored rows of each order number of the package, in id order, and the rows written
+    // since; used once prefetch() ran.
+    bool prefetched = false;
+    QHash<QString, QList<qint64>> rows;
+};
+
+PackageStore::PackageStore(vt::db::Connection& conn, QSet<qint64> listIds, const QDateTime& now)
+    : d_(std::make_unique<Impl>(conn, std::move(listIds), now))
+{
+}
+
+PackageStore::~PackageStore() = default;
+
+void PackageStore::prefetch(const QStringList& orderNumbers)
+{
+    using vt::db::Statement;
+    d_->prefetched = true;
+    d_->rows.clear();
+    QSet<QString> wanted;
+    for (const QString& n : orderNumbers)
+        wanted.insert(noCaseKey(n));
+    if (wanted.isEmpty())
+        return;
+    const auto note = [&](qint64 id, const QString& number) {
+        const QString key = noCaseKey(number);
+        if (wanted.contains(key))
+            d_->rows[key].append(id);
+    };
+    // The numbers of one package mostly lie close together, so the stored rows between the least
+    // and the greatest, in the column's order, are few; when there are many, the numbers are
+    // looked up in groups.
+    QByteArray least, greatest;
+    for (const QString& k : wanted) {
+        const QByteArray u = k.toUtf8();
+        if (least.isNull() || u < least)
+            least = u;
+        if (greatest.isNull() || u > greatest)
+            greatest = u;
+    }
+    const qsizetype enough = 4 * wanted.size() + 1000;
+    {
+        Statement range(d_->conn, QStringLiteral("select id,订单号 from shou where 订单号 between ?1 and ?2 order by id limit ?3"),
+                        Statement::Dialect::Native);
+        range.bind(1, QString::fromUtf8(least)).bind(2, QString::fromUtf8(greatest)).bind(3, enough + 1);
+        QList<QPair<qint64, QString>> found;
+        while (range.next() && found.size() <= enough)
+            found.append({range.asInteger(0), range.asString(1)});
+        range.reset();
+        if (found.size() <= enough) {
+            for (const auto& f : found)
+                note(f.first, f.second);
+            return;
+        }
+    }
+    const QStringList keys(wanted.cbegin(), wanted.cend());
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < keys.size(); from += kChunk) {
+        const qsizetype n = qMin(kChunk, keys.size() - from);
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < n; ++i)
+            marks += QStringLiteral(",?");
+        Statement st(d_->conn, QStringLiteral("select id,订单号 from shou where 订单号 in (%1) order by id").arg(marks),
+                     Statement::Dialect::Native);
+        for (qsizetype i = 0; i < n; ++i)
+            st.bind(int(i + 1), keys[from + i]);
+        while (st.next())
+            note(st.asInteger(0), st.asString(1));
+    }
+    // Ids of one number from several groups come in order within each group only.
+    for (auto it = d_->rows.begin(); it != d_->rows.end(); ++it)
+        std::sort(it->begin(), it->end());
+}
+
+void PackageStore::add(const QStringList& record)
+{
+    // The order's first row in the shown list, else its first row anywhere.
+    qint64 id = 0;
+    const auto consider = [&](qint64 row) {
+        if (!id)
+            id = row;
+        if (d_->listIds.contains(row)) {
+            id = row;
+            return false;
+        }
+        return true;
+    };
+    if (d_->prefetched) {
+        for (qint64 row : d_->rows.value(noCaseKey(record.value(0))))
+            if (!consider(row))
+                break;
+    } else {
+        d_->find.bind(1, record.value(0));
+        while (d_->find.next())
+            if (!consider(d_->find.asInteger(0)))
+                break;
+        d_->find.reset();
+    }
+    vt::db::Statement& st = id ? d_->update : d_->insert;
+    bindRecord(st, record, d_->stamp);
+    if (id)
+        st.bind(d_->idIndex, id);
+    st.exec();
+    if (!id && d_->prefetched)
+        d_->rows[noCaseKey(record.value(0))].append(d_->conn.lastInsertId());
+}
+
+void PackageStore::commit()
+{
+    d_->find = vt::db::Statement();
+    d_->insert = vt::db::Statement();
+    d_->update = vt::db::Statement();
+    d_->tx.commit();
 }
 
 } // namespace vt::transfer

@@ -1,15 +1,18 @@
 #pragma once
 // The courier order package: the text file bookmd.det (GBK, 15 values per record, each followed
 // by ",", a record ending with CR LF) packed into a password-protected archive.
+#include "transfer/ImportText.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace vt::db {
 class Connection;
-class Dataset;
 }
 
 namespace vt::transfer {
@@ -33,13 +36,58 @@ QString packageRecord(const QStringList& values);
 QList<QStringList> readPackageText(const QString& text);
 QList<QStringList> readPackage(const QByteArray& gbk);
 
-// Stores the records into shou, each as a one-row order with channel OTHERS and status
-// 等待发货. An order number found in the open order list edits that row (the first match), one
-// found only elsewhere in shou edits the first such row, any other is appended to the list (or
-// inserted when no list is open). Runs in one transaction, the list read again first, so rows
-// another connection removed since it was shown are stored anew; false with *error on failure,
-// the list then showing the table as it is.
-bool importPackage(vt::db::Connection& conn, vt::db::Dataset* list, const QList<QStringList>& records,
-                   const QDateTime& now, QString* error);
+// The bounds of a package, named in the messages: the longest value (as a line of 普通订单 may
+// hold) and the most records (as a file may hold rows).
+QString packageFieldLimitMessage(int record);
+QString packageRecordLimitMessage();
+
+// Reads bookmd.det record by record as readPackageText splits it, decoding as the other imports
+// do and holding one record at a time. Refuses a file past the size or line bound of the other
+// imports, a value longer than kMaxFieldChars and more than kMaxSheetRows records.
+class PackageReader {
+public:
+    enum class Result { Record, End, Unreadable, Refused };
+    explicit PackageReader(const QString& path);
+    Result next(QStringList* record, QString* error);
+    int records() const { return count_; }
+
+private:
+    enum class Parse { Done, More, Last, None };
+    Parse parse(QStringList* record, qsizetype* next) const;
+
+    ImportLineReader lines_;
+    QString buf_;
+    qsizetype pos_ = 0;
+    bool end_ = false;
+    bool done_ = false;
+    bool started_ = false;
+    int count_ = 0;
+};
+
+// The mobile number and the landline of a telephone text ("mobile landline" or either alone).
+struct PackagePhones {
+    QString mobile, landline;
+};
+PackagePhones splitPackagePhone(const QString& phone);
+
+// Stores records into shou, each as a one-row order with channel OTHERS and status 等待发货,
+// 手机 and 固话 from its telephone and 省/城市/区 from its address. An order number stored in
+// rows of the shown order list (listIds) edits the first such row, one stored only elsewhere
+// edits its first row, any other is inserted; all in one transaction, committed by commit()
+// (destroyed without it, nothing stays stored). add() throws DbError.
+class PackageStore {
+public:
+    PackageStore(vt::db::Connection& conn, QSet<qint64> listIds, const QDateTime& now);
+    ~PackageStore();
+    // Looks up the stored rows of all these order numbers at once (the numbers a package holds,
+    // gathered while it was checked); add() then finds them without a statement of its own.
+    void prefetch(const QStringList& orderNumbers);
+    void add(const QStringList& record);
+    void commit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 } // namespace vt::transfer

@@ -4,6 +4,9 @@
 #include "platform/db/Statement.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "transfer/FixedFormat.h"
+#include "transfer/ImportText.h"
+#include "transfer/Spreadsheet.h"
 
 #include <QHash>
 #include <QSet>
@@ -76,7 +79,8 @@ QString takePiece(QStringView& rest)
     return piece;
 }
 
-// Lines of a text: a record never spans fewer, so a list reserved for them never grows.
+// Lines of a text, up to the most records a report may hold: a list reserved for them never
+// grows.
 qsizetype lineCount(const QByteArray& text)
 {
     qsizetype n = 1;
@@ -86,7 +90,17 @@ qsizetype lineCount(const QByteArray& text)
         ++n;
         ++p;
     }
-    return n;
+    return qMin(n, qsizetype(kMaxSheetRows) + 2);
+}
+
+// Characters of GBK or GB18030 bytes: ASCII bytes one each, other bytes two to a character (a
+// four-byte character counts as two, never as more).
+qsizetype gbkChars(const char* data, qsizetype size)
+{
+    qsizetype wide = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        wide += static_cast<unsigned char>(data[i]) >= 0x80;
+    return size - wide / 2;
 }
 
 bool checkFieldCount(int line, qsizetype fields, qsizetype header, qsizetype needed, QString* error)
@@ -114,18 +128,36 @@ class CsvCursor {
 public:
     explicit CsvCursor(const QByteArray& gbk) : d_(gbk.constData()), n_(gbk.size()) {}
 
-    // The next record that is not an empty line; false at the end of the text or when it ends
-    // inside quotes (error() then says so).
+    // The next record that is not an empty line; false at the end of the text, when it ends
+    // inside quotes, or when a record goes past the bounds of every text import: a record longer
+    // than a line may be, a value longer than a field may be, more records than a file may hold
+    // rows besides its header (error() then says so).
     bool next()
     {
-        while (i_ < n_) {
+        while (i_ < n_ && error_.isEmpty()) {
             line_ = nextLine_;
             fields_.clear();
+            const qsizetype start = i_;
             if (!readRecord())
                 return false;
             const bool emptyLine = fields_.size() == 1 && fields_[0].size == 0 && fields_[0].tailSize == 0;
-            if (!emptyLine)
-                return true;
+            if (emptyLine)
+                continue;
+            if (i_ - start > kMaxLineChars && gbkChars(d_ + start, i_ - start) > kMaxLineChars) {
+                error_ = lineLimitMessage(line_);
+                return false;
+            }
+            for (const Span& s : fields_)
+                if (s.size + s.tailSize > kMaxFieldChars
+                    && gbkChars(d_ + s.start, s.size) + gbkChars(d_ + s.tail, s.tailSize) > kMaxFieldChars) {
+                    error_ = fieldLimitMessage(line_);
+                    return false;
+                }
+            if (++records_ > kMaxSheetRows + 1) {
+                error_ = rowLimitMessage();
+                return false;
+            }
+            return true;
         }
         return false;
     }
@@ -214,6 +246,7 @@ private:
     qsizetype n_;
     qsizetype i_ = 0;
     int line_ = 1, nextLine_ = 1;
+    int records_ = 0;
     std::vector<Span> fields_;
     QString error_;
 };

@@ -2,7 +2,6 @@
 
 #include "orderlist/SettingsSlice.h"
 #include "orderlist/TForm14.h"
-#include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/os/Archive.h"
@@ -12,6 +11,7 @@
 #include "transfer/Package.h"
 #include "transfer/Spreadsheet.h"
 #include "transfer/TForm21.h"
+#include "orderlist/OrderListSlice.h"
 #include "transfer/TMyThread.h"
 #include "platform/ui/WindowFit.h"
 
@@ -331,7 +331,7 @@ void TForm18::SpeedButton4Click()
 
 bool TForm18::ImportRunning() const
 {
-    return (ImportWorker && ImportWorker->isRunning()) || FileReading->running();
+    return (ImportWorker && ImportWorker->isRunning()) || FileReading->running() || Timer1->isActive();
 }
 
 void TForm18::SpeedButton6Click()
@@ -362,9 +362,8 @@ void TForm18::SpeedButton6Click()
         const QString password = vt::transfer::packagePassword(folder);
         auto scratch = std::make_shared<std::unique_ptr<QTemporaryDir>>(
             std::make_unique<QTemporaryDir>(folder + QStringLiteral(".package-XXXXXX")));
-        auto records = std::make_shared<QList<QStringList>>();
         auto problem = std::make_shared<QString>();
-        FileReading->start(QStringLiteral("正在读取加密订单文件..."), [name, password, scratch, records, problem] {
+        FileReading->start(QStringLiteral("正在读取加密订单文件..."), [name, password, scratch, problem] {
             QTemporaryDir& dir = **scratch;
             vt::os::ExtractLimits limits;
             limits.maxMember = vt::transfer::kMaxImportFileBytes;
@@ -372,30 +371,15 @@ void TForm18::SpeedButton6Click()
             const vt::os::ArchiveResult r = dir.isValid()
                 ? vt::os::extractArchive(name, dir.path(), {QString::fromUtf8(vt::transfer::kPackageMember)}, password, limits)
                 : vt::os::ArchiveResult{false, -1, dir.errorString()};
-            if (!r.ok) {
+            if (!r.ok)
                 *problem = QStringLiteral("加密订单文件无法打开！\n") + r.message;
-                return;
-            }
-            const QString file = dir.path() + u'/' + QString::fromUtf8(vt::transfer::kPackageMember);
-            if (!QFile::exists(file))
-                return; // no orders file: the tick says so
-            QByteArray bytes;
-            QString error;
-            if (vt::transfer::readImportFile(file, &bytes, &error) == vt::transfer::ImportFileResult::Refused) {
-                *problem = QStringLiteral("加密订单文件无法导入！\n") + error;
-                return;
-            }
-            *records = vt::transfer::readPackage(bytes);
-        }, [this, scratch, records, problem] {
+        }, [this, scratch, problem] {
             if (!problem->isEmpty()) {
                 vt::ui::showMessage(*problem);
                 return;
             }
+            // The orders file is read and stored by the import worker, started on the timer.
             PackageFolder = std::move(*scratch);
-            PackageRecords = *records;
-            PackageProblem.clear();
-            if (Form3)
-                Form3->ShowBusy(QStringLiteral("正在导入..."));
             Timer1->start();
             hide();
         });
@@ -452,28 +436,30 @@ void TForm18::MapExcelColumns()
 void TForm18::Timer1Timer()
 {
     Timer1->stop();
-    const bool unpacked = PackageFolder
-        && QFile::exists(PackageFolder->path() + u'/' + QString::fromUtf8(vt::transfer::kPackageMember));
-    if (!unpacked) {
+    const QString file = PackageFolder ? PackageFolder->path() + u'/' + QString::fromUtf8(vt::transfer::kPackageMember)
+                                       : QString();
+    if (file.isEmpty() || !QFile::exists(file)) {
         // A package without the orders file: nothing will come, so the wait ends here.
         PackageFolder.reset();
-        if (Form3)
-            Form3->hide();
         vt::ui::showMessage(QStringLiteral("加密订单文件中没有订单！"));
         return;
     }
-    QString error;
-    bool ok = true;
-    if (OrderListSlice* f = orderListSlice()) {
-        ok = vt::transfer::importPackage(f->ADOConnection2, &f->ADOQuery1, PackageRecords,
-                                         QDateTime::currentDateTime(), &error);
-        if (f->ADOQuery1.active())
-            f->FillGridTable();
+    if (Form14) {
+        Form14->setWindowTitle(QStringLiteral("数据处理中..."));
+        Form14->SetLabel(QString(), 73);
     }
-    PackageRecords.clear();
-    PackageFolder.reset(); // deletes bookmd.det with its folder
-    if (Form3)
-        Form3->hide();
-    if (!ok)
-        vt::ui::showMessage(QStringLiteral("加密订单导入失败！\n") + error);
+    ImportWorker.reset(new TMyThread(true, CountPrefix, Form14 ? Form14->Label1 : nullptr));
+    ImportSnapshot& s = ImportWorker->Snapshot;
+    s.package = true;
+    s.packageFile = file;
+    // The rows of the order list as shown: an order number stored there edits that row.
+    if (OrderListSlice* f = orderListSlice(); f && f->ADOQuery1.active()) {
+        const int idField = f->ADOQuery1.fieldIndex(QStringLiteral("id"));
+        if (idField >= 0)
+            for (int r = 1, n = f->ADOQuery1.recordCount(); r <= n; ++r)
+                s.listIds.insert(f->ADOQuery1.valueAt(r, idField).toLongLong());
+    }
+    // The unpacked file goes with its folder once the worker is done with it.
+    connect(ImportWorker.get(), &QThread::finished, this, [this] { PackageFolder.reset(); });
+    ImportWorker->Resume();
 }

@@ -54,9 +54,7 @@ public:
     std::unique_ptr<TMyThread> ImportWorker; // the last import worker started
     QTimer* Timer1 = nullptr;             // courier-package import, 110 ms, off
     std::unique_ptr<QTemporaryDir> PackageFolder; // where the package's bookmd.det was unpacked
-    QList<QStringList> PackageRecords;    // the records read from it, off the GUI thread
-    QString PackageProblem;               // why the package could not be read, else empty
-    // Reading the spreadsheet and unpacking and reading the package run here, off the GUI thread.
+    // Reading the spreadsheet and unpacking the package run here, off the GUI thread.
     vt::transfer::FileWork* FileReading = nullptr;
 
     void FormCreate();
@@ -74,7 +72,7 @@ public:
     void SpeedButton3Click();
     void SpeedButton28Click();
     void SpeedButton4Click();
-    // Imports the records of the courier package unpacked and read off the GUI thread.
+    // Starts the import worker on the courier package's unpacked orders file.
     void Timer1Timer();
     bool ImportRunning() const;
     // Reads the spreadsheet named in Edit2 off the GUI thread, then shows the column mapping

@@ -13,6 +13,7 @@
 #include "transfer/FixedFormat.h"
 #include "transfer/ImportText.h"
 #include "transfer/MappedImport.h"
+#include "transfer/Package.h"
 #include "transfer/PlatformReport.h"
 #include "transfer/TForm18.h"
 
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <atomic>
 #include <memory>
 
@@ -54,12 +56,37 @@ TMyThread::~TMyThread()
 
 void TMyThread::UpdateLabel()
 {
-    if (ProgressLabel)
+    if (ProgressLabel) {
         ProgressLabel->setText(ProgressText);
+        ProgressLabel->adjustSize();
+    }
+}
+
+void TMyThread::showStopButton()
+{
+    if (!Form14)
+        return;
+    Form14->Button1->setText(QStringLiteral("停止"));
+    Form14->Button1->show();
+    QObject::disconnect(stopPress_);
+    stopPress_ = connect(Form14->Button1, &QPushButton::clicked, this, [this] { requestInterruption(); });
+}
+
+void TMyThread::releaseStopButton()
+{
+    if (!stopPress_)
+        return;
+    QObject::disconnect(stopPress_);
+    stopPress_ = {};
+    if (Form14) {
+        Form14->Button1->hide();
+        Form14->Button1->setText(QStringLiteral("OK"));
+    }
 }
 
 void TMyThread::ShowDone()
 {
+    releaseStopButton();
     if (Form14)
         Form14->ShowFinalMessage(ProgressText);
     else
@@ -84,6 +111,11 @@ void TMyThread::fail(const QString& text)
     vt::ui::runOnGuiThread([this] { ShowDone(); });
 }
 
+void TMyThread::stopped()
+{
+    fail(QStringLiteral("已停止导入，没有订单被导入！"));
+}
+
 void TMyThread::run()
 {
     try {
@@ -99,11 +131,14 @@ void TMyThread::Execute()
 {
     ProgressText.clear();
     vt::ui::runOnGuiThread([this] {
-        UpdateLabel();
         if (Form14)
             Form14->show();
+        UpdateLabel();
+        showStopButton();
     });
     const ImportSnapshot& s = Snapshot;
+    if (s.package)
+        return ExecutePackage();
     if (s.mapped)
         return ExecuteMapped();
     if (s.mode != 0)
@@ -142,7 +177,7 @@ void TMyThread::Execute()
     const vt::transfer::ReportStoreResult r = vt::transfer::storePlatformReports(db, orders, items, opt);
     db.close();
     if (r.stopped)
-        return;
+        return stopped();
     endSequence(r.lastPayTime);
 }
 
@@ -159,12 +194,35 @@ void TMyThread::ExecuteFixed()
         return fail(QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"));
     if (r == vt::transfer::ImportLineReader::Result::Refused)
         return fail(error);
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        // The whole file is read once before anything is stored: a file past a bound or with a
+        // line that refuses it is refused in the time the reading takes.
+        ProgressText = QStringLiteral("正在检查文件...");
+        vt::ui::postToGuiThread([this] { UpdateLabel(); });
+        vt::transfer::ImportLineReader check(s.name2);
+        vt::transfer::FixedFormatReader reader(txt, [](int) { return QString(); }, now);
+        vt::transfer::FixedOrder order;
+        QString text;
+        int lineNo = 0, count = 0;
+        vt::transfer::ImportLineReader::Result c;
+        while ((c = check.next(&text, &error)) == vt::transfer::ImportLineReader::Result::Line) {
+            if ((++lineNo & 4095) == 0 && isInterruptionRequested())
+                return stopped();
+            bool isOrder = false;
+            if (!reader.line(text, lineNo, &order, &isOrder, &error))
+                return fail(s.name2 + QStringLiteral("：") + error);
+            if (isOrder && ++count > vt::transfer::kMaxSheetRows)
+                return fail(s.name2 + QStringLiteral("：") + vt::transfer::rowLimitMessage());
+        }
+        if (c == vt::transfer::ImportLineReader::Result::Refused)
+            return fail(error);
+    }
     vt::db::Connection db;
     if (!db.open(s.databasePath, &error))
         return fail(QStringLiteral("订单数据库打开失败：") + error);
     QElapsedTimer ticks;
     ticks.start();
-    const QDateTime now = QDateTime::currentDateTime();
     const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
     vt::transfer::FixedFormatReader reader(
         txt, [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); }, now);
@@ -203,13 +261,19 @@ void TMyThread::ExecuteFixed()
     db.close();
     if (!refusal.isEmpty())
         return fail(refusal);
-    if (stored)
-        endSequence(QString());
+    if (!stored)
+        return stopped();
+    endSequence(QString());
 }
 
 void TMyThread::ExecuteMapped()
 {
     const ImportSnapshot& s = Snapshot;
+    // A cell holds no more than a field of the text imports.
+    for (qsizetype r = 0; r < s.sheet.size(); ++r)
+        for (const QString& cell : s.sheet[r])
+            if (cell.size() > vt::transfer::kMaxFieldChars)
+                return fail(vt::transfer::fieldLimitMessage(int(r + 1)));
     vt::db::Connection db;
     QString error;
     if (!db.open(s.databasePath, &error))
@@ -233,8 +297,68 @@ void TMyThread::ExecuteMapped()
     const bool stored = vt::transfer::storeFixedOrders(db, orders, progressReporter());
     province = vt::db::Statement();
     db.close();
-    if (stored)
-        endSequence(QString());
+    if (!stored)
+        return stopped();
+    endSequence(QString());
+}
+
+// A courier package's orders file, read twice as a stream: first to the end, so that a file past
+// a bound is refused before anything is written (its order numbers gathered to look up their
+// rows at once), then into shou in one transaction.
+void TMyThread::ExecutePackage()
+{
+    const ImportSnapshot& s = Snapshot;
+    const QString refused = QStringLiteral("加密订单文件无法导入！\n");
+    QString error;
+    QStringList record, numbers;
+    {
+        ProgressText = QStringLiteral("正在检查加密订单文件...");
+        vt::ui::postToGuiThread([this] { UpdateLabel(); });
+        vt::transfer::PackageReader check(s.packageFile);
+        for (;;) {
+            const auto r = check.next(&record, &error);
+            if (r == vt::transfer::PackageReader::Result::End)
+                break;
+            if (r == vt::transfer::PackageReader::Result::Refused)
+                return fail(refused + error);
+            if (r == vt::transfer::PackageReader::Result::Unreadable)
+                return fail(refused + QStringLiteral("订单文件无法读取。"));
+            numbers << record.value(0);
+            if ((check.records() & 1023) == 0 && isInterruptionRequested())
+                return stopped();
+        }
+    }
+    vt::db::Connection db;
+    if (!db.open(s.databasePath, &error))
+        return fail(QStringLiteral("订单数据库打开失败：") + error);
+    {
+        const auto progress = progressReporter();
+        vt::transfer::PackageStore store(db, s.listIds, QDateTime::currentDateTime());
+        store.prefetch(numbers);
+        numbers.clear();
+        vt::transfer::PackageReader reader(s.packageFile);
+        for (;;) {
+            const auto r = reader.next(&record, &error);
+            if (r == vt::transfer::PackageReader::Result::End)
+                break;
+            if (r != vt::transfer::PackageReader::Result::Record)
+                return fail(refused + (error.isEmpty() ? QStringLiteral("订单文件无法读取。") : error));
+            if (!progress(QStringLiteral("已导入订单数量：") + QString::number(reader.records())))
+                return stopped(); // not committed: rolled back
+            store.add(record);
+        }
+        store.commit();
+    }
+    db.close();
+    vt::ui::runOnGuiThread([this] {
+        releaseStopButton();
+        if (Form14)
+            Form14->hide();
+        Succeeded = true;
+        // The list shows the stored orders; no merge runs for a package.
+        if (OrderListSlice* f = orderListSlice(); f && !f->ListStatement.isEmpty() && !vt::ui::terminated())
+            f->RunOrderList(f->ListStatement + f->SortClause, false);
+    });
 }
 
 // The count goes to the label without making the worker wait; updates that pile up merge.
@@ -254,8 +378,10 @@ std::function<bool(const QString&)> TMyThread::progressReporter()
             vt::ui::postToGuiThread([pending, latest, latestLock, label] {
                 pending->store(false);
                 std::lock_guard<std::mutex> g(*latestLock);
-                if (label)
+                if (label) {
                     label->setText(*latest);
+                    label->adjustSize();
+                }
             });
         return !isInterruptionRequested();
     };
@@ -283,6 +409,7 @@ void TMyThread::endSequence(const QString& lastPayTime)
         if (Snapshot.mode != 0 && f->tmod == 0)
             f->SetTimeAscending();
         const bool autoMerge = settingsSlice()->CheckBox47 && settingsSlice()->CheckBox47->isChecked();
+        releaseStopButton();
         if (Form14)
             Form14->hide();
         vt::download::startMergeWorker(autoMerge);

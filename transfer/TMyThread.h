@@ -4,7 +4,9 @@
 #include "orderlist/ContentsText.h"
 #include "transfer/Spreadsheet.h"
 
+#include <QMetaObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -26,6 +28,11 @@ struct ImportSnapshot {
     vt::transfer::SheetRows sheet;
     QStringList columns;
     QString importChannel;
+    // A courier package: its unpacked orders file and the rows of the order list shown when it
+    // was imported (an order number stored there edits that row).
+    bool package = false;
+    QString packageFile;
+    QSet<qint64> listIds;
 };
 
 class TMyThread : public QThread {
@@ -42,7 +49,7 @@ public:
     bool Succeeded = false;  // the files were stored and the merge worker started
 
     void Resume() { start(); }
-    void UpdateLabel(); // GUI thread: label := ProgressText
+    void UpdateLabel(); // GUI thread: label := ProgressText, the label sized to it
     void ShowDone();    // GUI thread: ProgressText as the final message
 
     // A whole file read as the import reads it, as GBK text; empty when it cannot be read or
@@ -57,7 +64,15 @@ private:
     void Execute();
     void ExecuteFixed();
     void ExecuteMapped();
+    void ExecutePackage();
     void fail(const QString& text);
+    void stopped();
+    // GUI thread: the progress window's button reads 停止 and stops the import while it runs;
+    // released, it is the window's OK again.
+    void showStopButton();
+    void releaseStopButton();
     void endSequence(const QString& lastPayTime);
     std::function<bool(const QString&)> progressReporter();
+
+    QMetaObject::Connection stopPress_;
 };

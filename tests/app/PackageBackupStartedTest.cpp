@@ -165,7 +165,7 @@ TEST_F(PackageStarted, ImportOverAListAnotherMachineChangedStoresEveryOrder)
     press(Form18->RadioButton3);
     type(Form18->Edit2, package);
     press(Form18->SpeedButton6);
-    ASSERT_TRUE(waitUntil([] { return !Form18->FileReading->running() && !Form18->Timer1->isActive(); }))
+    ASSERT_TRUE(waitUntil([] { return !Form18->ImportRunning() && !Form18->PackageFolder && !Form1->OrderListLoading(); }))
         << script.texts().join('|').toStdString();
     QApplication::processEvents();
 
@@ -179,6 +179,7 @@ TEST_F(PackageStarted, ImportOverAListAnotherMachineChangedStoresEveryOrder)
     }
     EXPECT_EQ(script.texts().mid(shown), QStringList()) << "nothing to tell: every order was stored";
     EXPECT_FALSE(Form3->isVisible());
+    EXPECT_FALSE(Form14->isVisible());
     EXPECT_EQ(scratchFolders(pf.path()), 0);
     // The list shows both orders again, and a later press works on it.
     EXPECT_EQ(Form1->ADOQuery1.recordCount(), 2);

@@ -252,6 +252,23 @@ TEST_F(TradeConversionTest, ChangedLineCountNeverTouchesAnotherOrdersRows)
     EXPECT_EQ(rows("oid='d2'"), gone);
 }
 
+// A trade that comes twice in one page (its lines changed between) is written as two pages with
+// one each would write it: the second finds the rows the first wrote.
+TEST_F(TradeConversionTest, ATradeTwiceInOnePageFindsItsOwnRows)
+{
+    store(page({trade("4101", "", {line("f1", "杯子", 1)}), trade("4102", "", {line("g1", "碗", 1)})}));
+    store(page({trade("4101", "", {line("f1", "杯子", 1), line("f2", "盘子", 2)}), trade("4102", "", {line("g1", "碗", 3)}),
+                trade("4101", "", {line("f1", "杯子", 4), line("f2", "盘子", 5), line("f3", "勺子", 6)})}));
+    const auto r = order("4101");
+    ASSERT_EQ(r.size(), 3);
+    EXPECT_EQ(r[0]["oid"], "f1");
+    EXPECT_EQ(r[0]["数量"].toInt(), 4);
+    EXPECT_EQ(r[1]["oid"], "f2");
+    EXPECT_EQ(r[2]["oid"], "f3");
+    ASSERT_EQ(order("4102").size(), 1);
+    EXPECT_EQ(order("4102")[0]["数量"].toInt(), 3);
+}
+
 TEST_F(TradeConversionTest, RedownloadKeepsRowsThatAreNotLinesOfTheTrade)
 {
     // A line split by quantity: two rows with the platform's order number and the same oid.

@@ -1,6 +1,7 @@
 // The editing windows in the program as it starts, driven through their windows: the
-// order-details window saving an archived order, and the order-entry window over a working
-// database whose region table is empty.
+// order-details window saving an archived order, the order-entry window over a working
+// database whose region table is empty, and pastes of every hard class recognised in the
+// order-entry window and stored with 增单.
 #include "editing/TForm10.h"
 #include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -124,6 +126,98 @@ TEST_F(EmptyRegionTable, OrderEntryFillsTheTableAsTheAuthorisationWindowDoes)
     vt::db::Connection work;
     ASSERT_TRUE(work.open(pf.file("order.dba")));
     EXPECT_GT(work.scalar("select count(*) from code").toInt(), 3000);
+}
+
+// Pastes of every hard class: pasted into 订单信息 with the keyboard, recognised with 识别, the
+// boxes read; a postcode and an ID-card number stored with the order by 增单.
+class PastedRecipients : public StartedEditing {
+protected:
+    static std::string boxes()
+    {
+        TForm10* w = Form10;
+        return QStringList{w->Edit5->text(), w->Edit13->text(), w->Edit14->text(), w->ComboBox1->currentText(),
+                           w->ComboBox2->currentText(), w->ComboBox3->currentText(), w->Edit11->text(),
+                           w->Edit9->text(), w->Edit19->text()}
+            .join('|')
+            .toStdString();
+    }
+
+    // The text pasted into the box with Ctrl+V over a selection of all, then 识别 pressed.
+    static void pasteAndRecognise(const QString& text)
+    {
+        vt::test::enter(Form10->Memo1, text);
+        ASSERT_EQ(Form10->Memo1->toPlainText(), text);
+        press(Form10->SpeedButton4); // 识别
+    }
+
+    // 品名 typed and 增单 pressed; the stored head row of the recipient.
+    std::pair<QString, QString> storeAndRead(const QString& recipient)
+    {
+        vt::test::enter(Form10->ComboBox5, QStringLiteral("保温杯"));
+        press(Form10->SpeedButton6); // 增单
+        vt::db::Connection work;
+        EXPECT_TRUE(work.open(pf.file("order.dba")));
+        vt::db::Dataset q(&work);
+        q.setSql(QStringLiteral("select 邮编,卖家备注 from shou where 姓名='%1' and orderno=1").arg(recipient));
+        q.open();
+        EXPECT_EQ(q.recordCount(), 1) << recipient.toStdString() << script.texts().join('|').toStdString();
+        return {q.asString("邮编"), q.asString("卖家备注")};
+    }
+};
+
+TEST_F(PastedRecipients, EveryHardClassFillsTheBoxes)
+{
+    press(Form1->SpeedButton58); // 订单录入
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    press(Form10->RadioButton1);
+    script.clear(); // what the start showed
+    const struct {
+        const char* text;
+        const char* boxes; // 收件人|手机|固话|省份|城市|区县|街道乡镇|具体地址|备注
+    } cases[] = {
+        {"浙江省杭州市西湖区收货人周明远手机号码13912345678所在地区浙江省杭州市西湖区文三路详细地址黄龙国际中心A座",
+         "周明远|13912345678||浙江省|杭州市|西湖区||文三路黄龙国际中心A座|"},
+        {"江苏省苏州市吴中区木渎镇金山路翠湖城市花园", "|||江苏省|苏州市|吴中区|木渎镇|金山路翠湖城市花园|"},
+        {"湖南省长沙市开福区阿福小店，李子元13300001111", "李子元|13300001111||湖南省|长沙市|开福区||阿福小店|"},
+        {"河南蒙古族自治县优干宁镇1号 王芳 13800001111", "王芳|13800001111||青海省|黄南藏族自治州|河南蒙古族自治县|优干宁镇|1号|"},
+        {"收貨人：陈小明\n手機：13800001111\n地區：广东省深圳市南山区\n詳細地址：科技园路1号",
+         "陈小明|13800001111||广东省|深圳市|南山区||科技园路1号|"},
+        {"重庆市县垫江县太平镇1号 王晓光 13311111111", "王晓光|13311111111||重庆市|重庆市|垫江县|太平镇|1号|"},
+        {"浙江省杭州市西湖区文三路100号3单元50213912345678 张三", "张三|13912345678||浙江省|杭州市|西湖区||文三路100号3单元502|"},
+        {"湖南省长沙市岳麓区桃花岭社区 13800001111", "|13800001111||湖南省|长沙市|岳麓区||桃花岭社区|"},
+    };
+    for (const auto& c : cases) {
+        press(Form10->SpeedButton7); // 清空
+        ASSERT_NO_FATAL_FAILURE(pasteAndRecognise(QString::fromUtf8(c.text)));
+        EXPECT_EQ(boxes(), c.boxes) << c.text;
+        EXPECT_TRUE(script.texts().isEmpty()) << c.text << script.texts().join('|').toStdString();
+        script.clear();
+    }
+}
+
+TEST_F(PastedRecipients, PostcodeAndIdNumberAreStoredWithTheOrder)
+{
+    press(Form1->SpeedButton58); // 订单录入
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    press(Form10->RadioButton1);
+    ASSERT_NO_FATAL_FAILURE(pasteAndRecognise(
+        QStringLiteral("陕西省西安市雁塔区科技路48号 710065 王小明 13800001111 身份证号：11010119900307123X")));
+    EXPECT_EQ(boxes(), "王小明|13800001111||陕西省|西安市|雁塔区||科技路48号|11010119900307123X");
+    const auto [postcode, remark] = storeAndRead(QStringLiteral("王小明"));
+    EXPECT_EQ(postcode, QStringLiteral("710065"));
+    EXPECT_EQ(remark, QStringLiteral("11010119900307123X"));
+
+    // The next order, typed by hand, has no postcode.
+    vt::test::enter(Form10->Edit5, QStringLiteral("李四"));
+    vt::test::enter(Form10->Edit13, QStringLiteral("13912345678"));
+    vt::test::enter(Form10->ComboBox1, QStringLiteral("北京市"));
+    vt::test::enter(Form10->ComboBox2, QStringLiteral("北京市"));
+    vt::test::enter(Form10->ComboBox3, QStringLiteral("朝阳区"));
+    vt::test::enter(Form10->Edit9, QStringLiteral("建国路88号"));
+    EXPECT_EQ(boxes(), "李四|13912345678||北京市|北京市|朝阳区||建国路88号|");
+    const auto [none, noRemark] = storeAndRead(QStringLiteral("李四"));
+    EXPECT_EQ(none, QString());
+    EXPECT_EQ(noRemark, QString());
 }
 
 } // namespace

@@ -12,8 +12,15 @@
 #include "transfer/TForm18.h"
 #include "transfer/FixedFormat.h"
 #include "transfer/ImportText.h"
+#include "platform/os/Archive.h"
+#include "transfer/FileWork.h"
+#include "transfer/Package.h"
 #include "transfer/Spreadsheet.h"
 #include "transfer/TMyThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -163,6 +170,37 @@ TEST_F(StartedImport, FixedHeaderCsvInEveryEncoding)
     EXPECT_EQ(orders("姓名"), QString());
 }
 
+// Samples the progress window while an import runs: how often it showed the count, and how
+// often the label was narrower than its text.
+struct ProgressWatch {
+    int counts = 0, clipped = 0;
+    QTimer timer;
+    ProgressWatch()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QLabel* l = Form14->Label1;
+            if (!Form14->isVisible() || !l->text().startsWith(QStringLiteral("已导入订单数量：")))
+                return;
+            ++counts;
+            if (l->width() < l->sizeHint().width() || !Form14->rect().contains(l->geometry()))
+                ++clipped;
+        });
+        timer.start(5);
+    }
+};
+
+// Whether the order database's rollback journal ever existed while watched: it does from the
+// first row written in a transaction until its end.
+struct JournalWatch {
+    bool seen = false;
+    QTimer timer;
+    explicit JournalWatch(const QString& path)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, path] { seen = seen || QFile::exists(path); });
+        timer.start(2);
+    }
+};
+
 QByteArray fixedFile(int rows, int firstNumber = 0)
 {
     QString text = QStringLiteral("收件人,电话,地址,品名\r\n");
@@ -182,11 +220,14 @@ TEST_F(StartedImport, LargeFilesKeepTheWindowTurningAndBoundsRefuseTheWhole)
     {
         // While the file is read and stored; the order list's refresh after it is not the import's.
         StallProbe probe;
+        ProgressWatch watch;
         ASSERT_NO_FATAL_FAILURE(importFile(pf.file("big.csv")));
         ASSERT_TRUE(waitUntil([] { return !Form18->ImportRunning(); }));
         EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
         ASSERT_TRUE(importDone());
         EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
+        EXPECT_GT(watch.counts, 0) << "the count was never shown";
+        EXPECT_EQ(watch.clipped, 0) << "the count was shown in a label too narrow for it";
     }
     vt::db::Connection db;
     ASSERT_TRUE(db.open(pf.file("order.dba")));
@@ -207,14 +248,189 @@ TEST_F(StartedImport, LargeFilesKeepTheWindowTurningAndBoundsRefuseTheWhole)
         SCOPED_TRACE(f.name);
         pf.writeFile(f.name, f.bytes);
         StallProbe probe;
+        JournalWatch journal(pf.file("order.dba-journal"));
         ASSERT_NO_FATAL_FAILURE(importFile(pf.file(f.name)));
         ASSERT_TRUE(importDone());
         EXPECT_FALSE(Form18->ImportWorker->Succeeded);
         EXPECT_EQ(Form14->Label1->text(), f.message);
         EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
+        EXPECT_FALSE(journal.seen) << "rows were written before the file was refused";
         EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 0);
         Form14->hide();
     }
+}
+
+// A courier package made as another copy of the program makes it: bookmd.det packed with the
+// package password.
+QString makePackage(const vt::test::TempProgramFolder& pf, const QString& name, int records, const QString& bigValue = {})
+{
+    QTemporaryDir dir;
+    QString text;
+    for (int i = 0; i < records; ++i) {
+        QStringList v = {QStringLiteral("PK%1").arg(i), QStringLiteral("收件人%1").arg(i),
+                         QStringLiteral("138%1 0571-8888").arg(i % 100000000, 8, 10, QLatin1Char('0')),
+                         QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i), QStringLiteral("短袖 x1\r\n长裤 x2"),
+                         QStringLiteral("中通"), QStringLiteral("7788%1").arg(i)};
+        if (i == records - 1 && !bigValue.isEmpty())
+            v[3] = bigValue;
+        text += vt::transfer::packageRecord(v);
+    }
+    QFile f(dir.filePath("bookmd.det"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(vt::text::toGbk(text));
+    f.close();
+    const QString package = pf.file(name);
+    EXPECT_TRUE(vt::os::createArchive(package, {"bookmd.det"}, dir.path(), vt::transfer::packagePassword(pf.path()), 1).ok);
+    return package;
+}
+
+// A large courier package imports while the window keeps turning, its count shown; 停止 stops
+// one with nothing stored; one past a bound is refused with the bound named, nothing written.
+TEST_F(StartedImport, CourierPackagesAreReadOffTheWindowBoundedAndStoppable)
+{
+    press(Form18->RadioButton3);
+    script.clear();
+    const QString big = makePackage(pf, "big.de", 20000);
+    {
+        StallProbe probe;
+        ProgressWatch watch;
+        ASSERT_NO_FATAL_FAILURE(importFile(big));
+        ASSERT_TRUE(waitUntil([] { return !Form18->ImportRunning() && !Form18->PackageFolder; }, 120000));
+        EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
+        EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
+        EXPECT_GT(watch.counts, 0) << "the count was never shown";
+        EXPECT_EQ(watch.clipped, 0);
+    }
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    vt::db::Connection db;
+    ASSERT_TRUE(db.open(pf.file("order.dba")));
+    EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 20000);
+    EXPECT_EQ(db.scalar("select 手机||'/'||固话||'/'||省||'/'||城市||'/'||区 from shou where 订单号='PK7'").toString(),
+              QStringLiteral("13800000007/0571-8888/浙江省/杭州市/西湖区"));
+    EXPECT_EQ(QDir(pf.path()).entryList({".package-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
+    db.exec("delete from shou");
+
+    // 停止 in the progress window, pressed while the import runs.
+    ASSERT_NO_FATAL_FAILURE(importFile(big));
+    ASSERT_TRUE(waitUntil([] { return Form14->Button1->isVisible() && Form14->Button1->text() == QStringLiteral("停止"); }));
+    ASSERT_TRUE(Form18->ImportWorker && Form18->ImportWorker->isRunning());
+    press(Form14->Button1);
+    ASSERT_TRUE(waitUntil([] { return !Form18->ImportRunning() && !Form18->PackageFolder; }, 120000));
+    QApplication::processEvents();
+    EXPECT_FALSE(Form18->ImportWorker->Succeeded);
+    EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已停止导入，没有订单被导入！"));
+    EXPECT_EQ(Form14->Button1->text(), QStringLiteral("OK"));
+    EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 0);
+    Form14->hide();
+
+    const struct {
+        const char* name;
+        int records;
+        QString bigValue;
+        QString message;
+    } refused[] = {
+        {"rows.de", vt::transfer::kMaxSheetRows + 1, {}, vt::transfer::packageRecordLimitMessage()},
+        {"field.de", 3, QString(vt::transfer::kMaxFieldChars + 1, u'路'), vt::transfer::packageFieldLimitMessage(3)},
+    };
+    for (const auto& f : refused) {
+        SCOPED_TRACE(f.name);
+        const QString package = makePackage(pf, f.name, f.records, f.bigValue);
+        StallProbe probe;
+        JournalWatch journal(pf.file("order.dba-journal"));
+        QElapsedTimer took;
+        took.start();
+        ASSERT_NO_FATAL_FAILURE(importFile(package));
+        ASSERT_TRUE(waitUntil([] { return !Form18->ImportRunning() && !Form18->PackageFolder; }, 120000));
+        EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
+        EXPECT_FALSE(journal.seen) << "rows were written before the package was refused";
+        EXPECT_EQ(Form14->Label1->text(), QStringLiteral("加密订单文件无法导入！\n") + f.message);
+        EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 0);
+        Form14->hide();
+    }
+}
+
+QString quoted(QString v)
+{
+    return u'"' + v.replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// A platform order report of `orders` orders; the address of the last one can be given.
+QByteArray orderReport(int orders, const QString& lastAddress = {})
+{
+    static const char* const titles[40] = {
+        "订单编号", "买家会员名", "买家支付宝账号", "买家应付货款", "买家应付邮费", "买家支付积分", "总金额", "返点积分",
+        "买家实际支付金额", "买家实际支付积分", "订单状态", "买家留言", "收货人姓名", "收货地址", "运送方式", "联系电话",
+        "联系手机", "订单创建时间", "订单付款时间", "宝贝标题", "宝贝种类", "物流单号", "物流公司", "订单备注",
+        "宝贝总数量", "店铺Id", "店铺名称", "订单关闭原因", "卖家服务费", "买家服务费", "发票抬头", "是否手机订单",
+        "分阶段订单信息", "特权订金订单id", "是否上传合同照片", "是否上传小票", "是否代付", "定金排名", "修改后的sku",
+        "修改后的收货地址"};
+    QStringList h;
+    for (const char* t : titles)
+        h << quoted(QString::fromUtf8(t));
+    QString out = h.join(u',') + u'\n';
+    for (int i = 0; i < orders; ++i) {
+        const QString address = i == orders - 1 && !lastAddress.isEmpty() ? lastAddress
+                                                                          : QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i);
+        QStringList f;
+        f << u'=' + quoted(QString::number(3000000000000000LL + i)) << quoted(QStringLiteral("buyer%1").arg(i)) << quoted("")
+          << quoted("100.00") << quoted("8.00") << quoted("0") << quoted("108.00") << quoted("0") << quoted("108.00")
+          << quoted("0") << quoted(QStringLiteral("买家已付款，等待卖家发货")) << quoted("null") << quoted(QStringLiteral("张%1").arg(i))
+          << quoted(address) << quoted("") << quoted("null") << quoted(QStringLiteral("'138%1").arg(i % 100000000, 8, 10, QLatin1Char('0')))
+          << quoted("2024-03-05 10:00:00") << quoted("2024-03-05 10:01:00") << quoted(QStringLiteral("短袖")) << quoted("1")
+          << quoted("") << quoted("null") << quoted("'null") << quoted("1") << quoted("") << quoted(QStringLiteral("小店"));
+        for (int k = 27; k < 38; ++k)
+            f << quoted("");
+        f << quoted("null") << quoted("null");
+        out += f.join(u',') + u'\n';
+    }
+    return vt::text::toGbk(out);
+}
+
+// 淘宝订单 reports go through the bounds of the other imports: a report of more orders than a
+// file may hold rows, or with a line or a value past its bound, is refused with the bound named
+// before anything is written.
+TEST_F(StartedImport, PlatformReportsAreBoundedBeforeAnythingIsWritten)
+{
+    press(Form18->RadioButton1);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    } refused[] = {
+        {"rows.csv", orderReport(vt::transfer::kMaxSheetRows + 1), vt::transfer::rowLimitMessage()},
+        {"line.csv", orderReport(3, QString(vt::transfer::kMaxLineChars + 1, u'x')), vt::transfer::lineLimitMessage(4)},
+        {"field.csv", orderReport(3, QString(vt::transfer::kMaxFieldChars + 1, u'路')), vt::transfer::fieldLimitMessage(4)},
+    };
+    vt::db::Connection db;
+    ASSERT_TRUE(db.open(pf.file("order.dba")));
+    for (const auto& f : refused) {
+        SCOPED_TRACE(f.name);
+        pf.writeFile(f.name, f.bytes);
+        if (!Form18->isVisible())
+            press(Form1->SpeedButton57);
+        script.fileName(pf.file(f.name));
+        press(Form18->SpeedButton1);
+        ASSERT_EQ(Form18->Edit1->text(), pf.file(f.name));
+        StallProbe probe;
+        JournalWatch journal(pf.file("order.dba-journal"));
+        press(Form18->SpeedButton6); // 导入
+        ASSERT_TRUE(importDone());
+        EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
+        EXPECT_FALSE(Form18->ImportWorker->Succeeded);
+        EXPECT_EQ(Form14->Label1->text(), pf.file(f.name) + QStringLiteral("：") + f.message);
+        EXPECT_FALSE(journal.seen) << "rows were written before the report was refused";
+        EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 0);
+        Form14->hide();
+    }
+
+    // Within the bounds the report is stored.
+    pf.writeFile("ok.csv", orderReport(50));
+    script.fileName(pf.file("ok.csv"));
+    press(Form18->SpeedButton1);
+    press(Form18->SpeedButton6);
+    ASSERT_TRUE(importDone());
+    EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
+    EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 50);
 }
 
 } // namespace

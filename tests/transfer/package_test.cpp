@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
 #include "transfer/BackupWindow.h"
+#include "transfer/FixedFormat.h"
 #include "transfer/Package.h"
 #include "transfer/Spreadsheet.h"
 #include "transfer/FileWork.h"
@@ -84,47 +85,132 @@ TEST(PackageReader, RecordsAsTheFileHoldsThem)
     }
 }
 
+// The streamed reader splits a file as the whole-text reader does, and refuses what goes past
+// the bounds of the other imports before a record of it is handed out.
+TEST(PackageReader, StreamedAsTheTextAndBounded)
+{
+    vt::test::TempProgramFolder pf;
+    const auto readAll = [&](const QByteArray& bytes, QList<QStringList>* records, QString* error) {
+        pf.writeFile("bookmd.det", bytes);
+        vt::transfer::PackageReader reader(pf.file("bookmd.det"));
+        QStringList r;
+        for (;;) {
+            const auto res = reader.next(&r, error);
+            if (res != vt::transfer::PackageReader::Result::Record)
+                return res;
+            *records << r;
+        }
+    };
+    const QString full = vt::transfer::packageRecord(fields({"T1", "张三", "138", "杭州", "短袖 x1\r\n长裤 x2", "中通"}));
+    for (const QString& text : {full + full + "T3,赵六,", QString(full).chopped(2) + "T4,,,,,,,,,,,,,,x,", full + full,
+                                QString("T5,a,,,,,,,,,,,,,z,"), QString(), QString("no comma\r\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        QList<QStringList> records;
+        QString error;
+        EXPECT_EQ(readAll(vt::text::toGbk(text), &records, &error), vt::transfer::PackageReader::Result::End) << error.toStdString();
+        EXPECT_EQ(records, vt::transfer::readPackageText(text));
+    }
+
+    QString many;
+    for (int i = 0; i <= vt::transfer::kMaxSheetRows; ++i)
+        many += vt::transfer::packageRecord(fields({"N"}));
+    const struct {
+        const char* name;
+        QString text;
+        QString message;
+    } refused[] = {
+        {"a value past the field bound", full + vt::transfer::packageRecord({"T2", "", "", QString(vt::transfer::kMaxFieldChars + 1, u'地')}),
+         vt::transfer::packageFieldLimitMessage(2)},
+        {"a value that never ends", full + "T2," + QString("x\r\n").repeated(30000), vt::transfer::packageFieldLimitMessage(2)},
+        {"more records than a file may hold rows", many, vt::transfer::packageRecordLimitMessage()},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        QList<QStringList> records;
+        QString error;
+        EXPECT_EQ(readAll(vt::text::toGbk(c.text), &records, &error), vt::transfer::PackageReader::Result::Refused);
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+// An order number is found as the column compares it (ASCII case ignored), whether the rows
+// were looked up at once or record by record.
 TEST(PackageImport, UpdatesOrdersWhereverTheyAreAndNeverDuplicates)
+{
+    for (const bool prefetch : {false, true}) {
+        SCOPED_TRACE(prefetch ? "looked up at once" : "looked up by record");
+        vt::test::TempProgramFolder pf;
+        pf.createDatabases();
+        vt::db::Connection db;
+        ASSERT_TRUE(db.open(pf.file("order.dba")));
+        db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('TWICE','TWICE','first',0,3)");
+        db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('TWICE','TWICE','shown',1,0)");
+        db.exec("insert into shou (订单号,tid,姓名,gid,outb,卖家备注) values ('ELSEWHERE','ELSEWHERE','old',0,3,'keep')");
+        const QSet<qint64> shown = {db.scalar("select id from shou where 姓名='shown'").toLongLong()};
+
+        const QList<QStringList> records = {
+            fields({"TWICE", "甲"}), fields({"elsewhere", "乙", "", "", "", "", "", "", "", "", "", "网点A"}),
+            fields({"NEW", "丙"}), fields({"NEW", "丁", "555"}),
+        };
+        const QDateTime now(QDate(2024, 5, 6), QTime(7, 8, 9));
+        {
+            vt::transfer::PackageStore store(db, shown, now);
+            if (prefetch)
+                store.prefetch({"TWICE", "elsewhere", "NEW", "NEW"});
+            for (const QStringList& r : records)
+                store.add(r);
+            store.commit();
+        }
+        EXPECT_EQ(db.scalar("select group_concat(姓名,'|') from (select 姓名 from shou where 订单号='TWICE' order by id)").toString(),
+                  QString("first|甲"));
+        for (const char* no : {"ELSEWHERE", "NEW"}) {
+            SCOPED_TRACE(no);
+            EXPECT_EQ(db.scalar("select count(*) from shou where 订单号=:o", {{":o", no}}).toInt(), 1);
+            EXPECT_EQ(db.scalar("select channel||'|'||statu||'|'||gid||'|'||creatime||'|'||paytime from shou where 订单号=:o",
+                                {{":o", no}}).toString(),
+                      QString("OTHERS|等待发货|0|2024-05-06 07:08:09|2024-05-06 07:08:09"));
+        }
+        EXPECT_EQ(db.scalar("select 姓名||'/'||name||'/'||电话 from shou where 订单号='NEW'").toString(), QString("丁/丁/555"));
+        EXPECT_EQ(db.scalar("select 收件网点||'/'||收件网点编码||'/'||卖家备注 from shou where 订单号='ELSEWHERE'").toString(),
+                  QString("网点A/1/keep"));
+    }
+}
+
+// The package carries one telephone and one address; the mobile number, the landline and the
+// province, city and district are taken from them, as the other imports store them.
+TEST(PackageImport, MobileAndRegionsComeFromTheTelephoneAndAddress)
 {
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
     vt::db::Connection db;
     ASSERT_TRUE(db.open(pf.file("order.dba")));
-    db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('IN-LIST','IN-LIST','old',1,0)");
-    db.exec("insert into shou (订单号,tid,姓名,gid,outb,卖家备注) values ('ELSEWHERE','ELSEWHERE','old',0,3,'keep')");
-    vt::db::Dataset list(&db);
-    list.setSql("select * from shou where outb=0");
-    list.open();
-
-    const QList<QStringList> records = {
-        fields({"IN-LIST", "甲"}), fields({"ELSEWHERE", "乙", "", "", "", "", "", "", "", "", "", "网点A"}),
-        fields({"NEW", "丙"}), fields({"NEW", "丁", "555"}),
+    const struct {
+        const char* phone;
+        const char* address;
+        const char* stored; // 手机/固话/省/城市/区/详细地址
+    } cases[] = {
+        {"13800000001 0571-88886666", "浙江省 杭州市 西湖区 文三路1号", "13800000001/0571-88886666/浙江省/杭州市/西湖区/文三路1号"},
+        {"0571-88886666", "浙江省杭州市西湖区文三路2号", "/0571-88886666/浙江省/杭州市/西湖区/文三路2号"},
+        {"13900000002", "北京市朝阳区建国路3号", "13900000002//北京市/北京市/朝阳区/建国路3号"},
     };
-    QString err;
-    const QDateTime now(QDate(2024, 5, 6), QTime(7, 8, 9));
-    ASSERT_TRUE(vt::transfer::importPackage(db, &list, records, now, &err)) << err.toStdString();
-    struct Row {
-        const char* no;
-        const char* name;
-    };
-    for (const Row& r : {Row{"IN-LIST", "甲"}, Row{"ELSEWHERE", "乙"}, Row{"NEW", "丁"}}) {
-        SCOPED_TRACE(r.no);
-        EXPECT_EQ(db.scalar("select count(*) from shou where 订单号=:o", {{":o", r.no}}).toInt(), 1);
-        EXPECT_EQ(db.scalar("select 姓名 from shou where 订单号=:o", {{":o", r.no}}).toString(), QString::fromUtf8(r.name));
-        EXPECT_EQ(db.scalar("select name from shou where 订单号=:o", {{":o", r.no}}).toString(), QString::fromUtf8(r.name));
-        EXPECT_EQ(db.scalar("select channel||'|'||statu||'|'||gid||'|'||creatime||'|'||paytime from shou where 订单号=:o",
-                            {{":o", r.no}}).toString(),
-                  QString("OTHERS|等待发货|0|2024-05-06 07:08:09|2024-05-06 07:08:09"));
+    {
+        vt::transfer::PackageStore store(db, {}, QDateTime::currentDateTime());
+        int n = 0;
+        for (const auto& c : cases)
+            store.add(fields({QByteArray::number(++n).constData(), "收件人", c.phone, c.address}));
+        store.commit();
     }
-    EXPECT_EQ(db.scalar("select 电话 from shou where 订单号='NEW'").toString(), QString("555"));
-    EXPECT_EQ(db.scalar("select 收件网点||'/'||收件网点编码||'/'||卖家备注 from shou where 订单号='ELSEWHERE'").toString(),
-              QString("网点A/1/keep"));
-    EXPECT_EQ(list.recordCount(), 2); // the new order joined the list
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phone);
+        EXPECT_EQ(db.scalar("select 手机||'/'||固话||'/'||省||'/'||城市||'/'||区||'/'||详细地址 from shou where 订单号=:o",
+                            {{":o", QString::number(++n)}}).toString(),
+                  QString::fromUtf8(c.stored));
+    }
 }
 
-// A record the table refuses: nothing is stored, and the list is left showing the table, with
-// no half-written row that a later move would post again.
-TEST(PackageImport, AFailureStoresNothingAndLeavesTheListAsTheTable)
+// A record the table refuses: nothing of the package is stored.
+TEST(PackageImport, AFailureStoresNothing)
 {
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
@@ -132,20 +218,15 @@ TEST(PackageImport, AFailureStoresNothingAndLeavesTheListAsTheTable)
     ASSERT_TRUE(db.open(pf.file("order.dba")));
     db.exec("insert into shou (订单号,tid,姓名,gid,outb) values ('IN-LIST','IN-LIST','old',1,0)");
     db.execNative("create trigger refuse before update on shou when new.姓名='拒绝' begin select raise(abort, 'refused'); end");
-    vt::db::Dataset list(&db);
-    list.setSql("select * from shou where outb=0");
-    list.open();
-    const QList<QStringList> records = {fields({"NEW", "丙"}), fields({"IN-LIST", "拒绝"})};
-    QString err;
-    EXPECT_FALSE(vt::transfer::importPackage(db, &list, records, QDateTime::currentDateTime(), &err));
-    EXPECT_FALSE(err.isEmpty());
-    EXPECT_FALSE(list.editing());
-    EXPECT_EQ(list.recordCount(), 1);
+    EXPECT_THROW(
+        {
+            vt::transfer::PackageStore store(db, {}, QDateTime::currentDateTime());
+            store.add(fields({"NEW", "丙"}));
+            store.add(fields({"IN-LIST", "拒绝"}));
+            store.commit();
+        },
+        vt::db::DbError);
     EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 1);
-    EXPECT_NO_THROW({
-        list.first();
-        list.last();
-    });
     EXPECT_EQ(db.scalar("select 姓名 from shou where 订单号='IN-LIST'").toString(), QString("old"));
 }
 
@@ -231,7 +312,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     // Unpacking and reading run off the GUI thread; the import follows on the timer.
     waitFor([] { return !Form18->FileReading->running(); });
     ASSERT_TRUE(Form18->Timer1->isActive()) << script.texts().join('|').toStdString();
-    waitFor([] { return !Form18->Timer1->isActive(); });
+    waitFor([] { return !Form18->ImportRunning() && !Form18->PackageFolder; });
     EXPECT_EQ(db.scalar("select count(*) from shou where 订单号 in ('P1','P2')").toInt(), 2);
     EXPECT_EQ(db.scalar("select 内件信息 from shou where 订单号='P1'").toString(), QString("上衣\r\n裤子"));
     EXPECT_EQ(db.scalar("select 姓名 from shou where 订单号='P2'").toString(), QString("乙"));
