@@ -145,7 +145,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRuns; ++i) {
             ours << timeIt([&] {
                 QString err;
-                writeXlsx(dir.path() + "/ours.xlsx", heads, rows, &err);
+                writeXlsx(dir.path() + "/ours.xlsx", waybillExportColumns(), rows, &err);
             });
             bare << timeIt([&] {
                 lxw_workbook* b = workbook_new((dir.path() + "/bare.xlsx").toUtf8().constData());

@@ -1,4 +1,5 @@
 #include "printing/TForm13.h"
+#include "platform/db/OwnerOnly.h"
 #include "platform/os/Os.h"
 #include "printing/PrintingSlice.h"
 #include "orderlist/TForm3.h"
@@ -171,8 +172,11 @@ void TForm13::SpeedButton7Click()
     if (Form3)
         Form3->ShowBusy(QStringLiteral("正在导出..."));
     QString error;
-    bool ok = false;
-    if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) {
+    // The list names the buyers' goods: the file is its owner's alone, made so before it is filled.
+    bool ok = vt::db::createOwnerOnly(path);
+    if (!ok)
+        error = QStringLiteral("文件 %1 无法写入").arg(path);
+    else if (path.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) {
         QFile f(path);
         ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         const QByteArray bytes = vt::printing::pickingListHtml(Rows);

@@ -35,7 +35,7 @@ Vantrel: $bin holds the orders of an earlier run too; it is not used now. To use
 MSG
   fi
 fi
-mkdir -p "$home"
+# makedb creates a missing folder readable by its owner only: it will hold the buyers' data.
 "$bin/makedb" "$home"
 export VANTREL_HOME="$home"
 echo "Vantrel: program folder $home"

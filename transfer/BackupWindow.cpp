@@ -14,6 +14,7 @@
 #include "platform/ui/WindowFit.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +42,17 @@ std::pair<QString, QString> splitPath(const QString& text)
     QString folder = text.left(cut + 1);
     folder.replace(u'\\', u'/');
     return {folder, text.mid(cut + 1)};
+}
+
+// What the seller reads of a refused restore: its Chinese lines. The detail after them (the
+// archiver's or the database's own words, naming the scratch folder) goes to the terminal.
+QString refusalText(const QString& message)
+{
+    const qsizetype cut = message.indexOf(QStringLiteral("\n详细信息："));
+    if (cut < 0)
+        return message;
+    qWarning().noquote() << QStringLiteral("数据恢复：") + message.mid(cut + 1);
+    return message.left(cut);
 }
 
 } // namespace
@@ -303,6 +315,11 @@ void TForm24::Timer1Timer()
 {
     if (!done_)
         return;
+    // A box the seller is answering (the quit question above all) is answered first: the
+    // result's box would open over it and take its keyboard and mouse, and a restore would
+    // swap the databases under a quit. A quit stops the worker and drops the result.
+    if (vt::ui::answering())
+        return;
     Timer1->stop();
     joinWorker();
     switch (Running) {
@@ -344,7 +361,7 @@ void TForm24::finishRestore()
     if (!restore_.ok) {
         if (Form3)
             Form3->hide();
-        vt::ui::messageBox(restore_.message, QStringLiteral("数据恢复"));
+        vt::ui::messageBox(refusalText(restore_.message), QStringLiteral("数据恢复"));
         return;
     }
     StoreSlice* f = storeSlice();

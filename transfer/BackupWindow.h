@@ -41,6 +41,8 @@ public:
     void SpeedButton5Click();
     void Timer1Timer();
     bool Busy() const { return worker_ != nullptr; }
+    // The worker has ended; its result waits for the window's timer.
+    bool WorkDone() const { return done_; }
     // The program is closing: ends the archiver of a running backup or packing at once (nothing
     // of it is written), waits for the worker (the busy window saying why when that takes
     // longer than a moment) and drops what a restore prepared.

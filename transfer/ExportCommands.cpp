@@ -29,15 +29,8 @@ void idle()
         Form3->hide();
 }
 
-QStringList headings(const QList<ExportColumn>& columns)
-{
-    QStringList h;
-    for (const ExportColumn& c : columns)
-        h << c.heading;
-    return h;
-}
-
-// Writes the rows and shows the file; a write failure is reported and nothing is opened.
+// Shows the written file; a write failure is reported and nothing is opened. Where no program
+// opens the file, the seller is told where it was written.
 void finish(const QString& path, bool written, const QString& error)
 {
     idle();
@@ -45,14 +38,16 @@ void finish(const QString& path, bool written, const QString& error)
         vt::ui::showMessage(QStringLiteral("导出失败，文件无法写入：") + path + u'\n' + error);
         return;
     }
-    vt::os::openDocument(path);
+    if (!vt::os::openDocument(path))
+        vt::ui::showMessage(QStringLiteral("导出完成，文件已保存到：\n") + path
+                            + QStringLiteral("\n本机没有可以打开此文件的程序，请用表格软件打开。"));
 }
 
 void exportXlsx(TransferSlice& s, const QString& file, const QList<ExportColumn>& columns, const QList<QStringList>& rows)
 {
     QString err;
     const QString path = s.ProgramFolder + file;
-    const bool ok = writeXlsx(path, headings(columns), rows, &err);
+    const bool ok = writeXlsx(path, columns, rows, &err);
     finish(path, ok, err);
 }
 

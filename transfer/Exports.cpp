@@ -1,12 +1,14 @@
 #include "transfer/Exports.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/OwnerOnly.h"
 #include "platform/text/Gbk.h"
 #include "transfer/Spreadsheet.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -18,7 +20,7 @@ QList<ExportColumn> simpleExportColumns()
     using K = CellKind;
     return {{"订单号", "订单号", 160, K::Text},   {"姓名", "收件人姓名", 100, K::Left}, {"电话", "收件人电话", 100, K::Left},
             {"地址", "收件地址", 230, K::Left},   {"快递单号", "快递单号", 150, K::Text}, {"内件信息", "内件信息", 200, K::Left},
-            {"付款总额", "实收总额", 80, K::Left}};
+            {"付款总额", "实收总额", 80, K::Left, true}};
 }
 
 QList<ExportColumn> waybillExportColumns()
@@ -33,7 +35,7 @@ QList<ExportColumn> otherChannelExportColumns()
     using K = CellKind;
     return {{"订单号", "订单号", 160, K::Text}, {"printime", "打印时间", 160, K::Left}, {"姓名", "收件人", 130, K::Left},
             {"电话", "电话", 150, K::Left},     {"地址", "地址", 260, K::Left},          {"快递单号", "快递单号", 160, K::Text},
-            {"内件信息", "内件信息", 150, K::Left}, {"付款总额", "付款总额", 120, K::Right}};
+            {"内件信息", "内件信息", 150, K::Left}, {"付款总额", "付款总额", 120, K::Right, true}};
 }
 
 QList<ExportColumn> customExportColumns()
@@ -43,7 +45,7 @@ QList<ExportColumn> customExportColumns()
         {"订单号", "物流订单号(唯一标识)", 180, K::Text},
         {"快递单号", "面单号（必填）", 150, K::Text},
         {"品名", "商品名称(必填)", 200, K::Left},
-        {"总数量", "数量（必填）", 150, K::Centre},
+        {"总数量", "数量（必填）", 150, K::Centre, true},
         {"姓名", "买家姓名（必填）", 150, K::Left},
         {"省", "买家收货省（必填）", 150, K::Left},
         {"城市", "买家收货市（必填）", 150, K::Left},
@@ -58,12 +60,12 @@ QList<ExportColumn> customExportColumns()
         {"shop:详址", "发件地址（必填）", 200, K::Left},
         {"shop:邮编", "发件人邮编（必填）", 150, K::Left},
         {"目的地", "大头笔（必填）", 150, K::Left},
-        {"代收金额", "代收货款", 150, K::Centre},
+        {"代收金额", "代收货款", 150, K::Centre, true},
         {"卖家备注", "备注", 150, K::Left},
         {"邮编", "买家邮编", 150, K::Left},
         {"固话", "买家电话", 150, K::Left},
-        {"重量", "重量(KG)", 150, K::Centre},
-        {"保价金额", "保价金额", 150, K::Centre},
+        {"重量", "重量(KG)", 150, K::Centre, true},
+        {"保价金额", "保价金额", 150, K::Centre, true},
     };
 }
 
@@ -110,19 +112,22 @@ bool runsAsFormula(const QString& v)
     return !number || v.contains(u'e', Qt::CaseInsensitive) || v.contains(u'\t') || v.contains(u'\r');
 }
 
-// The opening of a data cell; a value that would run as a formula is marked as text.
-QString cellOpen(CellKind k, bool custom, const QString& value)
+// The style rule of the text cells: the text number format, which Excel, WPS and LibreOffice
+// take from a class (LibreOffice reads no inline style).
+const char kTextRule[] = "td.t{mso-number-format:\"\\@\";}";
+
+// The opening of a data cell: text, unless a number column holds a plain number (or nothing).
+QString cellOpen(const ExportColumn& column, bool custom, const QString& value)
 {
-    const QString v = custom ? QStringLiteral(" valign='bottom'") : QString();
-    const QString text = QStringLiteral(" style= 'vnd.ms-excel.numberformat:@'");
-    const QString guard = k != CellKind::Text && runsAsFormula(value) ? text : QString();
-    switch (k) {
-    case CellKind::Text: return QStringLiteral("<td align='left'") + v + text + QStringLiteral(">");
-    case CellKind::Right: return QStringLiteral("<td align='right'") + v + guard + QStringLiteral(">");
-    case CellKind::Centre: return QStringLiteral("<td align='center'") + v + guard + QStringLiteral(">");
-    case CellKind::Left: break;
-    }
-    return QStringLiteral("<td align='left'") + v + guard + QStringLiteral(">");
+    const bool number = column.number && (value.isEmpty() || isPlainNumber(value));
+    QString s = column.cell == CellKind::Right    ? QStringLiteral("<td align='right'")
+                : column.cell == CellKind::Centre ? QStringLiteral("<td align='center'")
+                                                  : QStringLiteral("<td align='left'");
+    if (custom)
+        s += QStringLiteral(" valign='bottom'");
+    if (!number)
+        s += QStringLiteral(" class='t' style= 'vnd.ms-excel.numberformat:@'");
+    return s + u'>';
 }
 
 QString body(const QList<ExportColumn>& columns, const QList<QStringList>& rows, bool custom)
@@ -131,7 +136,7 @@ QString body(const QList<ExportColumn>& columns, const QList<QStringList>& rows,
     for (const QStringList& r : rows) {
         s += QStringLiteral("<tr>");
         for (int c = 0; c < columns.size(); ++c)
-            s += cellOpen(columns[c].cell, custom, r.value(c)) + r.value(c).toHtmlEscaped() + QStringLiteral("</td>");
+            s += cellOpen(columns[c], custom, r.value(c)) + r.value(c).toHtmlEscaped() + QStringLiteral("</td>");
         s += QStringLiteral("</tr>");
     }
     s += QStringLiteral("</table></body>");
@@ -144,8 +149,8 @@ QByteArray exportHtml(const QList<ExportColumn>& columns, const QList<QStringLis
 {
     QString s = QStringLiteral(
         "<meta http-equiv='Content-Type' content='text/html; charset=gbk'><style type='text/css'><!--"
-        ".STYLE1 {font-size: 16px;}@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;}"
-        "--></style><body><table width='92%' border='1' align='center'><tr>");
+        ".STYLE1 {font-size: 16px;}@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;}")
+        + QLatin1String(kTextRule) + QStringLiteral("--></style><body><table width='92%' border='1' align='center'><tr>");
     for (const ExportColumn& c : columns)
         s += QStringLiteral("<td width='%1' align='center'>").arg(c.width) + c.heading.toHtmlEscaped() + QStringLiteral("</td>");
     s += QStringLiteral("</tr>") + body(columns, rows, false);
@@ -158,13 +163,19 @@ QByteArray customExportHtml(const QList<ExportColumn>& columns, const QList<QStr
         "<head><meta http-equiv='Content-Type' content='text/html; charset=gb2312' />"
         "<style type='text/css'><!--.STYLE1 {font-size: 11px}.STYLE2 {font-size: 11px}"
         "@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;"
-        "mso-page-orientation:landscape;}body,td,th{font-size:11px;}--></style></head><body>"
-        "<table width='92%' border='1' align='center'><tr>");
+        "mso-page-orientation:landscape;}body,td,th{font-size:11px;}")
+        + QLatin1String(kTextRule) + QStringLiteral("--></style></head><body><table width='92%' border='1' align='center'><tr>");
     for (const ExportColumn& c : columns)
         s += QStringLiteral("<td width='%1' align='center' valign='bottom'>").arg(c.width) + c.heading.toHtmlEscaped()
             + QStringLiteral("</td>");
     s += QStringLiteral("</tr>") + body(columns, rows, true);
     return vt::text::toGbk(s);
+}
+
+bool isPlainNumber(const QString& v)
+{
+    static const QRegularExpression plain(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{1,15})?$"));
+    return plain.match(v).hasMatch();
 }
 
 QString csvTextCell(const QString& v)
@@ -198,8 +209,8 @@ QByteArray customExportCsv(const QList<QStringList>& rows)
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0
-        || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || f.write(bytes) != bytes.size() || !f.flush() || ::fsync(f.handle()) != 0 || !f.commit()) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();
@@ -208,32 +219,49 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
-bool writeXlsx(const QString& path, const QStringList& headings, const QList<QStringList>& rows, QString* error)
+bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QList<QStringList>& rows, QString* error)
 {
-    // Written beside the target, then renamed over it.
+    // Written beside the target, then renamed over it. The file is made owner-only before the
+    // writer fills it (it truncates and keeps the mode), so no other account can open it meanwhile.
     const QString temp = path + QStringLiteral(".part");
     QFile::remove(temp);
     const QByteArray name = QFile::encodeName(temp);
+    if (!vt::db::createOwnerOnly(temp)) {
+        if (error)
+            *error = QStringLiteral("无法创建文件 %1").arg(path);
+        return false;
+    }
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* book = workbook_new_opt(name.constData(), &options);
     if (!book) {
+        QFile::remove(temp);
         if (error)
             *error = QStringLiteral("无法创建文件 %1").arg(path);
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    // Text cells carry the text format, so a value typed over one stays text too.
+    lxw_format* text = workbook_add_format(book);
+    format_set_num_format(text, "@");
     lxw_error e = LXW_NO_ERROR;
-    for (int c = 0; c < headings.size() && e == LXW_NO_ERROR; ++c)
-        e = worksheet_write_string(sheet, 0, lxw_col_t(c), headings[c].toUtf8().constData(), nullptr);
     QByteArray cell;
+    for (int c = 0; c < columns.size() && e == LXW_NO_ERROR; ++c) {
+        cell = columns[c].heading.toUtf8();
+        e = worksheet_write_string(sheet, 0, lxw_col_t(c), cell.constData(), nullptr);
+    }
     for (int r = 0; r < rows.size() && e == LXW_NO_ERROR; ++r) {
         const QStringList& row = rows[r];
         for (int c = 0; c < row.size() && e == LXW_NO_ERROR; ++c) {
-            if (row[c].isEmpty())
+            const QString& v = row[c];
+            if (v.isEmpty())
                 continue;
-            cell = row[c].toUtf8();
-            e = worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), cell.constData(), nullptr);
+            if (c < columns.size() && columns[c].number && isPlainNumber(v)) {
+                e = worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), v.toDouble(), nullptr);
+                continue;
+            }
+            cell = v.toUtf8();
+            e = worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), cell.constData(), text);
         }
     }
     const lxw_error closed = workbook_close(book);

@@ -16,6 +16,9 @@ struct ExportColumn {
     QString heading;
     int width;
     CellKind cell;
+    // Amounts and quantities: a spreadsheet adds them up. Every other column (order numbers,
+    // phones, postcodes, names, times) is text, so no program turns it into a number or a formula.
+    bool number = false;
 };
 
 // 订单导出--简化, 单号导出, 淘外订单导出 and the 24 columns of the custom export.
@@ -31,8 +34,10 @@ bool isPlatformChannel(const QString& channel);
 // midnight), numbers in general format, NULL empty.
 QString exportCellText(const QString& field, const QVariant& v);
 
-// The HTML table of the order exports, and the custom export's own form of it, as GBK bytes; a
-// cell whose value a spreadsheet would run as a formula (see csvTextCell) is marked as text.
+// The HTML table of the order exports, and the custom export's own form of it, as GBK bytes.
+// Every cell is marked as text (a class whose style sets the text number format, which Excel,
+// WPS and LibreOffice read, and Excel's own inline mark), except a plain number in a number
+// column: nothing runs as a formula and no long number, phone or code is turned into a number.
 QByteArray exportHtml(const QList<ExportColumn>& columns, const QList<QStringList>& rows);
 QByteArray customExportHtml(const QList<ExportColumn>& columns, const QList<QStringList>& rows);
 // A CSV cell that a spreadsheet shows as text: one beginning with "=", "+", "-", "@", a tab or a
@@ -42,9 +47,15 @@ QString csvTextCell(const QString& v);
 // GBK; a value holding a comma, quote or line break is quoted.
 QByteArray customExportCsv(const QList<QStringList>& rows);
 
-// Writes a workbook: the headings in row 1, the rows from row 2, every cell as text.
-bool writeXlsx(const QString& path, const QStringList& headings, const QList<QStringList>& rows, QString* error);
-// Replaces a file with the bytes: written beside it, synced, renamed over it.
+// True for a value a number column holds as a number: an optional minus, at most 15 digits
+// with an optional fraction (what a spreadsheet keeps exactly).
+bool isPlainNumber(const QString& v);
+
+// Writes a workbook readable by its owner only: the headings in row 1, the rows from row 2; a
+// plain number in a number column is a number, every other cell text in the text format.
+bool writeXlsx(const QString& path, const QList<ExportColumn>& columns, const QList<QStringList>& rows, QString* error);
+// Replaces a file with the bytes, readable by its owner only: written beside it, synced,
+// renamed over it.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error);
 
 } // namespace vt::transfer

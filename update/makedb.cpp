@@ -1,7 +1,9 @@
-// Prepares a program folder: the shipped data files (templates in rept/, the region table
-// file, ...) where missing, fresh order.dba (its region table filled) and backup.dba where
-// missing, and the printing library and the updater from makedb's own folder, so that the program started on that folder finds them. Existing databases, templates
-// and settings are never touched; a program file is replaced only by a newer build.
+// Prepares a program folder: creates it owner-only (0700) where it is missing, the shipped
+// data files (templates in rept/, the region table file, ...) where missing, fresh order.dba (its
+// region table filled) and backup.dba where missing, and the printing library and the updater
+// from makedb's own folder, so that the program started on that folder finds them. Existing
+// databases, templates and settings are never touched; a program file is replaced only by a
+// newer build.
 #include "store/RegionTable.h"
 #include "store/Schema.h"
 #include "platform/db/Database.h"
@@ -21,10 +23,11 @@
 namespace {
 
 const char kUsage[] =
-    "usage: makedb [FOLDER]\n"
-    "Prepares the program folder FOLDER (default: the folder of makedb): creates order.dba and\n"
-    "backup.dba and copies the shipped templates where they are missing, and puts the printing\n"
-    "library (libprint.so) and the updater (update) there. Existing data files are kept.\n"
+    "usage: makedb FOLDER\n"
+    "Prepares the program folder FOLDER: creates it (readable by its owner only) where it is\n"
+    "missing, creates order.dba and backup.dba and copies the shipped templates where they are\n"
+    "missing, and puts the printing library (libprint.so) and the updater (update) there.\n"
+    "Existing data files are kept.\n"
     "  -h, --help  show this text and make nothing\n";
 
 // The program files the main program loads or starts from its program folder.
@@ -63,15 +66,24 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (args.size() > 2 || (args.size() > 1 && (args.at(1).startsWith('-') || args.at(1).isEmpty()))) {
+    // Without a folder nothing is made: the build folder is no place for orders.
+    if (args.size() < 2) {
+        std::fprintf(stderr, "makedb: no program folder given\n%s", kUsage);
+        return 2;
+    }
+    if (args.size() > 2 || args.at(1).startsWith('-') || args.at(1).isEmpty()) {
         std::fprintf(stderr, "makedb: unexpected argument \"%s\"\n%s", qPrintable(args.at(args.size() > 2 ? 2 : 1)), kUsage);
         return 2;
     }
     const QString own = QCoreApplication::applicationDirPath() + '/';
-    QString folder = args.size() > 1 ? args.at(1) : own;
+    QString folder = args.at(1);
     if (!folder.endsWith('/'))
         folder += '/';
-    if (!QDir().mkpath(folder)) {
+    // A new program folder will hold the buyers' data: its owner's alone. An existing one is kept as it is.
+    const QString clean = QDir::cleanPath(QDir().absoluteFilePath(folder));
+    if (!QFileInfo(clean).isDir()
+        && (!QDir().mkpath(QFileInfo(clean).path())
+            || !QDir().mkdir(clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))) {
         std::fprintf(stderr, "makedb: cannot create the folder %s\n", qPrintable(folder));
         return 1;
     }

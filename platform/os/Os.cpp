@@ -112,7 +112,7 @@ bool openDocument(const QString& pathOrUrl)
 {
     if (vt::ui::Script* s = vt::ui::Script::current()) {
         s->recordOpened(pathOrUrl);
-        return true;
+        return s->hasFileViewer();
     }
     const QUrl url(pathOrUrl);
     const bool hasScheme = url.isValid() && url.scheme().size() > 1; // "c:" is no scheme

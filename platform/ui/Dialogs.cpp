@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <atomic>
 #include <exception>
 
 namespace vt::ui {
@@ -29,6 +30,13 @@ QString& titleRef()
 
 Script* g_current = nullptr;
 bool g_deliveryGuarded = false;
+// Boxes waiting for their answer, on the GUI thread.
+std::atomic<int> g_answering{0};
+
+struct Answering {
+    Answering() { ++g_answering; }
+    ~Answering() { --g_answering; }
+};
 
 // Guards the installed scripts: workers may show messages while a test runs.
 QRecursiveMutex& scriptLock()
@@ -114,6 +122,7 @@ int showBox(const QString& text, const QString& caption, Buttons buttons, Icon i
         for (const auto& [b, label] : labels)
             if (QAbstractButton* w = box.button(b))
                 w->setText(QString::fromUtf8(label));
+        const Answering open;
         result = toAnswer(box.exec(), buttons);
     });
     return result;
@@ -206,11 +215,28 @@ void showMessage(const QString& text)
     showBox(text, applicationTitle(), Buttons::Ok, Icon::None);
 }
 
+bool answering()
+{
+    return g_answering > 0;
+}
+
 int messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
     {
         QMutexLocker lock(&scriptLock());
         if (Script* s = Script::current()) {
+            if (buttons != Buttons::Ok) {
+                if (const std::function<int()> held = s->takeHeldQuestion()) {
+                    lock.unlock();
+                    int a = Cancel;
+                    {
+                        const Answering open;
+                        a = held();
+                    }
+                    s->record({Shown::Question, text, caption, a});
+                    return a;
+                }
+            }
             int a = Ok;
             if (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel)
                 a = s->nextAnswer(Yes);
@@ -440,6 +466,18 @@ bool Script::wasShown(const QString& text) const
         if (s.text == text)
             return true;
     return false;
+}
+
+void Script::holdQuestion(std::function<int()> whileOpen)
+{
+    QMutexLocker lock(&scriptLock());
+    held_.append(std::move(whileOpen));
+}
+
+std::function<int()> Script::takeHeldQuestion()
+{
+    QMutexLocker lock(&scriptLock());
+    return held_.isEmpty() ? std::function<int()>() : held_.takeFirst();
 }
 
 int Script::nextAnswer(int def)

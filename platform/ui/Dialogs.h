@@ -26,6 +26,8 @@ int messageBox(const QString& text, const QString& caption, Buttons buttons = Bu
                Icon icon = Icon::None);
 // The platform's default error report for an escaping error.
 void showError(const QString& text);
+// True while a message box or question waits for its answer (shown, or held open by a script).
+bool answering();
 
 // Shows a window modally; returns its result (QDialog::Accepted / Rejected or a custom code).
 int execModal(QDialog* dialog);
@@ -64,6 +66,9 @@ public:
     ~Script();
     // Answer for the next question (a box with more than an OK button), in order.
     void answer(int a);
+    // The next question stays open while whileOpen runs (it may let the program's work go on
+    // meanwhile), and is answered with what it returns. Taken before the answers above.
+    void holdQuestion(std::function<int()> whileOpen);
     // Handler for the next modal window of the given class name (QObject::metaObject()->className()
     // or objectName()); it may drive the window and returns the exec() result.
     void onModal(const QString& className, std::function<int(QDialog*)> handler);
@@ -75,11 +80,16 @@ public:
     bool wasShown(const QString& text) const;
     // Files and addresses handed to the desktop's handler, in order.
     QStringList opened() const;
+    // From now on the desktop has no program for what is handed to it: it is recorded and the
+    // hand-over fails, as on a machine without a file viewer.
+    void noFileViewer() { noViewer_ = true; }
+    bool hasFileViewer() const { return !noViewer_; }
     void clear() { shown_.clear(); opened_.clear(); }
 
     // used by the seam
     static Script* current();
     int nextAnswer(int def);
+    std::function<int()> takeHeldQuestion();
     bool takeModal(QDialog* d, int* result);
     QString nextFileName();
     void record(const Shown& s) { shown_.append(s); }
@@ -87,11 +97,13 @@ public:
 
 private:
     QList<int> answers_;
+    QList<std::function<int()>> held_;
     QList<QPair<QString, std::function<int(QDialog*)>>> modal_;
     QStringList files_;
     QList<Shown> shown_;
     QStringList opened_;
     Script* previous_ = nullptr;
+    bool noViewer_ = false;
 };
 
 } // namespace vt::ui

@@ -1,5 +1,5 @@
-// makedb on the built binary: its usage, bad arguments, and a program folder that starts with
-// its printing library and updater.
+// makedb on the built binary: its usage, bad arguments (no folder among them), and a program
+// folder that starts with its printing library and updater, made its owner's alone when new.
 #include "ProgramFolder.h"
 
 #include <QCryptographicHash>
@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,6 +36,12 @@ MakedbRun makedb(const QStringList& args, const QString& workDir)
     return r;
 }
 
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
 QByteArray digest(const QString& path)
 {
     QFile f(path);
@@ -53,7 +61,10 @@ TEST(Makedb, HelpAndBadArgumentsPrintTheUsageAndMakeNothing)
         {"option-like folder", {"-x"}, 2, false},
         {"two folders", {"a", "b"}, 2, false},
         {"empty folder name", {""}, 2, false},
+        {"no folder", {}, 2, false},
     };
+    // Without a folder nothing lands beside makedb either.
+    const bool buildHadOrders = QFile::exists(kBin + "order.dba");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir work;
@@ -64,6 +75,8 @@ TEST(Makedb, HelpAndBadArgumentsPrintTheUsageAndMakeNothing)
         EXPECT_TRUE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
             << QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(",").toStdString();
     }
+    if (!buildHadOrders)
+        EXPECT_FALSE(QFile::exists(kBin + "order.dba"));
 }
 
 TEST(Makedb, AProgramFolderGetsTheLibraryAndTheUpdaterBesideItsData)
@@ -71,10 +84,21 @@ TEST(Makedb, AProgramFolderGetsTheLibraryAndTheUpdaterBesideItsData)
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     const QString folder = work.path() + "/程序 O'Brien/";
+    // A usual account's mask, which leaves a folder made without care readable by all.
+    const mode_t mask = ::umask(022);
     MakedbRun r = makedb({folder}, work.path());
+    ::umask(mask);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     for (const char* f : {"order.dba", "backup.dba", "rept/1.rmf", "libprint.so", "update"})
         EXPECT_TRUE(QFile::exists(folder + f)) << f;
+    // The new folder will hold buyers' data: its owner's alone. The folder above it is not touched.
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(work.path()), 0700); // QTemporaryDir's own
+    const QString shared = work.path() + "/shared";
+    ASSERT_TRUE(QDir().mkdir(shared, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    r = makedb({shared}, work.path());
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(modeOf(shared), 0705) << "an existing folder keeps its mode";
     EXPECT_EQ(digest(folder + "libprint.so"), digest(kBin + "libprint.so"));
     EXPECT_TRUE(QFileInfo(folder + "update").isExecutable());
 

@@ -34,14 +34,18 @@ QByteArray readAll(const QString& path)
 
 TEST(ExportFormats, HtmlTableBytesEscapeTheirValues)
 {
-    const QList<ExportColumn> cols = {{"订单号", "订单号", 160, CellKind::Text}, {"付款总额", "付款总额", 120, CellKind::Right}};
-    const QByteArray html = exportHtml(cols, {{"5'--", "<b>&1"}});
+    const QList<ExportColumn> cols = {{"订单号", "订单号", 160, CellKind::Text},
+                                      {"付款总额", "付款总额", 120, CellKind::Right, true}};
+    const QByteArray html = exportHtml(cols, {{"5'--", "<b>&1"}, {"0012", "-12.5"}});
     const QString expected = QString::fromUtf8(
         "<meta http-equiv='Content-Type' content='text/html; charset=gbk'><style type='text/css'><!--.STYLE1 {font-size: 16px;}"
-        "@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;}--></style><body>"
+        "@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;}"
+        "td.t{mso-number-format:\"\\@\";}--></style><body>"
         "<table width='92%' border='1' align='center'><tr><td width='160' align='center'>订单号</td>"
-        "<td width='120' align='center'>付款总额</td></tr><tr><td align='left' style= 'vnd.ms-excel.numberformat:@'>"
-        "5'--</td><td align='right'>&lt;b&gt;&amp;1</td></tr></table></body>");
+        "<td width='120' align='center'>付款总额</td></tr><tr><td align='left' class='t' style= 'vnd.ms-excel.numberformat:@'>"
+        "5'--</td><td align='right' class='t' style= 'vnd.ms-excel.numberformat:@'>&lt;b&gt;&amp;1</td></tr>"
+        "<tr><td align='left' class='t' style= 'vnd.ms-excel.numberformat:@'>0012</td><td align='right'>-12.5</td></tr>"
+        "</table></body>");
     EXPECT_EQ(html, vt::text::toGbk(expected));
     EXPECT_FALSE(html.contains('\n'));
 }
@@ -88,23 +92,29 @@ TEST(ExportFormats, CsvCellsNeverBecomeFormulas)
     EXPECT_TRUE(data.contains(QStringLiteral(",'@留言,"))) << data.toStdString();
 }
 
-// The HTML table marks the same cells as text, in every kind of column, in both forms of it.
-TEST(ExportFormats, HtmlCellsNeverBecomeFormulas)
+// The HTML table marks every cell as text, in both forms of it, but a plain number in a number
+// column: a formula, a long number, a phone or a code stays as it was written.
+TEST(ExportFormats, HtmlCellsAreTextButPlainAmounts)
 {
-    const QString text = QStringLiteral(" style= 'vnd.ms-excel.numberformat:@'>");
-    const struct { CellKind kind; const char* value; bool marked; } cases[] = {
-        {CellKind::Left, "=HYPERLINK(\"http://x\",\"点\")", true},
-        {CellKind::Left, "+86 138", true},
-        {CellKind::Right, "-2+3+cmd|' /C calc'!A0", true},
-        {CellKind::Centre, "@SUM(A1:A9)", true},
-        {CellKind::Left, "\t=1", true},
-        {CellKind::Right, "-12.5", false},
-        {CellKind::Left, "张=三", false},
-        {CellKind::Left, "", false},
+    const QString text = QStringLiteral(" class='t' style= 'vnd.ms-excel.numberformat:@'>");
+    const struct { CellKind kind; bool number; const char* value; bool marked; } cases[] = {
+        {CellKind::Left, false, "=HYPERLINK(\"http://x\",\"点\")", true},
+        {CellKind::Left, false, "013800000000", true},
+        {CellKind::Text, false, "3012345678901234567", true},
+        {CellKind::Left, false, "12", true},
+        {CellKind::Left, false, "", true},
+        {CellKind::Right, true, "-2+3+cmd|' /C calc'!A0", true},
+        {CellKind::Centre, true, "@SUM(A1:A9)", true},
+        {CellKind::Centre, true, "007", true},
+        {CellKind::Centre, true, "1E+20", true},
+        {CellKind::Right, true, "3012345678901234567", true},
+        {CellKind::Right, true, "-12.5", false},
+        {CellKind::Centre, true, "0", false},
+        {CellKind::Centre, true, "", false},
     };
     for (const auto& c : cases) {
         const QString value = QString::fromUtf8(c.value);
-        const QList<ExportColumn> cols = {{"x", "x", 100, c.kind}};
+        const QList<ExportColumn> cols = {{"x", "x", 100, c.kind, c.number}};
         for (const QByteArray& html : {exportHtml(cols, {{value}}), customExportHtml(cols, {{value}})}) {
             const QString s = vt::text::fromGbk(html);
             const QString cell = s.mid(s.lastIndexOf(QStringLiteral("<td")));
@@ -118,7 +128,8 @@ TEST(ExportFormats, XlsxReadsBackAndAFailedWriteIsReported)
 {
     vt::test::TempProgramFolder pf;
     QString err;
-    ASSERT_TRUE(writeXlsx(pf.file("a.xlsx"), {"订单号", "收件人"}, {{"0012", "O'Brien"}, {"", "100%棉"}}, &err)) << err.toStdString();
+    const QList<ExportColumn> cols = {{"订单号", "订单号", 1, CellKind::Text}, {"收件人", "收件人", 1, CellKind::Left}};
+    ASSERT_TRUE(writeXlsx(pf.file("a.xlsx"), cols, {{"0012", "O'Brien"}, {"", "100%棉"}}, &err)) << err.toStdString();
     SheetRows rows;
     ASSERT_TRUE(readSpreadsheet(pf.file("a.xlsx"), &rows, &err)) << err.toStdString();
     ASSERT_EQ(rows.size(), 3);
@@ -128,7 +139,7 @@ TEST(ExportFormats, XlsxReadsBackAndAFailedWriteIsReported)
     // A folder in the file's place: nothing replaced, the failure told.
     QDir(pf.path()).mkdir("book.xls");
     EXPECT_FALSE(replaceFile(pf.file("book.xls"), "x", &err));
-    EXPECT_FALSE(writeXlsx(pf.file("book.xls"), {"a"}, {}, &err));
+    EXPECT_FALSE(writeXlsx(pf.file("book.xls"), cols, {}, &err));
     EXPECT_TRUE(QFileInfo(pf.file("book.xls")).isDir());
 }
 
