@@ -64,6 +64,9 @@ protected:
         ShownProgram::SetUp();
         if (HasFatalFailure())
             return;
+        // The machine's own queues (none, or several without a default) would leave the dialog
+        // without a printer, which it refuses before any number is asked for.
+        Form1->Printers = std::make_shared<vt::os::FakePrinterQueue>();
         Form1->ServerBaseUrl = relay->base();
         listAroundToday();
         ASSERT_EQ(Form1->MemTableEh1->recordCount(), orders);
