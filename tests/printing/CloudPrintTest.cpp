@@ -407,7 +407,11 @@ TEST_F(CloudPrint, ApplySendsTheOffsetsAndCancelReloadsTheList)
         vt::test::press(Form5->BitBtn3); // 取消
         return int(QDialog::Rejected);
     });
-    form->SpeedButton5->click();
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->SpeedButton5->isVisible());
+    vt::test::press(form->SpeedButton5); // 快递单打印
     EXPECT_TRUE(applied.contains(R"("cmd":"setPrinterConfig")")) << applied.toStdString();
     EXPECT_TRUE(applied.contains(R"("horizontalOffset":12,"verticalOffset":5,)")) << applied.toStdString();
     const int r = gridRow("E1");
