@@ -250,12 +250,14 @@ protected:
     static void writeWaitingOrders(vt::db::Connection& c, const char* first, const char* second, int gid)
     {
         c.exec("delete from shou");
+        // One clock reading for both, so their order never depends on a second ticking between them.
+        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
         for (const char* tid : {first, second})
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
                    "详细地址,地址,品名,数量) values (:id,:id,1,1,:g,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
                    "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1)",
                    {{":id", QString::fromLatin1(tid)}, {":g", gid},
-                    {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+                    {":t", now}});
     }
 
     // No order in the working file nor in the history; `hist` is left open on the history.

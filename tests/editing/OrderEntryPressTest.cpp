@@ -32,13 +32,15 @@ protected:
             int orderno, gid;
             const char *title, *code;
         } lines[] = {{1, 0, "品A", "A1"}, {2, 3, "品B", "B2"}};
+        // Both lines carry one time: a second ticking between them would split the order's rows.
+        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
         for (const auto& l : lines)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,paytime,姓名,name,手机,"
                    "固话,省,城市,区,town,详细地址,地址,品名,商家编码,单价,数量) values ('E1','E1',:n,2,:g,'等待发货',:t,:t,:t,"
                    "'王小明','王小明','13800000001','','浙江省','杭州市','西湖区','','文三路1号','浙江省杭州市西湖区文三路1号',"
                    ":title,:code,10,1)",
                    {{":n", l.orderno}, {":g", l.gid}, {":title", QString::fromUtf8(l.title)},
-                    {":code", QString::fromUtf8(l.code)}, {":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+                    {":code", QString::fromUtf8(l.code)}, {":t", now}});
     }
 
     void SetUp() override
