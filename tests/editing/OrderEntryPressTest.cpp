@@ -215,7 +215,7 @@ TEST_F(StoredOrderHead, AFurtherLineOpensItsOwnOrder)
     QTableView* grid = Form1->DBGridEh1;
     const QRect row = grid->visualRect(grid->model()->index(2, 1));
     ASSERT_TRUE(row.isValid());
-    press(grid->viewport(), row.center(), Qt::RightButton);
+    vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
     ASSERT_TRUE(Form1->PopupMenu2->isVisible());
     pickFromMenu(Form1->PopupMenu2, Form1->OrderMenuAction(QStringLiteral("MenuItem3")));
     ASSERT_TRUE(Form10 && Form10->isVisible()) << messages().join('|').toStdString();
