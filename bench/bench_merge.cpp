@@ -78,7 +78,7 @@ double ours(const QString& path)
     s.sortClause = QStringLiteral(" order by pay_time DESC,tid,orderno");
     vt::bench::Stopwatch t;
     QString failed;
-    vt::editing::MergeThenContents(c, m, s, [](const QString&) {}, [](const QString&) {}, failed);
+    vt::editing::MergeAndContentsRun(c, m, s, [](const QString&) {}, [](const QString&) {}, failed);
     return t.ms();
 }
 

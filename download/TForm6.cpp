@@ -7,6 +7,7 @@
 #include "download/Regions.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProvincePanel.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/ui/Session.h"
 
@@ -95,29 +96,28 @@ public:
     }
 };
 
-// The province labels of the picker by row, with the province text each writes.
-struct ProvinceLabelRow {
-    const char* letters;
-    QList<QPair<const char*, const char*>> labels; // label name, caption
-};
-const QList<ProvinceLabelRow>& provinceLabelRows()
+// The picker's label names by the caption of their province.
+const QHash<QString, QString>& provinceLabelNames()
 {
-    static const QList<ProvinceLabelRow> rows = {
-        {"A B C F", {{"Label28", "安徽"}, {"Label29", "北京"}, {"Label30", "重庆"}, {"Label33", "福建"}}},
-        {"G", {{"Label21", "广东"}, {"Label22", "广西"}, {"Label23", "贵州"}}},
-        {"H", {{"Label8", "黑龙江"}, {"Label9", "河北"}, {"Label10", "河南"}, {"Label11", "湖北"}, {"Label12", "湖南"},
-               {"Label13", "海南"}}},
-        {"J L N", {{"Label25", "吉林"}, {"Label35", "江苏"}, {"Label26", "江西"}, {"Label42", "辽宁"}, {"Label31", "内蒙古"},
-                   {"Label32", "宁夏"}}},
-        {"S Q", {{"Label15", "上海"}, {"Label18", "山东"}, {"Label16", "山西"}, {"Label17", "陕西"}, {"Label19", "四川"},
-                 {"Label37", "青海"}}},
-        {"T X Y Z", {{"Label34", "天津"}, {"Label38", "新疆"}, {"Label39", "西藏"}, {"Label41", "云南"}, {"Label40", "浙江"}}},
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("安徽"), QStringLiteral("Label28")}, {QStringLiteral("北京"), QStringLiteral("Label29")},
+        {QStringLiteral("重庆"), QStringLiteral("Label30")}, {QStringLiteral("福建"), QStringLiteral("Label33")},
+        {QStringLiteral("广东"), QStringLiteral("Label21")}, {QStringLiteral("广西"), QStringLiteral("Label22")},
+        {QStringLiteral("贵州"), QStringLiteral("Label23")}, {QStringLiteral("黑龙江"), QStringLiteral("Label8")},
+        {QStringLiteral("河北"), QStringLiteral("Label9")}, {QStringLiteral("河南"), QStringLiteral("Label10")},
+        {QStringLiteral("湖北"), QStringLiteral("Label11")}, {QStringLiteral("湖南"), QStringLiteral("Label12")},
+        {QStringLiteral("海南"), QStringLiteral("Label13")}, {QStringLiteral("吉林"), QStringLiteral("Label25")},
+        {QStringLiteral("江苏"), QStringLiteral("Label35")}, {QStringLiteral("江西"), QStringLiteral("Label26")},
+        {QStringLiteral("辽宁"), QStringLiteral("Label42")}, {QStringLiteral("内蒙古"), QStringLiteral("Label31")},
+        {QStringLiteral("宁夏"), QStringLiteral("Label32")}, {QStringLiteral("上海"), QStringLiteral("Label15")},
+        {QStringLiteral("山东"), QStringLiteral("Label18")}, {QStringLiteral("山西"), QStringLiteral("Label16")},
+        {QStringLiteral("陕西"), QStringLiteral("Label17")}, {QStringLiteral("四川"), QStringLiteral("Label19")},
+        {QStringLiteral("青海"), QStringLiteral("Label37")}, {QStringLiteral("天津"), QStringLiteral("Label34")},
+        {QStringLiteral("新疆"), QStringLiteral("Label38")}, {QStringLiteral("西藏"), QStringLiteral("Label39")},
+        {QStringLiteral("云南"), QStringLiteral("Label41")}, {QStringLiteral("浙江"), QStringLiteral("Label40")},
     };
-    return rows;
+    return names;
 }
-
-const QStringList kMunicipalities = {QStringLiteral("北京市"), QStringLiteral("重庆市"), QStringLiteral("上海市"),
-                                     QStringLiteral("天津市")};
 
 // The items of a region box replaced without touching its text or running its change handler.
 void setRegionItems(QComboBox* box, const QStringList& items)
@@ -338,22 +338,8 @@ void TForm6::BuildProvincePicker()
     g->setContentsMargins(6, 6, 6, 6);
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(2);
-    const QList<ProvinceLabelRow>& rows = provinceLabelRows();
-    for (int r = 0; r < rows.size(); ++r) {
-        auto* head = new QLabel(QString::fromUtf8(rows[r].letters));
-        head->setStyleSheet(QStringLiteral("color:#c00;font-weight:bold"));
-        g->addWidget(head, r, 0);
-        for (int c = 0; c < rows[r].labels.size(); ++c) {
-            auto* b = new QToolButton;
-            b->setText(QString::fromUtf8(rows[r].labels[c].second));
-            b->setObjectName(QString::fromUtf8(rows[r].labels[c].first));
-            b->setAutoRaise(true);
-            b->setCursor(Qt::PointingHandCursor);
-            b->setFocusPolicy(Qt::NoFocus);
-            connect(b, &QToolButton::clicked, this, ProvinceHandler(b->objectName()));
-            g->addWidget(b, r, c + 1);
-        }
-    }
+    for (const vt::ui::ProvinceButton& b : vt::ui::fillProvincePanel(g, provinceLabelNames()))
+        connect(b.button, &QToolButton::clicked, this, [this, text = b.province.text] { ProvinceLabelClicked(text); });
     SpeedButton25 = new QToolButton;
     SpeedButton25->setText(QStringLiteral("×"));
     SpeedButton25->setObjectName(QStringLiteral("SpeedButton25"));
@@ -370,199 +356,12 @@ QToolButton* TForm6::ProvinceLabel(const QString& name) const
     return Panel8 ? Panel8->findChild<QToolButton*>(name) : nullptr;
 }
 
-void (TForm6::*TForm6::ProvinceHandler(const QString& label))()
-{
-    static const QHash<QString, void (TForm6::*)()> handlers = {
-        {QStringLiteral("Label28"), &TForm6::Label28Click},
-        {QStringLiteral("Label29"), &TForm6::Label29Click},
-        {QStringLiteral("Label30"), &TForm6::Label30Click},
-        {QStringLiteral("Label33"), &TForm6::Label33Click},
-        {QStringLiteral("Label21"), &TForm6::Label21Click},
-        {QStringLiteral("Label22"), &TForm6::Label22Click},
-        {QStringLiteral("Label23"), &TForm6::Label23Click},
-        {QStringLiteral("Label8"), &TForm6::Label8Click},
-        {QStringLiteral("Label9"), &TForm6::Label9Click},
-        {QStringLiteral("Label10"), &TForm6::Label10Click},
-        {QStringLiteral("Label11"), &TForm6::Label11Click},
-        {QStringLiteral("Label12"), &TForm6::Label12Click},
-        {QStringLiteral("Label13"), &TForm6::Label13Click},
-        {QStringLiteral("Label25"), &TForm6::Label25Click},
-        {QStringLiteral("Label35"), &TForm6::Label35Click},
-        {QStringLiteral("Label26"), &TForm6::Label26Click},
-        {QStringLiteral("Label42"), &TForm6::Label42Click},
-        {QStringLiteral("Label31"), &TForm6::Label31Click},
-        {QStringLiteral("Label32"), &TForm6::Label32Click},
-        {QStringLiteral("Label15"), &TForm6::Label15Click},
-        {QStringLiteral("Label18"), &TForm6::Label18Click},
-        {QStringLiteral("Label16"), &TForm6::Label16Click},
-        {QStringLiteral("Label17"), &TForm6::Label17Click},
-        {QStringLiteral("Label19"), &TForm6::Label19Click},
-        {QStringLiteral("Label37"), &TForm6::Label37Click},
-        {QStringLiteral("Label34"), &TForm6::Label34Click},
-        {QStringLiteral("Label38"), &TForm6::Label38Click},
-        {QStringLiteral("Label39"), &TForm6::Label39Click},
-        {QStringLiteral("Label41"), &TForm6::Label41Click},
-        {QStringLiteral("Label40"), &TForm6::Label40Click},
-    };
-    return handlers.value(label);
-}
-
-void TForm6::Label28Click()
-{
-    ProvinceLabelClicked(QStringLiteral("安徽省"));
-}
-
-void TForm6::Label29Click()
-{
-    ProvinceLabelClicked(QStringLiteral("北京市"));
-}
-
-void TForm6::Label30Click()
-{
-    ProvinceLabelClicked(QStringLiteral("重庆市"));
-}
-
-void TForm6::Label33Click()
-{
-    ProvinceLabelClicked(QStringLiteral("福建省"));
-}
-
-void TForm6::Label21Click()
-{
-    ProvinceLabelClicked(QStringLiteral("广东省"));
-}
-
-void TForm6::Label22Click()
-{
-    ProvinceLabelClicked(QStringLiteral("广西壮族自治区"));
-}
-
-void TForm6::Label23Click()
-{
-    ProvinceLabelClicked(QStringLiteral("贵州省"));
-}
-
-void TForm6::Label8Click()
-{
-    ProvinceLabelClicked(QStringLiteral("黑龙江省"));
-}
-
-void TForm6::Label9Click()
-{
-    ProvinceLabelClicked(QStringLiteral("河北省"));
-}
-
-void TForm6::Label10Click()
-{
-    ProvinceLabelClicked(QStringLiteral("河南省"));
-}
-
-void TForm6::Label11Click()
-{
-    ProvinceLabelClicked(QStringLiteral("湖北省"));
-}
-
-void TForm6::Label12Click()
-{
-    ProvinceLabelClicked(QStringLiteral("湖南省"));
-}
-
-void TForm6::Label13Click()
-{
-    ProvinceLabelClicked(QStringLiteral("海南省"));
-}
-
-void TForm6::Label25Click()
-{
-    ProvinceLabelClicked(QStringLiteral("吉林省"));
-}
-
-void TForm6::Label35Click()
-{
-    ProvinceLabelClicked(QStringLiteral("江苏省"));
-}
-
-void TForm6::Label26Click()
-{
-    ProvinceLabelClicked(QStringLiteral("江西省"));
-}
-
-void TForm6::Label42Click()
-{
-    ProvinceLabelClicked(QStringLiteral("辽宁省"));
-}
-
-void TForm6::Label31Click()
-{
-    ProvinceLabelClicked(QStringLiteral("内蒙古自治区"));
-}
-
-void TForm6::Label32Click()
-{
-    ProvinceLabelClicked(QStringLiteral("宁夏回族自治区"));
-}
-
-void TForm6::Label15Click()
-{
-    ProvinceLabelClicked(QStringLiteral("上海市"));
-}
-
-void TForm6::Label18Click()
-{
-    ProvinceLabelClicked(QStringLiteral("山东省"));
-}
-
-void TForm6::Label16Click()
-{
-    ProvinceLabelClicked(QStringLiteral("山西省"));
-}
-
-void TForm6::Label17Click()
-{
-    ProvinceLabelClicked(QStringLiteral("陕西省"));
-}
-
-void TForm6::Label19Click()
-{
-    ProvinceLabelClicked(QStringLiteral("四川省"));
-}
-
-void TForm6::Label37Click()
-{
-    ProvinceLabelClicked(QStringLiteral("青海省"));
-}
-
-void TForm6::Label34Click()
-{
-    ProvinceLabelClicked(QStringLiteral("天津市"));
-}
-
-void TForm6::Label38Click()
-{
-    ProvinceLabelClicked(QStringLiteral("新疆维吾尔自治区"));
-}
-
-void TForm6::Label39Click()
-{
-    ProvinceLabelClicked(QStringLiteral("西藏自治区"));
-}
-
-void TForm6::Label41Click()
-{
-    ProvinceLabelClicked(QStringLiteral("云南省"));
-}
-
-void TForm6::Label40Click()
-{
-    ProvinceLabelClicked(QStringLiteral("浙江省"));
-}
-
 // A province label writes its province; the municipalities are their own city and get their
 // districts at once, any other province gets its city list on the next drop-down.
 void TForm6::ProvinceLabelClicked(const QString& province)
 {
     ComboBox1->setEditText(province);
-    if (kMunicipalities.contains(province)) {
+    if (vt::ui::isMunicipality(province)) {
         ComboBox2->setEditText(province);
         area();
         return;

@@ -120,37 +120,6 @@ public:
     // Entering the customer code or branch box clears its grey hint.
     void Edit7Enter();
     void Edit9Enter();
-    // The province labels of the picker, each named after its label.
-    void Label28Click();
-    void Label29Click();
-    void Label30Click();
-    void Label33Click();
-    void Label21Click();
-    void Label22Click();
-    void Label23Click();
-    void Label8Click();
-    void Label9Click();
-    void Label10Click();
-    void Label11Click();
-    void Label12Click();
-    void Label13Click();
-    void Label25Click();
-    void Label35Click();
-    void Label26Click();
-    void Label42Click();
-    void Label31Click();
-    void Label32Click();
-    void Label15Click();
-    void Label18Click();
-    void Label16Click();
-    void Label17Click();
-    void Label19Click();
-    void Label37Click();
-    void Label34Click();
-    void Label38Click();
-    void Label39Click();
-    void Label41Click();
-    void Label40Click();
     // A changed province empties city and district; the picker hides.
     void city();
     // The districts of the city box's city; the first is selected; the picker hides.
@@ -197,8 +166,8 @@ private:
     void OfferInterfaces();
     void BuildStepControls(class QVBoxLayout* main);
     void BuildProvincePicker();
+    // A province label pressed: the one handler of all the picker's labels.
     void ProvinceLabelClicked(const QString& province);
-    static void (TForm6::*ProvinceHandler(const QString& label))();
     void CopyLink(const QString& address);
     void SpeedButton2Click();
     void SpeedButton3Click();

@@ -958,7 +958,8 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
     removeLabelsBeforeRegion(d, s);
     takeSender(s, out);
     takeNumbers(s, out);
-    const int phoneAt = takePhones(s, out);
+    // Where the first telephone number stood in s (-1: none); the name rules look beside it.
+    const int PhonePos = takePhones(s, out);
 
     // Segments between separators, in order.
     struct Segment {
@@ -1006,10 +1007,11 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
             score += 4;
         if (t.size() >= 2 && t.size() <= 3)
             score += 1;
-        if (phoneAt >= 0) {
+        if (PhonePos >= 0) {
             const int end = segments[i].start + t.size();
-            const QStringView between = segments[i].start > phoneAt ? QStringView(s).mid(phoneAt, segments[i].start - phoneAt)
-                                                                    : QStringView(s).mid(end, std::max(0, phoneAt - end));
+            const QStringView between = segments[i].start > PhonePos
+                ? QStringView(s).mid(PhonePos, segments[i].start - PhonePos)
+                : QStringView(s).mid(end, std::max(0, PhonePos - end));
             bool adjacent = true;
             for (QChar c : between)
                 if (!isSeparator(c))
@@ -1058,14 +1060,14 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
         }
     }
     // Without a phone and a name-shaped segment there is no name.
-    if (out.name.isEmpty() && nameIndex < 0 && !segments.empty() && dictionary && phoneAt >= 0) {
+    if (out.name.isEmpty() && nameIndex < 0 && !segments.empty() && dictionary && PhonePos >= 0) {
         // A name written behind the house number: the segment that ends at the phone number,
         // or the last one.
         {
             int k = int(segments.size()) - 1;
-            if (phoneAt >= 0)
+            if (PhonePos >= 0)
                 for (int i = 0; i < int(segments.size()); ++i)
-                    if (segments[i].start < phoneAt)
+                    if (segments[i].start < PhonePos)
                         k = i;
             Segment& tail = segments[k];
             // The last 18 GBK bytes, whole characters only.

@@ -209,10 +209,10 @@ bool EditingSlice::jont()
                 QString why;
                 if (!c.open(path, &why))
                     throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
-                MergeThenContents(c, merge, contents, {}, {}, failed);
+                MergeAndContentsRun(c, merge, contents, {}, {}, failed);
             });
         } else {
-            MergeThenContents(ADOConnection2, merge, contents, {}, {}, failed);
+            MergeAndContentsRun(ADOConnection2, merge, contents, {}, {}, failed);
         }
     } catch (const vt::db::DbError& e) {
         ok = false;

@@ -2,7 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
-#include "platform/db/Statement.h"
+#include "platform/text/Trim.h"
 
 #include <QVector>
 #include <algorithm>
@@ -72,18 +72,6 @@ struct Row {
     int ordercount = 0;
 };
 
-// Leading and trailing blanks and control characters removed.
-QString trimControls(const QString& s)
-{
-    int b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 0x20)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
-
 } // namespace
 
 bool mergeGate(const MergeSnapshot& s)
@@ -102,8 +90,8 @@ int MergeRecipientOrders(vt::db::Connection& c, const MergeSnapshot& s, const Pr
     return n;
 }
 
-void MergeThenContents(vt::db::Connection& c, const MergeSnapshot& m, const ContentsSnapshot& s,
-                       const Progress& mergeProgress, const Progress& contentsProgress, QString& failed)
+void MergeAndContentsRun(vt::db::Connection& c, const MergeSnapshot& m, const ContentsSnapshot& s,
+                         const Progress& mergeProgress, const Progress& contentsProgress, QString& failed)
 {
     failed = mergeGate(m) ? QStringLiteral("合并订单失败！") : QStringLiteral("生成内件信息失败！");
     vt::db::Transaction tx(c);
@@ -261,8 +249,8 @@ int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progr
         head.bind(hN, count).bind(hRf, refound).bind(hQ, quantity);
         for (int k = 0; k < 5; ++k)
             head.bind(hA[k], sums[k]);
-        head.bind(hMsg, fitColumn(trimControls(messages)))
-            .bind(hMemo, fitColumn(trimControls(memos)))
+        head.bind(hMsg, fitColumn(vt::text::trimControls(messages)))
+            .bind(hMemo, fitColumn(vt::text::trimControls(memos)))
             .bind(hNick, fitColumn(nicks))
             .bind(hName, rows[first].key[0])
             .bind(hId, rows[first].id);

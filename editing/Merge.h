@@ -38,7 +38,7 @@ int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progr
 // worker and 自动合并订单 run them: the rows each step writes are journalled and written once,
 // and a failure of either step leaves both undone. `failed` names the step that was running
 // ("合并订单失败！" or "生成内件信息失败！") for the message of a thrown vt::db::DbError.
-void MergeThenContents(vt::db::Connection& c, const MergeSnapshot& m, const ContentsSnapshot& s,
-                       const Progress& mergeProgress, const Progress& contentsProgress, QString& failed);
+void MergeAndContentsRun(vt::db::Connection& c, const MergeSnapshot& m, const ContentsSnapshot& s,
+                         const Progress& mergeProgress, const Progress& contentsProgress, QString& failed);
 
 } // namespace vt::editing

@@ -77,7 +77,7 @@ void EditingSlice::WorkerContentsStep(const QPointer<QLabel>& label)
         try {
             vt::db::Connection c;
             openOwn(c, path);
-            MergeThenContents(c, merge, s, labelProgress(label, 35), labelProgress(label, 50), step);
+            MergeAndContentsRun(c, merge, s, labelProgress(label, 35), labelProgress(label, 50), step);
         } catch (const vt::db::DbError& e) {
             failure = step + QStringLiteral("\n") + e.message();
         }

@@ -52,6 +52,23 @@ QString placeholders(const QString& prefix, int n, vt::db::Params& p, const QLis
 
 int headRow(const vt::db::Dataset& list, int recNo)
 {
+    if (at(list, recNo, "gid").toInt() < 2)
+        return recNo;
+    // A further row: its order's head is the listed row of its tid that is no further row, the
+    // one with orderno 1 first; the sort may list it anywhere.
+    const QString tid = at(list, recNo, "tid").toString();
+    int sameTid = 0;
+    for (int r = 1; r <= list.recordCount(); ++r) {
+        if (at(list, r, "gid").toInt() > 1 || at(list, r, "tid").toString() != tid)
+            continue;
+        if (at(list, r, "orderno").toInt() == 1)
+            return r;
+        if (sameTid == 0)
+            sameTid = r;
+    }
+    if (sameTid > 0)
+        return sameTid;
+    // The head is not listed: the nearest row above that is no further row.
     while (recNo > 1 && at(list, recNo, "gid").toInt() > 1)
         --recNo;
     return recNo;

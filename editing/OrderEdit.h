@@ -10,8 +10,8 @@ namespace vt::db { class Connection; class Dataset; }
 
 namespace vt::editing {
 
-// The list row (1-based) that heads the order of row recNo: the nearest row at or above it whose
-// gid is 0 or 1.
+// The list row (1-based) that heads the order of row recNo: the row itself when its gid is 0 or 1,
+// else the listed row of the same tid with gid 0 or 1 (orderno 1 preferred) wherever it stands.
 int headRow(const vt::db::Dataset& list, int recNo);
 
 // The lines of the order headed by list row head: the rows under it in the list when they follow

@@ -1,6 +1,9 @@
 #pragma once
 // The order-entry window 自由订单: typed and pasted orders, their item rows, the sender list and
 // the region pickers. Created once; every command fills it and shows it on top of the main window.
+// TForm10.cpp holds the window and its shared steps; the panels' steps are in TForm10Items.cpp
+// (item rows, split), TForm10NewOrder.cpp (增单), TForm10Sender.cpp, TForm10Regions.cpp and
+// TForm10Paste.cpp (pasted text, recognition).
 #include "editing/Address.h"
 #include "editing/ItemBuffer.h"
 #include "platform/db/Dataset.h"
@@ -216,41 +219,6 @@ public:
     void ComboBox1CloseUp();
     void ComboBox1Change();
     void Panel8Exit();
-    // The province buttons, each named after its label.
-    void Label44Click();
-    void Label45Click();
-    void Label46Click();
-    void Label49Click();
-    void Label37Click();
-    void Label38Click();
-    void Label39Click();
-    void Label65Click();
-    void Label22Click();
-    void Label25Click();
-    void Label26Click();
-    void Label27Click();
-    void Label28Click();
-    void Label29Click();
-    void Label41Click();
-    void Label51Click();
-    void Label42Click();
-    void Label58Click();
-    void Label47Click();
-    void Label48Click();
-    void Label31Click();
-    void Label34Click();
-    void Label32Click();
-    void Label33Click();
-    void Label35Click();
-    void Label53Click();
-    void Label50Click();
-    void Label54Click();
-    void Label55Click();
-    void Label57Click();
-    void Label56Click();
-    void Label66Click();
-    void Label67Click();
-    void Label68Click();
     void SpeedButton25Click();
     void ComboBox2DropDown();
     void ComboBox2Change();
@@ -270,8 +238,7 @@ private:
     void SetAddressFields(const vt::editing::AddressParts& a);
     std::unique_ptr<vt::editing::RegionIndex> regions_;
     void BuildProvincePanel();
-    void ProvincePicked(const QString& province, const QString& city);
-    static void (TForm10::*ProvinceHandler(const QString& label))();
+    void ProvincePicked(const QString& province);
     void ClearRegionList(QComboBox* box);
     void FillRegionList(QComboBox* box, const QString& sql, const QString& key);
     void RecomputeTotal();

@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/download/GrantFixture.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QFrame>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -164,7 +166,7 @@ TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
     };
     EXPECT_FALSE(Form6->Panel8->isVisible());
     openPicker();
-    Form6->ProvinceLabel("Label29")->click(); // 北京: its own city, districts at once
+    vt::test::press(Form6->ProvinceLabel("Label29")); // 北京: its own city, districts at once
     EXPECT_FALSE(Form6->Panel8->isVisible());
     EXPECT_EQ(Form6->ComboBox1->currentText(), QStringLiteral("北京市"));
     EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("北京市"));
@@ -172,7 +174,7 @@ TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
     EXPECT_GE(Form6->ComboBox3->findText(QStringLiteral("朝阳区")), 0);
 
     openPicker();
-    Form6->ProvinceLabel("Label40")->click(); // 浙江: city and district emptied, lists too
+    vt::test::press(Form6->ProvinceLabel("Label40")); // 浙江: city and district emptied, lists too
     EXPECT_EQ(Form6->ComboBox1->currentText(), QStringLiteral("浙江省"));
     EXPECT_EQ(Form6->ComboBox2->currentText(), "");
     EXPECT_EQ(Form6->ComboBox3->currentText(), "");
@@ -183,11 +185,11 @@ TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
     pick(Form6->ComboBox3, QStringLiteral("西湖区"));
 
     openPicker();
-    Form6->ProvinceLabel("Label40")->click(); // the same province: city and district stay
+    vt::test::press(Form6->ProvinceLabel("Label40")); // the same province: city and district stay
     EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("杭州市"));
     EXPECT_EQ(Form6->ComboBox3->currentText(), QStringLiteral("西湖区"));
     openPicker();
-    Form6->SpeedButton25->click(); // ×: hides, changes nothing
+    vt::test::press(Form6->SpeedButton25); // ×: hides, changes nothing
     EXPECT_FALSE(Form6->Panel8->isVisible());
     EXPECT_EQ(Form6->ComboBox1->currentText(), QStringLiteral("浙江省"));
     EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("杭州市"));
@@ -205,6 +207,41 @@ TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
     pick(Form6->ComboBox2, QStringLiteral("呼和浩特市"));
     EXPECT_EQ(Form6->ComboBox3->currentText(), "");
     EXPECT_EQ(Form6->ComboBox3->count(), 0);
+}
+
+// Each label of the picker, pressed, writes its province; a municipality writes its city too.
+TEST_F(TForm6Test, EachProvinceLabelWritesItsProvince)
+{
+    Form6->resize(1018, 652);
+    Form6->show();
+    const struct {
+        const char* label;
+        const char* province;
+    } labels[] = {
+        {"Label28", "安徽省"}, {"Label29", "北京市"}, {"Label30", "重庆市"}, {"Label33", "福建省"},
+        {"Label21", "广东省"}, {"Label22", "广西壮族自治区"}, {"Label23", "贵州省"}, {"Label8", "黑龙江省"},
+        {"Label9", "河北省"}, {"Label10", "河南省"}, {"Label11", "湖北省"}, {"Label12", "湖南省"},
+        {"Label13", "海南省"}, {"Label25", "吉林省"}, {"Label35", "江苏省"}, {"Label26", "江西省"},
+        {"Label42", "辽宁省"}, {"Label31", "内蒙古自治区"}, {"Label32", "宁夏回族自治区"}, {"Label15", "上海市"},
+        {"Label18", "山东省"}, {"Label16", "山西省"}, {"Label17", "陕西省"}, {"Label19", "四川省"},
+        {"Label37", "青海省"}, {"Label34", "天津市"}, {"Label38", "新疆维吾尔自治区"}, {"Label39", "西藏自治区"},
+        {"Label41", "云南省"}, {"Label40", "浙江省"},
+    };
+    EXPECT_EQ(Form6->Panel8->findChildren<QToolButton*>(QRegularExpression("^Label")).size(), std::size(labels));
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.label);
+        const QString province = QString::fromUtf8(l.province);
+        const bool municipality = province.endsWith(QStringLiteral("市"));
+        Form6->ComboBox2->setEditText(QStringLiteral("某市"));
+        Form6->ComboBox1->showPopup();
+        ASSERT_TRUE(Form6->Panel8->isVisible());
+        QToolButton* b = Form6->ProvinceLabel(QString::fromLatin1(l.label));
+        ASSERT_NE(b, nullptr);
+        vt::test::press(b);
+        EXPECT_FALSE(Form6->Panel8->isVisible());
+        EXPECT_EQ(Form6->ComboBox1->currentText(), province);
+        EXPECT_EQ(Form6->ComboBox2->currentText(), municipality ? province : QString());
+    }
 }
 
 TEST_F(TForm6Test, HelpPanelAndTheInterfaceChoiceOfPlatformShops)

@@ -331,7 +331,7 @@ TEST_F(MergeTest, PendingRowIndexesServeTheScansAndChangeNoResult)
     contents.sortClause = QStringLiteral(" order by pay_time DESC,tid,orderno");
     auto run = [&](vt::db::Connection& on) {
         QString failed;
-        MergeThenContents(on, open(), contents, {}, {}, failed);
+        MergeAndContentsRun(on, open(), contents, {}, {}, failed);
     };
     const QStringList plans = plansOfSelects(c, [&] { run(c); });
     ASSERT_EQ(plans.size(), 2);

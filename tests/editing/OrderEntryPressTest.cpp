@@ -168,4 +168,66 @@ TEST_F(StoredOrderEntry, ItemGridRowsFollowKeysAndClicks)
     EXPECT_FALSE(ticked(1));
 }
 
+// 修改订单 on a further line of a merged order opens that order even where the list's sort puts
+// other rows between the line and its head: the head is found by the line's tid, not by the rows
+// above it.
+class StoredOrderHead : public vt::test::ShownProgram {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString late = vt::text::dateTimeText(now);
+        const QString early = vt::text::dateTimeText(now.addSecs(-3600));
+        // Listed by pay_time descending: E1's two rows, E2's further line, then E2's head.
+        const struct {
+            const char* tid;
+            int orderno, gid;
+            const char *name, *title;
+            const QString& paid;
+        } lines[] = {
+            {"E1", 1, 0, "王小明", "品A", late},
+            {"E1", 2, 3, "已合并", "品B", late},
+            {"E2", 2, 3, "已合并", "品D", late},
+            {"E2", 1, 0, "李四", "品C", early},
+        };
+        for (const auto& l : lines)
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,paytime,姓名,name,手机,"
+                   "固话,省,城市,区,town,详细地址,地址,品名,商家编码,单价,数量) values (:tid,:tid,:n,2,:g,'等待发货',:t,:t,:t,"
+                   ":name,:name,'13800000001','','浙江省','杭州市','西湖区','','文三路1号','浙江省杭州市西湖区文三路1号',"
+                   ":title,'',10,1)",
+                   {{":tid", QString::fromLatin1(l.tid)}, {":n", l.orderno}, {":g", l.gid},
+                    {":name", QString::fromUtf8(l.name)}, {":title", QString::fromUtf8(l.title)}, {":t", l.paid}});
+    }
+};
+
+TEST_F(StoredOrderHead, AFurtherLineOpensItsOwnOrder)
+{
+    listAroundToday();
+    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 4);
+    QStringList listed;
+    for (int r = 0; r < 4; ++r)
+        listed << Form1->MemTableEh1->value(r, "tid").toString() + Form1->MemTableEh1->value(r, "orderno").toString();
+    ASSERT_EQ(listed, (QStringList{"E11", "E12", "E22", "E21"}));
+
+    QTableView* grid = Form1->DBGridEh1;
+    const QRect row = grid->visualRect(grid->model()->index(2, 1));
+    ASSERT_TRUE(row.isValid());
+    vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
+    ASSERT_TRUE(Form1->PopupMenu2->isVisible());
+    pickFromMenu(Form1->PopupMenu2, Form1->OrderMenuAction(QStringLiteral("MenuItem3")));
+    ASSERT_TRUE(Form10 && Form10->isVisible()) << messages().join('|').toStdString();
+
+    EXPECT_EQ(Form10->Edit5->text(), QStringLiteral("李四"));
+    EXPECT_EQ(Form10->EditedTid, QStringLiteral("E2"));
+    QStringList items;
+    for (int r = 0; r < Form10->DBGridEh1->model()->rowCount(); ++r)
+        items << Form10->DBGridEh1->model()->index(r, ItemBuffer::Title).data().toString();
+    EXPECT_EQ(items, (QStringList{"品C", "品D"}));
+    EXPECT_EQ(Form1->GridRecNo(), 4); // the list stands on the head
+    press(Form10->SpeedButton10); // 取消
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -45,6 +46,43 @@ protected:
         return -1;
     }
 };
+
+// Each button of the province panel, pressed, writes its province and closes the panel; a
+// municipality writes its city too.
+TEST_F(StartedEditing, EachProvinceButtonWritesItsProvince)
+{
+    press(Form1->SpeedButton58); // 新增订单
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    const struct {
+        const char* label;
+        const char* province;
+    } labels[] = {
+        {"Label44", "安徽省"}, {"Label45", "北京市"}, {"Label46", "重庆市"}, {"Label49", "福建省"},
+        {"Label37", "广东省"}, {"Label38", "广西壮族自治区"}, {"Label39", "贵州省"}, {"Label65", "甘肃省"},
+        {"Label22", "黑龙江省"}, {"Label25", "河北省"}, {"Label26", "河南省"}, {"Label27", "湖北省"},
+        {"Label28", "湖南省"}, {"Label29", "海南省"}, {"Label41", "吉林省"}, {"Label51", "江苏省"},
+        {"Label42", "江西省"}, {"Label58", "辽宁省"}, {"Label47", "内蒙古自治区"}, {"Label48", "宁夏回族自治区"},
+        {"Label31", "上海市"}, {"Label34", "山东省"}, {"Label32", "山西省"}, {"Label33", "陕西省"},
+        {"Label35", "四川省"}, {"Label53", "青海省"}, {"Label50", "天津市"}, {"Label54", "新疆维吾尔自治区"},
+        {"Label55", "西藏自治区"}, {"Label57", "云南省"}, {"Label56", "浙江省"}, {"Label66", "香港"},
+        {"Label67", "澳门"}, {"Label68", "台湾"},
+    };
+    EXPECT_EQ(Form10->Panel8->findChildren<QToolButton*>(QRegularExpression("^Label")).size(), std::size(labels));
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.label);
+        const QString province = QString::fromUtf8(l.province);
+        const bool municipality = province.endsWith(QStringLiteral("市"));
+        openList(Form10->ComboBox1);
+        ASSERT_TRUE(Form10->Panel8->isVisible());
+        QToolButton* b = Form10->ProvinceLabel(QString::fromLatin1(l.label));
+        ASSERT_NE(b, nullptr);
+        press(b);
+        EXPECT_FALSE(Form10->Panel8->isVisible());
+        EXPECT_EQ(Form10->ComboBox1->currentText(), province);
+        EXPECT_EQ(Form10->ComboBox2->currentText(), municipality ? province : QString());
+    }
+    press(Form10->SpeedButton10); // 取消
+}
 
 // An archived order (outb 2) whose history copy is refreshed by 确认修改: the history row keeps
 // the working row's id, as the archiving copy made it.
