@@ -74,7 +74,25 @@ protected:
     void run() override;
 
 private:
+    struct Run;
+    struct PageRequest;
+    enum class Sent { Reply, Again, End };
+
     void Execute();
+    // The steps of Execute, in order; a false return ends the download.
+    bool checkWindow(const Run& r);
+    bool openDatabase(Run& r);
+    bool RefreshAccessToken(Run& r);
+    bool chooseIncrementalWindow(Run& r);
+    void resetListState(const Run& r);
+    void startConverter(Run& r);
+    bool fetchPages(Run& r);
+    PageRequest nextRequest(Run& r);
+    Sent sendRequest(Run& r, const PageRequest& q, QByteArray* bytes);
+    bool storePage(Run& r, QByteArray bytes);
+    void endOnOtherReply(const Run& r, const QByteArray& bytes);
+    bool commitPages(Run& r);
+    void complete(const Run& r);
     void showFailureText(const QString& text, Outcome o);
     void hideProgress();
     void writeShopRow(const DownloadSnapshot& s, const QList<QPair<QString, QString>>& values, bool session);
