@@ -194,6 +194,8 @@ struct TradeConverter::Impl {
     vt::store::OrderRowWriter writer;
     const bool waitChoice; // status 等待发货 chosen
     const bool printTime;  // the status chosen stores the creation time as printime
+    static constexpr int kTempStoreMemory = 2;
+    int tempStore = 0;
     std::unique_ptr<Statement> findStmt;
     std::unique_ptr<Statement> releaseStmt;
 
@@ -201,6 +203,27 @@ struct TradeConverter::Impl {
         : q(q_), conn(c), s(st), writer(c), waitChoice(st.statusChoice == kWait),
           printTime(!(waitChoice || st.statusChoice == kCod))
     {
+        // A page's savepoint copies every stored page it changes to a sub-journal; held in
+        // memory, that costs no file writes. The connection's own setting comes back at the end.
+        try {
+            Statement h(conn, QStringLiteral("PRAGMA temp_store"), kNative);
+            if (h.next())
+                tempStore = int(h.asInteger(0));
+            h.reset();
+            if (tempStore != kTempStoreMemory)
+                conn.execNative(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        } catch (const vt::db::DbError&) {
+            tempStore = kTempStoreMemory; // left as it is
+        }
+    }
+    ~Impl()
+    {
+        if (tempStore == kTempStoreMemory)
+            return;
+        try {
+            conn.execNative(QStringLiteral("PRAGMA temp_store=%1").arg(tempStore));
+        } catch (const vt::db::DbError&) {
+        }
     }
 
     // ---- database ----
@@ -305,6 +328,24 @@ struct TradeConverter::Impl {
     QHash<QString, std::vector<StoredRow>> pageRows;
     bool pageRowsValid = false;
 
+    // The statement reading the stored rows of n order numbers; kept while n stays the same.
+    std::unique_ptr<Statement> pageRowsStmt;
+    qsizetype pageRowsStmtSize = 0;
+
+    Statement& pageRowsStatement(qsizetype n)
+    {
+        if (!pageRowsStmt || pageRowsStmtSize != n) {
+            QString marks = QStringLiteral("?");
+            for (qsizetype k = 1; k < n; ++k)
+                marks += QStringLiteral(",?");
+            pageRowsStmt = std::make_unique<Statement>(
+                conn, QStringLiteral("SELECT %1 FROM shou WHERE \"订单号\" IN (%2) ORDER BY id").arg(storedColumns(), marks),
+                kNative);
+            pageRowsStmtSize = n;
+        }
+        return *pageRowsStmt;
+    }
+
     void readPageRows(const Json::Value& list)
     {
         pageRows.clear();
@@ -327,11 +368,7 @@ struct TradeConverter::Impl {
         constexpr qsizetype kChunk = 200;
         for (qsizetype from = 0; from < numbers.size(); from += kChunk) {
             const qsizetype n = qMin(kChunk, numbers.size() - from);
-            QString marks = QStringLiteral("?");
-            for (qsizetype k = 1; k < n; ++k)
-                marks += QStringLiteral(",?");
-            Statement h(conn, QStringLiteral("SELECT %1 FROM shou WHERE \"订单号\" IN (%2) ORDER BY id").arg(storedColumns(), marks),
-                        kNative);
+            Statement& h = pageRowsStatement(n);
             for (qsizetype k = 0; k < n; ++k)
                 h.bind(int(k + 1), numbers[from + k]);
             while (h.next()) {
