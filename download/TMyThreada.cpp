@@ -51,9 +51,9 @@ DownloadSnapshot takeSnapshot()
     s.windowValid = s.fromDate.isValid() && s.toDate.isValid() && !s.fromHour.isEmpty() && !s.fromMinute.isEmpty()
         && !s.toHour.isEmpty() && !s.toMinute.isEmpty();
     if (s.windowValid) {
-        s.windowStart = vt::text::dateText(s.fromDate) + QLatin1Char(' ') + s.fromHour + QLatin1Char(':') + s.fromMinute
+        s.WindowStart = vt::text::dateText(s.fromDate) + QLatin1Char(' ') + s.fromHour + QLatin1Char(':') + s.fromMinute
             + QStringLiteral(":00");
-        s.windowEnd = vt::text::dateText(s.toDate) + QLatin1Char(' ') + s.toHour + QLatin1Char(':') + s.toMinute
+        s.WindowEnd = vt::text::dateText(s.toDate) + QLatin1Char(' ') + s.toHour + QLatin1Char(':') + s.toMinute
             + QStringLiteral(":59");
     }
     s.autoMerge = f->CheckBox47 && f->CheckBox47->isChecked();
@@ -210,8 +210,7 @@ void TMyThreada::run()
 
 // The worker-local values of one download.
 struct TMyThreada::Run {
-    DownloadSnapshot s;
-    QString WindowStart, WindowEnd;           // the list time window
+    DownloadSnapshot s;                       // with the list time window
     QString IncrementalStart, IncrementalEnd; // the incremental window; empty unless set
     bool waiting = false;                     // status 等待发货
     bool WriteFirstTime = false;
@@ -274,8 +273,6 @@ void TMyThreada::Execute()
         return;
     Run r;
     r.s = snapshot_;
-    r.WindowStart = r.s.windowStart;
-    r.WindowEnd = r.s.windowEnd;
     if (!checkWindow(r) || !openDatabase(r) || !RefreshAccessToken(r) || !chooseIncrementalWindow(r))
         return;
     statusParams(r.s.status, &r.StatusParam, &r.TypeParam);
@@ -354,9 +351,9 @@ bool TMyThreada::chooseIncrementalWindow(Run& r)
     r.waiting = r.s.status == kWait;
     if (!r.waiting)
         return true;
-    r.WriteFirstTime = r.s.firsttime != r.WindowStart;
+    r.WriteFirstTime = r.s.firsttime != r.s.WindowStart;
     const QDateTime last = vt::text::parseDateTimeText(r.s.lasttime);
-    const QDateTime end = vt::text::parseDateTimeText(r.WindowEnd);
+    const QDateTime end = vt::text::parseDateTimeText(r.s.WindowEnd);
     if (last.isValid() && end.isValid() && last >= end) {
         if (r.s.downloadMode > 0 && r.s.forceFull == 0) {
             outcome_ = Outcome::NothingToFetch;
@@ -375,7 +372,7 @@ bool TMyThreada::chooseIncrementalWindow(Run& r)
         }
     } else {
         // A shop without a readable lasttime starts its incremental window at the list window.
-        r.IncrementalStart = r.s.forceFull == 1 || !last.isValid() ? r.WindowStart : r.s.lasttime;
+        r.IncrementalStart = r.s.forceFull == 1 || !last.isValid() ? r.s.WindowStart : r.s.lasttime;
         r.WriteLastTime = true;
         r.IncrementalEnd = vt::text::dateTimeText(r.startedAt);
     }
@@ -462,8 +459,8 @@ bool TMyThreada::fetchPages(Run& r)
 TMyThreada::PageRequest TMyThreada::nextRequest(Run& r)
 {
     PageRequest q;
-    QString start = r.WindowStart;
-    QString end = r.WindowEnd;
+    QString start = r.s.WindowStart;
+    QString end = r.s.WindowEnd;
     QString st = r.StatusParam;
     QString page = QString::number(r.PageNumber);
     if (r.waiting && (r.fullPending == 1 || r.forceFull == 1)) {
@@ -596,7 +593,7 @@ void TMyThreada::complete(const Run& r)
                 f->ForceFullDownload = 0;
         });
     if (r.WriteFirstTime)
-        writeShopRow(r.s, {{QStringLiteral("firsttime"), r.WindowStart}}, false);
+        writeShopRow(r.s, {{QStringLiteral("firsttime"), r.s.WindowStart}}, false);
     if (r.WriteLastTime && !r.detailFailed)
         writeShopRow(r.s, {{QStringLiteral("lasttime"), nextLastTime(r.IncrementalEnd)}}, false);
     MessageText = vt::download::mergeText(r.s.autoMerge);

@@ -23,8 +23,8 @@ struct DownloadSnapshot {
     bool windowValid = false;
     QDate fromDate, toDate;
     QString fromHour, fromMinute, toHour, toMinute;
-    QString windowStart;   // yyyy-MM-dd HH:mm:00
-    QString windowEnd;     // yyyy-MM-dd HH:mm:59
+    QString WindowStart;   // yyyy-MM-dd HH:mm:00
+    QString WindowEnd;     // yyyy-MM-dd HH:mm:59
     bool autoMerge = false;
     QString shopName;      // text of the shop selector
     QString base;          // Label61

@@ -981,9 +981,9 @@ TradeConverter::TradeConverter(vt::db::Connection& db, const ConversionSettings&
 
 TradeConverter::~TradeConverter() = default;
 
-TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool pageWasUtf8)
+TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool PageWasUtf8)
 {
-    d_->utf8 = pageWasUtf8;
+    d_->utf8 = PageWasUtf8;
     try {
         d_->startPage();
         const Result r = d_->walk(root);
