@@ -17,10 +17,10 @@ BrowserSites BrowserSites::load(const QString& programFolder)
     };
     read("trade", s.tradeSecure);
     read("tradeplain", s.tradePlain);
-    read("login", s.loginPrefix);
-    read("seller", s.sellerPrefix);
+    read("login", s.LoginAddressPrefix);
+    read("seller", s.SellerCentrePrefix);
     read("sellerhome", s.sellerHome);
-    read("cdn", s.cdnWord);
+    read("cdn", s.PlatformCdnWord);
     read("oauth", s.oauth);
     read("clientid", s.clientId);
     read("help", s.helpHost);

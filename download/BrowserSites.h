@@ -9,10 +9,10 @@ namespace vt::download {
 struct BrowserSites {
     QString tradeSecure = QStringLiteral("https://trade.taobao.com");  // key "trade"
     QString tradePlain = QStringLiteral("http://trade.taobao.com");    // key "tradeplain"
-    QString loginPrefix = QStringLiteral("https://login");             // key "login"
-    QString sellerPrefix = QStringLiteral("https://mysel");            // key "seller"
+    QString LoginAddressPrefix = QStringLiteral("https://login");      // key "login"
+    QString SellerCentrePrefix = QStringLiteral("https://mysel");      // key "seller"
     QString sellerHome = QStringLiteral("https://myseller.taobao.com/seller_admin.htm"); // key "sellerhome"
-    QString cdnWord = QStringLiteral("alicdn");                        // key "cdn"
+    QString PlatformCdnWord = QStringLiteral("alicdn");                // key "cdn"
     QString oauth = QStringLiteral("https://oauth.taobao.com");        // key "oauth"
     QString clientId = QStringLiteral("21719346");                     // key "clientid"
     QString helpHost = QStringLiteral("www.vantrel.com");              // key "help"

@@ -161,13 +161,13 @@ void DownloadSlice::OpenBrowserDownload()
     const int index = ComboBox5 ? ComboBox5->currentIndex() : 0;
     if (index == 3) {
         // 货到付款: no list page of its own.
-        Form19->SoldListStatus = Form19->Sites.sellerHome;
+        Form19->StatusQuery = Form19->Sites.sellerHome;
         return;
     }
     static const char* const queries[] = {"PAID&tabCode=waitSend", "SEND&tabCode=haveSendGoods",
                                           "SUCCESS&tabCode=success", "", "NOT_PAID&tabCode=waitBuyerPay",
                                           "DROP&tabCode=closed"};
-    Form19->SoldListStatus = QString::fromLatin1(queries[index >= 0 && index < 6 ? index : 0]);
+    Form19->StatusQuery = QString::fromLatin1(queries[index >= 0 && index < 6 ? index : 0]);
     Form19->NavigateList();
     Form19->Label3->setText(QStringLiteral("准备下载订单..."));
     Form19->Label4->hide();

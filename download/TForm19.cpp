@@ -149,7 +149,7 @@ TForm19::~TForm19()
 
 void TForm19::NavigateList()
 {
-    CppWebBrowser1->navigate(Sites.soldList(SoldListStatus));
+    CppWebBrowser1->navigate(Sites.soldList(StatusQuery));
 }
 
 void TForm19::showEvent(QShowEvent* e)
@@ -176,14 +176,14 @@ bool TForm19::CppWebBrowser1BeforeNavigate2(const QString& address)
 {
     if (StopRequested == 1 || ListPageState == -1)
         return false;
-    if (address.startsWith(Sites.loginPrefix)) {
+    if (address.startsWith(Sites.LoginAddressPrefix)) {
         Label1->hide();
         Label2->hide();
         Label3->setText(browserDownloadingText());
         Panel1->show();
         return true;
     }
-    if (address.startsWith(Sites.sellerPrefix)) {
+    if (address.startsWith(Sites.SellerCentrePrefix)) {
         // The seller centre (after the login) becomes the list for the chosen status; the new
         // navigation is queued, never started inside the engine's navigation callback.
         QTimer::singleShot(0, this, [this] { NavigateList(); });
@@ -224,7 +224,7 @@ void TForm19::CppWebBrowser1DocumentComplete()
     const QString head = vt::text::gbkLeft(ListPageText, 20000);
     const QString sold = QStringLiteral("已卖出");
     if (ListPageState == 1 && !head.contains(sold)) {
-        if (!Sites.cdnWord.isEmpty() && head.contains(Sites.cdnWord)) {
+        if (!Sites.PlatformCdnWord.isEmpty() && head.contains(Sites.PlatformCdnWord)) {
             Panel1->hide();
         } else {
             Label3->setText(QStringLiteral("因网页格式变动或内置浏览器未能打开网页获取失败，请在基础设置中获取授权使用接口下载订单！"));

@@ -18,7 +18,7 @@ public:
     explicit TForm19(QWidget* parent = nullptr);
     ~TForm19() override;
 
-    QString SoldListStatus;            // status-and-tab tail of the sold-items list address
+    QString StatusQuery;               // status-and-tab tail of the sold-items list address
     QString ListPageText;
     QString DetailPageText;
     int StopRequested = 0;
@@ -41,7 +41,7 @@ public:
     QLabel* Label1 = nullptr;       // counter
     QLabel* Label4 = nullptr;       // names the embedded browser engine
 
-    // Navigates the list browser to the sold-items list for SoldListStatus.
+    // Navigates the list browser to the sold-items list for StatusQuery.
     void NavigateList();
     void FormShow();
     bool CppWebBrowser1BeforeNavigate2(const QString& address);

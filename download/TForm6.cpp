@@ -256,7 +256,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     connect(Edit2, &QLineEdit::textChanged, this, [this](const QString& t) {
         const int i = RadioGroup2->itemIndex();
         if (i >= 0)
-            ModeCodeText[i] = t;
+            SavedAuthCode[i] = t;
     });
     connect(CppWebBrowser1, &vt::browser::BrowserView::loadFinished, this,
             [this](const QString& address, bool) { CppWebBrowser1DocumentComplete(address); });
@@ -466,7 +466,7 @@ void TForm6::RadioGroup2Click()
     Panel11->setVisible(i != 2);
     Panel9->setVisible(i == 2);
     if (i >= 0)
-        Edit2->setText(ModeCodeText[i]);
+        Edit2->setText(SavedAuthCode[i]);
     RadioGroup3->setItemIndex(carrier);
 }
 

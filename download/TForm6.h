@@ -102,8 +102,10 @@ public:
     int BrowserStepOpened = 0;
     int BrowserGrantOpened = 0;
 
-    QString ModeCodeText[3];
-    QString CarrierOwnCode;
+    // The authorisation code box's text kept per mode (platform, gateway, carrier).
+    QString SavedAuthCode[3];
+    // Confirmation code of the last carrier account application; 确定 in carrier mode needs it.
+    QString ApplicationCode;
     // 1 while 确定 runs: a second press is ignored.
     int Confirming = 0;
 

@@ -481,8 +481,8 @@ void TForm6::SpeedButton1Click()
     if (downloadSlice()->Edit3)
         downloadSlice()->Edit3->setText(address);
     const QString carrier = RadioGroup4->itemIndex() >= 0 ? RadioGroup4->itemText() : RadioGroup3->itemText();
-    CarrierOwnCode = vt::download::applicationConfirmationCode(carrier, address, a.sender, a.mobile, a.landline);
-    Edit2->setText(CarrierOwnCode);
+    ApplicationCode = vt::download::applicationConfirmationCode(carrier, address, a.sender, a.mobile, a.landline);
+    Edit2->setText(ApplicationCode);
     if (downloadSlice()->Edit1)
         downloadSlice()->Edit1->setText(a.sender);
     if (downloadSlice()->Edit10)
@@ -547,7 +547,7 @@ void TForm6::Label58Click()
 
 bool TForm6::ConfirmCarrierOwn(const QString& code)
 {
-    if (CarrierOwnCode.isEmpty() || code != CarrierOwnCode) {
+    if (ApplicationCode.isEmpty() || code != ApplicationCode) {
         vt::ui::showMessage(QStringLiteral("  授权码不正确！  "));
         return false;
     }

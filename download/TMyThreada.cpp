@@ -51,9 +51,9 @@ DownloadSnapshot takeSnapshot()
     s.windowValid = s.fromDate.isValid() && s.toDate.isValid() && !s.fromHour.isEmpty() && !s.fromMinute.isEmpty()
         && !s.toHour.isEmpty() && !s.toMinute.isEmpty();
     if (s.windowValid) {
-        s.windowStart = vt::text::dateText(s.fromDate) + QLatin1Char(' ') + s.fromHour + QLatin1Char(':') + s.fromMinute
+        s.WindowStart = vt::text::dateText(s.fromDate) + QLatin1Char(' ') + s.fromHour + QLatin1Char(':') + s.fromMinute
             + QStringLiteral(":00");
-        s.windowEnd = vt::text::dateText(s.toDate) + QLatin1Char(' ') + s.toHour + QLatin1Char(':') + s.toMinute
+        s.WindowEnd = vt::text::dateText(s.toDate) + QLatin1Char(' ') + s.toHour + QLatin1Char(':') + s.toMinute
             + QStringLiteral(":59");
     }
     s.autoMerge = f->CheckBox47 && f->CheckBox47->isChecked();
@@ -208,145 +208,76 @@ void TMyThreada::run()
     }
 }
 
+// The worker-local values of one download.
+struct TMyThreada::Run {
+    DownloadSnapshot s;                       // with the list time window
+    QString IncrementalStart, IncrementalEnd; // the incremental window; empty unless set
+    bool waiting = false;                     // status 等待发货
+    bool WriteFirstTime = false;
+    bool WriteLastTime = false;
+    QDateTime startedAt;
+    QString StatusParam, TypeParam;
+    vt::db::Connection db;
+    std::unique_ptr<TradeConverter> converter;
+    int PageNumber = 1;
+    int RequestPhase = 0; // 0, or 2 after an incremental page request
+    int RetryCount = 0;   // failed requests in a row, counted per download
+    int forceFull = 0;
+    int fullPending = 0;
+    bool detailFailed = false;
+};
+
+// One page request: where it goes, what it sends, and RequestPhase after a successful send
+// (-1: unchanged).
+struct TMyThreada::PageRequest {
+    QString endpoint;
+    QString body;
+    int phaseAfter = -1;
+};
+
+namespace {
+
+// Pages are held in one transaction (a commit costs a disk sync) while the relay answers at
+// once. A write lock is never held for long: the pages are committed before a request when
+// they have waited kHoldMs, and as soon as a request is slow to answer.
+constexpr qint64 kHoldMs = 1000;
+constexpr auto kQuickReply = std::chrono::milliseconds(150);
+
+// What the status picker sends as "status" and "type".
+void statusParams(const QString& status, QString* statusParam, QString* typeParam)
+{
+    statusParam->clear();
+    typeParam->clear();
+    if (status == kWait)
+        *statusParam = QStringLiteral("WAIT_SELLER_SEND_GOODS");
+    else if (status == QStringLiteral("已发货"))
+        *statusParam = QStringLiteral("WAIT_BUYER_CONFIRM_GOODS");
+    else if (status == QStringLiteral("已成功"))
+        *statusParam = QStringLiteral("TRADE_FINISHED");
+    else if (status == QStringLiteral("货到付款")) {
+        *statusParam = QStringLiteral("WAIT_SELLER_SEND_GOODS");
+        *typeParam = QStringLiteral("cod");
+    } else if (status == QStringLiteral("待付款"))
+        *statusParam = QStringLiteral("ALL_WAIT_PAY");
+    else if (status == QStringLiteral("已关闭"))
+        *statusParam = QStringLiteral("ALL_CLOSED");
+}
+
+} // namespace
+
 void TMyThreada::Execute()
 {
     outcome_ = Outcome::NotRun;
     pages_ = 0;
     if (!snapshot_.taken)
         return;
-    DownloadSnapshot s = snapshot_;
-    vt::ui::runOnGuiThread([&] {
-        DownloadSlice* f = downloadSlice();
-        if (s.downloadMode >= 0 && f && f->SpeedButton10) {
-            f->SpeedButton10->setText(QStringLiteral("刷新"));
-            f->SpeedButton10->setToolTip(QStringLiteral("订单同步刷新"));
-        }
-    });
-    // Hours and minutes enter the relay's window and the list statement: only real ones.
-    if (!s.windowValid) {
-        showFailureText(badWindowText(), Outcome::BadWindow);
+    Run r;
+    r.s = snapshot_;
+    if (!checkWindow(r) || !openDatabase(r) || !RefreshAccessToken(r) || !chooseIncrementalWindow(r))
         return;
-    }
-
-    // The worker's own connection to the working database.
-    vt::db::Connection db;
-    QString dbError;
-    if (!db.open(s.databasePath, &dbError)) {
-        showFailureText(QStringLiteral("订单数据库打开失败：") + dbError, Outcome::SaveFailed);
-        return;
-    }
-
-    // Token refresh.
-    vt::orderlist::ShopTokens tokens{s.sess, s.resess, s.retime};
-    const QDateTime startedAt = QDateTime::currentDateTime();
-    switch (vt::orderlist::refreshTokens(http_, s.base, tokens, startedAt)) {
-    case vt::orderlist::RefreshOutcome::NetworkFailure:
-        showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);
-        return;
-    case vt::orderlist::RefreshOutcome::Refused:
-        showFailureText(vt::orderlist::refusalText(), Outcome::Refused);
-        return;
-    case vt::orderlist::RefreshOutcome::Refreshed:
-        writeShopRow(s, {{QStringLiteral("sess"), tokens.sess}, {QStringLiteral("resess"), tokens.resess},
-                         {QStringLiteral("retime"), tokens.retime}},
-                     true);
-        s.sess = tokens.sess;
-        break;
-    case vt::orderlist::RefreshOutcome::NotDue:
-        break;
-    }
-
-    // The time window and what to ask for.
-    bool writeFirst = false;
-    bool writeLast = false;
-    QString incStart;
-    QString incEnd;
-    const bool waiting = s.status == kWait;
-    if (waiting) {
-        writeFirst = s.firsttime != s.windowStart;
-        const QDateTime last = vt::text::parseDateTimeText(s.lasttime);
-        const QDateTime end = vt::text::parseDateTimeText(s.windowEnd);
-        if (last.isValid() && end.isValid() && last >= end) {
-            if (s.downloadMode > 0 && s.forceFull == 0) {
-                outcome_ = Outcome::NothingToFetch;
-                vt::ui::runOnGuiThread([] {
-                    DownloadSlice* f = downloadSlice();
-                    if (!f)
-                        return;
-                    if (f->ComboBox7)
-                        f->ComboBox7->setEditText(QStringLiteral("全部"));
-                    if (f->SpeedButton22)
-                        f->SpeedButton22->click();
-                    if (Form14)
-                        Form14->hide();
-                });
-                return;
-            }
-        } else {
-            // A shop without a readable lasttime starts its incremental window at the list window.
-            incStart = s.forceFull == 1 || !last.isValid() ? s.windowStart : s.lasttime;
-            writeLast = true;
-            incEnd = vt::text::dateTimeText(startedAt);
-        }
-    }
-
-    QString statusParam;
-    QString typeParam;
-    const QString status = s.status;
-    if (status == kWait)
-        statusParam = QStringLiteral("WAIT_SELLER_SEND_GOODS");
-    else if (status == QStringLiteral("已发货"))
-        statusParam = QStringLiteral("WAIT_BUYER_CONFIRM_GOODS");
-    else if (status == QStringLiteral("已成功"))
-        statusParam = QStringLiteral("TRADE_FINISHED");
-    else if (status == QStringLiteral("货到付款")) {
-        statusParam = QStringLiteral("WAIT_SELLER_SEND_GOODS");
-        typeParam = QStringLiteral("cod");
-    } else if (status == QStringLiteral("待付款"))
-        statusParam = QStringLiteral("ALL_WAIT_PAY");
-    else if (status == QStringLiteral("已关闭"))
-        statusParam = QStringLiteral("ALL_CLOSED");
-
-    // List state: the list shows the downloaded window once the merge worker reopens it. The
-    // time clause is the list's own, built from the checked hours and minutes.
-    vt::ui::runOnGuiThread([&] {
-        DownloadSlice* f = downloadSlice();
-        if (!f)
-            return;
-        f->TimeClause = vt::orderlist::timeClause(vt::orderlist::timeColumnFor(status), s.fromDate, s.fromHour,
-                                                  s.fromMinute, s.toDate, s.toHour, s.toMinute);
-        f->StatusClause = vt::orderlist::statusClause(status);
-        f->SetTimeColumn(status);
-        f->ResetListState();
-        f->DownloadCount = 0;
-    });
-
-    ConversionSettings cs;
-    cs.statusChoice = status;
-    cs.shopName = s.shopName;
-    cs.autoMerge = s.autoMerge;
-    cs.session = s.sess;
-    cs.base = s.base;
-    TradeConverter converter(db, cs);
-    converter.setProgress([this](int n) { postCount(n); });
-    converter.setDetailFetch([this, base = s.base](const QString& endpoint, const QString& body) {
-        return vt::orderlist::RelayPost(http_, base, endpoint, body);
-    });
-    // Pages are held in one transaction (a commit costs a disk sync) while the relay answers
-    // at once. A write lock is never held for long: the pages are committed before a request
-    // when they have waited kHoldMs, and as soon as a request is slow to answer.
-    converter.setBatched(true);
-    constexpr qint64 kHoldMs = 1000;
-    constexpr auto kQuickReply = std::chrono::milliseconds(150);
-    auto commitPages = [&]() -> bool {
-        try {
-            converter.commit();
-            return true;
-        } catch (const ConversionError& e) {
-            showFailureText(kSaveFailed + e.message(), Outcome::SaveFailed);
-            return false;
-        }
-    };
+    statusParams(r.s.status, &r.StatusParam, &r.TypeParam);
+    resetListState(r);
+    startConverter(r);
     // Whatever way the worker ends, the pages converted so far are kept.
     struct CommitAtExit {
         TradeConverter& c;
@@ -357,155 +288,316 @@ void TMyThreada::Execute()
             } catch (...) {
             }
         }
-    } commitAtExit{converter};
+    } commitAtExit{*r.converter};
+    if (fetchPages(r) && commitPages(r))
+        complete(r);
+}
 
-    int pageNumber = 1;
-    int requestPhase = 0;
-    int retries = 0; // failed requests in a row, counted per download
-    int forceFull = s.forceFull;
-    int fullPending = s.fullPending;
-    bool detailFailed = false;
+bool TMyThreada::checkWindow(const Run& r)
+{
+    vt::ui::runOnGuiThread([&] {
+        DownloadSlice* f = downloadSlice();
+        if (r.s.downloadMode >= 0 && f && f->SpeedButton10) {
+            f->SpeedButton10->setText(QStringLiteral("刷新"));
+            f->SpeedButton10->setToolTip(QStringLiteral("订单同步刷新"));
+        }
+    });
+    // Hours and minutes enter the relay's window and the list statement: only real ones.
+    if (!r.s.windowValid) {
+        showFailureText(badWindowText(), Outcome::BadWindow);
+        return false;
+    }
+    return true;
+}
 
-    // Each page is converted as it arrives; the held pages are committed by the rule above.
+// The worker's own connection to the working database.
+bool TMyThreada::openDatabase(Run& r)
+{
+    QString dbError;
+    if (!r.db.open(r.s.databasePath, &dbError)) {
+        showFailureText(QStringLiteral("订单数据库打开失败：") + dbError, Outcome::SaveFailed);
+        return false;
+    }
+    return true;
+}
+
+bool TMyThreada::RefreshAccessToken(Run& r)
+{
+    vt::orderlist::ShopTokens tokens{r.s.sess, r.s.resess, r.s.retime};
+    r.startedAt = QDateTime::currentDateTime();
+    switch (vt::orderlist::refreshTokens(http_, r.s.base, tokens, r.startedAt)) {
+    case vt::orderlist::RefreshOutcome::NetworkFailure:
+        showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);
+        return false;
+    case vt::orderlist::RefreshOutcome::Refused:
+        showFailureText(vt::orderlist::refusalText(), Outcome::Refused);
+        return false;
+    case vt::orderlist::RefreshOutcome::Refreshed:
+        writeShopRow(r.s, {{QStringLiteral("sess"), tokens.sess}, {QStringLiteral("resess"), tokens.resess},
+                           {QStringLiteral("retime"), tokens.retime}},
+                     true);
+        r.s.sess = tokens.sess;
+        break;
+    case vt::orderlist::RefreshOutcome::NotDue:
+        break;
+    }
+    return true;
+}
+
+// The incremental window of status 等待发货, and which shop times to store at the end; false
+// when the shop is up to date and nothing is asked.
+bool TMyThreada::chooseIncrementalWindow(Run& r)
+{
+    r.waiting = r.s.status == kWait;
+    if (!r.waiting)
+        return true;
+    r.WriteFirstTime = r.s.firsttime != r.s.WindowStart;
+    const QDateTime last = vt::text::parseDateTimeText(r.s.lasttime);
+    const QDateTime end = vt::text::parseDateTimeText(r.s.WindowEnd);
+    if (last.isValid() && end.isValid() && last >= end) {
+        if (r.s.downloadMode > 0 && r.s.forceFull == 0) {
+            outcome_ = Outcome::NothingToFetch;
+            vt::ui::runOnGuiThread([] {
+                DownloadSlice* f = downloadSlice();
+                if (!f)
+                    return;
+                if (f->ComboBox7)
+                    f->ComboBox7->setEditText(QStringLiteral("全部"));
+                if (f->SpeedButton22)
+                    f->SpeedButton22->click();
+                if (Form14)
+                    Form14->hide();
+            });
+            return false;
+        }
+    } else {
+        // A shop without a readable lasttime starts its incremental window at the list window.
+        r.IncrementalStart = r.s.forceFull == 1 || !last.isValid() ? r.s.WindowStart : r.s.lasttime;
+        r.WriteLastTime = true;
+        r.IncrementalEnd = vt::text::dateTimeText(r.startedAt);
+    }
+    return true;
+}
+
+// List state: the list shows the downloaded window once the merge worker reopens it. The time
+// clause is the list's own, built from the checked hours and minutes.
+void TMyThreada::resetListState(const Run& r)
+{
+    const DownloadSnapshot& s = r.s;
+    vt::ui::runOnGuiThread([&] {
+        DownloadSlice* f = downloadSlice();
+        if (!f)
+            return;
+        f->TimeClause = vt::orderlist::timeClause(vt::orderlist::timeColumnFor(s.status), s.fromDate, s.fromHour,
+                                                  s.fromMinute, s.toDate, s.toHour, s.toMinute);
+        f->StatusClause = vt::orderlist::statusClause(s.status);
+        f->SetTimeColumn(s.status);
+        f->ResetListState();
+        f->DownloadCount = 0;
+    });
+}
+
+void TMyThreada::startConverter(Run& r)
+{
+    ConversionSettings cs;
+    cs.statusChoice = r.s.status;
+    cs.shopName = r.s.shopName;
+    cs.autoMerge = r.s.autoMerge;
+    cs.session = r.s.sess;
+    cs.base = r.s.base;
+    r.converter = std::make_unique<TradeConverter>(r.db, cs);
+    r.converter->setProgress([this](int n) { postCount(n); });
+    r.converter->setDetailFetch([this, base = r.s.base](const QString& endpoint, const QString& body) {
+        return vt::orderlist::RelayPost(http_, base, endpoint, body);
+    });
+    r.converter->setBatched(true);
+    r.forceFull = r.s.forceFull;
+    r.fullPending = r.s.fullPending;
+}
+
+bool TMyThreada::commitPages(Run& r)
+{
+    try {
+        r.converter->commit();
+        return true;
+    } catch (const ConversionError& e) {
+        showFailureText(kSaveFailed + e.message(), Outcome::SaveFailed);
+        return false;
+    }
+}
+
+// Each page is converted as it arrives; the held pages are committed by the rule above. False
+// when the download ended before its last page.
+bool TMyThreada::fetchPages(Run& r)
+{
     for (;;) {
         if (isInterruptionRequested()) {
             outcome_ = Outcome::Stopped;
-            return;
+            return false;
         }
-        QString endpoint;
-        QString start = s.windowStart;
-        QString end = s.windowEnd;
-        QString st = statusParam;
-        QString page = QString::number(pageNumber);
-        int phaseAfter = -1;
-        if (waiting && (fullPending == 1 || forceFull == 1)) {
-            endpoint = QStringLiteral("order.jsp");
-            requestPhase = 0;
-            if (fullPending == 1) {
-                fullPending = 0;
-                vt::ui::runOnGuiThread([] {
-                    if (DownloadSlice* f = downloadSlice())
-                        f->FullRequestPending = 0;
-                });
-            }
-        } else if (waiting && requestPhase == 2 && pageNumber == 1) {
-            endpoint = QStringLiteral("orderi.jsp");
-            st = QStringLiteral("ALL_CLOSED");
-            start = incStart;
-            end = incEnd;
-            page = QStringLiteral("0");
-            phaseAfter = 0;
-        } else if (waiting) {
-            endpoint = QStringLiteral("orderi.jsp");
-            start = incStart;
-            end = incEnd;
-            phaseAfter = 2;
-        } else {
-            endpoint = QStringLiteral("order.jsp");
-            requestPhase = 0;
-        }
-        const QString body = QStringLiteral("sess=") + s.sess + QStringLiteral("&type=") + typeParam
-            + QStringLiteral("&status=") + st + QStringLiteral("&start=") + start + QStringLiteral("&end=") + end
-            + QStringLiteral("&page=") + page;
-
-        if (converter.pendingMs() >= kHoldMs && !commitPages())
-            return;
+        const PageRequest request = nextRequest(r);
+        if (r.converter->pendingMs() >= kHoldMs && !commitPages(r))
+            return false;
         QByteArray bytes;
-        try {
-            auto reply = std::async(std::launch::async, [this, url = s.base + endpoint, data = vt::text::toGbk(body)] {
-                return http_.post(url, data);
-            });
-            if (reply.wait_for(kQuickReply) != std::future_status::ready && !commitPages()) {
-                reply.wait();
-                return;
-            }
-            bytes = reply.get();
-        } catch (const vt::net::HttpError&) {
-            if (isInterruptionRequested()) {
-                outcome_ = Outcome::Stopped;
-                return;
-            }
-            if (++retries > 3) {
-                showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);
-                return;
-            }
-            continue;
+        switch (sendRequest(r, request, &bytes)) {
+        case Sent::Reply: break;
+        case Sent::Again: continue;
+        case Sent::End: return false;
         }
-        retries = 0;
-        if (phaseAfter >= 0)
-            requestPhase = phaseAfter;
-
-        bytes = vt::text::trimControls(bytes);
-        // The markers sit at the start: only that much is decoded for the tests.
-        const QString head = vt::text::fromGbk(bytes.left(240));
-        if (!head.left(13).contains(QLatin1String("trades_sold"))) {
-            const QString reply = vt::text::fromGbk(bytes);
-            if (reply.contains(QStringLiteral("跨度不能超过一天"))) {
-                outcome_ = Outcome::SpanTooLong;
-                hideProgress();
-                vt::ui::runOnGuiThread([] {
-                    DownloadSlice* f = downloadSlice();
-                    if (!f)
-                        return;
-                    f->ForceFullDownload = 1;
-                    f->FullRequestPending = 1;
-                });
-                startMergeWorker(s.autoMerge, QString());
-            } else if (vt::orderlist::RelayRefusal(reply)) {
-                showFailureText(vt::orderlist::refusalText(), Outcome::Refused);
-            } else {
-                outcome_ = Outcome::Unaccepted;
-                hideProgress();
-            }
-            return;
-        }
-        pageNumber = head.left(60).contains(QLatin1String("\"has_next\":true")) ? pageNumber + 1 : 1;
-
-        // The page now: a broken one ends the download before anything else is asked.
-        Json::Value root;
-        bool utf8 = false;
-        if (!vt::orderlist::parsePage(bytes, root, &utf8)) {
-            showFailureText(kBadPage, Outcome::BadPage);
-            return;
-        }
-        try {
-            if (converter.storeTrades(root, utf8) == TradeConverter::Result::DetailFailed) {
-                // The rest of this page is left out; paging ends after it (an incremental
-                // download still sends its closing request) and the download completes.
-                detailFailed = true;
-                pageNumber = 1;
-            }
-        } catch (const ConversionError& e) {
-            // A page that parsed but holds a value the rows cannot take is a bad page; a
-            // database that refused the rows is named as such.
-            if (e.databaseFailure())
-                showFailureText(kSaveFailed + e.message(), Outcome::SaveFailed);
-            else
-                showFailureText(kBadPage, Outcome::BadPage);
-            return;
-        }
+        r.RetryCount = 0;
+        if (request.phaseAfter >= 0)
+            r.RequestPhase = request.phaseAfter;
+        if (!storePage(r, bytes))
+            return false;
         ++pages_;
-        if (requestPhase > 0 || pageNumber > 1)
+        if (r.RequestPhase > 0 || r.PageNumber > 1)
             continue;
-        break;
+        return true;
     }
+}
 
-    if (!commitPages())
-        return;
+TMyThreada::PageRequest TMyThreada::nextRequest(Run& r)
+{
+    PageRequest q;
+    QString start = r.s.WindowStart;
+    QString end = r.s.WindowEnd;
+    QString st = r.StatusParam;
+    QString page = QString::number(r.PageNumber);
+    if (r.waiting && (r.fullPending == 1 || r.forceFull == 1)) {
+        q.endpoint = QStringLiteral("order.jsp");
+        r.RequestPhase = 0;
+        if (r.fullPending == 1) {
+            r.fullPending = 0;
+            vt::ui::runOnGuiThread([] {
+                if (DownloadSlice* f = downloadSlice())
+                    f->FullRequestPending = 0;
+            });
+        }
+    } else if (r.waiting && r.RequestPhase == 2 && r.PageNumber == 1) {
+        // The closing pass: the trades closed in the incremental window.
+        q.endpoint = QStringLiteral("orderi.jsp");
+        st = QStringLiteral("ALL_CLOSED");
+        start = r.IncrementalStart;
+        end = r.IncrementalEnd;
+        page = QStringLiteral("0");
+        q.phaseAfter = 0;
+    } else if (r.waiting) {
+        q.endpoint = QStringLiteral("orderi.jsp");
+        start = r.IncrementalStart;
+        end = r.IncrementalEnd;
+        q.phaseAfter = 2;
+    } else {
+        q.endpoint = QStringLiteral("order.jsp");
+        r.RequestPhase = 0;
+    }
+    q.body = QStringLiteral("sess=") + r.s.sess + QStringLiteral("&type=") + r.TypeParam + QStringLiteral("&status=") + st
+        + QStringLiteral("&start=") + start + QStringLiteral("&end=") + end + QStringLiteral("&page=") + page;
+    return q;
+}
 
-    // Completion. After a failed memo or message request the orders left out must come again:
-    // the incremental window and a forced full download stay as they were.
-    if (!detailFailed)
+// Sends one page request. A failed send is tried again up to three times in a row.
+TMyThreada::Sent TMyThreada::sendRequest(Run& r, const PageRequest& q, QByteArray* bytes)
+{
+    try {
+        auto reply = std::async(std::launch::async, [this, url = r.s.base + q.endpoint, data = vt::text::toGbk(q.body)] {
+            return http_.post(url, data);
+        });
+        if (reply.wait_for(kQuickReply) != std::future_status::ready && !commitPages(r)) {
+            reply.wait();
+            return Sent::End;
+        }
+        *bytes = reply.get();
+        return Sent::Reply;
+    } catch (const vt::net::HttpError&) {
+        if (isInterruptionRequested()) {
+            outcome_ = Outcome::Stopped;
+            return Sent::End;
+        }
+        if (++r.RetryCount > 3) {
+            showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);
+            return Sent::End;
+        }
+        return Sent::Again;
+    }
+}
+
+// A reply that is no trade page ends the download: a window too long for the relay starts a
+// full download next time, a refusal is shown, anything else closes the progress window.
+void TMyThreada::endOnOtherReply(const Run& r, const QByteArray& bytes)
+{
+    const QString reply = vt::text::fromGbk(bytes);
+    if (reply.contains(QStringLiteral("跨度不能超过一天"))) {
+        outcome_ = Outcome::SpanTooLong;
+        hideProgress();
+        vt::ui::runOnGuiThread([] {
+            DownloadSlice* f = downloadSlice();
+            if (!f)
+                return;
+            f->ForceFullDownload = 1;
+            f->FullRequestPending = 1;
+        });
+        startMergeWorker(r.s.autoMerge, QString());
+    } else if (vt::orderlist::RelayRefusal(reply)) {
+        showFailureText(vt::orderlist::refusalText(), Outcome::Refused);
+    } else {
+        outcome_ = Outcome::Unaccepted;
+        hideProgress();
+    }
+}
+
+// Checks, parses and stores one reply; false when the download ends with it.
+bool TMyThreada::storePage(Run& r, QByteArray bytes)
+{
+    bytes = vt::text::trimControls(bytes);
+    // The markers sit at the start: only that much is decoded for the tests.
+    const QString head = vt::text::fromGbk(bytes.left(240));
+    if (!head.left(13).contains(QLatin1String("trades_sold"))) {
+        endOnOtherReply(r, bytes);
+        return false;
+    }
+    r.PageNumber = head.left(60).contains(QLatin1String("\"has_next\":true")) ? r.PageNumber + 1 : 1;
+
+    // The page now: a broken one ends the download before anything else is asked.
+    Json::Value root;
+    bool PageWasUtf8 = false;
+    if (!vt::orderlist::parsePage(bytes, root, &PageWasUtf8)) {
+        showFailureText(kBadPage, Outcome::BadPage);
+        return false;
+    }
+    try {
+        if (r.converter->storeTrades(root, PageWasUtf8) == TradeConverter::Result::DetailFailed) {
+            // The rest of this page is left out; paging ends after it (an incremental
+            // download still sends its closing request) and the download completes.
+            r.detailFailed = true;
+            r.PageNumber = 1;
+        }
+    } catch (const ConversionError& e) {
+        // A page that parsed but holds a value the rows cannot take is a bad page; a
+        // database that refused the rows is named as such.
+        if (e.databaseFailure())
+            showFailureText(kSaveFailed + e.message(), Outcome::SaveFailed);
+        else
+            showFailureText(kBadPage, Outcome::BadPage);
+        return false;
+    }
+    return true;
+}
+
+// Completion. After a failed memo or message request the orders left out must come again: the
+// incremental window and a forced full download stay as they were.
+void TMyThreada::complete(const Run& r)
+{
+    if (!r.detailFailed)
         vt::ui::runOnGuiThread([] {
             if (DownloadSlice* f = downloadSlice())
                 f->ForceFullDownload = 0;
         });
-    if (writeFirst)
-        writeShopRow(s, {{QStringLiteral("firsttime"), s.windowStart}}, false);
-    if (writeLast && !detailFailed)
-        writeShopRow(s, {{QStringLiteral("lasttime"), nextLastTime(incEnd)}}, false);
-    MessageText = vt::download::mergeText(s.autoMerge);
-    outcome_ = detailFailed ? Outcome::DetailFailed : Outcome::Completed;
+    if (r.WriteFirstTime)
+        writeShopRow(r.s, {{QStringLiteral("firsttime"), r.s.WindowStart}}, false);
+    if (r.WriteLastTime && !r.detailFailed)
+        writeShopRow(r.s, {{QStringLiteral("lasttime"), nextLastTime(r.IncrementalEnd)}}, false);
+    MessageText = vt::download::mergeText(r.s.autoMerge);
+    outcome_ = r.detailFailed ? Outcome::DetailFailed : Outcome::Completed;
     hideProgress();
-    startMergeWorker(s.autoMerge, detailFailed ? vt::orderlist::networkFailureText() : QString());
+    startMergeWorker(r.s.autoMerge, r.detailFailed ? vt::orderlist::networkFailureText() : QString());
 }

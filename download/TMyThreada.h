@@ -23,8 +23,8 @@ struct DownloadSnapshot {
     bool windowValid = false;
     QDate fromDate, toDate;
     QString fromHour, fromMinute, toHour, toMinute;
-    QString windowStart;   // yyyy-MM-dd HH:mm:00
-    QString windowEnd;     // yyyy-MM-dd HH:mm:59
+    QString WindowStart;   // yyyy-MM-dd HH:mm:00
+    QString WindowEnd;     // yyyy-MM-dd HH:mm:59
     bool autoMerge = false;
     QString shopName;      // text of the shop selector
     QString base;          // Label61
@@ -74,7 +74,25 @@ protected:
     void run() override;
 
 private:
+    struct Run;
+    struct PageRequest;
+    enum class Sent { Reply, Again, End };
+
     void Execute();
+    // The steps of Execute, in order; a false return ends the download.
+    bool checkWindow(const Run& r);
+    bool openDatabase(Run& r);
+    bool RefreshAccessToken(Run& r);
+    bool chooseIncrementalWindow(Run& r);
+    void resetListState(const Run& r);
+    void startConverter(Run& r);
+    bool fetchPages(Run& r);
+    PageRequest nextRequest(Run& r);
+    Sent sendRequest(Run& r, const PageRequest& q, QByteArray* bytes);
+    bool storePage(Run& r, QByteArray bytes);
+    void endOnOtherReply(const Run& r, const QByteArray& bytes);
+    bool commitPages(Run& r);
+    void complete(const Run& r);
     void showFailureText(const QString& text, Outcome o);
     void hideProgress();
     void writeShopRow(const DownloadSnapshot& s, const QList<QPair<QString, QString>>& values, bool session);

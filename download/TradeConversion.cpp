@@ -5,6 +5,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "store/OrderRows.h"
 
 #include <QHash>
 #include <QSet>
@@ -25,59 +26,8 @@ namespace {
 const QString kWait = QStringLiteral("等待发货");
 const QString kCod = QStringLiteral("货到付款");
 
-// Column names, made once.
-#define VT_COL(var, text) const QString var = QStringLiteral(text)
-VT_COL(cTid, "tid");
-VT_COL(cOrderNo, "订单号");
-VT_COL(cOid, "oid");
-VT_COL(cOrderno, "orderno");
-VT_COL(cOrdercount, "ordercount");
-VT_COL(cGid, "gid");
-VT_COL(cOdlb, "odlb");
-VT_COL(cStatu, "statu");
-VT_COL(cRefund, "退款");
-VT_COL(cType, "type");
-VT_COL(cChannel, "channel");
-VT_COL(cTradeFrom, "trade_from");
-VT_COL(cCreatime, "creatime");
-VT_COL(cPaytime, "paytime");
-VT_COL(cPayTime, "pay_time");
-VT_COL(cPrintime, "printime");
-VT_COL(cNick, "昵称");
-VT_COL(cBuyerNick, "buyer_nick");
-VT_COL(cName, "姓名");
-VT_COL(cGroupName, "name");
-VT_COL(cProvince, "省");
-VT_COL(cCity, "城市");
-VT_COL(cDistrict, "区");
-VT_COL(cTown, "town");
-VT_COL(cStreet, "详细地址");
-VT_COL(cAddress, "地址");
-VT_COL(cMobile, "手机");
-VT_COL(cLandline, "固话");
-VT_COL(cPhone, "电话");
-VT_COL(cBuyerMessage, "买家留言");
-VT_COL(cSellerMemo, "卖家备注");
-VT_COL(cMessage, "message");
-VT_COL(cFlag, "旗帜");
-VT_COL(cShop, "店铺");
-VT_COL(cTitle, "品名");
-VT_COL(cProps, "规格");
-VT_COL(cProperties, "properties");
-VT_COL(cItemCode, "商家编码");
-VT_COL(cNumIid, "num_iid");
-VT_COL(cPic, "pic");
-VT_COL(cPrice, "单价");
-VT_COL(cQty, "数量");
-VT_COL(cTotalQty, "总数量");
-VT_COL(cContents, "内件信息");
-VT_COL(cPaid, "付款总额");
-VT_COL(cPostage, "运费");
-VT_COL(cInsurance, "运费险");
-VT_COL(cOther, "其它");
-VT_COL(cCollect, "代收金额");
-VT_COL(cCodFlag, "cod");
-#undef VT_COL
+using vt::store::OrderColumn;
+using enum vt::store::OrderColumn;
 
 // Leading and trailing blanks and control characters removed.
 QString trimmed(const QString& s)
@@ -100,54 +50,45 @@ bool isScalar(const Json::Value& v)
 }
 
 // Columns whose current value the conversion reads back while it writes a trade.
-const QString* const kReadBack[] = {&cPaid, &cType, &cCreatime, &cLandline, &cMobile,
-                                    &cName, &cCity, &cDistrict, &cStreet, &cProvince};
+constexpr OrderColumn kReadBack[] = {Total, Type, Created, Landline, Mobile, Name, City, District, Street, Province};
 constexpr int kReadBackCount = int(std::size(kReadBack));
 
-// Columns are always passed as the constants above, so they are told apart by address.
-int readBackIndex(const QString& c)
-{
+// Place of each column in kReadBack, -1 for the others.
+constexpr std::array<qint8, vt::store::kOrderColumnCount> kReadBackIndex = [] {
+    std::array<qint8, vt::store::kOrderColumnCount> at{};
+    at.fill(-1);
     for (int i = 0; i < kReadBackCount; ++i)
-        if (&c == kReadBack[i])
-            return i;
-    return -1;
-}
+        at[size_t(kReadBack[i])] = qint8(i);
+    return at;
+}();
 
 using ReadBack = std::array<QVariant, kReadBackCount>;
 
-// A row being written: the values to store, in the order first set, and what the row holds now
+// A row being written: its id (0 = new row), the values to store, and what the row holds now
 // (for read-backs).
 struct Row {
-    qint64 id = 0; // 0 = new row
-    std::vector<std::pair<const QString*, QVariant>> set;
+    qint64 id = 0;
+    vt::store::OrderRow set;
     ReadBack cur;
 
-    // Room for every column a line writes: the list never moves while it is filled.
-    Row() { set.reserve(48); }
+    // Room for every column a line writes.
+    Row() { set.values.reserve(48); }
 
-    void put(const QString& c, const QVariant& v)
+    template <class V>
+    void put(OrderColumn c, const V& v)
     {
-        bool found = false;
-        for (auto& e : set)
-            if (e.first == &c) {
-                e.second = v;
-                found = true;
-                break;
-            }
-        if (!found)
-            set.emplace_back(&c, v);
-        const int i = readBackIndex(c);
-        if (i >= 0)
-            cur[i] = v;
+        if (const int i = kReadBackIndex[size_t(c)]; i >= 0)
+            cur[i] = QVariant::fromValue(v);
+        set.put(c, vt::store::OrderValue(v));
     }
-    QString text(const QString& c) const
+    QString text(OrderColumn c) const
     {
-        const int i = readBackIndex(c);
+        const int i = kReadBackIndex[size_t(c)];
         return i < 0 ? QString() : cur[i].toString();
     }
-    double number(const QString& c) const
+    double number(OrderColumn c) const
     {
-        const int i = readBackIndex(c);
+        const int i = kReadBackIndex[size_t(c)];
         return i < 0 ? 0.0 : cur[i].toDouble();
     }
 };
@@ -164,6 +105,8 @@ struct StoredRow {
 struct Work {
     QString orderNo, nick, name, province, city, district, town, street, mobile, landline, phone,
         whole, created, paid, type, status;
+    double fees = 0.0;                  // cod_fee and order_tax_fee of this download
+    const Json::Value* lines = nullptr; // the trade's line list
 };
 
 struct Details {
@@ -248,18 +191,39 @@ struct TradeConverter::Impl {
     vt::db::Connection& conn;
     ConversionSettings s;
     bool utf8 = false;
-    QHash<QByteArray, Statement*> cache;
-    QByteArray keyBuffer;
+    vt::store::OrderRowWriter writer;
+    const bool waitChoice; // status 等待发货 chosen
+    const bool printTime;  // the status chosen stores the creation time as printime
+    static constexpr int kTempStoreMemory = 2;
+    int tempStore = 0;
     std::unique_ptr<Statement> findStmt;
     std::unique_ptr<Statement> releaseStmt;
 
     Impl(TradeConverter* q_, vt::db::Connection& c, const ConversionSettings& st)
-        : q(q_), conn(c), s(st)
+        : q(q_), conn(c), s(st), writer(c), waitChoice(st.statusChoice == kWait),
+          printTime(!(waitChoice || st.statusChoice == kCod))
     {
+        // A page's savepoint copies every stored page it changes to a sub-journal; held in
+        // memory, that costs no file writes. The connection's own setting comes back at the end.
+        try {
+            Statement h(conn, QStringLiteral("PRAGMA temp_store"), kNative);
+            if (h.next())
+                tempStore = int(h.asInteger(0));
+            h.reset();
+            if (tempStore != kTempStoreMemory)
+                conn.execNative(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        } catch (const vt::db::DbError&) {
+            tempStore = kTempStoreMemory; // left as it is
+        }
     }
     ~Impl()
     {
-        qDeleteAll(cache);
+        if (tempStore == kTempStoreMemory)
+            return;
+        try {
+            conn.execNative(QStringLiteral("PRAGMA temp_store=%1").arg(tempStore));
+        } catch (const vt::db::DbError&) {
+        }
     }
 
     // ---- database ----
@@ -329,50 +293,14 @@ struct TradeConverter::Impl {
             commit();
     }
 
-    Statement& statement(const QByteArray& key, const std::function<QString()>& sql)
-    {
-        auto it = cache.constFind(key);
-        if (it != cache.constEnd())
-            return **it;
-        auto* st = new Statement(conn, sql(), kNative);
-        cache.insert(key, st);
-        return *st;
-    }
-
     void post(Row& r)
     {
         if (r.set.empty() && r.id != 0)
             return;
-        // One statement per column list (in order), found by the columns' addresses.
-        QByteArray& key = keyBuffer;
-        key.clear();
-        key += r.id == 0 ? 'I' : 'U';
-        for (const auto& e : r.set)
-            key.append(reinterpret_cast<const char*>(&e.first), sizeof(e.first));
-        Statement& st = statement(key, [&] {
-            QStringList quoted;
-            for (const auto& e : r.set)
-                quoted << QLatin1Char('"') + *e.first + QLatin1Char('"');
-            if (r.id == 0) {
-                QStringList marks;
-                for (qsizetype i = 0; i < quoted.size(); ++i)
-                    marks << QStringLiteral("?");
-                return quoted.isEmpty() ? QStringLiteral("INSERT INTO shou DEFAULT VALUES")
-                                        : QStringLiteral("INSERT INTO shou (%1) VALUES (%2)").arg(quoted.join(','), marks.join(','));
-            }
-            QStringList sets;
-            for (const QString& c : quoted)
-                sets << c + QStringLiteral("=?");
-            return QStringLiteral("UPDATE shou SET %1 WHERE id=?").arg(sets.join(','));
-        });
-        int i = 1;
-        for (const auto& e : r.set)
-            st.bind(i++, e.second);
-        if (r.id != 0)
-            st.bind(i, r.id);
-        st.exec();
         if (r.id == 0)
-            r.id = st.lastInsertId();
+            r.id = writer.insert(r.set);
+        else
+            writer.update(r.id, r.set);
         r.set.clear();
     }
 
@@ -400,6 +328,24 @@ struct TradeConverter::Impl {
     QHash<QString, std::vector<StoredRow>> pageRows;
     bool pageRowsValid = false;
 
+    // The statement reading the stored rows of n order numbers; kept while n stays the same.
+    std::unique_ptr<Statement> pageRowsStmt;
+    qsizetype pageRowsStmtSize = 0;
+
+    Statement& pageRowsStatement(qsizetype n)
+    {
+        if (!pageRowsStmt || pageRowsStmtSize != n) {
+            QString marks = QStringLiteral("?");
+            for (qsizetype k = 1; k < n; ++k)
+                marks += QStringLiteral(",?");
+            pageRowsStmt = std::make_unique<Statement>(
+                conn, QStringLiteral("SELECT %1 FROM shou WHERE \"订单号\" IN (%2) ORDER BY id").arg(storedColumns(), marks),
+                kNative);
+            pageRowsStmtSize = n;
+        }
+        return *pageRowsStmt;
+    }
+
     void readPageRows(const Json::Value& list)
     {
         pageRows.clear();
@@ -422,11 +368,7 @@ struct TradeConverter::Impl {
         constexpr qsizetype kChunk = 200;
         for (qsizetype from = 0; from < numbers.size(); from += kChunk) {
             const qsizetype n = qMin(kChunk, numbers.size() - from);
-            QString marks = QStringLiteral("?");
-            for (qsizetype k = 1; k < n; ++k)
-                marks += QStringLiteral(",?");
-            Statement h(conn, QStringLiteral("SELECT %1 FROM shou WHERE \"订单号\" IN (%2) ORDER BY id").arg(storedColumns(), marks),
-                        kNative);
+            Statement& h = pageRowsStatement(n);
             for (qsizetype k = 0; k < n; ++k)
                 h.bind(int(k + 1), numbers[from + k]);
             while (h.next()) {
@@ -476,17 +418,17 @@ struct TradeConverter::Impl {
             releaseStmt = std::make_unique<Statement>(conn, QStringLiteral(
                 "UPDATE shou SET gid=0,orderno=1,ordercount=1,\"昵称\"=buyer_nick,tid=\"订单号\","
                 "\"姓名\"=?1,\"电话\"=?2,\"地址\"=?3 WHERE \"订单号\"<>tid AND tid=?4"), kNative);
-        QString province = head.text(cProvince);
-        const QString city = head.text(cCity);
+        QString province = head.text(Province);
+        const QString city = head.text(City);
         if (!city.isEmpty()) {
             const qsizetype at = province.indexOf(city);
             if (at >= 0)
                 province.remove(at, city.size());
         }
-        const QString phone = head.text(cLandline) + QLatin1Char(' ') + head.text(cMobile);
-        releaseStmt->bind(1, head.text(cName))
+        const QString phone = head.text(Landline) + QLatin1Char(' ') + head.text(Mobile);
+        releaseStmt->bind(1, head.text(Name))
             .bind(2, phone.trimmed())
-            .bind(3, province + city + head.text(cDistrict) + head.text(cStreet))
+            .bind(3, province + city + head.text(District) + head.text(Street))
             .bind(4, orderNo)
             .exec();
     }
@@ -626,8 +568,8 @@ struct TradeConverter::Impl {
 
     void rebuildPhone(Row& head, Work& w)
     {
-        w.phone = trimmed(head.text(cLandline) + QLatin1Char(' ') + head.text(cMobile));
-        head.put(cPhone, w.phone);
+        w.phone = trimmed(head.text(Landline) + QLatin1Char(' ') + head.text(Mobile));
+        head.put(Phone, w.phone);
     }
 
     void cleanStreet(Row& head, Work& w)
@@ -643,9 +585,9 @@ struct TradeConverter::Impl {
             if (at >= 0)
                 w.street.remove(at, repeated.size());
         }
-        head.put(cStreet, w.street);
+        head.put(Street, w.street);
         w.whole = w.province + w.city + w.district + w.street;
-        head.put(cAddress, w.whole);
+        head.put(Address, w.whole);
     }
 
     QString statuText(const Work& w) const
@@ -671,48 +613,48 @@ struct TradeConverter::Impl {
                 pkg = str(v);
                 if (!sku.isEmpty())
                     sku = QLatin1Char(' ') + sku;
-                r.put(cProps, pkg + sku);
-                r.put(cProperties, pkg + sku);
+                r.put(Props, pkg + sku);
+                r.put(Properties, pkg + sku);
             } else if (n == "num") {
                 const qint64 num = qint64(std::llround(number(v, "num")));
-                r.put(cQty, num);
-                r.put(cTotalQty, num);
+                r.put(Quantity, num);
+                r.put(TotalQuantity, num);
             } else if (n == "num_iid") {
-                r.put(cNumIid, str(v));
+                r.put(NumIid, str(v));
             } else if (n == "oid") {
-                r.put(cOid, str(v));
+                r.put(Oid, str(v));
             } else if (n == "outer_iid") {
-                r.put(cItemCode, str(v));
+                r.put(Code, str(v));
             } else if (n == "outer_sku_id") {
                 const QString t = str(v);
                 if (!t.isEmpty())
-                    r.put(cItemCode, t);
+                    r.put(Code, t);
             } else if (n == "pic_path") {
-                r.put(cPic, str(v));
+                r.put(Pic, str(v));
             } else if (n == "price") {
-                r.put(cPrice, number(v, "price"));
+                r.put(Price, number(v, "price"));
                 if (k >= 2) {
-                    r.put(cPayTime, w.paid);
-                    r.put(cCreatime, w.created);
-                    r.put(cType, w.type);
+                    r.put(PayTime, w.paid);
+                    r.put(Created, w.created);
+                    r.put(Type, w.type);
                 }
             } else if (n == "refund_status") {
                 bool known = false;
                 const QString t = refundText(str(v), &known);
                 if (known)
-                    r.put(cRefund, t);
+                    r.put(Refund, t);
             } else if (n == "seller_type") {
-                r.put(cChannel, str(v) == QLatin1String("C") ? QStringLiteral("TB") : QStringLiteral("TM"));
+                r.put(Channel, str(v) == QLatin1String("C") ? QStringLiteral("TB") : QStringLiteral("TM"));
             } else if (n == "sku_properties_name") {
                 sku = str(v);
                 if (!pkg.isEmpty())
                     pkg += QLatin1Char(' ');
-                r.put(cProps, pkg + sku);
-                r.put(cProperties, pkg + sku);
+                r.put(Props, pkg + sku);
+                r.put(Properties, pkg + sku);
             } else if (n == "title") {
-                r.put(cTitle, str(v));
-                r.put(cContents, QStringLiteral("-"));
-                r.put(cStatu, statuText(w));
+                r.put(Title, str(v));
+                r.put(Contents, QStringLiteral("-"));
+                r.put(Statu, statuText(w));
             }
         }
     }
@@ -721,6 +663,23 @@ struct TradeConverter::Impl {
     {
         std::vector<StoredRow> rows = stored(orderNo);
         Row head;
+        takeHeadRow(rows, head);
+        Work w;
+        for (auto it = trade.begin(); it != trade.end(); ++it)
+            applyTradeMember(it.name(), *it, head, w, det, orderNo);
+        const int count = w.lines ? int(w.lines->size()) : 0;
+        const double refunds = count >= 2 ? refundTotal(*w.lines) : 0.0;
+        const int odlb = refunds > 0 ? 2 : (s.autoMerge ? 1 : 2);
+        settleHead(head, refunds);
+        writeLines(rows, head, w, count, odlb, orderNo);
+        // Stored rows that match no line of the trade now (a line gone from it, a line split by
+        // quantity, a row without an oid) stay as they are: they may carry print marks or a
+        // waybill number.
+    }
+
+    // The stored row the trade's head is written to: its row of orderno 1, else its first row.
+    static void takeHeadRow(std::vector<StoredRow>& rows, Row& head)
+    {
         StoredRow* headRow = nullptr;
         for (StoredRow& r : rows)
             if (r.orderno == 1) {
@@ -734,188 +693,195 @@ struct TradeConverter::Impl {
             head.id = headRow->id;
             head.cur = headRow->values;
         }
+    }
 
-        Work w;
-        double fees = 0.0;
-        const Json::Value* lines = nullptr;
-        const bool waitChoice = s.statusChoice == kWait;
-        const bool printTime = !(waitChoice || s.statusChoice == kCod);
+    // One member of the trade into the head row, in the trade's member order.
+    void applyTradeMember(const std::string& name, const Json::Value& v, Row& head, Work& w, const Details& det,
+                          const QString& orderNo)
+    {
+        const std::string_view n(name);
+        if (v.isObject()) {
+            // The value of its first member is the trade's line list.
+            if (v.size() > 0 && v.begin()->isArray())
+                w.lines = &*v.begin();
+            return;
+        }
+        if (!isScalar(v))
+            return;
+        if (n == "buyer_nick") {
+            w.nick = str(v);
+            head.put(Nick, w.nick);
+            head.put(BuyerNick, w.nick);
+        } else if (n == "cod_fee" || n == "order_tax_fee") {
+            // The fees of this download only: a re-download does not add them again.
+            w.fees += number(v, name.c_str());
+            head.put(Other, w.fees);
+        } else if (n == "created") {
+            w.created = str(v);
+            head.put(Created, w.created);
+            if (printTime) {
+                const QDateTime t = vt::text::parseDateTimeText(w.created);
+                if (t.isValid())
+                    head.put(Printime, t);
+            }
+        } else if (n == "has_buyer_message") {
+            const bool b = truth(v);
+            head.put(HasMessage, b);
+            if (b && det.message)
+                head.put(Message, det.messageText);
+        } else if (n == "pay_time") {
+            w.paid = str(v);
+            head.put(PayTime, w.paid);
+            head.put(PayTimeShort, w.paid);
+        } else if (n == "payment") {
+            head.put(Total, number(v, "payment"));
+        } else if (n == "post_fee") {
+            head.put(Freight, number(v, "post_fee"));
+        } else if (n == "receiver_address") {
+            w.street = str(v);
+            head.put(Street, w.street);
+        } else if (n == "receiver_city") {
+            w.city = str(v);
+            head.put(City, w.city);
+        } else if (n == "receiver_district") {
+            w.district = str(v);
+            head.put(District, w.district);
+        } else if (n == "receiver_mobile") {
+            w.mobile = str(v);
+            head.put(Mobile, w.mobile);
+            rebuildPhone(head, w);
+        } else if (n == "receiver_name") {
+            w.name = str(v);
+            head.put(Name, w.name);
+            head.put(NameLatin, w.name);
+        } else if (n == "receiver_phone") {
+            w.landline = str(v);
+            head.put(Landline, w.landline);
+            rebuildPhone(head, w);
+        } else if (n == "receiver_state") {
+            w.province = str(v);
+            head.put(Province, w.province);
+            w.whole = w.province + w.city + w.district + w.street;
+            head.put(Address, w.whole);
+        } else if (n == "receiver_town") {
+            w.town = str(v);
+            head.put(Town, w.town);
+            cleanStreet(head, w);
+        } else if (n == "seller_flag") {
+            const int flag = int(std::llround(number(v, "seller_flag")));
+            head.put(Flag, flag);
+            if (flag >= 1 && det.memo)
+                head.put(SellerNote, det.memoText);
+        } else if (n == "status") {
+            w.status = str(v);
+            if (w.status == QLatin1String("TRADE_CLOSED") && waitChoice)
+                releaseMerge(head, orderNo);
+        } else if (n == "tid") {
+            w.orderNo = str(v);
+            head.put(Tid, w.orderNo);
+            head.put(OrderNo, w.orderNo);
+            head.put(Shop, s.shopName);
+        } else if (n == "trade_from") {
+            head.put(TradeFrom, str(v));
+        } else if (n == "type") {
+            w.type = str(v);
+            head.put(Type, w.type);
+            if (head.text(Type) == QLatin1String("cod")) {
+                head.put(CodFlag, true);
+                head.put(Collect, head.number(Total));
+                w.paid = head.text(Created);
+                head.put(PayTime, w.paid);
+                head.put(PayTimeShort, w.paid);
+            }
+        } else if (n == "yfx_fee") {
+            head.put(Insurance, number(v, "yfx_fee"));
+        }
+    }
 
-        for (auto it = trade.begin(); it != trade.end(); ++it) {
-            const Json::Value& v = *it;
-            const std::string name = it.name();
-            const std::string_view n(name);
-            if (v.isObject()) {
-                // The value of its first member is the trade's line list.
-                if (v.size() > 0 && v.begin()->isArray())
-                    lines = &*v.begin();
+    // The total_fee of the lines with a refund under way or done.
+    double refundTotal(const Json::Value& lines) const
+    {
+        double total = 0.0;
+        for (Json::ArrayIndex i = 0; i < lines.size(); ++i) {
+            const Json::Value& line = lines[i];
+            if (!line.isObject())
                 continue;
-            }
-            if (!isScalar(v))
+            const Json::Value* rs = line.find("refund_status", "refund_status" + 13);
+            const QString code = rs && isScalar(*rs) ? str(*rs) : QString();
+            if (code.isEmpty() || code == QLatin1String("NO_REFUND") || code == QLatin1String("CLOSED"))
                 continue;
-            if (n == "buyer_nick") {
-                w.nick = str(v);
-                head.put(cNick, w.nick);
-                head.put(cBuyerNick, w.nick);
-            } else if (n == "cod_fee" || n == "order_tax_fee") {
-                // The fees of this download only: a re-download does not add them again.
-                fees += number(v, name.c_str());
-                head.put(cOther, fees);
-            } else if (n == "created") {
-                w.created = str(v);
-                head.put(cCreatime, w.created);
-                if (printTime) {
-                    const QDateTime t = vt::text::parseDateTimeText(w.created);
-                    if (t.isValid())
-                        head.put(cPrintime, t);
-                }
-            } else if (n == "has_buyer_message") {
-                const bool b = truth(v);
-                head.put(cMessage, b);
-                if (b && det.message)
-                    head.put(cBuyerMessage, det.messageText);
-            } else if (n == "pay_time") {
-                w.paid = str(v);
-                head.put(cPayTime, w.paid);
-                head.put(cPaytime, w.paid);
-            } else if (n == "payment") {
-                head.put(cPaid, number(v, "payment"));
-            } else if (n == "post_fee") {
-                head.put(cPostage, number(v, "post_fee"));
-            } else if (n == "receiver_address") {
-                w.street = str(v);
-                head.put(cStreet, w.street);
-            } else if (n == "receiver_city") {
-                w.city = str(v);
-                head.put(cCity, w.city);
-            } else if (n == "receiver_district") {
-                w.district = str(v);
-                head.put(cDistrict, w.district);
-            } else if (n == "receiver_mobile") {
-                w.mobile = str(v);
-                head.put(cMobile, w.mobile);
-                rebuildPhone(head, w);
-            } else if (n == "receiver_name") {
-                w.name = str(v);
-                head.put(cName, w.name);
-                head.put(cGroupName, w.name);
-            } else if (n == "receiver_phone") {
-                w.landline = str(v);
-                head.put(cLandline, w.landline);
-                rebuildPhone(head, w);
-            } else if (n == "receiver_state") {
-                w.province = str(v);
-                head.put(cProvince, w.province);
-                w.whole = w.province + w.city + w.district + w.street;
-                head.put(cAddress, w.whole);
-            } else if (n == "receiver_town") {
-                w.town = str(v);
-                head.put(cTown, w.town);
-                cleanStreet(head, w);
-            } else if (n == "seller_flag") {
-                const int flag = int(std::llround(number(v, "seller_flag")));
-                head.put(cFlag, flag);
-                if (flag >= 1 && det.memo)
-                    head.put(cSellerMemo, det.memoText);
-            } else if (n == "status") {
-                w.status = str(v);
-                if (w.status == QLatin1String("TRADE_CLOSED") && waitChoice)
-                    releaseMerge(head, orderNo);
-            } else if (n == "tid") {
-                w.orderNo = str(v);
-                head.put(cTid, w.orderNo);
-                head.put(cOrderNo, w.orderNo);
-                head.put(cShop, s.shopName);
-            } else if (n == "trade_from") {
-                head.put(cTradeFrom, str(v));
-            } else if (n == "type") {
-                w.type = str(v);
-                head.put(cType, w.type);
-                if (head.text(cType) == QLatin1String("cod")) {
-                    head.put(cCodFlag, true);
-                    head.put(cCollect, head.number(cPaid));
-                    w.paid = head.text(cCreatime);
-                    head.put(cPayTime, w.paid);
-                    head.put(cPaytime, w.paid);
-                }
-            } else if (n == "yfx_fee") {
-                head.put(cInsurance, number(v, "yfx_fee"));
+            const Json::Value* tf = line.find("total_fee", "total_fee" + 9);
+            if (tf && isScalar(*tf))
+                total += number(*tf, "total_fee");
+        }
+        return total;
+    }
+
+    // The head is a single order; refunds come off what was paid (and what is collected).
+    static void settleHead(Row& head, double refunds)
+    {
+        head.put(Gid, 0);
+        head.put(OrderLine, 1);
+        head.put(OrderCount, 1);
+        if (refunds > 0) {
+            const double paid = head.number(Total) - refunds;
+            head.put(Total, paid);
+            if (head.text(Type) == QLatin1String("cod")) {
+                head.put(CodFlag, true);
+                head.put(Collect, paid);
             }
         }
+    }
 
-        const int count = lines ? int(lines->size()) : 0;
-        double refundTotal = 0.0;
-        if (count >= 2) {
-            for (int i = 0; i < count; ++i) {
-                const Json::Value& line = (*lines)[i];
-                if (!line.isObject())
-                    continue;
-                const Json::Value* rs = line.find("refund_status", "refund_status" + 13);
-                const QString code = rs && isScalar(*rs) ? str(*rs) : QString();
-                if (code.isEmpty() || code == QLatin1String("NO_REFUND") || code == QLatin1String("CLOSED"))
-                    continue;
-                const Json::Value* tf = line.find("total_fee", "total_fee" + 9);
-                if (tf && isScalar(*tf))
-                    refundTotal += number(*tf, "total_fee");
-            }
-        }
-        const int odlb = refundTotal > 0 ? 2 : (s.autoMerge ? 1 : 2);
-
-        head.put(cGid, 0);
-        head.put(cOrderno, 1);
-        head.put(cOrdercount, 1);
-        if (refundTotal > 0) {
-            const double paid = head.number(cPaid) - refundTotal;
-            head.put(cPaid, paid);
-            if (head.text(cType) == QLatin1String("cod")) {
-                head.put(cCodFlag, true);
-                head.put(cCollect, paid);
-            }
-        }
-
+    // The first line goes into the head row, each further line into a row of its own that
+    // repeats the head's buyer and address.
+    void writeLines(std::vector<StoredRow>& rows, Row& head, const Work& w, int count, int odlb, const QString& orderNo)
+    {
         Row further;
         Row* current = &head;
         for (int k = 1; k <= count; ++k) {
-            const Json::Value& line = (*lines)[k - 1];
+            const Json::Value& line = (*w.lines)[k - 1];
             if (k >= 2) {
                 if (k == 2) {
-                    head.put(cOrderNo, orderNo);
-                    head.put(cShop, s.shopName);
-                    head.put(cOdlb, odlb);
+                    head.put(OrderNo, orderNo);
+                    head.put(Shop, s.shopName);
+                    head.put(Odlb, odlb);
                 }
                 post(*current);
                 progress();
                 further = Row();
                 further.id = matchRow(rows, line, k);
-                further.put(cOrderno, k);
-                further.put(cOrdercount, 1);
-                further.put(cTid, orderNo);
-                further.put(cMobile, w.mobile);
-                further.put(cStreet, w.street);
-                further.put(cProvince, w.province);
-                further.put(cBuyerNick, w.nick);
-                further.put(cPaytime, w.paid);
-                further.put(cName, w.name);
-                further.put(cGroupName, w.name);
-                further.put(cLandline, w.landline);
-                further.put(cPhone, w.phone);
-                further.put(cNick, w.nick);
-                further.put(cAddress, w.whole);
-                further.put(cOrderNo, orderNo);
-                further.put(cShop, s.shopName);
-                further.put(cCity, w.city);
-                further.put(cDistrict, w.district);
-                further.put(cTown, w.town);
-                further.put(cGid, 0);
-                further.put(cOdlb, odlb);
+                startFurtherRow(further, w, k, odlb, orderNo);
                 current = &further;
             }
             applyLine(*current, line, k, w);
         }
         post(*current);
-        // Stored rows that match no line of the trade now (a line gone from it, a line split by
-        // quantity, a row without an oid) stay as they are: they may carry print marks or a
-        // waybill number.
+    }
+
+    void startFurtherRow(Row& r, const Work& w, int k, int odlb, const QString& orderNo) const
+    {
+        r.put(OrderLine, k);
+        r.put(OrderCount, 1);
+        r.put(Tid, orderNo);
+        r.put(Mobile, w.mobile);
+        r.put(Street, w.street);
+        r.put(Province, w.province);
+        r.put(BuyerNick, w.nick);
+        r.put(PayTimeShort, w.paid);
+        r.put(Name, w.name);
+        r.put(NameLatin, w.name);
+        r.put(Landline, w.landline);
+        r.put(Phone, w.phone);
+        r.put(Nick, w.nick);
+        r.put(Address, w.whole);
+        r.put(OrderNo, orderNo);
+        r.put(Shop, s.shopName);
+        r.put(City, w.city);
+        r.put(District, w.district);
+        r.put(Town, w.town);
+        r.put(Gid, 0);
+        r.put(Odlb, odlb);
     }
 
     static QString lineOid(const Json::Value& line)
@@ -1015,9 +981,9 @@ TradeConverter::TradeConverter(vt::db::Connection& db, const ConversionSettings&
 
 TradeConverter::~TradeConverter() = default;
 
-TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool pageWasUtf8)
+TradeConverter::Result TradeConverter::storeTrades(const Json::Value& root, bool PageWasUtf8)
 {
-    d_->utf8 = pageWasUtf8;
+    d_->utf8 = PageWasUtf8;
     try {
         d_->startPage();
         const Result r = d_->walk(root);

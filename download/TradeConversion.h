@@ -54,7 +54,7 @@ public:
     // message: the rows before it are committed first. Trades before a failed detail request are
     // stored, that trade and the rest of the page are not. Throws ConversionError (that page's
     // rows undone).
-    Result storeTrades(const Json::Value& root, bool pageWasUtf8);
+    Result storeTrades(const Json::Value& root, bool PageWasUtf8);
 
     // When batched, pages stay in the open transaction until commit() (memo and message requests
     // still commit first); otherwise each page is committed as it ends.

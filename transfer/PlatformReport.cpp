@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "store/OrderRows.h"
 #include "transfer/FixedFormat.h"
 #include "transfer/ImportText.h"
 #include "transfer/Spreadsheet.h"
@@ -508,181 +509,13 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
 
 namespace {
 
-// The columns this import writes; a row's values are kept by column so that statements can be
-// cached by the set of columns they write.
-enum Col : int {
-    Statu, Printime, Outb, LogisticsNo, Carrier, SellerNote, Oid, OrderNo, Tid, Gid, OrderLine, OrderCount,
-    Channel, Nick, BuyerNick, Name, NameLatin, Address, Province, City, District, Town, Street, Landline,
-    Mobile, Phone, Created, PayTime, PayTimeShort, Title, Contents, Shop, Invoice, TradeFrom, Props, Properties,
-    SeveralItems, Freight, Total, Message, TotalQuantity, Quantity, HasMessage, Price, Code, Refund, ColumnCount
-};
-
-const char16_t* const kColumnNames[ColumnCount] = {
-    u"statu", u"printime", u"outb", u"快递单号", u"快递", u"卖家备注", u"oid", u"订单号", u"tid", u"gid", u"orderno",
-    u"ordercount", u"channel", u"昵称", u"buyer_nick", u"姓名", u"name", u"地址", u"省", u"城市", u"区", u"town",
-    u"详细地址", u"固话", u"手机", u"电话", u"creatime", u"pay_time", u"paytime", u"品名", u"内件信息", u"店铺",
-    u"invoice_name", u"trade_from", u"规格", u"properties", u"odlb", u"运费", u"付款总额", u"买家留言", u"总数量",
-    u"数量", u"message", u"单价", u"商家编码", u"退款"};
-static_assert(ColumnCount <= 64, "a row's columns are kept in one 64-bit set");
-
-// A column's value: a text, a whole number, a date-time (bound as its date-time number) or
-// NULL. Lighter than a QVariant, as a row is built for every record.
-struct Value {
-    enum Kind : quint8 { Null, Text, Number, Time };
-    Kind kind = Null;
-    qint64 number = 0;
-    QString text;
-    std::optional<QDateTime> time;
-
-    Value() = default;
-    Value(const QString& s) : kind(Text), text(s) {}
-    Value(QString&& s) : kind(Text), text(std::move(s)) {}
-    Value(int n) : kind(Number), number(n) {}
-    Value(bool b) : kind(Number), number(b ? 1 : 0) {}
-    explicit Value(const QDateTime& t) : kind(t.isValid() ? Time : Null), time(t) {}
-
-    QString toString() const
-    {
-        switch (kind) {
-        case Text: return text;
-        case Number: return QString::number(number);
-        case Time: return time->toString(Qt::ISODate);
-        default: return {};
-        }
-    }
-    qint64 toLongLong() const { return kind == Number ? number : kind == Text ? text.toLongLong() : 0; }
-};
-
-struct Row {
-    quint64 set = 0;
-    std::vector<std::pair<Col, Value>> values; // in the order they were put
-    std::array<quint8, ColumnCount> at;        // place in values of each column of the set
-
-    void clear()
-    {
-        set = 0;
-        values.clear();
-    }
-    bool has(Col c) const { return set & (quint64(1) << c); }
-    void put(Col c, Value v)
-    {
-        if (has(c)) {
-            values[at[size_t(c)]].second = std::move(v);
-            return;
-        }
-        at[size_t(c)] = quint8(values.size());
-        values.emplace_back(c, std::move(v));
-        set |= quint64(1) << c;
-    }
-    const Value& value(Col c) const
-    {
-        static const Value none;
-        return has(c) ? values[at[size_t(c)]].second : none;
-    }
-    // Later values replace earlier ones, as an update of the stored row would.
-    void merge(const Row& other)
-    {
-        if (!set) {
-            *this = other;
-            return;
-        }
-        for (const auto& e : other.values)
-            put(e.first, e.second);
-    }
-};
-
-// Columns that mostly hold the same value as another: such a pair shares one parameter.
-constexpr std::pair<Col, Col> kSameValue[] = {{BuyerNick, Nick}, {NameLatin, Name}, {PayTimeShort, PayTime},
-                                              {Properties, Props}, {TotalQuantity, Quantity}, {OrderNo, Tid},
-                                              {Oid, Tid}};
-
-// Prepared inserts and updates, one per set of columns and of shared parameters.
-class RowWriter {
-public:
-    explicit RowWriter(vt::db::Connection& c) : c_(c) {}
-
-    void insert(const Row& r) { run(r, 0); }
-    void update(qint64 id, const Row& r) { run(r, id); }
-
-private:
-    struct Prepared {
-        vt::db::Statement st;
-        std::array<int, ColumnCount> param{}; // parameter of each column of the set
-        quint64 shared = 0;                   // columns bound through another's parameter
-        int idParam = 0;
-    };
-
-    static quint64 sharedColumns(const Row& r)
-    {
-        quint64 shared = 0;
-        for (const auto& [column, source] : kSameValue) {
-            if (!r.has(column) || !r.has(source))
-                continue;
-            const Value& a = r.value(column);
-            const Value& b = r.value(source);
-            if (a.kind == Value::Text && b.kind == Value::Text && a.text == b.text)
-                shared |= quint64(1) << column;
-        }
-        return shared;
-    }
-
-    Prepared prepare(quint64 set, quint64 shared, bool update)
-    {
-        Prepared p{vt::db::Statement(), {}, shared, 0};
-        int n = 0;
-        for (int c = 0; c < ColumnCount; ++c)
-            if ((set & (quint64(1) << c)) && !(shared & (quint64(1) << c)))
-                p.param[size_t(c)] = ++n;
-        for (const auto& [column, source] : kSameValue)
-            if (shared & (quint64(1) << column))
-                p.param[size_t(column)] = p.param[size_t(source)];
-        p.idParam = n + 1;
-        QStringList cols, values;
-        for (int c = 0; c < ColumnCount; ++c)
-            if (set & (quint64(1) << c)) {
-                const QString name = QString::fromUtf16(kColumnNames[c]);
-                const QString param = QStringLiteral("?%1").arg(p.param[size_t(c)]);
-                if (update)
-                    cols << name + u'=' + param;
-                else {
-                    cols << name;
-                    values << param;
-                }
-            }
-        const QString sql = update ? QStringLiteral("update shou set %1 where id=?%2").arg(cols.join(u',')).arg(p.idParam)
-                                   : QStringLiteral("insert into shou (%1) values (%2)").arg(cols.join(u','), values.join(u','));
-        p.st = vt::db::Statement(c_, sql, vt::db::Statement::Dialect::Native);
-        return p;
-    }
-
-    void run(const Row& r, qint64 id)
-    {
-        const quint64 shared = sharedColumns(r);
-        auto& cache = id ? updates_ : inserts_;
-        auto it = cache.find({r.set, shared});
-        if (it == cache.end())
-            it = cache.emplace(std::make_pair(r.set, shared), prepare(r.set, shared, id != 0)).first;
-        Prepared& p = it->second;
-        for (const auto& e : r.values) {
-            if (shared & (quint64(1) << e.first))
-                continue;
-            const int index = p.param[size_t(e.first)];
-            const Value& value = e.second;
-            switch (value.kind) {
-            case Value::Text: p.st.bind(index, value.text); break;
-            case Value::Number: p.st.bind(index, value.number); break;
-            case Value::Time: p.st.bind(index, *value.time); break;
-            case Value::Null: p.st.bind(index, nullptr); break;
-            }
-        }
-        if (id)
-            p.st.bind(p.idParam, id);
-        p.st.exec();
-    }
-
-    vt::db::Connection& c_;
-    std::map<std::pair<quint64, quint64>, Prepared> inserts_, updates_;
-};
+using Col = vt::store::OrderColumn;
+using enum vt::store::OrderColumn;
+using Value = vt::store::OrderValue;
+using Row = vt::store::OrderRow;
+using RowWriter = vt::store::OrderRowWriter;
+// odlb 1: one row per item of the order.
+constexpr Col SeveralItems = Odlb;
 
 Value timeValue(const QString& text)
 {

@@ -128,8 +128,8 @@ TEST_P(TForm6Tail, ConfirmationGivesTheTemplateItsTabs)
     } else {
         Form6->RadioGroup2->setItemIndex(2);
         Form6->RadioGroup4->setItemIndex(c.carrier);
-        Form6->CarrierOwnCode = QStringLiteral("KT-CODE");
-        Form6->Edit2->setText(Form6->CarrierOwnCode);
+        Form6->ApplicationCode = QStringLiteral("KT-CODE");
+        Form6->Edit2->setText(Form6->ApplicationCode);
     }
     const QStringList indexBefore = storedIndex();
     // The template list stands elsewhere before the confirmation.

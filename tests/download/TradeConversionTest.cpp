@@ -484,6 +484,30 @@ TEST_F(TradeConversionTest, BadFeeRollsBackThePageAndRaises)
     EXPECT_EQ(rowCount(), 0);
 }
 
+// Held pages share one transaction: a page that fails is undone alone, the pages around it are
+// stored by the commit, and the connection keeps its own temporary-storage setting.
+TEST_F(TradeConversionTest, ABadPageAmongHeldPagesIsUndoneAloneAndTheOthersAreCommitted)
+{
+    db.execNative("PRAGMA temp_store=FILE");
+    {
+        auto c = converter();
+        c->setBatched(true);
+        store(page({trade("9501", "", {line("q1", "a", 1)})}), c.get());
+        EXPECT_THROW(store(page({trade("9502", "", {line("q2", "b", 1)}), trade("9503", R"("payment":"abc")", {line("q3", "c", 1)})}),
+                           c.get()),
+                     ConversionError);
+        store(page({trade("9504", "", {line("q4", "d", 1)})}), c.get());
+        c->commit();
+    }
+    EXPECT_EQ(order("9501").size(), 1);
+    EXPECT_TRUE(order("9502").isEmpty());
+    EXPECT_TRUE(order("9503").isEmpty());
+    EXPECT_EQ(order("9504").size(), 1);
+    vt::db::Statement st(db, "PRAGMA temp_store", vt::db::Statement::Dialect::Native);
+    ASSERT_TRUE(st.next());
+    EXPECT_EQ(st.asInteger(0), 1);
+}
+
 TEST(PageParse, GbkPagesAndPagesThatOnlyParseAsUtf8)
 {
     // 誠 has a backslash as its second GBK byte; read as GBK it would start an escape.
