@@ -13,7 +13,6 @@ QChar quoteOf(const RequestContext& c)
     return c.route == Route::EOrder && c.builder != Builder::Library ? QLatin1Char('\'') : QLatin1Char('"');
 }
 
-// A value inside the route's quotes: whole-text rules, then escaping for that quote.
 // True when neither the whole-text rules nor the escaping below change the value.
 bool plainValue(const RequestContext& c, const QString& raw, QChar q)
 {
@@ -25,6 +24,7 @@ bool plainValue(const RequestContext& c, const QString& raw, QChar q)
     return true;
 }
 
+// A value inside the route's quotes: whole-text rules, then escaping for that quote.
 QString esc(const RequestContext& c, const QString& raw)
 {
     const QChar q = quoteOf(c);
