@@ -13,16 +13,29 @@ QChar quoteOf(const RequestContext& c)
     return c.route == Route::EOrder && c.builder != Builder::Library ? QLatin1Char('\'') : QLatin1Char('"');
 }
 
+// True when neither the whole-text rules nor the escaping below change the value.
+bool plainValue(const RequestContext& c, const QString& raw, QChar q)
+{
+    for (const QChar ch : raw) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20 || ch == q || u == u'%' || u == u'&' || u == u'\\' || (u == u'+' && c.route != Route::Relay))
+            return false;
+    }
+    return true;
+}
+
 // A value inside the route's quotes: whole-text rules, then escaping for that quote.
 QString esc(const RequestContext& c, const QString& raw)
 {
+    const QChar q = quoteOf(c);
+    if (plainValue(c, raw, q))
+        return q + raw + q;
     QString v = raw;
     // The main program's e-order transport turns CR LF into ";" before sending; do it here so
     // the escaping below does not hide the pair from it.
     if (c.route == Route::EOrder && c.builder != Builder::Library)
         v.replace(QStringLiteral("\r\n"), QStringLiteral(";"));
     v = wholeTextRules(c.route, v);
-    const QChar q = quoteOf(c);
     QString out;
     out.reserve(v.size() + 2);
     for (const QChar ch : v) {
@@ -57,7 +70,7 @@ QString bare(const RequestContext& c, const QString& raw)
 QString key(const RequestContext& c, const char* name)
 {
     const QChar q = quoteOf(c);
-    return q + QString::fromLatin1(name) + q + QLatin1Char(':');
+    return q + QLatin1String(name) + q + QLatin1Char(':');
 }
 
 QString removeChar(QString s, QChar ch)

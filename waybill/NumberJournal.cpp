@@ -159,8 +159,12 @@ void NumberJournal::add(const JournalEntry& e)
     // One unbuffered write: once it returns, the number survives the end of the process.
     if (file_.write(l) != l.size())
         throw vt::db::DbError(QStringLiteral("单号记录无法写入。"), file_.errorString());
+    // The worker is woken only for the first number of a commit: waking it for each number
+    // would cost the batch's thread a switch per order.
+    const bool first = queue_.isEmpty();
     queue_.append(e);
-    cv_.notify_one();
+    if (first)
+        cv_.notify_one();
 }
 
 JournalReport NumberJournal::finish()
@@ -213,6 +217,9 @@ void NumberJournal::run()
                 cv_.wait_for(g, kRetryPause, [this] { return stopping_; });
             else
                 cv_.wait(g, [this] { return stopping_ || !queue_.isEmpty(); });
+            // The numbers of the next tenth of a second go in with this one.
+            if (!failed && !stopping_ && !queue_.isEmpty())
+                cv_.wait_for(g, kCommitGap, [this] { return stopping_; });
             if (queue_.isEmpty() || gaveUp)
                 break;
             batch.swap(queue_);
@@ -229,7 +236,6 @@ void NumberJournal::run()
             report_.unstored += r.unstored;
             report_.failure.clear();
             failed = false;
-            cv_.wait_for(g, kCommitGap, [this] { return stopping_; });
         } catch (const vt::db::DbError& e) {
             // Kept in order for another attempt; once the batch has ended, for the next start.
             std::lock_guard<std::mutex> g(m_);

@@ -6,10 +6,10 @@
 #include "ewaybill/Settings.h"
 #include "platform/db/Dataset.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
 #include "waybill/PeerWait.h"
 #include "waybill/ShipParcels.h"
-#include "waybill/Transports.h"
 #include "waybill/WaybillSlice.h"
 
 using namespace vt::ewaybill;
@@ -115,7 +115,7 @@ ParcelResult WaybillSlice::FetchParcelNumber(const ParcelRequest& r)
     }
     ReplyFields fields;
     if (route == Route::EOrder) {
-        const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(vt::waybill::trimReply(QString::fromUtf8(reply.body))));
+        const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(vt::text::trimControls(QString::fromUtf8(reply.body))));
         fields = parseParcelEOrderReply(cleaned, field(r.currentShop, QStringLiteral("快递")));
         out.reply = vt::text::fromGbk(cleaned);
     } else {

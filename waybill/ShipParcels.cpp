@@ -94,48 +94,62 @@ TForm27::~TForm27()
         Form27 = nullptr;
 }
 
-void TForm27::BitBtn1Click()
+bool TForm27::readShops(ParcelRequest& base)
 {
     WaybillSlice* f = waybillSlice();
-    vt::db::Connection& c = f->ADOConnection2;
     // The e-waybill shop: the first shop marked 密码 "1", else the current one. The shop table
     // stays where it is; each request is given the rows it is built from.
-    ParcelRequest base;
     base.currentShop = f->ADOTable1.active() ? vt::db::rowOf(f->ADOTable1) : vt::ewaybill::Row();
     base.waybillShop = base.currentShop;
     try {
-        vt::db::Dataset shops(&c);
+        vt::db::Dataset shops(&f->ADOConnection2);
         shops.setSql(QStringLiteral("select * from tuser where 密码='1'"));
         shops.open();
         if (!shops.isEmpty())
             base.waybillShop = vt::db::rowOf(shops);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("店铺读取失败！\n") + e.message());
-        return;
+        return false;
     }
+    return true;
+}
+
+bool TForm27::takeThermalTemplate(ParcelRequest& base)
+{
     const vt::printing::TemplateList* tpl = Form2 ? Form2->MemTableEh1 : nullptr;
     if (!tpl || tpl->asString(QStringLiteral("group")) != QStringLiteral("热敏")) {
         vt::ui::showMessage(QStringLiteral("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！"));
-        return;
+        return false;
     }
     for (const char* col : {"name", "group", "code", "typtext1", "typtext2", "typtext3"})
         base.templ.insert(QString::fromLatin1(col), tpl->value(QString::fromLatin1(col)));
-    if (vt::ewaybill::field(base.waybillShop, QStringLiteral("快递")) != tpl->asString(QStringLiteral("code"))
-        && f->waybserch() == 1) {
-        if (!(Form6 && Form6->isVisible()) && Form12) {
-            Form12->show();
-            Form12->raise();
-        }
-        close();
-        return;
-    }
+    return true;
+}
 
+bool TForm27::accountSwitched(const ParcelRequest& base)
+{
+    WaybillSlice* f = waybillSlice();
+    const vt::printing::TemplateList* tpl = Form2->MemTableEh1;
+    if (vt::ewaybill::field(base.waybillShop, QStringLiteral("快递")) == tpl->asString(QStringLiteral("code"))
+        || f->waybserch() != 1)
+        return false;
+    if (!(Form6 && Form6->isVisible()) && Form12) {
+        Form12->show();
+        Form12->raise();
+    }
+    close();
+    return true;
+}
+
+bool TForm27::openHeadOrder(vt::db::Dataset& head, qint64& headId)
+{
+    WaybillSlice* f = waybillSlice();
+    vt::db::Connection& c = f->ADOConnection2;
     // Head row of the order under the list cursor.
     const int rec = f->GridRecNo();
     if (rec < 1)
-        return;
-    qint64 headId = f->MemTableEh1->rowId(rec - 1);
-    vt::db::Dataset head(&c);
+        return false;
+    headId = f->MemTableEh1->rowId(rec - 1);
     try {
         if (f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toInt() > 1) {
             const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
@@ -147,17 +161,17 @@ void TForm27::BitBtn1Click()
         head.setParam(QStringLiteral(":id"), headId);
         head.open();
         if (head.isEmpty())
-            return;
+            return false;
         if (head.asString(QStringLiteral("内件信息")).isEmpty()) {
             if (head.asString(QStringLiteral("退款")).isEmpty() && head.asString(QStringLiteral("品名")).isEmpty()) {
                 vt::ui::showMessage(QStringLiteral("缺少内件信息，无法获取单号,请录入品名！"));
                 modifyOrder();
-                return;
+                return false;
             }
             if (!head.asString(QStringLiteral("退款")).isEmpty()
                 && vt::ui::messageBox(QStringLiteral("退款中订单，是否强制获取单号？"), QStringLiteral("提示"),
                                       vt::ui::Buttons::YesNo, vt::ui::Icon::Question) != vt::ui::Yes)
-                return;
+                return false;
             const QString contents = head.asString(QStringLiteral("品名")) + u' ' + head.asString(QStringLiteral("规格"))
                                      + u'*' + head.asString(QStringLiteral("数量"));
             c.exec(QStringLiteral("update shou set 内件信息=:c where id=:id"),
@@ -165,35 +179,121 @@ void TForm27::BitBtn1Click()
         }
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
-        return;
+        return false;
     }
+    return true;
+}
 
+bool TForm27::storeParcelCount(qint64 headId, int& count)
+{
     bool ok = false;
-    const int count = Edit1->text().trimmed().toInt(&ok);
+    count = Edit1->text().trimmed().toInt(&ok);
     if (!ok) {
         vt::ui::showError(QStringLiteral("“%1”不是有效的整数值。").arg(Edit1->text()));
-        return;
+        return false;
     }
     try {
-        c.exec(QStringLiteral("update shou set 重量=:n where id=:id"), {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
+        waybillSlice()->ADOConnection2.exec(QStringLiteral("update shou set 重量=:n where id=:id"),
+                                            {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        return false;
+    }
+    return true;
+}
+
+void TForm27::showInList(vt::db::Dataset& head, int listRow)
+{
+    if (listRow < 0)
+        return;
+    try {
+        head.requery();
+    } catch (const vt::db::DbError&) {
         return;
     }
-    const int listRow = f->MemTableEh1->rowOfId(headId);
-    auto showInList = [&] {
-        if (listRow < 0)
-            return;
-        try {
-            head.requery();
-        } catch (const vt::db::DbError&) {
-            return;
+    WaybillSlice* f = waybillSlice();
+    for (const QString& col : {QStringLiteral("快递单号"), QStringLiteral("快递"), QStringLiteral("重量"), QStringLiteral("内件信息"),
+                               QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"), QStringLiteral("集包地编码"),
+                               QStringLiteral("邮编"), QStringLiteral("详细地址"), QStringLiteral("地址")})
+        f->MemTableEh1->setValue(listRow, col, head.value(col));
+}
+
+void TForm27::parcelFailed(const ParcelResult& r, const vt::db::Dataset& head)
+{
+    WaybillSlice* f = waybillSlice();
+    if (r.kind == ParcelResult::Ended)
+        return;
+    if (r.kind == ParcelResult::NetworkFailure) {
+        if (f->WaybillApiKind == 2) {
+            vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
+        } else if (f->WaybillApiKind == 3) {
+            vt::ui::showMessage(QStringLiteral("网络连接错误！"));
+            close();
+        } else {
+            vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
         }
-        for (const QString& col : {QStringLiteral("快递单号"), QStringLiteral("快递"), QStringLiteral("重量"), QStringLiteral("内件信息"),
-                                   QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"), QStringLiteral("集包地编码"),
-                                   QStringLiteral("邮编"), QStringLiteral("详细地址"), QStringLiteral("地址")})
-            f->MemTableEh1->setValue(listRow, col, head.value(col));
-    };
+        return;
+    }
+    if (f->WaybillApiKind == 3) {
+        vt::ui::showMessage(r.reply);
+        close();
+        return;
+    }
+    const ParcelFailure failure = parcelFailure(head.asString(QStringLiteral("省")),
+                                                head.asString(QStringLiteral("详细地址")), r.reply);
+    if (failure.then == ParcelFailure::AccountQuery)
+        f->waybserch();
+    if (failure.caption.isEmpty())
+        vt::ui::showMessage(failure.text);
+    else
+        vt::ui::messageBox(failure.text, failure.caption);
+    if (failure.then == ParcelFailure::ModifyOrder)
+        modifyOrder();
+    else if (failure.then == ParcelFailure::NumberCommand)
+        f->N3Click();
+    else if (failure.then == ParcelFailure::Authorise && f->SpeedButton7)
+        f->SpeedButton7->click();
+}
+
+bool TForm27::storeParcelNumbers(qint64 headId, const QString& numbers, const QString& courier, const ParcelResult& r)
+{
+    // The parcel's number and its sorting values reach the row together.
+    QStringList sets{QStringLiteral("快递单号=:wb"), QStringLiteral("快递=:kd")};
+    vt::db::Params params{{QStringLiteral(":wb"), numbers}, {QStringLiteral(":kd"), courier}, {QStringLiteral(":id"), headId}};
+    int n = 0;
+    for (auto it = r.columns.cbegin(); it != r.columns.cend(); ++it) {
+        static const QStringList kColumns = {QStringLiteral("目的地"), QStringLiteral("目的地编码"),
+                                             QStringLiteral("集包地"), QStringLiteral("集包地编码")};
+        if (!kColumns.contains(it.key()))
+            continue;
+        const QString p = QStringLiteral(":v%1").arg(n++);
+        sets << it.key() + u'=' + p;
+        params.append({p, it.value()});
+    }
+    try {
+        waybillSlice()->ADOConnection2.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"),
+                                            params);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
+        return false;
+    }
+    return true;
+}
+
+void TForm27::BitBtn1Click()
+{
+    WaybillSlice* f = waybillSlice();
+    ParcelRequest base;
+    if (!readShops(base) || !takeThermalTemplate(base) || accountSwitched(base))
+        return;
+    qint64 headId = 0;
+    vt::db::Dataset head(&f->ADOConnection2);
+    if (!openHeadOrder(head, headId))
+        return;
+    int count = 0;
+    if (!storeParcelCount(headId, count))
+        return;
+    const int listRow = f->MemTableEh1->rowOfId(headId);
 
     base.headRowId = headId;
     base.route = f->WaybillApiKind;
@@ -204,69 +304,20 @@ void TForm27::BitBtn1Click()
         ParcelRequest request = base;
         request.parcel = i;
         const ParcelResult r = numbers_.FetchParcelNumber(request);
-        if (r.kind == ParcelResult::Ended || r.kind == ParcelResult::NetworkFailure) {
+        if (r.kind != ParcelResult::Number) {
             f->WaybillFailed = 1;
-            showInList();
-            if (r.kind == ParcelResult::Ended)
-                return;
-            if (f->WaybillApiKind == 2) {
-                vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
-            } else if (f->WaybillApiKind == 3) {
-                vt::ui::showMessage(QStringLiteral("网络连接错误！"));
-                close();
-            } else {
-                vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
-            }
+            showInList(head, listRow);
+            parcelFailed(r, head);
             return;
         }
-        if (r.kind == ParcelResult::NoNumber) {
-            f->WaybillFailed = 1;
-            showInList();
-            if (f->WaybillApiKind == 3) {
-                vt::ui::showMessage(r.reply);
-                close();
-                return;
-            }
-            const ParcelFailure failure = parcelFailure(head.asString(QStringLiteral("省")),
-                                                        head.asString(QStringLiteral("详细地址")), r.reply);
-            if (failure.then == ParcelFailure::AccountQuery)
-                f->waybserch();
-            if (failure.caption.isEmpty())
-                vt::ui::showMessage(failure.text);
-            else
-                vt::ui::messageBox(failure.text, failure.caption);
-            if (failure.then == ParcelFailure::ModifyOrder)
-                modifyOrder();
-            else if (failure.then == ParcelFailure::NumberCommand)
-                f->N3Click();
-            else if (failure.then == ParcelFailure::Authorise && f->SpeedButton7)
-                f->SpeedButton7->click();
-            return;
-        }
-        // The parcel's number and its sorting values reach the row together.
         numbers = i == 1 ? r.number : numbers + u' ' + r.number;
-        QStringList sets{QStringLiteral("快递单号=:wb"), QStringLiteral("快递=:kd")};
-        vt::db::Params params{{QStringLiteral(":wb"), numbers}, {QStringLiteral(":kd"), courier}, {QStringLiteral(":id"), headId}};
-        int n = 0;
-        for (auto it = r.columns.cbegin(); it != r.columns.cend(); ++it) {
-            static const QStringList kColumns = {QStringLiteral("目的地"), QStringLiteral("目的地编码"),
-                                                 QStringLiteral("集包地"), QStringLiteral("集包地编码")};
-            if (!kColumns.contains(it.key()))
-                continue;
-            const QString p = QStringLiteral(":v%1").arg(n++);
-            sets << it.key() + u'=' + p;
-            params.append({p, it.value()});
-        }
-        try {
-            c.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"), params);
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-            showInList();
+        if (!storeParcelNumbers(headId, numbers, courier, r)) {
+            showInList(head, listRow);
             return;
         }
         f->WaybillFailed = 0;
     }
-    showInList();
+    showInList(head, listRow);
     close();
 }
 

@@ -11,6 +11,10 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 
+namespace vt::db {
+class Dataset;
+}
+
 namespace vt::waybill {
 
 // The message for a relay or gateway reply without a number (empty province and address first).
@@ -42,6 +46,20 @@ public:
 private:
     // 修改订单 of the order menu for the current order.
     void modifyOrder();
+    // The steps of 确定: the shop rows, the thermal template, the account check, the head row
+    // of the order under the list cursor, the parcel count, then one number per parcel.
+    bool readShops(vt::waybill::ParcelRequest& base);
+    bool takeThermalTemplate(vt::waybill::ParcelRequest& base);
+    // True when the template's carrier is not the account's and the account window took over.
+    bool accountSwitched(const vt::waybill::ParcelRequest& base);
+    bool openHeadOrder(vt::db::Dataset& head, qint64& headId);
+    bool storeParcelCount(qint64 headId, int& count);
+    bool storeParcelNumbers(qint64 headId, const QString& numbers, const QString& courier,
+                            const vt::waybill::ParcelResult& r);
+    // What the seller is told when a parcel got no number.
+    void parcelFailed(const vt::waybill::ParcelResult& r, const vt::db::Dataset& head);
+    // The head row's stored values copied into its list row.
+    void showInList(vt::db::Dataset& head, int listRow);
     vt::waybill::ParcelNumbers& numbers_;
 };
 

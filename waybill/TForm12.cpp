@@ -343,202 +343,197 @@ bool TForm12::ensureContents(vt::db::Dataset& q, int mode)
     return true;
 }
 
-bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
+bool TForm12::completePostcode(vt::db::Dataset& q)
 {
     WaybillSlice* f = waybillSlice();
-    const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
-    const ServiceSettings settings = serviceSettings(f->ProgramFolder);
-    // A batch works from the sender row it started with, whatever the shop table shows meanwhile.
-    const Row sender = batch ? batchSender_ : rowOf(f->ADOTable1);
-    const Row templ = templateRow();
-    const RequestContext ctx{route, batch ? Builder::ProgramBatch : Builder::Program, settings.cloudPrintHost};
-
-    // China Post: the postcode and the address are completed and kept before the request.
-    const QString senderCarrier = field(sender, QStringLiteral("快递"));
-    if (route == Route::EOrder && isChinaPost(senderCarrier)) {
-        QList<PostcodeRow> rows;
-        try {
-            vt::db::Dataset pc(&f->ADOConnection2);
-            pc.setSql(QStringLiteral("select 邮编,地区 from code where 省份=:p and 城市 like :c"));
-            pc.setParam(QStringLiteral(":p"), q.asString(QStringLiteral("省")));
-            pc.setParam(QStringLiteral(":c"), QStringLiteral("%") + q.asString(QStringLiteral("城市")) + QStringLiteral("%"));
-            pc.open();
-            for (pc.first(); !pc.eof(); pc.next())
-                rows.append({pc.asString(QStringLiteral("邮编")), pc.asString(QStringLiteral("地区"))});
-        } catch (const vt::db::DbError&) {
-        }
-        const PostcodeChoice pcode = choosePostcode(rows, q.asString(QStringLiteral("区")));
-        PostcodeSkips = pcode.districtIndex;
-        QList<QPair<QString, QVariant>> values{{QStringLiteral("邮编"), pcode.postcode}};
-        const QString detail = q.asString(QStringLiteral("详细地址"));
-        if (!detailHasPostcode(detail, pcode.postcode)) {
-            values.append({QStringLiteral("详细地址"), detail + QLatin1Char(' ') + pcode.postcode});
-            values.append({QStringLiteral("地址"), q.asString(QStringLiteral("地址")) + QLatin1Char(' ') + pcode.postcode});
-        }
-        if (!writeOrder(q, values)) {
-            f->WaybillFailed = 1;
-            return false;
-        }
+    QList<PostcodeRow> rows;
+    try {
+        vt::db::Dataset pc(&f->ADOConnection2);
+        pc.setSql(QStringLiteral("select 邮编,地区 from code where 省份=:p and 城市 like :c"));
+        pc.setParam(QStringLiteral(":p"), q.asString(QStringLiteral("省")));
+        pc.setParam(QStringLiteral(":c"), QStringLiteral("%") + q.asString(QStringLiteral("城市")) + QStringLiteral("%"));
+        pc.open();
+        for (pc.first(); !pc.eof(); pc.next())
+            rows.append({pc.asString(QStringLiteral("邮编")), pc.asString(QStringLiteral("地区"))});
+    } catch (const vt::db::DbError&) {
     }
-    // The reply is written to this order, by this key, whatever the lists show after the wait.
-    const Row order = rowOf(q);
-    const qint64 orderId = q.asInteger(QStringLiteral("id"));
-    const QString request = batch ? WaybillSenderHead + orderPart(ctx, order, sender) : buildRequest(ctx, order, sender, templ);
-    // Modes 0 and 1 return the shop table to the shop that was current before the press: from
-    // here on that shop supplies the relay token, the gateway provider id and, on the e-order
-    // route, the carrier the reply is read for. Mode 2 and the batch keep the row they built from.
-    if (mode != 2 && !batch)
-        moveShopTo(SavedShopPosition);
-    const Row shop = mode != 2 && !batch && f->ADOTable1.active() ? rowOf(f->ADOTable1) : sender;
-
-    // Send; one more attempt only in the print loop and only after a quick failure (the e-order
-    // transport decides its own).
-    QByteArray replyBytes;
-    bool stopped = false;
-    auto post = [&](const QString& url, const QByteArray& body) -> bool {
-        for (int attempt = 0; attempt < (mode == 2 ? 2 : 1); ++attempt) {
-            const vt::waybill::PeerReply r = vt::waybill::postAndWait(
-                f->IdHTTP1, url, body, vt::waybill::PeerTimeouts::kNumberMs, QStringLiteral("正在获取单号"));
-            if (r.answered()) {
-                replyBytes = r.body;
-                return true;
-            }
-            stopped = r.stopped();
-            // A batch being ended never posts again.
-            if (!r.worthRetry() || stopWanted_)
-                break;
-        }
-        return false;
-    };
-    auto stoppedByUser = [&] {
-        outcome_ = Outcome::Stopped;
-        hideProgress();
+    const PostcodeChoice pcode = choosePostcode(rows, q.asString(QStringLiteral("区")));
+    Batch.PostcodeSkips = pcode.districtIndex;
+    QList<QPair<QString, QVariant>> values{{QStringLiteral("邮编"), pcode.postcode}};
+    const QString detail = q.asString(QStringLiteral("详细地址"));
+    if (!detailHasPostcode(detail, pcode.postcode)) {
+        values.append({QStringLiteral("详细地址"), detail + QLatin1Char(' ') + pcode.postcode});
+        values.append({QStringLiteral("地址"), q.asString(QStringLiteral("地址")) + QLatin1Char(' ') + pcode.postcode});
+    }
+    if (!writeOrder(q, values)) {
         f->WaybillFailed = 1;
         return false;
-    };
-    ReplyFields fields;
-    QString replyText;
-    if (route == Route::Relay) {
-        if (!post(f->ServerBaseUrl + QStringLiteral("waybgeta1.jsp"), relayBody(field(shop, QStringLiteral("sess")), request))) {
+    }
+    return true;
+}
+
+bool TForm12::postForNumber(const OrderRequest& r, const QString& url, const QByteArray& body, QByteArray& reply,
+                            bool& stopped)
+{
+    // One more attempt only in the print loop and only after a quick failure.
+    for (int attempt = 0; attempt < (r.mode == 2 ? 2 : 1); ++attempt) {
+        const vt::waybill::PeerReply p = vt::waybill::postAndWait(
+            waybillSlice()->IdHTTP1, url, body, vt::waybill::PeerTimeouts::kNumberMs, QStringLiteral("正在获取单号"));
+        if (p.answered()) {
+            reply = p.body;
+            return true;
+        }
+        stopped = p.stopped();
+        // A batch being ended never posts again.
+        if (!p.worthRetry() || stopWanted_)
+            break;
+    }
+    return false;
+}
+
+bool TForm12::stoppedByUser()
+{
+    outcome_ = Outcome::Stopped;
+    hideProgress();
+    waybillSlice()->WaybillFailed = 1;
+    return false;
+}
+
+bool TForm12::networkDown(const QString& message, bool asBox)
+{
+    outcome_ = Outcome::NetworkDown;
+    if (!message.isEmpty()) {
+        if (asBox)
+            vt::ui::messageBox(message, QStringLiteral("提示信息"));
+        else
+            vt::ui::showMessage(message);
+    }
+    hideProgress();
+    waybillSlice()->WaybillFailed = 1;
+    return false;
+}
+
+bool TForm12::askForNumber(const OrderRequest& r, ReplyFields& fields, QString& replyText)
+{
+    WaybillSlice* f = waybillSlice();
+    QByteArray replyBytes;
+    bool stopped = false;
+    if (r.route == Route::Relay) {
+        if (!postForNumber(r, f->ServerBaseUrl + QStringLiteral("waybgeta1.jsp"),
+                           relayBody(field(r.shop, QStringLiteral("sess")), r.text), replyBytes, stopped)) {
             if (stopped)
                 return stoppedByUser();
-            outcome_ = Outcome::NetworkDown;
-            if (!batch)
-                vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
-            hideProgress();
-            f->WaybillFailed = 1;
-            return false;
+            return networkDown(r.batch ? QString() : QStringLiteral("数据获取失败！请检查网络是否已连接？"), true);
         }
         replyBytes = vt::text::trimLeadingControls(replyBytes);
         fields = parseRelayGatewayReply(replyBytes);
         replyText = vt::text::fromGbk(replyBytes);
-    } else if (route == Route::Gateway) {
-        const QString provider = field(shop, QStringLiteral("sesst"));
+        return true;
+    }
+    if (r.route == Route::Gateway) {
+        const QString provider = field(r.shop, QStringLiteral("sesst"));
         QByteArray digest;
         if (f->md5Basegw) {
-            const QByteArray p = vt::text::toGbk(provider), c = vt::text::toGbk(request), m("TMS_WAYBILL_GET");
+            const QByteArray p = vt::text::toGbk(provider), c = vt::text::toGbk(r.text), m("TMS_WAYBILL_GET");
             const char* d = f->md5Basegw(p.constData(), c.constData(), m.constData());
             digest = d ? QByteArray(d) : QByteArray();
         }
-        if (!post(settings.gatewayUrl(), gatewayBody(provider, QStringLiteral("TMS_WAYBILL_GET"), request, digest))) {
+        if (!postForNumber(r, r.settings.gatewayUrl(),
+                           gatewayBody(provider, QStringLiteral("TMS_WAYBILL_GET"), r.text, digest), replyBytes, stopped)) {
             if (stopped)
                 return stoppedByUser();
-            outcome_ = Outcome::NetworkDown;
-            if (!batch)
-                vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
-            hideProgress();
-            f->WaybillFailed = 1;
-            return false;
+            return networkDown(r.batch ? QString() : QStringLiteral("请检查网络是否已连接？"), false);
         }
         fields = parseRelayGatewayReply(replyBytes);
         replyText = vt::text::fromGbk(replyBytes);
-    } else {
-        const QString reply = f->waybgetk(request, QStringLiteral("1007"));
-        if (reply == QLatin1String("err")) {
-            if (vt::waybill::lastPeerWaitStopped())
-                return stoppedByUser();
-            outcome_ = Outcome::NetworkDown;
-            hideProgress();
-            f->WaybillFailed = 1;
-            return false;
-        }
-        const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(reply));
-        fields = parseEOrderReply(cleaned, order, field(shop, QStringLiteral("快递")), PostcodeSkips, Builder::Program);
-        replyText = vt::text::fromGbk(cleaned);
+        return true;
     }
+    const QString reply = f->waybgetk(r.text, QStringLiteral("1007"));
+    if (reply == QLatin1String("err")) {
+        if (vt::waybill::lastPeerWaitStopped())
+            return stoppedByUser();
+        return networkDown(QString(), false);
+    }
+    const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(reply));
+    fields = parseEOrderReply(cleaned, r.order, field(r.shop, QStringLiteral("快递")), Batch.PostcodeSkips, Builder::Program);
+    replyText = vt::text::fromGbk(cleaned);
+    return true;
+}
 
-    if (!fields.numberFound()) {
-        if (batch) {
-            if (route != Route::EOrder && replyText.contains(QLatin1String("waybill account not enough"))) {
-                outcome_ = Outcome::Exhausted;
-                return false;
-            }
-            // The batch keeps the sorting and consolidation values a reply without a number held.
-            outcome_ = Outcome::NoNumber;
-            QList<QPair<QString, QVariant>> codes;
-            if (fields.sortCode) codes.append({QStringLiteral("目的地"), *fields.sortCode});
-            if (fields.sortCodeId) codes.append({QStringLiteral("目的地编码"), *fields.sortCodeId});
-            if (fields.hub) codes.append({QStringLiteral("集包地"), *fields.hub});
-            if (fields.hubCode) codes.append({QStringLiteral("集包地编码"), *fields.hubCode});
-            if (!codes.isEmpty() && writeOrder(q, codes))
-                showOrder(orderId, codes);
+bool TForm12::replyWithoutNumber(vt::db::Dataset& q, const OrderRequest& r, const ReplyFields& fields,
+                                 const QString& replyText)
+{
+    WaybillSlice* f = waybillSlice();
+    if (r.batch) {
+        if (r.route != Route::EOrder && replyText.contains(QLatin1String("waybill account not enough"))) {
+            outcome_ = Outcome::Exhausted;
             return false;
         }
-        // Nothing of a reply without a number is written: the row stays as it was.
-        if (route == Route::EOrder) {
-            vt::ui::showMessage(unreadableReplyMessage(replyText));
-            if (mode != 0)
-                f->WaybillFailed = 1;
-            else {
-                hideProgress();
-                close();
-            }
-            return false;
-        }
-        const FailureReaction r = failureReaction(order, replyText);
-        if (r.followUp == FollowUp::AccountQueryFirst)
-            f->waybserch();
-        if (r.caption.isEmpty())
-            vt::ui::showMessage(r.message);
-        else
-            vt::ui::messageBox(r.message, r.caption);
-        if (r.followUp == FollowUp::ModifyOrder)
-            triggerOrderMenu("MenuItem3");
-        else if (r.followUp == FollowUp::NumberCommand)
-            f->N3Click();
-        else if (r.followUp == FollowUp::Authorise && f->SpeedButton7)
-            f->SpeedButton7->click();
-        hideProgress();
-        f->WaybillFailed = 1;
+        // The batch keeps the sorting and consolidation values a reply without a number held.
+        outcome_ = Outcome::NoNumber;
+        QList<QPair<QString, QVariant>> codes;
+        if (fields.sortCode) codes.append({QStringLiteral("目的地"), *fields.sortCode});
+        if (fields.sortCodeId) codes.append({QStringLiteral("目的地编码"), *fields.sortCodeId});
+        if (fields.hub) codes.append({QStringLiteral("集包地"), *fields.hub});
+        if (fields.hubCode) codes.append({QStringLiteral("集包地编码"), *fields.hubCode});
+        if (!codes.isEmpty() && writeOrder(q, codes))
+            showOrder(r.orderId, codes);
         return false;
     }
-    const vt::waybill::ObtainedNumber got{*fields.number, f->SelectedCourierCaption(), fields.sortCode,
-                                          fields.sortCodeId, fields.hub, fields.hubCode};
+    // Nothing of a reply without a number is written: the row stays as it was.
+    if (r.route == Route::EOrder) {
+        vt::ui::showMessage(unreadableReplyMessage(replyText));
+        if (r.mode != 0)
+            f->WaybillFailed = 1;
+        else {
+            hideProgress();
+            close();
+        }
+        return false;
+    }
+    const FailureReaction reaction = failureReaction(r.order, replyText);
+    if (reaction.followUp == FollowUp::AccountQueryFirst)
+        f->waybserch();
+    if (reaction.caption.isEmpty())
+        vt::ui::showMessage(reaction.message);
+    else
+        vt::ui::messageBox(reaction.message, reaction.caption);
+    if (reaction.followUp == FollowUp::ModifyOrder)
+        triggerOrderMenu("MenuItem3");
+    else if (reaction.followUp == FollowUp::NumberCommand)
+        f->N3Click();
+    else if (reaction.followUp == FollowUp::Authorise && f->SpeedButton7)
+        f->SpeedButton7->click();
+    hideProgress();
+    f->WaybillFailed = 1;
+    return false;
+}
+
+bool TForm12::storeNumber(const OrderRequest& r, const vt::waybill::ObtainedNumber& got)
+{
+    WaybillSlice* f = waybillSlice();
     // Number and codes go into the order the moment they arrive: one committed statement, or in
     // a batch the journal that the batch's writer empties into the orders. Either lands only
     // while the order holds the number it held when the request was built, or none.
-    const vt::waybill::JournalEntry entry{orderId, field(order, QStringLiteral("tid")),
-                                          field(order, QStringLiteral("快递单号")).trimmed(), got};
+    const vt::waybill::JournalEntry entry{r.orderId, field(r.order, QStringLiteral("tid")),
+                                          field(r.order, QStringLiteral("快递单号")).trimmed(), got};
     try {
-        if (batch && journal_) {
+        if (r.batch && journal_) {
             journal_->add(entry);
-        } else {
-            const vt::waybill::StoreResult r = numberStore_.store(f->ADOConnection2, orderId, entry.expected, got);
-            if (!r.stored()) {
-                numberStore_.release();
-                const vt::waybill::UnstoredNumber u{entry, r};
-                const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
-                const bool kept = vt::waybill::NumberJournal::keepUnstored(file, {u});
-                if (r.kind == vt::waybill::StoreResult::Taken)
-                    showOrder(orderId, {{QStringLiteral("快递单号"), r.holding}});
-                vt::ui::showMessage(vt::waybill::NumberJournal::describe(u) + QStringLiteral("。\n")
-                                    + (kept ? QStringLiteral("该单号已记入“%1”。").arg(QDir::toNativeSeparators(file))
-                                            : QStringLiteral("该单号无法记入“%1”，请记下。").arg(QDir::toNativeSeparators(file))));
-                outcome_ = Outcome::NotStored;
-                f->WaybillFailed = 1;
-                return false;
-            }
+            return true;
         }
+        const vt::waybill::StoreResult s = numberStore_.store(f->ADOConnection2, r.orderId, entry.expected, got);
+        if (s.stored())
+            return true;
+        numberStore_.release();
+        const vt::waybill::UnstoredNumber u{entry, s};
+        const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
+        const bool kept = vt::waybill::NumberJournal::keepUnstored(file, {u});
+        if (s.kind == vt::waybill::StoreResult::Taken)
+            showOrder(r.orderId, {{QStringLiteral("快递单号"), s.holding}});
+        vt::ui::showMessage(vt::waybill::NumberJournal::describe(u) + QStringLiteral("。\n")
+                            + (kept ? QStringLiteral("该单号已记入“%1”。").arg(QDir::toNativeSeparators(file))
+                                    : QStringLiteral("该单号无法记入“%1”，请记下。").arg(QDir::toNativeSeparators(file))));
     } catch (const vt::db::DbError& e) {
         numberStore_.release();
         // The service issued this number: the seller is told which one and for which order, and
@@ -546,16 +541,55 @@ bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
         const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
         vt::waybill::NumberJournal::keepUnstored(file, {{entry, {vt::waybill::StoreResult::Refused, e.message()}}});
         vt::ui::showError(QStringLiteral("订单保存失败！单号%1未能保存到订单%2，已记入“%3”。\n")
-                              .arg(got.number, field(order, QStringLiteral("tid")), QDir::toNativeSeparators(file))
+                              .arg(got.number, field(r.order, QStringLiteral("tid")), QDir::toNativeSeparators(file))
                           + e.message());
-        outcome_ = Outcome::NotStored;
-        f->WaybillFailed = 1;
-        return false;
     }
+    outcome_ = Outcome::NotStored;
+    f->WaybillFailed = 1;
+    return false;
+}
+
+bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
+{
+    WaybillSlice* f = waybillSlice();
+    OrderRequest r;
+    r.mode = mode;
+    r.batch = batch;
+    r.route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
+    r.settings = serviceSettings(f->ProgramFolder);
+    // A batch works from the sender row it started with, whatever the shop table shows meanwhile.
+    const Row sender = batch ? batchSender_ : rowOf(f->ADOTable1);
+    const Row templ = templateRow();
+    const RequestContext ctx{r.route, batch ? Builder::ProgramBatch : Builder::Program, r.settings.cloudPrintHost};
+
+    // China Post: the postcode and the address are completed and kept before the request.
+    if (r.route == Route::EOrder && isChinaPost(field(sender, QStringLiteral("快递"))) && !completePostcode(q))
+        return false;
+    // The reply is written to this order, by this key, whatever the lists show after the wait.
+    r.order = rowOf(q);
+    r.orderId = q.asInteger(QStringLiteral("id"));
+    r.text = batch ? Batch.RequestHead + orderPart(ctx, r.order, sender) : buildRequest(ctx, r.order, sender, templ);
+    // Modes 0 and 1 return the shop table to the shop that was current before the press: from
+    // here on that shop supplies the relay token, the gateway provider id and, on the e-order
+    // route, the carrier the reply is read for. Mode 2 and the batch keep the row they built from.
+    if (mode != 2 && !batch)
+        moveShopTo(SavedShopPosition);
+    r.shop = mode != 2 && !batch && f->ADOTable1.active() ? rowOf(f->ADOTable1) : sender;
+
+    ReplyFields fields;
+    QString replyText;
+    if (!askForNumber(r, fields, replyText))
+        return false;
+    if (!fields.numberFound())
+        return replyWithoutNumber(q, r, fields, replyText);
+    const vt::waybill::ObtainedNumber got{*fields.number, f->SelectedCourierCaption(), fields.sortCode,
+                                          fields.sortCodeId, fields.hub, fields.hubCode};
+    if (!storeNumber(r, got))
+        return false;
     if (!batch)
         numberStore_.release();
     outcome_ = Outcome::Number;
-    showOrder(orderId, vt::waybill::NumberStore::values(got));
+    showOrder(r.orderId, vt::waybill::NumberStore::values(got));
     if (!batch && mode == 0) {
         hideProgress();
         close();
@@ -623,11 +657,11 @@ void TForm12::SpeedButton5Click()
             moveShopTo(SavedShopPosition);
             return;
         }
-        WaybillTickedCount = QString::number(ticked);
+        Batch.TickedTotal = QString::number(ticked);
         if (ticked == 1)
             vt::ui::showMessage(QStringLiteral("单个订单不必勾选！"));
     } else {
-        WaybillTickedCount = QStringLiteral("1");
+        Batch.TickedTotal = QStringLiteral("1");
     }
     if (ticked >= 2) {
         if (batchRunning())
@@ -636,7 +670,7 @@ void TForm12::SpeedButton5Click()
         return;
     }
     f->WaybillFailed = 0;
-    PostcodeSkips = 0;
+    Batch.PostcodeSkips = 0;
     if (mode == 0) {
         int rec = f->GridRecNo();
         while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
@@ -812,7 +846,7 @@ void TForm12::finishNumbers()
     const vt::waybill::JournalReport r = journal_->finish();
     journal_.reset();
     // The closing count says what is in the orders.
-    BatchObtainedCount = r.stored;
+    Batch.SuccessCount = r.stored;
     const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
     for (const vt::waybill::UnstoredNumber& u : r.unstored) {
         batchNotes_ << vt::waybill::NumberJournal::describe(u) + QStringLiteral("。");
@@ -853,9 +887,9 @@ void TForm12::startBatch()
         moveShopTo(SavedShopPosition);
         return;
     }
-    BatchObtainedCount = 0;
-    BatchFailedCount = 0;
-    BatchResumeRow = 1;
+    Batch.SuccessCount = 0;
+    Batch.FailureCount = 0;
+    Batch.ReturnRow = 1;
     SkippedNumbered = 0;
     BatchChanged = 0;
     BatchAskedCount = 0;
@@ -906,7 +940,7 @@ void TForm12::startBatch()
     f->ADOQuery1.first();
     const ServiceSettings s = serviceSettings(f->ProgramFolder);
     const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
-    WaybillSenderHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, batchSender_, templateRow());
+    Batch.RequestHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, batchSender_, templateRow());
     Timer2->start();
     close();
 }
@@ -935,15 +969,15 @@ void TForm12::endBatch(bool stopped)
         return;
     WaybillSlice* f = waybillSlice();
     haltBatch();
-    if (BatchFailedCount == 0)
-        BatchResumeRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
-    reloadGridAtOrder(batchFailedId_, BatchResumeRow);
+    if (Batch.FailureCount == 0)
+        Batch.ReturnRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
+    reloadGridAtOrder(batchFailedId_, Batch.ReturnRow);
     if (batchFailedId_ && f->GridRecNo() > 0)
-        BatchResumeRow = f->GridRecNo();
+        Batch.ReturnRow = f->GridRecNo();
     showClosingText(closingText(stopped));
     close();
-    if (BatchFailedCount >= 1)
-        vt::ui::showMessage(QString::number(BatchFailedCount)
+    if (Batch.FailureCount >= 1)
+        vt::ui::showMessage(QString::number(Batch.FailureCount)
                             + QStringLiteral("个单号获取失败！请检查地址是否规范以及可用单号数量。"));
 }
 
@@ -957,7 +991,7 @@ QString TForm12::notesText() const
 
 QString TForm12::closingText(bool stopped) const
 {
-    QString text = countLine(BatchObtainedCount, BatchAskedCount);
+    QString text = countLine(Batch.SuccessCount, BatchAskedCount);
     if (SkippedNumbered > 0)
         text += QStringLiteral("\n%1个订单已有单号，未重复获取。").arg(SkippedNumbered);
     if (!batchNotes_.isEmpty())
@@ -1018,7 +1052,7 @@ void TForm12::batchStep()
     // Other work may have closed the shared progress window: the batch shows it again.
     if (Form14 && !Form14->isVisible()) {
         Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
-        Form14->SetLabel(countLine(BatchObtainedCount, batchPlanned_), 35);
+        Form14->SetLabel(countLine(Batch.SuccessCount, batchPlanned_), 35);
     }
     const BatchOrder planned = batchOrders_[batchNext_++];
     const qint64 id = planned.id;
@@ -1047,14 +1081,14 @@ void TForm12::batchStep()
             ++SkippedNumbered;
         return;
     }
-    PostcodeSkips = 0;
+    Batch.PostcodeSkips = 0;
     if (q.asString(QStringLiteral("内件信息")).isEmpty()) {
         const Row o = rowOf(q);
         if (!field(o, QStringLiteral("退款")).isEmpty())
             return;
         const vt::db::Params contents{{QStringLiteral("内件信息"), contentsFromItems(o)}};
         if (!writeOrder(q, contents)) {
-            ++BatchFailedCount;
+            ++Batch.FailureCount;
             batchFailedId_ = id;
             return;
         }
@@ -1080,13 +1114,13 @@ void TForm12::batchStep()
                                                  : QStringLiteral("单号获取失败！请检查网络是否已连接？"),
                            QStringLiteral("提示信息"));
         if (!batchNotes_.isEmpty())
-            vt::ui::showMessage(countLine(BatchObtainedCount, BatchAskedCount) + QLatin1Char('\n') + notesText());
+            vt::ui::showMessage(countLine(Batch.SuccessCount, BatchAskedCount) + QLatin1Char('\n') + notesText());
         return;
     }
     case Outcome::Exhausted:
         haltBatch();
         reloadGridAtOrder(id, f->GridRecNo());
-        BatchResumeRow = f->GridRecNo();
+        Batch.ReturnRow = f->GridRecNo();
         showClosingText(closingText(false));
         vt::ui::showMessage(QStringLiteral("没有足够的可用单号数量！"));
         // Unticking the select-all box from code runs its handler, which unticks the listed orders.
@@ -1098,15 +1132,15 @@ void TForm12::batchStep()
         return;
     case Outcome::NotStored:
         // The number the service issued was named to the seller; the batch does not go on.
-        ++BatchFailedCount;
+        ++Batch.FailureCount;
         batchFailedId_ = id;
         endBatch(true);
         return;
     case Outcome::Number:
-        ++BatchObtainedCount;
+        ++Batch.SuccessCount;
         break;
     default:
-        ++BatchFailedCount;
+        ++Batch.FailureCount;
         batchFailedId_ = id;
         if (kind != 3)
             moveGridTo(vt::waybill::gridRowOf(id));
@@ -1117,7 +1151,7 @@ void TForm12::batchStep()
         return;
     }
     if (Form14)
-        Form14->SetLabel(countLine(BatchObtainedCount, batchPlanned_), 35);
+        Form14->SetLabel(countLine(Batch.SuccessCount, batchPlanned_), 35);
 }
 
 QString TForm12::serviceAddress(int apiKind)

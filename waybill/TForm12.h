@@ -3,6 +3,8 @@
 // button, which obtains a waybill number with its sorting and consolidation codes for one order,
 // or starts the batch over the ticked orders.
 #include "ewaybill/Replies.h"
+#include "ewaybill/Requests.h"
+#include "ewaybill/Settings.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/NumberStore.h"
 #include <QDialog>
@@ -39,20 +41,18 @@ public:
 
     int SavedShopPosition = 0;
     QString SubscriptionReply;
-    QString WaybillTickedCount;
-    QString WaybillSenderHead;
-    int BatchObtainedCount = 0;
-    int BatchFailedCount = 0;
-    int BatchResumeRow = 1;
-    // The same members under the names the batch loop and the several-parcels window use.
+    // The batch, set by its start and read and advanced by each tick.
+    struct WaybillBatch {
+        int SuccessCount = 0;   // numbers obtained so far
+        int FailureCount = 0;   // ticked orders whose reply held no number
+        int ReturnRow = 1;      // 1-based grid row shown when the batch ends
+        QString TickedTotal;    // ticked orders of the list, as decimal text
+        QString RequestHead;    // the opening of every request of the batch
+        int PostcodeSkips = 0;  // region rows passed over by the last China Post postcode lookup
+    };
+    WaybillBatch Batch;
+    // The shop row kept while the shop table stands on the sender row.
     int& ShopRow = SavedShopPosition;
-    QString& TickedTotal = WaybillTickedCount;
-    QString& RequestHead = WaybillSenderHead;
-    int& SuccessCount = BatchObtainedCount;
-    int& FailureCount = BatchFailedCount;
-    int& ReturnRow = BatchResumeRow;
-    // Rows of the region table passed over by the last China Post postcode lookup.
-    int PostcodeSkips = 0;
 
     void FormCreate();
     void FormShow();
@@ -131,6 +131,31 @@ private:
     QObject* closeWatch_ = nullptr;
     // Steps 5 to 9 for the order on q; false when the handler ends.
     bool serveOrder(vt::db::Dataset& q, int mode, bool batch);
+    // One order's request: what it was built from, where it goes and who sends it.
+    struct OrderRequest {
+        int mode = 0;
+        bool batch = false;
+        vt::ewaybill::Route route = vt::ewaybill::Route::Relay;
+        vt::ewaybill::ServiceSettings settings;
+        vt::ewaybill::Row order; // the order as the request was built from it
+        qint64 orderId = 0;
+        vt::ewaybill::Row shop;  // supplies the token, the provider id and the carrier of the reply
+        QString text;
+    };
+    // China Post: the postcode chosen from the region table and kept with the address.
+    bool completePostcode(vt::db::Dataset& q);
+    // Sends the request by its route and reads the reply; false (the failure handled) when
+    // nothing came back.
+    bool askForNumber(const OrderRequest& r, vt::ewaybill::ReplyFields& fields, QString& replyText);
+    bool postForNumber(const OrderRequest& r, const QString& url, const QByteArray& body, QByteArray& reply,
+                       bool& stopped);
+    bool stoppedByUser();
+    bool networkDown(const QString& message, bool asBox);
+    // A reply without a number: the batch keeps its codes, a single order is told why. False.
+    bool replyWithoutNumber(vt::db::Dataset& q, const OrderRequest& r, const vt::ewaybill::ReplyFields& fields,
+                            const QString& replyText);
+    // The number into its order, or into the batch's journal; false when it could not be stored.
+    bool storeNumber(const OrderRequest& r, const vt::waybill::ObtainedNumber& got);
     bool ensureContents(vt::db::Dataset& q, int mode);
 };
 

@@ -1,9 +1,11 @@
 #include "waybill/WaybillSlice.h"
 
+#include "ewaybill/Envelopes.h"
+#include "ewaybill/Settings.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
 #include "waybill/PeerWait.h"
-#include "waybill/Transports.h"
 
 using namespace vt::waybill;
 
@@ -39,19 +41,20 @@ QString WaybillSlice::waybget(const QString& providerId, const QString& content,
         const char* d = md5Basegw(p.constData(), c.constData(), m.constData());
         digest = d ? QByteArray(d) : QByteArray();
     }
-    const TransportSettings s = transportSettings(ProgramFolder);
+    const vt::ewaybill::ServiceSettings s = vt::ewaybill::serviceSettings(ProgramFolder);
     int timeoutMs = 0;
     const QString what = gatewayWait(msgType, &timeoutMs);
-    const PeerReply r = postAndWait(IdHTTP1, s.gatewayUrl(), gatewayBody(providerId, msgType, content, digest), timeoutMs, what);
+    const PeerReply r = postAndWait(IdHTTP1, s.gatewayUrl(), vt::ewaybill::gatewayBody(providerId, msgType, content, digest), timeoutMs, what);
     if (!r.answered() && !r.stopped())
-        vt::ui::showMessage(networkErrorText());
-    return r.answered() ? trimReply(vt::text::fromGbk(r.body)) : QString();
+        vt::ui::showMessage(QStringLiteral("网络连接错误！"));
+    return r.answered() ? vt::text::trimControls(vt::text::fromGbk(r.body)) : QString();
 }
 
 QString WaybillSlice::waybgetk(const QString& requestData, const QString& requestType)
 {
-    const TransportSettings s = transportSettings(ProgramFolder);
-    const QByteArray body = eorderBody(eorderRequestText(requestData), s.eorderBusinessId, requestType, s.eorderAppKey);
+    const vt::ewaybill::ServiceSettings s = vt::ewaybill::serviceSettings(ProgramFolder);
+    const QByteArray body = vt::ewaybill::eorderBody(vt::ewaybill::eorderRequestText(requestData), s.eorderBusinessId, requestType,
+                                                 s.eorderAppKey);
     const bool number = requestType == QLatin1String("1007");
     const int timeoutMs = number ? PeerTimeouts::kNumberMs : PeerTimeouts::kAccountMs;
     const QString what = number ? QStringLiteral("正在获取单号") : QStringLiteral("正在连接快递鸟服务");
@@ -62,8 +65,8 @@ QString WaybillSlice::waybgetk(const QString& requestData, const QString& reques
         r = postAndWait(IdHTTP1, s.eorderUrl(), body, timeoutMs, what);
     if (!r.answered()) {
         if (!r.stopped())
-            vt::ui::showMessage(networkErrorText());
+            vt::ui::showMessage(QStringLiteral("网络连接错误！"));
         return QStringLiteral("err");
     }
-    return trimReply(QString::fromUtf8(r.body));
+    return vt::text::trimControls(QString::fromUtf8(r.body));
 }

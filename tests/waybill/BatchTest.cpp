@@ -159,8 +159,8 @@ TEST_F(Batch, TwelveTickedOrdersWithTwoFailuresOverEachRoute)
         // N03's first post raised and was sent again (the e-order transport retries by itself).
         EXPECT_EQ(asked.value("N03"), 2);
         EXPECT_EQ(peer.requests(r.path).size(), 13);
-        EXPECT_EQ(Form12->SuccessCount, 10);
-        EXPECT_EQ(Form12->FailureCount, 2);
+        EXPECT_EQ(Form12->Batch.SuccessCount, 10);
+        EXPECT_EQ(Form12->Batch.FailureCount, 2);
         EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：10/12"));
         EXPECT_TRUE(script.wasShown(QStringLiteral("2个单号获取失败！请检查地址是否规范以及可用单号数量。")))
             << script.texts().join('|').toStdString();
@@ -174,7 +174,7 @@ TEST_F(Batch, TwelveTickedOrdersWithTwoFailuresOverEachRoute)
         const int cur = form->DBGridEh1->currentIndex().row();
         const QString at = form->MemTableEh1->value(cur, "tid").toString();
         EXPECT_TRUE(at == "N05" || at == "N09") << at.toStdString();
-        EXPECT_EQ(form->MemTableEh1->value(Form12->ReturnRow - 1, "tid").toString(), at);
+        EXPECT_EQ(form->MemTableEh1->value(Form12->Batch.ReturnRow - 1, "tid").toString(), at);
         // rows outside the batch are untouched
         EXPECT_EQ(shou("快递单号", "M1").toString(), "YT100");
     }
@@ -187,7 +187,7 @@ TEST_F(Batch, BatchCutOffAfterFiveNumbersAndRunAgainGivesNoSecondNumber)
     form->WaybillApiKind = 1;
     vt::ui::Script script;
     start();
-    run([&] { return Form12->SuccessCount >= 5; });
+    run([&] { return Form12->Batch.SuccessCount >= 5; });
     // The process dies here: no end step runs; the five numbers are journalled and reach their
     // orders (by the journal's writer, or at the next start).
     Form12->Timer2->stop();
@@ -221,7 +221,7 @@ TEST_F(Batch, GoesOnWhenOtherWorkClosesTheProgressWindow)
     form->WaybillApiKind = 1;
     vt::ui::Script script;
     start();
-    run([&] { return Form12->SuccessCount >= 3; });
+    run([&] { return Form12->Batch.SuccessCount >= 3; });
     Form14->close();
     run();
     EXPECT_FALSE(Form12->Timer2->isActive());

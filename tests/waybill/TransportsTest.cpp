@@ -1,12 +1,13 @@
 // The gateway and e-order transports against loopback fakes: the bytes on the wire, the
 // signatures, the retry and the failure messages.
 #include "app/TForm1.h"
+#include "ewaybill/Envelopes.h"
+#include "ewaybill/Settings.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
-#include "waybill/Transports.h"
 #include "waybill/WaybillSlice.h"
 
 #include <QCryptographicHash>
@@ -102,7 +103,7 @@ TEST_F(TransportsTest, EorderBodyJoinsLinesSignsAndSendsValuesUnchanged)
     const QByteArray sig = sign(text);
     EXPECT_EQ(sig.size(), 44);
     EXPECT_TRUE(sig.endsWith('='));
-    EXPECT_EQ(DataSign(text, kAppKey), sig);
+    EXPECT_EQ(vt::ewaybill::DataSign(text, kAppKey), sig);
     EXPECT_EQ(eorder.lastRequest().body,
               "RequestData=" + text + "&EBusinessID=1234567&RequestType=1007&DataSign=" + sig + "&DataType=2");
     EXPECT_EQ(eorder.lastRequest().version, "HTTP/1.0");
@@ -134,7 +135,7 @@ TEST(TransportSettingsTest, MissingOrBlankKeysGiveTheShippedValues)
     vt::test::TempProgramFolder pf;
     vt::text::IniFile ini(pf.file("vsxut.dba"));
     ini.writeString("eorder", "appkey", "   ");
-    const TransportSettings s = transportSettings(pf.path());
+    const vt::ewaybill::ServiceSettings s = vt::ewaybill::serviceSettings(pf.path());
     EXPECT_TRUE(s.gatewayUrl().endsWith("/gateway/link.do"));
     EXPECT_FALSE(s.gatewayUrl().contains("//gateway"));
     EXPECT_TRUE(s.eorderUrl().endsWith("/api/Eorderservice"));

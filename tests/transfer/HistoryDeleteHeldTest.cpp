@@ -1,0 +1,91 @@
+// History 删除订单 answered after the history list was read again while its question was open:
+// the order asked about goes, and only that one.
+#include "app/TForm1.h"
+#include "orderlist/TForm3.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/TForm30.h"
+#include "tests/transfer/HistoryFixture.h"
+#include "transfer/HistoryGrid.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using vt::test::at;
+using vt::test::insertShou;
+
+namespace {
+
+class HistoryDeleteHeld : public vt::test::HistoryDatabases {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(HistoryDatabases::SetUp());
+        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        Form1->ADOQuery5.setConnection(&Form1->ADOConnection1);
+        Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
+        Form1->DateTimePicker3->setDate(QDate(2024, 3, 1));
+        Form1->DateTimePicker4->setDate(QDate(2024, 3, 31));
+        Form1->ComboBox11->setCurrentText("00");
+        Form1->ComboBox13->setCurrentText("00");
+        Form3 = new TForm3;
+        Form30 = new TForm30;
+    }
+    void TearDown() override
+    {
+        delete Form30;
+        Form30 = nullptr;
+        delete Form3;
+        Form3 = nullptr;
+        HistoryDatabases::TearDown();
+    }
+    void query()
+    {
+        Form1->SpeedButton31Click();
+        Form1->FinishHistoryQuery();
+    }
+    QStringList listedTids()
+    {
+        QStringList r;
+        for (int i = 0; i < Form1->MemTableEh3->recordCount(); ++i)
+            r << Form1->MemTableEh3->value(i, "tid").toString();
+        return r;
+    }
+    QString stored()
+    {
+        return hist.scalar("select group_concat(tid) from (select tid from shou order by tid)").toString();
+    }
+};
+
+TEST_F(HistoryDeleteHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAbout)
+{
+    insertShou(hist, {{"tid", "H1"}, {"订单号", "H1"}, {"printime", at("2024-03-02 10:00:00")}});
+    insertShou(hist, {{"tid", "H2"}, {"订单号", "H2"}, {"printime", at("2024-03-03 10:00:00")}});
+    query();
+    const QStringList before = listedTids();
+    ASSERT_EQ(before.size(), 2);
+    const int row = before.indexOf("H1");
+    Form1->DBGridEh3->setCurrentIndex(Form1->MemTableEh3->index(row, 3));
+    QString atRowWhileOpen;
+    script.holdQuestion([&] {
+        // Orders printed before and after the others reach the history and the list is read
+        // again: whichever way it sorts, another order stands on the row that was chosen.
+        insertShou(hist, {{"tid", "H0"}, {"订单号", "H0"}, {"printime", at("2024-03-01 10:00:00")}});
+        insertShou(hist, {{"tid", "H9"}, {"订单号", "H9"}, {"printime", at("2024-03-09 10:00:00")}});
+        query();
+        Form1->DBGridEh3->setCurrentIndex(Form1->MemTableEh3->index(row, 3));
+        atRowWhileOpen = Form1->MemTableEh3->value(row, "tid").toString();
+        return int(vt::ui::Yes);
+    });
+    Form1->N32->trigger(); // 删除订单
+    EXPECT_TRUE(script.wasShown("确实要删除订单吗？"));
+    EXPECT_NE(atRowWhileOpen, "H1");
+    EXPECT_EQ(stored(), "H0,H2,H9");
+    EXPECT_FALSE(listedTids().contains("H1"));
+}
+
+} // namespace
