@@ -10,6 +10,8 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
