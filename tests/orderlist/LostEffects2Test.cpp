@@ -22,6 +22,10 @@ namespace {
 const QString kOnSale = QStringLiteral(
     R"({"items_onsale_get_response":{"items":{"item":[{"num_iid":1001,"title":"纯棉短袖T恤"},{"num_iid":1002,"title":"帆布包"}]}}})");
 
+// The list with a third article, which storing it adds.
+const QString kOnSaleMore = QStringLiteral(
+    R"({"items_onsale_get_response":{"items":{"item":[{"num_iid":1001,"title":"纯棉短袖T恤"},{"num_iid":1002,"title":"帆布包"},{"num_iid":1003,"title":"保温杯"}]}}})");
+
 class GoodsWriteRefused : public vt::test::MainWindowFixture {
 protected:
     void SetUp() override
@@ -84,6 +88,7 @@ TEST_F(GoodsWriteRefused, RefreshAndSaveTellWhyAndKeepTheList)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         refuse(c.refused, true);
+        relay.reply("itemon.jsp", kOnSaleMore);
         vt::ui::Script script;
         if (c.save) {
             form->DBGridEh2->item(0, 1)->setText(QStringLiteral("T恤"));
