@@ -7,6 +7,18 @@ A wiring point is a statement of production code that binds one part to another:
   virtual    every statement that calls a pure virtual function of a slice (*Slice.h): the work
              one folder asks of another, wherever the call stands
 
+An effect point is a statement a seller would see the outcome of, standing in a handler or
+command (a function ending in Click, Change(d), Command, Execute or Timer, a member function of a
+window or worker class other than its constructor and destructor, or a lambda handed to connect,
+runOnGuiThread, postToGuiThread or QTimer::singleShot):
+  write      writes the database (exec, execNative, execScript, applyUpdates, commit, post(), remove(),
+             the program's own save.../write.../store.../mark... and TaskKeys)
+  send       sends to a peer (send..., HTTP post/get/download with arguments)
+  file       writes a file (write..., eraseSection, deleteKey, saveToFile, QFile::remove/copy/rename)
+  message    shows a message (vt::ui::showMessage / messageBox / showError, QMessageBox)
+  error      the same, on an error path (in a catch block, or in an if (!...) branch)
+  status     sets a status text (setText of a label, status, progress, caption, hint or panel)
+
 The script copies the sources into its own folder (default build-cuts/), wraps each point there
 in `{ if (vtWired(ID)) <statement> }` (platform/os/WireCut.h, included by the changed files of
 that copy only) and builds once. It runs the tests itself, as ctest would (command, working
@@ -279,9 +291,141 @@ def pure_virtuals(root):
     return found
 
 
+EFFECTS = ("write", "send", "file", "message", "error", "status")
+HANDLER_NAME = re.compile(r"(Click|Change|Changed|Command|Execute|Timer)$")
+WINDOW_NAME = re.compile(r"^(TForm\w*|\w*(Page|Dialog|Window|Thread\w?|Slice|Worker|Panel))$")
+WINDOW_BASES = re.compile(r"\b(QWidget|QDialog|QMainWindow|QThread|QFrame|TForm\w*|\w*Window)\b")
+ASYNC_CALL = re.compile(r"(?<![\w.>])(?:QObject::)?(connect|runOnGuiThread|postToGuiThread|singleShot)\s*\(")
+EFFECT_CALLS = [
+    ("message", re.compile(r"(?<![\w])(?:vt::ui::)?(showMessage|messageBox|showError)\s*\(|QMessageBox::\w+\s*\(")),
+    ("write", re.compile(r"(?:->|\.)\s*(exec|execNative|execScript|execNativeScript|applyUpdates|commit)\s*\(|"
+                         r"(?:->|\.)\s*(post|remove)\s*\(\s*\)")),
+    ("send", re.compile(r"(?:->|\.)\s*(send\w*)\s*\(|(?:->|\.)\s*(post|get|download)\s*\(\s*[^\s)]")),
+    ("file", re.compile(r"(?:->|\.)\s*(write|writeString|writeInteger|writeBool|eraseSection|deleteKey|saveToFile|"
+                        r"saveFile)\s*\(|QFile::(remove|copy|rename)\s*\(")),
+    ("status", re.compile(r"(?:->|\.)\s*(setText)\s*\(")),
+    # the program's own writers (save..., write..., store..., mark..., the printing library's TaskKeys)
+    ("write", re.compile(r"(?<![\w~])(TaskKeys|(?:save|Save|write|Write|store|Store|mark|Mark)[A-Z]\w*)\s*\(")),
+]
+STATUS_RECEIVER = re.compile(r"(label|status|progress|caption|hint|panel|tip)\w*\s*(->|\.)\s*setText\s*\($", re.I)
+DECLARATION = re.compile(r"^(return|auto|const|int|bool|double|qint64|QString|QByteArray|QVariant)\b|"
+                         r"^[A-Za-z_][\w:]*(<[^;{}()]*>)?\s*[&*]?\s+[A-Za-z_]\w*\s*(=|\(|\{|;)")
+
+
+def window_classes(root):
+    """Names of the window and worker classes the production headers declare."""
+    names = set()
+    for rel in source_files(root, PRODUCTION, (".h",)):
+        mask = code_mask(open(os.path.join(root, rel), encoding="utf-8").read())
+        for m in re.finditer(r"\bclass\s+(\w+)\s*(?:final\s*)?:([^{;]*)\{", mask):
+            if WINDOW_BASES.search(m.group(2)) or WINDOW_NAME.match(m.group(1)):
+                names.add(m.group(1))
+    return names
+
+
+def handler_bodies(mask, windows):
+    """(start, end) of the bodies of handlers and commands, and of the lambdas handed to connect and
+    the calls that run code later on the GUI thread."""
+    bodies = []
+    for m in re.finditer(r"(?<![\w:])(?:(\w+)::)?(~?[A-Za-z_]\w*)\s*\(", mask):
+        cls, name = m.group(1), m.group(2)
+        if name in ("if", "for", "while", "switch", "return", "catch", "sizeof"):
+            continue
+        if not (HANDLER_NAME.search(name) or (cls and cls in windows and name != cls and not name.startswith("~"))):
+            continue
+        close = matching_close(mask, m.end() - 1)
+        if close < 0:
+            continue
+        after = re.match(r"\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?(?:final\s*)?\{", mask[close + 1:])
+        if not after:
+            continue
+        before = mask[:m.start()].rstrip()
+        if not cls and not re.search(r"\b(void|bool|int)$", before):
+            continue  # a call followed by a block, not a definition
+        if re.search(r"[=(,]$", before):
+            continue
+        brace = close + after.end()
+        end = matching_close(mask, brace)
+        if end > 0:
+            bodies.append((brace, end))
+    for m in ASYNC_CALL.finditer(mask):
+        close = matching_close(mask, m.end() - 1)
+        if close > 0:
+            for lam in re.finditer(r"\[[^\[\]]*\]\s*(\([^()]*\))?\s*(mutable\s*)?\{", mask[m.end():close]):
+                brace = m.end() + lam.end() - 1
+                end = matching_close(mask, brace)
+                if end > 0:
+                    bodies.append((brace, end))
+    return bodies
+
+
+def enclosing_open(mask, i):
+    """Offset of the '{' of the block around i."""
+    depth = 0
+    for j in range(i - 1, -1, -1):
+        if mask[j] == "}":
+            depth += 1
+        elif mask[j] == "{":
+            if depth == 0:
+                return j
+            depth -= 1
+    return -1
+
+
+def on_error_path(mask, start):
+    """True when the statement stands in a catch block or in the branch of an if (!...)."""
+    o = enclosing_open(mask, start)
+    head = mask[:o].rstrip() if o >= 0 else ""
+    if head.endswith(")"):
+        po = matching_open(mask, len(head) - 1)
+        before = mask[:po].rstrip()
+        return before.endswith("catch") or (before.endswith("if") and mask[po + 1:].lstrip().startswith("!"))
+    # an if without braces
+    prev = mask[:start].rstrip()
+    if prev.endswith(")"):
+        po = matching_open(mask, len(prev) - 1)
+        return mask[:po].rstrip().endswith("if") and mask[po + 1:].lstrip().startswith("!")
+    return False
+
+
+def effect_points(mask, kinds, windows):
+    """[(kind, start, at)] of the effect statements of a file."""
+    bodies = handler_bodies(mask, windows)
+    found = []
+    for kind, pattern in EFFECT_CALLS:
+        if kind not in kinds and not (kind == "message" and "error" in kinds):
+            continue
+        for m in pattern.finditer(mask):
+            at = m.start()
+            if not any(s < at < e for s, e in bodies):
+                continue
+            if kind == "status" and not STATUS_RECEIVER.search(mask[max(0, m.start() - 80):m.end()]):
+                continue
+            name = next(g for g in m.groups() if g)
+            at = m.start() + m.group(0).find(name)
+            close = matching_close(mask, mask.find("(", at))
+            if close < 0 or not mask[close + 1:].lstrip().startswith(";"):
+                continue  # not the call the statement ends with (storeSlice()->x(), call().y)
+            start = postfix_start(mask, at)
+            if not starts_statement(mask, start):
+                a = re.search(r"([A-Za-z_][\w.\[\]]*(?:->\w+)*)\s*[-+]?=\s*$", mask[:start])
+                if not (a and starts_statement(mask, a.start())):
+                    continue  # part of a condition or an argument: not a statement of its own
+                start = a.start()
+            if DECLARATION.match(mask[start:start + 200]):
+                continue
+            k = kind
+            if kind == "message" and on_error_path(mask, start):
+                k = "error"
+            if k in kinds:
+                found.append((k, start, at))
+    return found
+
+
 def find_points(root, folders, kinds):
     members = function_members(root) if "function" in kinds else set()
     virtuals = pure_virtuals(root) if "virtual" in kinds else {}
+    windows = window_classes(root) if kinds & set(EFFECTS) else set()
     points = []
     skipped = []
     for rel in source_files(root, folders, (".cpp", ".h")):
@@ -289,15 +433,18 @@ def find_points(root, folders, kinds):
         mask = code_mask(src)
         folder = rel.split("/")[0]
         taken = []
+        effects = []
 
         def add(kind, start, at, returns=""):
             end = statement_end(mask, start)
             if end < 0 or not starts_statement(mask, start):
                 skipped.append((kind, rel, line_of(src, at), one_line(src[start:start + 120])))
                 return
-            if any(s <= start < e for s, e in taken):
+            # Effects may stand inside a wiring point (a connected lambda): both are cut then.
+            own = effects if kind in EFFECTS else taken
+            if any(s <= start < e for s, e in own) or (kind in EFFECTS and (start, end) in taken):
                 return  # inside a point already wrapped (a connect inside a bound lambda)
-            taken.append((start, end))
+            own.append((start, end))
             points.append(Point(0, kind, rel, line_of(src, at), start, end, one_line(src[start:end]), returns))
 
         if "connect" in kinds:
@@ -330,6 +477,9 @@ def find_points(root, folders, kinds):
                     add("virtual", ret.start(), m.start(1), returns=src[start:close + 1])
                 else:
                     add("virtual", start, m.start(1))
+        if kinds & set(EFFECTS):
+            for kind, start, at in sorted(effect_points(mask, kinds, windows), key=lambda x: x[1]):
+                add(kind, start, at)
     points.sort(key=lambda p: (p.file, p.start))
     for i, p in enumerate(points, 1):
         p.id = i
@@ -356,12 +506,19 @@ def prepare_copy(points, build):
         by_file.setdefault(p.file, []).append(p)
     for rel, ps in by_file.items():
         text = wanted[rel].decode("utf-8")
-        for p in sorted(ps, key=lambda p: p.start, reverse=True):
+        # Inserted from the end, so the offsets before each insertion hold; points may nest (an
+        # effect inside a connected lambda), so the opening and closing texts go in one by one.
+        # At one offset a closing text goes before an opening one, inner closings before outer.
+        inserts = []
+        for p in ps:
             if p.returns:
                 cut = "if (!vtWired(%d)) return decltype(%s)(); " % (p.id, p.returns)
             else:
                 cut = "if (vtWired(%d)) " % p.id
-            text = text[:p.start] + "{ " + cut + text[p.start:p.end] + " }" + text[p.end:]
+            inserts.append((p.start, 1, -p.end, "{ " + cut))
+            inserts.append((p.end, 0, -p.start, " }"))
+        for offset, _, _, piece in sorted(inserts, reverse=True):
+            text = text[:offset] + piece + text[offset:]
         # Only the changed files get the switch, so every other file is the normal build's (and
         # comes from its compiler cache).
         text = '#define VT_WIRE_CUTS\n#include "%s"\n' % os.path.join(src, HELPER) + text
@@ -950,6 +1107,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--folders", default=",".join(PRODUCTION), help="production folders whose points are cut")
     ap.add_argument("--kinds", default="connect,function,virtual",
+                    # effects: --kinds write,send,file,message,error,status
                     help="kinds cut, one first group each in this order; kinds joined by + share one")
     ap.add_argument("--list", action="store_true", help="print the points found and stop")
     ap.add_argument("--build", default=os.path.join(ROOT, "build-cuts"), help="the script's own folder")

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -188,7 +189,17 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
     delaySecond = 0;
     db.exec("update shou set 买家留言='kept' where tid='7001'");
     PageLoads again(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
+    // What the caption says while the list page is read again, before the list is worked through.
+    QStringList captions;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (captions.isEmpty() || captions.last() != Form19->Label3->text())
+            captions << Form19->Label3->text();
+    });
+    watch.start(0);
     vt::test::press(Form19->SpeedButton2); // 开始下载
+    watch.stop();
+    EXPECT_TRUE(captions.contains(QStringLiteral("正在读取订单..."))) << captions.join('|').toStdString();
     ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(again, 3));
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_EQ(orders(), 3);

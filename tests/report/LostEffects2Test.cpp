@@ -1,0 +1,70 @@
+// The designer's check boxes for the selected object, pressed as a user presses them: the saved
+// template carries what they were set to.
+#include "platform/report/DesignerCanvas.h"
+#include "platform/report/DesignerProperties.h"
+#include "platform/report/DesignerWindow.h"
+#include "tests/support/Hand.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vt::report;
+
+namespace {
+
+// An object drawn with a tool by a drag on the page (millimetres).
+void draw(DesignerWindow& w, QAction* tool, double y)
+{
+    DesignerCanvas* c = w.canvas();
+    tool->trigger();
+    const auto send = [c](QEvent::Type type, QPointF mm, Qt::MouseButton button, Qt::MouseButtons held) {
+        const QPointF p = c->toPixel(mm);
+        QMouseEvent e(type, p, c->mapToGlobal(p), button, held, Qt::NoModifier);
+        QApplication::sendEvent(c, &e);
+    };
+    send(QEvent::MouseButtonPress, {4, y}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {20, y + 5}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {30, y + 10}, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST(DesignerChecks, ShowTextAndKeepAspectPressedAreSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.rmf"));
+    ReportTemplate blank;
+    blank.page.width = 100;
+    blank.page.height = 80;
+    DesignerWindow w(blank, path);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    draw(w, w.barcodeTool, 4);
+    draw(w, w.pictureTool, 24);
+    ASSERT_EQ(w.model().objects.size(), 2);
+    const bool showText = w.model().objects[0].showText;
+    const bool keepAspect = w.model().objects[1].keepAspect;
+
+    const struct {
+        int object;
+        QCheckBox* DesignerProperties::*box;
+    } presses[] = {{0, &DesignerProperties::showTextCheck}, {1, &DesignerProperties::keepAspectCheck}};
+    for (const auto& p : presses) {
+        w.select({-1, p.object});
+        QCheckBox* box = w.properties()->*p.box;
+        ASSERT_TRUE(box->isVisible()) << box->text().toStdString();
+        vt::test::press(box, QPoint(6, box->height() / 2));
+    }
+    ASSERT_TRUE(w.save());
+    ReportTemplate loaded;
+    QString error;
+    ASSERT_TRUE(loaded.load(path, &error)) << error.toStdString();
+    ASSERT_EQ(loaded.objects.size(), 2);
+    EXPECT_EQ(loaded.objects[0].showText, !showText);
+    EXPECT_EQ(loaded.objects[1].keepAspect, !keepAspect);
+}
+
+} // namespace
