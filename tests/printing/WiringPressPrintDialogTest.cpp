@@ -157,7 +157,7 @@ TEST_F(PrintDialogPresses, ConfirmOnAnOrderWithoutNumberShowsTheGetNumberWindow)
 
 // The library's task calls of the press, the print dialog's among them.
 QList<int> g_taskKinds;
-vt::store::TaskKeysFn g_library = nullptr;
+TaskKeysFn g_library = nullptr;
 int countedTaskKeys(int kind, int pos, const char* t1, const char* t2, int shop, int dpi)
 {
     g_taskKinds << kind;
