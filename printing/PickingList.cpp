@@ -32,16 +32,18 @@ QByteArray pickingListHtml(const QList<PickingRow>& rows)
         "<meta http-equiv='Content-Type' content='text/html; charset=gbk'><style type='text/css'><!--"
         ".STYLE1 {font-size: 16px;}"
         "@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;}"
-        "--></style><body><table width='92%' border='1' align='center'>"
+        "td.t{mso-number-format:\"\\@\";}--></style><body><table width='92%' border='1' align='center'>"
         "<tr><td width='5000' align='center'>品名</td><td width='80' align='center'>商家编码</td>"
         "<td width='230' align='center'>规格属性</td><td width='60' align='center'>数量</td></tr>");
     for (const PickingRow& r : rows) {
         // Line breaks inside a cell would break the one-line file.
         auto flat = [&](const QString& s) { return cell(QString(s).replace(u'\r', u' ').replace(u'\n', u' ')); };
-        html += QStringLiteral("<tr><td align='left'>") + flat(r.name)
-                + QStringLiteral("</td><td align='left' style= 'vnd.ms-excel.numberformat:@'>") + flat(r.code)
-                + QStringLiteral("</td><td align='left'>") + flat(r.props) + QStringLiteral("</td><td align='right'>")
-                + flat(r.count) + QStringLiteral("</td></tr>");
+        // Name, code and variant are text in every spreadsheet program (a class, as LibreOffice
+        // reads no inline style): no formula runs, no leading zero or date is made of them.
+        html += QStringLiteral("<tr><td align='left' class='t'>") + flat(r.name)
+                + QStringLiteral("</td><td align='left' class='t' style= 'vnd.ms-excel.numberformat:@'>") + flat(r.code)
+                + QStringLiteral("</td><td align='left' class='t'>") + flat(r.props)
+                + QStringLiteral("</td><td align='right'>") + flat(r.count) + QStringLiteral("</td></tr>");
     }
     html += QStringLiteral("</table></body>");
     return vt::text::toGbk(html);

@@ -147,8 +147,8 @@ QString BatchPrintDialog::queuePrinter() const { return m_->resolvePrinter(Combo
 void BatchPrintDialog::start(int kind)
 {
     Label6->clear();
-    Panel3->setVisible(kind == 23);
-    if (kind == 26) {
+    Panel3->setVisible(kind == WaybillPrintTask);
+    if (kind == NotePrintTask) {
         noteCounter = 0;
         noteTotal = m_->ADOQuery1.recordCount();
     }
@@ -324,7 +324,7 @@ void BatchPrintDialog::BitBtn2Click()
     } else if (caption == QStringLiteral("继续")) {
         BitBtn2->setText(QStringLiteral("暂停"));
         BitBtn3->setEnabled(false);
-        if (m_->taskKind == 26) {
+        if (m_->taskKind == NotePrintTask) {
             if (pausedCancelled_ && noteCounter > 0)
                 --noteCounter; // the cancelled note is printed again
         } else {
@@ -377,11 +377,11 @@ void BatchPrintDialog::Timer1Timer()
         return;
     }
     vt::db::Dataset& q = m_->ADOQuery1;
-    if (m_->taskKind == 26 && BitBtn2->text() == QStringLiteral("暂停") && noteCounter < noteTotal) {
+    if (m_->taskKind == NotePrintTask && BitBtn2->text() == QStringLiteral("暂停") && noteCounter < noteTotal) {
         ++noteCounter;
         q.moveTo(noteCounter);
     }
-    const bool atEnd = q.eof() || q.recordCount() == 0 || (m_->taskKind == 26 && noteCounter >= noteTotal && noteTotal == 0);
+    const bool atEnd = q.eof() || q.recordCount() == 0 || (m_->taskKind == NotePrintTask && noteCounter >= noteTotal && noteTotal == 0);
     if (atEnd || !active_) {
         if (jobs.isEmpty()) endRun();
         else Timer1->start();
@@ -392,7 +392,7 @@ void BatchPrintDialog::Timer1Timer()
     ++sentCount;
     m_->fillPending = true;
     // a stop below leaves this order unsent: pause and resume start again from it
-    if (m_->taskKind == 26) {
+    if (m_->taskKind == NotePrintTask) {
         if (!printAndMark(false)) {
             --sentCount;
             --noteCounter;
@@ -430,8 +430,8 @@ void BatchPrintDialog::BitBtn3Click()
 {
     Timer1->stop();
     m_->groupMarks(false);
-    if (m_->taskResult == 1 && BitBtn3->text() == QStringLiteral("取消")) {
-        m_->taskResult = 2;
+    if (m_->taskResult == PrintedOrNumbered && BitBtn3->text() == QStringLiteral("取消")) {
+        m_->taskResult = CancelledAfterPrinting;
         BitBtn3->setEnabled(false);
         SpeedButton2->setEnabled(false);
         closeLater(cancelDelayMs);
@@ -443,9 +443,9 @@ void BatchPrintDialog::BitBtn3Click()
 void BatchPrintDialog::SpeedButton2Click()
 {
     m_->groupMarks(false);
-    if (m_->taskResult == 1 && BitBtn3->text() == QStringLiteral("取消")) {
+    if (m_->taskResult == PrintedOrNumbered && BitBtn3->text() == QStringLiteral("取消")) {
         Timer1->stop();
-        m_->taskResult = 2;
+        m_->taskResult = CancelledAfterPrinting;
         BitBtn3->setEnabled(false);
         SpeedButton2->setEnabled(false);
         closeLater(cancelDelayMs);

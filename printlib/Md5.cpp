@@ -5,7 +5,7 @@ namespace vt::printlib {
 
 QByteArray md5Hex(const QByteArray& data) { return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex(); }
 
-QByteArray hexDigestToBase64(const QByteArray& hex)
+QByteArray HexDigestToBase64(const QByteArray& hex)
 {
     // unlike QByteArray::fromHex, a pair holding any other character gives a zero byte
     auto nibble = [](char c, bool* ok) -> int {
@@ -25,7 +25,7 @@ QByteArray hexDigestToBase64(const QByteArray& hex)
     return out;
 }
 
-QByteArray base64Text(const QByteArray& bytes) { return bytes.toBase64(); }
+QByteArray Base64Text(const QByteArray& bytes) { return bytes.toBase64(); }
 
 QByteArray urlEncode(const QByteArray& text)
 {
@@ -46,7 +46,7 @@ QByteArray urlEncode(const QByteArray& text)
 
 QByteArray gatewayDigest(const QByteArray& text, const QByteArray& secret)
 {
-    return urlEncode(base64Text(hexDigestToBase64(md5Hex(text + secret))).left(24));
+    return urlEncode(Base64Text(HexDigestToBase64(md5Hex(text + secret))).left(24));
 }
 
 } // namespace vt::printlib

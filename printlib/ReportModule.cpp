@@ -3,6 +3,7 @@
 #include "printlib/Md5.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/TRMDesignerForm.h"
+#include "printlib/ThreadPrepareReport.h"
 #include "printlib/WaybillFetch.h"
 #include "platform/os/Os.h"
 #include "platform/os/PrinterQueue.h"
@@ -116,6 +117,7 @@ ReportModule::ReportModule(const QString& serverName, QObject* parent)
 
 ReportModule::~ReportModule()
 {
+    finishThreadPrints();
     if (groupOpen_) {
         groupOpen_ = false;
         try {
@@ -149,6 +151,8 @@ bool ReportModule::ensureConnected()
 
 void ReportModule::closeConnection()
 {
+    // a picking list still in its thread reaches the queue before the library lets go
+    finishThreadPrints();
     groupMarks(false);
     for (vt::db::Dataset* d : {&ADOQuery1, &ADOQuery2, &ADOQuery3, &ADOQuery4, &ADOQuery5, &ADOQuery6})
         d->close();
@@ -173,12 +177,12 @@ int ReportModule::run(int kind, int tpos, const QString& t1, const QString& t2, 
     text2 = t2;
     shopPos = spos;
     DpiClass = dpi;
-    taskResult = 0;
-    if (kind == 0) {
+    taskResult = NothingReported;
+    if (kind == ReleaseTask) {
         closeConnection();
         return 0;
     }
-    if (kind < 21)
+    if (kind < WaybillDesignTask)
         return 0;
     try {
         if (!ensureConnected())
@@ -194,9 +198,9 @@ int ReportModule::run(int kind, int tpos, const QString& t1, const QString& t2, 
                               ? QStringLiteral("/ordhub/qx/waybgeta1.jsp")
                               : QStringLiteral("/ordhub/waybgeta1.jsp");
         taskKind = kind;
-        if (kind == 21 || kind == 24) Button1Click();
-        else if (kind == 22 || kind == 25) Button2Click();
-        else if (kind == 23 || kind == 26) Button3Click();
+        if (kind == WaybillDesignTask || kind == NoteDesignTask) Button1Click();
+        else if (kind == WaybillPreviewTask || kind == NotePreviewTask) Button2Click();
+        else if (kind == WaybillPrintTask || kind == NotePrintTask) Button3Click();
         else Button4Click();
     } catch (...) {
         reportTaskFailure();
@@ -322,7 +326,7 @@ QString ReportModule::shopField(int position) const { return shopValue(kShopColu
 
 void ReportModule::Button1Click()
 {
-    if (taskKind == 21) {
+    if (taskKind == WaybillDesignTask) {
         if (!loadWaybillTemplate()) return;
         openOrders(QStringLiteral("select * from shou"));
         ADOQuery1.locate(QStringLiteral("id"), text1.toLongLong());
@@ -337,7 +341,7 @@ void ReportModule::Button1Click()
 
 void ReportModule::Button2Click()
 {
-    if (taskKind == 22) {
+    if (taskKind == WaybillPreviewTask) {
         if (!loadWaybillTemplate()) return;
         templateSection = templateId + QStringLiteral(".rmf");
         bfpr();
@@ -357,7 +361,7 @@ void ReportModule::Button2Click()
 
 void ReportModule::Button3Click()
 {
-    if (taskKind == 23) {
+    if (taskKind == WaybillPrintTask) {
         if (!loadWaybillTemplate()) return;
         bfpr();
     } else if (!loadNoteTemplate()) {
@@ -368,7 +372,7 @@ void ReportModule::Button3Click()
         openOrders(QStringLiteral("select * from shou where id=:id"), {{QStringLiteral(":id"), text1.toLongLong()}});
         if (ADOQuery1.recordCount() == 0)
             return;
-        if (taskKind == 23 && templateGroup == QStringLiteral("热敏")
+        if (taskKind == WaybillPrintTask && templateGroup == QStringLiteral("热敏")
             && ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
             const int r = FetchWaybillNumber();
             if (r == 0) return;
@@ -381,7 +385,7 @@ void ReportModule::Button3Click()
         // one waybill number chosen by the caller, else every number of the order
         // 1 tells the caller that the order went to the printer, so it may be marked printed;
         // a number fetched above is kept, but an order whose page failed is not reported printed
-        taskResult = printOrder(!text2.isEmpty() && text2 != QLatin1String("nall") ? text2 : QString()) ? 1 : 0;
+        taskResult = printOrder(!text2.isEmpty() && text2 != QLatin1String("nall") ? text2 : QString()) ? PrintedOrNumbered : NothingReported;
         return;
     }
     // batch of the ticked rows
@@ -410,14 +414,14 @@ void ReportModule::Button4Click()
     templateCode.clear();
     if (!loadTemplateFile(vt::os::programFolder() + QStringLiteral("rept/A4b.rmf")))
         return;
-    if (taskKind == 27) {
+    if (taskKind == PickingDesignTask) {
         designTemplate(*this);
-    } else if (taskKind == 28) {
+    } else if (taskKind == PickingPreviewTask) {
         openPreview();
     } else {
         selectTemplatePrinter();
         fillPending = true;
-        printOnce();
+        printOnceInThread();
     }
 }
 
@@ -430,7 +434,7 @@ int ReportModule::FetchWaybillNumber()
 
 vt::report::RenderedDocument ReportModule::prepareDocument()
 {
-    if (fillPending && taskKind <= 26)
+    if (fillPending && taskKind <= NotePrintTask)
         RMReport1BeforePrint();
     else
         bindOrderRow();
@@ -464,6 +468,31 @@ bool ReportModule::printOnce()
     return true;
 }
 
+void ReportModule::printOnceInThread()
+{
+    if (!templateLoaded)
+        return;
+    if (enginePrinter.isEmpty()) {
+        vt::ui::messageBox(kNoPrinter, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return;
+    }
+    bindOrderRow();
+    // one document at a time, in the order asked for
+    finishThreadPrints();
+    preparing_ = std::make_unique<ThreadPrepareReport>(ThreadPrepareReport::Job{
+        RMReport1, ThreadPrepareReport::ownCopy(context), printOptions, enginePrinter, sharedPrinterQueue()});
+}
+
+void ReportModule::finishThreadPrints()
+{
+    if (!preparing_)
+        return;
+    preparing_->wait();
+    if (preparing_->jobId() > 0)
+        lastJobId = preparing_->jobId();
+    preparing_.reset();
+}
+
 bool ReportModule::printOrder(const QString& numbers)
 {
     fillPending = true;
@@ -494,7 +523,7 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
     const bool several = ADOQuery1.asInteger(QStringLiteral("ordercount")) > 1;
     if (before) {
         *before = MarkBackup();
-        before->columns = taskKind == 26 ? QStringList{QStringLiteral("货单打印")}
+        before->columns = taskKind == NotePrintTask ? QStringList{QStringLiteral("货单打印")}
                                          : QStringList{QStringLiteral("快单打印"), QStringLiteral("outb"), QStringLiteral("printime")};
         if (untick)
             before->columns << QStringLiteral("gid");
@@ -544,14 +573,14 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
         else
             t.emplace(ADOConnection1);
         if (several) {
-            if (taskKind == 26)
+            if (taskKind == NotePrintTask)
                 ADOConnection1.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
             else
                 ADOConnection1.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
                                     {{QStringLiteral(":tid"), tid}});
         }
         ADOQuery1.edit();
-        if (taskKind == 26) {
+        if (taskKind == NotePrintTask) {
             ADOQuery1.setValue(QStringLiteral("货单打印"), true);
         } else {
             ADOQuery1.setValue(QStringLiteral("快单打印"), true);
@@ -583,7 +612,7 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
                            vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return false;
     }
-    taskResult = 1;
+    taskResult = PrintedOrNumbered;
     if (groupOpen_ && groupAge_.elapsed() >= kMarkGroupMs)
         return commitMarks();
     return true;
@@ -773,7 +802,7 @@ void ReportModule::bfpr()
         watermarkDepth = ini.readInteger(section, QStringLiteral("clrno"), 3);
         watermarkStyle = ini.readInteger(section, QStringLiteral("clrbz"), 0);
         if (watermarkStyle == -1) {
-            watermarkStyle = visibleWidth(RMReport1.find(QStringLiteral("Picture9"))) ? 1 : 0;
+            watermarkStyle = visibleWidth(RMReport1.find(QStringLiteral("Picture9"))) ? PrintedOrNumbered : NothingReported;
             ini.writeInteger(section, QStringLiteral("clrbz"), watermarkStyle);
         }
         bool fontsOk = true;
@@ -846,12 +875,12 @@ void ReportModule::setVariables()
 
 void ReportModule::RMReport1BeforePrint()
 {
-    if (!fillPending || taskKind > 26)
+    if (!fillPending || taskKind > NotePrintTask)
         return;
-    if (taskKind != 21 && taskKind != 24)
+    if (taskKind != WaybillDesignTask && taskKind != NoteDesignTask)
         fillPending = false;
     bindOrderRow();
-    if (taskKind >= 24) {
+    if (taskKind >= NoteDesignTask) {
         bindItems();
         setVariables();
         return;
@@ -874,7 +903,7 @@ void ReportModule::fillRecipientAndWatermark()
     QString mark = sortCodeText;
     if (watermarkStyle > 0 && bytesOf(sortCodeText) >= 2)
         mark = watermarkTextFor(sortCodeText, templateCode, order("集包地"));
-    if (watermarkStyle == 1 && taskKind != 21) {
+    if (watermarkStyle == 1 && taskKind != WaybillDesignTask) {
         if (ReportObject* pic = RMReport1.find(QStringLiteral("Picture9")))
             pic->image = watermarkPicture(mark, watermarkPointSize(DpiClass), watermarkGrey(watermarkDepth));
     } else if (watermarkStyle == 2) {
@@ -972,7 +1001,7 @@ void reportTaskFailure()
 
 static int dispatchTask(int kind, int tpos, const QString& t1, const QString& t2, int spos, int dpi)
 {
-    if (kind == 20) {
+    if (kind == InitialiseTask) {
         // a later kind 20 replaces the module, connected as that call says
         delete g_module;
         g_module = nullptr;

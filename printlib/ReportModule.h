@@ -23,6 +23,27 @@ namespace vt::os { class PrinterQueue; }
 namespace vt::printlib {
 
 class BatchPrintDialog;
+class ThreadPrepareReport;
+
+// The TaskKeys kinds: 0 releases the database, 20 initialises; then design, preview and print of
+// an express waybill, of a delivery note and of the picking list (any kind above 28 prints it).
+enum PrintTaskKind {
+    ReleaseTask = 0,
+    InitialiseTask = 20,
+    WaybillDesignTask = 21,
+    WaybillPreviewTask = 22,
+    WaybillPrintTask = 23,
+    NoteDesignTask = 24,
+    NotePreviewTask = 25,
+    NotePrintTask = 26,
+    PickingDesignTask = 27,
+    PickingPreviewTask = 28,
+    PickingPrintTask = 29,
+};
+
+// What a TaskKeys call reports: nothing; an order marked printed or a waybill number obtained;
+// a batch cancelled by the user after something was printed.
+enum PrintTaskResult { NothingReported = 0, PrintedOrNumbered = 1, CancelledAfterPrinting = 2 };
 
 // Raised by the filling when a template lacks a view that a step requires.
 struct FillError {
@@ -58,6 +79,11 @@ public:
     bool printOrder(const QString& numbers = QString());
     // Fills (when pending), renders and sends the current row's document to enginePrinter.
     bool printOnce();
+    // The same on a thread of its own (ThreadPrepareReport) for a document that needs no
+    // filling: the call returns once the thread has its copy of the report and its data.
+    void printOnceInThread();
+    // Waits for the document a thread still prepares to reach the queue.
+    void finishThreadPrints();
     // Renders the current row's document (filling first when pending).
     vt::report::RenderedDocument prepareDocument();
     // Values of the marked columns of the rows a marking touched, by row id, as they were before.
@@ -83,12 +109,12 @@ public:
     int FetchWaybillNumber();
 
     // Module state kept between calls.
-    int taskKind = 0;
+    int taskKind = ReleaseTask;   // PrintTaskKind of the current call
     int templatePos = 0;
     QString text1, text2;
     int shopPos = 0;
     int DpiClass = 0;
-    int taskResult = 0;
+    int taskResult = NothingReported; // PrintTaskResult of the current call
     bool fillPending = false;
     int watermarkStyle = 0, watermarkDepth = 3;
     QString currentNumber, printedNumber, sortCodeText;
@@ -136,7 +162,7 @@ public:
     void bindItems();
     QString shopField(int position) const;
     QString shopValue(const QString& field) const;
-    bool waybillKind() const { return taskKind < 24; }
+    bool waybillKind() const { return taskKind < NoteDesignTask; }
 
 private:
     bool loadTemplateFile(const QString& path);
@@ -154,6 +180,7 @@ private:
     QElapsedTimer groupAge_;
     QTimer* groupTimer_ = nullptr; // commits a group the event loop would otherwise keep open
     std::unique_ptr<BatchPrintDialog> dialog_;
+    std::unique_ptr<ThreadPrepareReport> preparing_; // the picking list's print in its thread
 };
 
 // The current module (null before the first kind 20).

@@ -164,12 +164,12 @@ TRMDesignerForm::TRMDesignerForm(ReportModule& module, QWidget* parent)
     for (const QString& name : m_.context.dataSetNames())
         if (vt::report::DataSet* ds = m_.context.dataSet(name))
             sets.insert(name, ds->fields());
-    if (m_.taskKind == 24 && !sets.contains(QStringLiteral("发货明细")))
+    if (m_.taskKind == NoteDesignTask && !sets.contains(QStringLiteral("发货明细")))
         sets.insert(QStringLiteral("发货明细"), {QStringLiteral("tid"), QStringLiteral("品名"), QStringLiteral("规格"),
                                                  QStringLiteral("商家编码"), QStringLiteral("数量"), QStringLiteral("单价")});
     setDataFields(sets);
     QStringList vars = m_.context.variables().keys();
-    if (m_.taskKind <= 26)
+    if (m_.taskKind <= NotePrintTask)
         for (const char* v : kFilledVariables)
             if (!vars.contains(QString::fromUtf8(v))) vars << QString::fromUtf8(v);
     vars.sort();
@@ -207,7 +207,7 @@ void TRMDesignerForm::FormShow()
         const QRect g = s->geometry();
         setGeometry(g.left(), g.top(), g.width(), g.height() - 30);
     }
-    if (m_.taskKind >= 24)
+    if (m_.taskKind >= NoteDesignTask)
         return; // watermark settings belong to waybill templates
     const TemplateSettings st = readTemplateSettings(m_.templateSection);
     Edit3->setText(QString::number(st.watermarkDepth));
@@ -233,7 +233,7 @@ void TRMDesignerForm::SpeedButton2Click() { save(); }
 
 bool TRMDesignerForm::save()
 {
-    if (m_.taskKind < 24) {
+    if (m_.taskKind < NoteDesignTask) {
         try {
             writeWatermark(m_.templateSection, Edit3->text().trimmed().toInt(), radioIndex());
         } catch (const vt::text::IniFileError& e) {
@@ -247,10 +247,10 @@ bool TRMDesignerForm::save()
 
 void TRMDesignerForm::SpeedButton4Click()
 {
-    if (m_.taskKind == 24 && m_.ADOQuery1.asInteger(QStringLiteral("ordercount")) != 1)
+    if (m_.taskKind == NoteDesignTask && m_.ADOQuery1.asInteger(QStringLiteral("ordercount")) != 1)
         return; // a merged order is not previewed while designing
     m_.RMReport1 = model();
-    if (m_.taskKind < 24) {
+    if (m_.taskKind < NoteDesignTask) {
         try {
             m_.bfpr();
         } catch (...) {

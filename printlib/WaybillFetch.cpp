@@ -218,7 +218,7 @@ int fetchWaybillNumber(ReportModule& m)
                               .arg(orderNo, *fields.number, e.message()));
         return 0;
     }
-    m.taskResult = 1;
+    m.taskResult = PrintedOrNumbered;
     return 1;
 }
 

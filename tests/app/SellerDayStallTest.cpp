@@ -34,9 +34,6 @@ namespace {
 constexpr int kOrders = 5000;
 // The longest a seller may wait on the window at 5,000 orders.
 constexpr qint64 kDayLimitMs = 200;
-// 备货单 打印 renders and hands the page over on the window's thread (about 120 ms here); beside
-// other tests on a loaded machine that stretch reaches 230 ms, so it is held to a wider bound.
-constexpr qint64 kPickingPrintLimitMs = 400;
 
 // 5,000 waiting orders paid over the last day, of 4,000 recipients (every recipient past the
 // 3,000th has two orders); 5,000 printed orders in the history.
@@ -152,7 +149,8 @@ TEST_F(SellerDay, CombinedSearchKeepsTheWindowTurning)
     EXPECT_LT(worst, kDayLimitMs);
 }
 
-// 备货单 lists the goods of the listed orders; its 打印 prints them through the print window.
+// 备货单 lists the goods of the listed orders; its 打印 prints them through the print window. The
+// page is prepared aside: Esc meanwhile closes the list, and the page still reaches the printer.
 TEST_F(SellerDay, PickingListAndItsPrintKeepTheWindowTurning)
 {
     const vt::test::PrivatePdfQueue queue;
@@ -179,12 +177,15 @@ TEST_F(SellerDay, PickingListAndItsPrintKeepTheWindowTurning)
     {
         StallProbe probe;
         press(Form13->SpeedButton2); // 打印
+        vt::test::key(Form13, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !queue.pdfs().isEmpty(); }));
         printed = probe.worst();
     }
     report("备货单 打印", printed);
     EXPECT_TRUE(script.texts().contains(QStringLiteral("TForm5"))) << script.texts().join('|').toStdString();
-    EXPECT_LT(printed, kPickingPrintLimitMs);
+    EXPECT_FALSE(Form13->isVisible());
+    EXPECT_EQ(queue.pdfs().size(), 1);
+    EXPECT_LT(printed, kDayLimitMs);
 }
 
 // 完成 at the end of a printed batch: the library's window closes and the list is read again.

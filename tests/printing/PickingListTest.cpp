@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -120,16 +122,44 @@ TEST_F(PickingList, BookXlsIsEscapedGbkOnOneLine)
     const QString expected = QStringLiteral(
         "<meta http-equiv='Content-Type' content='text/html; charset=gbk'><style type='text/css'><!--"
         ".STYLE1 {font-size: 16px;}@page{margin:.98in .2in .98in .2in;mso-header-margin:.51in;mso-footer-margin:.51in;}"
-        "--></style><body><table width='92%' border='1' align='center'><tr><td width='5000' align='center'>品名</td>"
+        "td.t{mso-number-format:\"\\@\";}--></style><body><table width='92%' border='1' align='center'><tr>"
+        "<td width='5000' align='center'>品名</td>"
         "<td width='80' align='center'>商家编码</td><td width='230' align='center'>规格属性</td>"
         "<td width='60' align='center'>数量</td></tr>"
-        "<tr><td align='left'>O&#39;Brien &lt;b&gt;&amp;</td><td align='left' style= 'vnd.ms-excel.numberformat:@'>007</td>"
-        "<td align='left'></td><td align='right'>4</td></tr>"
-        "<tr><td align='left'>100%棉</td><td align='left' style= 'vnd.ms-excel.numberformat:@'>5&#39;--</td>"
-        "<td align='left'>L &quot;XL&quot;</td><td align='right'>1</td></tr></table></body>");
+        "<tr><td align='left' class='t'>O&#39;Brien &lt;b&gt;&amp;</td>"
+        "<td align='left' class='t' style= 'vnd.ms-excel.numberformat:@'>007</td>"
+        "<td align='left' class='t'></td><td align='right'>4</td></tr>"
+        "<tr><td align='left' class='t'>100%棉</td><td align='left' class='t' style= 'vnd.ms-excel.numberformat:@'>5&#39;--</td>"
+        "<td align='left' class='t'>L &quot;XL&quot;</td><td align='right'>1</td></tr></table></body>");
     QStringEncoder gbk("GBK");
     const QByteArray golden = gbk.encode(expected);
     EXPECT_EQ(vt::printing::pickingListHtml(rows), golden);
+}
+
+// LibreOffice reads book.xls as written: a name that looks like a formula stays its text, a code
+// keeps its leading zeros, a variant is not made a date; the quantity is a number. Skipped where
+// LibreOffice is missing.
+TEST(PickingListBook, LibreOfficeReadsBookXlsAsWritten)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    QTemporaryDir out;
+    QFile book(out.filePath("book.xls"));
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    book.write(vt::printing::pickingListHtml({{"=1+1", "007", "3/4", "12"}}));
+    book.close();
+    // To CSV in UTF-8 with every text cell quoted, so a number shows unquoted.
+    QProcess p;
+    p.start(soffice, {"-env:UserInstallation=file://" + out.filePath("profile"), "--headless", "--convert-to",
+                      "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true", "--outdir", out.filePath("csv"),
+                      out.filePath("book.xls")});
+    ASSERT_TRUE(p.waitForFinished(180000)) << "LibreOffice did not end";
+    QFile csv(out.filePath("csv/book.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1].trimmed(), QStringLiteral(R"("=1+1","007","3/4",12)"));
 }
 
 TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)

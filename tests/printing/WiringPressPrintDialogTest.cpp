@@ -16,14 +16,18 @@
 #include "tests/download/BrowserPageLoads.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "waybill/TForm12.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -149,6 +153,47 @@ TEST_F(PrintDialogPresses, ConfirmOnAnOrderWithoutNumberShowsTheGetNumberWindow)
         EXPECT_EQ(Form12->Label7->isVisible(), c.applyNotice);
         EXPECT_TRUE(component.prints().isEmpty());
     }
+}
+
+// The library's task calls of the press, the print dialog's among them.
+QList<int> g_taskKinds;
+TaskKeysFn g_library = nullptr;
+int countedTaskKeys(int kind, int pos, const char* t1, const char* t2, int shop, int dpi)
+{
+    g_taskKinds << kind;
+    return g_library(kind, pos, t1, t2, shop, dpi);
+}
+
+// Esc with the print dialog's printer list open closes that list alone: the dialog stays with
+// the printer it showed and nothing is printed; the next Esc closes the dialog, still printing nothing.
+TEST_F(PrintDialogPresses, EscInThePrinterListClosesOnlyTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(pressTab(QStringLiteral("圆通快递")));
+    tick("0");
+    g_library = Form1->TaskKeys;
+    Form1->TaskKeys = countedTaskKeys;
+    g_taskKinds.clear();
+    bool listShown = false, dialogStayed = false, dialogClosed = false;
+    QString printer;
+    printWith([&] {
+        printer = Form5->ComboBox1->currentText();
+        openList(Form5->ComboBox1);
+        listShown = Form5->ComboBox1->view()->isVisible() && Form5->ComboBox1->count() == 2;
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick((popup ? popup : Form5)->windowHandle(), Qt::Key_Escape);
+        QApplication::processEvents();
+        dialogStayed = !Form5->ComboBox1->view()->isVisible() && Form5->isVisible()
+                       && Form5->ComboBox1->currentText() == printer;
+        vt::test::key(Form5, Qt::Key_Escape);
+        dialogClosed = !Form5->isVisible();
+    });
+    Form1->TaskKeys = g_library;
+    EXPECT_TRUE(listShown);
+    EXPECT_TRUE(dialogStayed) << "Esc in the printer list closed the print dialog";
+    EXPECT_TRUE(dialogClosed);
+    EXPECT_FALSE(printer.isEmpty());
+    EXPECT_FALSE(g_taskKinds.contains(23)) << "printed";
+    EXPECT_EQ(Form1->ADOConnection2.scalar("select count(*) from shou where 快单打印=true").toInt(), 0);
 }
 
 // Two shops: 店A signs the e-waybills (密码 1), 店B is the shop the seller picks; a third order

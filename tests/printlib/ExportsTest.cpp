@@ -111,9 +111,9 @@ TEST(Md5, Rfc1321Vectors)
 
 TEST(Md5, HexToBytesTreatsBadPairsAsZero)
 {
-    EXPECT_EQ(vt::printlib::hexDigestToBase64("0aFFzz10"), QByteArray("\x0a\xff\x00\x10", 4));
-    EXPECT_EQ(vt::printlib::base64Text("\x01"), QByteArray("AQ=="));
-    EXPECT_EQ(vt::printlib::base64Text("\x01\x02"), QByteArray("AQI="));
+    EXPECT_EQ(vt::printlib::HexDigestToBase64("0aFFzz10"), QByteArray("\x0a\xff\x00\x10", 4));
+    EXPECT_EQ(vt::printlib::Base64Text("\x01"), QByteArray("AQ=="));
+    EXPECT_EQ(vt::printlib::Base64Text("\x01\x02"), QByteArray("AQI="));
     EXPECT_EQ(vt::printlib::urlEncode("a b+/=*@._-$!'()~"), QByteArray("a+b%2b%2f%3d*@._-$!'()%7e"));
 }
 

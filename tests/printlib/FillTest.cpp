@@ -309,6 +309,19 @@ TEST(PickingList, SumsPerArticleAndRefusesForeignStatements)
     EXPECT_EQ(script.texts().size(), 2);
 }
 
+// The picking list's print renders and hands its page over on a thread of its own, so the call
+// returns at once; releasing the library, as the program does when it ends, waits for the page.
+TEST(PickingList, PrintsOnAThreadOfItsOwnAndAReleaseWaitsForThePage)
+{
+    PrintFixture f;
+    f.addOrder({{"品名", "袜子"}, {"商家编码", "007"}, {"规格", "红"}, {"数量", 2}});
+    EXPECT_EQ(vt::printlib::taskKeys(29, 1, "gid<2", "", 1, 0), 0);
+    vt::printlib::taskKeys(0, 0, "", "", 0, 0);
+    ASSERT_EQ(f.printed.size(), 1);
+    EXPECT_FALSE(f.printed[0].fromGuiThread);
+    EXPECT_EQ(f.printed[0].text("item0"), QStringLiteral("袜子"));
+}
+
 TEST(Dispatch, KindsReachTheirHandlers)
 {
     PrintFixture f;

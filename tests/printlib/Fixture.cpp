@@ -2,8 +2,10 @@
 #include "platform/report/ReportTemplate.h"
 #include "platform/text/IniFile.h"
 #include "store/Schema.h"
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace vt::test {
@@ -37,7 +39,8 @@ int RecordingPrinterQueue::submit(const QString& printer, const QString& pdfPath
     vt::printlib::ReportModule* m = vt::printlib::currentModule();
     EXPECT_NE(m, nullptr);
     if (m) {
-        Printed p{printer, vt::report::render(m->RMReport1, m->context), m->printOptions};
+        Printed p{printer, vt::report::render(m->RMReport1, m->context), m->printOptions,
+                  QThread::currentThread() == QCoreApplication::instance()->thread()};
         EXPECT_EQ(pdfPageCount(pdfPath), pages) << pdfPath.toStdString();
         EXPECT_EQ(int(p.doc.pages.size()), pages);
         if (!p.doc.pages.isEmpty())
@@ -115,7 +118,10 @@ void PrintFixture::setShop(const QMap<QString, QVariant>& fields)
 
 int PrintFixture::call(int kind, int pos, const QString& t1, const QString& t2, int dpi)
 {
-    return vt::printlib::taskKeys(kind, pos, t1, t2, 1, dpi);
+    const int result = vt::printlib::taskKeys(kind, pos, t1, t2, 1, dpi);
+    if (module())
+        module()->finishThreadPrints();
+    return result;
 }
 
 } // namespace vt::test

@@ -16,6 +16,7 @@ struct Printed {
     QString printer;
     vt::report::RenderedDocument doc;
     vt::report::PaintOptions options;
+    bool fromGuiThread = true; // handed over by the GUI thread
     // text of a named item on the first page; "<none>" when the item is absent
     QString text(const QString& name) const;
     const vt::report::DisplayItem* item(const QString& name) const;
@@ -54,6 +55,7 @@ public:
     qint64 addOrder(const QMap<QString, QVariant>& fields);
     QVariant field(qint64 id, const QString& column);
     void setShop(const QMap<QString, QVariant>& fields);
+    // TaskKeys, returning once a document it prints in a thread of its own reached the queue.
     int call(int kind, int pos, const QString& t1, const QString& t2 = QString(), int dpi = 0);
     vt::printlib::ReportModule* module() const { return vt::printlib::currentModule(); }
 };
