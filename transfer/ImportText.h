@@ -62,4 +62,39 @@ private:
     int lines_ = 0;      // lines handed out
 };
 
+// Reads an import file as a stream of GBK bytes, the form the report readers take, decoded as
+// ImportLineReader decodes it and holding one chunk at a time: GBK files pass as they stand once
+// they read as GBK, UTF-8 and UTF-16 files are turned into GBK. Refuses the same files (past the
+// size bound, a zero byte, another encoding) with the message that says so.
+class ImportByteReader {
+public:
+    enum class Result { Bytes, End, Refused };
+    explicit ImportByteReader(const QString& path);
+    // The bytes of the first chunk (the whole text of a short file), kept for next(); empty when
+    // the file cannot be read or is refused there.
+    const QByteArray& head();
+    Result next(QByteArray* gbk);
+    // Reads on to the end; false when the rest refuses the file.
+    bool drain();
+    // The refusal met, empty while there is none.
+    const QString& refusal() const { return refusal_; }
+    bool atEnd() const { return atEnd_ && !headPending_; }
+
+private:
+    bool fill(QByteArray* gbk);
+    Result refuse(const QString& message);
+
+    QString path_;
+    QFile file_;
+    std::optional<QStringDecoder> decoder_; // none until the encoding is known
+    bool gbk_ = false;   // bytes pass as they stand
+    bool utf16_ = false; // a zero byte is a character's half, not the end
+    bool started_ = false;
+    bool atEnd_ = false;
+    bool headPending_ = false;
+    QByteArray head_;
+    qint64 lines_ = 0; // line ends handed out
+    QString refusal_;
+};
+
 } // namespace vt::transfer
