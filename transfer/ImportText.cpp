@@ -321,8 +321,28 @@ ImportByteReader::Result ImportByteReader::next(QByteArray* gbk)
     return Result::Bytes;
 }
 
+bool ImportByteReader::check(QByteArrayView bytes)
+{
+    if (!refusal_.isEmpty())
+        return false;
+    if (!gbkUnchecked() || bytes.isEmpty())
+        return true;
+    const QString text = decoder_->decode(bytes);
+    if (decoder_->hasError() || (text.contains(QChar::ReplacementCharacter) && bytes.indexOf("\x84\x31\xA4\x37") < 0)) {
+        refuseEncoding();
+        return false;
+    }
+    return true;
+}
+
+void ImportByteReader::refuseEncoding()
+{
+    refuse(QFileInfo(path_).fileName() + QStringLiteral("：") + unknownEncoding());
+}
+
 bool ImportByteReader::drain()
 {
+    defer_ = false;
     QByteArray ignored;
     for (;;) {
         switch (next(&ignored)) {
@@ -395,6 +415,11 @@ bool ImportByteReader::fill(QByteArray* gbk)
                 decoder_.emplace("GB18030");
                 gbk_ = true;
             }
+        }
+        if (gbk_ && defer_) {
+            gbk->append(bytes);
+            lines_ += gbk->count('\n');
+            return true;
         }
         const QString text = decoder_->decode(bytes);
         if (decoder_->hasError()

@@ -74,11 +74,19 @@ public:
     // the file cannot be read or is refused there.
     const QByteArray& head();
     Result next(QByteArray* gbk);
-    // Reads on to the end; false when the rest refuses the file.
+    // Reads on to the end, checking every byte; false when the rest refuses the file.
     bool drain();
     // The refusal met, empty while there is none.
     const QString& refusal() const { return refusal_; }
     bool atEnd() const { return atEnd_ && !headPending_; }
+
+    // A reader that decodes the GBK bytes anyway checks them itself: chunks read from now on
+    // are handed out unchecked when the file is GBK (gbkUnchecked()). Bytes it does not decode
+    // go through check() in the order they were read, and refuseEncoding() refuses the file.
+    void deferGbkCheck() { defer_ = true; }
+    bool gbkUnchecked() const { return gbk_ && defer_; }
+    bool check(QByteArrayView bytes);
+    void refuseEncoding();
 
 private:
     bool fill(QByteArray* gbk);
@@ -88,6 +96,7 @@ private:
     QFile file_;
     std::optional<QStringDecoder> decoder_; // none until the encoding is known
     bool gbk_ = false;   // bytes pass as they stand
+    bool defer_ = false; // GBK bytes are checked by the caller
     bool utf16_ = false; // a zero byte is a character's half, not the end
     bool started_ = false;
     bool atEnd_ = false;

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <map>
 #include <optional>
 #include <QVariant>
@@ -119,7 +120,8 @@ QString fieldText(const char* data, qsizetype size)
 class CsvCursor {
 public:
     explicit CsvCursor(const QByteArray& gbk) : buf_(gbk), atEnd_(true) { take(); }
-    explicit CsvCursor(ImportByteReader& file) : file_(&file) {}
+    // A GBK file is checked here, record by record, as its fields are decoded.
+    explicit CsvCursor(ImportByteReader& file) : file_(&file) { file.deferGbkCheck(); }
 
     // The next record that is not an empty line; false at the end of the text, when it ends
     // inside quotes, or when a record goes past the bounds of every text import: a record longer
@@ -138,7 +140,7 @@ public:
             const qsizetype start = i_;
             const Read r = readRecord();
             if (r == Read::Fault)
-                return false;
+                return checkRest(start);
             if (r == Read::Short) {
                 // The record goes on past the bytes at hand: read on and take it again, unless
                 // it is already longer than a line may be.
@@ -155,19 +157,24 @@ public:
             const bool emptyLine = fields_.size() == 1 && fields_[0].size == 0 && fields_[0].tailSize == 0;
             if (emptyLine)
                 continue;
+            if (file_ && file_->gbkUnchecked() && !decodeWide()) {
+                file_->refuseEncoding();
+                error_ = file_->refusal();
+                return false;
+            }
             if (i_ - start > kMaxLineChars && gbkChars(d_ + start, i_ - start) > kMaxLineChars) {
                 error_ = lineLimitMessage(line_);
-                return false;
+                return checkRest(i_);
             }
             for (const Span& s : fields_)
                 if (s.size + s.tailSize > kMaxFieldChars
                     && gbkChars(d_ + s.start, s.size) + gbkChars(d_ + s.tail, s.tailSize) > kMaxFieldChars) {
                     error_ = fieldLimitMessage(line_);
-                    return false;
+                    return checkRest(i_);
                 }
             if (++records_ > kMaxSheetRows + 1) {
                 error_ = rowLimitMessage();
-                return false;
+                return checkRest(i_);
             }
             return true;
         }
@@ -179,6 +186,8 @@ public:
     QString field(qsizetype f) const
     {
         const Span& s = fields_[size_t(f)];
+        if (s.wideSize >= 0)
+            return wide_.mid(s.wideFrom, s.wideSize);
         if (!s.doubled && s.tailSize == 0)
             return fieldText(d_ + s.start, s.size);
         QByteArray raw = QByteArray(d_ + s.start, s.size);
@@ -194,6 +203,7 @@ private:
     struct Span {
         qsizetype start = 0, size = 0, tail = 0, tailSize = 0;
         bool doubled = false;
+        qsizetype wideFrom = 0, wideSize = -1; // in wide_, for a field decoded with its record
     };
     // A whole record; one that may go on past the bytes at hand; or the text ends in quotes.
     enum class Read { Record, Short, Fault };
@@ -296,6 +306,68 @@ private:
         }
     }
 
+    // The bytes of a field, doubled quotes taken as one.
+    void appendBytes(QByteArray& out, const Span& s) const
+    {
+        if (s.doubled)
+            out.append(QByteArray(d_ + s.start, s.size).replace("\"\"", "\""));
+        else
+            out.append(d_ + s.start, s.size);
+        out.append(d_ + s.tail, s.tailSize);
+    }
+
+    static bool ascii(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i)
+            if (static_cast<unsigned char>(data[i]) >= 0x80)
+                return false;
+        return true;
+    }
+
+    // Decodes the fields of the record that hold other bytes than ASCII, in one pass over them
+    // joined by zero bytes (which no field of a read file holds); false when they are no GBK.
+    bool decodeWide()
+    {
+        joined_.clear();
+        for (Span& s : fields_) {
+            s.wideSize = -1;
+            if (ascii(d_ + s.start, s.size) && ascii(d_ + s.tail, s.tailSize))
+                continue;
+            if (!joined_.isEmpty())
+                joined_.append('\0');
+            s.wideSize = 0;
+            appendBytes(joined_, s);
+        }
+        if (joined_.isEmpty())
+            return true;
+        wideDecoder_.resetState();
+        wide_ = wideDecoder_.decode(joined_);
+        if (wideDecoder_.hasError()
+            || (wide_.contains(QChar::ReplacementCharacter) && joined_.indexOf("\x84\x31\xA4\x37") < 0))
+            return false;
+        qsizetype at = 0;
+        for (Span& s : fields_) {
+            if (s.wideSize < 0)
+                continue;
+            qsizetype end = wide_.indexOf(QChar(0), at);
+            if (end < 0)
+                end = wide_.size();
+            s.wideFrom = at;
+            s.wideSize = end - at;
+            at = end + 1;
+        }
+        return true;
+    }
+
+    // Before a fault is told, the bytes of the file not yet decoded from `from` on are checked:
+    // a file in another encoding is refused as such wherever the fault lies. Returns false.
+    bool checkRest(qsizetype from)
+    {
+        if (file_ && !file_->check(QByteArrayView(d_ + from, n_ - from)))
+            error_ = file_->refusal();
+        return false;
+    }
+
     static QString quoteEndMessage(int line)
     {
         return QStringLiteral("文件在第%1行的引号内结束，文件不完整！").arg(line);
@@ -353,6 +425,7 @@ private:
                         st = FieldStart;
                     } else if (c == '\n') {
                         error_ = lineLimitMessage(line_);
+                        checkRest(start);
                         return;
                     } else if (c == '\r') {
                         st = AfterCr;
@@ -361,19 +434,27 @@ private:
                     break;
                 case AfterCr:
                     error_ = lineLimitMessage(line_);
+                    checkRest(start);
                     return;
                 }
+            }
+            if (file_ && !file_->check(QByteArrayView(d_ + start, n_ - start))) {
+                error_ = file_->refusal();
+                return;
             }
             i_ = n_;
             if (!more())
                 break;
-            i = 0;
+            i = start = 0;
         }
         if (error_.isEmpty())
             error_ = st == Quoted ? quoteEndMessage(openLine) : lineLimitMessage(line_);
     }
 
     ImportByteReader* file_ = nullptr;
+    QStringDecoder wideDecoder_{"GB18030", QStringConverter::Flag::Stateless};
+    QByteArray joined_;
+    QString wide_;
     QByteArray buf_;
     bool atEnd_ = false;
     const char* d_ = nullptr;
