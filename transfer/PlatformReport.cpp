@@ -1101,10 +1101,10 @@ public:
     // is noted. False when the progress asked to stop.
     bool orderPass()
     {
-        int importedCount = 0;
+        ImportedCount = 0;
         for (qsizetype n = 0; n < orders_.size(); ++n) {
             const OrderRecord& o = orders_[n];
-            if (!progress(QStringLiteral("已导入订单数量："), ++importedCount))
+            if (!progress(QStringLiteral("已导入订单数量：")))
                 return false;
             facts_.push_back(orderFacts(o, options_));
             for (int k = 1; k <= o.itemCount; ++k) {
@@ -1156,11 +1156,11 @@ public:
     // False when the progress asked to stop.
     bool itemPass()
     {
-        int importedCount = 0;
+        ImportedCount = 0;
         QString lastTid;
         int itemIndex = 0;
         for (const ItemRecord& it : items_) {
-            if (!progress(QStringLiteral("已导入宝贝数量："), ++importedCount))
+            if (!progress(QStringLiteral("已导入宝贝数量：")))
                 return false;
             itemIndex = it.tid == lastTid ? itemIndex + 1 : 1;
             lastTid = it.tid;
@@ -1188,13 +1188,17 @@ public:
     }
 
     ReportStoreResult result;
+    // Records of the current pass handled so far.
+    int ImportedCount = 0;
 
 private:
     static QString oidOf(const OrderRecord& o, int k) { return o.itemCount > 1 ? itemKey(o.tid, k) : o.tid; }
 
-    bool progress(const QString& prefix, int n)
+    // One more record of the pass: the count after its prefix goes to the progress.
+    bool progress(const QString& countPrefix)
     {
-        if (options_.progress && !options_.progress(prefix + QString::number(n))) {
+        ++ImportedCount;
+        if (options_.progress && !options_.progress(countPrefix + QString::number(ImportedCount))) {
             result.stopped = true;
             return false;
         }

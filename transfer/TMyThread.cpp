@@ -235,7 +235,7 @@ void TMyThread::ExecuteFixed()
     {
         vt::transfer::FixedOrderStore store(db);
         vt::transfer::FixedOrder order;
-        int lineNo = 0, count = 0;
+        int lineNo = 0, ImportedCount = 0;
         bool stopped = false;
         for (; r == vt::transfer::ImportLineReader::Result::Line; r = lines.next(&line, &error)) {
             bool isOrder = false;
@@ -245,11 +245,11 @@ void TMyThread::ExecuteFixed()
             }
             if (!isOrder)
                 continue;
-            if (++count > vt::transfer::kMaxSheetRows) {
+            if (++ImportedCount > vt::transfer::kMaxSheetRows) {
                 refusal = s.name2 + QStringLiteral("：") + vt::transfer::rowLimitMessage();
                 break;
             }
-            if (!progress(QStringLiteral("已导入订单数量：") + QString::number(count))) {
+            if (!progress(QStringLiteral("已导入订单数量：") + QString::number(ImportedCount))) {
                 stopped = true;
                 break;
             }

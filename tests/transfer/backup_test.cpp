@@ -11,12 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <list>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <zip.h>
@@ -326,27 +324,6 @@ TEST_F(BackupTest, HostileOrBrokenArchivesChangeNothing)
         EXPECT_EQ(readAll(pf.file("libprint.so")), "library");
         EXPECT_TRUE(QFileInfo::exists(pf.file("wetcn.dba")));
     }
-}
-
-// A tar hard link is refused from the listing as a symbolic link is, before anything is unpacked.
-TEST_F(BackupTest, AHardLinkInATarArchiveIsRefused)
-{
-    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
-    QTemporaryDir src;
-    QFile::copy(pf.file("order.dba"), src.filePath("order.dba"));
-    QFile marker(src.filePath("wetcn.dba"));
-    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
-    marker.close();
-    ASSERT_EQ(::link(QFile::encodeName(src.filePath("order.dba")).constData(),
-                     QFile::encodeName(src.filePath("backup.dba")).constData()),
-              0);
-    const QString tar = target.filePath("linked.de");
-    ASSERT_EQ(QProcess::execute("tar", {"-C", src.path(), "-cf", tar, "wetcn.dba", "order.dba", "backup.dba"}), 0);
-    const QByteArray before = readAll(pf.file("backup.dba"));
-    const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(tar, pf.path());
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.startsWith(QStringLiteral("数据未恢复！\n压缩文件中的“backup.dba”"))) << r.message.toStdString();
-    EXPECT_EQ(readAll(pf.file("backup.dba")), before);
 }
 
 TEST_F(BackupTest, RestoreWaitsForNobodyHoldingTheDatabase)

@@ -228,6 +228,22 @@ TEST(PlatformReportRead, AFileReadChunkByChunkGivesWhatTheWholeTextGives)
                 << "record " << i;
         }
     }
+    // A file in another encoding is refused as such wherever its bytes lie: in a value the
+    // reader does not use, past the first chunk, or after the fault of a record.
+    QByteArray foreign = orderLine("9", {{3, "ZZZZ"}});
+    foreign.replace("ZZZZ", "\x81\x20zz");
+    const QByteArray faulty = orderLine("8", {{21, "两"}});
+    const QString refusal = QStringLiteral("report.csv：文件的编码无法识别（可导入GBK、UTF-8或UTF-16编码的文件），无法导入！");
+    for (const QByteArray& text : {plain + foreign, orderHeader() + faulty + plain.mid(orderHeader().size()) + foreign}) {
+        pf.writeFile("report.csv", text);
+        ImportByteReader file(pf.file("report.csv"));
+        QList<OrderRecord> streamed;
+        QString streamError;
+        EXPECT_FALSE(readOrderReport(file, &streamed, &streamError));
+        EXPECT_EQ(streamError, refusal);
+        EXPECT_EQ(file.refusal(), refusal);
+    }
+
     // What the messages say.
     QList<OrderRecord> orders;
     QString error;
