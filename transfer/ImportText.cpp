@@ -102,46 +102,6 @@ QString zeroByteMessage(const QString& name, int linesRead)
         .arg(linesRead);
 }
 
-ImportFileResult readImportFile(const QString& path, QByteArray* gbk, QString* error)
-{
-    gbk->clear();
-    if (path.isEmpty())
-        return ImportFileResult::Unreadable;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return ImportFileResult::Unreadable;
-    if (f.size() > kMaxImportFileBytes) {
-        *error = QFileInfo(path).fileName() + QStringLiteral("：") + fileSizeLimitMessage();
-        return ImportFileResult::Refused;
-    }
-    const QByteArray raw = f.read(kMaxImportFileBytes + 1);
-    if (raw.size() > kMaxImportFileBytes) {
-        *error = QFileInfo(path).fileName() + QStringLiteral("：") + fileSizeLimitMessage();
-        return ImportFileResult::Refused;
-    }
-    const bool utf16 = raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF");
-    if (!utf16) {
-        if (const qsizetype zero = raw.indexOf('\0'); zero >= 0) {
-            // Lines wholly before the zero byte.
-            const int lines = int(raw.left(zero).count('\n'));
-            *error = zeroByteMessage(QFileInfo(path).fileName(), lines);
-            return ImportFileResult::Refused;
-        }
-    }
-    QByteArray bytes;
-    if (!decodeImportBytes(raw, &bytes, error)) {
-        *error = QFileInfo(path).fileName() + QStringLiteral("：") + *error;
-        return ImportFileResult::Refused;
-    }
-    if (utf16 && bytes.contains('\0')) {
-        const int lines = int(bytes.left(bytes.indexOf('\0')).count('\n'));
-        *error = zeroByteMessage(QFileInfo(path).fileName(), lines);
-        return ImportFileResult::Refused;
-    }
-    *gbk = bytes;
-    return ImportFileResult::Read;
-}
-
 QString lineLimitMessage(int lineNo)
 {
     return QStringLiteral("第%1行超过%2个字，真实的订单不会有这么长的内容，文件可能已损坏，没有订单被导入！")

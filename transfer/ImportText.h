@@ -23,21 +23,16 @@ QString importTextHead(const QByteArray& head);
 // The message for a file holding a zero byte: the lines before it and that it holds one.
 QString zeroByteMessage(const QString& name, int linesRead);
 
-enum class ImportFileResult { Read, Unreadable, Refused };
-// Reads a whole import file: Unreadable when it cannot be opened or read; Refused with *error
-// for a file past the size bound, one holding a zero byte (after any UTF-16 decoding) or one in
-// another encoding; Read with its GBK text otherwise.
-ImportFileResult readImportFile(const QString& path, QByteArray* gbk, QString* error);
-
 // The longest line a text import reads: twenty of the longest fields.
 constexpr int kMaxLineChars = 40000;
 QString lineLimitMessage(int lineNo);
 // More data lines than a sheet may hold rows.
 QString rowLimitMessage();
 
-// Reads an import file as a stream of lines, decoded as readImportFile decodes a whole file (the
+// Reads an import file as a stream of lines, decoded as decodeImportText decodes a whole text (the
 // encoding decided by the mark, else by the first bytes that are not ASCII), holding one chunk
-// and one line at a time. Refuses the same files, and a line longer than kMaxLineChars without
+// and one line at a time. Refuses a file past the size bound, one holding a zero byte (after any
+// UTF-16 decoding) or one in another encoding, and a line longer than kMaxLineChars without
 // holding it.
 class ImportLineReader {
 public:
