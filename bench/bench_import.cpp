@@ -1,6 +1,7 @@
 // Import speed.
-// (1) A platform order report of 20,000 orders with its item report, read and stored into an
-//     order database that already holds 100,000 rows, against inserting the same rows (the
+// (1) A platform order report of 20,000 orders with its item report, read from their files as the
+//     import worker reads them (checked as GBK on the way) and stored into an order database
+//     that already holds 100,000 rows, against inserting the same rows (the
 //     values of every column the import wrote, taken from the rows it made) with one prepared
 //     SQLite insert in one transaction into another copy of that database.
 // (2) A courier package of 20,000 records (bookmd.det as unpacked), checked to its end and then
@@ -17,6 +18,7 @@
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
+#include "transfer/ImportText.h"
 #include "transfer/Package.h"
 #include "transfer/PlatformReport.h"
 #include "transfer/Spreadsheet.h"
@@ -112,13 +114,14 @@ struct Timing {
     double total() const { return read + store; }
 };
 
-Timing ours(const QString& db, const QByteArray& orderText, const QByteArray& itemText)
+Timing ours(const QString& db, const QString& orderFile, const QString& itemFile)
 {
     Timing out;
     vt::bench::Stopwatch t;
     QList<vt::transfer::OrderRecord> orders;
     QList<vt::transfer::ItemRecord> items;
     QString error;
+    vt::transfer::ImportByteReader orderText(orderFile), itemText(itemFile);
     if (!vt::transfer::readOrderReport(orderText, &orders, &error) || !vt::transfer::readItemReport(itemText, &items, &error)) {
         std::fprintf(stderr, "read failed: %s\n", qPrintable(error));
         std::exit(1);
@@ -317,8 +320,13 @@ int main(int argc, char** argv)
     const QString seeded = folder.file("seeded.dba");
     QFile::copy(folder.file("order.dba"), seeded);
     fillExisting(seeded);
-    const QByteArray orderText = orderReport();
-    const QByteArray itemText = itemReport();
+    const QString orderFile = folder.file("order.csv");
+    const QString itemFile = folder.file("item.csv");
+    for (const auto& [path, text] : {std::pair{orderFile, orderReport()}, std::pair{itemFile, itemReport()}}) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    }
 
     std::vector<double> a, b;
     for (int r = 0; r < kRuns; ++r) {
@@ -326,7 +334,7 @@ int main(int argc, char** argv)
         const QString two = folder.file(QStringLiteral("base%1.dba").arg(r));
         QFile::copy(seeded, one);
         QFile::copy(seeded, two);
-        const Timing o = ours(one, orderText, itemText);
+        const Timing o = ours(one, orderFile, itemFile);
         Rows rows;
         collectRows(one, &rows);
         a.push_back(o.total());

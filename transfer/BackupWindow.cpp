@@ -336,8 +336,10 @@ void TForm24::finishPacking()
         vt::ui::showMessage(packageMessage_);
         return;
     }
-    if (QFileInfo::exists(packageFile_))
-        vt::os::openDocument(QFileInfo(packageFile_).absolutePath());
+    // The folder of the package is shown; where nothing can show it, the seller is told where
+    // the package is.
+    if (QFileInfo::exists(packageFile_) && !vt::os::openDocument(QFileInfo(packageFile_).absolutePath()))
+        vt::ui::showMessage(QStringLiteral("订单打包完成，文件已保存到：\n") + packageFile_);
 }
 
 void TForm24::finishBackup()

@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 
 #include <QSet>
 #include <QStringList>
@@ -13,24 +14,6 @@
 namespace vt::transfer {
 
 namespace {
-
-QString trimmed(const QString& s)
-{
-    int b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString leftTrimmed(const QString& s)
-{
-    int b = 0;
-    while (b < s.size() && s[b].unicode() <= 32)
-        ++b;
-    return s.mid(b);
-}
 
 // Index just past the first occurrence of marker in w, or -1.
 qsizetype upTo(const QString& w, const QString& marker)
@@ -53,7 +36,7 @@ bool takeMarked(QString& w, const QStringList& markers, QString* piece)
                 clean = false;
         if (clean) {
             *piece = head;
-            w = trimmed(w.mid(end));
+            w = vt::text::trimControls(w.mid(end));
             return true;
         }
     }
@@ -70,7 +53,7 @@ FixedAddress splitMarkedAddress(const QString& address)
         const qsizetype end = upTo(w, m);
         if (end >= 0) {
             a.province = w.left(end);
-            w = trimmed(w.mid(end));
+            w = vt::text::trimControls(w.mid(end));
             break;
         }
     }
@@ -94,10 +77,10 @@ FixedAddress splitMarkedAddress(const QString& address)
             w = w.mid(end);
     } else if (!byRegion) {
         a.city = w.left(end);
-        w = trimmed(w.mid(end));
+        w = vt::text::trimControls(w.mid(end));
     } else if (end >= 0) {
         a.city = w.left(end);
-        w = trimmed(w.mid(end));
+        w = vt::text::trimControls(w.mid(end));
     }
     takeMarked(w, {QStringLiteral("县"), QStringLiteral("区"), QStringLiteral("市"), QStringLiteral("旗")}, &a.district);
     if (!takeMarked(w, {QStringLiteral("镇"), QStringLiteral("乡"), QStringLiteral("街道")}, &a.town))
@@ -182,7 +165,7 @@ bool FixedFormatReader::line(QString line, int lineNo, FixedOrder* order, bool* 
     int i = 1;
 
     // Telephones.
-    QString t = trimmed(f[i++]);
+    QString t = vt::text::trimControls(f[i++]);
     QString phone = t, mobile, landline;
     if (const qsizetype sp = t.indexOf(u' '); sp >= 0) {
         const QString after = t.mid(sp + 1);
@@ -193,9 +176,9 @@ bool FixedFormatReader::line(QString line, int lineNo, FixedOrder* order, bool* 
     if (second) {
         const QString s = f[i++];
         if (s.startsWith(u'1'))
-            mobile = leftTrimmed(mobile + u' ' + s);
+            mobile = vt::text::trimLeadingControls(mobile + u' ' + s);
         else
-            landline = leftTrimmed(landline + u' ' + s);
+            landline = vt::text::trimLeadingControls(landline + u' ' + s);
         phone = landline + u' ' + mobile;
     }
     set(QStringLiteral("电话"), phone);
@@ -211,7 +194,7 @@ bool FixedFormatReader::line(QString line, int lineNo, FixedOrder* order, bool* 
         set(QStringLiteral("town"), a.town);
     } else {
         a.province = f[i++];
-        a.city = trimmed(f[i++]);
+        a.city = vt::text::trimControls(f[i++]);
         a.district = f[i++];
         a.street = f[i++];
         static const QString municipalities = QStringLiteral("北京市天津市上海市重庆市");
@@ -233,15 +216,15 @@ bool FixedFormatReader::line(QString line, int lineNo, FixedOrder* order, bool* 
     set(QStringLiteral("规格"), f[i]);
     set(QStringLiteral("properties"), f[i++]);
     const QString q = f[i++];
-    set(QStringLiteral("数量"), trimmed(q).isEmpty() ? QVariant(1) : QVariant(q));
-    set(QStringLiteral("总数量"), trimmed(q).isEmpty() ? QVariant(1) : QVariant(q));
+    set(QStringLiteral("数量"), vt::text::trimControls(q).isEmpty() ? QVariant(1) : QVariant(q));
+    set(QStringLiteral("总数量"), vt::text::trimControls(q).isEmpty() ? QVariant(1) : QVariant(q));
     if (priceBlock) {
         const QString u = f[i++], p = f[i++], d = f[i++];
-        if (!trimmed(u).isEmpty())
+        if (!vt::text::trimControls(u).isEmpty())
             set(QStringLiteral("单价"), u);
-        if (!trimmed(p).isEmpty())
+        if (!vt::text::trimControls(p).isEmpty())
             set(QStringLiteral("付款总额"), p);
-        if (!trimmed(d).isEmpty() && d != QStringLiteral("0")) {
+        if (!vt::text::trimControls(d).isEmpty() && d != QStringLiteral("0")) {
             set(QStringLiteral("代收金额"), d);
             set(QStringLiteral("cod"), true);
             set(QStringLiteral("type"), QStringLiteral("cod"));

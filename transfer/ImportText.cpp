@@ -102,46 +102,6 @@ QString zeroByteMessage(const QString& name, int linesRead)
         .arg(linesRead);
 }
 
-ImportFileResult readImportFile(const QString& path, QByteArray* gbk, QString* error)
-{
-    gbk->clear();
-    if (path.isEmpty())
-        return ImportFileResult::Unreadable;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return ImportFileResult::Unreadable;
-    if (f.size() > kMaxImportFileBytes) {
-        *error = QFileInfo(path).fileName() + QStringLiteral("：") + fileSizeLimitMessage();
-        return ImportFileResult::Refused;
-    }
-    const QByteArray raw = f.read(kMaxImportFileBytes + 1);
-    if (raw.size() > kMaxImportFileBytes) {
-        *error = QFileInfo(path).fileName() + QStringLiteral("：") + fileSizeLimitMessage();
-        return ImportFileResult::Refused;
-    }
-    const bool utf16 = raw.startsWith("\xFF\xFE") || raw.startsWith("\xFE\xFF");
-    if (!utf16) {
-        if (const qsizetype zero = raw.indexOf('\0'); zero >= 0) {
-            // Lines wholly before the zero byte.
-            const int lines = int(raw.left(zero).count('\n'));
-            *error = zeroByteMessage(QFileInfo(path).fileName(), lines);
-            return ImportFileResult::Refused;
-        }
-    }
-    QByteArray bytes;
-    if (!decodeImportBytes(raw, &bytes, error)) {
-        *error = QFileInfo(path).fileName() + QStringLiteral("：") + *error;
-        return ImportFileResult::Refused;
-    }
-    if (utf16 && bytes.contains('\0')) {
-        const int lines = int(bytes.left(bytes.indexOf('\0')).count('\n'));
-        *error = zeroByteMessage(QFileInfo(path).fileName(), lines);
-        return ImportFileResult::Refused;
-    }
-    *gbk = bytes;
-    return ImportFileResult::Read;
-}
-
 QString lineLimitMessage(int lineNo)
 {
     return QStringLiteral("第%1行超过%2个字，真实的订单不会有这么长的内容，文件可能已损坏，没有订单被导入！")
@@ -273,6 +233,173 @@ ImportLineReader::Result ImportLineReader::next(QString* line, QString* error)
         pos_ = 0;
         if (!fill(error))
             return Result::Refused;
+    }
+}
+
+ImportByteReader::ImportByteReader(const QString& path) : path_(path), file_(path)
+{
+    if (path.isEmpty() || !file_.open(QIODevice::ReadOnly))
+        atEnd_ = true;
+    else if (file_.size() > kMaxImportFileBytes)
+        refuse(QFileInfo(path_).fileName() + QStringLiteral("：") + fileSizeLimitMessage());
+}
+
+ImportByteReader::Result ImportByteReader::refuse(const QString& message)
+{
+    if (refusal_.isEmpty())
+        refusal_ = message;
+    atEnd_ = true;
+    headPending_ = false;
+    return Result::Refused;
+}
+
+const QByteArray& ImportByteReader::head()
+{
+    if (!started_ && refusal_.isEmpty() && !atEnd_) {
+        headPending_ = fill(&head_);
+        if (!headPending_)
+            head_.clear();
+    }
+    return head_;
+}
+
+ImportByteReader::Result ImportByteReader::next(QByteArray* gbk)
+{
+    gbk->clear();
+    if (!refusal_.isEmpty())
+        return Result::Refused;
+    if (headPending_) {
+        headPending_ = false;
+        *gbk = head_;
+        head_.clear();
+        return Result::Bytes;
+    }
+    if (atEnd_)
+        return Result::End;
+    if (!fill(gbk))
+        return refusal_.isEmpty() ? Result::End : Result::Refused;
+    return Result::Bytes;
+}
+
+bool ImportByteReader::check(QByteArrayView bytes)
+{
+    if (!refusal_.isEmpty())
+        return false;
+    if (!gbkUnchecked() || bytes.isEmpty())
+        return true;
+    const QString text = decoder_->decode(bytes);
+    if (decoder_->hasError() || (text.contains(QChar::ReplacementCharacter) && bytes.indexOf("\x84\x31\xA4\x37") < 0)) {
+        refuseEncoding();
+        return false;
+    }
+    return true;
+}
+
+void ImportByteReader::refuseEncoding()
+{
+    refuse(QFileInfo(path_).fileName() + QStringLiteral("：") + unknownEncoding());
+}
+
+bool ImportByteReader::drain()
+{
+    defer_ = false;
+    QByteArray ignored;
+    for (;;) {
+        switch (next(&ignored)) {
+        case Result::Bytes: continue;
+        case Result::End: return true;
+        case Result::Refused: return false;
+        }
+    }
+}
+
+// The next chunk as GBK bytes; false at the end of the file or when it is refused.
+bool ImportByteReader::fill(QByteArray* gbk)
+{
+    constexpr qint64 kChunk = 256 * 1024;
+    gbk->clear();
+    for (;;) {
+        const QByteArray raw = file_.read(kChunk);
+        if (raw.isEmpty()) {
+            atEnd_ = true;
+            if (decoder_) {
+                // A sequence cut by the end of the file.
+                const QString rest = decoder_->decode(QByteArrayView());
+                if (decoder_->hasError()) {
+                    refuse(QFileInfo(path_).fileName() + QStringLiteral("：") + unknownEncoding());
+                    return false;
+                }
+                if (!gbk_)
+                    *gbk = vt::text::toGbk(rest);
+            }
+            return !gbk->isEmpty();
+        }
+        QByteArrayView bytes(raw);
+        if (!started_) {
+            started_ = true;
+            if (raw.startsWith("\xEF\xBB\xBF")) {
+                decoder_.emplace(QStringDecoder::Utf8);
+                bytes = bytes.sliced(3);
+            } else if (raw.startsWith("\xFF\xFE")) {
+                utf16_ = true;
+                decoder_.emplace(QStringDecoder::Utf16LE);
+                bytes = bytes.sliced(2);
+            } else if (raw.startsWith("\xFE\xFF")) {
+                utf16_ = true;
+                decoder_.emplace(QStringDecoder::Utf16BE);
+                bytes = bytes.sliced(2);
+            }
+        }
+        // A zero byte refuses the file, told with the lines wholly before it.
+        if (const qsizetype zero = utf16_ ? -1 : bytes.indexOf('\0'); zero >= 0)
+        {
+            refuse(zeroByteMessage(QFileInfo(path_).fileName(), int(lines_ + bytes.first(zero).count('\n'))));
+            return false;
+        }
+        if (!decoder_) {
+            // ASCII reads the same in every encoding; the first other bytes decide.
+            qsizetype ascii = 0;
+            while (ascii < bytes.size() && uchar(bytes[ascii]) < 0x80)
+                ++ascii;
+            gbk->append(bytes.first(ascii));
+            bytes = bytes.sliced(ascii);
+            if (bytes.isEmpty()) {
+                lines_ += gbk->count('\n');
+                return true;
+            }
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            const QString trial = utf8.decode(bytes);
+            if (!utf8.hasError()) {
+                decoder_.emplace(QStringDecoder::Utf8);
+            } else {
+                decoder_.emplace("GB18030");
+                gbk_ = true;
+            }
+        }
+        if (gbk_ && defer_) {
+            gbk->append(bytes);
+            lines_ += gbk->count('\n');
+            return true;
+        }
+        const QString text = decoder_->decode(bytes);
+        if (decoder_->hasError()
+            || (text.contains(QChar::ReplacementCharacter) && raw.indexOf("\xEF\xBF\xBD") < 0
+                && raw.indexOf("\x84\x31\xA4\x37") < 0 && raw.indexOf("\xFD\xFF") < 0 && raw.indexOf("\xFF\xFD") < 0)) {
+            refuse(QFileInfo(path_).fileName() + QStringLiteral("：") + unknownEncoding());
+            return false;
+        }
+        if (utf16_ && text.contains(QChar(0))) {
+            const int before = int(QStringView(text).first(text.indexOf(QChar(0))).count(u'\n'));
+            refuse(zeroByteMessage(QFileInfo(path_).fileName(), int(lines_) + before));
+            return false;
+        }
+        if (gbk_)
+            gbk->append(bytes);
+        else
+            gbk->append(vt::text::toGbk(text));
+        lines_ += gbk->count('\n');
+        if (!gbk->isEmpty())
+            return true;
     }
 }
 

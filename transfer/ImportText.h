@@ -23,21 +23,16 @@ QString importTextHead(const QByteArray& head);
 // The message for a file holding a zero byte: the lines before it and that it holds one.
 QString zeroByteMessage(const QString& name, int linesRead);
 
-enum class ImportFileResult { Read, Unreadable, Refused };
-// Reads a whole import file: Unreadable when it cannot be opened or read; Refused with *error
-// for a file past the size bound, one holding a zero byte (after any UTF-16 decoding) or one in
-// another encoding; Read with its GBK text otherwise.
-ImportFileResult readImportFile(const QString& path, QByteArray* gbk, QString* error);
-
 // The longest line a text import reads: twenty of the longest fields.
 constexpr int kMaxLineChars = 40000;
 QString lineLimitMessage(int lineNo);
 // More data lines than a sheet may hold rows.
 QString rowLimitMessage();
 
-// Reads an import file as a stream of lines, decoded as readImportFile decodes a whole file (the
+// Reads an import file as a stream of lines, decoded as decodeImportText decodes a whole text (the
 // encoding decided by the mark, else by the first bytes that are not ASCII), holding one chunk
-// and one line at a time. Refuses the same files, and a line longer than kMaxLineChars without
+// and one line at a time. Refuses a file past the size bound, one holding a zero byte (after any
+// UTF-16 decoding) or one in another encoding, and a line longer than kMaxLineChars without
 // holding it.
 class ImportLineReader {
 public:
@@ -60,6 +55,50 @@ private:
     QString text_;       // decoded and not yet handed out
     qsizetype pos_ = 0;  // in text_
     int lines_ = 0;      // lines handed out
+};
+
+// Reads an import file as a stream of GBK bytes, the form the report readers take, decoded as
+// ImportLineReader decodes it and holding one chunk at a time: GBK files pass as they stand once
+// they read as GBK, UTF-8 and UTF-16 files are turned into GBK. Refuses the same files (past the
+// size bound, a zero byte, another encoding) with the message that says so.
+class ImportByteReader {
+public:
+    enum class Result { Bytes, End, Refused };
+    explicit ImportByteReader(const QString& path);
+    // The bytes of the first chunk (the whole text of a short file), kept for next(); empty when
+    // the file cannot be read or is refused there.
+    const QByteArray& head();
+    Result next(QByteArray* gbk);
+    // Reads on to the end, checking every byte; false when the rest refuses the file.
+    bool drain();
+    // The refusal met, empty while there is none.
+    const QString& refusal() const { return refusal_; }
+    bool atEnd() const { return atEnd_ && !headPending_; }
+
+    // A reader that decodes the GBK bytes anyway checks them itself: chunks read from now on
+    // are handed out unchecked when the file is GBK (gbkUnchecked()). Bytes it does not decode
+    // go through check() in the order they were read, and refuseEncoding() refuses the file.
+    void deferGbkCheck() { defer_ = true; }
+    bool gbkUnchecked() const { return gbk_ && defer_; }
+    bool check(QByteArrayView bytes);
+    void refuseEncoding();
+
+private:
+    bool fill(QByteArray* gbk);
+    Result refuse(const QString& message);
+
+    QString path_;
+    QFile file_;
+    std::optional<QStringDecoder> decoder_; // none until the encoding is known
+    bool gbk_ = false;   // bytes pass as they stand
+    bool defer_ = false; // GBK bytes are checked by the caller
+    bool utf16_ = false; // a zero byte is a character's half, not the end
+    bool started_ = false;
+    bool atEnd_ = false;
+    bool headPending_ = false;
+    QByteArray head_;
+    qint64 lines_ = 0; // line ends handed out
+    QString refusal_;
 };
 
 } // namespace vt::transfer

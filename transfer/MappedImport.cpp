@@ -2,6 +2,7 @@
 
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 
 #include <QHash>
 
@@ -34,16 +35,6 @@ bool contains(const QByteArray& text, const char* utf8)
     return pos(text, utf8) > 0;
 }
 
-QByteArray trimmed(const QByteArray& b)
-{
-    qsizetype s = 0, e = b.size();
-    while (s < e && static_cast<unsigned char>(b[s]) <= 32)
-        ++s;
-    while (e > s && static_cast<unsigned char>(b[e - 1]) <= 32)
-        --e;
-    return b.mid(s, e - s);
-}
-
 QString text(const QByteArray& b)
 {
     return vt::text::fromGbk(b);
@@ -51,7 +42,7 @@ QString text(const QByteArray& b)
 
 QString trimmedText(const QString& s)
 {
-    return text(trimmed(vt::text::toGbk(s)));
+    return text(vt::text::trimControls(vt::text::toGbk(s)));
 }
 
 } // namespace
@@ -84,7 +75,7 @@ MappedAddress splitMappedAddress(const QString& address, const std::function<QSt
             w = rest(p);
     }
     a.province = text(province);
-    w = trimmed(w);
+    w = vt::text::trimControls(w);
 
     // City.
     bool noCity = false;
@@ -102,22 +93,22 @@ MappedAddress splitMappedAddress(const QString& address, const std::function<QSt
         if (p == 1)
             noCity = true;
     }
-    QByteArray city = trimmed(head(p));
+    QByteArray city = vt::text::trimControls(head(p));
     if (province.isEmpty()) {
         int skip = 5;
         const QByteArray nm = vt::text::toGbk(QStringLiteral("内蒙古")), hlj = vt::text::toGbk(QStringLiteral("黑龙江"));
         if (w.startsWith(nm) || w.startsWith(hlj)) {
             province = w.left(6);
-            city = trimmed(city.mid(6));
+            city = vt::text::trimControls(city.mid(6));
             skip = 7;
         } else {
             province = w.left(4);
-            city = trimmed(city.mid(4));
+            city = vt::text::trimControls(city.mid(4));
             if (provinceOf) {
                 const QString found = provinceOf(text(province));
                 if (!found.isEmpty()) {
                     province = vt::text::toGbk(found);
-                    city = trimmed(head(p));
+                    city = vt::text::trimControls(head(p));
                 }
             }
         }
@@ -137,7 +128,7 @@ MappedAddress splitMappedAddress(const QString& address, const std::function<QSt
                 city = province;
         } else {
             city = head(p);
-            w = trimmed(rest(p));
+            w = vt::text::trimControls(rest(p));
         }
     }
     a.province = text(province);
@@ -163,7 +154,7 @@ MappedAddress splitMappedAddress(const QString& address, const std::function<QSt
             rejected = true;
         if (!rejected) {
             a.district = text(h);
-            w = trimmed(rest(p));
+            w = vt::text::trimControls(rest(p));
             break;
         }
     }
@@ -180,7 +171,7 @@ MappedAddress splitMappedAddress(const QString& address, const std::function<QSt
             rejected = rejected || contains(h, o);
         if (!rejected) {
             a.town = text(h);
-            w = trimmed(rest(p));
+            w = vt::text::trimControls(rest(p));
             break;
         }
     }

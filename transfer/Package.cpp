@@ -6,9 +6,9 @@
 #include "platform/text/IniFile.h"
 #include "transfer/FixedFormat.h"
 #include "transfer/Spreadsheet.h"
+#include "transfer/StoredRows.h"
 
 #include <QHash>
-#include <algorithm>
 
 namespace vt::transfer {
 
@@ -51,16 +51,6 @@ void bindRecord(vt::db::Statement& st, const QStringList& r, const QString& now)
     st.bind(21, a.district);
     st.bind(22, a.town);
     st.bind(23, !a.street.isEmpty() ? a.street : !a.town.isEmpty() ? a.town : QStringLiteral("　"));
-}
-
-// Order numbers compare as the column does: ASCII case ignored.
-QString noCaseKey(const QString& s)
-{
-    QString k = s;
-    for (QChar& c : k)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return k;
 }
 
 } // namespace
@@ -289,62 +279,10 @@ PackageStore::~PackageStore() = default;
 
 void PackageStore::prefetch(const QStringList& orderNumbers)
 {
-    using vt::db::Statement;
     d_->prefetched = true;
     d_->rows.clear();
-    QSet<QString> wanted;
-    for (const QString& n : orderNumbers)
-        wanted.insert(noCaseKey(n));
-    if (wanted.isEmpty())
-        return;
-    const auto note = [&](qint64 id, const QString& number) {
-        const QString key = noCaseKey(number);
-        if (wanted.contains(key))
-            d_->rows[key].append(id);
-    };
-    // The numbers of one package mostly lie close together, so the stored rows between the least
-    // and the greatest, in the column's order, are few; when there are many, the numbers are
-    // looked up in groups.
-    QByteArray least, greatest;
-    for (const QString& k : wanted) {
-        const QByteArray u = k.toUtf8();
-        if (least.isNull() || u < least)
-            least = u;
-        if (greatest.isNull() || u > greatest)
-            greatest = u;
-    }
-    const qsizetype enough = 4 * wanted.size() + 1000;
-    {
-        Statement range(d_->conn, QStringLiteral("select id,订单号 from shou where 订单号 between ?1 and ?2 order by id limit ?3"),
-                        Statement::Dialect::Native);
-        range.bind(1, QString::fromUtf8(least)).bind(2, QString::fromUtf8(greatest)).bind(3, enough + 1);
-        QList<QPair<qint64, QString>> found;
-        while (range.next() && found.size() <= enough)
-            found.append({range.asInteger(0), range.asString(1)});
-        range.reset();
-        if (found.size() <= enough) {
-            for (const auto& f : found)
-                note(f.first, f.second);
-            return;
-        }
-    }
-    const QStringList keys(wanted.cbegin(), wanted.cend());
-    constexpr qsizetype kChunk = 500;
-    for (qsizetype from = 0; from < keys.size(); from += kChunk) {
-        const qsizetype n = qMin(kChunk, keys.size() - from);
-        QString marks = QStringLiteral("?");
-        for (qsizetype i = 1; i < n; ++i)
-            marks += QStringLiteral(",?");
-        Statement st(d_->conn, QStringLiteral("select id,订单号 from shou where 订单号 in (%1) order by id").arg(marks),
-                     Statement::Dialect::Native);
-        for (qsizetype i = 0; i < n; ++i)
-            st.bind(int(i + 1), keys[from + i]);
-        while (st.next())
-            note(st.asInteger(0), st.asString(1));
-    }
-    // Ids of one number from several groups come in order within each group only.
-    for (auto it = d_->rows.begin(); it != d_->rows.end(); ++it)
-        std::sort(it->begin(), it->end());
+    for (const StoredRow& r : storedRows(d_->conn, QStringLiteral("订单号"), orderNumbers))
+        d_->rows[r.key].append(r.id);
 }
 
 void PackageStore::add(const QStringList& record)

@@ -4,13 +4,16 @@
 #include "platform/db/Statement.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 #include "store/OrderRows.h"
 #include "transfer/FixedFormat.h"
 #include "transfer/ImportText.h"
 #include "transfer/Spreadsheet.h"
+#include "transfer/StoredRows.h"
 
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <map>
 #include <optional>
 #include <QVariant>
@@ -56,17 +59,6 @@ QString replaceFirst(QString s, const QString& what, const QString& with)
     if (i >= 0)
         s.replace(i, what.size(), with);
     return s;
-}
-
-// Trimmed: every leading and trailing character of code 32 or below removed.
-QString trimmed(const QString& s)
-{
-    int b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
 }
 
 // Splits off the text before the first blank; the rest is the text after it.
@@ -124,39 +116,66 @@ QString fieldText(const char* data, qsizetype size)
 
 // Walks the records of a GBK CSV text (see readCsv) and decodes a field only when asked: the
 // readers need about half of a report's fields. Quote, comma, CR and LF never occur inside a
-// GBK or GB18030 character, so the bytes are split as they stand.
+// GBK or GB18030 character, so the bytes are split as they stand. The text is a whole one in
+// memory or a file read chunk by chunk, holding only the bytes from the current record on.
 class CsvCursor {
 public:
-    explicit CsvCursor(const QByteArray& gbk) : d_(gbk.constData()), n_(gbk.size()) {}
+    explicit CsvCursor(const QByteArray& gbk) : buf_(gbk), atEnd_(true) { take(); }
+    // A GBK file is checked here, record by record, as its fields are decoded.
+    explicit CsvCursor(ImportByteReader& file) : file_(&file) { file.deferGbkCheck(); }
 
     // The next record that is not an empty line; false at the end of the text, when it ends
     // inside quotes, or when a record goes past the bounds of every text import: a record longer
     // than a line may be, a value longer than a field may be, more records than a file may hold
-    // rows besides its header (error() then says so).
+    // rows besides its header (error() then says so), or when the file is refused.
     bool next()
     {
-        while (i_ < n_ && error_.isEmpty()) {
+        while (error_.isEmpty()) {
+            if (i_ >= n_) {
+                if (!more())
+                    return false;
+                continue;
+            }
             line_ = nextLine_;
             fields_.clear();
             const qsizetype start = i_;
-            if (!readRecord())
-                return false;
+            const Read r = readRecord();
+            if (r == Read::Fault)
+                return checkRest(start);
+            if (r == Read::Short) {
+                // The record goes on past the bytes at hand: read on and take it again, unless
+                // it is already longer than a line may be.
+                if (n_ - start > 2 * qsizetype(kMaxLineChars) + 2) {
+                    skipLongRecord(start);
+                    return false;
+                }
+                i_ = start;
+                nextLine_ = line_;
+                if (!more())
+                    return false;
+                continue;
+            }
             const bool emptyLine = fields_.size() == 1 && fields_[0].size == 0 && fields_[0].tailSize == 0;
             if (emptyLine)
                 continue;
+            if (file_ && file_->gbkUnchecked() && !decodeWide()) {
+                file_->refuseEncoding();
+                error_ = file_->refusal();
+                return false;
+            }
             if (i_ - start > kMaxLineChars && gbkChars(d_ + start, i_ - start) > kMaxLineChars) {
                 error_ = lineLimitMessage(line_);
-                return false;
+                return checkRest(i_);
             }
             for (const Span& s : fields_)
                 if (s.size + s.tailSize > kMaxFieldChars
                     && gbkChars(d_ + s.start, s.size) + gbkChars(d_ + s.tail, s.tailSize) > kMaxFieldChars) {
                     error_ = fieldLimitMessage(line_);
-                    return false;
+                    return checkRest(i_);
                 }
             if (++records_ > kMaxSheetRows + 1) {
                 error_ = rowLimitMessage();
-                return false;
+                return checkRest(i_);
             }
             return true;
         }
@@ -168,6 +187,8 @@ public:
     QString field(qsizetype f) const
     {
         const Span& s = fields_[size_t(f)];
+        if (s.wideSize >= 0)
+            return wide_.mid(s.wideFrom, s.wideSize);
         if (!s.doubled && s.tailSize == 0)
             return fieldText(d_ + s.start, s.size);
         QByteArray raw = QByteArray(d_ + s.start, s.size);
@@ -183,15 +204,52 @@ private:
     struct Span {
         qsizetype start = 0, size = 0, tail = 0, tailSize = 0;
         bool doubled = false;
+        qsizetype wideFrom = 0, wideSize = -1; // in wide_, for a field decoded with its record
     };
+    // A whole record; one that may go on past the bytes at hand; or the text ends in quotes.
+    enum class Read { Record, Short, Fault };
 
     static bool endsField(char c) { return c == ',' || c == '\n' || c == '\r'; }
 
-    bool readRecord()
+    void take()
+    {
+        d_ = buf_.constData();
+        n_ = buf_.size();
+    }
+
+    // Drops the bytes before the current position and reads the next chunk; false at the end of
+    // the file (or of a whole text) and when the file is refused (error() then says so).
+    bool more()
+    {
+        if (atEnd_)
+            return false;
+        buf_.remove(0, i_);
+        i_ = 0;
+        QByteArray chunk;
+        switch (file_->next(&chunk)) {
+        case ImportByteReader::Result::Bytes:
+            buf_.append(chunk);
+            break;
+        case ImportByteReader::Result::End:
+            atEnd_ = true;
+            break;
+        case ImportByteReader::Result::Refused:
+            error_ = file_->refusal();
+            atEnd_ = true;
+            take();
+            return false;
+        }
+        take();
+        return true;
+    }
+
+    Read readRecord()
     {
         for (;;) {
             Span s;
             const qsizetype start = i_;
+            if (!atEnd_ && i_ + 1 >= n_)
+                return Read::Short;
             if (i_ + 1 < n_ && d_[i_] == '=' && d_[i_ + 1] == '"')
                 ++i_;
             if (i_ < n_ && d_[i_] == '"') {
@@ -199,11 +257,15 @@ private:
                 s.start = ++i_;
                 for (;;) {
                     if (i_ >= n_) {
-                        error_ = QStringLiteral("文件在第%1行的引号内结束，文件不完整！").arg(openLine);
-                        return false;
+                        if (!atEnd_)
+                            return Read::Short;
+                        error_ = quoteEndMessage(openLine);
+                        return Read::Fault;
                     }
                     const char c = d_[i_];
                     if (c == '"') {
+                        if (!atEnd_ && i_ + 1 >= n_)
+                            return Read::Short;
                         if (i_ + 1 < n_ && d_[i_ + 1] == '"') {
                             s.doubled = true;
                             i_ += 2;
@@ -229,22 +291,175 @@ private:
             }
             fields_.push_back(s);
             if (i_ >= n_)
-                return true;
+                return atEnd_ ? Read::Record : Read::Short;
             if (d_[i_] == ',') {
                 ++i_;
                 continue;
             }
             if (d_[i_] == '\r')
                 ++i_;
+            if (i_ >= n_ && !atEnd_)
+                return Read::Short; // an LF may follow
             if (i_ < n_ && d_[i_] == '\n')
                 ++i_;
             ++nextLine_;
-            return true;
+            return Read::Record;
         }
     }
 
-    const char* d_;
-    qsizetype n_;
+    // The bytes of a field, doubled quotes taken as one.
+    void appendBytes(QByteArray& out, const Span& s) const
+    {
+        if (s.doubled)
+            out.append(QByteArray(d_ + s.start, s.size).replace("\"\"", "\""));
+        else
+            out.append(d_ + s.start, s.size);
+        out.append(d_ + s.tail, s.tailSize);
+    }
+
+    static bool ascii(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i)
+            if (static_cast<unsigned char>(data[i]) >= 0x80)
+                return false;
+        return true;
+    }
+
+    // Decodes the fields of the record that hold other bytes than ASCII, in one pass over them
+    // joined by zero bytes (which no field of a read file holds); false when they are no GBK.
+    bool decodeWide()
+    {
+        joined_.clear();
+        for (Span& s : fields_) {
+            s.wideSize = -1;
+            if (ascii(d_ + s.start, s.size) && ascii(d_ + s.tail, s.tailSize))
+                continue;
+            if (!joined_.isEmpty())
+                joined_.append('\0');
+            s.wideSize = 0;
+            appendBytes(joined_, s);
+        }
+        if (joined_.isEmpty())
+            return true;
+        wideDecoder_.resetState();
+        wide_ = wideDecoder_.decode(joined_);
+        if (wideDecoder_.hasError()
+            || (wide_.contains(QChar::ReplacementCharacter) && joined_.indexOf("\x84\x31\xA4\x37") < 0))
+            return false;
+        qsizetype at = 0;
+        for (Span& s : fields_) {
+            if (s.wideSize < 0)
+                continue;
+            qsizetype end = wide_.indexOf(QChar(0), at);
+            if (end < 0)
+                end = wide_.size();
+            s.wideFrom = at;
+            s.wideSize = end - at;
+            at = end + 1;
+        }
+        return true;
+    }
+
+    // Before a fault is told, the bytes of the file not yet decoded from `from` on are checked:
+    // a file in another encoding is refused as such wherever the fault lies. Returns false.
+    bool checkRest(qsizetype from)
+    {
+        if (file_ && !file_->check(QByteArrayView(d_ + from, n_ - from)))
+            error_ = file_->refusal();
+        return false;
+    }
+
+    static QString quoteEndMessage(int line)
+    {
+        return QStringLiteral("文件在第%1行的引号内结束，文件不完整！").arg(line);
+    }
+
+    // The rest of a record too long for a line, read on without holding it: the line bound
+    // refuses it, unless the text ends inside its quotes, which is told as for any record.
+    void skipLongRecord(qsizetype start)
+    {
+        enum State { FieldStart, AfterEquals, Quoted, QuoteInQuoted, Plain, AfterCr } st = FieldStart;
+        int line = line_, openLine = line_;
+        qsizetype i = start;
+        for (;;) {
+            while (i < n_) {
+                const char c = d_[i];
+                switch (st) {
+                case FieldStart:
+                    if (c == '=') {
+                        st = AfterEquals;
+                        ++i;
+                    } else if (c == '"') {
+                        st = Quoted;
+                        openLine = line;
+                        ++i;
+                    } else {
+                        st = Plain;
+                    }
+                    break;
+                case AfterEquals:
+                    if (c == '"') {
+                        st = Quoted;
+                        openLine = line;
+                        ++i;
+                    } else {
+                        st = Plain;
+                    }
+                    break;
+                case Quoted:
+                    if (c == '"')
+                        st = QuoteInQuoted;
+                    else if (c == '\n')
+                        ++line;
+                    ++i;
+                    break;
+                case QuoteInQuoted:
+                    if (c == '"') {
+                        st = Quoted;
+                        ++i;
+                    } else {
+                        st = Plain;
+                    }
+                    break;
+                case Plain:
+                    if (c == ',') {
+                        st = FieldStart;
+                    } else if (c == '\n') {
+                        error_ = lineLimitMessage(line_);
+                        checkRest(start);
+                        return;
+                    } else if (c == '\r') {
+                        st = AfterCr;
+                    }
+                    ++i;
+                    break;
+                case AfterCr:
+                    error_ = lineLimitMessage(line_);
+                    checkRest(start);
+                    return;
+                }
+            }
+            if (file_ && !file_->check(QByteArrayView(d_ + start, n_ - start))) {
+                error_ = file_->refusal();
+                return;
+            }
+            i_ = n_;
+            if (!more())
+                break;
+            i = start = 0;
+        }
+        if (error_.isEmpty())
+            error_ = st == Quoted ? quoteEndMessage(openLine) : lineLimitMessage(line_);
+    }
+
+    ImportByteReader* file_ = nullptr;
+    QStringDecoder wideDecoder_{"GB18030", QStringConverter::Flag::Stateless};
+    QByteArray joined_;
+    QString wide_;
+    QByteArray buf_;
+    bool atEnd_ = false;
+    const char* d_ = nullptr;
+    qsizetype n_ = 0;
     qsizetype i_ = 0;
     int line_ = 1, nextLine_ = 1;
     int records_ = 0;
@@ -397,10 +612,11 @@ bool readHeader(CsvCursor& csv, const QString& empty, QString* error)
 
 } // namespace
 
-bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString* error)
+namespace {
+
+bool readOrders(CsvCursor& csv, qsizetype expected, QList<OrderRecord>* records, QString* error)
 {
     records->clear();
-    CsvCursor csv(gbk);
     if (!readHeader(csv, QStringLiteral("订单报表文件是空的！"), error))
         return false;
     const qsizetype header = csv.size();
@@ -408,7 +624,7 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
     // freight column then stands two places further on.
     const QString freightTitle = QStringLiteral("买家应付邮费");
     const int shift = (header > 6 && csv.field(6) == freightTitle && csv.field(4) != freightTitle) ? 2 : 0;
-    records->reserve(lineCount(gbk));
+    records->reserve(expected);
     while (csv.next()) {
         const int line = csv.line();
         QString fault;
@@ -432,7 +648,7 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
         o.address = splitAddress(at(14));
         o.landline = nullToEmpty(replaceFirst(at(16), QStringLiteral("'"), QString()));
         o.mobile = nullToEmpty(replaceFirst(at(17), QStringLiteral("'"), QString()));
-        o.phone = trimmed(o.mobile + u' ' + o.landline);
+        o.phone = vt::text::trimControls(o.mobile + u' ' + o.landline);
         o.created = at(18);
         const QString paid = at(19);
         o.payTime = paid.isEmpty() ? o.created : paid;
@@ -441,7 +657,7 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
             o.title = o.title.left(comma);
         bool ok = false;
         const QString kinds = at(21);
-        o.itemCount = trimmed(kinds).toInt(&ok, 10);
+        o.itemCount = vt::text::trimControls(kinds).toInt(&ok, 10);
         if (!ok)
             return recordFault(csv, QStringLiteral("第%1行的宝贝种类“%2”不是整数！").arg(line).arg(kinds), error);
         if (o.itemCount < 1)
@@ -475,14 +691,13 @@ bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString
     return true;
 }
 
-bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* error)
+bool readItems(CsvCursor& csv, qsizetype expected, QList<ItemRecord>* records, QString* error)
 {
     records->clear();
-    CsvCursor csv(gbk);
     if (!readHeader(csv, QStringLiteral("宝贝报表文件是空的！"), error))
         return false;
     const qsizetype header = csv.size();
-    records->reserve(lineCount(gbk));
+    records->reserve(expected);
     while (csv.next()) {
         QString fault;
         if (!checkFieldCount(csv.line(), csv.size(), header, 9, &fault))
@@ -494,7 +709,7 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
         it.quantity = csv.field(3);
         it.code = nullToEmpty(csv.field(4));
         QString joined = csv.field(5) + u' ' + csv.field(6);
-        QString props = trimmed(joined.replace(QStringLiteral("null"), QString()));
+        QString props = vt::text::trimControls(joined.replace(QStringLiteral("null"), QString()));
         it.props = props.replace(QStringLiteral("："), QStringLiteral(":"));
         it.closed = csv.field(8) == QStringLiteral("交易关闭");
         records->append(std::move(it));
@@ -505,6 +720,32 @@ bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* 
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString* error)
+{
+    CsvCursor csv(gbk);
+    return readOrders(csv, lineCount(gbk), records, error);
+}
+
+bool readOrderReport(ImportByteReader& file, QList<OrderRecord>* records, QString* error)
+{
+    CsvCursor csv(file);
+    return readOrders(csv, 0, records, error);
+}
+
+bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* error)
+{
+    CsvCursor csv(gbk);
+    return readItems(csv, lineCount(gbk), records, error);
+}
+
+bool readItemReport(ImportByteReader& file, QList<ItemRecord>* records, QString* error)
+{
+    CsvCursor csv(file);
+    return readItems(csv, 0, records, error);
 }
 
 namespace {
@@ -526,19 +767,6 @@ Value timeValue(const QString& text)
         t = QDateTime::fromString(text, QString::fromLatin1(f));
     }
     return t.isValid() ? Value(t) : Value();
-}
-
-// Text columns compare case-insensitively for ASCII (as the stored rows are looked up).
-QString noCaseKey(const QString& s)
-{
-    const auto upper = [](QChar c) { return c >= u'A' && c <= u'Z'; };
-    if (std::none_of(s.cbegin(), s.cend(), upper))
-        return s;
-    QString k = s;
-    for (QChar& c : k)
-        if (upper(c))
-            c = QChar(c.unicode() + 32);
-    return k;
 }
 
 // A row merged into another order: its tid is not its own order number, or it heads several rows.
@@ -659,227 +887,196 @@ struct FreshRow {
     Row changes;
 };
 
-// The first stored row (lowest id) of each key of a text column, looked up for many keys with a
-// few statements. Keys are compared as the column compares them (ASCII case ignored).
+// The first stored row (lowest id) of each key of a text column not yet in ids.
 void findStoredIds(vt::db::Connection& conn, const QString& column, const QStringList& keys, QHash<QString, qint64>* ids)
 {
-    using vt::db::Statement;
     QStringList wanted;
-    QSet<QString> seen;
     wanted.reserve(keys.size());
-    seen.reserve(keys.size());
-    for (const QString& k : keys) {
-        const QString key = noCaseKey(k);
-        if (!ids->contains(key) && !seen.contains(key)) {
-            seen.insert(key);
-            wanted << key;
-        }
-    }
-    if (wanted.isEmpty())
-        return;
-    const auto note = [&](qint64 id, const QString& value) {
-        const QString key = noCaseKey(value);
-        if (!seen.contains(key))
-            return;
-        const auto it = ids->constFind(key);
-        if (it == ids->constEnd() || id < *it)
-            ids->insert(key, id);
-    };
-    // The keys of one import lie close together (order numbers grow with time), so the stored
-    // rows between the least and the greatest key, in the column's order, are few; only when
-    // there are many of them are the keys looked up one by one.
-    QByteArray least = wanted.first().toUtf8(), greatest = least;
-    for (const QString& k : wanted) {
-        const QByteArray u = k.toUtf8();
-        least = qMin(least, u);
-        greatest = qMax(greatest, u);
-    }
-    const qsizetype enough = 4 * wanted.size() + 1000;
-    {
-        Statement range(conn, QStringLiteral("select id,%1 from shou where %1 between ?1 and ?2 limit ?3").arg(column),
-                        Statement::Dialect::Native);
-        range.bind(1, QString::fromUtf8(least)).bind(2, QString::fromUtf8(greatest)).bind(3, enough + 1);
-        QList<QPair<qint64, QString>> found;
-        while (range.next() && found.size() <= enough)
-            found.append({range.asInteger(0), range.asString(1)});
-        range.reset();
-        if (found.size() <= enough) {
-            for (const auto& f : found)
-                note(f.first, f.second);
-            return;
-        }
-    }
-    constexpr qsizetype kChunk = 500;
-    const auto prepare = [&](qsizetype n) {
-        QString marks = QStringLiteral("?");
-        for (qsizetype i = 1; i < n; ++i)
-            marks += QStringLiteral(",?");
-        return Statement(conn, QStringLiteral("select id,%1 from shou where %1 in (%2)").arg(column, marks),
-                         Statement::Dialect::Native);
-    };
-    std::optional<Statement> whole;
-    for (qsizetype from = 0; from < wanted.size(); from += kChunk) {
-        const qsizetype n = qMin(kChunk, wanted.size() - from);
-        std::optional<Statement> part;
-        Statement& st = n == kChunk ? (whole ? *whole : whole.emplace(prepare(n))) : part.emplace(prepare(n));
-        for (qsizetype i = 0; i < n; ++i)
-            st.bind(int(i + 1), wanted[from + i]);
-        while (st.next())
-            note(st.asInteger(0), st.asString(1));
-        st.reset();
-    }
+    for (const QString& k : keys)
+        if (!ids->contains(noCaseKey(k)))
+            wanted << k;
+    for (const StoredRow& r : storedRows(conn, column, wanted))
+        if (!ids->contains(r.key))
+            ids->insert(r.key, r.id);
 }
 
-} // namespace
+// One run of storePlatformReports, in its steps. New rows are inserted after the item rows have
+// been applied to them, in the order they were met, so each is written once; stored rows are
+// updated in place. A stored row always precedes a new one in id order, so lookups try the
+// table first.
+class ReportStore {
+public:
+    ReportStore(vt::db::Connection& conn, const QList<OrderRecord>& orders, const QList<ItemRecord>& items,
+                const ReportStoreOptions& options)
+        : conn_(conn), orders_(orders), items_(items), options_(options), writer_(conn),
+          rowById_(conn, QStringLiteral("select id,tid,订单号,ordercount,规格,odlb from shou where id=?1"),
+                   vt::db::Statement::Dialect::Native)
+    {
+        facts_.reserve(size_t(orders.size()));
+        fresh_.reserve(size_t(orders.size()));
+        freshByOid_.reserve(orders.size());
+        freshByOrderNo_.reserve(orders.size());
+    }
 
-ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<OrderRecord>& orders,
-                                       const QList<ItemRecord>& items, const ReportStoreOptions& options)
-{
-    using vt::db::Statement;
+    // The first stored row of each oid of the orders. Stored rows are never deleted here and keep
+    // their oid, so the oids are looked up once before the orders.
+    void findOrderRows()
+    {
+        QStringList oids;
+        oids.reserve(orders_.size());
+        for (const OrderRecord& o : orders_)
+            for (int k = 1; k <= o.itemCount; ++k)
+                oids << oidOf(o, k);
+        findStoredIds(conn_, QStringLiteral("oid"), oids, &storedByOid_);
+    }
+
+    // Each order's rows: a stored or earlier new row of the same oid is updated, else a new row
+    // is noted. False when the progress asked to stop.
+    bool orderPass()
+    {
+        ImportedCount = 0;
+        for (qsizetype n = 0; n < orders_.size(); ++n) {
+            const OrderRecord& o = orders_[n];
+            if (!progress(QStringLiteral("已导入订单数量：")))
+                return false;
+            facts_.push_back(orderFacts(o, options_));
+            for (int k = 1; k <= o.itemCount; ++k) {
+                const QString oid = oidOf(o, k);
+                const Target target = find(storedByOid_, freshByOid_, oid);
+                if (target.found()) {
+                    orderRow(v_, o, facts_.back(), k, oid, true, target.merged, options_.channel);
+                    apply(target, v_);
+                } else {
+                    freshByOid_.insert(noCaseKey(oid), int(fresh_.size()));
+                    fresh_.push_back(FreshRow{int(n), k, oid, Row()});
+                }
+            }
+            ++result.ordersStored;
+            result.lastPayTime = o.payTime;
+        }
+        return true;
+    }
+
+    // The rows the item rows go to: the first new row and the first stored row of each order
+    // number (order numbers may change with the orders, so they are looked up after them), and
+    // the stored rows of the item oids of orders with one row per item.
+    void findItemRows()
+    {
+        for (size_t i = 0; i < fresh_.size(); ++i) {
+            const Row& changes = fresh_[i].changes;
+            const QString number = changes.has(OrderNo) ? changes.value(OrderNo).toString() : orders_[fresh_[i].order].tid;
+            const QString key = noCaseKey(number);
+            if (!freshByOrderNo_.contains(key))
+                freshByOrderNo_.insert(key, int(i));
+        }
+        QStringList numbers, oids;
+        numbers.reserve(items_.size());
+        for (const ItemRecord& it : items_)
+            numbers << it.tid;
+        findStoredIds(conn_, QStringLiteral("订单号"), numbers, &storedByOrderNo_);
+        QString last;
+        int index = 0;
+        for (const ItemRecord& it : items_) {
+            index = it.tid == last ? index + 1 : 1;
+            last = it.tid;
+            if (find(storedByOrderNo_, freshByOrderNo_, it.tid).several)
+                oids << itemKey(it.tid, index);
+        }
+        findStoredIds(conn_, QStringLiteral("oid"), oids, &storedByOid_);
+    }
+
+    // Each item row's price, code, quantity, specification and refund mark on its order's row.
+    // False when the progress asked to stop.
+    bool itemPass()
+    {
+        ImportedCount = 0;
+        QString lastTid;
+        int itemIndex = 0;
+        for (const ItemRecord& it : items_) {
+            if (!progress(QStringLiteral("已导入宝贝数量：")))
+                return false;
+            itemIndex = it.tid == lastTid ? itemIndex + 1 : 1;
+            lastTid = it.tid;
+            Target target = find(storedByOrderNo_, freshByOrderNo_, it.tid);
+            if (target.found() && target.several)
+                target = find(storedByOid_, freshByOid_, itemKey(it.tid, itemIndex));
+            if (!target.found()) {
+                ++result.itemsSkipped;
+                continue;
+            }
+            itemRow(v_, it, target);
+            apply(target, v_);
+            ++result.itemsApplied;
+        }
+        return true;
+    }
+
+    void insertNewRows()
+    {
+        for (const FreshRow& f : fresh_) {
+            orderRow(v_, orders_[f.order], facts_[size_t(f.order)], f.k, f.oid, false, false, options_.channel);
+            v_.merge(f.changes);
+            writer_.insert(v_);
+        }
+    }
+
     ReportStoreResult result;
-    // SQLite's default page cache: the connection's large one suits sorting the order list, but
-    // here it would hold every page written until the commit.
-    const vt::db::DefaultPageCache cache(conn);
-    vt::db::Transaction tx(conn);
-    // Rows are found by their oid; older order files lack the index.
-    conn.execNative(QStringLiteral("CREATE INDEX IF NOT EXISTS shou_oid ON shou (oid)"));
-    RowWriter writer(conn);
-    Statement rowById(conn, QStringLiteral("select id,tid,订单号,ordercount,规格,odlb from shou where id=?1"),
-                      Statement::Dialect::Native);
-    const auto progress = [&](const QString& prefix, int n) {
-        if (options.progress && !options.progress(prefix + QString::number(n))) {
+    // Records of the current pass handled so far.
+    int ImportedCount = 0;
+
+private:
+    static QString oidOf(const OrderRecord& o, int k) { return o.itemCount > 1 ? itemKey(o.tid, k) : o.tid; }
+
+    // One more record of the pass: the count after its prefix goes to the progress.
+    bool progress(const QString& countPrefix)
+    {
+        ++ImportedCount;
+        if (options_.progress && !options_.progress(countPrefix + QString::number(ImportedCount))) {
             result.stopped = true;
             return false;
         }
         return true;
-    };
-
-    // New rows are inserted after the item rows have been applied to them, in the order they
-    // were met, so each is written once; stored rows are updated in place. A stored row always
-    // precedes a new one in id order, so lookups try the table first.
-    std::vector<OrderFacts> facts;
-    facts.reserve(size_t(orders.size()));
-    std::vector<FreshRow> fresh;
-    fresh.reserve(size_t(orders.size()));
-    QHash<QString, int> freshByOid, freshByOrderNo;
-    // The first stored row of each oid and order number. Stored rows are never deleted here and
-    // keep their oid, so the oids are looked up once before the orders; order numbers may change
-    // with the orders and are looked up after them.
-    QHash<QString, qint64> storedByOid, storedByOrderNo;
-    freshByOid.reserve(orders.size());
-    freshByOrderNo.reserve(orders.size());
-    {
-        QStringList oids;
-        oids.reserve(orders.size());
-        for (const OrderRecord& o : orders)
-            for (int k = 1; k <= o.itemCount; ++k)
-                oids << (o.itemCount > 1 ? itemKey(o.tid, k) : o.tid);
-        findStoredIds(conn, QStringLiteral("oid"), oids, &storedByOid);
     }
-    Row v, whole;
-    // The current values of a new row.
-    const auto freshValues = [&](const FreshRow& f, Row& out) {
-        const OrderRecord& o = orders[f.order];
-        orderRow(out, o, facts[size_t(f.order)], f.k, f.oid, false, false, options.channel);
-        out.merge(f.changes);
-    };
-    const auto find = [&](const QHash<QString, qint64>& storedByKey, const QHash<QString, int>& freshByKey,
-                          const QString& key) {
+
+    // The row of a key: the stored one, else the new one with its values as they stand now.
+    Target find(const QHash<QString, qint64>& storedByKey, const QHash<QString, int>& freshByKey, const QString& key)
+    {
         Target t;
         if (const qint64 id = storedByKey.value(noCaseKey(key))) {
-            rowById.bind(1, id);
-            if (rowById.next())
-                t = storedTarget(rowById);
-            rowById.reset();
+            rowById_.bind(1, id);
+            if (rowById_.next())
+                t = storedTarget(rowById_);
+            rowById_.reset();
         }
-        if (!t.id) {
-            const int index = freshByKey.value(noCaseKey(key), -1);
-            if (index >= 0) {
-                const FreshRow& f = fresh[size_t(index)];
-                const OrderRecord& o = orders[f.order];
-                const auto current = [&f](Col c, const Value& given) -> const Value& {
-                    return f.changes.has(c) ? f.changes.value(c) : given;
-                };
-                t.index = index;
-                t.merged = mergedRow(current(Tid, o.tid).toString(), current(OrderNo, o.tid).toString(),
-                                     current(OrderCount, 1).toLongLong());
-                t.props = current(Props, o.props).toString();
-                t.several = current(SeveralItems, o.itemCount > 1 ? 1 : 0).toLongLong() == 1;
-            }
-        }
-        return t;
-    };
-    const auto apply = [&](const Target& t, const Row& values) {
         if (t.id)
-            writer.update(t.id, values);
-        else
-            fresh[size_t(t.index)].changes.merge(values);
-    };
-
-    int count = 0;
-    for (qsizetype n = 0; n < orders.size(); ++n) {
-        const OrderRecord& o = orders[n];
-        if (!progress(QStringLiteral("已导入订单数量："), ++count))
-            return result;
-        facts.push_back(orderFacts(o, options));
-        for (int k = 1; k <= o.itemCount; ++k) {
-            const QString oid = o.itemCount > 1 ? itemKey(o.tid, k) : o.tid;
-            const Target target = find(storedByOid, freshByOid, oid);
-            if (target.found()) {
-                orderRow(v, o, facts.back(), k, oid, true, target.merged, options.channel);
-                apply(target, v);
-            } else {
-                freshByOid.insert(noCaseKey(oid), int(fresh.size()));
-                fresh.push_back(FreshRow{int(n), k, oid, Row()});
-            }
-        }
-        ++result.ordersStored;
-        result.lastPayTime = o.payTime;
+            return t;
+        const int index = freshByKey.value(noCaseKey(key), -1);
+        if (index < 0)
+            return t;
+        const FreshRow& f = fresh_[size_t(index)];
+        const OrderRecord& o = orders_[f.order];
+        const auto current = [&f](Col c, const Value& given) -> const Value& {
+            return f.changes.has(c) ? f.changes.value(c) : given;
+        };
+        t.index = index;
+        t.merged = mergedRow(current(Tid, o.tid).toString(), current(OrderNo, o.tid).toString(),
+                             current(OrderCount, 1).toLongLong());
+        t.props = current(Props, o.props).toString();
+        t.several = current(SeveralItems, o.itemCount > 1 ? 1 : 0).toLongLong() == 1;
+        return t;
     }
 
-    // The item rows find their order by its number: the first new row of each number.
-    for (size_t i = 0; i < fresh.size(); ++i) {
-        const Row& changes = fresh[i].changes;
-        const QString number = changes.has(OrderNo) ? changes.value(OrderNo).toString() : orders[fresh[i].order].tid;
-        const QString key = noCaseKey(number);
-        if (!freshByOrderNo.contains(key))
-            freshByOrderNo.insert(key, int(i));
-    }
-
+    void apply(const Target& t, const Row& values)
     {
-        // The order of each item row, and the oids of the item rows of orders with one row per
-        // item, which are found by oid.
-        QStringList numbers, oids;
-        numbers.reserve(items.size());
-        for (const ItemRecord& it : items)
-            numbers << it.tid;
-        findStoredIds(conn, QStringLiteral("订单号"), numbers, &storedByOrderNo);
-        QString last;
-        int index = 0;
-        for (const ItemRecord& it : items) {
-            index = it.tid == last ? index + 1 : 1;
-            last = it.tid;
-            if (find(storedByOrderNo, freshByOrderNo, it.tid).several)
-                oids << itemKey(it.tid, index);
-        }
-        findStoredIds(conn, QStringLiteral("oid"), oids, &storedByOid);
+        if (t.id)
+            writer_.update(t.id, values);
+        else
+            fresh_[size_t(t.index)].changes.merge(values);
     }
 
-    count = 0;
-    QString lastTid;
-    int itemIndex = 0;
-    for (const ItemRecord& it : items) {
-        if (!progress(QStringLiteral("已导入宝贝数量："), ++count))
-            return result;
-        itemIndex = it.tid == lastTid ? itemIndex + 1 : 1;
-        lastTid = it.tid;
-        Target target = find(storedByOrderNo, freshByOrderNo, it.tid);
-        if (target.found() && target.several)
-            target = find(storedByOid, freshByOid, itemKey(it.tid, itemIndex));
-        if (!target.found()) {
-            ++result.itemsSkipped;
-            continue;
-        }
+    // The values an item row gives the row it goes to.
+    void itemRow(Row& v, const ItemRecord& it, const Target& target) const
+    {
         v.clear();
         v.put(Price, it.price);
         v.put(Code, it.code);
@@ -891,7 +1088,7 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
         const bool assign = props.isEmpty();
         if (assign)
             props = it.props;
-        for (const QString& w : options.propsFilterWords)
+        for (const QString& w : options_.propsFilterWords)
             if (!w.isEmpty())
                 props.remove(w);
         v.put(Props, props);
@@ -899,16 +1096,42 @@ ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<Ord
             v.put(Properties, props);
         if (it.closed)
             v.put(Refund, QStringLiteral("已退款"));
-        apply(target, v);
-        ++result.itemsApplied;
     }
 
-    for (const FreshRow& f : fresh) {
-        freshValues(f, whole);
-        writer.insert(whole);
-    }
+    vt::db::Connection& conn_;
+    const QList<OrderRecord>& orders_;
+    const QList<ItemRecord>& items_;
+    const ReportStoreOptions& options_;
+    RowWriter writer_;
+    vt::db::Statement rowById_;
+    std::vector<OrderFacts> facts_;
+    std::vector<FreshRow> fresh_;
+    QHash<QString, int> freshByOid_, freshByOrderNo_;
+    QHash<QString, qint64> storedByOid_, storedByOrderNo_;
+    Row v_;
+};
+
+} // namespace
+
+ReportStoreResult storePlatformReports(vt::db::Connection& conn, const QList<OrderRecord>& orders,
+                                       const QList<ItemRecord>& items, const ReportStoreOptions& options)
+{
+    // SQLite's default page cache: the connection's large one suits sorting the order list, but
+    // here it would hold every page written until the commit.
+    const vt::db::DefaultPageCache cache(conn);
+    vt::db::Transaction tx(conn);
+    // Rows are found by their oid; older order files lack the index.
+    conn.execNative(QStringLiteral("CREATE INDEX IF NOT EXISTS shou_oid ON shou (oid)"));
+    ReportStore store(conn, orders, items, options);
+    store.findOrderRows();
+    if (!store.orderPass())
+        return store.result;
+    store.findItemRows();
+    if (!store.itemPass())
+        return store.result;
+    store.insertNewRows();
     tx.commit();
-    return result;
+    return store.result;
 }
 
 } // namespace vt::transfer

@@ -14,6 +14,8 @@ class Connection;
 
 namespace vt::transfer {
 
+class ImportByteReader;
+
 // CSV fields of a GBK text: quoted fields (a doubled quote is one quote), the ="..." form that
 // keeps numbers as text, unquoted fields; CR LF or LF ends a record outside quotes. Records that
 // are empty lines are dropped. Returns false with *error set when the text ends inside quotes.
@@ -72,8 +74,12 @@ namespace vt::transfer {
 
 // The readers return false with a message naming the line when the text is not a whole report
 // of its kind (truncated, a record whose field count differs from the header's, a bad number).
+// Read from a file, they hold the bytes of one record at a time; a file the other imports
+// refuse gives its refusal (file.refusal()).
 bool readOrderReport(const QByteArray& gbk, QList<OrderRecord>* records, QString* error);
+bool readOrderReport(ImportByteReader& file, QList<OrderRecord>* records, QString* error);
 bool readItemReport(const QByteArray& gbk, QList<ItemRecord>* records, QString* error);
+bool readItemReport(ImportByteReader& file, QList<ItemRecord>* records, QString* error);
 
 struct ReportStoreOptions {
     QString channel;                                  // type of the current shop

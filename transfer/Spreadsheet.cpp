@@ -152,7 +152,9 @@ public:
             return true;
         while (rows_->size() <= r)
             rows_->append(SheetRow());
-        (*rows_)[qsizetype(r)].insert(int(c), text);
+        // Cells mostly come in column order: the end of the row is where they go.
+        SheetRow& row = (*rows_)[qsizetype(r)];
+        row.insert(row.cend(), int(c), text);
         return true;
     }
     bool over() const { return over_; }

@@ -93,18 +93,6 @@ void TMyThread::ShowDone()
         UpdateLabel();
 }
 
-QByteArray TMyThread::LoadFile(const QString& path, QString* refusal)
-{
-    QByteArray bytes;
-    QString error;
-    if (vt::transfer::readImportFile(path, &bytes, &error) == vt::transfer::ImportFileResult::Refused) {
-        if (refusal)
-            *refusal = error;
-        return {};
-    }
-    return bytes.size() < 6 ? QByteArray() : bytes;
-}
-
 void TMyThread::fail(const QString& text)
 {
     ProgressText = text;
@@ -143,23 +131,38 @@ void TMyThread::Execute()
         return ExecuteMapped();
     if (s.mode != 0)
         return ExecuteFixed();
-    QString refusal;
-    QByteArray orderText = LoadFile(s.name1, &refusal);
-    if (!refusal.isEmpty())
-        return fail(refusal);
-    QByteArray fileText = LoadFile(s.name2, &refusal);
-    if (!refusal.isEmpty())
-        return fail(refusal);
-    if (const QString m = vt::transfer::checkPlatformReports(orderText, fileText, s.name1, s.name2); !m.isEmpty())
-        return fail(m);
+    // The reports are read as streams. A file the other imports refuse is refused as such,
+    // wherever in it the reason lies, before any other message about the reports.
+    vt::transfer::ImportByteReader first(s.name1), second(s.name2);
+    const auto failReports = [&](const QString& message) {
+        for (vt::transfer::ImportByteReader* f : {&first, &second})
+            if (!f->drain())
+                return fail(f->refusal());
+        fail(message);
+    };
+    // A text of fewer than 6 bytes counts as none.
+    const auto head = [](vt::transfer::ImportByteReader& f) {
+        const QByteArray h = f.head();
+        return h.size() < 6 ? QByteArray() : h;
+    };
+    // The two texts as the reports are read: exchanged when given the wrong way round.
+    vt::transfer::ImportByteReader* OrderText = &first;
+    vt::transfer::ImportByteReader* FileText = &second;
+    QByteArray orderHead = head(first);
+    QByteArray itemHead = head(second);
+    const vt::transfer::ReportKind firstKind = vt::transfer::reportKind(orderHead);
+    if (const QString m = vt::transfer::checkPlatformReports(orderHead, itemHead, s.name1, s.name2); !m.isEmpty())
+        return failReports(m);
+    if (vt::transfer::reportKind(orderHead) != firstKind)
+        std::swap(OrderText, FileText);
 
     QList<vt::transfer::OrderRecord> orders;
     QList<vt::transfer::ItemRecord> items;
     QString error;
-    if (!vt::transfer::readOrderReport(orderText, &orders, &error))
-        return fail(s.name1 + QStringLiteral("：") + error);
-    if (!fileText.isEmpty() && !vt::transfer::readItemReport(fileText, &items, &error))
-        return fail(s.name2 + QStringLiteral("：") + error);
+    if (!vt::transfer::readOrderReport(*OrderText, &orders, &error))
+        return failReports(s.name1 + QStringLiteral("：") + error);
+    if (!itemHead.isEmpty() && !vt::transfer::readItemReport(*FileText, &items, &error))
+        return failReports(s.name2 + QStringLiteral("：") + error);
 
     vt::db::Connection db;
     if (!db.open(s.databasePath, &error))
@@ -232,7 +235,7 @@ void TMyThread::ExecuteFixed()
     {
         vt::transfer::FixedOrderStore store(db);
         vt::transfer::FixedOrder order;
-        int lineNo = 0, count = 0;
+        int lineNo = 0, ImportedCount = 0;
         bool stopped = false;
         for (; r == vt::transfer::ImportLineReader::Result::Line; r = lines.next(&line, &error)) {
             bool isOrder = false;
@@ -242,11 +245,11 @@ void TMyThread::ExecuteFixed()
             }
             if (!isOrder)
                 continue;
-            if (++count > vt::transfer::kMaxSheetRows) {
+            if (++ImportedCount > vt::transfer::kMaxSheetRows) {
                 refusal = s.name2 + QStringLiteral("：") + vt::transfer::rowLimitMessage();
                 break;
             }
-            if (!progress(QStringLiteral("已导入订单数量：") + QString::number(count))) {
+            if (!progress(QStringLiteral("已导入订单数量：") + QString::number(ImportedCount))) {
                 stopped = true;
                 break;
             }

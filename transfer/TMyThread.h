@@ -52,11 +52,6 @@ public:
     void UpdateLabel(); // GUI thread: label := ProgressText, the label sized to it
     void ShowDone();    // GUI thread: ProgressText as the final message
 
-    // A whole file read as the import reads it, as GBK text; empty when it cannot be read or
-    // holds fewer than 6 bytes. A file past the size bound, holding a zero byte or in an unknown
-    // encoding gives *refusal the message that says so.
-    static QByteArray LoadFile(const QString& path, QString* refusal = nullptr);
-
 protected:
     void run() override;
 

@@ -214,6 +214,9 @@ bool listArchive(const QString& archive, QVector<ArchiveMember>* members, QStrin
                     cur.link = true;
         } else if (open && line.startsWith(QLatin1String("Symbolic Link = ")) && line.size() > 16) {
             cur.link = true;
+        } else if (open && line.startsWith(QLatin1String("Hard Link = ")) && line.size() > 12) {
+            // A tar hard link names another file, which may lie anywhere.
+            cur.link = true;
         } else if (open && line.startsWith(QLatin1String("Size = "))) {
             // No size (a folder) counts as 0: a member that then writes anything is stopped.
             bool ok = false;

@@ -158,6 +158,12 @@ TEST_F(ImportDialogTest, RefusedFilesLeaveNothingStored)
     pf.writeFile("edited.csv", gbk("订单编号,买家会员名\n1,2\n"));
     QByteArray truncated = orderReport("1002", "张三");
     pf.writeFile("truncated.csv", truncated.left(truncated.size() - 30));
+    // An item report with a zero byte past the first chunk the reader takes: refused as a file
+    // the imports refuse, before the fault of the order report is told.
+    QByteArray zero = gbk("\"订单编号\",\"标题\",\"价格\",\"购买数量\",\"外部系统编号\",\"商品属性\",\"套餐信息\",\"备注\",\"订单状态\"\n");
+    for (int i = 0; i < 6000; ++i)
+        zero += gbk("=\"1002\",\"t\",\"5\",\"1\",\"A\",\"颜色分类：红色\",\"null\",\"\",\"x\"\n");
+    pf.writeFile("zero.csv", zero + '\0' + "\n");
     struct Case {
         QString first, second, message;
     };
@@ -168,6 +174,7 @@ TEST_F(ImportDialogTest, RefusedFilesLeaveNothingStored)
         {dir + "missing.csv", "", "订单报表文件打开失败,请输入正确的文件名或关闭已打开的Excel！"},
         {dir + "order.csv", dir + "missing.csv", "宝贝报表文件打开失败,请输入正确的文件名或关闭已打开的Excel！"},
         {dir + "truncated.csv", "", dir + "truncated.csv：文件在第2行的引号内结束，文件不完整！"},
+        {dir + "truncated.csv", dir + "zero.csv", vt::transfer::zeroByteMessage("zero.csv", 6001)},
     };
     for (const Case& c : cases) {
         importFiles(c.first, c.second);

@@ -7,6 +7,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 #include "transfer/BackupWindow.h"
 #include "transfer/FixedFormat.h"
@@ -296,6 +297,16 @@ TEST_F(PackageRoadTest, ExportPackImport)
     Form24->SpeedButton6->click();
     waitFor([] { return !Form24->Timer1->isActive(); });
     ASSERT_TRUE(QFileInfo::exists(package));
+    EXPECT_EQ(script.opened().last(), out.filePath("sub"));
+    // Where no program shows the folder, the seller is told where the package is.
+    script.noFileViewer();
+    Form1->OrderMenuAction("N36")->trigger();
+    const QString second = out.filePath("second.de");
+    vt::test::enter(Form24->Edit1, second);
+    vt::test::press(Form24->SpeedButton6);
+    waitFor([] { return !Form24->Timer1->isActive(); });
+    ASSERT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(script.texts().last(), QStringLiteral("订单打包完成，文件已保存到：\n") + second);
     // Protected with the package password.
     QTemporaryDir peek;
     EXPECT_FALSE(vt::os::extractArchive(package, peek.path(), {}, "wrong").ok);

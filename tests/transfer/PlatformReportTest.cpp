@@ -1,6 +1,8 @@
 // The platform's order and item reports: checks, readers and the rows they leave in shou.
 #include "transfer/PlatformReport.h"
 
+#include "transfer/ImportText.h"
+
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/text/Gbk.h"
@@ -166,6 +168,89 @@ TEST(PlatformReportRead, CsvQuotesAndTruncation)
     EXPECT_FALSE(readOrderReport(orderHeader() + orderLine("AB12345", {{21, "2"}}), &orders, &error));
     ASSERT_TRUE(readOrderReport(whole, &orders, &error));
     EXPECT_EQ(orders[0].message, "买家说\"快\"");
+}
+
+// A report read from its file, chunk by chunk, gives the records or the message that the same
+// text read whole gives. The texts are larger than a chunk, so records, CR LF pairs, quoted line
+// breaks and double-byte characters fall across chunk ends; a record longer than a line may be
+// is refused by the line bound unless the text ends inside its quotes.
+TEST(PlatformReportRead, AFileReadChunkByChunkGivesWhatTheWholeTextGives)
+{
+    constexpr qsizetype kChunk = 256 * 1024;
+    const auto report = [](int pad) {
+        QByteArray text = orderHeader();
+        for (int i = 0; i < 1500; ++i) {
+            QByteArray line = orderLine(QString::number(3000000000LL + i),
+                                        {{2, i == 0 ? QString(pad, u'n') : QStringLiteral("买家%1").arg(i)},
+                                         {12, QStringLiteral("请\r\n尽快\"发货\"")},
+                                         {14, QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i)}});
+            line.chop(1);
+            text += line + "\r\n";
+        }
+        return text;
+    };
+    // The pad that puts a record's CR on the last byte of the first chunk.
+    const QByteArray plain = report(0);
+    const int crPad = int(kChunk - 1 - plain.lastIndexOf("\r\n=", kChunk - 1));
+    QByteArray longLine = orderHeader() + orderLine("1", {}) + orderLine("2", {{13, QString(300000, u'x')}}) + orderLine("3", {});
+    QByteArray openQuote = orderHeader() + orderLine("1", {}) + "=\"2\",\"" + QByteArray(300000, 'y');
+    const struct {
+        const char* name;
+        QByteArray text;
+        bool read;
+    } cases[] = {
+        {"plain", plain, true},
+        {"cr at chunk end", report(crPad), true},
+        {"lf at chunk start", report(crPad + 1), true},
+        {"shifted by one byte", report(crPad + 2), true},
+        {"shifted by three bytes", report(crPad + 3), true},
+        {"truncated", plain.left(plain.size() - 30), false},
+        {"line past its bound", longLine, false},
+        {"ends in the quotes of a long record", openQuote, false},
+    };
+    vt::test::TempProgramFolder pf;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), kChunk);
+        QList<OrderRecord> whole, streamed;
+        QString wholeError, streamError;
+        EXPECT_EQ(readOrderReport(c.text, &whole, &wholeError), c.read) << wholeError.toStdString();
+        pf.writeFile("report.csv", c.text);
+        ImportByteReader file(pf.file("report.csv"));
+        EXPECT_EQ(readOrderReport(file, &streamed, &streamError), c.read);
+        EXPECT_EQ(streamError, wholeError);
+        ASSERT_EQ(streamed.size(), whole.size());
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            const OrderRecord& a = whole[i];
+            const OrderRecord& b = streamed[i];
+            ASSERT_EQ(QStringList({QString::number(b.line), b.tid, b.nick, b.message, b.address.full, b.phone, b.props}),
+                      QStringList({QString::number(a.line), a.tid, a.nick, a.message, a.address.full, a.phone, a.props}))
+                << "record " << i;
+        }
+    }
+    // A file in another encoding is refused as such wherever its bytes lie: in a value the
+    // reader does not use, past the first chunk, or after the fault of a record.
+    QByteArray foreign = orderLine("9", {{3, "ZZZZ"}});
+    foreign.replace("ZZZZ", "\x81\x20zz");
+    const QByteArray faulty = orderLine("8", {{21, "两"}});
+    const QString refusal = QStringLiteral("report.csv：文件的编码无法识别（可导入GBK、UTF-8或UTF-16编码的文件），无法导入！");
+    for (const QByteArray& text : {plain + foreign, orderHeader() + faulty + plain.mid(orderHeader().size()) + foreign}) {
+        pf.writeFile("report.csv", text);
+        ImportByteReader file(pf.file("report.csv"));
+        QList<OrderRecord> streamed;
+        QString streamError;
+        EXPECT_FALSE(readOrderReport(file, &streamed, &streamError));
+        EXPECT_EQ(streamError, refusal);
+        EXPECT_EQ(file.refusal(), refusal);
+    }
+
+    // What the messages say.
+    QList<OrderRecord> orders;
+    QString error;
+    EXPECT_FALSE(readOrderReport(longLine, &orders, &error));
+    EXPECT_EQ(error, lineLimitMessage(3));
+    EXPECT_FALSE(readOrderReport(openQuote, &orders, &error));
+    EXPECT_EQ(error, QStringLiteral("文件在第3行的引号内结束，文件不完整！"));
 }
 
 TEST(PlatformReportRead, ItemKeysAreExact)

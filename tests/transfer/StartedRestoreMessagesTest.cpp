@@ -91,8 +91,9 @@ struct QuitWhileWorking {
 
 } // namespace
 
-// A backup whose history is a hard link to a file outside it: the archiver refuses to make the
-// link, and the seller reads the Chinese lines alone.
+// A backup whose history is a hard link to a file outside it: the listing refuses the link
+// before anything is unpacked, as it refuses a symbolic link, and the seller reads the Chinese
+// lines alone, the member's name aside.
 TEST_F(StartedRestore, ARefusedArchiveIsToldInChineseOnly)
 {
     QTemporaryDir made;
@@ -115,10 +116,9 @@ TEST_F(StartedRestore, ARefusedArchiveIsToldInChineseOnly)
     const QStringList shown = messages();
     ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString(); // the restore's warning, then the refusal
     const QString text = shown.last();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("数据未恢复！\n压缩程序出错"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(pf.path())) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("详细信息"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << text.toStdString();
+    EXPECT_EQ(text, QStringLiteral("数据未恢复！\n压缩文件中的“backup.dba”会写到解压文件夹之外（绝对路径、“..”或链接），已拒绝，未解压！"));
+    EXPECT_FALSE(QString(text).remove(QStringLiteral("backup.dba")).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+        << text.toStdString();
     EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
 }
 
