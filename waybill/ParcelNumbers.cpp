@@ -8,7 +8,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "waybill/PeerWait.h"
-#include "waybill/ShipParcels.h"
+#include "waybill/TForm27.h"
 #include "waybill/Transports.h"
 #include "waybill/WaybillSlice.h"
 
