@@ -544,14 +544,14 @@ void NavigationSlice::SpeedButton42Click()
         Form3->ShowResult(QStringLiteral("已提交！"));
 }
 
-void NavigationSlice::RemoveNoticeDotImpl()
+void NavigationSlice::RemoveNoticeDot()
 {
     copyRect(Image7, Image7, kPlain, kDot.topLeft());
 }
 
 void NavigationSlice::SpeedButton56Click()
 {
-    RemoveNoticeDotImpl();
+    RemoveNoticeDot();
     const QString newest = Form3 ? Form3->NewestVersion : QString();
     const QString own = Form3 ? Form3->ProgramVersion : QString();
     try {

@@ -81,8 +81,8 @@ public:
     void AddExtensionCommand(QAbstractButton* command);
     void CentreFeedbackForm();
     void Label39DblClick();
-    // Copies the plain square over the 公告 picture's red dot.
-    void RemoveNoticeDotImpl();
+    // Copies the plain square over the 公告 picture's red dot (the login asks it too).
+    void RemoveNoticeDot() override;
 
     // The maker's web host (vsxut.dba [login] host), ending with "/".
     QString MakerHost() const;

@@ -56,8 +56,6 @@ public:
     void BindPrintLibrary();
     void CompactWorkingDatabase();
     void OpenDatabases();
-    // The 公告 picture without its red dot (the login calls it by name).
-    Q_INVOKABLE void RemoveNoticeDot() { RemoveNoticeDotImpl(); }
 
     // Pages.
     QWidget* TabSheet1 = nullptr;   // 订单管理

@@ -12,8 +12,8 @@
 #include "printing/TForm28.h"
 #include "printing/TForm4.h"
 #include "printing/TForm5.h"
-#include "waybill/ShipDialog.h"
-#include "waybill/ShipParcels.h"
+#include "waybill/TForm11.h"
+#include "waybill/TForm27.h"
 #include "waybill/TForm29.h"
 #include "waybill/TForm12.h"
 

@@ -69,7 +69,7 @@ double ours(const QString& path)
     m.pending = m.autoMerge = true;
     m.status = QStringLiteral("等待发货");
     m.timeClause = kTime;
-    vt::editing::ContentsSnapshot s;
+    vt::orderlist::ContentsSnapshot s;
     s.options.shortNames = true;
     s.options.filterWords = {"颜色分类:"};
     for (int i = 0; i < 100; ++i)

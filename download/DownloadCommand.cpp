@@ -9,7 +9,6 @@
 #include "download/TMyThreadb.h"
 #include "orderlist/SettingsPage.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/OwnControls.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -20,16 +19,12 @@
 #include <QMenu>
 #include <QToolButton>
 
-namespace {
-
 // 获取授权 on the basic-settings page.
-void pressGrant()
+void DownloadSlice::PressAuthorise()
 {
-    if (auto* b = vt::ui::ownControl<QAbstractButton>(storeSlice() ? storeSlice()->MainWindow : nullptr, QStringLiteral("SpeedButton7")))
-        b->click();
+    if (SpeedButton7)
+        SpeedButton7->click();
 }
-
-} // namespace
 
 void DownloadSlice::BuildDownloadControls()
 {
@@ -101,7 +96,7 @@ void DownloadSlice::SpeedButton10Click()
         return;
     if (!ADOTable1.active() || ADOTable1.isEmpty() || ADOTable1.asString(QStringLiteral("sess")).isEmpty()) {
         vt::ui::showMessage(QStringLiteral("首次使用，请先获取授权！"));
-        pressGrant();
+        PressAuthorise();
         return;
     }
     if (Form14) {

@@ -94,6 +94,7 @@ public:
     QToolButton* SpeedButton32 = nullptr; // 删除
     QToolButton* SpeedButton19 = nullptr; // 生成二维码
     QToolButton* SpeedButton7 = nullptr;  // 获取授权
+    void PressAuthorise() override;       // presses 获取授权
     // 1 after a key was typed into a sender box; 0 after saving or declining to save.
     int SenderChanged = 0;
     // 1 only while the authorisation confirmation sets the applied box from a shop row.

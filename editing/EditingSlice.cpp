@@ -72,7 +72,7 @@ void EditingSlice::AttachMenu()
         l->addWidget(SpeedButton58);
         int at = int(FilterBarGroups.size());
         for (int i = 0; i < FilterBarGroups.size(); ++i)
-            if (FilterBarGroups[i]->objectName() == QLatin1String("FilterSearch"))
+            if (Edit22 && FilterBarGroups[i]->isAncestorOf(Edit22)) // the search group
                 at = i + 1;
         FilterBarGroups.insert(at, g);
         ArrangeFilterBar();
@@ -129,9 +129,9 @@ MergeSnapshot EditingSlice::TakeMergeSnapshot()
     return s;
 }
 
-ContentsSnapshot EditingSlice::TakeContentsSnapshot()
+vt::orderlist::ContentsSnapshot EditingSlice::TakeContentsSnapshot()
 {
-    ContentsSnapshot s;
+    vt::orderlist::ContentsSnapshot s;
     s.options = ContentsOptionsSource();
     vt::db::Dataset& goods = ADOQuery4;
     if (goods.active()) {
@@ -199,7 +199,7 @@ bool EditingSlice::jont()
     try {
         const MergeSnapshot merge = TakeMergeSnapshot();
         StatusTabReset();
-        const ContentsSnapshot contents = TakeContentsSnapshot();
+        const vt::orderlist::ContentsSnapshot contents = TakeContentsSnapshot();
         if (WorkingFileFree()) {
             // Off the window's thread, on a connection of its own; the rows are written by id.
             const QString path = ADOConnection2.path();

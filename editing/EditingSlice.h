@@ -51,7 +51,7 @@ public:
     // GUI thread: the inputs of the two passes. Taking the merge snapshot also rebuilds the
     // list's time clause from the date pickers when 合并已打印快递单 lets printed rows in.
     vt::editing::MergeSnapshot TakeMergeSnapshot();
-    vt::editing::ContentsSnapshot TakeContentsSnapshot();
+    vt::orderlist::ContentsSnapshot TakeContentsSnapshot();
     // GUI thread: between the passes: status tabs back on 未打印 when a later tab was showing
     // and no order is being edited; EditedRowId becomes 0.
     void StatusTabReset();

@@ -10,6 +10,14 @@ namespace vt::db { class Connection; }
 
 namespace vt::editing {
 
+// The contents text of the order list's settings, which the merge runs after it.
+using vt::orderlist::ContentsSnapshot;
+using vt::orderlist::Progress;
+using vt::orderlist::WriteContentsText;
+using vt::orderlist::fitColumn;
+using vt::orderlist::progressPercent;
+using vt::orderlist::whereClause;
+
 // What the pass reads of the main window, taken on the GUI thread.
 struct MergeSnapshot {
     bool pending = false;      // NewOrdersPending is 1

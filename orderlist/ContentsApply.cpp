@@ -7,7 +7,7 @@
 
 #include <QHash>
 
-using namespace vt::editing;
+using namespace vt::orderlist;
 
 void SettingsSlice::ApplyContentsOptions()
 {

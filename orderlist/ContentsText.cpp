@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace vt::editing {
+namespace vt::orderlist {
 
 namespace {
 
@@ -236,4 +236,4 @@ int WriteContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Pr
     return n;
 }
 
-} // namespace vt::editing
+} // namespace vt::orderlist

@@ -10,7 +10,7 @@
 namespace vt::db { class Connection; }
 namespace vt::text { class IniFile; }
 
-namespace vt::editing {
+namespace vt::orderlist {
 
 // The contents-text options of the basic-settings page ([secna] item1..item8 of vsxut.dba)
 // and the attribute filter words ([secl2]).
@@ -95,4 +95,4 @@ int WriteContentsText(vt::db::Connection& c, const ContentsSnapshot& s, const Pr
 // "正在生成内件信息... p%" / the merge's percentage for row i of n.
 int progressPercent(int i, int n);
 
-} // namespace vt::editing
+} // namespace vt::orderlist

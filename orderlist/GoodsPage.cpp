@@ -11,7 +11,6 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -137,16 +136,6 @@ public:
     }
 };
 
-// 获取授权 of the main window itself (a window parented to it may name a button alike).
-void pressAuthorise(QWidget* mainWindow)
-{
-    for (auto* authorise : mainWindow->findChildren<QAbstractButton*>(QStringLiteral("SpeedButton7")))
-        if (authorise->window() == mainWindow) {
-            authorise->click();
-            break;
-        }
-}
-
 } // namespace
 
 void SettingsSlice::SpeedButton16Click()
@@ -156,7 +145,7 @@ void SettingsSlice::SpeedButton16Click()
         return;
     // Without an authorised shop there is nothing to fetch.
     if (!ADOTable1.active() || ADOTable1.isEmpty() || ADOTable1.asString(QStringLiteral("用户名")).isEmpty()) {
-        pressAuthorise(MainWindow);
+        PressAuthorise();
         return;
     }
     {
@@ -225,12 +214,14 @@ void SettingsSlice::GoodsListAnswered(bool ok, const QString& answer)
     if (r.kind == GoodsReply::Other) {
         if (vt::orderlist::RelayRefusal(reply)) {
             vt::ui::messageBox(vt::orderlist::refusalText(), QStringLiteral("提示信息"));
-            pressAuthorise(MainWindow);
+            PressAuthorise();
         }
         return;
     }
+    // Taken once the reply is read: every row the walk writes gets it in modified.
+    const QDateTime GoodsRefreshTime = QDateTime::currentDateTime();
     try {
-        storeGoods(ADOConnection1, GoodsListKind, r.items, QDateTime::currentDateTime());
+        storeGoods(ADOConnection1, GoodsListKind, r.items, GoodsRefreshTime);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;

@@ -8,6 +8,8 @@ public:
     bool odedit();
     // 权限设置 on the basic-settings page: opens the accounts window.
     void SpeedButton55Click();
+    // The 公告 picture without its red dot (the navigation's picture): the login found no newer notice.
+    virtual void RemoveNoticeDot() = 0;
 };
 
 // The main window's login slice; nullptr while no main window exists.

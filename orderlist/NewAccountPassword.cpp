@@ -27,7 +27,7 @@ NewAccountPassword::NewAccountPassword(const QString& name, QWidget* owner)
     for (QLineEdit* e : {Password, Confirm}) {
         e->setEchoMode(QLineEdit::Password);
         e->setMaxLength(50);
-        e->setValidator(new vt::login::PasswordValidator(e));
+        e->setValidator(new vt::orderlist::PasswordValidator(e));
         e->setMinimumWidth(scaled(180));
     }
     g->addWidget(new QLabel(QStringLiteral("密码："), this), 1, 0);
@@ -49,7 +49,7 @@ NewAccountPassword::NewAccountPassword(const QString& name, QWidget* owner)
 
 QString NewAccountPassword::password() const
 {
-    return vt::login::normalisedPassword(Password->text());
+    return vt::orderlist::normalisedPassword(Password->text());
 }
 
 void NewAccountPassword::OkClick()
@@ -58,7 +58,7 @@ void NewAccountPassword::OkClick()
         vt::ui::showMessage(QStringLiteral("密码不能为空！"));
         return;
     }
-    if (password() != vt::login::normalisedPassword(Confirm->text())) {
+    if (password() != vt::orderlist::normalisedPassword(Confirm->text())) {
         vt::ui::showMessage(QStringLiteral("两次输入的新密码不一致！"));
         return;
     }

@@ -165,8 +165,10 @@ public:
     void StopOrderListLoad();
     void FillGridTable(); // copies the open order-list query into the grid table
     void SetTimeColumn(const QString& status);
-    QString SelectedCourierCaption() const;
-    QStringList CourierCaptions() const;
+    // The courier tabs' captions (hidden ones left out) and the selected tab's caption, empty
+    // when none is selected; the printing slice owns the tabs.
+    virtual QString SelectedCourierCaption() const = 0;
+    virtual QStringList CourierCaptions() const = 0;
     QAction* OrderMenuAction(const QString& name) const;
     int GridRecNo() const; // 1-based current row of the grid table, 0 when empty
     void PostGridEdit();

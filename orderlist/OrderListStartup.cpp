@@ -11,27 +11,17 @@
 
 #include <algorithm>
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalBlocker>
-#include <QSpinBox>
-#include <QTabBar>
 #include <QTableView>
 
 using namespace vt::orderlist;
 
 namespace {
-QWidget* topLevel(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
 // The item index of a radio group: a combo box, or a widget with an ItemIndex property.
 std::optional<int> radioIndex(QObject* radio)
 {
@@ -59,13 +49,12 @@ void SettingsSlice::ReadStartupSettings()
     f20rd = s.f20rd;
     f2ck2 = s.f2ck2;
     f29ck1 = s.f29ck1;
-    PromptMirrorArmed = 0;
+    ShipPromptLinked = 0;
     CheckBox48->setChecked(s.f1ck48 == 1);
     tmod = s.tmod;
     GridRowHeight = s.rowHeight;
     DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
-    if (auto* history = vt::ui::ownControl<QTableView>(MainWindow, QStringLiteral("DBGridEh3")))
-        history->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    HistoryRowHeight(GridRowHeight);
     // The keep-days box holds 1 to 99 (an edited settings file may say otherwise).
     Edit20->setText(QString::number(std::clamp(s.keepDays, 1, 99)));
     CheckBox47->setChecked(s.jid == 1);
@@ -85,8 +74,6 @@ void SettingsSlice::WriteExitSettings()
             break;
         }
     }
-    if (vt::ui::ownControl<QObject>(MainWindow, QStringLiteral("TabControl1")))
-        e.courierTabs = CourierCaptions();
     auto items = [this](const QString& name) -> std::optional<QStringList> {
         auto* c = vt::ui::ownControl<QComboBox>(MainWindow, name);
         if (!c)
@@ -103,18 +90,7 @@ void SettingsSlice::WriteExitSettings()
     const int days = Edit20->text().trimmed().toInt(&daysOk);
     if (daysOk)
         e.keepDays = days;
-    if (QWidget* form2 = topLevel(QStringLiteral("Form2")))
-        if (auto* upd = form2->findChild<QSpinBox*>(QStringLiteral("UpDown1")))
-            e.upd = upd->value();
     e.icsv = icsv;
-    if (QWidget* form18 = topLevel(QStringLiteral("Form18"))) {
-        auto* encrypted = form18->findChild<QAbstractButton*>(QStringLiteral("RadioButton3"));
-        auto* platform = form18->findChild<QAbstractButton*>(QStringLiteral("RadioButton1"));
-        if (encrypted && encrypted->isChecked())
-            e.icsv = 3;
-        else if (platform && platform->isChecked())
-            e.icsv = 0;
-    }
     e.f10rd = f10rd;
     e.f10ck2 = f10ck2;
     e.f10ck3 = f10ck3;
@@ -123,12 +99,11 @@ void SettingsSlice::WriteExitSettings()
     e.tmod = tmod;
     // The save format comes from the custom-export window when it exists, else from the mirror.
     e.f20rd = f20rd;
-    if (QWidget* form20 = topLevel(QStringLiteral("Form20")))
-        if (const auto index = radioIndex(form20->findChild<QObject*>(QStringLiteral("RadioGroup1"))))
-            e.f20rd = *index;
     e.rowHeight = DBGridEh1->verticalHeader()->defaultSectionSize();
     e.columnWidths = GridColumnWidths();
     e.jid = CheckBox47->isChecked() ? 1 : 0;
+    PrintingExitSettings(e);
+    TransferExitSettings(e);
     // A refused write ends the writing at the failing key and is shown; it never escapes the
     // close handler.
     ExitSettingsFailed = false;

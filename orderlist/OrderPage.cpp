@@ -892,31 +892,6 @@ void OrderListSlice::TabControlc5()
 
 // ---- value list of the field filter ----
 
-QStringList OrderListSlice::CourierCaptions() const
-{
-    QStringList captions;
-    if (auto* bar = vt::ui::ownControl<QTabBar>(MainWindow, QStringLiteral("TabControl1"))) {
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->isTabVisible(i))
-                captions << bar->tabText(i);
-    } else if (auto* tabs = vt::ui::ownControl<QTabWidget>(MainWindow, QStringLiteral("TabControl1"))) {
-        for (int i = 0; i < tabs->count(); ++i)
-            captions << tabs->tabText(i);
-    }
-    return captions;
-}
-
-QString OrderListSlice::SelectedCourierCaption() const
-{
-    if (auto* bar = vt::ui::ownControl<QTabBar>(MainWindow, QStringLiteral("TabControl1"))) {
-        const int i = bar->currentIndex();
-        return i >= 0 && bar->isTabVisible(i) ? bar->tabText(i) : QString();
-    }
-    if (auto* tabs = vt::ui::ownControl<QTabWidget>(MainWindow, QStringLiteral("TabControl1")))
-        return tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : QString();
-    return QString();
-}
-
 void OrderListSlice::ComboBox7DropDown()
 {
     const QString field = ComboBox6->currentText();

@@ -5,7 +5,7 @@
 #include <sodium.h>
 #include <stdexcept>
 
-namespace vt::login {
+namespace vt::orderlist {
 namespace {
 
 unsigned long long g_ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
@@ -92,4 +92,4 @@ void resetHashCost()
     g_mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 }
 
-} // namespace vt::login
+} // namespace vt::orderlist

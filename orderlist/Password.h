@@ -4,7 +4,7 @@
 #include <QValidator>
 #include <cstddef>
 
-namespace vt::login {
+namespace vt::orderlist {
 
 // The one form in which a password is kept and compared: what the login box sends for the
 // text typed (letters in capitals). Every password box, hash and comparison goes through it.
@@ -40,4 +40,4 @@ QString randomDigits(int n);
 void setHashCost(unsigned long long opsLimit, std::size_t memLimit);
 void resetHashCost();
 
-} // namespace vt::login
+} // namespace vt::orderlist

@@ -8,7 +8,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,14 +73,6 @@ using vt::orderlist::RadioGroup;
 
 namespace {
 
-
-QWidget* topLevel(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name)
-            return w;
-    return nullptr;
-}
 
 template <class W>
 W* named(W* w, const char* name)
@@ -322,11 +313,11 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
 
 }
 
-vt::editing::ContentsOptions SettingsSlice::ContentsOptionsSource() const
+vt::orderlist::ContentsOptions SettingsSlice::ContentsOptionsSource() const
 {
     if (!CheckBox40)
-        return vt::editing::readContentsOptions(vt::text::IniFile(ProgramFolder + QStringLiteral("vsxut.dba")));
-    vt::editing::ContentsOptions o;
+        return vt::orderlist::readContentsOptions(vt::text::IniFile(ProgramFolder + QStringLiteral("vsxut.dba")));
+    vt::orderlist::ContentsOptions o;
     o.title = CheckBox40->isChecked();
     o.props = CheckBox41->isChecked();
     o.code = CheckBox42->isChecked();
@@ -455,15 +446,10 @@ void SettingsSlice::CheckBox48Click()
     } catch (const vt::text::IniFileError& e) {
         vt::ui::showError(e.message());
     }
-    if (PromptMirrorArmed != 1)
+    if (ShipPromptLinked != 1)
         return;
     // The ship prompt's 以后不再提示 shows the opposite; its own handler stores f29ck1.
-    if (QWidget* prompt = topLevel(QStringLiteral("Form29")))
-        if (auto* box = prompt->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))) {
-            prompt->setProperty("MirrorArmed", 0);
-            box->setChecked(!CheckBox48->isChecked());
-            prompt->setProperty("MirrorArmed", 1);
-        }
+    MirrorToShipPrompt(!CheckBox48->isChecked());
 }
 
 void SettingsSlice::SpeedButton39Click()

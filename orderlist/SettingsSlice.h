@@ -20,7 +20,7 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
-namespace vt::orderlist { class RadioGroup; class PeerCall; }
+namespace vt::orderlist { class RadioGroup; class PeerCall; struct ExitSettings; }
 namespace vt::ui { class PeerWaitWindow; }
 namespace vt::text { class IniFile; }
 
@@ -36,7 +36,9 @@ public:
     int f2ck2 = 0;
     int f29ck1 = 0;
 
-    int PromptMirrorArmed = 0;
+    // 1 once the ship prompt exists and is not inside its own box change: 打印后提示发货 and the
+    // prompt's 以后不再提示 then mirror each other.
+    int ShipPromptLinked = 0;
 
     QVBoxLayout* SettingsPageLayout = nullptr;
     QVBoxLayout* SenderColumn = nullptr; // the page's middle column: sender block and shop switch
@@ -103,7 +105,7 @@ public:
     void ExitSettingsTail();
     // The contents-text options as the page shows them; read from vsxut.dba [secna]/[secl2]
     // before the page is built.
-    vt::editing::ContentsOptions ContentsOptionsSource() const;
+    vt::orderlist::ContentsOptions ContentsOptionsSource() const;
     // Set by WriteExitSettings when the settings file refused a write (the error was shown);
     // the close handler then keeps the window open.
     bool ExitSettingsFailed = false;
@@ -120,6 +122,19 @@ public:
     virtual void PlainDownloadCaption() = 0;
     // The goods list saved: the order-entry window's item names (the editing slice's window).
     virtual void OrderEntryItemNames(const QStringList& names) = 0;
+    // 获取授权 of the download slice pressed from code (a refused token, a refresh without a shop).
+    virtual void PressAuthorise() = 0;
+    // The ship prompt's 以后不再提示 set to `ticked` without copying it back into CheckBox48, when
+    // the prompt exists (the waybill folder's window).
+    virtual void MirrorToShipPrompt(bool ticked) = 0;
+    // The history grid takes the order grid's row height read at start-up (the transfer slice's).
+    virtual void HistoryRowHeight(int height) = 0;
+    // The keys of other folders' windows written at exit, each filled in by the folder that owns
+    // the window: the courier tabs and the template window's 自动编号 step (printing), the import
+    // format and the custom export's save format (transfer). A window that does not exist leaves
+    // its keys as they are.
+    virtual void PrintingExitSettings(vt::orderlist::ExitSettings& e) const = 0;
+    virtual void TransferExitSettings(vt::orderlist::ExitSettings& e) const = 0;
 
     // Shows the list of GoodsListKind from backup.dba in the grid; false when it failed (shown).
     bool OpenGoodsList();

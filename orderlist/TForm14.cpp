@@ -1,7 +1,6 @@
 #include "orderlist/TForm14.h"
 #include "platform/ui/Session.h"
-#include "store/StoreSlice.h"
-#include "platform/ui/OwnControls.h"
+#include "orderlist/SettingsSlice.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QAbstractButton>
@@ -74,10 +73,9 @@ void TForm14::showEvent(QShowEvent* e)
 
 void TForm14::Button1Click()
 {
-    if (Label1->text().contains(QStringLiteral("获取授权")) && storeSlice()) {
-        if (auto* b = vt::ui::ownControl<QAbstractButton>(storeSlice()->MainWindow, QStringLiteral("SpeedButton7")))
-            b->click();
-    }
+    if (Label1->text().contains(QStringLiteral("获取授权")))
+        if (SettingsSlice* f = settingsSlice())
+            f->PressAuthorise();
     close();
 }
 

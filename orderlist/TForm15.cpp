@@ -1,9 +1,9 @@
 #include "orderlist/TForm15.h"
-#include "orderlist/TitleBar.h"
+#include "platform/ui/TitleBar.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm16.h"
 #include "platform/ui/Session.h"
-#include "store/StoreSlice.h"
+#include "orderlist/LoginSlice.h"
 #include "orderlist/TForm22.h"
 #include "platform/db/Database.h"
 #include "platform/os/Os.h"
@@ -104,7 +104,7 @@ void TForm15::BuildControls()
     root->setSpacing(0);
 
     TitleLabel = new QLabel(QStringLiteral("登录"));
-    const auto [title, close] = vt::orderlist::makeTitleBar(this, scaled(27), TitleLabel);
+    const auto [title, close] = vt::ui::makeTitleBar(this, scaled(27), TitleLabel);
     SpeedButton4 = close;
     // The title bar drags the window.
     for (QWidget* handle : {title, static_cast<QWidget*>(TitleLabel)})
@@ -127,7 +127,7 @@ void TForm15::BuildControls()
     g->addWidget(new QLabel(QStringLiteral("密码："), body), 1, 0);
     Edit2 = new QLineEdit(body);
     Edit2->setEchoMode(QLineEdit::Password);
-    Edit2->setValidator(new vt::login::PasswordValidator(Edit2));
+    Edit2->setValidator(new vt::orderlist::PasswordValidator(Edit2));
     g->addWidget(Edit2, 1, 1, 1, 3);
 
     // Check-number row (shown after a wrong password): entry, noise picture with the four
@@ -263,7 +263,7 @@ void TForm15::FormShow()
         m.user = shopNick();
         if (m.user.isEmpty())
             m.user = QStringLiteral("admin");
-        vt::ui::runAside([&] { m.pass = vt::login::hashPassword(vt::login::defaultPassword()); });
+        vt::ui::runAside([&] { m.pass = vt::orderlist::hashPassword(vt::orderlist::defaultPassword()); });
         m.odedit = m.mbedit = m.sysedit = m.useredit = 1;
         m.sess = QStringLiteral("1");
         m.bz = 1;
@@ -300,7 +300,7 @@ void TForm15::ApplyAccountChoice(bool fromHandOver)
     const AccountRow* r = Form16 ? Form16->ADOQuery1.current() : nullptr;
     if (!r)
         return;
-    const QString remembered = r->pass.isEmpty() ? vt::login::defaultPassword() : r->pass;
+    const QString remembered = r->pass.isEmpty() ? vt::orderlist::defaultPassword() : r->pass;
     if (fromHandOver) {
         if (r->resess == QLatin1String("1")) {
             RememberedPassword = remembered;
@@ -363,7 +363,7 @@ void TForm15::CheckBox1Click()
     if (!RememberedPassword.isEmpty())
         FillPasswordFromMemory();
     else if (r && r->pass.isEmpty())
-        Edit2->setText(vt::login::defaultPassword());
+        Edit2->setText(vt::orderlist::defaultPassword());
 }
 
 void TForm15::CheckBox2Click()
@@ -377,7 +377,7 @@ void TForm15::CheckBox2Click()
 
 void TForm15::DrawCheckNumber()
 {
-    CheckNumber = QStringLiteral("1") + vt::login::randomDigits(4);
+    CheckNumber = QStringLiteral("1") + vt::orderlist::randomDigits(4);
     QLabel* digits[4] = {Label5, Label6, Label7, Label8};
     for (int i = 0; i < 4; ++i) {
         const QChar c = CheckNumber.at(i + 1);
@@ -402,25 +402,25 @@ void TForm15::SpeedButton1Click()
     AccountRow row = *cur;
     bool ok;
     if (row.pass.isEmpty()) {
-        const QString expected = CheckBox1->isChecked() ? vt::login::defaultPassword() : QString();
-        ok = vt::login::normalisedPassword(Edit2->text()) == vt::login::normalisedPassword(expected);
+        const QString expected = CheckBox1->isChecked() ? vt::orderlist::defaultPassword() : QString();
+        ok = vt::orderlist::normalisedPassword(Edit2->text()) == vt::orderlist::normalisedPassword(expected);
     } else {
         ok = fromMemory_ && RememberedPassword == row.pass;
         if (!ok) {
             // The hash check takes its time on purpose: it runs off the window's thread.
             const QString typed = Edit2->text();
-            vt::ui::runAside([&] { ok = vt::login::passwordMatches(row.pass, typed); });
+            vt::ui::runAside([&] { ok = vt::orderlist::passwordMatches(row.pass, typed); });
         }
     }
 
     if (!ok) {
         bool isDefault = false;
         if (!row.pass.isEmpty())
-            vt::ui::runAside([&] { isDefault = vt::login::passwordMatches(row.pass, vt::login::defaultPassword()); });
+            vt::ui::runAside([&] { isDefault = vt::orderlist::passwordMatches(row.pass, vt::orderlist::defaultPassword()); });
         if (row.pass.isEmpty()) {
             vt::ui::showMessage(QStringLiteral("  初始密码为空，无需输入密码！  "));
         } else if (isDefault) {
-            vt::ui::showMessage(QStringLiteral("  初始密码为%1  ").arg(vt::login::defaultPassword()));
+            vt::ui::showMessage(QStringLiteral("  初始密码为%1  ").arg(vt::orderlist::defaultPassword()));
         } else {
             DrawCheckNumber();
             vt::ui::showMessage(QStringLiteral("      密码错误！    "));
@@ -439,8 +439,8 @@ void TForm15::SpeedButton1Click()
     // Logged in.
     row.sess = CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     row.resess = CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (!row.pass.isEmpty() && !vt::login::isPasswordHash(row.pass))
-        vt::ui::runAside([&] { row.pass = vt::login::hashPassword(row.pass); }); // old clear-text password
+    if (!row.pass.isEmpty() && !vt::orderlist::isPasswordHash(row.pass))
+        vt::ui::runAside([&] { row.pass = vt::orderlist::hashPassword(row.pass); }); // old clear-text password
     q.post(row);
     RememberedPassword.clear();
     fromMemory_ = false;
@@ -484,8 +484,8 @@ void TForm15::NoticeStep()
                 hide();
             vt::ui::showMessage(QStringLiteral("有新的重要公告发布，请注意查看,查看后将不再提示！"));
         }
-    } else if (storeSlice()) {
-        QMetaObject::invokeMethod(storeSlice()->MainWindow, "RemoveNoticeDot");
+    } else if (LoginSlice* f = loginSlice()) {
+        f->RemoveNoticeDot();
     }
 }
 
@@ -545,7 +545,7 @@ void TForm15::Label10Click()
     if (Form3)
         Form3->ShowBusy(QStringLiteral("正在提交..."));
     // A password of its own, from the secure source; the check number shown stays as it is.
-    const QString fresh = vt::login::randomDigits(4);
+    const QString fresh = vt::orderlist::randomDigits(4);
     // The e-mail travels raw like every form value; only the characters that would split the
     // body into other keys are escaped.
     QString mail = row.email;
@@ -563,6 +563,6 @@ void TForm15::Label10Click()
     }
     if (Form3)
         Form3->ShowResult(QStringLiteral("密码已发送至您的电子邮箱") + row.email + QStringLiteral("！"));
-    row.pass = vt::login::hashPassword(fresh);
+    row.pass = vt::orderlist::hashPassword(fresh);
     q.post(row);
 }

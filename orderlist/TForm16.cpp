@@ -1,5 +1,5 @@
 #include "orderlist/TForm16.h"
-#include "orderlist/TitleBar.h"
+#include "platform/ui/TitleBar.h"
 #include "orderlist/NewAccountPassword.h"
 #include "orderlist/Password.h"
 #include "orderlist/Rights.h"
@@ -93,7 +93,7 @@ void TForm16::BuildControls()
 
     TitleLabel = new QLabel(QStringLiteral("权限设置"));
     vt::ui::dragWindowBy(TitleLabel, this, {.systemMove = true, .consume = true});
-    const auto [title, close] = vt::orderlist::makeTitleBar(this, scaled(28), TitleLabel);
+    const auto [title, close] = vt::ui::makeTitleBar(this, scaled(28), TitleLabel);
     SpeedButton11 = close;
     root->addWidget(title);
 
@@ -150,7 +150,7 @@ void TForm16::BuildControls()
     // Password boxes take text in the form the login box sends, so what is set can be typed there.
     for (QLineEdit* e : {Edit1, Edit2, Edit3}) {
         e->setEchoMode(QLineEdit::Password);
-        e->setValidator(new vt::login::PasswordValidator(e));
+        e->setValidator(new vt::orderlist::PasswordValidator(e));
     }
     Label4 = new QLabel(QStringLiteral("电子邮箱（用于找回密码）："), PasswordPanel);
     Edit4 = new QLineEdit(PasswordPanel);
@@ -345,8 +345,8 @@ void TForm16::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     const QVector<AccountRow>& rows = MemTableEh1.rows();
-    const bool initial = !rows.isEmpty() && vt::login::passwordMatches(rows.first().pass, vt::login::defaultPassword());
-    Label1->setText(initial ? QStringLiteral("原密码：（初始密码%1）").arg(vt::login::defaultPassword())
+    const bool initial = !rows.isEmpty() && vt::orderlist::passwordMatches(rows.first().pass, vt::orderlist::defaultPassword());
+    Label1->setText(initial ? QStringLiteral("原密码：（初始密码%1）").arg(vt::orderlist::defaultPassword())
                             : QStringLiteral("原密码："));
 }
 
@@ -431,7 +431,7 @@ bool TForm16::NewAccountWithPassword(const QString& name, AccountRow* row)
     if (!NewAccountPassword::ask(name, this, &password))
         return false;
     row->user = name;
-    row->pass = vt::login::hashPassword(password);
+    row->pass = vt::orderlist::hashPassword(password);
     return true;
 }
 
@@ -542,19 +542,19 @@ void TForm16::Button1Click()
         vt::ui::showMessage(QStringLiteral("为便于找回密码，邮箱必须输入！"));
         return;
     }
-    const bool oldOk = !target.isMaster() || vt::login::passwordMatches(target.pass, Edit1->text());
+    const bool oldOk = !target.isMaster() || vt::orderlist::passwordMatches(target.pass, Edit1->text());
     if (!oldOk) {
         // The message speaks of the account whose password is being changed.
         if (target.pass.isEmpty())
             vt::ui::showMessage(QStringLiteral("  原密码初始密码为空，无需输入密码！  "));
-        else if (vt::login::passwordMatches(target.pass, vt::login::defaultPassword()))
-            vt::ui::showMessage(QStringLiteral("  原密码初始密码为%1  ").arg(vt::login::defaultPassword()));
+        else if (vt::orderlist::passwordMatches(target.pass, vt::orderlist::defaultPassword()))
+            vt::ui::showMessage(QStringLiteral("  原密码初始密码为%1  ").arg(vt::orderlist::defaultPassword()));
         else
             vt::ui::showMessage(QStringLiteral("    原密码错误！    "));
         return;
     }
-    const QString fresh = vt::login::normalisedPassword(Edit2->text());
-    if (fresh != vt::login::normalisedPassword(Edit3->text())) {
+    const QString fresh = vt::orderlist::normalisedPassword(Edit2->text());
+    if (fresh != vt::orderlist::normalisedPassword(Edit3->text())) {
         vt::ui::showMessage(QStringLiteral("两次输入的新密码不一致！"));
         return;
     }
@@ -564,7 +564,7 @@ void TForm16::Button1Click()
         return;
     }
     PasswordPanel->hide();
-    target.pass = vt::login::hashPassword(fresh);
+    target.pass = vt::orderlist::hashPassword(fresh);
     target.email = Edit4->text();
     Edit1->clear();
     Edit2->clear();

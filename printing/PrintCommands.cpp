@@ -10,7 +10,6 @@
 #include "platform/ui/Session.h"
 #include "orderlist/TForm14.h"
 #include "printing/PrintOffsets.h"
-#include "printing/ShipPrompt.h"
 #include "printing/TForm2.h"
 #include "printing/TForm13.h"
 #include "printing/TForm28.h"
@@ -162,7 +161,7 @@ void PrintingSlice::ShipPromptOrRefresh(int tag, bool orderTicked)
 {
     const bool ver1 = ADOTable1.active() && ADOTable1.asInteger(QStringLiteral("ver")) == 1;
     const bool onUnprinted = TabControl2 && TabControl2->currentIndex() == 1;
-    const bool due = (ver1 && onUnprinted && !shipPromptBoxTicked(f29ck1) && (tag != 1 || orderTicked))
+    const bool due = (ver1 && onUnprinted && !ShipPromptBoxTicked() && (tag != 1 || orderTicked))
                      || (CheckBox48 && CheckBox48->isChecked());
     if (due)
         ShipPrompt(tag);
@@ -462,7 +461,7 @@ void PrintingSlice::print()
     const int r = CallTaskKeys(23, ExpressTemplatePosition(), QStringLiteral("0"), BatchCondition(), ShopPosition(), DpiClass);
     if (r == 1) {
         const bool ver1 = ADOTable1.active() && ADOTable1.asInteger(QStringLiteral("ver")) == 1;
-        const bool due = (ver1 && TabControl2 && TabControl2->currentIndex() == 1 && !shipPromptBoxTicked(f29ck1))
+        const bool due = (ver1 && TabControl2 && TabControl2->currentIndex() == 1 && !ShipPromptBoxTicked())
                          || (CheckBox48 && CheckBox48->isChecked());
         if (due)
             ShipPrompt(0);

@@ -2,6 +2,7 @@
 #include "platform/ui/Session.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/Rights.h"
+#include "orderlist/Settings.h"
 #include "printing/TForm2.h"
 #include "printing/TForm4.h"
 #include "printing/TemplateList.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QToolButton>
@@ -113,6 +115,32 @@ QStringList PrintingSlice::CourierTabs() const
         for (int i = 0; i < TabControl1->count(); ++i)
             l << TabControl1->tabText(i);
     return l;
+}
+
+QStringList PrintingSlice::CourierCaptions() const
+{
+    QStringList captions;
+    if (TabControl1)
+        for (int i = 0; i < TabControl1->count(); ++i)
+            if (TabControl1->isTabVisible(i))
+                captions << TabControl1->tabText(i);
+    return captions;
+}
+
+QString PrintingSlice::SelectedCourierCaption() const
+{
+    if (!TabControl1)
+        return QString();
+    const int i = TabControl1->currentIndex();
+    return i >= 0 && TabControl1->isTabVisible(i) ? TabControl1->tabText(i) : QString();
+}
+
+void PrintingSlice::PrintingExitSettings(vt::orderlist::ExitSettings& e) const
+{
+    if (TabControl1)
+        e.courierTabs = CourierCaptions();
+    if (Form2 && Form2->UpDown1)
+        e.upd = Form2->UpDown1->value();
 }
 
 void PrintingSlice::SetCourierTabs(const QStringList& captions)

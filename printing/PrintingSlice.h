@@ -46,6 +46,11 @@ public:
     void SetCourierTabs(const QStringList& captions);
     QStringList CourierTabs() const;
     void SizeCourierStrip();
+    // The visible tabs' captions and the selected visible tab's caption, for the order list.
+    QStringList CourierCaptions() const override;
+    QString SelectedCourierCaption() const override;
+    // The courier tabs (when on the page) and the template window's UpDown1 (when it exists).
+    void PrintingExitSettings(vt::orderlist::ExitSettings& e) const override;
 
     // Courier tab changed (also called from code to select the tab's template).
     void TabControl1Change();
@@ -108,6 +113,9 @@ public:
     virtual void AddOrderCommand() = 0;
     // The ship-after-print prompt (TForm29) with its Tag.
     virtual void ShipPrompt(int tag) = 0;
+    // The prompt's 以后不再提示 as it stands now: the open prompt's box (which follows 打印后提示发货
+    // and the user's clicks during the run), else the stored choice f29ck1 the box is created from.
+    virtual bool ShipPromptBoxTicked() const = 0;
 
     void SetPrinterA();
     void print();

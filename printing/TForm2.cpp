@@ -3,7 +3,8 @@
 #include "printing/PrintingSlice.h"
 #include "orderlist/TForm14.h"
 #include "orderlist/Settings.h"
-#include "orderlist/TitleBar.h"
+#include "orderlist/SettingsPage.h"
+#include "platform/ui/TitleBar.h"
 #include "printing/TemplateDesign.h"
 #include "printing/TemplateFiles.h"
 #include "printing/TemplateList.h"
@@ -11,7 +12,6 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
-#include "platform/ui/OwnControls.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QAbstractButton>
@@ -63,20 +63,6 @@ void hideProgress()
     Form14->setWindowTitle(kBusyCaption);
 }
 
-// A main-window control by name, when that part of the main window exists.
-template <class T>
-T* mainControl(const char* name)
-{
-    return vt::ui::ownControl<T>(printingSlice()->MainWindow, QString::fromLatin1(name));
-}
-
-void setRadioIndex(QObject* radio, int index)
-{
-    if (auto* c = qobject_cast<QComboBox*>(radio))
-        c->setCurrentIndex(index);
-    else if (radio)
-        radio->setProperty("ItemIndex", index);
-}
 
 } // namespace
 
@@ -96,7 +82,7 @@ TForm2::TForm2(QWidget* owner)
 
     Image1 = new QLabel(QStringLiteral("快递模版"));
     Image1->setObjectName("Image1");
-    const vt::orderlist::TitleBar title = vt::orderlist::makeTitleBar(this, vt::ui::scaled(30), Image1);
+    const vt::ui::TitleBar title = vt::ui::makeTitleBar(this, vt::ui::scaled(30), Image1);
     SpeedButton11 = title.close;
     SpeedButton11->setObjectName("SpeedButton11");
     vt::ui::dragWindowBy(title.bar, this);
@@ -279,29 +265,30 @@ bool TForm2::FormCreate()
 
     // Settings of the main window's controls, and the common templates.
     const vt::text::IniFile ini(vt::orderlist::settingsPath(printingSlice()->ProgramFolder));
-    if (auto* c = mainControl<QComboBox>("ComboBox10"))
+    // The basic-settings page's controls, when the page is built.
+    PrintingSlice* f = printingSlice();
+    if (QComboBox* c = f->ComboBox10)
         c->addItems(vt::orderlist::readList(ini, QStringLiteral("secm")));
-    if (auto* c = mainControl<QComboBox>("ComboBox22"))
+    if (QComboBox* c = f->ComboBox22)
         c->addItems(vt::orderlist::readList(ini, QStringLiteral("secms")));
-    if (auto* l = mainControl<QListWidget>("ListBox2"))
+    if (QListWidget* l = f->ListBox2)
         l->addItems(vt::orderlist::readList(ini, QStringLiteral("secl2")));
     UpDown1->setValue(ini.readInteger(QStringLiteral("pacid"), QStringLiteral("upd"), 5));
-    for (QObject* radio : vt::ui::ownChildren(printingSlice()->MainWindow, QStringLiteral("RadioGroup1"))) {
+    if (vt::orderlist::RadioGroup* radio = f->RadioGroup1) {
         int index = ini.readInteger(QStringLiteral("secna"), QStringLiteral("radiog"), 1) - 1;
         if (index == 1)
             index = 2;
-        setRadioIndex(radio, index);
-        break;
+        radio->setItemIndex(index);
     }
-    const char* const boxes[] = {"CheckBox40", "CheckBox41", "CheckBox42", "CheckBox43", "CheckBox44", "CheckBox45"};
+    QCheckBox* const boxes[] = {f->CheckBox40, f->CheckBox41, f->CheckBox42, f->CheckBox43, f->CheckBox44, f->CheckBox45};
     const char* const defaults[] = {"1", "1", "0", "1", "0", "1"};
     for (int i = 0; i < 6; ++i)
-        if (auto* b = mainControl<QCheckBox>(boxes[i]))
+        if (QCheckBox* b = boxes[i])
             b->setChecked(ini.readString(QStringLiteral("secna"), QStringLiteral("item%1").arg(i + 1),
                                          QString::fromLatin1(defaults[i])) == QLatin1String("1"));
-    if (auto* c = mainControl<QComboBox>("ComboBox12"))
+    if (QComboBox* c = f->ComboBox12)
         c->setCurrentIndex(ini.readInteger(QStringLiteral("secna"), QStringLiteral("item7"), 0));
-    if (auto* b = mainControl<QCheckBox>("CheckBox84"))
+    if (QCheckBox* b = f->CheckBox84)
         b->setChecked(ini.readString(QStringLiteral("secna"), QStringLiteral("item8"), QStringLiteral("0")) == QLatin1String("1"));
     QStringList common = vt::orderlist::readList(ini, QStringLiteral("sec"));
     if (!ini.valueExists(QStringLiteral("sec"), QStringLiteral("count"))) {
@@ -580,7 +567,7 @@ void TForm2::SpeedButton6Click()
 void TForm2::SpeedButton7Click()
 {
     printingSlice()->TemplateListPreview = 1;
-    if (auto* preview = vt::ui::ownControl<QAbstractButton>(printingSlice()->MainWindow, QStringLiteral("SpeedButton8")))
+    if (QToolButton* preview = printingSlice()->SpeedButton8)
         preview->click();
     else
         printingSlice()->TemplateListPreview = 0;

@@ -1,7 +1,7 @@
 #include "printing/TForm4.h"
 #include "platform/ui/Session.h"
 #include "printing/PrintingSlice.h"
-#include "orderlist/TitleBar.h"
+#include "platform/ui/TitleBar.h"
 #include "printing/TemplateDesign.h"
 #include "printing/TemplateFiles.h"
 #include "printing/TemplateList.h"
@@ -44,7 +44,7 @@ TForm4::TForm4(QWidget* owner)
 
     Image1 = new QLabel(QStringLiteral("发货单模版"));
     Image1->setObjectName("Image1");
-    const vt::orderlist::TitleBar title = vt::orderlist::makeTitleBar(this, vt::ui::scaled(30), Image1);
+    const vt::ui::TitleBar title = vt::ui::makeTitleBar(this, vt::ui::scaled(30), Image1);
     SpeedButton11 = title.close;
     SpeedButton11->setObjectName("SpeedButton11");
     vt::ui::dragWindowBy(title.bar, this);

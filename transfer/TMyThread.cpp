@@ -42,7 +42,7 @@ TMyThread::TMyThread(bool /*createSuspended*/, const QString& countPrefix, QLabe
         Snapshot.databasePath = f->ADOConnection2.path();
         if (f->ADOTable1.active())
             Snapshot.channel = f->ADOTable1.asString(QStringLiteral("type"));
-        const vt::editing::ContentsSnapshot c = f->TakeContentsSnapshot();
+        const vt::orderlist::ContentsSnapshot c = f->TakeContentsSnapshot();
         Snapshot.options = c.options;
         Snapshot.goods = c.goods;
     }

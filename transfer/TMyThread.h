@@ -20,8 +20,8 @@ struct ImportSnapshot {
     QString name1, name2;    // Edit1, Edit2
     QString databasePath;
     QString channel;         // type of the current shop
-    vt::editing::ContentsOptions options;
-    QList<vt::editing::GoodsItem> goods;
+    vt::orderlist::ContentsOptions options;
+    QList<vt::orderlist::GoodsItem> goods;
     // A spreadsheet through the column mapping: its rows (header first), the column fed by each
     // header, and the channel of its orders.
     bool mapped = false;

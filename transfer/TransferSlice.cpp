@@ -1,8 +1,10 @@
 #include "transfer/TransferSlice.h"
 
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 #include "transfer/Package.h"
 #include "transfer/TForm18.h"
+#include "transfer/TForm20.h"
+#include "orderlist/Settings.h"
 #include "transfer/TMyThread.h"
 #include "download/DownloadWorkers.h"
 
@@ -10,17 +12,18 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
-#include "platform/ui/OwnControls.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QTableView>
 
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -48,13 +51,31 @@ void TransferSlice::BuildTransferControls()
         auto* l = new QHBoxLayout(group);
         l->setContentsMargins(0, 0, 0, 0);
         l->addWidget(SpeedButton57);
-        const bool downloadLast = !FilterBarGroups.isEmpty()
-            && FilterBarGroups.last()->objectName() == QStringLiteral("FilterDownload");
+        const bool downloadLast = !FilterBarGroups.isEmpty() && SpeedButton10
+            && FilterBarGroups.last()->isAncestorOf(SpeedButton10);
         FilterBarGroups.insert(downloadLast ? FilterBarGroups.size() - 1 : FilterBarGroups.size(), group);
         ArrangeFilterBar();
     }
     QObject::connect(SpeedButton57, &QToolButton::clicked, MainWindow, [this] { SpeedButton57Click(); });
     BuildBackupControls();
+}
+
+void TransferSlice::HistoryRowHeight(int height)
+{
+    if (DBGridEh3)
+        DBGridEh3->verticalHeader()->setDefaultSectionSize(height);
+}
+
+void TransferSlice::TransferExitSettings(vt::orderlist::ExitSettings& e) const
+{
+    if (Form18) {
+        if (Form18->RadioButton3->isChecked())
+            e.icsv = 3;
+        else if (Form18->RadioButton1->isChecked())
+            e.icsv = 0;
+    }
+    if (Form20)
+        e.f20rd = Form20->ItemIndex();
 }
 
 void TransferSlice::BuildBackupControls()

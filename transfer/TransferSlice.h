@@ -126,6 +126,11 @@ public:
     // restore not yet finished is dropped unapplied.
     void StopFileWorkers();
     int HistoryRecNo() const; // 1-based current row of the history list, 0 when none
+    // The history grid's row height from the start-up settings.
+    void HistoryRowHeight(int height) override;
+    // At exit: the import window's mode (3 加密订单, 0 淘宝订单, else the mirror) and the custom
+    // export's save format, when those windows exist.
+    void TransferExitSettings(vt::orderlist::ExitSettings& e) const override;
 
     // History exports.
     void xls1Click();

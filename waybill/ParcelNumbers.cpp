@@ -9,7 +9,7 @@
 #include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
 #include "waybill/PeerWait.h"
-#include "waybill/ShipParcels.h"
+#include "waybill/TForm27.h"
 #include "waybill/WaybillSlice.h"
 
 using namespace vt::ewaybill;

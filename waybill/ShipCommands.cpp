@@ -1,7 +1,7 @@
 // The main window's ship commands.
 #include "waybill/WaybillSlice.h"
-#include "waybill/ShipDialog.h"
-#include "waybill/ShipParcels.h"
+#include "waybill/TForm11.h"
+#include "waybill/TForm27.h"
 
 #include <QAction>
 #include <QBoxLayout>

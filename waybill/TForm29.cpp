@@ -18,16 +18,11 @@
 
 TForm29* Form29 = nullptr;
 
-namespace {
-const char* const kMirrorProperty = "MirrorArmed";
-} // namespace
-
 TForm29::TForm29(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName("Form29");
     setWindowTitle(QStringLiteral("提示"));
-    setProperty(kMirrorProperty, 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(vt::ui::scaled(20), vt::ui::scaled(20), vt::ui::scaled(20), vt::ui::scaled(12));
@@ -65,16 +60,13 @@ TForm29::~TForm29()
         Form29 = nullptr;
 }
 
-int TForm29::MirrorArmed() const { return property(kMirrorProperty).toInt(); }
-void TForm29::SetMirrorArmed(int v) { setProperty(kMirrorProperty, v); }
-
 void TForm29::FormCreate()
 {
     WaybillSlice* f = waybillSlice();
-    f->PromptMirrorArmed = 0;
+    f->ShipPromptLinked = 0;
     CheckBox1->setChecked(f->f29ck1 == 1);
-    f->PromptMirrorArmed = 1;
-    SetMirrorArmed(1);
+    f->ShipPromptLinked = 1;
+    ShipOptionLinked = 1;
 }
 
 void TForm29::Prompt(int tag)
@@ -99,10 +91,10 @@ void TForm29::CheckBox1Click()
     } catch (const vt::text::IniFileError& e) {
         vt::ui::showError(e.message());
     }
-    f->PromptMirrorArmed = 0;
-    if (MirrorArmed() == 1 && f->CheckBox48)
+    f->ShipPromptLinked = 0;
+    if (ShipOptionLinked == 1 && f->CheckBox48)
         f->CheckBox48->setChecked(!ticked);
-    f->PromptMirrorArmed = 1;
+    f->ShipPromptLinked = 1;
 }
 
 void TForm29::BitBtn2Click()

@@ -74,6 +74,9 @@ public:
     void ShowWaybillWindow() override;
     void SetSavedShopPosition(int recNo) override;
     int SavedShopPosition() override;
+    // The ship prompt's (TForm29) 以后不再提示 for the print commands and the basic settings.
+    bool ShipPromptBoxTicked() const override;
+    void MirrorToShipPrompt(bool ticked) override;
 };
 
 // The main window's waybill slice; nullptr while no main window exists.

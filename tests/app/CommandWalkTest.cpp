@@ -29,7 +29,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 #include "transfer/TForm18.h"
 #include "transfer/TForm20.h"
 #include "transfer/TForm21.h"

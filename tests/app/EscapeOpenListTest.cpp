@@ -3,7 +3,7 @@
 #include "editing/TForm10.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/WaitUntil.h"
-#include "waybill/ShipDialog.h"
+#include "waybill/TForm11.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -22,7 +22,7 @@
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "printing/TForm5.h"
-#include "waybill/ShipDialog.h"
+#include "waybill/TForm11.h"
 #include "waybill/TForm12.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"

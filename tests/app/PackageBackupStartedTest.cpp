@@ -7,7 +7,7 @@
 #include "tests/support/StallProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/Backup.h"
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 #include "transfer/FileWork.h"
 #include "transfer/TForm18.h"
 

@@ -3,7 +3,7 @@
 // and a settings write refused at the quit, told in Chinese without keeping the program open.
 #include "StartedProgram.h"
 #include "tests/support/WaitUntil.h"
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -286,7 +286,7 @@ protected:
         // An end asked for by an earlier start-up of this process stands until a main loop ran.
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
         QCoreApplication::exec();
-        vt::login::resetHashCost();
+        vt::orderlist::resetHashCost();
         pf.createDatabases();
         pf.copyShippedData();
         const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
@@ -298,7 +298,7 @@ protected:
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.execNative("insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",sess,resess) "
                      "values ('boss',:p,1,1,1,1,1,1,'0','0')",
-                     {{":p", vt::login::hashPassword(QStringLiteral("2468"))}});
+                     {{":p", vt::orderlist::hashPassword(QStringLiteral("2468"))}});
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "item", "boss");
     }
 

@@ -22,7 +22,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeRelay.h"
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -13,7 +13,7 @@
 #include "download/TFormqr.h"
 #include "editing/TForm10.h"
 #include "editing/TForm8.h"
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 #include "transfer/TForm18.h"
 #include "transfer/TForm20.h"
 #include "transfer/TForm21.h"
@@ -37,8 +37,8 @@
 #include "printing/TForm28.h"
 #include "printing/TForm4.h"
 #include "printing/TForm5.h"
-#include "waybill/ShipDialog.h"
-#include "waybill/ShipParcels.h"
+#include "waybill/TForm11.h"
+#include "waybill/TForm27.h"
 #include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
 #include "tests/support/ProgramFolder.h"
@@ -88,7 +88,7 @@ protected:
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "host", "http://127.0.0.1:9/");
         prepareFolder();
         script.onModal("TForm15", [](QDialog* d) {
-            Form15->Edit2->setText(vt::login::defaultPassword());
+            Form15->Edit2->setText(vt::orderlist::defaultPassword());
             press(Form15->SpeedButton1);
             return d->result();
         });

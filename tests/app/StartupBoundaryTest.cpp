@@ -45,7 +45,7 @@ TEST(StartupBoundary, AnyErrorRaisedDuringStartupIsReportedNotThrown)
         {"a value that is no error type", [] { throw 42; }, QString()},
         {"an error of a foreign type", [] { throw QStringLiteral("100%棉"); }, QString()},
     };
-    vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    vt::orderlist::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vt::ui::resetTerminated();
@@ -67,7 +67,7 @@ TEST(StartupBoundary, AnyErrorRaisedDuringStartupIsReportedNotThrown)
         EXPECT_EQ(script.shown().last().text, c.expected);
         releaseStartupWindows();
     }
-    vt::login::resetHashCost();
+    vt::orderlist::resetHashCost();
     vt::ui::resetTerminated();
 }
 

@@ -20,7 +20,7 @@
 #include "TestMakerKey.h"
 #include "orderlist/Relay.h"
 #include "download/TMyThreadb.h"
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 #include "transfer/FileWork.h"
 #include "transfer/TForm18.h"
 #include "transfer/TMyThread.h"

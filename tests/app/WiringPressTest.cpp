@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.execNative("insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",sess,resess) "
                      "values ('boss',:p,1,1,1,1,1,1,'0','0')",
-                     {{":p", vt::login::hashPassword(QStringLiteral("2468"))}});
+                     {{":p", vt::orderlist::hashPassword(QStringLiteral("2468"))}});
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "item", "boss");
         // Taken before the started program's own login.
         script.onModal("TForm15", [this](QDialog* d) {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace vt::editing;
+using namespace vt::orderlist;
 
 namespace {
 

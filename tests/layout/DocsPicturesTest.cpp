@@ -108,7 +108,7 @@ protected:
         // The login as it shows, before it is answered the way every start-up test answers it.
         script.onModal("TForm15", [](QDialog* d) {
             save(d, "login.png");
-            Form15->Edit2->setText(vt::login::defaultPassword());
+            Form15->Edit2->setText(vt::orderlist::defaultPassword());
             Form15->SpeedButton1->click();
             return d->result();
         });

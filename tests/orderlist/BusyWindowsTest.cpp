@@ -36,8 +36,10 @@ TEST(ProgressWindow, FinalMessageAndAuthorisationHandOver)
     TForm1 main;
     Form1 = &main;
     int pressed = 0;
-    auto* grant = new QToolButton(&main);
-    grant->setObjectName("SpeedButton7");
+    // 获取授权 of the basic-settings page; only counted, its window is the download's.
+    QToolButton* grant = main.SpeedButton7;
+    ASSERT_TRUE(grant);
+    grant->disconnect();
     QObject::connect(grant, &QToolButton::clicked, [&] { ++pressed; });
 
     TForm14 w;

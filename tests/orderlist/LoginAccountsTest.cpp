@@ -227,7 +227,7 @@ TEST_F(AccountsTest, SubAccountChangesItsOwnPasswordAtOnce)
     EXPECT_TRUE(Form16->PasswordPanel->isHidden());
     EXPECT_TRUE(messages(script).isEmpty());
     // Written before the window's 确定, and only as a hash; the e-mail is the clerk's own.
-    EXPECT_TRUE(vt::login::passwordMatches(stored("clerk", "pass"), "NEW1"));
+    EXPECT_TRUE(vt::orderlist::passwordMatches(stored("clerk", "pass"), "NEW1"));
     EXPECT_EQ(stored("clerk", "email"), "clerk@shop.cn");
 }
 
@@ -257,7 +257,7 @@ TEST_F(AccountsTest, PasswordPanelRefusals)
         Form16->Edit4->setText(c.email);
         Form16->Button1->click();
         EXPECT_EQ(messages(script), QStringList{c.message});
-        EXPECT_TRUE(vt::login::passwordMatches(stored("boss", "pass"), "580274"));
+        EXPECT_TRUE(vt::orderlist::passwordMatches(stored("boss", "pass"), "580274"));
         Form16->Button2->click();
     }
     // The right old password changes it.
@@ -267,7 +267,7 @@ TEST_F(AccountsTest, PasswordPanelRefusals)
     Form16->Edit2->setText("B2");
     Form16->Edit3->setText("B2");
     Form16->Button1->click();
-    EXPECT_TRUE(vt::login::passwordMatches(stored("boss", "pass"), "B2"));
+    EXPECT_TRUE(vt::orderlist::passwordMatches(stored("boss", "pass"), "B2"));
 }
 
 TEST_F(AccountsTest, PasswordSetInThePanelIsThePasswordTheLoginTakes)
@@ -332,7 +332,7 @@ TEST_F(AccountsTest, AddAsksTheNewAccountsPassword)
     ASSERT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", ""}));
     Form16->DBGridEh2->item(3, 0)->setText("packer");
     Form16->SpeedButton4->click();
-    EXPECT_TRUE(vt::login::isPasswordHash(stored("packer", "pass")));
+    EXPECT_TRUE(vt::orderlist::isPasswordHash(stored("packer", "pass")));
 
     // Nobody logs in as the new account without its password.
     restart();
@@ -367,7 +367,7 @@ TEST_F(AccountsTest, InsertAsksTheNewAccountsPassword)
     answerNewPassword("ins1");
     Form16->SpeedButton2->click();
     ASSERT_EQ(gridNames(), (QStringList{"boss", "", "clerk", "lead"}));
-    EXPECT_TRUE(vt::login::passwordMatches(Form16->MemTableEh1.rows()[1].pass, "INS1"));
+    EXPECT_TRUE(vt::orderlist::passwordMatches(Form16->MemTableEh1.rows()[1].pass, "INS1"));
     EXPECT_TRUE(messages(script).isEmpty());
 }
 
@@ -497,8 +497,8 @@ TEST_F(AccountsTest, AddTakesSubAccountsFromTheRelay)
     EXPECT_EQ(added->index, 4);
     EXPECT_EQ(added->odedit * added->mbedit * added->sysedit * added->useredit, 1);
     // Each new account holds the password given for it.
-    EXPECT_TRUE(vt::login::passwordMatches(added->pass, "STORE1"));
-    EXPECT_TRUE(vt::login::passwordMatches(row("小店:客服")->pass, "SERVICE1"));
+    EXPECT_TRUE(vt::orderlist::passwordMatches(added->pass, "STORE1"));
+    EXPECT_TRUE(vt::orderlist::passwordMatches(row("小店:客服")->pass, "SERVICE1"));
 
     // The same names again: one blank account instead.
     answerNewPassword("BLANK1");

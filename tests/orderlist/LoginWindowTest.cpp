@@ -66,7 +66,7 @@ TEST_P(LoginCases, Outcome)
     EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readString("login", "item"), user);
     // Whatever the account held before, only a hash (or no password) is stored now.
     const QString pass = stored(user, "pass");
-    EXPECT_TRUE(pass.isEmpty() || vt::login::isPasswordHash(pass)) << pass.toStdString();
+    EXPECT_TRUE(pass.isEmpty() || vt::orderlist::isPasswordHash(pass)) << pass.toStdString();
     EXPECT_EQ(stored(user, "sess"), Form15->CheckBox1->isChecked() ? "1" : "0");
     // The rights table now holds the logged-in account only.
     EXPECT_EQ(Form16->MemTableEh1.recordCount(), 1);
@@ -141,7 +141,7 @@ TEST_F(LoginFixture, FirstStartCreatesTheMasterAccountFromTheShop)
         EXPECT_NE(stored("小店", r).toInt(), 0) << r;
     const QString pass = stored("小店", "pass");
     EXPECT_NE(pass, "580274");
-    EXPECT_TRUE(vt::login::passwordMatches(pass, "580274"));
+    EXPECT_TRUE(vt::orderlist::passwordMatches(pass, "580274"));
 }
 
 TEST_F(LoginFixture, SplashHandsOverOnceTheBarIsFull)
@@ -291,7 +291,7 @@ TEST_F(RecoveryTest, MailsARandomPasswordAndStoresOnlyItsHash)
     ASSERT_TRUE(body.startsWith(head) && body.endsWith(tail)) << body.toStdString();
     const QString fresh = body.mid(head.size(), body.size() - head.size() - tail.size());
     EXPECT_EQ(fresh.size(), 4);
-    EXPECT_TRUE(vt::login::passwordMatches(stored("boss", "pass"), fresh));
+    EXPECT_TRUE(vt::orderlist::passwordMatches(stored("boss", "pass"), fresh));
     EXPECT_EQ(Form3->windowTitle(), "密码已发送至您的电子邮箱boss@shop.cn！");
     EXPECT_FALSE(Form3->Button1->isHidden());
     // The check number on the screen is not the mailed password.
@@ -349,7 +349,7 @@ TEST_F(RecoveryTest, SixthRequestOfTheRunIsRefused)
 TEST(LoginStartup, CancelledLoginEndsTheProgramCleanly)
 {
     vt::ui::resetTerminated();
-    vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    vt::orderlist::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
     vt::ui::Script script;
@@ -389,7 +389,7 @@ TEST(LoginStartup, AutomaticLoginByTheSplashTimer)
     // run; one pass clears it, as a new process would start clean.
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
-    vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+    vt::orderlist::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
     {
@@ -397,10 +397,10 @@ TEST(LoginStartup, AutomaticLoginByTheSplashTimer)
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.execNative("insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess) "
                      "values ('boss',:p,1,1,1,1,1,1,'boss@shop.cn','1','1')",
-                     {{":p", vt::login::hashPassword("BOSS1")}});
+                     {{":p", vt::orderlist::hashPassword("BOSS1")}});
         c.execNative("insert into userid (\"user\",pass,odedit,mbedit,sysedit,useredit,bz,\"index\",email,sess,resess) "
                      "values ('clerk',:p,1,1,1,0,0,2,'','0','0')",
-                     {{":p", vt::login::hashPassword("CLERK")}});
+                     {{":p", vt::orderlist::hashPassword("CLERK")}});
     }
     vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "item", "boss");
 
@@ -439,7 +439,7 @@ TEST(LoginStartup, AutomaticLoginByTheSplashTimer)
     EXPECT_NE(Form30, nullptr);
     // Still automatic next time; the password stays a hash.
     EXPECT_EQ(Form1->ADOConnection2.scalar("select resess from userid where [user]='boss'").toString(), "1");
-    EXPECT_TRUE(vt::login::isPasswordHash(
+    EXPECT_TRUE(vt::orderlist::isPasswordHash(
         Form1->ADOConnection2.scalar("select pass from userid where [user]='boss'").toString()));
     EXPECT_TRUE(Form1->odedit());
     releaseStartupWindows();

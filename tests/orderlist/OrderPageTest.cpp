@@ -11,6 +11,9 @@
 #include "orderlist/SettingsPage.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/TForm2.h"
+#include "transfer/TForm18.h"
+#include "transfer/TForm20.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QCheckBox>
@@ -33,6 +36,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -284,8 +289,10 @@ TEST_F(OrderPage, TypedWaybillNumberIsStoredWithOrWithoutACourierTab)
     EXPECT_EQ(shou("快递单号", "A1").toString(), "SF0001");
     EXPECT_EQ(shou("快递", "A1").toString(), "");
 
-    auto* couriers = new QTabBar(form);
-    couriers->setObjectName("TabControl1");
+    // The printing slice's courier tabs.
+    QTabBar* couriers = form->TabControl1;
+    ASSERT_TRUE(couriers);
+    ASSERT_EQ(couriers->count(), 0);
     couriers->addTab("中通快递");
     couriers->addTab("圆通速递");
     couriers->setCurrentIndex(1);
@@ -372,6 +379,7 @@ TEST_F(OrderPage, ColumnWidthsAndRowHeightPersist)
     second.ReadStartupSettings();
     EXPECT_EQ(second.DBGridEh1->columnWidth(5), 150);
     EXPECT_EQ(second.DBGridEh1->verticalHeader()->defaultSectionSize(), vt::ui::scaled(80));
+    EXPECT_EQ(second.DBGridEh3->verticalHeader()->defaultSectionSize(), vt::ui::scaled(80)); // the history grid
 }
 
 TEST_F(OrderPage, RefusedSettingsWriteAtExitIsShownNotThrown)
@@ -882,12 +890,11 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
         EXPECT_EQ(ini.readInteger("pacid", "f20rd", -1), 1); // no export window: the mirror
         EXPECT_EQ(ini.readInteger("secna", "radiog", -1), 1);   // the page's download mode
     }
-    auto* form20 = new QWidget(form, Qt::Window);
-    form20->setObjectName("Form20");
-    auto* format = new QComboBox(form20);
-    format->setObjectName("RadioGroup1");
-    format->addItems({"标准xls", "独立xls", "csv"});
-    format->setCurrentIndex(2);
+    // The custom export window (自定义导出) as the order menu opens it.
+    form->N25Click();
+    ASSERT_TRUE(Form20);
+    Form20->SetItemIndex(2);
+    Form20->hide();
     form->WriteExitSettings();
     {
         vt::text::IniFile ini(vt::orderlist::settingsPath(folder.path()));
@@ -900,6 +907,41 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
     form->RadioGroup1->setItemIndex(1);
     form->WriteExitSettings();
     EXPECT_EQ(vt::text::IniFile(vt::orderlist::settingsPath(folder.path())).readInteger("secna", "radiog", -1), 2);
+}
+
+TEST_F(OrderPage, ImportModeAndWatermarkStepComeFromTheirOwnWindows)
+{
+    const auto stored = [&](const char* key) {
+        return vt::text::IniFile(vt::orderlist::settingsPath(folder.path())).readInteger("pacid", key, -1);
+    };
+    delete Form2; // a template window an earlier test of this process left
+    form->icsv = 4;
+    form->WriteExitSettings();
+    EXPECT_EQ(stored("icsv"), 4); // no import window: the mirror
+    EXPECT_EQ(stored("upd"), -1); // no template window: left as it was
+
+    // The import window with 加密订单, then 淘宝订单 selected; the mirror says otherwise.
+    Form18 = new TForm18(form);
+    Form18->RadioButton3->setChecked(true);
+    form->icsv = 4;
+    form->WriteExitSettings();
+    EXPECT_EQ(stored("icsv"), 3);
+    Form18->RadioButton1->setChecked(true);
+    form->icsv = 4;
+    form->WriteExitSettings();
+    EXPECT_EQ(stored("icsv"), 0);
+    Form18->RadioButton2->setChecked(true);
+    form->icsv = 1;
+    form->WriteExitSettings();
+    EXPECT_EQ(stored("icsv"), 1);
+
+    // The template window's watermark step.
+    Form2 = new TForm2(form);
+    Form2->UpDown1->setValue(9);
+    form->WriteExitSettings();
+    EXPECT_EQ(stored("upd"), 9);
+    delete Form2;
+    Form2 = nullptr;
 }
 
 } // namespace

@@ -146,10 +146,7 @@ TEST_F(GoodsPage, WithoutAShopNameRefreshAsksForAuthorisation)
     TForm14 progress;
     Form14 = &progress;
     QToolButton* grant = form->SpeedButton7;
-    if (!grant) {
-        grant = new QToolButton(form);
-        grant->setObjectName("SpeedButton7");
-    }
+    ASSERT_TRUE(grant);
     int pressed = 0;
     // Only counts: the authorisation window itself is another page's.
     grant->disconnect();

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "tests/support/ProgramFolder.h"
+#include "waybill/TForm29.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,8 +53,8 @@ TEST_F(SettingsPage, FormatBoxesStartAsDesignedAndFeedTheBuilder)
     ASSERT_NE(form->CheckBox49, nullptr);
     EXPECT_FALSE(form->CheckBox49->isChecked());
     // The page's options are what the settings file would say with no keys at all.
-    vt::editing::ContentsOptions d = vt::editing::readContentsOptions(ini());
-    vt::editing::ContentsOptions shown = form->ContentsOptionsSource();
+    vt::orderlist::ContentsOptions d = vt::orderlist::readContentsOptions(ini());
+    vt::orderlist::ContentsOptions shown = form->ContentsOptionsSource();
     EXPECT_EQ(shown.title, d.title);
     EXPECT_EQ(shown.props, d.props);
     EXPECT_EQ(shown.code, d.code);
@@ -69,7 +70,7 @@ TEST_F(SettingsPage, FormatBoxesStartAsDesignedAndFeedTheBuilder)
     form->ComboBox12->setCurrentIndex(1);
     addWord("100%棉");
     addWord("O'Brien");
-    const vt::editing::ContentsOptions o = form->TakeContentsSnapshot().options;
+    const vt::orderlist::ContentsOptions o = form->TakeContentsSnapshot().options;
     EXPECT_TRUE(o.code);
     EXPECT_TRUE(o.shortNames);
     EXPECT_EQ(o.joiner, 1);
@@ -195,7 +196,7 @@ TEST_F(SettingsPage, ExitWritesOnlyTheChangedGroups)
     EXPECT_EQ(ini().readInteger("secl2", "count", -1), 1); // words unchanged: not written
 
     // What was written reads back as the options shown.
-    const vt::editing::ContentsOptions back = vt::editing::readContentsOptions(ini());
+    const vt::orderlist::ContentsOptions back = vt::orderlist::readContentsOptions(ini());
     EXPECT_FALSE(back.title);
     EXPECT_TRUE(back.code);
     EXPECT_TRUE(back.shortNames);
@@ -295,20 +296,25 @@ TEST_F(SettingsPage, ShipPromptOptionIsStoredAndMirrored)
     EXPECT_EQ(ini().readInteger("pacid", "f1ck48", -1), 1);
 
     // Once the ship prompt exists, its 以后不再提示 shows the opposite.
-    QWidget prompt;
-    prompt.setObjectName("Form29");
-    auto* box = new QCheckBox(&prompt);
-    box->setObjectName("CheckBox1");
-    QList<int> linkSeen;
-    QObject::connect(box, &QCheckBox::toggled, &prompt, [&] { linkSeen << prompt.property("MirrorArmed").toInt(); });
-    form->PromptMirrorArmed = 1;
+    form->f29ck1 = 0;
+    Form29 = new TForm29(form);
+    Form29->FormCreate();
+    ASSERT_EQ(form->ShipPromptLinked, 1);
+    ASSERT_FALSE(Form29->CheckBox1->isChecked());
+    QList<int> armedSeen;
+    QObject::connect(Form29->CheckBox1, &QCheckBox::toggled, Form29, [&] { armedSeen << Form29->ShipOptionLinked; });
     form->CheckBox48->click(); // unticked
     EXPECT_EQ(ini().readInteger("pacid", "f1ck48", -1), 0);
-    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(Form29->CheckBox1->isChecked());
+    EXPECT_FALSE(form->CheckBox48->isChecked()); // the prompt's box does not set CheckBox48 back
     form->CheckBox48->click(); // ticked
-    EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(linkSeen, (QList<int>{0, 0})); // the prompt's box does not set CheckBox48 back
-    EXPECT_EQ(prompt.property("MirrorArmed").toInt(), 1);
+    EXPECT_FALSE(Form29->CheckBox1->isChecked());
+    EXPECT_TRUE(form->CheckBox48->isChecked());
+    EXPECT_EQ(armedSeen, (QList<int>{0, 0}));
+    EXPECT_EQ(Form29->ShipOptionLinked, 1);
+    // The prompt's own handler stored its box each time.
+    EXPECT_EQ(ini().readInteger("pacid", "f29ck1", -1), 0);
+    delete Form29;
 }
 
 TEST_F(SettingsPage, HelpPanelOpensAndCloses)

@@ -53,7 +53,7 @@ struct Account {
     int odedit = 1;
 };
 
-inline QString hashed(const QString& plain) { return vt::login::hashPassword(plain); }
+inline QString hashed(const QString& plain) { return vt::orderlist::hashPassword(plain); }
 
 // Types text into a line edit key by key, as a user would.
 inline void typeInto(QLineEdit* e, const QString& text)
@@ -74,7 +74,7 @@ void releaseWindows(Window*&... windows)
 {
     ((delete windows, windows = nullptr), ...);
     vt::ui::resetTerminated();
-    vt::login::resetHashCost();
+    vt::orderlist::resetHashCost();
 }
 
 class LoginFixture : public ::testing::Test {
@@ -82,7 +82,7 @@ protected:
     void SetUp() override
     {
         vt::ui::resetTerminated();
-        vt::login::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
+        vt::orderlist::setHashCost(crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN);
         pf.createDatabases();
         ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
         Form3 = new vt::app::ProgramUpdateWindow;

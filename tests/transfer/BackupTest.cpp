@@ -346,7 +346,7 @@ TEST_F(BackupTest, RestoreWaitsForNobodyHoldingTheDatabase)
 #include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

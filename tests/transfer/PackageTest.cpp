@@ -9,7 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 #include "transfer/FixedFormat.h"
 #include "transfer/Package.h"
 #include "transfer/Spreadsheet.h"

@@ -7,7 +7,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/WaitUntil.h"
-#include "waybill/ShipDialog.h"
+#include "waybill/TForm11.h"
 
 #include <QEvent>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "download/DownloadSlice.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeRelay.h"
-#include "waybill/ShipDialog.h"
+#include "waybill/TForm11.h"
 
 #include <QApplication>
 #include <QComboBox>

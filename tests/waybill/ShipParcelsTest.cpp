@@ -1,6 +1,6 @@
 // 一单多包: the messages for a relay or gateway reply without a number, and the window opened
 // from the order menu of the started program (its requests: WaybillPeersTest).
-#include "waybill/ShipParcels.h"
+#include "waybill/TForm27.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"

@@ -38,8 +38,8 @@ TEST_F(ShipPrompt, BoxIsMirroredWithThePrintOption)
     EXPECT_FALSE(Form29->CheckBox1->isChecked());
     EXPECT_EQ(stored("f29ck1"), 0);
     EXPECT_TRUE(form->CheckBox48->isChecked());
-    EXPECT_EQ(form->PromptMirrorArmed, 1);
-    EXPECT_EQ(Form29->MirrorArmed(), 1);
+    EXPECT_EQ(form->ShipPromptLinked, 1);
+    EXPECT_EQ(Form29->ShipOptionLinked, 1);
 
     Form29->CheckBox1->click();
     EXPECT_FALSE(form->CheckBox48->isChecked());
@@ -52,8 +52,8 @@ TEST_F(ShipPrompt, BoxIsMirroredWithThePrintOption)
     EXPECT_EQ(stored("f29ck1"), 0);
     EXPECT_EQ(stored("f1ck48"), 1);
     EXPECT_EQ(form->f29ck1, 0); // the start-up value is not rewritten
-    EXPECT_EQ(form->PromptMirrorArmed, 1);
-    EXPECT_EQ(Form29->MirrorArmed(), 1);
+    EXPECT_EQ(form->ShipPromptLinked, 1);
+    EXPECT_EQ(Form29->ShipOptionLinked, 1);
 }
 
 TEST_F(ShipPrompt, StoredChoiceSurvivesCreation)

@@ -1,4 +1,4 @@
-#include "waybill/ShipParcels.h"
+#include "waybill/TForm27.h"
 
 #include "waybill/WaybillSlice.h"
 #include "ewaybill/Replies.h"

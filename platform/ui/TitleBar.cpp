@@ -1,11 +1,11 @@
-#include "orderlist/TitleBar.h"
+#include "platform/ui/TitleBar.h"
 #include "platform/ui/Session.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 
-namespace vt::orderlist {
+namespace vt::ui {
 
 TitleBar makeTitleBar(QWidget* parent, int height, QLabel* caption)
 {
@@ -28,4 +28,4 @@ TitleBar makeTitleBar(QWidget* parent, int height, QLabel* caption)
     return {bar, close};
 }
 
-} // namespace vt::orderlist
+} // namespace vt::ui

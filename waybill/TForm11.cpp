@@ -1,4 +1,4 @@
-#include "waybill/ShipDialog.h"
+#include "waybill/TForm11.h"
 
 #include "waybill/WaybillSlice.h"
 #include "orderlist/TForm14.h"

@@ -4,7 +4,7 @@ class QLabel;
 class QToolButton;
 class QWidget;
 
-namespace vt::orderlist {
+namespace vt::ui {
 
 struct TitleBar {
     QWidget* bar;
@@ -14,4 +14,4 @@ struct TitleBar {
 // The caption label becomes a child of the bar; height is in screen pixels.
 TitleBar makeTitleBar(QWidget* parent, int height, QLabel* caption);
 
-} // namespace vt::orderlist
+} // namespace vt::ui

@@ -1,4 +1,4 @@
-#include "transfer/BackupWindow.h"
+#include "transfer/TForm24.h"
 
 #include "orderlist/TForm3.h"
 #include "platform/os/Archive.h"
