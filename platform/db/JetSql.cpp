@@ -265,8 +265,7 @@ public:
     {
         renameLeftRight();
         for (int k = 0; k < m; ++k) {
-            Token& tok = *q.at(k);
-            switch (tok.kind) {
+            switch (q.at(k)->kind) {
             case Tok::LParen: levels.push_back({}); break;
             case Tok::RParen: closeParenthesis(k); break;
             case Tok::Semi: endStatement(k); break;
