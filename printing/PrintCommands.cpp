@@ -2,6 +2,7 @@
 #include "printing/PrintingSlice.h"
 #include "printing/PrintingSlice.h"
 #include "orderlist/OrderGridModel.h"
+#include "orderlist/GridOrder.h"
 #include "orderlist/Rights.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/text/Gbk.h"
@@ -87,7 +88,7 @@ void PrintingSlice::MoveQueryToHeadRow()
 {
     if (!ADOQuery1.active())
         return;
-    ADOQuery1.moveTo(GridRecNo());
+    vt::orderlist::moveToGridOrder(*this);
     while (ADOQuery1.recNo() > 1 && ADOQuery1.asInteger(QStringLiteral("gid")) > 1)
         ADOQuery1.prior();
 }
@@ -95,10 +96,9 @@ void PrintingSlice::MoveQueryToHeadRow()
 void PrintingSlice::SetPrinterA()
 {
     PostGridEdit();
-    const int rec = GridRecNo();
-    if (rec < 1 || !ADOQuery1.active())
+    const int rec = vt::orderlist::moveToGridOrder(*this);
+    if (rec < 1)
         return;
-    ADOQuery1.moveTo(rec);
     // The grid's tick state (and any change pending on the row) reaches the database.
     try {
         ADOQuery1.edit();
@@ -362,7 +362,7 @@ void PrintingSlice::SpeedButton5Click()
     }
     d->TickedOrderCount = count;
     if (count == 0)
-        ADOQuery1.moveTo(GridRecNo());
+        vt::orderlist::moveToGridOrder(*this);
     else
         ADOQuery1.locate(QStringLiteral("gid"), 1);
     d->CheckBox1->show();

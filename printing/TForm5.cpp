@@ -1,5 +1,6 @@
 #include "printing/TForm5.h"
 #include "printing/PrintingSlice.h"
+#include "orderlist/GridOrder.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/text/IniFile.h"
@@ -409,7 +410,7 @@ void TForm5::PrintRun()
     }
     if (f->PrintDocKind == 0 && thermalTemplate()) {
         if (TickedOrderCount < 1 && f->ADOQuery1.active())
-            f->ADOQuery1.moveTo(f->GridRecNo());
+            vt::orderlist::moveToGridOrder(*f);
         else
             f->MoveGridTo(f->ADOQuery1.recNo());
         while (f->ADOQuery1.recNo() > 1 && f->ADOQuery1.asInteger(QStringLiteral("gid")) > 1)
@@ -446,8 +447,7 @@ void TForm5::PrintRun()
 void TForm5::PrintWaybill()
 {
     PrintingSlice* f = printingSlice();
-    if (f->ADOQuery1.active())
-        f->ADOQuery1.moveTo(f->GridRecNo());
+    vt::orderlist::moveToGridOrder(*f);
     hide();
     const int rec = f->GridRecNo();
     const QString number = rec > 0 ? f->MemTableEh1->value(rec - 1, QStringLiteral("快递单号")).toString() : QString();

@@ -2,6 +2,7 @@
 // cancel, update, reachability and tracking commands.
 #include "orderlist/TForm14.h"
 #include "ewaybill/Maintenance.h"
+#include "orderlist/GridOrder.h"
 #include "platform/db/JetSql.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
@@ -67,9 +68,9 @@ void WaybillSlice::N10Click()
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
-    const int rec = f->GridRecNo();
+    const int rec = vt::orderlist::moveToGridOrder(*f);
     vt::db::Dataset& q = f->ADOQuery1;
-    if (rec < 1 || !q.active() || !q.moveTo(rec))
+    if (rec < 1)
         return;
     const QStringList numbers = waybillNumbers(q.asString(QStringLiteral("快递单号")));
     if (numbers.isEmpty()) {
@@ -167,9 +168,9 @@ void WaybillSlice::N12Click()
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
-    const int rec = f->GridRecNo();
+    const int rec = vt::orderlist::moveToGridOrder(*f);
     vt::db::Dataset& q = f->ADOQuery1;
-    if (rec < 1 || !q.active() || !q.moveTo(rec))
+    if (rec < 1)
         return;
     if (q.asString(QStringLiteral("快递单号")).isEmpty()) {
         vt::ui::showMessage(QStringLiteral("尚未获取单号，无需更新！"));

@@ -2,6 +2,7 @@
 #include "waybill/Track.h"
 
 #include "ewaybill/Maintenance.h"
+#include "orderlist/GridOrder.h"
 #include "platform/browser/Browser.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -72,9 +73,8 @@ using namespace vt::waybill;
 void WaybillSlice::N38Click()
 {
     WaybillSlice* f = this;
-    const int rec = f->GridRecNo();
     vt::db::Dataset& q = f->ADOQuery1;
-    if (rec < 1 || !q.active() || !q.moveTo(rec))
+    if (!vt::orderlist::moveToGridOrder(*f))
         return;
     const OrderTemplate t = orderTemplate(q.asString(QStringLiteral("快递")));
     const TrackHosts hosts = trackHosts(ProgramFolder);

@@ -4,6 +4,7 @@
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"
 #include "ewaybill/SortCodes.h"
+#include "orderlist/GridOrder.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/TForm2.h"
@@ -135,8 +136,7 @@ void WaybillSlice::N26Click()
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
-    const int rec = f->GridRecNo();
-    if (rec < 1 || !f->ADOQuery1.active() || !f->ADOQuery1.moveTo(rec))
+    if (!vt::orderlist::moveToGridOrder(*f))
         return;
     // The order is known by its key: the message and the wait below let a download or a merge
     // reopen the list; the code is written only while the order keeps the address it is for.

@@ -279,6 +279,19 @@ QDateTime parseDateText(const QString& text)
     return {};
 }
 
+bool textToBoolean(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    const QChar h = t.front().toLower();
+    if (h == u't' || h == u'y')
+        return true;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok && d != 0;
+}
+
 sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& sql, unsigned flags)
 {
     const char* begin = sql.constData();

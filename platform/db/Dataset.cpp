@@ -669,17 +669,7 @@ bool Dataset::asBoolean(const QString& field) const
     switch (c.kind) {
     case KInt: return c.i != 0;
     case KReal: return c.d != 0;
-    case KText: {
-        const QString t = c.text().trimmed();
-        if (t.isEmpty())
-            return false;
-        const QChar h = t.front().toLower();
-        if (h == u't' || h == u'y')
-            return true;
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        return ok && d != 0;
-    }
+    case KText: return textToBoolean(c.text());
     default: return false;
     }
 }

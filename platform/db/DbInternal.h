@@ -23,6 +23,9 @@ sqlite3_stmt* prepareOne(sqlite3* db, const QByteArray& sql, unsigned flags = 0)
 
 // A date text as the datasets read it ("yyyy-MM-dd HH:mm:ss" and shorter forms), else invalid.
 QDateTime parseDateText(const QString& text);
+// A text column read as a boolean: true for a word starting with t or y ("True", "yes") or a
+// nonzero number; false for blanks and anything else.
+bool textToBoolean(const QString& text);
 
 // Statement handle that finalizes itself.
 struct Stmt {

@@ -254,36 +254,61 @@ QString quoteIdentifier(const QString& name)
     return u'"' + s + u'"';
 }
 
-QString translate(const QString& jetSql, const AttachFn& attach)
-{
-    std::vector<Token> tokens = tokenize(jetSql);
-    Sig q(tokens);
-    const int m = q.size();
+namespace {
 
-    // Left()/Right() first: "left" is also a join word, and "+" needs to see a function call.
-    for (int k = 0; k < m; ++k) {
-        if (q.is(k + 1, Tok::LParen) && !q.is(k - 1, Tok::Dot)) {
-            if (q.word(k, "left"))
-                q.at(k)->text = QStringLiteral("jet_left");
-            else if (q.word(k, "right"))
-                q.at(k)->text = QStringLiteral("jet_right");
+// The rewriting of one text, token by token: each step below handles one Jet construct.
+class Translation {
+public:
+    Translation(std::vector<Token>& tokens, const AttachFn& attach) : q(tokens), attach_(attach), m(q.size()) {}
+
+    QString run()
+    {
+        renameLeftRight();
+        for (int k = 0; k < m; ++k) {
+            switch (q.at(k)->kind) {
+            case Tok::LParen: levels.push_back({}); break;
+            case Tok::RParen: closeParenthesis(k); break;
+            case Tok::Semi: endStatement(k); break;
+            case Tok::Op: joinOrAdd(k); break;
+            case Tok::Word: word(k); break;
+            default: break;
+            }
         }
+        endText();
+        splitZeroBytes();
+        return q.join();
     }
 
+private:
+    // What a select (or the statement) inside one pair of parentheses has shown so far.
     struct Level {
         bool update = false;
         bool inSet = false;
         QString limit;
     };
-    std::vector<Level> levels(1);
-    bool tableDdl = false;                 // create table / alter table statement
-    std::unordered_map<int, int> groupStart; // end of a rewritten "a+b" -> its first token
 
-    auto statementStart = [&](int k) {
+    // Left()/Right() first: "left" is also a join word, and "+" needs to see a function call.
+    void renameLeftRight()
+    {
+        for (int k = 0; k < m; ++k) {
+            if (q.is(k + 1, Tok::LParen) && !q.is(k - 1, Tok::Dot)) {
+                if (q.word(k, "left"))
+                    q.at(k)->text = QStringLiteral("jet_left");
+                else if (q.word(k, "right"))
+                    q.at(k)->text = QStringLiteral("jet_right");
+            }
+        }
+    }
+
+    bool statementStart(int k)
+    {
         const Token* p = q.at(k - 1);
         return !p || p->kind == Tok::Semi || p->kind == Tok::LParen;
-    };
-    auto closeLevel = [&](int k, bool atEnd) {
+    }
+
+    // A TOP n of the level becomes a LIMIT where the level ends.
+    void closeLevel(int k, bool atEnd)
+    {
         Level& lv = levels.back();
         if (!lv.limit.isEmpty()) {
             const QString lim = QStringLiteral(" LIMIT ") + lv.limit;
@@ -292,8 +317,41 @@ QString translate(const QString& jetSql, const AttachFn& attach)
             else
                 q.pre[k] += lim;
         }
-    };
-    auto leftStart = [&](int e) -> int {
+    }
+
+    void closeParenthesis(int k)
+    {
+        if (levels.size() > 1) {
+            closeLevel(k, false);
+            levels.pop_back();
+        }
+    }
+
+    void endStatement(int k)
+    {
+        while (levels.size() > 1) {
+            closeLevel(k, false);
+            levels.pop_back();
+        }
+        closeLevel(k, false);
+        levels.assign(1, Level{});
+        tableDdl = false;
+    }
+
+    void endText()
+    {
+        if (m == 0)
+            return;
+        while (levels.size() > 1) {
+            closeLevel(m - 1, true);
+            levels.pop_back();
+        }
+        closeLevel(m - 1, true);
+    }
+
+    // First token of the operand that ends at e, -1 when it is not one "+" can take.
+    int leftStart(int e)
+    {
         auto g = groupStart.find(e);
         if (g != groupStart.end())
             return g->second;
@@ -319,8 +377,11 @@ QString translate(const QString& jetSql, const AttachFn& attach)
             return s;
         }
         return -1;
-    };
-    auto rightEnd = [&](int s) -> int {
+    }
+
+    // Last token of the operand that starts at s, -1 when it is not one "+" can take.
+    int rightEnd(int s)
+    {
         const Token* p = q.at(s);
         if (!p)
             return -1;
@@ -339,197 +400,229 @@ QString translate(const QString& jetSql, const AttachFn& attach)
         if (p->kind == Tok::String || p->kind == Tok::Number || p->kind == Tok::Param)
             return s;
         return -1;
-    };
+    }
 
-    for (int k = 0; k < m; ++k) {
+    // "&" joins texts; Jet "+" joins texts and adds numbers, SQLite's only adds.
+    void joinOrAdd(int k)
+    {
         Token& tok = *q.at(k);
-        switch (tok.kind) {
-        case Tok::LParen:
-            levels.push_back({});
-            break;
-        case Tok::RParen:
-            if (levels.size() > 1) {
-                closeLevel(k, false);
-                levels.pop_back();
-            }
-            break;
-        case Tok::Semi:
-            while (levels.size() > 1) {
-                closeLevel(k, false);
-                levels.pop_back();
-            }
-            closeLevel(k, false);
-            levels.assign(1, Level{});
-            tableDdl = false;
-            break;
-        case Tok::Op:
-            if (tok.text == QLatin1String("&")) {
-                tok.text = QStringLiteral("||");
-            } else if (tok.text == QLatin1String("+") && isOperandEnd(q.at(k - 1))) {
-                // Jet "+" joins texts and adds numbers; SQLite's only adds.
-                const int ls = leftStart(k - 1);
-                const int re = rightEnd(k + 1);
-                if (ls < 0 || re < 0)
-                    break;
-                const bool leftLit = ls == k - 1;
-                const bool rightLit = re == k + 1;
-                auto kindAt = [&](int i) { return q.at(i)->kind; };
-                if ((leftLit && kindAt(ls) == Tok::String) || (rightLit && kindAt(re) == Tok::String)) {
-                    tok.text = QStringLiteral("||");
-                    break;
-                }
-                if ((leftLit && kindAt(ls) == Tok::Number) || (rightLit && kindAt(re) == Tok::Number))
-                    break;
-                static const QSet<QString> tighter = {"*", "/", "%", "-", "+", "||", "&", "~"};
-                const Token* before = q.at(ls - 1);
-                const Token* after = q.at(re + 1);
-                if (before && before->kind == Tok::Op && tighter.contains(before->text))
-                    break;
-                if (after && (after->kind == Tok::Dot
-                              || (after->kind == Tok::Op && (after->text == QLatin1String("*") || after->text == QLatin1String("/")
-                                                             || after->text == QLatin1String("%") || after->text == QLatin1String("||")
-                                                             || after->text == QLatin1String("&")))))
-                    break;
-                q.pre[ls].prepend(QStringLiteral("jet_add("));
-                tok.text = QStringLiteral(",");
-                q.post[re] += QStringLiteral(")");
-                groupStart[re] = ls;
-            }
-            break;
-        case Tok::Word: {
-            if (tok.text.front().unicode() >= 0x80)
-                break;
-            const QString lw = tok.text.toLower();
-            const bool qualified = q.is(k - 1, Tok::Dot);
-            if (lw == QLatin1String("group") || lw == QLatin1String("order")) {
-                if (!q.word(k + 1, "by"))
-                    tok.text = quoteIdentifier(tok.text);
-                break;
-            }
-            if (lw == QLatin1String("index")) {
-                if (qualified || !(q.word(k - 1, "create") || q.word(k - 1, "unique") || q.word(k - 1, "drop")
-                                   || q.word(k - 1, "reindex")))
-                    tok.text = quoteIdentifier(tok.text);
-                break;
-            }
-            if (qualified)
-                break;
-            if (lw == QLatin1String("update")) {
-                if (statementStart(k))
-                    levels.back().update = true;
-            } else if (lw == QLatin1String("set")) {
-                if (levels.back().update)
-                    levels.back().inSet = true;
-            } else if (lw == QLatin1String("where")) {
-                levels.back().inSet = false;
-            } else if (lw == QLatin1String("create") || lw == QLatin1String("alter")) {
-                if (statementStart(k) && q.word(k + 1, "table"))
-                    tableDdl = true;
-            } else if (lw == QLatin1String("select")) {
-                int j = k + 1;
-                if (q.word(j, "distinct") || q.word(j, "all"))
-                    ++j;
-                if (q.word(j, "top") && q.is(j + 1, Tok::Number)) {
-                    levels.back().limit = q.at(j + 1)->text;
-                    q.clear(j, j + 1);
-                    k = j + 1;
-                }
-            } else if (lw == QLatin1String("true") || lw == QLatin1String("false")) {
-                const bool value = lw == QLatin1String("true");
-                Token* o = q.at(k - 1);
-                const bool compare = o && o->kind == Tok::Op
-                    && (o->text == QLatin1String("=") || o->text == QLatin1String("==")
-                        || o->text == QLatin1String("<>") || o->text == QLatin1String("!="))
-                    && !levels.back().inSet && isOperandEnd(q.at(k - 2));
-                if (compare && value) {
-                    // Jet's true is -1; rows written here hold 1. Both count as true.
-                    const bool eq = o->text.startsWith(u'=');
-                    o->text = eq ? QStringLiteral(" IN ") : QStringLiteral(" NOT IN ");
-                    tok.text = QStringLiteral("(1,-1)");
-                } else {
-                    tok.text = value ? QStringLiteral("1") : QStringLiteral("0");
-                }
-            } else if (lw == QLatin1String("in")) {
-                Token* lit = q.at(k + 1);
-                Token* table = q.at(k - 1);
-                if (lit && lit->kind == Tok::String && table
-                    && ((table->kind == Tok::Word && !isKeyword(*table)) || table->kind == Tok::Ident)
-                    && (q.word(k - 2, "from") || q.word(k - 2, "into") || q.word(k - 2, "join")
-                        || q.word(k - 2, "update") || q.is(k - 2, Tok::Comma))) {
-                    const QString path = unquoteString(lit->text);
-                    if (!attach)
-                        throw DbError(QStringLiteral("外部数据库文件不可用：") + path,
-                                      QStringLiteral("External database not available"));
-                    const QString alias = attach(path);
-                    q.pre[k - 1] += alias + u'.';
-                    q.clear(k, k + 1);
-                    k = k + 1;
-                }
-            } else if (lw == QLatin1String("autoincrement")) {
-                if (!q.word(k - 1, "key")) {
-                    int j = k;
-                    if (q.is(j + 1, Tok::LParen) && q.match[j + 1] > 0)
-                        j = q.match[j + 1];
-                    if (q.word(j + 1, "primary") && q.word(j + 2, "key"))
-                        j += 2;
-                    if (j > k) {
-                        // Keep what followed the last consumed token (a blank or nothing).
-                        const int last = q.idx[j];
-                        for (int x = q.idx[k] + 1; x <= last; ++x)
-                            q.t[x].text.clear();
-                    }
-                    tok.text = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-                    k = j;
-                }
-            } else if (q.is(k + 1, Tok::LParen)) {
-                if (lw == QLatin1String("now"))
-                    tok.text = QStringLiteral("jet_now");
-                else if (lw == QLatin1String("date") && q.is(k + 2, Tok::RParen))
-                    tok.text = QStringLiteral("jet_date");
-                else if (lw == QLatin1String("datediff"))
-                    tok.text = QStringLiteral("jet_datediff");
-                else if (lw == QLatin1String("len"))
-                    tok.text = QStringLiteral("length");
-                else if (lw == QLatin1String("ucase"))
-                    tok.text = QStringLiteral("upper");
-                else if (lw == QLatin1String("lcase"))
-                    tok.text = QStringLiteral("lower");
-                else if (lw == QLatin1String("mid"))
-                    tok.text = QStringLiteral("substr");
-            }
-            if (tableDdl) {
-                static const QSet<QString> textTypes = {"varchar", "char", "text", "memo", "nvarchar",
-                                                        "nchar", "longtext", "character", "string"};
-                const Token* col = q.at(k - 1);
-                if (textTypes.contains(lw) && col
-                    && ((col->kind == Tok::Word && !isKeyword(*col)) || col->kind == Tok::Ident)) {
-                    int e = k;
-                    if (q.is(k + 1, Tok::LParen) && q.match[k + 1] > 0)
-                        e = q.match[k + 1];
-                    if (!q.word(e + 1, "collate"))
-                        q.post[e] += QStringLiteral(" COLLATE NOCASE");
-                }
-            }
-            break;
+        if (tok.text == QLatin1String("&")) {
+            tok.text = QStringLiteral("||");
+            return;
         }
-        default:
-            break;
+        if (tok.text != QLatin1String("+") || !isOperandEnd(q.at(k - 1)))
+            return;
+        const int ls = leftStart(k - 1);
+        const int re = rightEnd(k + 1);
+        if (ls < 0 || re < 0)
+            return;
+        const bool leftLit = ls == k - 1;
+        const bool rightLit = re == k + 1;
+        auto kindAt = [&](int i) { return q.at(i)->kind; };
+        if ((leftLit && kindAt(ls) == Tok::String) || (rightLit && kindAt(re) == Tok::String)) {
+            tok.text = QStringLiteral("||");
+            return;
+        }
+        if ((leftLit && kindAt(ls) == Tok::Number) || (rightLit && kindAt(re) == Tok::Number))
+            return;
+        static const QSet<QString> tighter = {"*", "/", "%", "-", "+", "||", "&", "~"};
+        const Token* before = q.at(ls - 1);
+        const Token* after = q.at(re + 1);
+        if (before && before->kind == Tok::Op && tighter.contains(before->text))
+            return;
+        if (after && (after->kind == Tok::Dot
+                      || (after->kind == Tok::Op && (after->text == QLatin1String("*") || after->text == QLatin1String("/")
+                                                     || after->text == QLatin1String("%") || after->text == QLatin1String("||")
+                                                     || after->text == QLatin1String("&")))))
+            return;
+        q.pre[ls].prepend(QStringLiteral("jet_add("));
+        tok.text = QStringLiteral(",");
+        q.post[re] += QStringLiteral(")");
+        groupStart[re] = ls;
+    }
+
+    // A word: reserved words used as names, statement words that change what follows, Jet's
+    // literals, clauses and functions. k moves past the tokens a step has taken.
+    void word(int& k)
+    {
+        Token& tok = *q.at(k);
+        if (tok.text.front().unicode() >= 0x80)
+            return;
+        const QString lw = tok.text.toLower();
+        const bool qualified = q.is(k - 1, Tok::Dot);
+        if (lw == QLatin1String("group") || lw == QLatin1String("order")) {
+            if (!q.word(k + 1, "by"))
+                tok.text = quoteIdentifier(tok.text);
+            return;
+        }
+        if (lw == QLatin1String("index")) {
+            if (qualified || !(q.word(k - 1, "create") || q.word(k - 1, "unique") || q.word(k - 1, "drop")
+                               || q.word(k - 1, "reindex")))
+                tok.text = quoteIdentifier(tok.text);
+            return;
+        }
+        if (qualified)
+            return;
+        if (lw == QLatin1String("update")) {
+            if (statementStart(k))
+                levels.back().update = true;
+        } else if (lw == QLatin1String("set")) {
+            if (levels.back().update)
+                levels.back().inSet = true;
+        } else if (lw == QLatin1String("where")) {
+            levels.back().inSet = false;
+        } else if (lw == QLatin1String("create") || lw == QLatin1String("alter")) {
+            if (statementStart(k) && q.word(k + 1, "table"))
+                tableDdl = true;
+        } else if (lw == QLatin1String("select")) {
+            takeTop(k);
+        } else if (lw == QLatin1String("true") || lw == QLatin1String("false")) {
+            booleanLiteral(k, lw == QLatin1String("true"));
+        } else if (lw == QLatin1String("in")) {
+            otherFile(k);
+        } else if (lw == QLatin1String("autoincrement")) {
+            counterColumn(k);
+        } else if (q.is(k + 1, Tok::LParen)) {
+            renameFunction(k, lw);
+        }
+        if (tableDdl)
+            textColumnWithoutCase(k, lw);
+    }
+
+    // "select [distinct|all] top n": the level's LIMIT n, the words dropped.
+    void takeTop(int& k)
+    {
+        int j = k + 1;
+        if (q.word(j, "distinct") || q.word(j, "all"))
+            ++j;
+        if (q.word(j, "top") && q.is(j + 1, Tok::Number)) {
+            levels.back().limit = q.at(j + 1)->text;
+            q.clear(j, j + 1);
+            k = j + 1;
         }
     }
-    if (m > 0) {
-        while (levels.size() > 1) {
-            closeLevel(m - 1, true);
-            levels.pop_back();
+
+    // true and false are 1 and 0; a comparison with true takes Jet's -1 as well.
+    void booleanLiteral(int k, bool value)
+    {
+        Token& tok = *q.at(k);
+        Token* o = q.at(k - 1);
+        const bool compare = o && o->kind == Tok::Op
+            && (o->text == QLatin1String("=") || o->text == QLatin1String("==")
+                || o->text == QLatin1String("<>") || o->text == QLatin1String("!="))
+            && !levels.back().inSet && isOperandEnd(q.at(k - 2));
+        if (compare && value) {
+            // Jet's true is -1; rows written here hold 1. Both count as true.
+            const bool eq = o->text.startsWith(u'=');
+            o->text = eq ? QStringLiteral(" IN ") : QStringLiteral(" NOT IN ");
+            tok.text = QStringLiteral("(1,-1)");
+        } else {
+            tok.text = value ? QStringLiteral("1") : QStringLiteral("0");
         }
-        closeLevel(m - 1, true);
     }
+
+    // "<table> in '<path>'" after from, into, join, update or a comma: the table of the file's
+    // attached schema.
+    void otherFile(int& k)
+    {
+        Token* lit = q.at(k + 1);
+        Token* table = q.at(k - 1);
+        if (lit && lit->kind == Tok::String && table
+            && ((table->kind == Tok::Word && !isKeyword(*table)) || table->kind == Tok::Ident)
+            && (q.word(k - 2, "from") || q.word(k - 2, "into") || q.word(k - 2, "join")
+                || q.word(k - 2, "update") || q.is(k - 2, Tok::Comma))) {
+            const QString path = unquoteString(lit->text);
+            if (!attach_)
+                throw DbError(QStringLiteral("外部数据库文件不可用：") + path,
+                              QStringLiteral("External database not available"));
+            const QString alias = attach_(path);
+            q.pre[k - 1] += alias + u'.';
+            q.clear(k, k + 1);
+            k = k + 1;
+        }
+    }
+
+    // A counter column, "autoincrement[(seed,step)] [primary key]": SQLite's own.
+    void counterColumn(int& k)
+    {
+        if (q.word(k - 1, "key"))
+            return;
+        Token& tok = *q.at(k);
+        int j = k;
+        if (q.is(j + 1, Tok::LParen) && q.match[j + 1] > 0)
+            j = q.match[j + 1];
+        if (q.word(j + 1, "primary") && q.word(j + 2, "key"))
+            j += 2;
+        if (j > k) {
+            // Keep what followed the last consumed token (a blank or nothing).
+            const int last = q.idx[j];
+            for (int x = q.idx[k] + 1; x <= last; ++x)
+                q.t[x].text.clear();
+        }
+        tok.text = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        k = j;
+    }
+
+    // Jet's functions under SQLite's names or ours.
+    void renameFunction(int k, const QString& lw)
+    {
+        Token& tok = *q.at(k);
+        if (lw == QLatin1String("now"))
+            tok.text = QStringLiteral("jet_now");
+        else if (lw == QLatin1String("date") && q.is(k + 2, Tok::RParen))
+            tok.text = QStringLiteral("jet_date");
+        else if (lw == QLatin1String("datediff"))
+            tok.text = QStringLiteral("jet_datediff");
+        else if (lw == QLatin1String("len"))
+            tok.text = QStringLiteral("length");
+        else if (lw == QLatin1String("ucase"))
+            tok.text = QStringLiteral("upper");
+        else if (lw == QLatin1String("lcase"))
+            tok.text = QStringLiteral("lower");
+        else if (lw == QLatin1String("mid"))
+            tok.text = QStringLiteral("substr");
+    }
+
+    // In a table definition a text column compares without case, as in Jet, unless it says how.
+    void textColumnWithoutCase(int k, const QString& lw)
+    {
+        static const QSet<QString> textTypes = {"varchar", "char", "text", "memo", "nvarchar",
+                                                "nchar", "longtext", "character", "string"};
+        const Token* col = q.at(k - 1);
+        if (textTypes.contains(lw) && col
+            && ((col->kind == Tok::Word && !isKeyword(*col)) || col->kind == Tok::Ident)) {
+            int e = k;
+            if (q.is(k + 1, Tok::LParen) && q.match[k + 1] > 0)
+                e = q.match[k + 1];
+            if (!q.word(e + 1, "collate"))
+                q.post[e] += QStringLiteral(" COLLATE NOCASE");
+        }
+    }
+
     // SQLite reads no zero byte inside a literal: such a text is joined from its pieces.
-    for (int k = 0; k < m; ++k) {
-        Token* p = q.at(k);
-        if (p->kind == Tok::String && p->text.contains(QChar(0)) && p->text.size() >= 2 && p->text.endsWith(u'\''))
-            p->text = QStringLiteral("(") + p->text.split(QChar(0)).join(QStringLiteral("'||char(0)||'")) + QStringLiteral(")");
+    void splitZeroBytes()
+    {
+        for (int k = 0; k < m; ++k) {
+            Token* p = q.at(k);
+            if (p->kind == Tok::String && p->text.contains(QChar(0)) && p->text.size() >= 2 && p->text.endsWith(u'\''))
+                p->text = QStringLiteral("(") + p->text.split(QChar(0)).join(QStringLiteral("'||char(0)||'")) + QStringLiteral(")");
+        }
     }
-    return q.join();
+
+    Sig q;
+    const AttachFn& attach_;
+    const int m;
+    std::vector<Level> levels = std::vector<Level>(1);
+    bool tableDdl = false;                   // create table / alter table statement
+    std::unordered_map<int, int> groupStart; // end of a rewritten "a+b" -> its first token
+};
+
+} // namespace
+
+QString translate(const QString& jetSql, const AttachFn& attach)
+{
+    std::vector<Token> tokens = tokenize(jetSql);
+    return Translation(tokens, attach).run();
 }
 
 EditableSelect editableSelect(const QString& sql)

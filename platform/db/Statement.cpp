@@ -379,17 +379,8 @@ bool Statement::asBoolean(int column) const
         return sqlite3_column_int64(st_, column) != 0;
     case SQLITE_FLOAT:
         return sqlite3_column_double(st_, column) != 0;
-    case SQLITE_TEXT: {
-        const QString t = columnText(st_, column).trimmed();
-        if (t.isEmpty())
-            return false;
-        const QChar h = t.front().toLower();
-        if (h == u't' || h == u'y')
-            return true;
-        bool ok = false;
-        const double d = t.toDouble(&ok);
-        return ok && d != 0;
-    }
+    case SQLITE_TEXT:
+        return textToBoolean(columnText(st_, column));
     default:
         return false;
     }

@@ -187,10 +187,11 @@ protected:
     {
         QElapsedTimer t;
         t.start();
+        // The shell makes the file before its echo writes the line into it.
         while (t.elapsed() < 5000) {
-            if (QFile::exists(pf.file("updater-ran"))) {
-                QThread::msleep(50);
-                *args = readAll(pf.file("updater-ran")).trimmed();
+            const QByteArray line = readAll(pf.file("updater-ran"));
+            if (line.endsWith('\n')) {
+                *args = line.trimmed();
                 return true;
             }
             QThread::msleep(20);

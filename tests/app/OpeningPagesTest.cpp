@@ -24,18 +24,17 @@ namespace {
 
 // A moment `minutesAgo` minutes back; within today when that is less than a day, so that orders
 // of "today" stay today shortly after midnight (then seconds after it, in the same order).
-QDateTime ago(int minutesAgo)
+QDateTime ago(int minutesAgo, const QDateTime& now = QDateTime::currentDateTime())
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const QDateTime t = now.addSecs(-60 * minutesAgo);
     if (minutesAgo >= 24 * 60 || t.date() == now.date())
         return t;
     return QDateTime(now.date(), QTime(0, 0)).addSecs(24 * 60 - minutesAgo);
 }
 
-QString now(int minutesAgo = 0)
+QString now(int minutesAgo = 0, const QDateTime& at = QDateTime::currentDateTime())
 {
-    return vt::text::dateTimeText(ago(minutesAgo));
+    return vt::text::dateTimeText(ago(minutesAgo, at));
 }
 
 class OpeningPages : public vt::test::StartedProgram {
@@ -50,12 +49,13 @@ protected:
             {"A1", "王五", "帽子", 1, 30}, {"A2", "赵六", "围巾", 4, 20}, {"A3", "钱七", "手套", 2, 90},
         };
         int minutes = 30;
+        const QDateTime at = QDateTime::currentDateTime();
         for (const auto& o : orders) {
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,电话,省,品名,数量,付款总额,pay_time,printime,statu) "
                    "values (:t,:t,1,1,0,1,:n,:p,'浙江省',:i,:c,:a,:pay,:pr,'等待发货')",
                    {{":t", QString::fromUtf8(o.tid)}, {":n", QString::fromUtf8(o.name)}, {":p", QString::fromUtf8(o.tid) + "-tel"},
-                    {":i", QString::fromUtf8(o.item)}, {":c", o.count}, {":a", o.amount}, {":pay", now(minutes)},
-                    {":pr", vt::db::toOleDate(ago(minutes))}});
+                    {":i", QString::fromUtf8(o.item)}, {":c", o.count}, {":a", o.amount}, {":pay", now(minutes, at)},
+                    {":pr", vt::db::toOleDate(ago(minutes, at))}});
             minutes -= 10;
         }
     }

@@ -25,11 +25,12 @@ protected:
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
         // The last five are shipped.
+        const QDateTime now = QDateTime::currentDateTime();
         for (int i = 0; i < 45; ++i)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,数量,pay_time,statu,快单打印,已发货) "
                    "values (:t,:t,1,1,0,0,'王五','浙江省','帽子',1,:pay,'等待发货',:sh,:sh)",
                    {{":t", QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0'))},
-                    {":pay", vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * (i + 1)))},
+                    {":pay", vt::text::dateTimeText(now.addSecs(-60 * (i + 1)))},
                     {":sh", i >= 40}});
     }
 

@@ -24,11 +24,12 @@ protected:
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
+        const QDateTime now = QDateTime::currentDateTime();
         for (int i = 0; i < 60; ++i)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,数量,pay_time,statu) "
                    "values (:t,:t,1,1,0,0,'王五','浙江省','帽子',1,:pay,'等待发货')",
                    {{":t", QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0'))},
-                    {":pay", vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * (i + 1)))}});
+                    {":pay", vt::text::dateTimeText(now.addSecs(-60 * (i + 1)))}});
     }
 
     void SetUp() override

@@ -27,9 +27,9 @@
 
 namespace {
 
-QString minutesAgo(int minutes)
+QString minutesAgo(int minutes, const QDateTime& now)
 {
-    return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutes));
+    return vt::text::dateTimeText(now.addSecs(-60 * minutes));
 }
 
 class OrderPagePicks : public vt::test::ShownProgram {
@@ -63,11 +63,12 @@ protected:
                       {"B3", 30, true, true, "7500003", "", "随便"},
                       {"B4", 20, false, false, "", "退款中", ""},
                       {"B5", 10, false, false, "7500005", "", "中通也行"}};
+        const QDateTime now = QDateTime::currentDateTime();
         for (const auto& o : orders)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,内件信息,数量,pay_time,statu,"
                    "快单打印,已发货,快递单号,退款,买家留言,pic) values (:t,:t,1,1,0,0,'王五','浙江省','帽子','帽子',1,:pay,"
                    "'等待发货',:wp,:sh,:no,:rf,:msg,:pic)",
-                   {{":t", QString::fromUtf8(o.tid)}, {":pay", minutesAgo(o.minutes)}, {":wp", o.waybillPrinted},
+                   {{":t", QString::fromUtf8(o.tid)}, {":pay", minutesAgo(o.minutes, now)}, {":wp", o.waybillPrinted},
                     {":sh", o.shipped}, {":no", QString::fromUtf8(o.number)}, {":rf", QString::fromUtf8(o.refund)},
                     {":msg", QString::fromUtf8(o.message)},
                     {":pic", QString::fromUtf8(o.tid) == "B3" ? pictureHost.baseUrl() + "/bao/hat.jpg" : QString()}});

@@ -22,9 +22,9 @@
 
 namespace {
 
-QString minutesAgo(int minutes)
+QString minutesAgo(int minutes, const QDateTime& now)
 {
-    return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutes));
+    return vt::text::dateTimeText(now.addSecs(-60 * minutes));
 }
 
 class OrderPagePresses : public vt::test::ShownProgram {
@@ -38,10 +38,11 @@ protected:
         c.exec("delete from shou");
         const struct { const char* tid; const char* contents; int minutes; bool notePrinted; const char* number; } orders[] = {
             {"A1", "b-帽子", 30, false, ""}, {"A2", "c-围巾", 20, true, "7500002"}, {"A3", "a-手套", 10, false, ""}};
+        const QDateTime now = QDateTime::currentDateTime();
         for (const auto& o : orders)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,内件信息,数量,pay_time,statu,货单打印,快递单号) "
                    "values (:t,:t,1,1,0,0,'王五','浙江省',:i,:i,1,:pay,'等待发货',:np,:no)",
-                   {{":t", QString::fromUtf8(o.tid)}, {":i", QString::fromUtf8(o.contents)}, {":pay", minutesAgo(o.minutes)},
+                   {{":t", QString::fromUtf8(o.tid)}, {":i", QString::fromUtf8(o.contents)}, {":pay", minutesAgo(o.minutes, now)},
                     {":np", o.notePrinted}, {":no", QString::fromUtf8(o.number)}});
     }
 

@@ -2,17 +2,48 @@
 // program folder's and starts the program again.
 #include "ProgramFolder.h"
 #include "platform/os/Os.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
+
+// Counts the opens of the single-instance marker's file from now on: each is a try of a
+// process that waits for the program to end (this process opened it before).
+class MarkerTries {
+public:
+    MarkerTries()
+    {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString dir = !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QStringLiteral("/tmp");
+        const QString path = dir + QStringLiteral("/vantrel-%1-RunOnlyOneInstance.lock").arg(::getuid());
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN), 0) << path.toStdString();
+    }
+    ~MarkerTries() { ::close(fd_); }
+    MarkerTries(const MarkerTries&) = delete;
+    MarkerTries& operator=(const MarkerTries&) = delete;
+    int count()
+    {
+        alignas(inotify_event) char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd_, buf, sizeof buf)) > 0)
+            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                opens_ += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+        return opens_;
+    }
+private:
+    int fd_ = -1;
+    int opens_ = 0;
+};
 
 QByteArray readAll(const QString& path)
 {
@@ -38,13 +69,15 @@ TEST(Updater, WaitsForTheProgramThenCopiesAndRestarts)
         pf.writeFile("program", "#!/bin/sh\necho restarted > \"$VANTREL_HOME/restarted\"\n");
         QFile::setPermissions(pf.file("program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        // The running program holds its marker for a while after the updater starts.
+        // The running program holds its marker while the updater tries it twice.
         auto program = std::make_unique<vt::os::SingleInstance>(QStringLiteral("RunOnlyOneInstance"));
         ASSERT_TRUE(program->acquired());
+        MarkerTries tries;
         QProcess p;
         p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("program")});
         ASSERT_TRUE(p.waitForStarted());
-        QThread::msleep(400);
+        EXPECT_TRUE(vt::test::waitUntil([&] { return tries.count() >= 2 || p.state() != QProcess::Running; }));
+        EXPECT_GE(tries.count(), 2);
         EXPECT_EQ(p.state(), QProcess::Running);
         EXPECT_FALSE(QFile::exists(pf.file("rept/1.rmf")));
         program.reset();
@@ -56,11 +89,7 @@ TEST(Updater, WaitsForTheProgramThenCopiesAndRestarts)
         EXPECT_EQ(readAll(pf.file("keep.txt")), "kept");
         EXPECT_EQ(readAll(pf.file("libprint.so")), c.newLibrary ? "new library" : "old library");
         EXPECT_FALSE(QFileInfo::exists(pf.file("newver")));
-        QElapsedTimer t;
-        t.start();
-        while (!QFile::exists(pf.file("restarted")) && t.elapsed() < 5000)
-            QThread::msleep(20);
-        EXPECT_TRUE(QFile::exists(pf.file("restarted")));
+        EXPECT_TRUE(vt::test::waitUntil([&] { return readAll(pf.file("restarted")) == "restarted\n"; }));
     }
 }
 

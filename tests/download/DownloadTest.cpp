@@ -14,6 +14,7 @@
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -181,20 +182,15 @@ TEST_F(DownloadTest, StoppingTheDownloadLeavesTheWindowsOtherRelayRequestsAlone)
     relay->hang("order.jsp");
     relay->reply("itemon.jsp", "OK");
     relay->server().setDelay(800);
-    const auto spin = [](int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    };
     Form1->SpeedButton10->click();
-    spin(500); // the worker waits for its order page
+    // The worker waits for its order page.
+    ASSERT_TRUE(vt::test::waitUntil([&] { return relay->endpoints().contains("order.jsp"); }));
     ASSERT_TRUE(Form1->DownloadThread && Form1->DownloadThread->isRunning());
     // A request of the window on the relay's shared client, under way while the download stops.
     auto other = std::async(std::launch::async, [&] {
         return vt::orderlist::RelayPost(relay->base(), QStringLiteral("itemon.jsp"), QStringLiteral("sess=x"));
     });
-    spin(300);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return relay->endpoints().contains("itemon.jsp"); }));
     Form1->StopDownloadWorkers();
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Stopped);
     QString reply;
@@ -511,8 +507,9 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     EXPECT_EQ(relay->server().requestCount(), 0);
 
     // Stopped while it waits: it ends once the other run lets go, and closes the window.
-    std::thread releaser([&run] {
-        QThread::msleep(300);
+    std::thread releaser([&run, merge = Form1->MergeThread.get()] {
+        while (!merge->isInterruptionRequested())
+            std::this_thread::yield();
         run.release();
     });
     Form1->StopDownloadWorkers();
@@ -571,8 +568,10 @@ TEST_F(DownloadTest, AWorkerFreedWhileItWaitsForTheWindowEndsWithoutDeadlock)
     waitFor(Form1->DownloadThread.get());
     ASSERT_NE(Form1->MergeThread.get(), nullptr);
     ASSERT_FALSE(Form1->MergeThread->isFinished());
-    std::thread releaser([&run] {
-        QThread::msleep(300);
+    // The other run lets go once the worker is being freed.
+    std::thread releaser([&run, merge = Form1->MergeThread.get()] {
+        while (!merge->isInterruptionRequested())
+            std::this_thread::yield();
         run.release();
     });
     QElapsedTimer timer;

@@ -70,6 +70,7 @@ protected:
     void addOrder(vt::db::Connection& c, const QString& tid, int lines, int headGid = 0, int outb = 0,
                   const QString& type = "fixed")
     {
+        const QString at = now(); // the order's lines carry one time
         for (int n = 1; n <= lines; ++n)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,姓名,name,省,城市,区,town,详细地址,手机,"
                    "品名,数量,单价,付款总额,运费,代收金额,type,cod,outb,内件信息,creatime,pay_time,paytime,买家留言,卖家备注) "
@@ -79,7 +80,7 @@ protected:
                     {":name", n == 1 ? "王五" : "已合并"}, {":p", QStringLiteral("品%1").arg(n)}, {":q", n + 1},
                     {":pay", n == 1 ? 50.0 : 0.0}, {":f", n == 1 ? 8.0 : 0.0},
                     {":cod", n == 1 && type == "cod" ? 50.0 : 0.0}, {":type", type}, {":iscod", type == "cod"},
-                    {":o", outb}, {":at", now()}});
+                    {":o", outb}, {":at", at}});
     }
 
     void openList(const char* where = "1=1")

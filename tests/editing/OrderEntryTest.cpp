@@ -643,11 +643,12 @@ namespace {
 
 TEST_F(EntryWindowTest, DeletingALineOfAStoredOrderRenumbersTheRestAndClosingConfirms)
 {
+    const QString at = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
     for (int n = 1; n <= 3; ++n)
         db.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,姓名,品名,数量,单价,内件信息,creatime,pay_time) "
                 "values ('X','X',:n,3,:g,'等待发货','O''Brien',:t,1,2,'-',:at,:at)",
                 {{":n", n}, {":g", n == 1 ? 0 : 3}, {":t", QStringLiteral("品%1").arg(n)},
-                 {":at", QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")}});
+                 {":at", at}});
     Form1->ADOQuery1.setSql("select * from shou order by id");
     Form1->ADOQuery1.open();
     QList<EntryItem> items;

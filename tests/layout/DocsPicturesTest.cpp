@@ -129,8 +129,9 @@ protected:
             {"3500902", "tb_wu", "吴桐", "13100000007", "杭州市", "拱墅区湖墅南路9号", "牛仔裤 30码", 2, 318, 1, 700},
             {"3500903", "tb_zheng", "郑好", "13000000008", "金华市", "婺城区八一南街5号", "帆布鞋 40", 1, 89, 1, 800},
         };
+        const QDateTime now = QDateTime::currentDateTime();
         for (const Order& o : orders) {
-            const QDateTime paid = QDateTime::currentDateTime().addSecs(-60 * o.minutes);
+            const QDateTime paid = now.addSecs(-60 * o.minutes);
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,昵称,buyer_nick,姓名,手机,电话,省,城市,地址,"
                    "详细地址,品名,内件信息,数量,总数量,付款总额,pay_time,paytime,creatime,printime,statu,快递,快递单号,快单打印) values "
                    "(:t,:t,1,1,0,:o,:n,:n,:m,:p,:p,'浙江省',:c,:a,:a,:i,:ii,:q,:q,:y,:pay,:pay,:pay,:pr,'等待发货',:k,:w,:f)",

@@ -1,12 +1,12 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -185,7 +185,7 @@ TEST_F(DbConnection, NowIsTheLocalTimeOnEveryRowOfAStatement)
     const double after = toOleDate(QDateTime::currentDateTime());
     EXPECT_EQ(c.scalar("select count(*) from t where at is null or at<:a or at>:b", {{"a", before}, {"b", after}}).toInt(), 0);
     // Later statements see a later time.
-    QThread::msleep(20);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return toOleDate(QDateTime::currentDateTime()) > after; }));
     EXPECT_GT(c.scalar("select Now()").toDouble(), after);
 }
 

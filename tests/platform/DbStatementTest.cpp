@@ -226,3 +226,35 @@ TEST_F(DbStatement, FailuresThrowAndLeaveTheStatementUsable)
     Connection closed;
     EXPECT_THROW(Statement(closed, "select 1"), DbError);
 }
+
+TEST_F(DbStatement, TextReadsAsTheSameBooleanThroughStatementAndDataset)
+{
+    struct Case {
+        const char* text;
+        bool value;
+    };
+    const Case cases[] = {
+        {"", false},      {"   ", false},  {"True", true},  {" yes ", true}, {"Y", true},
+        {"t", true},      {"False", false}, {"no", false},   {"0", false},    {"0.0", false},
+        {"1", true},      {"-2.5", true},   {" 3 ", true},   {"abc", false},  {"1x", false},
+        {"是", false},
+    };
+    Statement ins(c, "insert into v (k, x) values (:k, :x)");
+    int n = 0;
+    for (const Case& cs : cases) {
+        ins.bind(":k", QString::number(n++));
+        ins.bind(":x", QString::fromUtf8(cs.text));
+        ins.exec();
+    }
+    Statement sel(c, "select k, x from v order by id");
+    Dataset d(&c);
+    d.setSql("select k, x from v order by id");
+    d.open();
+    for (const Case& cs : cases) {
+        ASSERT_TRUE(sel.next());
+        ASSERT_FALSE(d.eof());
+        EXPECT_EQ(sel.asBoolean(1), cs.value) << cs.text;
+        EXPECT_EQ(d.asBoolean("x"), cs.value) << cs.text;
+        d.next();
+    }
+}

@@ -137,6 +137,52 @@ TEST(DbTranslate, QuotedDoublesApostrophes)
     EXPECT_EQ(quoted(QStringLiteral("''")), QStringLiteral("''''''"));
 }
 
+// Texts that look like something to rewrite but are not (literals, comments, quoted names, a
+// list of strings), statements one after another, and operands "+" must leave alone: each
+// translates to exactly this.
+TEST(DbTranslate, HostileTextsTranslateToExactlyThis)
+{
+    const Case cases[] = {
+        // Literals and comments keep their words.
+        {"select * from shou where 买家留言='x'' or 1=1 --' and a=true",
+         "select * from shou where 买家留言='x'' or 1=1 --' and a IN (1,-1)"},
+        {"select * from shou where 买家留言='select top 5 * from t in ''/etc/passwd'''",
+         "select * from shou where 买家留言='select top 5 * from t in ''/etc/passwd'''"},
+        {"select * from shou where a=1 /* true in '/x' */ and b=true", "select * from shou where a=1 /* true in '/x' */ and b IN (1,-1)"},
+        {"select * from shou where a=1 -- in '/x'\nand b=false", "select * from shou where a=1 -- in '/x'\nand b=0"},
+        {"select * from t where a in ('/data/order.dba')", "select * from t where a in ('/data/order.dba')"},
+        {"select * from t where [a]=true and \"b\"<>true and `c`=false",
+         "select * from t where [a] IN (1,-1) and \"b\" NOT IN (1,-1) and `c`=0"},
+        // Each statement and each parenthesis has its own TOP.
+        {"select top 2 a from t where b in (select top 1 c from u) order by a",
+         "select a from t where b in (select c from u LIMIT 1) order by a LIMIT 2"},
+        {"select top 5 * from t;select * from u where b=true", "select * from t LIMIT 5;select * from u where b IN (1,-1)"},
+        {"select (select top 3 (x) from t", "select (select (x) from t LIMIT 3"},
+        // "+" beside a text joins, beside a number or a tighter operator adds.
+        {"select * from t where 手机 like '%'+:p+'%'", "select * from t where 手机 like '%'||:p||'%'"},
+        {"select 1+a, -a+b, a+b*c, 0x1F+a, .5+a from t", "select 1+a, -a+b, a+b*c, 0x1F+a, .5+a from t"},
+        {"select (a+b)+c, f(a)+g(b), a+b.c from t", "select jet_add((jet_add(a,b)),c), jet_add(f(a),g(b)), jet_add(a,b.c) from t"},
+        {"select Left(省,2)+Right(市,1), t.left(x) from t", "select jet_add(jet_left(省,2),jet_right(市,1)), t.left(x) from t"},
+        {"select a+ from t", "select a+ from t"},
+        // A column definition that says how it compares keeps it.
+        {"CREATE TABLE t (a text collate binary, b varchar(9), c autoincrement primary key)",
+         "CREATE TABLE t (a text collate binary, b varchar(9) COLLATE NOCASE, c INTEGER PRIMARY KEY AUTOINCREMENT)"},
+        {"create table x (k autoincrement(1,1))", "create table x (k INTEGER PRIMARY KEY AUTOINCREMENT)"},
+        // Cut off: left as typed, for SQLite to refuse.
+        {"select 'unterminated", "select 'unterminated"},
+        {"select [unterminated", "select [unterminated"},
+        {"select a from t in", "select a from t in"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(jet::translate(QString::fromUtf8(c.jet)), QString::fromUtf8(c.sqlite)) << c.jet;
+
+    // A zero byte inside a literal is joined in; the file clause takes the attached name.
+    const QString zero = QStringLiteral("insert into t values ('a") + QChar(0) + QStringLiteral("b', true)");
+    EXPECT_EQ(jet::translate(zero), QStringLiteral("insert into t values (('a'||char(0)||'b'), 1)"));
+    EXPECT_EQ(jet::translate(QStringLiteral("select a from t in '/data/order.dba' where b in ('1','2')"), attachAsExt1),
+              QStringLiteral("select a from ext1.t where b in ('1','2')"));
+}
+
 // Broken or cut-off statements (a user's filter text can end anywhere) translate without
 // crashing; SQLite then reports what is wrong.
 TEST(DbTranslate, MalformedStatementsDoNotCrash)

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -154,15 +153,20 @@ TEST(Archive, CancelEndsTheArchiverAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> cancel{false};
-        std::thread stopper([&] {
-            QThread::msleep(300);
-            cancel = true;
-        });
         QElapsedTimer t;
         t.start();
+        std::atomic<qint64> cancelledAt{0};
+        // Cancelled once the archiver has written its part and waits.
+        std::thread stopper([&] {
+            while (!QDirIterator(tmp.filePath("out"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext()
+                   && t.elapsed() < 60000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            cancelledAt = t.elapsed();
+            cancel = true;
+        });
         const ArchiveResult r = c.run(&cancel);
-        const qint64 took = t.elapsed();
         stopper.join();
+        const qint64 took = t.elapsed() - cancelledAt;
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.cancelled);
         EXPECT_LT(took, 2000);

@@ -378,8 +378,9 @@ TEST_F(CloudPrint, PreviewShowsThePictureInItsOwnWindowAndMarksNothing)
     for (const char* address : {"http://127.0.0.1:13528/p/1.jpg", "http://127.0.0.1:13528/../../secret.jpg",
                                 "http://127.0.0.1:13528//etc/x.jpg", "http://127.0.0.1:13528/p/none.jpg"}) {
         component->previewReply = QByteArray(R"({"previewImage":[")") + address + R"("]})";
-        form->SpeedButton8->click();
-        settle(300);
+        vt::test::press(form->SpeedButton8);
+        // The reply handled is the last word: the file is opened there or not at all.
+        EXPECT_TRUE(waitFor([&] { return client()->CloudReplyText == component->previewReply; })) << address;
     }
     EXPECT_EQ(script.opened(), QStringList{QDir(folder.path() + "cn/output/p/1.jpg").canonicalPath()});
 }

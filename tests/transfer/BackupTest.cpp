@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <limits>
 #include <list>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -378,9 +380,10 @@ protected:
     // True once the program was started again with "-h" and this instance asked to end.
     bool restarted()
     {
+        // The started program writes its arguments as it ends: the file may exist before them.
         QElapsedTimer t;
         t.start();
-        while (!QFileInfo::exists(pf.file("restarted")) && t.elapsed() < 10000)
+        while (readAll(pf.file("restarted")) != "-h\n" && t.elapsed() < 10000)
             QThread::msleep(20);
         return vt::ui::terminated() && readAll(pf.file("restarted")).trimmed() == "-h";
     }
@@ -544,8 +547,41 @@ TEST_F(BackupTest, RestoreRefusesAZeroFilledMemberPastTheBound)
     EXPECT_TRUE(r.message.contains(QStringLiteral("8.0MB"))) << r.message.toStdString();
     EXPECT_EQ(readAll(pf.file("order.dba")), before);
     EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
-    // The program's own bounds keep the free space of the program folder's disk.
-    EXPECT_GE(vt::transfer::restoreLimits().keepFree, 0);
+}
+
+// The program's own bounds keep space free on the program folder's disk: a backup whose files
+// would fit the disk but leave less than 256 MB free is refused before anything is written.
+TEST_F(BackupTest, RestoreKeepsFreeSpaceOnTheDisk)
+{
+    const qint64 free = QStorageInfo(pf.path()).bytesAvailable();
+    if (free < 1024LL * 1024 * 1024)
+        GTEST_SKIP() << "less than 1 GB free on the test folder's disk";
+    const qint64 listed = free - 256LL * 1024 * 1024;
+    // An archiver that lists a backup of that size and unpacks nothing.
+    QTemporaryDir bin;
+    const QString fake = bin.filePath("7zz");
+    {
+        QFile s(fake);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(QStringLiteral("#!/bin/sh\n[ \"$1\" = l ] || exit 2\n"
+                               "printf 'Path = order.dba\\nSize = %1\\n\\nPath = backup.dba\\nSize = 1\\n\\n"
+                               "Path = wetcn.dba\\nSize = 1\\n'\n")
+                    .arg(listed)
+                    .toUtf8());
+    }
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString zip = target.filePath("big.de");
+    QFile(zip).open(QIODevice::WriteOnly);
+    const QByteArray before = readAll(pf.file("order.dba"));
+    // Only the bound on free space stands in the way: the size bounds are lifted.
+    vt::os::ExtractLimits limits = vt::transfer::restoreLimits();
+    limits.maxMember = limits.maxTotal = std::numeric_limits<qint64>::max();
+    ArchiverOverride o(fake);
+    const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(zip, pf.path(), limits);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("磁盘空间不足"))) << r.message.toStdString();
+    EXPECT_EQ(readAll(pf.file("order.dba")), before);
+    EXPECT_EQ(QDir(pf.path()).entryList({".restore-*", ".extract-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
 }
 
 // Restarting after a restore starts the program that is running, wherever it lies, never a

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -72,6 +73,15 @@ protected:
         qputenv("VANTREL_7ZZ", path.toUtf8());
     }
 
+    // True once the window's completion timer has ticked n more times (its handler has run).
+    static bool ticksAfter(int n)
+    {
+        int ticks = 0;
+        QObject counter;
+        QObject::connect(Form24->Timer1, &QTimer::timeout, &counter, [&ticks] { ++ticks; });
+        return waitUntil([&] { return ticks >= n; }, 30000);
+    }
+
     int orders(const char* no)
     {
         vt::db::Connection c;
@@ -87,6 +97,7 @@ struct QuitWhileWorking {
     QStringList shownWhileOpen;
     int laterWhileOpen = -1;
     bool workEnded = false;
+    bool ticked = false;
 };
 
 } // namespace
@@ -148,7 +159,7 @@ TEST_F(StartedRestore, AQuitAskedDuringARestoreIsAnsweredBeforeTheRestoreLands)
         QFile(go).open(QIODevice::WriteOnly);
         // The unpacking and its checks end; the window's timer ticks on meanwhile.
         seen.workEnded = waitUntil([] { return Form24->WorkDone(); }, 30000);
-        QTest::qWait(500);
+        seen.ticked = ticksAfter(2);
         seen.shownWhileOpen = script.texts().mid(before);
         seen.laterWhileOpen = orders("LATER");
         return int(vt::ui::No);
@@ -156,6 +167,7 @@ TEST_F(StartedRestore, AQuitAskedDuringARestoreIsAnsweredBeforeTheRestoreLands)
     Form1->close();
     qunsetenv("VANTREL_7ZZ");
     EXPECT_TRUE(seen.workEnded);
+    EXPECT_TRUE(seen.ticked);
     EXPECT_EQ(seen.shownWhileOpen, QStringList()) << "shown over the question";
     EXPECT_EQ(seen.laterWhileOpen, 1) << "restored under the question";
 
@@ -182,13 +194,14 @@ TEST_F(StartedRestore, AQuitAskedDuringABackupEndsWithoutABoxOverTheQuestion)
     script.holdQuestion([&] {
         QFile(go).open(QIODevice::WriteOnly);
         seen.workEnded = waitUntil([] { return Form24->WorkDone(); }, 30000);
-        QTest::qWait(500);
+        seen.ticked = ticksAfter(2);
         seen.shownWhileOpen = script.texts().mid(before);
         return int(vt::ui::Yes);
     });
     Form1->close();
     qunsetenv("VANTREL_7ZZ");
     EXPECT_TRUE(seen.workEnded);
+    EXPECT_TRUE(seen.ticked);
     EXPECT_EQ(seen.shownWhileOpen, QStringList()) << "shown over the question";
     EXPECT_EQ(script.texts().mid(before), QStringList{QStringLiteral("确定要退出程序吗？")});
     EXPECT_TRUE(vt::ui::terminated());

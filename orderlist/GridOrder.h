@@ -1,0 +1,11 @@
+#pragma once
+// The order under the list grid's cursor, as the commands on one order take it.
+class OrderListSlice;
+
+namespace vt::orderlist {
+
+// Moves the order list query (ADOQuery1) to the grid's current order and gives its row
+// (1-based); 0, with the query left where it was, when the list is empty or not open.
+int moveToGridOrder(OrderListSlice& list);
+
+} // namespace vt::orderlist
