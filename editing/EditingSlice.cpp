@@ -42,17 +42,14 @@ std::mutex& EditingSlice::RunLock()
 
 void EditingSlice::AttachMenu()
 {
-    if (QAction* a = OrderMenuAction(QStringLiteral("N11")))
-        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N11Click(); });
-    if (QAction* a = OrderMenuAction(QStringLiteral("N27")))
-        QObject::connect(a, &QAction::triggered, MainWindow, [this] { N27Click(); });
-    const struct { const char* name; void (EditingSlice::*run)(); } commands[] = {
-        {"MenuItem3", &EditingSlice::MenuItem3Click}, {"N22", &EditingSlice::N22Click},
-        {"N9", &EditingSlice::N9Click}, {"N40", &EditingSlice::N40Click}, {"N42", &EditingSlice::N42Click},
+    const struct { QAction* action; void (EditingSlice::*run)(); } commands[] = {
+        {N11, &EditingSlice::N11Click}, {N27, &EditingSlice::N27Click},
+        {MenuItem3, &EditingSlice::MenuItem3Click}, {N22, &EditingSlice::N22Click},
+        {N9, &EditingSlice::N9Click}, {N40, &EditingSlice::N40Click}, {N42, &EditingSlice::N42Click},
     };
     for (const auto& c : commands)
-        if (QAction* a = OrderMenuAction(QString::fromLatin1(c.name)))
-            QObject::connect(a, &QAction::triggered, MainWindow, [this, run = c.run] { (this->*run)(); });
+        if (c.action)
+            QObject::connect(c.action, &QAction::triggered, MainWindow, [this, run = c.run] { (this->*run)(); });
     // The order-details window, made with the main window; the list fills it and, while it
     // shows, refills it for each other row clicked (with the online state when it is asked for).
     Form7 = new TForm7(MainWindow);

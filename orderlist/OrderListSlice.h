@@ -112,7 +112,30 @@ public:
     QToolButton* SpeedButton75 = nullptr; // last row
     QToolButton* SpeedButton61 = nullptr; // 自适应行高
     QToolButton* SpeedButton29 = nullptr; // 更多
-    QMenu* PopupMenu2 = nullptr;          // order menu; its actions are named N3, N9, ... MenuItem3
+    QMenu* PopupMenu2 = nullptr;          // order menu; the other folders' commands connect to its actions
+    QAction* N13 = nullptr;               // 判断快递是否可达
+    QAction* N3 = nullptr;                // 获取电子面单号
+    QAction* N10 = nullptr;               // 取消电子面单号
+    QAction* N12 = nullptr;               // 更新电子面单信息
+    QAction* N11 = nullptr;               // 添加自由订单
+    QAction* MenuItem3 = nullptr;         // 修改订单
+    QAction* N40 = nullptr;               // 批量备注
+    QAction* N42 = nullptr;               // 批量设置总重量
+    QAction* N9 = nullptr;                // 删除订单
+    QAction* N27 = nullptr;               // 自动合并订单
+    QAction* N30 = nullptr;               // 一单多包
+    QAction* N22 = nullptr;               // 拆分订单
+    QAction* N7 = nullptr;                // 订单导出--简化
+    QAction* N25 = nullptr;               // 订单导出--定制
+    QAction* N36 = nullptr;               // 订单导出--加密
+    QAction* N18 = nullptr;               // 录入快递单号
+    QAction* N19 = nullptr;               // 单号向下递增
+    QAction* N20 = nullptr;               // 单号向下递减
+    QAction* N28 = nullptr;               // 获取大头笔
+    QAction* N21 = nullptr;               // 禁止修改
+    QAction* N38 = nullptr;               // 快递追踪
+    QAction* N41 = nullptr;               // 快递详情-三方凭证
+    QAction* N29 = nullptr;               // 设为已发货
     OrderGridTable* MemTableEh1 = nullptr; // grid table (rows of ADOQuery1)
     int WaybillNumberTyped = 0;
     int ManualNumberEntry = 0;
@@ -169,7 +192,6 @@ public:
     // when none is selected; the printing slice owns the tabs.
     virtual QString SelectedCourierCaption() const = 0;
     virtual QStringList CourierCaptions() const = 0;
-    QAction* OrderMenuAction(const QString& name) const;
     int GridRecNo() const; // 1-based current row of the grid table, 0 when empty
     void PostGridEdit();
     QList<int> GridColumnWidths() const;

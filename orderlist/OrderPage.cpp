@@ -434,25 +434,39 @@ void OrderListSlice::BuildOrderPage()
     Panel20->resize(vt::ui::scaled(160), vt::ui::scaled(200));
     Panel20->hide();
 
-    // Order menu; the commands of later subsystems connect to its actions by name.
+    // Order menu; the other folders' commands connect to its actions.
     PopupMenu2 = new QMenu(MainWindow);
     PopupMenu2->setObjectName("PopupMenu2");
-    const QList<QList<std::pair<const char*, const char*>>> groups = {
-        {{"N13", "判断快递是否可达"}},
-        {{"N3", "获取电子面单号"}, {"N10", "取消电子面单号"}, {"N12", "更新电子面单信息"}},
-        {{"N11", "添加自由订单"}, {"MenuItem3", "修改订单"}, {"N40", "批量备注"}, {"N42", "批量设置总重量"}, {"N9", "删除订单"}},
-        {{"N27", "自动合并订单"}},
-        {{"N30", "一单多包"}, {"N22", "拆分订单"}},
-        {{"N7", "订单导出--简化"}, {"N25", "订单导出--定制"}, {"N36", "订单导出--加密"}},
-        {{"N18", "录入快递单号"}, {"N19", "单号向下递增"}, {"N20", "单号向下递减"}, {"N28", "获取大头笔"}, {"N21", "禁止修改"}},
-        {{"N38", "快递追踪"}, {"N41", "快递详情-三方凭证"}},
-        {{"N29", "设为已发货"}},
+    struct Item {
+        QAction* OrderListSlice::*action;
+        const char* name;
+        const char* text;
+    };
+    const QList<QList<Item>> groups = {
+        {{&OrderListSlice::N13, "N13", "判断快递是否可达"}},
+        {{&OrderListSlice::N3, "N3", "获取电子面单号"}, {&OrderListSlice::N10, "N10", "取消电子面单号"},
+         {&OrderListSlice::N12, "N12", "更新电子面单信息"}},
+        {{&OrderListSlice::N11, "N11", "添加自由订单"}, {&OrderListSlice::MenuItem3, "MenuItem3", "修改订单"},
+         {&OrderListSlice::N40, "N40", "批量备注"}, {&OrderListSlice::N42, "N42", "批量设置总重量"},
+         {&OrderListSlice::N9, "N9", "删除订单"}},
+        {{&OrderListSlice::N27, "N27", "自动合并订单"}},
+        {{&OrderListSlice::N30, "N30", "一单多包"}, {&OrderListSlice::N22, "N22", "拆分订单"}},
+        {{&OrderListSlice::N7, "N7", "订单导出--简化"}, {&OrderListSlice::N25, "N25", "订单导出--定制"},
+         {&OrderListSlice::N36, "N36", "订单导出--加密"}},
+        {{&OrderListSlice::N18, "N18", "录入快递单号"}, {&OrderListSlice::N19, "N19", "单号向下递增"},
+         {&OrderListSlice::N20, "N20", "单号向下递减"}, {&OrderListSlice::N28, "N28", "获取大头笔"},
+         {&OrderListSlice::N21, "N21", "禁止修改"}},
+        {{&OrderListSlice::N38, "N38", "快递追踪"}, {&OrderListSlice::N41, "N41", "快递详情-三方凭证"}},
+        {{&OrderListSlice::N29, "N29", "设为已发货"}},
     };
     for (int g = 0; g < groups.size(); ++g) {
         if (g > 0)
             PopupMenu2->addSeparator();
-        for (const auto& [name, text] : groups[g])
-            PopupMenu2->addAction(QString::fromUtf8(text))->setObjectName(QString::fromUtf8(name));
+        for (const Item& item : groups[g]) {
+            QAction* a = PopupMenu2->addAction(QString::fromUtf8(item.text));
+            a->setObjectName(QString::fromUtf8(item.name));
+            this->*item.action = a;
+        }
     }
 
     // Grid.
@@ -1398,13 +1412,6 @@ QList<int> OrderListSlice::GridColumnWidths() const
     for (int i = 0; i < MemTableEh1->columnCount(); ++i)
         widths << DBGridEh1->columnWidth(i);
     return widths;
-}
-
-// ---- order menu ----
-
-QAction* OrderListSlice::OrderMenuAction(const QString& name) const
-{
-    return PopupMenu2 ? PopupMenu2->findChild<QAction*>(name) : nullptr;
 }
 
 void OrderListSlice::DBGridEh1MouseUp(const QPoint& pos, bool rightButton)

@@ -101,9 +101,9 @@ void PrintingSlice::BuildOrderPageParts()
     SizeCourierStrip();
 
     // Number entry from the order menu.
-    if (QAction* a = OrderMenuAction(QStringLiteral("N18")))
+    if (QAction* a = N18)
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N18Click(); });
-    if (QAction* a = OrderMenuAction(QStringLiteral("N21")))
+    if (QAction* a = N21)
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N21Click(); });
     BuildNumberMenu();
 }

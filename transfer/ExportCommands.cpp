@@ -153,9 +153,9 @@ using namespace vt::transfer;
 
 void TransferSlice::AttachTransferMenu()
 {
-    if (QAction* a = OrderMenuAction(QStringLiteral("N7")))
+    if (QAction* a = N7)
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N7Click(); });
-    if (QAction* a = OrderMenuAction(QStringLiteral("N25")))
+    if (QAction* a = N25)
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N25Click(); });
 }
 

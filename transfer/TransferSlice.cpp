@@ -93,7 +93,7 @@ void TransferSlice::BuildBackupControls()
     }
     QObject::connect(SpeedButton43, &QToolButton::clicked, MainWindow, [this] { SpeedButton43Click(); });
     QObject::connect(SpeedButton45, &QToolButton::clicked, MainWindow, [this] { SpeedButton45Click(); });
-    if (QAction* a = OrderMenuAction(QStringLiteral("N36")))
+    if (QAction* a = N36)
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N36Click(); });
 }
 

@@ -53,11 +53,11 @@ QVariant nextPackageSequence(const vt::db::Dataset& q)
 void WaybillSlice::BuildCancelParts()
 {
     WaybillSlice* f = this;
-    const std::pair<const char*, void (WaybillSlice::*)()> items[] = {
-        {"N10", &WaybillSlice::N10Click}, {"N12", &WaybillSlice::N12Click}, {"N13", &WaybillSlice::N13Click},
-        {"N38", &WaybillSlice::N38Click}, {"N41", &WaybillSlice::N41Click}};
-    for (const auto& [name, handler] : items)
-        if (QAction* a = f->OrderMenuAction(QString::fromLatin1(name))) {
+    const std::pair<QAction*, void (WaybillSlice::*)()> items[] = {
+        {f->N10, &WaybillSlice::N10Click}, {f->N12, &WaybillSlice::N12Click}, {f->N13, &WaybillSlice::N13Click},
+        {f->N38, &WaybillSlice::N38Click}, {f->N41, &WaybillSlice::N41Click}};
+    for (const auto& [a, handler] : items)
+        if (a) {
             a->disconnect(MainWindow); // bound once, however often the parts are built
             QObject::connect(a, &QAction::triggered, MainWindow, [f, h = handler] { (f->*h)(); });
         }

@@ -40,9 +40,9 @@ void WaybillSlice::BuildShipControls()
         row->insertWidget(row->indexOf(anchor) + 1, SpeedButton12);
     else if (OrderPageLayout)
         OrderPageLayout->addWidget(SpeedButton12);
-    if (QAction* a = OrderMenuAction(QStringLiteral("N29")))
+    if (QAction* a = N29)
         QObject::connect(a, &QAction::triggered, MainWindow, [this] { N29Click(); });
-    if (QAction* a = OrderMenuAction(QStringLiteral("N30")))
+    if (QAction* a = N30)
         QObject::connect(a, &QAction::triggered, MainWindow, [] { TForm27::N30Click(); });
 }
 

@@ -121,9 +121,10 @@ void showOrder(qint64 id, const vt::db::Params& values)
     copyToGridOrder(id, values);
 }
 
-void triggerOrderMenu(const char* name)
+// 修改订单 on the current order, for an order that needs the seller's hand before a number.
+void modifyOrder()
 {
-    if (QAction* a = waybillSlice()->OrderMenuAction(QString::fromLatin1(name)))
+    if (QAction* a = waybillSlice()->MenuItem3)
         a->trigger();
 }
 
@@ -315,7 +316,7 @@ bool TForm12::ensureContents(vt::db::Dataset& q, int mode)
         moveShopTo(SavedShopPosition);
         waybillSlice()->WaybillFailed = 1;
         hideProgress();
-        triggerOrderMenu("MenuItem3");
+        modifyOrder();
         return false;
     }
     if (refund) {
@@ -499,7 +500,7 @@ bool TForm12::replyWithoutNumber(vt::db::Dataset& q, const OrderRequest& r, cons
     else
         vt::ui::messageBox(reaction.message, reaction.caption);
     if (reaction.followUp == FollowUp::ModifyOrder)
-        triggerOrderMenu("MenuItem3");
+        modifyOrder();
     else if (reaction.followUp == FollowUp::NumberCommand)
         f->N3Click();
     else if (reaction.followUp == FollowUp::Authorise && f->SpeedButton7)

@@ -323,7 +323,7 @@ void TForm27::BitBtn1Click()
 
 void TForm27::modifyOrder()
 {
-    if (QAction* a = waybillSlice()->OrderMenuAction(QStringLiteral("MenuItem3")))
+    if (QAction* a = waybillSlice()->MenuItem3)
         a->trigger();
 }
 

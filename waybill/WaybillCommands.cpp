@@ -27,9 +27,9 @@ void WaybillSlice::BuildWaybillParts()
     if (!Form12)
         Form12 = new TForm12(MainWindow);
     WaybillSlice* f = this;
-    if (QAction* a = f->OrderMenuAction(QStringLiteral("N3")))
+    if (QAction* a = f->N3)
         QObject::connect(a, &QAction::triggered, MainWindow, [f] { f->N3Click(); });
-    if (QAction* a = f->OrderMenuAction(QStringLiteral("N28")))
+    if (QAction* a = f->N28)
         QObject::connect(a, &QAction::triggered, MainWindow, [f] { f->N28Click(); });
     BuildCancelParts();
 }

@@ -31,6 +31,7 @@
 #include "tests/support/PrivatePdfQueue.h"
 #include "transfer/HistoryGrid.h"
 #include "tests/download/DownloadFixture.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -253,7 +254,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
         R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"文一",)"
         R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文一路1号","district":"西湖区","province":"浙江省"}}]}})"));
     press(form->SpeedButton29); // 更多 -> 获取电子面单号
-    pickFromMenu(form->PopupMenu2, form->OrderMenuAction(QStringLiteral("N3")));
+    pickFromMenu(form->PopupMenu2, vt::test::orderMenuAction(form, QStringLiteral("N3")));
     ASSERT_TRUE(Form12 && Form12->isVisible()) << script.texts().join('|').toStdString();
     press(Form12->SpeedButton5); // 获取单号
     ASSERT_TRUE(vt::test::waitUntil([&] { return !Form12->Timer2->isActive(); }));

@@ -10,6 +10,7 @@
 #include "transfer/TForm24.h"
 #include "transfer/FileWork.h"
 #include "transfer/TForm18.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QDateTime>
 #include <QCheckBox>
@@ -103,7 +104,7 @@ protected:
         press(Form1->SpeedButton29);
         QMenu* menu = Form1->PopupMenu2;
         ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 5000));
-        QAction* a = Form1->OrderMenuAction("N36");
+        QAction* a = vt::test::orderMenuAction(Form1, "N36");
         ASSERT_NE(a, nullptr);
         // Down to the command, then Return.
         for (int i = 0; i < 40 && menu->activeAction() != a; ++i)

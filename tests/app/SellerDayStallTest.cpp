@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(row.isValid());
         vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
         ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-        pickFromMenu(Form1->PopupMenu2, Form1->OrderMenuAction(name));
+        pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, name));
     }
 
     int count(const char* sql) { return Form1->ADOConnection2.scalar(QString::fromUtf8(sql)).toInt(); }
@@ -272,6 +272,7 @@ TEST_F(SellerDay, HistorySearchAfterPrintingKeepsTheWindowTurning)
 #include "app/Startup.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm22.h"
+#include "tests/support/OrderMenu.h"
 
 namespace {
 

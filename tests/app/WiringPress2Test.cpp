@@ -15,6 +15,7 @@
 #include "tests/support/WaitUntil.h"
 #include "download/TForm6.h"
 #include "waybill/TForm12.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -161,7 +162,7 @@ protected:
         vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
         QMenu* menu = Form1->PopupMenu2;
         ASSERT_TRUE(menu->isVisible());
-        QAction* entry = Form1->OrderMenuAction(name);
+        QAction* entry = vt::test::orderMenuAction(Form1, name);
         ASSERT_NE(entry, nullptr) << name.toStdString();
         pickFromMenu(menu, entry);
         EXPECT_FALSE(menu->isVisible());
@@ -203,7 +204,7 @@ TEST_F(WaybillMenu, EWaybillEntriesOfTheOrderMenuAnswerThroughTheMenu)
     relay->always("waybserch1.jsp", QStringLiteral("{\"cainiao_waybill_ii_search_response\":{}}"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
-        ASSERT_EQ(Form1->OrderMenuAction(QString::fromLatin1(c.entry))->text(), QString::fromUtf8(c.caption));
+        ASSERT_EQ(vt::test::orderMenuAction(Form1, QString::fromLatin1(c.entry))->text(), QString::fromUtf8(c.caption));
         ASSERT_FALSE(Form12 && Form12->isVisible());
         script.clear();
         relay->clear();

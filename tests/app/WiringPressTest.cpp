@@ -30,6 +30,7 @@
 #include "orderlist/TForm15.h"
 #include "orderlist/TForm16.h"
 #include "waybill/TForm12.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -158,7 +159,7 @@ TEST_F(WiringPress, BorderlessWindowsFollowADragOfTheirTitleStrip)
              press(Form1->SpeedButton1);  // 订单处理
              press(Form1->SpeedButton29); // 更多
              QMenu* menu = Form1->PopupMenu2;
-             QAction* entry = Form1->OrderMenuAction(QStringLiteral("N25")); // 订单导出--定制
+             QAction* entry = vt::test::orderMenuAction(Form1, QStringLiteral("N25")); // 订单导出--定制
              if (!menu->isVisible() || !entry)
                  return static_cast<QWidget*>(nullptr);
              QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(entry).center());

@@ -5,6 +5,7 @@
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -67,7 +68,7 @@ TEST_F(DeleteQuestionHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAb
     vt::test::press(grid->viewport(), at.center());
     vt::test::press(grid->viewport(), at.center(), Qt::RightButton);
     ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-    pickFromMenu(Form1->PopupMenu2, Form1->OrderMenuAction("N9")); // 删除订单
+    pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, "N9")); // 删除订单
     EXPECT_TRUE(script.wasShown(QStringLiteral("确实要删除订单吗？")));
     EXPECT_TRUE(firstWhileOpen.startsWith('N')) << firstWhileOpen.toStdString();
     EXPECT_EQ(work.scalar("select group_concat(tid) from (select tid from shou order by tid)").toString(),

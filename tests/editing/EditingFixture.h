@@ -12,6 +12,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -81,7 +82,7 @@ protected:
     // 新增订单 on the order menu: the order-entry window.
     static void openEntryWindow()
     {
-        Form1->OrderMenuAction("N11")->trigger();
+        vt::test::orderMenuAction(Form1, "N11")->trigger();
         ASSERT_TRUE(Form10);
     }
 

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -51,7 +52,7 @@ protected:
         ASSERT_TRUE(row.isValid());
         vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
         ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-        QAction* a = Form1->OrderMenuAction(QString::fromLatin1(entry));
+        QAction* a = vt::test::orderMenuAction(Form1, QString::fromLatin1(entry));
         ASSERT_NE(a, nullptr) << entry;
         pickFromMenu(Form1->PopupMenu2, a);
     }

@@ -11,6 +11,7 @@
 #include "platform/ui/Session.h"
 #include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QAction>
 #include <QDir>
@@ -104,7 +105,7 @@ protected:
     void load(int recNo)
     {
         selectRow(recNo);
-        Form1->OrderMenuAction("MenuItem3")->trigger();
+        vt::test::orderMenuAction(Form1, "MenuItem3")->trigger();
         ASSERT_TRUE(Form10);
         w = Form10;
     }
@@ -267,7 +268,7 @@ TEST_F(OrderEditTest, DeleteTakesOnlyTickedOrdersTheListShows)
     addOrder(history, "S", 1);
     openList("tid<>'H'");
     script.answer(vt::ui::Yes);
-    Form1->OrderMenuAction("N9")->trigger();
+    vt::test::orderMenuAction(Form1, "N9")->trigger();
     EXPECT_EQ(text("tid"), "K / H");
     EXPECT_EQ(rows(history, "tid").join(""), "S");
     // Nothing ticked: the current order goes with all its rows.
@@ -275,7 +276,7 @@ TEST_F(OrderEditTest, DeleteTakesOnlyTickedOrdersTheListShows)
     openList("tid<>'H'");
     selectRow(2);
     script.answer(vt::ui::Yes);
-    Form1->OrderMenuAction("N9")->trigger();
+    vt::test::orderMenuAction(Form1, "N9")->trigger();
     EXPECT_EQ(text("tid"), "K / H");
 }
 
@@ -287,7 +288,7 @@ TEST_F(OrderEditTest, BatchRemarkAndWeightReachBothDatabases)
     for (const char* tid : {"A", "B", "C"})
         addOrder(history, tid, 1);
     openList();
-    Form1->OrderMenuAction("N40")->trigger();
+    vt::test::orderMenuAction(Form1, "N40")->trigger();
     ASSERT_FALSE(Form1->Panel63->isHidden());
     Form1->Edit25->setText("O'Brien; drop table shou");
     Form1->Button6->click();
@@ -298,7 +299,7 @@ TEST_F(OrderEditTest, BatchRemarkAndWeightReachBothDatabases)
     db.exec("update shou set gid=0 where gid=1");
     openList();
     selectRow(3);
-    Form1->OrderMenuAction("N42")->trigger();
+    vt::test::orderMenuAction(Form1, "N42")->trigger();
     Form1->Edit25->setText("12kg");
     Form1->Button6->click();
     EXPECT_TRUE(script.wasShown("总重量必须输入一个有效的纯数字！"));
@@ -314,7 +315,7 @@ TEST_F(OrderEditTest, HistoryFailureLeavesTheWorkingDatabaseUnchanged)
     addOrder(db, "A", 1, 1, 2);
     openList();
     history.exec("drop table shou");
-    Form1->OrderMenuAction("N40")->trigger();
+    vt::test::orderMenuAction(Form1, "N40")->trigger();
     Form1->Edit25->setText("x");
     Form1->Button6->click();
     EXPECT_EQ(text("卖家备注"), "");
@@ -328,7 +329,7 @@ TEST_F(OrderEditTest, SubAccountWithoutOrderRightChangesNothing)
     const char* menus[] = {"MenuItem3", "N22", "N9", "N40", "N42"};
     for (const char* m : menus) {
         script.clear();
-        Form1->OrderMenuAction(m)->trigger();
+        vt::test::orderMenuAction(Form1, m)->trigger();
         EXPECT_TRUE(script.wasShown("无此权限，请用主账号登录！")) << m;
     }
     EXPECT_EQ(text("count(*)"), "1");

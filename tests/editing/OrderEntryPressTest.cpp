@@ -10,6 +10,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -61,7 +62,7 @@ protected:
         ASSERT_TRUE(row.isValid());
         vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
         ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-        QAction* entry = Form1->OrderMenuAction(QStringLiteral("MenuItem3"));
+        QAction* entry = vt::test::orderMenuAction(Form1, QStringLiteral("MenuItem3"));
         ASSERT_NE(entry, nullptr);
         pickFromMenu(Form1->PopupMenu2, entry);
         ASSERT_TRUE(Form10 && Form10->isVisible());
@@ -217,7 +218,7 @@ TEST_F(StoredOrderHead, AFurtherLineOpensItsOwnOrder)
     ASSERT_TRUE(row.isValid());
     vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
     ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-    pickFromMenu(Form1->PopupMenu2, Form1->OrderMenuAction(QStringLiteral("MenuItem3")));
+    pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("MenuItem3")));
     ASSERT_TRUE(Form10 && Form10->isVisible()) << messages().join('|').toStdString();
 
     EXPECT_EQ(Form10->Edit5->text(), QStringLiteral("李四"));

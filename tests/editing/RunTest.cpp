@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,7 @@ protected:
         openSideWindows();
     }
 
-    void autoMerge() { Form1->OrderMenuAction("N27")->trigger(); }
+    void autoMerge() { vt::test::orderMenuAction(Form1, "N27")->trigger(); }
 
     QString rowsOf(const char* columns) { return shouRows(db, columns).join(" / "); }
 

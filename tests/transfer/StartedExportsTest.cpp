@@ -10,6 +10,7 @@
 #include "tests/transfer/HistoryFixture.h"
 #include "platform/text/Gbk.h"
 #include "transfer/HistoryGrid.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -177,7 +178,7 @@ protected:
         press(Form1->SpeedButton29); // 更多
         QMenu* menu = Form1->PopupMenu2;
         ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 5000));
-        pickFromMenu(menu, Form1->OrderMenuAction(QString::fromLatin1(name)));
+        pickFromMenu(menu, vt::test::orderMenuAction(Form1, QString::fromLatin1(name)));
     }
 
     // 订单导出--定制 in the format `caption`, then 确定.

@@ -19,6 +19,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "printing/TForm5.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -203,7 +204,7 @@ protected:
         QTest::mouseClick(g->window()->windowHandle(), Qt::RightButton, {}, at);
         ASSERT_TRUE(waitUntil([&] { return form->PopupMenu2->isVisible(); }, 5000));
         ASSERT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), tid);
-        QAction* a = form->OrderMenuAction(QString::fromLatin1(entry));
+        QAction* a = vt::test::orderMenuAction(form, QString::fromLatin1(entry));
         ASSERT_NE(a, nullptr) << entry;
         pickFromMenu(form->PopupMenu2, a);
     }

@@ -19,6 +19,7 @@
 #include "platform/ui/PeerWaitWindow.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -504,7 +505,7 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
     const QRect row = grid->visualRect(form->MemTableEh1->index(gridRow("T1"), 1));
     vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
     ASSERT_TRUE(form->PopupMenu2->isVisible());
-    pickFromMenu(form->PopupMenu2, form->OrderMenuAction(QStringLiteral("MenuItem3")));
+    pickFromMenu(form->PopupMenu2, vt::test::orderMenuAction(form, QStringLiteral("MenuItem3")));
     ASSERT_TRUE(Form10 && Form10->isVisible());
     QLineEdit* recipient = Form10->Edit5;
     press(recipient);

@@ -8,6 +8,7 @@
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -73,7 +74,7 @@ protected:
         QTest::mouseClick(cells->window()->windowHandle(), Qt::LeftButton, {}, cells->mapTo(cells->window(), at));
         QTest::mouseClick(cells->window()->windowHandle(), Qt::RightButton, {}, cells->mapTo(cells->window(), at));
         ASSERT_TRUE(vt::test::waitUntil([&] { return f->PopupMenu2->isVisible(); }, 5000));
-        QAction* a = f->OrderMenuAction(QStringLiteral("N30"));
+        QAction* a = vt::test::orderMenuAction(f, QStringLiteral("N30"));
         ASSERT_NE(a, nullptr);
         QMenu* menu = f->PopupMenu2;
         for (QAction* top : f->PopupMenu2->actions())

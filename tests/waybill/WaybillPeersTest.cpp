@@ -12,6 +12,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "waybill/PeerWait.h"
+#include "tests/support/OrderMenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,7 +185,7 @@ protected:
     void parcels(const QString& tid, const QString& count)
     {
         selectOrder(tid);
-        QAction* a = form->OrderMenuAction(QStringLiteral("N30"));
+        QAction* a = vt::test::orderMenuAction(form, QStringLiteral("N30"));
         ASSERT_NE(a, nullptr);
         a->trigger();
         ASSERT_NE(Form27, nullptr);
@@ -455,7 +456,7 @@ class PeerHangs : public WaybillPeers, public ::testing::WithParamInterface<cons
 protected:
     void menu(const char* name)
     {
-        QAction* a = form->OrderMenuAction(QString::fromLatin1(name));
+        QAction* a = vt::test::orderMenuAction(form, QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
         a->trigger();
     }
