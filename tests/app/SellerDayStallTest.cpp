@@ -10,6 +10,7 @@
 #include "printing/TForm5.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
+#include "tests/support/OrderMenu.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/StallProbe.h"
 #include "tests/support/WaitUntil.h"
@@ -272,7 +273,6 @@ TEST_F(SellerDay, HistorySearchAfterPrintingKeepsTheWindowTurning)
 #include "app/Startup.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm22.h"
-#include "tests/support/OrderMenu.h"
 
 namespace {
 
