@@ -11,6 +11,7 @@
 #include "orderlist/TForm16.h"
 #include "platform/text/DateText.h"
 #include "platform/text/IniFile.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -143,7 +144,7 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
     const QString newer = downloadSlice()->Label65 ? downloadSlice()->Label65->text() : downloadSlice()->ServerBaseUrl;
     QString reply;
     try {
-        reply = vt::orderlist::trimBoth(
+        reply = vt::text::trimControls(
             vt::orderlist::RelayPost(newer, QStringLiteral("addr.jsp"), QStringLiteral("sess=") + access));
     } catch (const vt::net::HttpError&) {
         vt::ui::messageBox(vt::orderlist::networkFailureText(), QStringLiteral("提示信息"));

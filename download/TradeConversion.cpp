@@ -5,6 +5,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 #include "store/OrderRows.h"
 
 #include <QHash>
@@ -28,12 +29,6 @@ const QString kCod = QStringLiteral("货到付款");
 
 using vt::store::OrderColumn;
 using enum vt::store::OrderColumn;
-
-// Leading and trailing blanks and control characters removed.
-QString trimmed(const QString& s)
-{
-    return vt::orderlist::trimBoth(s);
-}
 
 bool isScalar(const Json::Value& v)
 {
@@ -522,12 +517,12 @@ struct TradeConverter::Impl {
         Details d;
         const Json::Value* m = trade.find("has_buyer_message", "has_buyer_message" + 17);
         if (m && isScalar(*m) && truth(*m)) {
-            const QString r = vt::orderlist::trimLeft(fetchOnce(QStringLiteral("orderfull.jsp"), orderNo));
+            const QString r = vt::text::trimLeadingControls(fetchOnce(QStringLiteral("orderfull.jsp"), orderNo));
             d.messageText = detailValue(r, QStringLiteral("buyer_message"), &d.message);
         }
         const Json::Value* f = trade.find("seller_flag", "seller_flag" + 11);
         if (f && isScalar(*f) && number(*f, "seller_flag") >= 1) {
-            const QString r = vt::orderlist::trimLeft(fetchOnce(QStringLiteral("orderfu.jsp"), orderNo));
+            const QString r = vt::text::trimLeadingControls(fetchOnce(QStringLiteral("orderfu.jsp"), orderNo));
             d.memoText = detailValue(r, QStringLiteral("seller_memo"), &d.memo);
         }
         return d;
@@ -568,7 +563,7 @@ struct TradeConverter::Impl {
 
     void rebuildPhone(Row& head, Work& w)
     {
-        w.phone = trimmed(head.text(Landline) + QLatin1Char(' ') + head.text(Mobile));
+        w.phone = vt::text::trimControls(head.text(Landline) + QLatin1Char(' ') + head.text(Mobile));
         head.put(Phone, w.phone);
     }
 

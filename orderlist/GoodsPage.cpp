@@ -1,6 +1,7 @@
 // The goods group of the basic-settings page: on-sale and off-shelf lists, refresh from the
 // relay, save, rows by hand and the uniform short name.
 #include "orderlist/SettingsSlice.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/PeerWaitWindow.h"
 #include "orderlist/TForm14.h"
 #include "orderlist/Relay.h"
@@ -205,7 +206,7 @@ void SettingsSlice::GoodsListAnswered(bool ok, const QString& answer)
         vt::ui::messageBox(vt::orderlist::networkFailureText(), QStringLiteral("提示信息"));
         return;
     }
-    const QString reply = vt::orderlist::trimBoth(answer);
+    const QString reply = vt::text::trimControls(answer);
     const GoodsReply r = readGoodsReply(reply);
     if (r.kind == GoodsReply::Malformed) {
         vt::ui::showMessage(QStringLiteral("结构错误"));

@@ -130,10 +130,6 @@ bool parsePage(const QString& replyText, Json::Value& root, bool* wasUtf8)
     return parsePage(vt::text::toGbk(replyText), root, wasUtf8);
 }
 
-QString trimLeft(const QString& s) { return vt::text::trimLeadingControls(s); }
-
-QString trimBoth(const QString& s) { return vt::text::trimControls(s); }
-
 qint64 tokenAgeMinutes(const QString& retime, const QDateTime& now)
 {
     const QDateTime t = vt::text::parseDateTimeText(retime);
@@ -160,7 +156,7 @@ RefreshOutcome refreshTokens(const vt::net::HttpClient& client, const QString& b
     } catch (const vt::net::HttpError&) {
         return RefreshOutcome::NetworkFailure;
     }
-    reply = trimLeft(reply);
+    reply = vt::text::trimLeadingControls(reply);
     if (!reply.contains(QLatin1String("r2_expires_in")))
         return RefreshOutcome::Refused;
     // Compact JSON: the value starts right behind the key, its quote, the colon and a quote.

@@ -47,10 +47,6 @@ bool parsePage(const QString& replyText, Json::Value& root, bool* wasUtf8);
 // Same, on the reply's GBK bytes as they came.
 bool parsePage(const QByteArray& gbkBytes, Json::Value& root, bool* wasUtf8);
 
-// Leading white space (and control characters) removed.
-QString trimLeft(const QString& s);
-// Both ends.
-QString trimBoth(const QString& s);
 
 // Tokens of a shop row. The access and refresh tokens never go into logs or messages.
 struct ShopTokens {

@@ -5,6 +5,7 @@
 #include "orderlist/Relay.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
@@ -335,7 +336,7 @@ void TForm11::Timer1Timer()
                 vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
             return;
         }
-        ShipEntries = vt::orderlist::trimLeft(vt::text::fromGbk(r.body));
+        ShipEntries = vt::text::trimLeadingControls(vt::text::fromGbk(r.body));
         if (vt::orderlist::RelayRefusal(ShipEntries)) {
             StopRun();
             vt::ui::messageBox(QStringLiteral("店铺“") + g.shop
