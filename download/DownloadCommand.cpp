@@ -72,7 +72,7 @@ void DownloadSlice::BuildDownloadControls()
 bool DownloadSlice::DownloadRunning() const
 {
     // The merge worker a download started belongs to it: 下载 waits for both.
-    return (DownloadThread && DownloadThread->isRunning()) || (MergeThread && MergeThread->isRunning());
+    return (DownloadThread && DownloadThread->isRunning()) || (MergeWorker && MergeWorker->isRunning());
 }
 
 void DownloadSlice::SpeedButton10Click()
@@ -172,11 +172,11 @@ void DownloadSlice::OpenBrowserDownload()
 
 void DownloadSlice::StopDownloadWorkers()
 {
-    if (MergeThread)
-        MergeThread->requestInterruption();
+    if (MergeWorker)
+        MergeWorker->requestInterruption();
     // The download first: until it has ended it may still start a merge worker.
     vt::download::stopWorker(DownloadThread.get(), DownloadThread ? &DownloadThread->relayClient() : nullptr);
-    vt::download::stopWorker(MergeThread.get());
+    vt::download::stopWorker(MergeWorker.get());
 }
 
 void DownloadSlice::DownloadModeChosen(int index)

@@ -28,7 +28,7 @@ public:
     int DownloadCount = 0;
     QString ProgressText;
     DownloadWorkerPtr DownloadThread; // the last download worker started
-    MergeWorkerPtr MergeThread;       // the last merge worker started
+    MergeWorkerPtr MergeWorker;       // the last merge worker started
     QToolButton* SpeedButton10 = nullptr; // 下载
     QToolButton* SpeedButton70 = nullptr; // arrow beside 下载
     QMenu* PopupMenu5 = nullptr;

@@ -372,8 +372,8 @@ void TForm19::endRun()
     downloadSlice()->ProgressText = QStringLiteral("正在处理订单，请稍等...");
     // The worker takes its snapshot, NewOrdersPending included, as it is created.
     downloadSlice()->NewOrdersPending = 1;
-    downloadSlice()->MergeThread.reset(new TMyThreadb(true, downloadSlice()->ProgressText, Form14 ? Form14->Label1 : nullptr));
-    downloadSlice()->MergeThread->Resume();
+    downloadSlice()->MergeWorker.reset(new TMyThreadb(true, downloadSlice()->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    downloadSlice()->MergeWorker->Resume();
     close();
 }
 

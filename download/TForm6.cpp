@@ -371,7 +371,7 @@ void TForm6::ProvinceLabelClicked(const QString& province)
 
 void TForm6::city()
 {
-    if (ComboBox1->currentText() != ProvinceAtEntry) {
+    if (ComboBox1->currentText() != LastProvince) {
         ComboBox2->setEditText(QString());
         ComboBox3->setEditText(QString());
         setRegionItems(ComboBox2, {});
@@ -393,14 +393,14 @@ void TForm6::area()
 
 void TForm6::ComboBox1Enter()
 {
-    ProvinceAtEntry = ComboBox1->currentText();
+    LastProvince = ComboBox1->currentText();
 }
 
 // The drop-down remembers the province and closes its empty list at once (the Enter key of the
 // original); the close-up then shows the picker.
 void TForm6::ComboBox1DropDown()
 {
-    ProvinceAtEntry = ComboBox1->currentText();
+    LastProvince = ComboBox1->currentText();
     ComboBox1CloseUp();
 }
 
@@ -414,7 +414,7 @@ void TForm6::ComboBox1CloseUp()
 
 void TForm6::ComboBox1Change()
 {
-    if (ComboBox1->currentText() == ProvinceAtEntry)
+    if (ComboBox1->currentText() == LastProvince)
         return;
     {
         const QSignalBlocker block(ComboBox2);
@@ -427,7 +427,7 @@ void TForm6::ComboBox1Change()
 
 void TForm6::ComboBox2DropDown()
 {
-    ProvinceAtEntry = ComboBox1->currentText();
+    LastProvince = ComboBox1->currentText();
     if (ComboBox2->count() == 0 && downloadSlice() && downloadSlice()->ADOConnection2.isOpen())
         setRegionItems(ComboBox2, vt::download::regionCities(downloadSlice()->ADOConnection2, ComboBox1->currentText()));
 }

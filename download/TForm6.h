@@ -63,7 +63,7 @@ public:
     QLineEdit* Edit6 = nullptr;     // 固话
     // The province text when the province box was entered or dropped down, or the city list
     // dropped down; a changed province clears city and district.
-    QString ProvinceAtEntry;
+    QString LastProvince;
     // The province picker in place of the province box's list.
     QFrame* Panel8 = nullptr;
     QToolButton* SpeedButton25 = nullptr; // ×

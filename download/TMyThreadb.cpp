@@ -46,9 +46,9 @@ void vt::download::startMergeWorker(bool autoMerge, const QString& closingMessag
     f->ProgressText = mergeText(autoMerge);
     f->NewOrdersPending = 1;
     // The worker takes its snapshot (NewOrdersPending included) as it is created.
-    f->MergeThread.reset(new TMyThreadb(true, f->ProgressText, Form14 ? Form14->Label1 : nullptr));
-    f->MergeThread->Snapshot.closingMessage = closingMessage;
-    f->MergeThread->Resume();
+    f->MergeWorker.reset(new TMyThreadb(true, f->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    f->MergeWorker->Snapshot.closingMessage = closingMessage;
+    f->MergeWorker->Resume();
 }
 
 TMyThreadb::TMyThreadb(bool /*createSuspended*/, const QString& startText, QLabel* label)

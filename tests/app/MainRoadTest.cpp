@@ -232,7 +232,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     press(form->SpeedButton22); // 查询
     press(form->SpeedButton10); // 下载
     ASSERT_TRUE(vt::test::waitUntil([&] { return form->DownloadThread && form->DownloadThread->isFinished(); }));
-    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->MergeThread || form->MergeThread->isFinished(); }));
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->MergeWorker || form->MergeWorker->isFinished(); }));
     ASSERT_EQ(relay->bodies("order.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
                                                      << script.texts().join('|').toStdString();
     EXPECT_TRUE(relay->bodyTexts("order.jsp").value(0).startsWith("sess=" + kToken + "&"));

@@ -86,7 +86,7 @@ protected:
     static bool importDone()
     {
         return waitUntil([] {
-            return !Form18->ImportRunning() && (!Form1->MergeThread || Form1->MergeThread->isFinished())
+            return !Form18->ImportRunning() && (!Form1->MergeWorker || Form1->MergeWorker->isFinished())
                 && !Form1->OrderListLoading();
         });
     }
@@ -94,7 +94,7 @@ protected:
     // The merge worker's refresh is reading the list.
     static bool refreshUnderWay()
     {
-        return Form1->MergeThread && Form1->MergeThread->isRunning() && Form1->OrderListLoading();
+        return Form1->MergeWorker && Form1->MergeWorker->isRunning() && Form1->OrderListLoading();
     }
 
     // Each row of the grid as the seller sees it: order number and tick.
@@ -209,7 +209,7 @@ TEST_F(LargeOrderList, AQuitDuringTheRefreshIsAskedOnceTheRowsAreIn)
     during.stop();
     EXPECT_TRUE(script.texts().contains(QStringLiteral("确定要退出程序吗？"))) << script.texts().join('|').toStdString();
     EXPECT_EQ(Form1->MemTableEh1->recordCount(), kOrders + 1);
-    EXPECT_FALSE(Form1->MergeThread && Form1->MergeThread->isRunning());
+    EXPECT_FALSE(Form1->MergeWorker && Form1->MergeWorker->isRunning());
     EXPECT_FALSE(Form1->OrderListLoading());
     EXPECT_LT(took, 10000);
     vt::db::Connection c;

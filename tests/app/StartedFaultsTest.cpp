@@ -538,7 +538,7 @@ TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
     relay->always("orderi.jsp", none);
     press(Form1->SpeedButton10); // 下载
     ASSERT_TRUE(waitUntil([] { return Form1->DownloadThread && Form1->DownloadThread->isFinished(); }));
-    ASSERT_TRUE(waitUntil([] { return Form1->MergeThread && Form1->MergeThread->isFinished(); }));
+    ASSERT_TRUE(waitUntil([] { return Form1->MergeWorker && Form1->MergeWorker->isFinished(); }));
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Completed);
     EXPECT_EQ(Form1->TabControl5->currentIndex(), 0); // 未打印
     EXPECT_EQ(Form1->MemTableEh1->recordCount(), 1);

@@ -383,7 +383,7 @@ TEST_F(ShopWithRelay, QuittingStopsTheImportTheBackupAndThePeerRequestsFirst)
     const bool readingRuns = Form18->FileReading->running();
     const bool backupRuns = Form24 && Form24->Busy();
     const bool goodsRuns = Form1->GoodsListCall->running();
-    const bool mergeRuns = Form1->MergeThread && Form1->MergeThread->isRunning();
+    const bool mergeRuns = Form1->MergeWorker && Form1->MergeWorker->isRunning();
     const bool waitShows = waitWindow() && waitWindow()->isVisible();
     QApplication::processEvents();
     qInstallMessageHandler(previous);

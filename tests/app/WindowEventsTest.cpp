@@ -309,7 +309,7 @@ TEST_F(BrowserDownload, ShortNamesTickedStoreTheGoodsShortName)
     ASSERT_EQ(list.reading(1), "1 / 2") << "the list page loaded, but its orders were not counted";
     ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(details, 2));
     ASSERT_TRUE(waitUntil([] {
-        return !Form19->isVisible() && Form1->MergeThread && Form1->MergeThread->isFinished();
+        return !Form19->isVisible() && Form1->MergeWorker && Form1->MergeWorker->isFinished();
     })) << script.texts().join(" | ").toStdString();
     // Both orders carry the short name, the one outside the list's new period too.
     EXPECT_EQ(orders("品名"), QStringLiteral("T恤|T恤"));
@@ -370,7 +370,7 @@ TEST_F(ReportImport, ShortNamesTickedStoreTheGoodsShortName)
     press(Form18->SpeedButton6); // 导入
     ASSERT_TRUE(waitUntil([] {
         return Form18->ImportWorker && Form18->ImportWorker->isFinished() && !Form18->FileReading->running()
-            && Form1->MergeThread && Form1->MergeThread->isFinished();
+            && Form1->MergeWorker && Form1->MergeWorker->isFinished();
     })) << script.texts().join(" | ").toStdString();
     EXPECT_TRUE(Form18->ImportWorker->Succeeded) << (Form14 ? Form14->Label1->text().toStdString() : "");
     // Both orders carry the short name, the one outside the list's new period too.

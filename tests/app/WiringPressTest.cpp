@@ -615,8 +615,8 @@ TEST_F(ShopReportImport, ProgressWindowCountsTheOrdersStored)
     ASSERT_TRUE(waitUntil([&]() -> bool {
         if (counting() && !counts.contains(Form14->Label1->text()))
             counts << Form14->Label1->text();
-        return Form18->ImportWorker->isFinished() && !Form18->FileReading->running() && Form1->MergeThread
-            && Form1->MergeThread->isFinished();
+        return Form18->ImportWorker->isFinished() && !Form18->FileReading->running() && Form1->MergeWorker
+            && Form1->MergeWorker->isFinished();
     })) << script.texts().join(" | ").toStdString();
     EXPECT_TRUE(Form18->ImportWorker->Succeeded);
     EXPECT_FALSE(counts.isEmpty()) << script.texts().join(" | ").toStdString();

@@ -104,7 +104,7 @@ protected:
 
     bool finished()
     {
-        return Form19 && !Form19->isVisible() && Form1->MergeThread && Form1->MergeThread->isFinished();
+        return Form19 && !Form19->isVisible() && Form1->MergeWorker && Form1->MergeWorker->isFinished();
     }
 };
 
@@ -184,7 +184,7 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
     EXPECT_NE(details.address(2).find("7002"), std::string::npos) << details.address(2);
     EXPECT_EQ(details.reading(2), "1");
     EXPECT_EQ(orders(), 1);
-    EXPECT_FALSE(Form1->MergeThread);
+    EXPECT_FALSE(Form1->MergeWorker);
 
     delaySecond = 0;
     db.exec("update shou set 买家留言='kept' where tid='7001'");

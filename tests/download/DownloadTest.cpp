@@ -162,7 +162,7 @@ protected:
         Form1->SpeedButton10->click();
         waitFor(Form1->DownloadThread.get());
         // A new merge worker may sit at the address of the one it replaced: always wait.
-        waitFor(Form1->MergeThread.get());
+        waitFor(Form1->MergeWorker.get());
         return Form1->DownloadThread ? Form1->DownloadThread->outcome() : TMyThreada::Outcome::NotRun;
     }
 
@@ -270,7 +270,7 @@ TEST_F(DownloadTest, RefusalShowsTheAuthorisationMessageWithoutTheToken)
     EXPECT_TRUE(vt::orderlist::refusalText().contains("获取授权"));
     EXPECT_FALSE(Form14->Label1->text().contains(kToken));
     EXPECT_EQ(Form1->ForceFullDownload, 1);
-    EXPECT_EQ(Form1->MergeThread.get(), nullptr);
+    EXPECT_EQ(Form1->MergeWorker.get(), nullptr);
     EXPECT_EQ(shop("lasttime"), "");
 }
 
@@ -283,7 +283,7 @@ TEST_F(DownloadTest, SpanTooLongMakesTheNextDownloadFullAndStillMerges)
     EXPECT_EQ(download(), TMyThreada::Outcome::SpanTooLong);
     EXPECT_EQ(Form1->ForceFullDownload, 1);
     EXPECT_EQ(Form1->FullRequestPending, 1);
-    EXPECT_NE(Form1->MergeThread.get(), nullptr);
+    EXPECT_NE(Form1->MergeWorker.get(), nullptr);
     EXPECT_TRUE(script.texts().isEmpty());
 
     relay->clear();
@@ -477,7 +477,7 @@ TEST_F(DownloadTest, ExitWhileAPageIsAwaitedKeepsTheStoredPagesAndMovesNoWindow)
     EXPECT_LT(timer.elapsed(), 5000);
     ASSERT_TRUE(Form1->DownloadThread->isFinished());
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Stopped);
-    EXPECT_EQ(Form1->MergeThread.get(), nullptr);
+    EXPECT_EQ(Form1->MergeWorker.get(), nullptr);
     EXPECT_EQ(orders(), 2);
     EXPECT_EQ(db.scalar("pragma integrity_check").toString(), "ok");
     EXPECT_EQ(shop("lasttime"), "");
@@ -491,13 +491,13 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     relay->reply("order.jsp", tradesPage({"5101"}));
     Form1->SpeedButton10->click();
     waitFor(Form1->DownloadThread.get());
-    ASSERT_NE(Form1->MergeThread.get(), nullptr);
+    ASSERT_NE(Form1->MergeWorker.get(), nullptr);
     QElapsedTimer timer;
     timer.start();
     while (!Form14->isVisible() && timer.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(Form14->isVisible());
-    EXPECT_FALSE(Form1->MergeThread->isFinished());
+    EXPECT_FALSE(Form1->MergeWorker->isFinished());
 
     // 下载 again while the merge worker still runs: ignored.
     TMyThreada* first = Form1->DownloadThread.get();
@@ -507,14 +507,14 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     EXPECT_EQ(relay->server().requestCount(), 0);
 
     // Stopped while it waits: it ends once the other run lets go, and closes the window.
-    std::thread releaser([&run, merge = Form1->MergeThread.get()] {
+    std::thread releaser([&run, merge = Form1->MergeWorker.get()] {
         while (!merge->isInterruptionRequested())
             std::this_thread::yield();
         run.release();
     });
     Form1->StopDownloadWorkers();
     releaser.join();
-    EXPECT_TRUE(Form1->MergeThread->isFinished());
+    EXPECT_TRUE(Form1->MergeWorker->isFinished());
     EXPECT_FALSE(Form14->isVisible());
     EXPECT_EQ(orders(), 1);
 }
@@ -566,17 +566,17 @@ TEST_F(DownloadTest, AWorkerFreedWhileItWaitsForTheWindowEndsWithoutDeadlock)
     relay->reply("order.jsp", tradesPage({"5201"}));
     Form1->SpeedButton10->click();
     waitFor(Form1->DownloadThread.get());
-    ASSERT_NE(Form1->MergeThread.get(), nullptr);
-    ASSERT_FALSE(Form1->MergeThread->isFinished());
+    ASSERT_NE(Form1->MergeWorker.get(), nullptr);
+    ASSERT_FALSE(Form1->MergeWorker->isFinished());
     // The other run lets go once the worker is being freed.
-    std::thread releaser([&run, merge = Form1->MergeThread.get()] {
+    std::thread releaser([&run, merge = Form1->MergeWorker.get()] {
         while (!merge->isInterruptionRequested())
             std::this_thread::yield();
         run.release();
     });
     QElapsedTimer timer;
     timer.start();
-    Form1->MergeThread.reset();
+    Form1->MergeWorker.reset();
     Form1->DownloadThread.reset();
     releaser.join();
     EXPECT_LT(timer.elapsed(), 5000);
@@ -589,7 +589,7 @@ TEST_F(DownloadTest, AnUnknownReplyEndsQuietly)
     EXPECT_EQ(download(), TMyThreada::Outcome::Unaccepted);
     EXPECT_FALSE(Form14->isVisible());
     EXPECT_TRUE(script.texts().isEmpty());
-    EXPECT_EQ(Form1->MergeThread.get(), nullptr);
+    EXPECT_EQ(Form1->MergeWorker.get(), nullptr);
     EXPECT_EQ(Form1->ForceFullDownload, 1);
 }
 

@@ -115,7 +115,7 @@ protected:
         t.start();
         auto busy = [] {
             return (Form18->ImportWorker && Form18->ImportWorker->isRunning()) || Form18->FileReading->running()
-                || (Form1->MergeThread && Form1->MergeThread->isRunning());
+                || (Form1->MergeWorker && Form1->MergeWorker->isRunning());
         };
         while (busy() && t.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -132,7 +132,7 @@ protected:
         t.start();
         auto busy = [] {
             return (Form18->ImportWorker && Form18->ImportWorker->isRunning()) || Form18->FileReading->running()
-                || (Form1->MergeThread && Form1->MergeThread->isRunning());
+                || (Form1->MergeWorker && Form1->MergeWorker->isRunning());
         };
         while (busy() && t.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -264,7 +264,7 @@ TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
     t.start();
     auto busy = [] {
         return (Form18->ImportWorker && Form18->ImportWorker->isRunning())
-            || (Form1->MergeThread && Form1->MergeThread->isRunning());
+            || (Form1->MergeWorker && Form1->MergeWorker->isRunning());
     };
     while (busy() && t.elapsed() < 20000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -93,7 +93,7 @@ protected:
     bool importDone()
     {
         return waitUntil([] {
-            return !Form18->ImportRunning() && (!Form1->MergeThread || Form1->MergeThread->isFinished());
+            return !Form18->ImportRunning() && (!Form1->MergeWorker || Form1->MergeWorker->isFinished());
         });
     }
 

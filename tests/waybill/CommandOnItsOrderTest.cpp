@@ -181,8 +181,8 @@ protected:
     }
     bool orderWorkDone() const
     {
-        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeThread
-               && form->MergeThread->isFinished();
+        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
+               && form->MergeWorker->isFinished();
     }
     // 下载, as a hand presses it; the new trade comes 300 ms later.
     void pressDownload()

@@ -211,8 +211,8 @@ protected:
     void pressDownload() { press(form->SpeedButton10); }
     bool orderWorkDone() const
     {
-        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeThread
-               && form->MergeThread->isFinished();
+        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
+               && form->MergeWorker->isFinished();
     }
     QString number(const QString& tid)
     {
