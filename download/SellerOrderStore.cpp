@@ -3,6 +3,8 @@
 #include "platform/db/Dataset.h"
 #include "platform/text/DateText.h"
 
+#include <cmath>
+
 namespace vt::download {
 
 namespace {
@@ -14,11 +16,13 @@ QVariant number(const QString& text)
     return ok ? QVariant(v) : QVariant(0.0);
 }
 
+// A whole number, 0 when the text is none or lies beyond what a 64-bit column holds.
 QVariant integer(const QString& text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
-    return ok ? QVariant(qint64(v)) : QVariant(qint64(0));
+    constexpr double kBound = 9.2e18; // just inside qint64's range
+    return ok && std::isfinite(v) && v > -kBound && v < kBound ? QVariant(qint64(v)) : QVariant(qint64(0));
 }
 
 QVariant dateTime(const QString& text)

@@ -219,6 +219,21 @@ TEST_F(SellerOrderStoreTest, StoresRowsAndUpdatesThemInPlace)
     EXPECT_EQ(cell("oid='555002'", "ordercount").toInt(), 1);
 }
 
+// A quantity no whole-number column can hold is stored as 0, as a text that is no number is.
+TEST_F(SellerOrderStoreTest, AQuantityBeyondAnyWholeNumberIsStoredAsZero)
+{
+    DetailOrder o;
+    o.lines = {{"777001", "1.00", "888888888888888888888888888888888888888888", "未发货", QString(), "1.00", {}},
+               {"777002", "1.00", "-9e30", "未发货", QString(), "1.00", {}},
+               {"777003", "1.00", "7", "未发货", QString(), "1.00", {}}};
+    SoldListSnapshot snap = readSoldList(vt::test::soldListPage({{"901", 0, {"A", "B", "C"}}}, "1"));
+    SellerOrderStore store{&q, {}};
+    ASSERT_TRUE(store.store(readOrderPage(vt::test::detailPage(o)), "901", 0, snap));
+    EXPECT_EQ(cell("oid='777001'", "数量").toLongLong(), 0);
+    EXPECT_EQ(cell("oid='777002'", "数量").toLongLong(), 0);
+    EXPECT_EQ(cell("oid='777003'", "数量").toLongLong(), 7);
+}
+
 TEST_F(SellerOrderStoreTest, AnUnreadablePageLeavesNothingPending)
 {
     DetailOrder o;
