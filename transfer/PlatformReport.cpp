@@ -985,7 +985,7 @@ public:
         findStoredIds(conn_, QStringLiteral("oid"), oids, &storedByOid_);
     }
 
-    // Each item row's price, code, quantity, specification and refund mark on its order's row.
+    // Each item row's price, code, quantity, 规格 and refund mark on its order's row.
     // False when the progress asked to stop.
     bool itemPass()
     {
