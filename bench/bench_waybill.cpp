@@ -42,7 +42,7 @@ using namespace vt::ewaybill;
 namespace {
 
 constexpr int kOrders = 1000;
-constexpr int kReps = 5;
+constexpr int kReps = 9; // ours and bare in turn; the fastest of each is compared
 constexpr int kLatencyMs = 20;
 constexpr int kLatencyOrders = 500;
 constexpr int kLatencyBlocks = 5; // ours and bare alternate in blocks, so load hits both alike
@@ -317,7 +317,9 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const double ma = vt::bench::median(a), mb = vt::bench::median(b), mc = vt::bench::median(c);
+    // The fastest run of each side: on a shared machine the slower runs measure the other programs
+    // (the relay answering in this process is scheduled as much as either client).
+    const double ma = vt::bench::best(a), mb = vt::bench::best(b), mc = vt::bench::best(c);
 
     // The relay 20 ms away: blocks of orders, ours and bare in turn, each side's blocks summed.
     constexpr int block = kLatencyOrders / kLatencyBlocks;
