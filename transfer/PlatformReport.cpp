@@ -86,6 +86,33 @@ qsizetype lineCount(const QByteArray& text)
     return qMin(n, qsizetype(kMaxSheetRows) + 2);
 }
 
+// LF bytes among size bytes.
+int countLf(const char* data, qsizetype size)
+{
+    int n = 0;
+    const char* const end = data + size;
+    while ((data = static_cast<const char*>(std::memchr(data, '\n', size_t(end - data)))) != nullptr) {
+        ++n;
+        ++data;
+    }
+    return n;
+}
+
+// Whether the bytes are all ASCII, tested eight at a time.
+bool isAscii(const char* data, qsizetype size)
+{
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 w;
+        std::memcpy(&w, data + i, 8);
+        high |= w;
+    }
+    for (; i < size; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
 // Characters of GBK or GB18030 bytes: ASCII bytes one each, other bytes two to a character (a
 // four-byte character counts as two, never as more).
 qsizetype gbkChars(const char* data, qsizetype size)
@@ -108,9 +135,8 @@ bool checkFieldCount(int line, qsizetype fields, qsizetype header, qsizetype nee
 // A field's bytes as text: ASCII directly, anything else through the GBK decoder.
 QString fieldText(const char* data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return vt::text::fromGbk(QByteArrayView(data, size));
+    if (!isAscii(data, size))
+        return vt::text::fromGbk(QByteArrayView(data, size));
     return QString::fromLatin1(data, size);
 }
 
@@ -158,7 +184,8 @@ public:
             const bool emptyLine = fields_.size() == 1 && fields_[0].size == 0 && fields_[0].tailSize == 0;
             if (emptyLine)
                 continue;
-            if (file_ && file_->gbkUnchecked() && !decodeWide()) {
+            decoded_ = file_ && file_->gbkUnchecked();
+            if (decoded_ && !decodeWide()) {
                 file_->refuseEncoding();
                 error_ = file_->refusal();
                 return false;
@@ -190,7 +217,7 @@ public:
         if (s.wideSize >= 0)
             return wide_.mid(s.wideFrom, s.wideSize);
         if (!s.doubled && s.tailSize == 0)
-            return fieldText(d_ + s.start, s.size);
+            return decoded_ ? QString::fromLatin1(d_ + s.start, s.size) : fieldText(d_ + s.start, s.size);
         QByteArray raw = QByteArray(d_ + s.start, s.size);
         if (s.doubled)
             raw.replace("\"\"", "\"");
@@ -256,26 +283,24 @@ private:
                 const int openLine = nextLine_;
                 s.start = ++i_;
                 for (;;) {
+                    const auto* quote = static_cast<const char*>(std::memchr(d_ + i_, '"', size_t(n_ - i_)));
+                    const qsizetype stop = quote ? quote - d_ : n_;
+                    nextLine_ += countLf(d_ + i_, stop - i_);
+                    i_ = stop;
                     if (i_ >= n_) {
                         if (!atEnd_)
                             return Read::Short;
                         error_ = quoteEndMessage(openLine);
                         return Read::Fault;
                     }
-                    const char c = d_[i_];
-                    if (c == '"') {
-                        if (!atEnd_ && i_ + 1 >= n_)
-                            return Read::Short;
-                        if (i_ + 1 < n_ && d_[i_ + 1] == '"') {
-                            s.doubled = true;
-                            i_ += 2;
-                            continue;
-                        }
-                        break;
+                    if (!atEnd_ && i_ + 1 >= n_)
+                        return Read::Short;
+                    if (i_ + 1 < n_ && d_[i_ + 1] == '"') {
+                        s.doubled = true;
+                        i_ += 2;
+                        continue;
                     }
-                    if (c == '\n')
-                        ++nextLine_;
-                    ++i_;
+                    break;
                 }
                 s.size = i_ - s.start;
                 s.tail = ++i_;
@@ -317,22 +342,14 @@ private:
         out.append(d_ + s.tail, s.tailSize);
     }
 
-    static bool ascii(const char* data, qsizetype size)
-    {
-        for (qsizetype i = 0; i < size; ++i)
-            if (static_cast<unsigned char>(data[i]) >= 0x80)
-                return false;
-        return true;
-    }
-
     // Decodes the fields of the record that hold other bytes than ASCII, in one pass over them
     // joined by zero bytes (which no field of a read file holds); false when they are no GBK.
     bool decodeWide()
     {
-        joined_.clear();
+        joined_.resize(0); // keeps its room for the next record
         for (Span& s : fields_) {
             s.wideSize = -1;
-            if (ascii(d_ + s.start, s.size) && ascii(d_ + s.tail, s.tailSize))
+            if (isAscii(d_ + s.start, s.size) && isAscii(d_ + s.tail, s.tailSize))
                 continue;
             if (!joined_.isEmpty())
                 joined_.append('\0');
@@ -463,6 +480,7 @@ private:
     qsizetype i_ = 0;
     int line_ = 1, nextLine_ = 1;
     int records_ = 0;
+    bool decoded_ = false; // the record's fields of other bytes than ASCII are in wide_
     std::vector<Span> fields_;
     QString error_;
 };
