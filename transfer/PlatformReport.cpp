@@ -86,18 +86,6 @@ qsizetype lineCount(const QByteArray& text)
     return qMin(n, qsizetype(kMaxSheetRows) + 2);
 }
 
-// LF bytes among size bytes.
-int countLf(const char* data, qsizetype size)
-{
-    int n = 0;
-    const char* const end = data + size;
-    while ((data = static_cast<const char*>(std::memchr(data, '\n', size_t(end - data)))) != nullptr) {
-        ++n;
-        ++data;
-    }
-    return n;
-}
-
 // Whether the bytes are all ASCII, tested eight at a time.
 bool isAscii(const char* data, qsizetype size)
 {
@@ -225,6 +213,17 @@ public:
         return fieldText(raw.constData(), raw.size());
     }
 
+    // Whether the field holds the text, told without making a string of it where it can be.
+    bool fieldIs(qsizetype f, QStringView text) const
+    {
+        const Span& s = fields_[size_t(f)];
+        if (s.wideSize >= 0)
+            return QStringView(wide_).sliced(s.wideFrom, s.wideSize) == text;
+        if (!s.doubled && s.tailSize == 0 && (decoded_ || isAscii(d_ + s.start, s.size)))
+            return QLatin1StringView(d_ + s.start, s.size) == text;
+        return field(f) == text;
+    }
+
 private:
     // A field: its bytes (inside the quotes for a quoted one, where doubled quotes stand for
     // one) and the bytes after the closing quote, which belong to it as they stand.
@@ -283,24 +282,26 @@ private:
                 const int openLine = nextLine_;
                 s.start = ++i_;
                 for (;;) {
-                    const auto* quote = static_cast<const char*>(std::memchr(d_ + i_, '"', size_t(n_ - i_)));
-                    const qsizetype stop = quote ? quote - d_ : n_;
-                    nextLine_ += countLf(d_ + i_, stop - i_);
-                    i_ = stop;
                     if (i_ >= n_) {
                         if (!atEnd_)
                             return Read::Short;
                         error_ = quoteEndMessage(openLine);
                         return Read::Fault;
                     }
-                    if (!atEnd_ && i_ + 1 >= n_)
-                        return Read::Short;
-                    if (i_ + 1 < n_ && d_[i_ + 1] == '"') {
-                        s.doubled = true;
-                        i_ += 2;
-                        continue;
+                    const char c = d_[i_];
+                    if (c == '"') {
+                        if (!atEnd_ && i_ + 1 >= n_)
+                            return Read::Short;
+                        if (i_ + 1 < n_ && d_[i_ + 1] == '"') {
+                            s.doubled = true;
+                            i_ += 2;
+                            continue;
+                        }
+                        break;
                     }
-                    break;
+                    if (c == '\n')
+                        ++nextLine_;
+                    ++i_;
                 }
                 s.size = i_ - s.start;
                 s.tail = ++i_;
@@ -652,6 +653,12 @@ bool readOrders(CsvCursor& csv, qsizetype expected, QList<OrderRecord>* records,
             const int idx = (pos >= 4 ? pos + shift : pos) - 1;
             return idx < csv.size() ? csv.field(idx) : QString();
         };
+        // Whether the field at pos holds the text: the "null" and empty fields, most of a
+        // report, are told without a string made of them.
+        auto is = [&](int pos, QStringView text) {
+            const int idx = (pos >= 4 ? pos + shift : pos) - 1;
+            return idx < csv.size() ? csv.fieldIs(idx, text) : text.isEmpty();
+        };
         OrderRecord o;
         o.line = line;
         o.tid = at(1);
@@ -661,11 +668,13 @@ bool readOrders(CsvCursor& csv, qsizetype expected, QList<OrderRecord>* records,
         o.freight = at(5);
         o.total = at(7);
         o.statu = reportStatus(at(11));
-        o.message = nullToEmpty(at(12));
+        o.message = is(12, u"null") ? QString() : at(12);
         o.name = at(13);
         o.address = splitAddress(at(14));
-        o.landline = nullToEmpty(replaceFirst(at(16), QStringLiteral("'"), QString()));
-        o.mobile = nullToEmpty(replaceFirst(at(17), QStringLiteral("'"), QString()));
+        if (!is(16, u"null"))
+            o.landline = nullToEmpty(replaceFirst(at(16), QStringLiteral("'"), QString()));
+        if (!is(17, u"null"))
+            o.mobile = nullToEmpty(replaceFirst(at(17), QStringLiteral("'"), QString()));
         o.phone = vt::text::trimControls(o.mobile + u' ' + o.landline);
         o.created = at(18);
         const QString paid = at(19);
@@ -683,20 +692,22 @@ bool readOrders(CsvCursor& csv, qsizetype expected, QList<OrderRecord>* records,
         if (o.itemCount > 1 && itemKey(o.tid, 1).isEmpty())
             return recordFault(csv, QStringLiteral("第%1行的订单编号“%2”不是平台的订单编号！").arg(line).arg(o.tid), error);
         o.logisticsNo = replaceFirst(at(22), QStringLiteral("No:"), QString());
-        o.carrier = vt::text::gbkLeft(nullToEmpty(at(23)), 4);
-        const QString note = at(24);
-        o.sellerNote = note == QStringLiteral("'null") ? QString() : note;
+        if (!is(23, u"null"))
+            o.carrier = vt::text::gbkLeft(at(23), 4);
+        if (!is(24, u"'null"))
+            o.sellerNote = at(24);
         o.quantity = at(25);
         o.shop = at(27);
         o.invoice = at(31);
         o.tradeFrom = at(32).isEmpty() ? QStringLiteral("pc") : QStringLiteral("wap");
-        QString props = at(39);
-        if (const int bar = props.indexOf(u'|'); bar >= 0)
-            props = props.mid(bar + 1);
-        o.props = nullToEmpty(props);
-        const QString replacement = at(40);
-        if (!replacement.isEmpty() && replacement != QStringLiteral("null"))
-            o.address = splitReplacementAddress(replacement);
+        if (!is(39, u"null")) {
+            QString props = at(39);
+            if (const int bar = props.indexOf(u'|'); bar >= 0)
+                props = props.mid(bar + 1);
+            o.props = nullToEmpty(props);
+        }
+        if (!is(40, u"") && !is(40, u"null"))
+            o.address = splitReplacementAddress(at(40));
         if (o.address.street.isEmpty())
             o.address.street = o.address.town.isEmpty() ? QStringLiteral("　") : o.address.town;
         records->append(std::move(o));
@@ -729,7 +740,7 @@ bool readItems(CsvCursor& csv, qsizetype expected, QList<ItemRecord>* records, Q
         QString joined = csv.field(5) + u' ' + csv.field(6);
         QString props = vt::text::trimControls(joined.replace(QStringLiteral("null"), QString()));
         it.props = props.replace(QStringLiteral("："), QStringLiteral(":"));
-        it.closed = csv.field(8) == QStringLiteral("交易关闭");
+        it.closed = csv.fieldIs(8, u"交易关闭");
         records->append(std::move(it));
     }
     if (!csv.error().isEmpty()) {
