@@ -16,26 +16,26 @@ namespace vt::transfer {
 namespace {
 
 // Index just past the first occurrence of marker in w, or -1.
-qsizetype upTo(const QString& w, const QString& marker)
+qsizetype upTo(QStringView w, QStringView marker)
 {
     const qsizetype i = w.indexOf(marker);
     return i < 0 ? -1 : i + marker.size();
 }
 
 // The first of the markers whose text up to it holds none of the others.
-bool takeMarked(QString& w, const QStringList& markers, QString* piece)
+bool takeMarked(QString& w, std::initializer_list<QStringView> markers, QString* piece)
 {
-    for (const QString& m : markers) {
+    for (QStringView m : markers) {
         const qsizetype end = upTo(w, m);
         if (end < 0)
             continue;
-        const QString head = w.left(end);
+        const QStringView head = QStringView(w).left(end);
         bool clean = true;
-        for (const QString& other : markers)
+        for (QStringView other : markers)
             if (other != m && head.contains(other))
                 clean = false;
         if (clean) {
-            *piece = head;
+            *piece = head.toString();
             w = vt::text::trimControls(w.mid(end));
             return true;
         }
@@ -49,7 +49,7 @@ FixedAddress splitMarkedAddress(const QString& address)
 {
     FixedAddress a;
     QString w = address;
-    for (const QString m : {QStringLiteral("省"), QStringLiteral("自治区"), QStringLiteral("市")}) {
+    for (QStringView m : {u"省", u"自治区", u"市"}) {
         const qsizetype end = upTo(w, m);
         if (end >= 0) {
             a.province = w.left(end);
@@ -57,23 +57,18 @@ FixedAddress splitMarkedAddress(const QString& address)
             break;
         }
     }
-    QString marker = w.contains(QStringLiteral("自治州")) ? QStringLiteral("自治州") : QStringLiteral("市");
-    qsizetype end = upTo(w, marker);
-    if (end < 0 || w.left(end).contains(QStringLiteral("盟"))) {
-        marker = QStringLiteral("盟");
-        end = upTo(w, marker);
-    }
+    qsizetype end = upTo(w, w.contains(u"自治州") ? u"自治州" : u"市");
+    if (end < 0 || QStringView(w).left(end).contains(u"盟"))
+        end = upTo(w, u"盟");
     bool byRegion = false;
-    if (end < 0 || w.left(end).contains(QStringLiteral("地区")) || w.left(end).contains(QStringLiteral("县"))) {
-        marker = QStringLiteral("地区");
-        end = upTo(w, marker);
+    if (end < 0 || QStringView(w).left(end).contains(u"地区") || QStringView(w).left(end).contains(u"县")) {
+        end = upTo(w, u"地区");
         byRegion = true;
     }
-    static const QStringList municipalities = {QStringLiteral("北京市"), QStringLiteral("上海市"), QStringLiteral("天津市"),
-                                               QStringLiteral("重庆市")};
-    if (municipalities.contains(a.province)) {
+    const QStringView province = a.province;
+    if (province == u"北京市" || province == u"上海市" || province == u"天津市" || province == u"重庆市") {
         a.city = a.province;
-        if (end >= 0 && w.left(end) == a.province)
+        if (end >= 0 && QStringView(w).left(end) == province)
             w = w.mid(end);
     } else if (!byRegion) {
         a.city = w.left(end);
@@ -82,8 +77,8 @@ FixedAddress splitMarkedAddress(const QString& address)
         a.city = w.left(end);
         w = vt::text::trimControls(w.mid(end));
     }
-    takeMarked(w, {QStringLiteral("县"), QStringLiteral("区"), QStringLiteral("市"), QStringLiteral("旗")}, &a.district);
-    if (!takeMarked(w, {QStringLiteral("镇"), QStringLiteral("乡"), QStringLiteral("街道")}, &a.town))
+    takeMarked(w, {u"县", u"区", u"市", u"旗"}, &a.district);
+    if (!takeMarked(w, {u"镇", u"乡", u"街道"}, &a.town))
         a.town.clear();
     a.street = w;
     return a;

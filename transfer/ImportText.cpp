@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <cstring>
 
 namespace vt::transfer {
 
@@ -31,6 +32,19 @@ bool decodeStrict(QStringDecoder decoder, QByteArrayView bytes, QString* text)
         return false;
     }
     return true;
+}
+
+// LF bytes in the bytes, found with memchr: lines are long, so this beats a test of every byte.
+qint64 countLf(QByteArrayView bytes)
+{
+    qint64 n = 0;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        ++n;
+        ++p;
+    }
+    return n;
 }
 
 } // namespace
@@ -353,7 +367,7 @@ bool ImportByteReader::fill(QByteArray* gbk)
         // A zero byte refuses the file, told with the lines wholly before it.
         if (const qsizetype zero = utf16_ ? -1 : bytes.indexOf('\0'); zero >= 0)
         {
-            refuse(zeroByteMessage(QFileInfo(path_).fileName(), int(lines_ + bytes.first(zero).count('\n'))));
+            refuse(zeroByteMessage(QFileInfo(path_).fileName(), int(lines_ + countLf(bytes.first(zero)))));
             return false;
         }
         if (!decoder_) {
@@ -364,7 +378,7 @@ bool ImportByteReader::fill(QByteArray* gbk)
             gbk->append(bytes.first(ascii));
             bytes = bytes.sliced(ascii);
             if (bytes.isEmpty()) {
-                lines_ += gbk->count('\n');
+                lines_ += countLf(*gbk);
                 return true;
             }
             QStringDecoder utf8(QStringDecoder::Utf8);
@@ -378,7 +392,7 @@ bool ImportByteReader::fill(QByteArray* gbk)
         }
         if (gbk_ && defer_) {
             gbk->append(bytes);
-            lines_ += gbk->count('\n');
+            lines_ += countLf(*gbk);
             return true;
         }
         const QString text = decoder_->decode(bytes);
@@ -397,7 +411,7 @@ bool ImportByteReader::fill(QByteArray* gbk)
             gbk->append(bytes);
         else
             gbk->append(vt::text::toGbk(text));
-        lines_ += gbk->count('\n');
+        lines_ += countLf(*gbk);
         if (!gbk->isEmpty())
             return true;
     }

@@ -134,30 +134,41 @@ PackageReader::PackageReader(const QString& path) : lines_(path) {}
 PackageReader::Parse PackageReader::parse(QStringList* record, qsizetype* next) const
 {
     record->clear();
+    // The values are taken out of the text only once the record is known to be there.
+    qsizetype from[kPackageFields];
+    qsizetype to[kPackageFields];
+    int found = 0;
+    const auto take = [&] {
+        record->reserve(kPackageFields);
+        for (int i = 0; i < found; ++i)
+            *record << buf_.mid(from[i], to[i] - from[i]);
+        while (record->size() < kPackageFields)
+            *record << QString();
+    };
     qsizetype pos = pos_;
-    qsizetype comma = buf_.indexOf(u',', pos);
-    if (comma < 0)
-        return end_ ? Parse::None : Parse::More;
-    *record << buf_.mid(pos, comma - pos);
-    pos = comma + 1;
     qsizetype start15 = -1;
-    for (int i = 1; i < kPackageFields; ++i) {
+    for (int i = 0; i < kPackageFields; ++i) {
         if (i == kPackageFields - 1)
             start15 = pos;
-        comma = buf_.indexOf(u',', pos);
+        const qsizetype comma = buf_.indexOf(u',', pos);
         if (comma < 0) {
             if (!end_)
                 return Parse::More;
-            while (record->size() < kPackageFields)
-                *record << QString();
+            if (i == 0)
+                return Parse::None;
+            take();
             return Parse::Last;
         }
-        *record << buf_.mid(pos, comma - pos);
+        from[found] = pos;
+        to[found++] = comma;
         pos = comma + 1;
     }
     const qsizetype end = buf_.indexOf(QStringLiteral("\r\n"), start15);
+    if (end < 0 && !end_)
+        return Parse::More;
+    take();
     if (end < 0)
-        return end_ ? Parse::Last : Parse::More;
+        return Parse::Last;
     *next = end + 2;
     return Parse::Done;
 }
@@ -227,14 +238,15 @@ PackageReader::Result PackageReader::next(QStringList* record, QString* error)
 PackagePhones splitPackagePhone(const QString& phone)
 {
     PackagePhones p;
-    QStringList landlines;
-    for (const QString& piece : phone.split(u' ', Qt::SkipEmptyParts)) {
-        if (p.mobile.isEmpty() && piece.startsWith(u'1'))
-            p.mobile = piece;
-        else
-            landlines << piece;
+    for (QStringView piece : QStringView(phone).tokenize(u' ', Qt::SkipEmptyParts)) {
+        if (p.mobile.isEmpty() && piece.startsWith(u'1')) {
+            p.mobile = piece.toString();
+        } else {
+            if (!p.landline.isEmpty())
+                p.landline += u' ';
+            p.landline += piece;
+        }
     }
-    p.landline = landlines.join(u' ');
     return p;
 }
 

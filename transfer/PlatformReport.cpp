@@ -86,6 +86,21 @@ qsizetype lineCount(const QByteArray& text)
     return qMin(n, qsizetype(kMaxSheetRows) + 2);
 }
 
+// Whether the bytes are all ASCII, tested eight at a time.
+bool isAscii(const char* data, qsizetype size)
+{
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 w;
+        std::memcpy(&w, data + i, 8);
+        high |= w;
+    }
+    for (; i < size; ++i)
+        high |= static_cast<unsigned char>(data[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
 // Characters of GBK or GB18030 bytes: ASCII bytes one each, other bytes two to a character (a
 // four-byte character counts as two, never as more).
 qsizetype gbkChars(const char* data, qsizetype size)
@@ -108,9 +123,8 @@ bool checkFieldCount(int line, qsizetype fields, qsizetype header, qsizetype nee
 // A field's bytes as text: ASCII directly, anything else through the GBK decoder.
 QString fieldText(const char* data, qsizetype size)
 {
-    for (qsizetype i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return vt::text::fromGbk(QByteArrayView(data, size));
+    if (!isAscii(data, size))
+        return vt::text::fromGbk(QByteArrayView(data, size));
     return QString::fromLatin1(data, size);
 }
 
@@ -158,7 +172,8 @@ public:
             const bool emptyLine = fields_.size() == 1 && fields_[0].size == 0 && fields_[0].tailSize == 0;
             if (emptyLine)
                 continue;
-            if (file_ && file_->gbkUnchecked() && !decodeWide()) {
+            decoded_ = file_ && file_->gbkUnchecked();
+            if (decoded_ && !decodeWide()) {
                 file_->refuseEncoding();
                 error_ = file_->refusal();
                 return false;
@@ -190,12 +205,23 @@ public:
         if (s.wideSize >= 0)
             return wide_.mid(s.wideFrom, s.wideSize);
         if (!s.doubled && s.tailSize == 0)
-            return fieldText(d_ + s.start, s.size);
+            return decoded_ ? QString::fromLatin1(d_ + s.start, s.size) : fieldText(d_ + s.start, s.size);
         QByteArray raw = QByteArray(d_ + s.start, s.size);
         if (s.doubled)
             raw.replace("\"\"", "\"");
         raw.append(d_ + s.tail, s.tailSize);
         return fieldText(raw.constData(), raw.size());
+    }
+
+    // Whether the field holds the text, told without making a string of it where it can be.
+    bool fieldIs(qsizetype f, QStringView text) const
+    {
+        const Span& s = fields_[size_t(f)];
+        if (s.wideSize >= 0)
+            return QStringView(wide_).sliced(s.wideFrom, s.wideSize) == text;
+        if (!s.doubled && s.tailSize == 0 && (decoded_ || isAscii(d_ + s.start, s.size)))
+            return QLatin1StringView(d_ + s.start, s.size) == text;
+        return field(f) == text;
     }
 
 private:
@@ -317,22 +343,14 @@ private:
         out.append(d_ + s.tail, s.tailSize);
     }
 
-    static bool ascii(const char* data, qsizetype size)
-    {
-        for (qsizetype i = 0; i < size; ++i)
-            if (static_cast<unsigned char>(data[i]) >= 0x80)
-                return false;
-        return true;
-    }
-
     // Decodes the fields of the record that hold other bytes than ASCII, in one pass over them
     // joined by zero bytes (which no field of a read file holds); false when they are no GBK.
     bool decodeWide()
     {
-        joined_.clear();
+        joined_.resize(0); // keeps its room for the next record
         for (Span& s : fields_) {
             s.wideSize = -1;
-            if (ascii(d_ + s.start, s.size) && ascii(d_ + s.tail, s.tailSize))
+            if (isAscii(d_ + s.start, s.size) && isAscii(d_ + s.tail, s.tailSize))
                 continue;
             if (!joined_.isEmpty())
                 joined_.append('\0');
@@ -463,6 +481,7 @@ private:
     qsizetype i_ = 0;
     int line_ = 1, nextLine_ = 1;
     int records_ = 0;
+    bool decoded_ = false; // the record's fields of other bytes than ASCII are in wide_
     std::vector<Span> fields_;
     QString error_;
 };
@@ -634,6 +653,12 @@ bool readOrders(CsvCursor& csv, qsizetype expected, QList<OrderRecord>* records,
             const int idx = (pos >= 4 ? pos + shift : pos) - 1;
             return idx < csv.size() ? csv.field(idx) : QString();
         };
+        // Whether the field at pos holds the text: the "null" and empty fields, most of a
+        // report, are told without a string made of them.
+        auto is = [&](int pos, QStringView text) {
+            const int idx = (pos >= 4 ? pos + shift : pos) - 1;
+            return idx < csv.size() ? csv.fieldIs(idx, text) : text.isEmpty();
+        };
         OrderRecord o;
         o.line = line;
         o.tid = at(1);
@@ -643,11 +668,13 @@ bool readOrders(CsvCursor& csv, qsizetype expected, QList<OrderRecord>* records,
         o.freight = at(5);
         o.total = at(7);
         o.statu = reportStatus(at(11));
-        o.message = nullToEmpty(at(12));
+        o.message = is(12, u"null") ? QString() : at(12);
         o.name = at(13);
         o.address = splitAddress(at(14));
-        o.landline = nullToEmpty(replaceFirst(at(16), QStringLiteral("'"), QString()));
-        o.mobile = nullToEmpty(replaceFirst(at(17), QStringLiteral("'"), QString()));
+        if (!is(16, u"null"))
+            o.landline = nullToEmpty(replaceFirst(at(16), QStringLiteral("'"), QString()));
+        if (!is(17, u"null"))
+            o.mobile = nullToEmpty(replaceFirst(at(17), QStringLiteral("'"), QString()));
         o.phone = vt::text::trimControls(o.mobile + u' ' + o.landline);
         o.created = at(18);
         const QString paid = at(19);
@@ -665,20 +692,22 @@ bool readOrders(CsvCursor& csv, qsizetype expected, QList<OrderRecord>* records,
         if (o.itemCount > 1 && itemKey(o.tid, 1).isEmpty())
             return recordFault(csv, QStringLiteral("第%1行的订单编号“%2”不是平台的订单编号！").arg(line).arg(o.tid), error);
         o.logisticsNo = replaceFirst(at(22), QStringLiteral("No:"), QString());
-        o.carrier = vt::text::gbkLeft(nullToEmpty(at(23)), 4);
-        const QString note = at(24);
-        o.sellerNote = note == QStringLiteral("'null") ? QString() : note;
+        if (!is(23, u"null"))
+            o.carrier = vt::text::gbkLeft(at(23), 4);
+        if (!is(24, u"'null"))
+            o.sellerNote = at(24);
         o.quantity = at(25);
         o.shop = at(27);
         o.invoice = at(31);
         o.tradeFrom = at(32).isEmpty() ? QStringLiteral("pc") : QStringLiteral("wap");
-        QString props = at(39);
-        if (const int bar = props.indexOf(u'|'); bar >= 0)
-            props = props.mid(bar + 1);
-        o.props = nullToEmpty(props);
-        const QString replacement = at(40);
-        if (!replacement.isEmpty() && replacement != QStringLiteral("null"))
-            o.address = splitReplacementAddress(replacement);
+        if (!is(39, u"null")) {
+            QString props = at(39);
+            if (const int bar = props.indexOf(u'|'); bar >= 0)
+                props = props.mid(bar + 1);
+            o.props = nullToEmpty(props);
+        }
+        if (!is(40, u"") && !is(40, u"null"))
+            o.address = splitReplacementAddress(at(40));
         if (o.address.street.isEmpty())
             o.address.street = o.address.town.isEmpty() ? QStringLiteral("　") : o.address.town;
         records->append(std::move(o));
@@ -711,7 +740,7 @@ bool readItems(CsvCursor& csv, qsizetype expected, QList<ItemRecord>* records, Q
         QString joined = csv.field(5) + u' ' + csv.field(6);
         QString props = vt::text::trimControls(joined.replace(QStringLiteral("null"), QString()));
         it.props = props.replace(QStringLiteral("："), QStringLiteral(":"));
-        it.closed = csv.field(8) == QStringLiteral("交易关闭");
+        it.closed = csv.fieldIs(8, u"交易关闭");
         records->append(std::move(it));
     }
     if (!csv.error().isEmpty()) {

@@ -321,8 +321,8 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         QXmlStreamReader x(bytes);
         while (!x.atEnd())
             if (x.readNextStartElement() && x.name() == QLatin1String("Relationship")
-                && x.attributes().value("Id") == firstId) {
-                QString target = x.attributes().value("Target").toString();
+                && x.attributes().value(QLatin1String("Id")) == firstId) {
+                QString target = x.attributes().value(QLatin1String("Target")).toString();
                 sheetPath = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
                 break;
             }
@@ -343,13 +343,14 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == QLatin1String("numFmt"))
-                codes.insert(x.attributes().value("numFmtId").toInt(), x.attributes().value("formatCode").toString());
+                codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                             x.attributes().value(QLatin1String("formatCode")).toString());
             else if (x.isStartElement() && x.name() == QLatin1String("cellXfs"))
                 inXfs = true;
             else if (x.isEndElement() && x.name() == QLatin1String("cellXfs"))
                 inXfs = false;
             else if (inXfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
-                const int id = x.attributes().value("numFmtId").toInt();
+                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
                 dateStyle << isDateFormat(id, codes.value(id));
             }
         }
@@ -368,7 +369,7 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
-            const qint64 r = x.attributes().value("r").toLongLong();
+            const qint64 r = x.attributes().value(QLatin1String("r")).toLongLong();
             rowIndex = r > 0 ? r - 1 : rowIndex + 1;
             nextColumn = 0;
             if (rowIndex >= kMaxSheetRows)
@@ -377,10 +378,12 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         }
         if (x.name() != QLatin1String("c"))
             continue;
+        // Attributes are looked up by Latin-1 names: a name given as char* would be made into a
+        // QString for every cell.
         const QXmlStreamAttributes at = x.attributes();
-        const QStringView type = at.value("t");
-        const int style = at.value("s").toInt();
-        const QStringView ref = at.value("r");
+        const QStringView type = at.value(QLatin1String("t"));
+        const int style = at.value(QLatin1String("s")).toInt();
+        const QStringView ref = at.value(QLatin1String("r"));
         qint64 col = ref.isEmpty() ? -1 : columnIndex(ref);
         QString value, inline_;
         while (!x.atEnd()) {
