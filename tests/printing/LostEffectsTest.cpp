@@ -109,4 +109,31 @@ TEST_F(NoCommonTemplate, RemoveAsksToChooseOne)
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("    请选择一个常用模版！   ")});
 }
 
+class UnsafeTemplateId : public vt::test::ShownProgram {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec(QStringLiteral("insert into report (name,[group],id,[index],sort,gname,code,did,numbo,visible) values "
+                              "('外来模板','多打','../rm',-1,12,'外来模板','YD','','',-1)"));
+    }
+};
+
+// 编辑 on a template whose number would name a file outside the template folder is refused in words.
+TEST_F(UnsafeTemplateId, EditIsRefusedInWords)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromOrderPage(Form1->SpeedButton6, Form2)); // 快递单设置
+    QTableView* grid = Form2->DBGridEh1;
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, 0).data().toString() == QStringLiteral("外来模板"))
+            row = r;
+    ASSERT_GE(row, 0);
+    vt::test::pressRow(grid, row);
+    script.clear();
+    press(Form2->SpeedButton6); // 编辑
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("模板编号不可用：../rm")});
+}
+
 } // namespace
