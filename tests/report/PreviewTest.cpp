@@ -1,9 +1,11 @@
 // The preview window: pages, zoom and export of what it shows.
+#include "platform/os/PrinterQueueFake.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Renderer.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/Hand.h"
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,4 +70,26 @@ TEST(Preview, StatusTellsPageAndZoomAndAFailedExportIsTold)
     script.fileName(path);
     vt::test::press(w.pdfButton);
     EXPECT_EQ(script.texts(), QStringList({QStringLiteral("导出PDF"), QStringLiteral("文件无法写入：") + path}));
+}
+
+// 打印 to a queue that takes no job tells why, and the job is not counted as sent.
+TEST(Preview, APrintTheQueueRefusesIsTold)
+{
+    ReportTemplate t;
+    t.page.width = 80; t.page.height = 50;
+    ReportContext ctx;
+    auto queue = std::make_shared<vt::os::FakePrinterQueue>();
+    queue->failSubmit = true;
+    PreviewWindow w(render(t, ctx), QString(), {}, nullptr, queue);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    vt::ui::Script script;
+    script.onModal(QStringLiteral("PrinterChoice"), [](QDialog* d) {
+        vt::test::press(static_cast<PrinterChoice*>(d)->okButton);
+        return d->result();
+    });
+    vt::test::press(w.printButton);
+    ASSERT_EQ(script.texts().size(), 2); // the printer choice, then the message
+    EXPECT_EQ(script.texts()[1], QStringLiteral("printer not available"));
+    EXPECT_TRUE(queue->sent.isEmpty());
 }
