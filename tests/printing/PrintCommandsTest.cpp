@@ -598,3 +598,35 @@ TEST_F(PrintCommands, ARefusedPrintMarkIsTold)
         EXPECT_FALSE(shou(button == form->SpeedButton5 ? "快单打印" : "货单打印", "A1").toBool());
     }
 }
+
+// An order that left the list while the print dialog stood open (the list read again meanwhile)
+// is not printed, and the seller is told.
+TEST_F(PrintCommands, AnOrderThatLeftTheListWhileTheDialogStoodOpenIsNotPrinted)
+{
+    selectCourier("圆通快递");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    for (QToolButton* button : {form->SpeedButton5, form->SpeedButton13}) { // 快递单打印, 发货单打印
+        SCOPED_TRACE(button->text().toStdString());
+        form->OpenGridTable();
+        goTo(button == form->SpeedButton5 ? "A1" : "M1");
+        const QString tid = form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString();
+        g_calls.clear();
+        vt::ui::Script script;
+        script.onModal("TForm5", [&](QDialog* d) {
+            form->ADOConnection2.exec("delete from shou where tid=:t", {{":t", tid}});
+            form->OpenGridTable();
+            vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+            return d->result();
+        });
+        vt::test::press(button);
+        QStringList told;
+        for (const vt::ui::Shown& x : script.shown())
+            if (x.kind != vt::ui::Shown::Modal)
+                told << x.text;
+        EXPECT_EQ(told, QStringList{QStringLiteral("要打印的订单在等待期间已不在列表中，未打印，请查询后重试。")});
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_FALSE(Form5->isVisible());
+    }
+}
