@@ -94,6 +94,26 @@ TEST_F(TemplateChangesKept, ARefusedSaveIsToldAndKeepsTheWindow)
     EXPECT_EQ(c.scalar("select name from report where id='yd1'").toString().toStdString(), "韵达快递");
 }
 
+// 取消 answered 否 reads the templates again; a read that fails is told, not passed over.
+TEST_F(TemplateChangesKept, AFailedReadAfterCancelIsTold)
+{
+    ASSERT_NO_FATAL_FAILURE(openFromOrderPage(Form1->SpeedButton6, Form2)); // 快递单设置
+    const int row = listRow(QStringLiteral("韵达快递"));
+    ASSERT_GE(row, 0);
+    vt::test::pressRow(Form2->DBGridEh1, row);
+    vt::test::enter(Form2->Edit1, QStringLiteral("韵达改名"));
+    press(Form2->SpeedButton9); // 更改
+    Form1->ADOConnection2.execNative("alter table report rename to report_away");
+    script.clear();
+    script.answer(vt::ui::No);
+    press(Form2->SpeedButton5); // 取消
+    const QStringList shown = script.texts();
+    Form1->ADOConnection2.execNative("alter table report_away rename to report");
+    ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("已经有更改，是否保存？"));
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("report"))) << shown[1].toStdString();
+}
+
 class NoCommonTemplate : public vt::test::ShownProgram {
 protected:
     void prepareFolder() override { vt::text::IniFile(pf.file("vsxut.dba")).writeInteger("sec", "count", 0); }
