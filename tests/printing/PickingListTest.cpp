@@ -251,4 +251,20 @@ TEST_F(PickingList, AnUnwritableSettingsFileIsToldAndNothingPrints)
     EXPECT_TRUE(g_calls.empty());
 }
 
+// 备货单 whose orders cannot be read tells the seller, and no empty list is shown as the answer.
+TEST_F(PickingList, AFailedReadIsToldAndNoListShown)
+{
+    form->show();
+    form->resize(1024, 768);
+    QCoreApplication::processEvents();
+    form->ADOConnection2.execNative("alter table shou rename to shou_away");
+    vt::ui::Script script;
+    vt::test::press(form->SpeedButton23); // 备货单
+    const QStringList shown = script.texts();
+    form->ADOConnection2.execNative("alter table shou_away rename to shou");
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("shou"))) << shown[0].toStdString();
+    EXPECT_FALSE(Form13 && Form13->isVisible());
+}
+
 } // namespace
