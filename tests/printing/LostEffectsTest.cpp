@@ -156,4 +156,20 @@ TEST_F(UnsafeTemplateId, EditIsRefusedInWords)
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("模板编号不可用：../rm")});
 }
 
+class DeliveryNotesUnread : public vt::test::ShownProgram {};
+
+// 发货单设置 whose templates cannot be read tells the seller and opens no empty window.
+TEST_F(DeliveryNotesUnread, AFailedReadIsToldAndTheWindowStaysShut)
+{
+    press(Form1->SpeedButton1); // 订单处理
+    Form1->ADOConnection2.execNative("alter table report rename to report_away");
+    script.clear();
+    press(Form1->SpeedButton20); // 发货单设置
+    const QStringList shown = messages();
+    Form1->ADOConnection2.execNative("alter table report_away rename to report");
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("report"))) << shown[0].toStdString();
+    EXPECT_FALSE(Form4->isVisible());
+}
+
 } // namespace
