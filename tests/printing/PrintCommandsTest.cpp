@@ -630,3 +630,28 @@ TEST_F(PrintCommands, AnOrderThatLeftTheListWhileTheDialogStoodOpenIsNotPrinted)
         EXPECT_FALSE(Form5->isVisible());
     }
 }
+
+// The tick state the print stores first, refused by the database, is told too.
+TEST_F(PrintCommands, ARefusedTickStateBeforeThePrintIsTold)
+{
+    selectCourier("圆通快递");
+    form->ADOConnection2.execNative("create trigger refuse before update on shou begin select raise(abort,'磁盘写入被拒绝'); end");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    goTo("A1");
+    vt::ui::Script script;
+    script.onModal("TForm5", [](QDialog* d) {
+        vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+        return int(QDialog::Accepted);
+    });
+    vt::test::press(form->SpeedButton5); // 快递单打印
+    QStringList told;
+    for (const vt::ui::Shown& x : script.shown())
+        if (x.kind != vt::ui::Shown::Modal)
+            told << x.text;
+    // The tick state, then the print mark.
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    for (const QString& t : told)
+        EXPECT_TRUE(t.contains(QStringLiteral("磁盘写入被拒绝"))) << t.toStdString();
+}
