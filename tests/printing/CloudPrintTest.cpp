@@ -4,6 +4,7 @@
 #include "TemplateFixture.h"
 #include "download/TForm9.h"
 #include "platform/browser/Browser.h"
+#include "platform/net/WebSocketClient.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "printing/CloudPreview.h"
 #include "printing/CloudPrintClient.h"
@@ -418,4 +419,88 @@ TEST_F(CloudPrint, ApplySendsTheOffsetsAndCancelReloadsTheList)
     const int r = gridRow("E1");
     ASSERT_GE(r, 0);
     EXPECT_EQ(form->MemTableEh1->value(r, "姓名").toString().toStdString(), "孙十一");
+}
+
+namespace {
+
+// The print dialog opened with 快递单打印 pressed on the shown main window.
+void pressPrintOnTheShownWindow(TForm1* form)
+{
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    ASSERT_TRUE(form->SpeedButton5->isVisible());
+    vt::test::press(form->SpeedButton5); // 快递单打印
+}
+
+void pressBox(QCheckBox* box) { vt::test::press(box, QPoint(6, box->height() / 2)); }
+
+} // namespace
+
+// The logo choice and offsets go to rm.dba with 应用; a rm.dba that takes no write is told.
+TEST_F(CloudPrint, ApplyStoresTheLogoChoiceAndAnUnwritableSettingsFileIsTold)
+{
+    goTo("E1");
+    vt::ui::Script script;
+    bool logo = false;
+    QStringList told;
+    script.onModal("TForm5", [&](QDialog*) {
+        EXPECT_TRUE(waitFor([&] { return component->commands().contains("getPrinterConfig"); }));
+        pressBox(Form5->CheckBox1);
+        logo = Form5->CheckBox1->isChecked();
+        vt::test::press(Form5->BitBtn1); // 应用
+        EXPECT_EQ(vt::text::IniFile(folder.file("rm.dba")).readInteger(form->CurrentReportFile, "logo", -1), logo ? 1 : 0);
+        // rm.dba turned into a folder: no write can replace it.
+        EXPECT_TRUE(QFile::remove(folder.file("rm.dba")));
+        EXPECT_TRUE(QDir().mkdir(folder.file("rm.dba")));
+        script.clear();
+        vt::test::press(Form5->BitBtn1); // 应用
+        told = script.texts();
+        vt::test::press(Form5->BitBtn3); // 取消
+        return int(QDialog::Rejected);
+    });
+    ASSERT_NO_FATAL_FAILURE(pressPrintOnTheShownWindow(form));
+    EXPECT_EQ(told, QStringList{QStringLiteral("打印设置无法保存：Unable to write to ") + folder.file("rm.dba")});
+}
+
+// A component that restarted between two commands gets the second one on a new connection.
+TEST_F(CloudPrint, ACommandAfterTheComponentDroppedTheConnectionIsSentAgain)
+{
+    goTo("E1");
+    vt::ui::Script script;
+    script.onModal("TForm5", [&](QDialog*) {
+        EXPECT_TRUE(waitFor([&] { return component->commands().contains("getPrinterConfig"); }));
+        EXPECT_TRUE(component->drop());
+        EXPECT_TRUE(waitFor([&] { return !client()->socket()->isConnected(); }));
+        component->frames.clear();
+        pressBox(Form5->CheckBox1); // 打印快递LOGO
+        EXPECT_TRUE(waitFor([&] { return !component->frames.isEmpty(); }));
+        vt::test::press(Form5->BitBtn3); // 取消
+        return int(QDialog::Rejected);
+    });
+    ASSERT_NO_FATAL_FAILURE(pressPrintOnTheShownWindow(form));
+    EXPECT_EQ(component->connections, 2);
+    EXPECT_EQ(component->commands(), QStringList{"setPrinterConfig"});
+}
+
+// 取消 after a print the component never answered sends the seller to check the printer.
+TEST_F(CloudPrint, CancelAfterAnUnansweredPrintTellsToCheckThePrinter)
+{
+    setCloudSettings(component->port(), folder.path() + "cn/", 1);
+    tick({"A1", "E1"});
+    component->render = FakeComponent::Render::Silent;
+    vt::ui::Script script;
+    QStringList told;
+    script.onModal("TForm5", [&](QDialog*) {
+        vt::test::press(Form5->BitBtn2); // 确定
+        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn2->text() == "继续"; }, 4000));
+        script.clear();
+        vt::test::press(Form5->BitBtn3); // 取消
+        told = script.texts();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_NO_FATAL_FAILURE(pressPrintOnTheShownWindow(form));
+    EXPECT_EQ(told, QStringList{QStringLiteral("请检查打印机是否正常连接或者在屏幕右下角右键点击菜鸟打印组件退出后重新打开！")});
+    EXPECT_FALSE(printed("A1"));
+    EXPECT_FALSE(printed("E1"));
 }

@@ -5,6 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QList>
 #include <QStringList>
 #include <QWebSocket>
@@ -35,6 +38,20 @@ public:
     }
     quint16 port() const { return server_.serverPort(); }
     void stop() { server_.close(); }
+    // The component drops the program's connection (as when it restarts); true once it is closed.
+    bool drop()
+    {
+        if (!peer_)
+            return false;
+        bool closed = false;
+        QObject::connect(peer_, &QWebSocket::disconnected, [&closed] { closed = true; });
+        peer_->close();
+        QElapsedTimer t;
+        t.start();
+        while (!closed && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return closed;
+    }
 
     QList<QJsonObject> prints() const
     {

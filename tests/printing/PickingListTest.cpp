@@ -6,6 +6,9 @@
 #include "printing/PickingList.h"
 #include "orderlist/TForm3.h"
 #include "printing/TForm13.h"
+#include "tests/support/Hand.h"
+#include <QDir>
+#include <QTest>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include "printing/TForm5.h"
@@ -223,6 +226,45 @@ TEST_F(PickingList, TopPanelDragsTheWindow)
     EXPECT_EQ(Form13->frameGeometry().topLeft(), start + QPoint(30, 20));
     send(QEvent::MouseMove, grab + QPoint(90, 90), Qt::NoButton);
     EXPECT_EQ(Form13->frameGeometry().topLeft(), start + QPoint(30, 20));
+}
+
+} // namespace
+
+namespace {
+
+// 打印 of the picking list with a rm.dba that takes no write: told, and nothing goes to the printer.
+TEST_F(PickingList, AnUnwritableSettingsFileIsToldAndNothingPrints)
+{
+    form->show();
+    form->resize(1024, 768);
+    QCoreApplication::processEvents();
+    vt::test::press(form->SpeedButton23); // 备货单
+    ASSERT_TRUE(Form13 && Form13->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form13->windowHandle()));
+    // rm.dba turned into a folder: no write can replace it.
+    ASSERT_TRUE(QFile::remove(folder.file("rm.dba")) || !QFile::exists(folder.file("rm.dba")));
+    ASSERT_TRUE(QDir().mkdir(folder.file("rm.dba")));
+    g_calls.clear();
+    vt::ui::Script script;
+    vt::test::press(Form13->SpeedButton2); // 打印
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("打印设置无法保存：Unable to write to ") + folder.file("rm.dba")});
+    EXPECT_TRUE(g_calls.empty());
+}
+
+// 备货单 whose orders cannot be read tells the seller, and no empty list is shown as the answer.
+TEST_F(PickingList, AFailedReadIsToldAndNoListShown)
+{
+    form->show();
+    form->resize(1024, 768);
+    QCoreApplication::processEvents();
+    form->ADOConnection2.execNative("alter table shou rename to shou_away");
+    vt::ui::Script script;
+    vt::test::press(form->SpeedButton23); // 备货单
+    const QStringList shown = script.texts();
+    form->ADOConnection2.execNative("alter table shou_away rename to shou");
+    ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("shou"))) << shown[0].toStdString();
+    EXPECT_FALSE(Form13 && Form13->isVisible());
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
 #include "printing/PrintOffsets.h"
 #include "printing/TForm28.h"
 #include "printing/TForm5.h"
 #include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -566,3 +568,90 @@ TEST_F(PrintCommands, PrintDialogOpensAndPaints)
 }
 
 } // namespace
+
+// A print mark the database refuses is told, for the waybill and for the delivery note, and the
+// order stays unmarked.
+TEST_F(PrintCommands, ARefusedPrintMarkIsTold)
+{
+    selectCourier("圆通快递");
+    form->ADOConnection2.execNative("create trigger refuse before update on shou when new.快单打印<>old.快单打印 or "
+                                    "new.货单打印<>old.货单打印 begin select raise(abort,'磁盘写入被拒绝'); end");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    for (QToolButton* button : {form->SpeedButton5, form->SpeedButton13}) { // 快递单打印, 发货单打印
+        SCOPED_TRACE(button->text().toStdString());
+        form->OpenGridTable();
+        goTo("A1");
+        vt::ui::Script script;
+        script.onModal("TForm5", [](QDialog* d) {
+            vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+            return int(QDialog::Accepted);
+        });
+        vt::test::press(button);
+        QStringList told;
+        for (const vt::ui::Shown& x : script.shown())
+            if (x.kind != vt::ui::Shown::Modal)
+                told << x.text;
+        ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("磁盘写入被拒绝"))) << told[0].toStdString();
+        EXPECT_FALSE(shou(button == form->SpeedButton5 ? "快单打印" : "货单打印", "A1").toBool());
+    }
+}
+
+// An order that left the list while the print dialog stood open (the list read again meanwhile)
+// is not printed, and the seller is told.
+TEST_F(PrintCommands, AnOrderThatLeftTheListWhileTheDialogStoodOpenIsNotPrinted)
+{
+    selectCourier("圆通快递");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    for (QToolButton* button : {form->SpeedButton5, form->SpeedButton13}) { // 快递单打印, 发货单打印
+        SCOPED_TRACE(button->text().toStdString());
+        form->OpenGridTable();
+        goTo(button == form->SpeedButton5 ? "A1" : "M1");
+        const QString tid = form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString();
+        g_calls.clear();
+        vt::ui::Script script;
+        script.onModal("TForm5", [&](QDialog* d) {
+            form->ADOConnection2.exec("delete from shou where tid=:t", {{":t", tid}});
+            form->OpenGridTable();
+            vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+            return d->result();
+        });
+        vt::test::press(button);
+        QStringList told;
+        for (const vt::ui::Shown& x : script.shown())
+            if (x.kind != vt::ui::Shown::Modal)
+                told << x.text;
+        EXPECT_EQ(told, QStringList{QStringLiteral("要打印的订单在等待期间已不在列表中，未打印，请查询后重试。")});
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_FALSE(Form5->isVisible());
+    }
+}
+
+// The tick state the print stores first, refused by the database, is told too.
+TEST_F(PrintCommands, ARefusedTickStateBeforeThePrintIsTold)
+{
+    selectCourier("圆通快递");
+    form->ADOConnection2.execNative("create trigger refuse before update on shou begin select raise(abort,'磁盘写入被拒绝'); end");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    goTo("A1");
+    vt::ui::Script script;
+    script.onModal("TForm5", [](QDialog* d) {
+        vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+        return int(QDialog::Accepted);
+    });
+    vt::test::press(form->SpeedButton5); // 快递单打印
+    QStringList told;
+    for (const vt::ui::Shown& x : script.shown())
+        if (x.kind != vt::ui::Shown::Modal)
+            told << x.text;
+    // The tick state, then the print mark.
+    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
+    for (const QString& t : told)
+        EXPECT_TRUE(t.contains(QStringLiteral("磁盘写入被拒绝"))) << t.toStdString();
+}

@@ -1,6 +1,6 @@
 // The 发货单模版 window opened from the order page as the seller opens it: a press in the 默认
 // column makes that row the one default delivery note; a press in the name column only moves onto
-// the row.
+// the row; a default the database refuses is told and the old one stays.
 #include "platform/db/Database.h"
 #include "printing/TForm4.h"
 #include "printing/TemplateList.h"
@@ -81,6 +81,23 @@ TEST_F(DeliveryNoteWindowPresses, APressInTheDefaultColumnMakesThatRowTheDefault
     ASSERT_TRUE(Form4->isVisible());
     EXPECT_EQ(Form4->ADOQuery1->asString("name"), QStringLiteral("发货单二"));
     EXPECT_EQ(Form4->DBGridEh2->currentIndex().row(), rowOf(QStringLiteral("发货单二")));
+}
+
+// A default the database refuses to store is told, and the old default stays, in the grid and stored.
+TEST_F(DeliveryNoteWindowPresses, ARefusedDefaultIsToldAndTheOldOneStays)
+{
+    Form1->ADOConnection2.execNative("create trigger refuse before update on report begin select raise(abort,'磁盘写入被拒绝'); end");
+    script.clear();
+    const int row = rowOf(QStringLiteral("发货单三"));
+    ASSERT_GE(row, 0);
+    vt::test::pressRow(Form4->DBGridEh2, row, 1);
+    const QStringList shown = messages();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("默认发货单设置失败：")) && shown[0].contains(QStringLiteral("磁盘写入被拒绝")))
+        << shown[0].toStdString();
+    EXPECT_EQ(defaults(), QStringList{QStringLiteral("发货单")});
+    EXPECT_EQ(Form1->ADOConnection2.scalar("select name from report where group='发货单' and 默认=true").toString(),
+              QStringLiteral("发货单"));
 }
 
 } // namespace

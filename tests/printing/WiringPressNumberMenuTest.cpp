@@ -110,3 +110,63 @@ TEST_F(NumberMenuOnTheWaybillTab, GetNumberAsksForTheAccount)
 }
 
 } // namespace
+
+namespace {
+
+// 获取单号 on the 圆通快递 tab, a template that printed before: the next number of its series.
+class NumberMenuNextNumber : public NumberMenu {
+protected:
+    virtual QString storedNumber() const { return QStringLiteral("YT00000012"); }
+    void prepareFolder() override
+    {
+        NumberMenu::prepareFolder();
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update report set numbo=:n where name='圆通快递'", {{":n", storedNumber()}});
+    }
+    // 获取单号 picked; only what it shows is left in the script.
+    void pickGetNumber()
+    {
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(openMenu());
+        pickFromMenu(Form1->PopupMenu1, Form1->PopupMenu1->findChild<QAction*>(QStringLiteral("N4")));
+    }
+    QString storedNumbo() const
+    {
+        return Form1->ADOConnection2.scalar("select numbo from report where name='圆通快递'").toString();
+    }
+    static QString cell() { return Form1->MemTableEh1->value(0, "快递单号").toString(); }
+};
+
+// The number handed out moves the series on in report; a refused write leaves both as they were
+// and tells the seller.
+TEST_F(NumberMenuNextNumber, TheSeriesMovesOnOnlyWhenStored)
+{
+    ASSERT_EQ(Form1->CourierTabs().value(Form1->TabControl1->currentIndex()), QStringLiteral("圆通快递"));
+    ASSERT_NO_FATAL_FAILURE(pickGetNumber());
+    EXPECT_EQ(messages(), QStringList());
+    EXPECT_EQ(cell(), QStringLiteral("YT00000013"));
+    EXPECT_EQ(storedNumbo(), QStringLiteral("YT00000013"));
+
+    Form1->ADOConnection2.execNative("create trigger refuse before update on report begin select raise(abort,'磁盘写入被拒绝'); end");
+    ASSERT_NO_FATAL_FAILURE(pickGetNumber());
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].contains(QStringLiteral("磁盘写入被拒绝"))) << messages()[0].toStdString();
+    EXPECT_EQ(cell(), QStringLiteral("YT00000013"));
+    EXPECT_EQ(storedNumbo(), QStringLiteral("YT00000013"));
+}
+
+class NumberMenuBrokenSeries : public NumberMenuNextNumber {
+protected:
+    QString storedNumber() const override { return QStringLiteral("YTABC12X"); }
+};
+
+TEST_F(NumberMenuBrokenSeries, ANumberWithoutDigitsIsRefusedInWords)
+{
+    ASSERT_NO_FATAL_FAILURE(pickGetNumber());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("\"YTABC12X\" is not a valid integer value")});
+    EXPECT_EQ(cell(), QString());
+    EXPECT_EQ(storedNumbo(), QStringLiteral("YTABC12X"));
+}
+
+} // namespace

@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include "tests/support/Hand.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,6 +158,34 @@ TEST(DesignerBar, FailingSaveIsReported)
     });
     ASSERT_EQ(messages(script).size(), 1);
     EXPECT_TRUE(messages(script)[0].startsWith("模板文件无法保存")) << messages(script)[0].toStdString();
+}
+
+// A watermark setting rm.dba does not take is told, and the template stays unsaved with it.
+TEST(DesignerBar, UnwritableWatermarkSettingIsToldAndNothingSaved)
+{
+    vt::test::PrintFixture f;
+    const int pos = f.addWaybillTemplate("zt0", "热敏", "ZTO", 10);
+    vt::printlib::writeWatermark("zt0.rmf", 3, 0);
+    const qint64 order = f.addOrder({{"目的地编码", "200-12"}});
+    const QString rm = f.folder.file("rm.dba");
+    const QByteArray before = [&] { QFile t(f.folder.file("rept/zt0.rmf")); t.open(QIODevice::ReadOnly); return t.readAll(); }();
+    vt::ui::Script script;
+    script.answer(vt::ui::No); // the close question after the failed save
+    design(f, script, 21, pos, order, [&](TRMDesignerForm& d) {
+        vt::test::press(d.UpDown1->up);
+        ASSERT_EQ(d.Edit3->text(), "4");
+        // rm.dba turned into a folder: no write can replace it.
+        ASSERT_TRUE(QFile::remove(rm));
+        ASSERT_TRUE(QDir().mkdir(rm));
+        vt::test::press(d.SpeedButton2); // 保存
+        EXPECT_TRUE(d.isModified());
+    });
+    const QStringList shown = messages(script);
+    ASSERT_GE(shown.size(), 1);
+    EXPECT_EQ(shown[0], QStringLiteral("水印设置无法保存，模板未保存。\nUnable to write to ") + rm);
+    QFile t(f.folder.file("rept/zt0.rmf"));
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), before);
 }
 
 TEST(DesignerBar, PreviewShowsTheDesignedTemplateOnTheOrder)

@@ -1,6 +1,12 @@
 // The preview window: pages, zoom and export of what it shows.
+#include "platform/os/PrinterQueueFake.h"
 #include "platform/report/PreviewWindow.h"
 #include "platform/report/Renderer.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/support/Hand.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -29,4 +35,61 @@ TEST(Preview, PagesZoomAndExport)
     EXPECT_EQ(QImage(dir.filePath("p.png")).width(), qRound(80 * 300 / 25.4));
     EXPECT_TRUE(w.exportPdfTo(dir.filePath("p.pdf")));
     EXPECT_TRUE(QFile::exists(dir.filePath("p.pdf")));
+}
+
+// What the preview tells its user: the page and zoom it stands at, and a PDF that could not be written.
+TEST(Preview, StatusTellsPageAndZoomAndAFailedExportIsTold)
+{
+    ReportTemplate t;
+    t.page.width = 80; t.page.height = 50;
+    ReportContext ctx;
+    RenderedDocument doc = render(t, ctx);
+    doc.append(render(t, ctx));
+    PreviewWindow w(doc, QString(), {});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    QLabel* status = nullptr;
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->text().startsWith(QStringLiteral("第")))
+            status = l;
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("第1页/共2页  100%"));
+    const struct { QToolButton* PreviewWindow::*button; const char* status; } presses[] = {
+        {&PreviewWindow::nextPage, "第2页/共2页  100%"},
+        {&PreviewWindow::zoomIn, "第2页/共2页  125%"},
+        {&PreviewWindow::prevPage, "第1页/共2页  125%"},
+    };
+    for (const auto& p : presses) {
+        vt::test::press(w.*p.button);
+        EXPECT_EQ(status->text(), QString::fromUtf8(p.status));
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/p.pdf");
+    vt::ui::Script script;
+    script.fileName(path);
+    vt::test::press(w.pdfButton);
+    EXPECT_EQ(script.texts(), QStringList({QStringLiteral("导出PDF"), QStringLiteral("文件无法写入：") + path}));
+}
+
+// 打印 to a queue that takes no job tells why, and the job is not counted as sent.
+TEST(Preview, APrintTheQueueRefusesIsTold)
+{
+    ReportTemplate t;
+    t.page.width = 80; t.page.height = 50;
+    ReportContext ctx;
+    auto queue = std::make_shared<vt::os::FakePrinterQueue>();
+    queue->failSubmit = true;
+    PreviewWindow w(render(t, ctx), QString(), {}, nullptr, queue);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    vt::ui::Script script;
+    script.onModal(QStringLiteral("PrinterChoice"), [](QDialog* d) {
+        vt::test::press(static_cast<PrinterChoice*>(d)->okButton);
+        return d->result();
+    });
+    vt::test::press(w.printButton);
+    ASSERT_EQ(script.texts().size(), 2); // the printer choice, then the message
+    EXPECT_EQ(script.texts()[1], QStringLiteral("printer not available"));
+    EXPECT_TRUE(queue->sent.isEmpty());
 }
