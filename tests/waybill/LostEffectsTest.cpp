@@ -197,3 +197,41 @@ TEST_F(WindowFailures, MissingContentsAreToldBeforeTheNumber)
         EXPECT_EQ(!peer.requests("/ordhub/waybgeta1.jsp").isEmpty(), c.asked);
     }
 }
+
+// 获取大头笔: a region table that cannot be read asks nothing; an address changed by another
+// machine during the wait keeps its sorting code. The seller is told either way.
+TEST_F(WindowFailures, SortingCodeNotWrittenIsTold)
+{
+    form->ADOConnection2.exec("delete from code");
+    form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','杭州市','西湖区','330106')");
+    form->ADOConnection2.exec("update shou set 目的地='旧' where tid='A1'");
+    peer.on("POST", "/zto/api_utf8/baseArea", [this](const HttpRequest&) {
+        vt::db::Connection other;
+        if (other.open(folder.file("order.dba")))
+            other.exec("update shou set 城市='宁波市' where tid='A1'");
+        return HttpReply::bytes(R"({"result":[{"mark":"300-A","printMark":"杭州 300"}]})", "application/json");
+    });
+    const struct {
+        const char* what;
+        const char* message;
+        bool asked; // the area service asked
+    } cases[] = {
+        {"region table unreadable", "地区查询失败！", false},
+        {"address changed meanwhile", "订单“A1”在获取大头笔期间已被修改或删除，大头笔未写入。", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool unreadable = !c.asked;
+        if (unreadable)
+            form->ADOConnection2.execNative("alter table code rename column 代码 to 代码0");
+        peer.clearRequests();
+        goTo("A1");
+        vt::ui::Script script;
+        vt::test::orderMenuAction(form, "N28")->trigger();
+        if (unreadable)
+            form->ADOConnection2.execNative("alter table code rename column 代码0 to 代码");
+        EXPECT_TRUE(said(script).contains(QString::fromUtf8(c.message))) << said(script).toStdString();
+        EXPECT_EQ(!peer.requests("/zto/api_utf8/baseArea").isEmpty(), c.asked);
+        EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
+    }
+}
