@@ -406,6 +406,19 @@ TEST_F(WaybillPeers, ChinaPostParcelsStoreThePostcodeFirst)
     }
 }
 
+// 一单多包 reads the e-waybill shop first: a file that refuses the read asks nothing and says why.
+TEST_F(WaybillPeers, UnreadableShopsAskNoParcelNumber)
+{
+    selectCourier(QStringLiteral("电子面单"));
+    reset("T1");
+    form->ADOConnection2.execNative("alter table tuser rename column 密码 to 密码0");
+    parcels("T1", "1");
+    form->ADOConnection2.execNative("alter table tuser rename column 密码0 to 密码");
+    EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("店铺读取失败！"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(peer.requestCount(), 0);
+    EXPECT_EQ(shou("快递单号", "T1").toString(), "");
+}
+
 // Modes 0 and 1 return to the shop that was current before the press, and that shop's token,
 // provider id and carrier serve the request; the print loop (mode 2) and the batch use the
 // e-waybill shop they were built from.
