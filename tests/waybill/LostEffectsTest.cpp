@@ -205,7 +205,10 @@ TEST_F(WindowFailures, SortingCodeNotWrittenIsTold)
     form->ADOConnection2.exec("delete from code");
     form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','杭州市','西湖区','330106')");
     form->ADOConnection2.exec("update shou set 目的地='旧' where tid='A1'");
-    peer.on("POST", "/zto/api_utf8/baseArea", [this](const HttpRequest&) {
+    bool down = false;
+    peer.on("POST", "/zto/api_utf8/baseArea", [this, &down](const HttpRequest&) {
+        if (down)
+            return HttpReply::bytes("", "text/html", 500);
         vt::db::Connection other;
         if (other.open(folder.file("order.dba")))
             other.exec("update shou set 城市='宁波市' where tid='A1'");
@@ -215,12 +218,15 @@ TEST_F(WindowFailures, SortingCodeNotWrittenIsTold)
         const char* what;
         const char* message;
         bool asked; // the area service asked
+        bool down;  // and it does not answer
     } cases[] = {
-        {"region table unreadable", "地区查询失败！", false},
-        {"address changed meanwhile", "订单“A1”在获取大头笔期间已被修改或删除，大头笔未写入。", true},
+        {"region table unreadable", "地区查询失败！", false, false},
+        {"area service down", "数据获取失败！请检查网络是否已连接？", true, true},
+        {"address changed meanwhile", "订单“A1”在获取大头笔期间已被修改或删除，大头笔未写入。", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        down = c.down;
         const bool unreadable = !c.asked;
         if (unreadable)
             form->ADOConnection2.execNative("alter table code rename column 代码 to 代码0");

@@ -343,6 +343,23 @@ TEST_F(ShipDialog, UnreadableListStopsWithTheReason)
     EXPECT_FALSE(state("A1").shipped);
 }
 
+// The order under the cursor deleted on another machine after the list was shown: the run finds
+// nothing to ship and says so.
+TEST_F(ShipDialog, OrderGoneMeanwhileStops)
+{
+    add({.tid = "A1", .number = "N1", .gid = 0});
+    refreshList();
+    form->MoveGridTo(gridRow("A1") + 1);
+    vt::ui::Script script;
+    form->SpeedButton12->click();
+    ASSERT_NE(Form11, nullptr);
+    form->ADOConnection2.exec("delete from shou where tid='A1'");
+    Form11->SpeedButton5->click();
+    EXPECT_TRUE(script.wasShown("没有订单数据，无法继续！")) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(Form11->Running());
+    EXPECT_TRUE(relay->requests().isEmpty());
+}
+
 TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
 {
     addTicked(3);
