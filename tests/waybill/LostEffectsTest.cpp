@@ -266,3 +266,43 @@ TEST_F(WindowFailures, UncountedTicksAskNothing)
     EXPECT_EQ(shou("快递单号", "A1").toString(), "");
     Form12->hide();
 }
+
+namespace {
+
+// With the gateway and e-order templates on the courier tabs.
+class RouteFailures : public WindowFailures {
+protected:
+    QStringList storedCommon() const override
+    {
+        return {QStringLiteral("圆通快递"), QStringLiteral("电子面单"), QStringLiteral("韵达热敏"), QStringLiteral("中通热敏")};
+    }
+};
+
+} // namespace
+
+// A number asked for on the gateway that does not answer, or on the e-order route answered with
+// an error page: the seller is told, the order gets no number.
+TEST_F(RouteFailures, NumberFailuresOnTheGatewayAndTheEOrderRoute)
+{
+    const struct {
+        const char* templ;
+        const char* path;
+        HttpReply reply;
+        const char* message;
+    } cases[] = {
+        {"韵达热敏", "/gateway/link.do", HttpReply::bytes("", "text/html", 500), "请检查网络是否已连接？"},
+        {"中通热敏", "/api/Eorderservice", HttpReply::bytes("<html><body>502</body></html>"), "单号获取失败！服务返回了错误页面。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.templ);
+        selectCourier(QString::fromUtf8(c.templ));
+        peer.setFallback(c.reply);
+        peer.clearRequests();
+        goTo("A1");
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(1), 1);
+        EXPECT_FALSE(peer.requests(c.path).isEmpty()) << said(script).toStdString();
+        EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << said(script).toStdString();
+        EXPECT_EQ(shou("快递单号", "A1").toString(), "");
+    }
+}
