@@ -280,8 +280,8 @@ protected:
 
 } // namespace
 
-// A number asked for on the gateway that does not answer, or on the e-order route answered with
-// an error page: the seller is told, the order gets no number.
+// A number asked for on the gateway that does not answer or refuses the account, or on the
+// e-order route answered with an error page: the seller is told, the order gets no number.
 TEST_F(RouteFailures, NumberFailuresOnTheGatewayAndTheEOrderRoute)
 {
     const struct {
@@ -292,6 +292,8 @@ TEST_F(RouteFailures, NumberFailuresOnTheGatewayAndTheEOrderRoute)
     } cases[] = {
         {"韵达热敏", "/gateway/link.do", HttpReply::bytes("", "text/html", 500), "请检查网络是否已连接？"},
         {"中通热敏", "/api/Eorderservice", HttpReply::bytes("<html><body>502</body></html>"), "单号获取失败！服务返回了错误页面。"},
+        {"韵达热敏", "/gateway/link.do", HttpReply::bytes(vt::text::toGbk(QStringLiteral("false:鉴权失败"))),
+         "软件非淘电子面单授权失效，请在基础设置中重新获取授权！"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.templ);
