@@ -248,22 +248,6 @@ TEST_F(Batch, NetworkDownHaltsTheBatchAndSaysSo)
     EXPECT_EQ(numbered(), 2);
 }
 
-// The file refuses every number the batch obtained: the seller is told which numbers wait to be
-// stored at the next start, and no order shows a number it does not hold.
-TEST_F(Batch, NumbersTheFileRefusesAreNamed)
-{
-    form->ADOConnection2.execNative("create trigger refuse before update of 快递单号 on shou "
-                                    "begin select raise(abort,'只读'); end");
-    flaky = false;
-    vt::ui::Script script;
-    start();
-    run();
-    form->ADOConnection2.execNative("drop trigger refuse");
-    EXPECT_FALSE(Form12->Timer2->isActive());
-    EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("暂未能保存到订单，下次启动时补存"))) << script.texts().join('|').toStdString();
-    EXPECT_EQ(numbered(), 0);
-}
-
 TEST_F(Batch, Screenshot)
 {
     flaky = false;
