@@ -231,6 +231,23 @@ TEST_F(Batch, GoesOnWhenOtherWorkClosesTheProgressWindow)
     EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：10/12"));
 }
 
+// The relay stops answering after two numbers: the batch halts, the seller is told to check the
+// network, and the two numbers stay on their orders.
+TEST_F(Batch, NetworkDownHaltsTheBatchAndSaysSo)
+{
+    int served = 0;
+    peer.on("POST", "/ordhub/waybgeta1.jsp", [this, &served](const HttpRequest& r) {
+        return ++served <= 2 ? answer(r, false) : HttpReply::bytes("", "text/html", 500);
+    });
+    flaky = false;
+    vt::ui::Script script;
+    start();
+    run();
+    EXPECT_FALSE(Form12->Timer2->isActive());
+    EXPECT_TRUE(script.wasShown(QStringLiteral("数据获取失败！请检查网络是否已连接？"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(numbered(), 2);
+}
+
 TEST_F(Batch, Screenshot)
 {
     flaky = false;

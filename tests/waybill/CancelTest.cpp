@@ -105,16 +105,19 @@ TEST_F(Cancel, EOrderNumbersAreForgottenAndThePackageSequenceGrows)
 TEST_F(Cancel, RefusalsChangeNothing)
 {
     struct Case {
+        const char* item; // N10 取消, N12 更新
         const char* templ;
         const char* numbers;
         const char* message;
     };
-    for (const Case& c : {Case{"电子面单", " ", "尚未获取单号，无需取消！"}, Case{"圆通快递", "YT1", "普通面单无需取消！"}}) {
+    for (const Case& c : {Case{"N10", "电子面单", " ", "尚未获取单号，无需取消！"}, Case{"N10", "圆通快递", "YT1", "普通面单无需取消！"},
+                          Case{"N12", "电子面单", "", "尚未获取单号，无需更新！"}, Case{"N12", "圆通快递", "YT1", "普通面单无需更新！"}}) {
         numbered("A1", QString::fromUtf8(c.templ), QString::fromUtf8(c.numbers));
         vt::ui::Script script;
-        form->N10Click();
+        vt::test::orderMenuAction(form, c.item)->trigger();
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.message;
         EXPECT_EQ(shou("快递", "A1").toString(), QString::fromUtf8(c.templ));
+        EXPECT_EQ(shou("快递单号", "A1").toString(), QString::fromUtf8(c.numbers));
     }
     EXPECT_EQ(peer.requestCount(), 0);
 }

@@ -176,6 +176,41 @@ TEST_F(AccountQuery, RelayQueryShowsTheQuotaAndBranchChoiceIsStoredAndReadBack)
     EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from tuser where 密码<>'1' and 网点<>''").toInt(), 0);
 }
 
+// The window's carrier and quota lines and the carrier stored for the sender: the e-order route
+// asks no quota of carriers without one and does not know it for most others; an account
+// without branch names has no limit.
+TEST_F(AccountQuery, CarrierAndQuotaLinesWithoutAQuotaReply)
+{
+    const struct {
+        int kind;
+        const char* gname;
+        const char* code;
+        const char* carrier; // 快递 stored for the sender
+        const char* quota;   // the quota line
+    } cases[] = {
+        {3, "顺丰", "SF", "SF", "无数量限制"},
+        {3, "韵达", "YUNDA", "YD", "未知"},
+        {1, "中通", "ZTO", "ZTO", "无数量限制"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gname);
+        form->WaybillApiKind = c.kind;
+        form->ADOConnection2.exec("update report set gname=:g,code=:c", {{":g", QString::fromUtf8(c.gname)}, {":c", c.code}});
+        form->ADOConnection2.exec("update tuser set 快递=''");
+        form->ADOTable1.requery();
+        Form2->ReloadKeepingPosition();
+        peer.queue("/ordhub/waybserch1.jsp",
+                   HttpReply::bytes(R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"quantity":50}]}})"));
+        Form12->Label4->clear();
+        Form12->Label6->clear();
+        vt::ui::Script script;
+        EXPECT_EQ(form->WaybillAccountQuery(), 1) << script.texts().join('|').toStdString();
+        EXPECT_EQ(Form12->Label4->text(), QString::fromUtf8(c.gname));
+        EXPECT_EQ(Form12->Label6->text(), QString::fromUtf8(c.quota));
+        EXPECT_EQ(sender("快递"), QString::fromUtf8(c.carrier));
+    }
+}
+
 TEST_F(AccountQuery, NoQuantityShowsTheServiceLinkAndRefusalsAskForAuthorisation)
 {
     peer.queue("/ordhub/waybserch1.jsp", HttpReply::bytes(R"({"cainiao_waybill_ii_search_response":{}})"));

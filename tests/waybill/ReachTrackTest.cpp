@@ -62,18 +62,24 @@ TEST_F(Reach, HostileOrFailedRepliesMarkNothing)
         const char* what;
         HttpReply reply;
         const char* message;
+        bool refused = false; // the file refuses the marks
     } cases[] = {
         {"injection", HttpReply::bytes("'A1') or 1=1 --"), "可达查询失败！服务返回的内容无法识别。"},
         {"statement", HttpReply::bytes("'x'); delete from shou; --"), "可达查询失败！服务返回的内容无法识别。"},
         {"page", HttpReply::bytes("<html><script>alert(1)</script></html>"), "可达查询失败！服务返回的内容无法识别。"},
         {"network", HttpReply::bytes("", "text/html", 500), "请检查网络是否已连接？"},
+        {"refused", HttpReply::bytes("'A1'"), "订单保存失败！", true},
     };
     for (const auto& c : cases) {
         peer.queue("/ordhub/reach.jsp", c.reply);
         goTo("A1");
+        if (c.refused)
+            form->ADOConnection2.execNative("create trigger refuse before update of 到达 on shou begin select raise(abort,'只读'); end");
         vt::ui::Script script;
         form->N13Click();
-        EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.what;
+        if (c.refused)
+            form->ADOConnection2.execNative("drop trigger refuse");
+        EXPECT_TRUE(script.texts().join('|').contains(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
         EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 到达<>'-'").toInt(), 0) << c.what;
         EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou").toInt(), 8) << c.what;
     }
@@ -121,6 +127,15 @@ TEST_F(Reach, CarriersReachingOneAddress)
     peer.queue("/ordhub/reacha.jsp", HttpReply::bytes("", "text/html", 500));
     EXPECT_FALSE(form->CarriersReaching("a", "b", "c", "d", &common, &other));
     EXPECT_TRUE(script.wasShown("请检查网络是否已连接？"));
+
+    // templates that cannot be read: nothing is asked
+    form->ADOConnection2.execNative("alter table report rename column cid to cid0");
+    peer.clearRequests();
+    script.clear();
+    EXPECT_FALSE(form->CarriersReaching("a", "b", "c", "d", &common, &other));
+    EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("模板查询失败！"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(peer.requestCount(), 0);
+    form->ADOConnection2.execNative("alter table report rename column cid0 to cid");
 }
 
 TEST(Track, CodesAndAddresses)

@@ -324,6 +324,42 @@ TEST_F(ShipDialog, EmptyListStopsAtOnce)
     EXPECT_TRUE(relay->requests().isEmpty());
 }
 
+// The run reads the list afresh: a list the file will not give stops with the reason, and
+// nothing is sent or marked.
+TEST_F(ShipDialog, UnreadableListStopsWithTheReason)
+{
+    add({.tid = "A1", .number = "N1"});
+    refreshList();
+    vt::ui::Script script;
+    form->SpeedButton12->click();
+    ASSERT_NE(Form11, nullptr);
+    form->ADOConnection2.execNative("alter table shou rename column statu to statu0");
+    Form11->SpeedButton5->click();
+    form->ADOConnection2.execNative("alter table shou rename column statu0 to statu");
+    ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(script.texts().first().contains("no such column: statu")) << script.texts().first().toStdString();
+    EXPECT_FALSE(Form11->Running());
+    EXPECT_TRUE(relay->requests().isEmpty());
+    EXPECT_FALSE(state("A1").shipped);
+}
+
+// The order under the cursor deleted on another machine after the list was shown: the run finds
+// nothing to ship and says so.
+TEST_F(ShipDialog, OrderGoneMeanwhileStops)
+{
+    add({.tid = "A1", .number = "N1", .gid = 0});
+    refreshList();
+    form->MoveGridTo(gridRow("A1") + 1);
+    vt::ui::Script script;
+    form->SpeedButton12->click();
+    ASSERT_NE(Form11, nullptr);
+    form->ADOConnection2.exec("delete from shou where tid='A1'");
+    Form11->SpeedButton5->click();
+    EXPECT_TRUE(script.wasShown("没有订单数据，无法继续！")) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(Form11->Running());
+    EXPECT_TRUE(relay->requests().isEmpty());
+}
+
 TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
 {
     addTicked(3);

@@ -3,9 +3,13 @@
 #include "ShipFixture.h"
 
 #include "platform/ui/Dialogs.h"
+#include "tests/support/Hand.h"
 #include "waybill/TForm29.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QTest>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -29,6 +33,24 @@ protected:
     }
     int stored(const char* key) { return vt::text::IniFile(folder.file("vsxut.dba")).readInteger("pacid", key, -1); }
 };
+
+// A settings file that cannot be written: ticking the box tells the seller so.
+TEST_F(ShipPrompt, UnwritableSettingsAreTold)
+{
+    createPrompt(0);
+    Form29->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form29->windowHandle()));
+    const QString ini = folder.file("vsxut.dba");
+    ASSERT_TRUE(QFile::rename(ini, ini + ".kept"));
+    ASSERT_TRUE(QDir().mkdir(ini)); // a folder where the file was: no file can replace it
+    vt::ui::Script script;
+    vt::test::press(Form29->CheckBox1);
+    QDir().rmdir(ini);
+    QFile::rename(ini + ".kept", ini);
+    EXPECT_TRUE(Form29->CheckBox1->isChecked());
+    EXPECT_TRUE(script.texts().join('|').contains(QDir::toNativeSeparators(ini))) << script.texts().join('|').toStdString();
+    Form29->hide();
+}
 
 TEST_F(ShipPrompt, BoxIsMirroredWithThePrintOption)
 {

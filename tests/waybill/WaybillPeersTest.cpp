@@ -11,6 +11,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "printing/TForm2.h"
 #include "waybill/PeerWait.h"
 #include "tests/support/OrderMenu.h"
 
@@ -368,6 +369,54 @@ TEST_F(WaybillPeers, SeveralParcelsOnTheEOrderRouteEndTheOrderCodeWithTheParcel)
         EXPECT_EQ(shou("集包地编码", "T1").toString(), "P9");
         EXPECT_EQ(shou("目的地编码", "T1").toString(), QString::fromUtf8(c.sortCode));
     }
+}
+
+// China Post on the e-order route: the order's postcode is looked up by its region and stored
+// before the number is asked for; the address gets it too unless it already carries it.
+TEST_F(WaybillPeers, ChinaPostParcelsStoreThePostcodeFirst)
+{
+    form->ADOConnection2.exec("update report set code='EMS' where name='快递鸟热敏'");
+    form->ADOConnection2.exec("update tuser set 快递='EMS' where 密码='1'");
+    Form2->ReloadKeepingPosition();
+    selectCourier(QStringLiteral("快递鸟热敏"));
+    ASSERT_EQ(Form2->MemTableEh1->asString("code"), "EMS");
+    form->ADOConnection2.exec("delete from code where 省份='浙江省'");
+    form->ADOConnection2.exec("insert into code (省份,城市,地区,代码,邮编) values ('浙江省','宁波市','海曙区','330203','315000')");
+    form->ADOConnection2.exec("insert into code (省份,城市,地区,代码,邮编) values ('浙江省','宁波市','鄞州区','330212','315100')");
+    peer.on("POST", kEOrderPath, [](const HttpRequest&) {
+        return HttpReply::bytes(R"({"Order":{"LogisticCode":"E1","MarkDestination":"A-1-2"}})", "application/json");
+    });
+    const struct {
+        const char* detail;
+        const char* detailAfter;
+        const char* addressAfter;
+    } cases[] = {
+        {"中山路2号", "中山路2号 315100", "浙江省宁波市鄞州区中山路2号 315100"},
+        {"中山路2号(315100)", "中山路2号(315100)", "浙江省宁波市鄞州区中山路2号"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        form->ADOConnection2.exec("update shou set 邮编='',详细地址=:d,地址='浙江省宁波市鄞州区中山路2号' where tid='T1'",
+                                  {{":d", QString::fromUtf8(c.detail)}});
+        reset("T1");
+        parcels("T1", "1");
+        EXPECT_EQ(shou("邮编", "T1").toString(), "315100") << script.texts().join('|').toStdString();
+        EXPECT_EQ(shou("详细地址", "T1").toString(), QString::fromUtf8(c.detailAfter));
+        EXPECT_EQ(shou("地址", "T1").toString(), QString::fromUtf8(c.addressAfter));
+    }
+}
+
+// 一单多包 reads the e-waybill shop first: a file that refuses the read asks nothing and says why.
+TEST_F(WaybillPeers, UnreadableShopsAskNoParcelNumber)
+{
+    selectCourier(QStringLiteral("电子面单"));
+    reset("T1");
+    form->ADOConnection2.execNative("alter table tuser rename column 密码 to 密码0");
+    parcels("T1", "1");
+    form->ADOConnection2.execNative("alter table tuser rename column 密码0 to 密码");
+    EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("店铺读取失败！"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(peer.requestCount(), 0);
+    EXPECT_EQ(shou("快递单号", "T1").toString(), "");
 }
 
 // Modes 0 and 1 return to the shop that was current before the press, and that shop's token,
