@@ -192,7 +192,8 @@ struct ProgressWatch {
             QLabel* l = Form14->Label1;
             if (!Form14->isVisible())
                 return;
-            checking = checking || l->text().startsWith(QStringLiteral("正在检查"));
+            checking = checking || l->text() == QStringLiteral("正在检查文件...")
+                || l->text() == QStringLiteral("正在检查加密订单文件...");
             if (!l->text().startsWith(QStringLiteral("已导入订单数量：")))
                 return;
             ++counts;
