@@ -114,9 +114,11 @@ TEST_F(BrowserDownloadTest, LoggedInSellerGetsAllOrdersThenTheMergeWorker)
     Form1->SpeedButton10->click();
     ASSERT_TRUE(Form19 && Form19->isVisible());
     PageLoads list(Form19->CppWebBrowser1, listCounter);
+    PageLoads caption(Form19->CppWebBrowser1, [] { return Form19->Label3->text(); });
     PageLoads details(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
     ASSERT_TRUE(list.waitFor(1));
     ASSERT_EQ(list.reading(1), "1 / 3") << "the list page loaded, but its orders were not counted";
+    EXPECT_EQ(caption.reading(1), browserDownloadingText().toStdString());
     ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(details, 3));
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_EQ(script.texts(), QStringList());
@@ -156,6 +158,26 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
     ASSERT_EQ(lists.size(), 2);
     EXPECT_TRUE(lists[1].query.endsWith("auctionStatus=SUCCESS&tabCode=success"));
     EXPECT_EQ(orders(), 3);
+}
+
+// After the login the platform may show a page of its own before the list (a check of the
+// seller); the window says it is counting the orders and waits for the list.
+TEST_F(BrowserDownloadTest, APlatformPageAfterTheLoginSaysTheOrdersAreCounted)
+{
+    web.queue("/trade/itemlist/list_sold_items.htm",
+              page("<html><body><div data-assets=\"//g.alicdn.com\">登录</div><script>setTimeout(function(){location.href='"
+                   + web.baseUrl() + "/check.htm';},300);</script></body></html>"));
+    web.on("GET", "/check.htm", [](const HttpRequest&) {
+        return page("<html><body><div id=\"tb-beacon-aplus\">安全验证</div></body></html>");
+    });
+    Form1->SpeedButton10->click();
+    ASSERT_TRUE(Form19 && Form19->isVisible());
+    PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Panel1->isHidden() ? QString("page shown") : Form19->Label3->text(); });
+    ASSERT_TRUE(list.waitFor(2));
+    EXPECT_EQ(list.reading(1), "page shown");
+    EXPECT_EQ(list.reading(2), "正在统计订单数量...\n（如因网页变动无法获取请设置使用接口获取）") << list.address(2);
+    EXPECT_EQ(orders(), 0);
+    EXPECT_EQ(script.texts(), QStringList());
 }
 
 TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
@@ -230,6 +252,8 @@ TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
         web.queue("/trade/itemlist/list_sold_items.htm", page(c.html));
         Form1->SpeedButton10->click();
         ASSERT_TRUE(Form19 && Form19->isVisible());
+        // Until the list page is in, the caption says what the window is about to do.
+        EXPECT_EQ(Form19->Label3->text().toStdString(), "准备下载订单...");
         PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Label3->text(); });
         ASSERT_TRUE(list.waitFor(1));
         ASSERT_EQ(list.reading(1), c.label.toStdString()) << "the list page loaded, but the window did not say what it found";

@@ -188,4 +188,55 @@ TEST_F(CarrierApplicationWindowTest, CarrierWithoutApplicationThenConfirmation)
     EXPECT_EQ(db.scalar("select numbo from report where gname='顺丰'").toString(), "KT");
 }
 
+// The carrier's own account confirmed: it goes to the carrier's template (account and password
+// where the window asks for them, the post's fixed routes where it asks for none); a box asked
+// for and left empty is named and nothing is written.
+TEST_F(CarrierApplicationWindowTest, TheCarriersOwnAccountGoesToItsTemplate)
+{
+    // 中通's template comes with the program (code ZTO); the others are added.
+    for (const char* g : {"德邦", "邮政", "邮政包裹"})
+        db.exec("insert into report (name,[group],gname,code,visible) values (:n,'热敏',:g,'X',1)",
+                {{":n", QString::fromUtf8(g) + "热敏"}, {":g", QString::fromUtf8(g)}});
+    auto route = [this](const QString& carrier) {
+        return db.scalar("select code||'|'||ifnull(numbo,'')||'|'||ifnull(typtext1,'')||'|'||ifnull(typtext2,'') "
+                         "from report where gname=:g",
+                         {{":g", carrier}})
+            .toString()
+            .toStdString();
+    };
+    const struct {
+        int carrier;
+        const char* name;
+        const char* account;  // typed into the account box; none: the box is not asked for
+        const char* password; // the same for the password box
+        const char* message;  // empty: 授权成功！
+        const char* route;    // code|numbo|typtext1|typtext2 afterwards
+    } cases[] = {
+        {1, "中通", "", "P1", "客户编码必须录入！", "ZTO|||"},
+        {1, "中通", "A1", "", "密码必须录入！", "ZTO|||"},
+        {1, "中通", "A1", "P1", "", "ZTO|KT|A1|P1"},
+        {14, "德邦", "M2", nullptr, "", "X|KT|M2|"},
+        {6, "邮政", nullptr, nullptr, "", "YZBK|KT||"},
+        {7, "邮政包裹", nullptr, nullptr, "", "YZPY|KT||"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + (c.message ? c.message : ""));
+        script.clear();
+        fill(c.carrier, QString());
+        EXPECT_EQ(Form6->Edit7->isVisible(), c.account != nullptr);
+        EXPECT_EQ(Form6->Edit8->isVisible(), c.password != nullptr);
+        if (c.account) {
+            Form6->Edit7->setFocus();
+            Form6->Edit7->setPalette(QPalette());
+            Form6->Edit7->setText(QString::fromUtf8(c.account));
+        }
+        if (c.password)
+            Form6->Edit8->setText(QString::fromUtf8(c.password));
+        Form6->SpeedButton1->click(); // the code for this sender and carrier
+        Form6->SpeedButton4->click(); // 确定
+        EXPECT_EQ(script.texts(), QStringList{*c.message ? QString::fromUtf8(c.message) : QStringLiteral("授权成功！")});
+        EXPECT_EQ(route(QString::fromUtf8(c.name)), c.route);
+    }
+}
+
 } // namespace

@@ -270,6 +270,38 @@ TEST_F(AccountsTest, PasswordPanelRefusals)
     EXPECT_TRUE(vt::orderlist::passwordMatches(stored("boss", "pass"), "B2"));
 }
 
+// A wrong old password of the master: the message names the master's stored password as it is
+// (empty, or the seller's own), and the password stays.
+struct OldPasswordCase {
+    const char* name;
+    const char* stored; // the master's password; empty: none
+    QString message;
+};
+void PrintTo(const OldPasswordCase& c, std::ostream* os) { *os << c.name; }
+
+class WrongOldPassword : public AccountsTest, public ::testing::WithParamInterface<OldPasswordCase> {};
+
+TEST_P(WrongOldPassword, IsRefusedWithTheMastersCase)
+{
+    const OldPasswordCase& c = GetParam();
+    const QString before = *c.stored ? hashed(QString::fromLatin1(c.stored)) : QString();
+    db().execNative("update userid set pass=:p where \"user\"='boss'", {{":p", before}});
+    open("lead", "LEAD");
+    select("boss");
+    Form16->SpeedButton6->click();
+    Form16->Edit1->setText("WRONG");
+    Form16->Edit2->setText("A1");
+    Form16->Edit3->setText("A1");
+    Form16->Edit4->setText("boss@shop.cn");
+    Form16->Button1->click();
+    EXPECT_EQ(messages(script), QStringList{c.message});
+    EXPECT_EQ(stored("boss", "pass"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, WrongOldPassword,
+                         ::testing::Values(OldPasswordCase{"NoPassword", "", "  原密码初始密码为空，无需输入密码！  "},
+                                           OldPasswordCase{"OwnPassword", "BOSS1", "    原密码错误！    "}));
+
 TEST_F(AccountsTest, PasswordSetInThePanelIsThePasswordTheLoginTakes)
 {
     // The login box turns typed letters into capitals; what the panel stores must match that.

@@ -1,5 +1,5 @@
-// The goods group of the basic-settings page when the backup file refuses the write: 刷新 and
-// 保存 tell the seller why, and the stored list stays as it was.
+// The goods group of the basic-settings page when the backup file refuses the write: 刷新, 保存
+// and 删除 tell the seller why, and the stored list stays as it was.
 #include "OrderListFixture.h"
 #include "app/TForm1.h"
 #include "orderlist/PeerCall.h"
@@ -76,24 +76,30 @@ TEST_F(GoodsWriteRefused, RefreshAndSaveTellWhyAndKeepTheList)
     ASSERT_NO_FATAL_FAILURE(refresh());
     const QStringList before = table();
     ASSERT_EQ(before, (QStringList{"纯棉短袖T恤/纯棉短袖T恤", "帆布包/帆布包"}));
+    enum Press { Refresh, Save, Delete };
     const struct {
         const char* what;
         const char* refused; // the write the file refuses
-        bool save;           // 保存 after an edit, else 刷新
+        Press press;         // 刷新; 保存 after an edit; 删除 of the first row
     } cases[] = {
-        {"the fetched list stored", "insert", false},
-        {"the grid written before the fetch", "update", false},
-        {"the edited grid saved", "update", true},
+        {"the fetched list stored", "insert", Refresh},
+        {"the grid written before the fetch", "update", Refresh},
+        {"the edited grid saved", "update", Save},
+        {"the row deleted", "delete", Delete},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         refuse(c.refused, true);
-        relay.reply("itemon.jsp", kOnSaleMore);
         vt::ui::Script script;
-        if (c.save) {
+        if (c.press == Save) {
             form->DBGridEh2->item(0, 1)->setText(QStringLiteral("T恤"));
             vt::test::press(form->SpeedButton18); // 保存
+        } else if (c.press == Delete) {
+            form->DBGridEh2->setCurrentCell(0, 0);
+            vt::test::press(form->SpeedButton66); // 删除
+            EXPECT_EQ(form->DBGridEh2->rowCount(), 2) << "the row left the list but stayed in the file";
         } else {
+            relay.reply("itemon.jsp", kOnSaleMore);
             ASSERT_NO_FATAL_FAILURE(refresh());
         }
         EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("磁盘写入被拒绝"))) << script.texts().join('|').toStdString();

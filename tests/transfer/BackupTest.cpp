@@ -348,6 +348,7 @@ TEST_F(BackupTest, RestoreWaitsForNobodyHoldingTheDatabase)
 #include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "tests/support/Hand.h"
 #include "transfer/TForm24.h"
 
 #include <QApplication>
@@ -449,6 +450,25 @@ TEST_F(BackupWindowTest, BackupAndRestoreWithTheirMessages)
     EXPECT_TRUE(restarted());
     EXPECT_FALSE(Form1->ADOConnection2.isOpen());
     EXPECT_EQ(orders(pf.file("order.dba")), 1);
+}
+
+// The restore's file picker takes a file that is there; one that is gone is refused and the
+// field keeps its name.
+TEST_F(BackupWindowTest, ARestoreFilePickedMustExist)
+{
+    Form1->SpeedButton45->click();
+    ASSERT_TRUE(Form24 && QTest::qWaitForWindowExposed(Form24->windowHandle()));
+    const QString before = Form24->Edit1->text();
+    script.clear();
+    script.fileName(target.filePath("gone.de"));
+    vt::test::press(Form24->SpeedButton1);
+    EXPECT_EQ(script.texts().count(QStringLiteral("文件错误!")), 1) << script.texts().join('|').toStdString();
+    EXPECT_EQ(Form24->Edit1->text(), before);
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    script.fileName(archive());
+    vt::test::press(Form24->SpeedButton1);
+    EXPECT_EQ(Form24->Edit1->text(), archive());
+    EXPECT_EQ(script.texts().count(QStringLiteral("文件错误!")), 1);
 }
 
 TEST_F(BackupWindowTest, FailuresAreReportedAndChangeNothing)

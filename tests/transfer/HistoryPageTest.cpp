@@ -207,6 +207,7 @@ TEST_F(HistoryPage, ReturnMovesTheOrderWholeOrLeavesBothAlone)
     EXPECT_EQ(script.shown().size(), 0); // never asks
     selectRow("R2");
     Form1->N33->trigger();
+    EXPECT_EQ(script.texts(), QStringList({"该订单已在订单处理中，未撤回！"}));
     EXPECT_EQ(count(hist, "tid='R2'"), 1);
     EXPECT_EQ(count(work, "tid='R2'"), 1);
     EXPECT_EQ(listedTids(), QStringList({"R2"}));

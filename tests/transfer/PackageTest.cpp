@@ -278,6 +278,16 @@ protected:
     }
 };
 
+// Where the orders file cannot be written (here a file stands where its folder goes), the seller
+// is told which file, and no package window opens.
+TEST_F(PackageRoadTest, AnOrdersFileThatCannotBeWrittenIsNamed)
+{
+    pf.writeFile("com", "not a folder");
+    vt::test::orderMenuAction(Form1, "N36")->trigger();
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("订单文件无法写入！\n") + pf.file("com/bookmd.det")});
+    EXPECT_TRUE(!Form24 || !Form24->isVisible());
+}
+
 TEST_F(PackageRoadTest, ExportPackImport)
 {
     vt::test::orderMenuAction(Form1, "N36")->trigger();
@@ -298,6 +308,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     Form24->SpeedButton6->click();
     waitFor([] { return !Form24->Timer1->isActive(); });
     ASSERT_TRUE(QFileInfo::exists(package));
+    EXPECT_FALSE(QFileInfo::exists(pf.file("com/bookmd.det"))) << "the buyers' data stayed in plain text";
     EXPECT_EQ(script.opened().last(), out.filePath("sub"));
     // Where no program shows the folder, the seller is told where the package is.
     script.noFileViewer();

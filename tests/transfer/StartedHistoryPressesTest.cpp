@@ -221,4 +221,60 @@ TEST_F(HistoryAndStatisticsPresses, AStatisticsDateTypedByHandMakesTheDownloadLi
     }
 }
 
+// Before 查询 the list has no order, and 删除订单 and 撤回至订单处理 ask for one. When a file
+// refuses the write, the tick, 删除订单 and 撤回至订单处理 say why and both lists stay as they were.
+TEST_F(HistoryAndStatisticsPresses, CommandsWithoutAnOrderOrWithARefusedWriteSayWhy)
+{
+    vt::db::Connection work;
+    ASSERT_TRUE(work.open(pf.file("order.dba")));
+    QMenu* menu = Form1->PopupMenu3;
+    press(Form1->SpeedButton3); // 打印记录
+    for (QAction* command : {Form1->N32, Form1->N33}) {
+        SCOPED_TRACE(command->text().toStdString());
+        script.clear();
+        press(Form1->SpeedButton34); // 更多
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 10000));
+        pickFromMenu(menu, command);
+        EXPECT_EQ(script.texts(), QStringList({"请先查询并选择历史订单！"}));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(listHistory());
+    ASSERT_EQ(historyTids(), "H1,H2");
+    const struct {
+        const char* what;
+        vt::db::Connection* file;
+        const char* refused; // the write the file refuses
+        QAction* command;    // from the row's menu; none: a click in the first column
+        QString message;
+    } cases[] = {
+        {"the tick", &hist, "update", nullptr, QString()},
+        {"删除订单", &hist, "delete", Form1->N32, QStringLiteral("删除历史订单失败。\n")},
+        {"撤回至订单处理", &work, "insert", Form1->N33, QStringLiteral("撤回订单失败，历史订单和订单处理均未改变。\n")},
+    };
+    QWidget* viewport = Form1->DBGridEh3->viewport();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.file->execNative(QStringLiteral("create trigger refuse before %1 on shou begin select raise(abort,'磁盘写入被拒绝'); end")
+                               .arg(QLatin1String(c.refused)));
+        script.clear();
+        if (c.command == Form1->N32)
+            script.answer(vt::ui::Yes); // 确实要删除订单吗？
+        if (!c.command) {
+            press(viewport, cell(0, 0));
+        } else {
+            vt::test::press(viewport, cell(0, 3), Qt::RightButton);
+            ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 10000));
+            pickFromMenu(menu, c.command);
+        }
+        const QString shown = script.texts().value(script.texts().size() - 1);
+        EXPECT_TRUE(shown.startsWith(c.message) && shown.contains(QStringLiteral("磁盘写入被拒绝")))
+            << script.texts().join('|').toStdString();
+        EXPECT_EQ(historyTids(), "H1,H2");
+        EXPECT_EQ(historyTick("H1"), 0);
+        EXPECT_EQ(hist.scalar("select count(*) from shou").toInt(), 2);
+        EXPECT_EQ(work.scalar("select count(*) from shou").toInt(), 0);
+        c.file->execNative(QStringLiteral("drop trigger refuse"));
+    }
+}
+
 } // namespace

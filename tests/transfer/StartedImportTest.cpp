@@ -106,7 +106,8 @@ protected:
     }
 };
 
-// In every one-file mode the caption and its file box stand on one line; 淘宝订单 shows two.
+// In every one-file mode the caption names the file the mode reads and stands on one line with
+// its file box; 淘宝订单 shows two.
 TEST_F(StartedImport, EachCaptionStandsBesideItsFileBox)
 {
     auto sameLine = [](QWidget* label, QWidget* box) {
@@ -114,10 +115,18 @@ TEST_F(StartedImport, EachCaptionStandsBesideItsFileBox)
         const int b = box->mapTo(Form18, box->rect().center()).y();
         return std::abs(a - b) <= 3;
     };
-    for (QRadioButton* mode : {Form18->RadioButton2, Form18->RadioButton3, Form18->RadioButton4}) {
+    const struct {
+        QRadioButton* mode;
+        const char* caption;
+    } modes[] = {{Form18->RadioButton2, "Excel/ TXT文件："},
+                 {Form18->RadioButton3, "加密订单文件："},
+                 {Form18->RadioButton4, "Excel/ TXT文件："}};
+    for (const auto& m : modes) {
+        QRadioButton* mode = m.mode;
         SCOPED_TRACE(mode->text().toStdString());
         press(mode);
         QApplication::processEvents();
+        EXPECT_EQ(Form18->Label2->text().toStdString(), m.caption);
         ASSERT_TRUE(Form18->Edit2->isVisible());
         EXPECT_FALSE(Form18->Edit1->isVisible());
         EXPECT_TRUE(sameLine(Form18->Label2, Form18->Edit2));
@@ -126,6 +135,7 @@ TEST_F(StartedImport, EachCaptionStandsBesideItsFileBox)
     }
     press(Form18->RadioButton1);
     QApplication::processEvents();
+    EXPECT_EQ(Form18->Label2->text().toStdString(), "订单报表文件：");
     EXPECT_TRUE(sameLine(Form18->Label2, Form18->Edit1));
     EXPECT_TRUE(sameLine(Form18->Label1, Form18->Edit2));
     EXPECT_GT(Form18->Edit2->y(), Form18->Edit1->y());
@@ -170,16 +180,21 @@ TEST_F(StartedImport, FixedHeaderCsvInEveryEncoding)
     EXPECT_EQ(orders("姓名"), QString());
 }
 
-// Samples the progress window while an import runs: how often it showed the count, and how
-// often the label was narrower than its text.
+// Samples the progress window while an import runs: whether it said the file was checked, how
+// often it showed the count, and how often the label was narrower than its text.
 struct ProgressWatch {
+    bool checking = false;
     int counts = 0, clipped = 0;
     QTimer timer;
     ProgressWatch()
     {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QLabel* l = Form14->Label1;
-            if (!Form14->isVisible() || !l->text().startsWith(QStringLiteral("已导入订单数量：")))
+            if (!Form14->isVisible())
+                return;
+            checking = checking || l->text() == QStringLiteral("正在检查文件...")
+                || l->text() == QStringLiteral("正在检查加密订单文件...");
+            if (!l->text().startsWith(QStringLiteral("已导入订单数量：")))
                 return;
             ++counts;
             if (l->width() < l->sizeHint().width() || !Form14->rect().contains(l->geometry()))
@@ -226,6 +241,7 @@ TEST_F(StartedImport, LargeFilesKeepTheWindowTurningAndBoundsRefuseTheWhole)
         EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
         ASSERT_TRUE(importDone());
         EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
+        EXPECT_TRUE(watch.checking) << "the file was checked without a word of it";
         EXPECT_GT(watch.counts, 0) << "the count was never shown";
         EXPECT_EQ(watch.clipped, 0) << "the count was shown in a label too narrow for it";
     }
@@ -298,6 +314,7 @@ TEST_F(StartedImport, CourierPackagesAreReadOffTheWindowBoundedAndStoppable)
         ASSERT_TRUE(waitUntil([] { return !Form18->ImportRunning() && !Form18->PackageFolder; }, 120000));
         EXPECT_LT(probe.worst(), StallProbe::kLimitMs);
         EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
+        EXPECT_TRUE(watch.checking) << "the file was checked without a word of it";
         EXPECT_GT(watch.counts, 0) << "the count was never shown";
         EXPECT_EQ(watch.clipped, 0);
     }
