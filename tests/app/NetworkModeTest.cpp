@@ -85,6 +85,13 @@ TEST_F(NetworkModeTest, SavingTheServerNameTestsTheShare)
 TEST_F(NetworkModeTest, StartsOnTheShareAndFallsBackWithoutAMessage)
 {
     makeDatabases(root + "SRV/Vantrel/");
+    // Files a program left in WAL mode, whose side files another machine would not see.
+    for (const char* f : {"order.dba", "backup.dba"}) {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(root + "SRV/Vantrel/" + f));
+        c.execNative("PRAGMA journal_mode=WAL");
+        ASSERT_EQ(c.scalar("pragma journal_mode").toString(), "wal") << f;
+    }
     QDir().mkpath(root + "EMPTY/Vantrel");
     delete Form1;
     vt::text::IniFile(pf.file("vsxut.dba")).writeString("rname", "id", "SRV");

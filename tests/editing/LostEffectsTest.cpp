@@ -8,6 +8,8 @@
 #include "tests/support/OrderMenu.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
@@ -82,6 +84,36 @@ TEST_F(EditsSeen, DeletedOrderLeavesTheListShown)
     EXPECT_EQ(work.scalar("select group_concat(tid) from shou").toString(), QStringLiteral("D2"));
     EXPECT_EQ(orderPageTids().join(',').toStdString(), "D2");
     EXPECT_EQ(Form1->DBGridEh1->model()->rowCount(), 1);
+}
+
+// Order menu commands whose writes the file refuses (a full disk, a locked file): the seller is
+// told why, and the list and the file keep their orders.
+TEST_F(EditsSeen, OrderMenuWritesTheFileRefusesAreTold)
+{
+    for (const char* t : {"update", "delete"})
+        work.execNative(QStringLiteral("create trigger refuse_%1 before %1 on shou begin select raise(abort,'磁盘写入被拒绝'); end")
+                            .arg(QString::fromLatin1(t)));
+    const struct {
+        const char* entry;
+        const char* typed; // into the batch panel, which 确定 closes
+    } cases[] = {{"N9", nullptr}, {"N40", "加急"}, {"N42", "3"}}; // 删除订单, 统一备注, 统一重量
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        script.clear();
+        if (!c.typed)
+            script.answer(vt::ui::Yes); // 确实要删除订单吗？
+        ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(c.entry));
+        if (c.typed) {
+            ASSERT_TRUE(Form1->Panel63->isVisible());
+            vt::test::enter(Form1->Edit25, QString::fromUtf8(c.typed));
+            press(Form1->Button6); // 确定
+        }
+        EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("磁盘写入被拒绝")))
+            << script.texts().join('|').toStdString();
+        EXPECT_EQ(orderPageTids().join(',').toStdString(), "D1,D2");
+    }
+    EXPECT_EQ(work.scalar("select group_concat(tid||'/'||ifnull(卖家备注,'')||'/'||ifnull(总重,0)) from shou").toString(),
+              QStringLiteral("D1//0,D2//0"));
 }
 
 // A save the file refuses is told to the seller, for both 确认修改 of the details window.
