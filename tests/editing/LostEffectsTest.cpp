@@ -1,5 +1,7 @@
 // What a seller sees of the order page's edits, pressed through the started program: the list
 // after 删除订单, and the details window's messages when its save cannot be made.
+#include "editing/EditingSlice.h"
+#include "editing/TForm10.h"
 #include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
@@ -14,6 +16,10 @@
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -114,6 +120,38 @@ TEST_F(EditsSeen, OrderMenuWritesTheFileRefusesAreTold)
     }
     EXPECT_EQ(work.scalar("select group_concat(tid||'/'||ifnull(卖家备注,'')||'/'||ifnull(总重,0)) from shou").toString(),
               QStringLiteral("D1//0,D2//0"));
+}
+
+// 修改订单 on a list without orders: the seller is asked to enter one first.
+TEST_F(EditsSeen, ModifyOnAnEmptyListAsksForAnOrder)
+{
+    work.exec("delete from shou");
+    listAroundToday();
+    ASSERT_TRUE(orderPageTids().isEmpty());
+    QTableView* grid = Form1->DBGridEh1;
+    vt::test::press(grid->viewport(), grid->viewport()->rect().center(), Qt::RightButton);
+    ASSERT_TRUE(Form1->PopupMenu2->isVisible());
+    pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("MenuItem3")));
+    EXPECT_EQ(script.texts().join('|').toStdString(), "请先录入订单！");
+    EXPECT_FALSE(Form10 && Form10->isVisible());
+}
+
+// 自动合并订单 while another run (a download's merge on its worker) holds the orders: the seller
+// is told to try again, and nothing is merged meanwhile.
+TEST_F(EditsSeen, MergeWhileAnotherRunHoldsTheOrdersIsPutOff)
+{
+    std::promise<void> held, release;
+    std::thread other([&] {
+        std::lock_guard lock(EditingSlice::RunLock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    pickOrderMenuEntry("N27"); // 自动合并订单
+    release.set_value();
+    other.join();
+    EXPECT_EQ(script.texts().join('|').toStdString(), "正在处理订单，请稍后再试！");
+    EXPECT_EQ(work.scalar("select count(*) from shou where gid=3").toInt(), 0);
 }
 
 // A save the file refuses is told to the seller, for both 确认修改 of the details window.
