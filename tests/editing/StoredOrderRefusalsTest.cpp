@@ -231,4 +231,24 @@ TEST_F(StoredOrderRefusals, DeletedLineTheFileRefuses)
     }
 }
 
+// 确定 on a changed order that was archived: its copy in the history must go for the order to be
+// printed again. A history file refusing that is told, and the order stays archived.
+TEST_F(StoredOrderRefusals, ArchivedOrderTheHistoryKeepsIsTold)
+{
+    work.exec("update shou set outb=2 where tid='S1'");
+    vt::db::Connection history;
+    ASSERT_TRUE(history.open(pf.file("backup.dba")));
+    history.exec("delete from shou");
+    history.exec("insert into shou (tid,订单号,orderno,ordercount,姓名) values ('S1','S1',1,1,'王小明')");
+    history.execNative("create trigger refuse before delete on shou begin select raise(abort,'磁盘写入被拒绝'); end");
+    listAroundToday();
+    ASSERT_NO_FATAL_FAILURE(openForModification("S1"));
+    vt::test::enter(Form10->Edit5, QStringLiteral("赵六"));
+    script.clear();
+    press(Form10->SpeedButton8); // 确定
+    EXPECT_TRUE(messages().join('|').contains(QStringLiteral("磁盘写入被拒绝"))) << messages().join('|').toStdString();
+    EXPECT_EQ(work.scalar("select outb from shou where tid='S1'").toInt(), 2);
+    EXPECT_EQ(history.scalar("select count(*) from shou where tid='S1'").toInt(), 1);
+}
+
 } // namespace
