@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
@@ -249,6 +250,31 @@ TEST_F(StoredOrderRefusals, ArchivedOrderTheHistoryKeepsIsTold)
     EXPECT_TRUE(messages().join('|').contains(QStringLiteral("磁盘写入被拒绝"))) << messages().join('|').toStdString();
     EXPECT_EQ(work.scalar("select outb from shou where tid='S1'").toInt(), 2);
     EXPECT_EQ(history.scalar("select count(*) from shou where tid='S1'").toInt(), 1);
+}
+
+// A working file whose region table cannot be read (damaged, or left by another program): 识别
+// and the city list tell the seller why they find no region.
+TEST_F(StoredOrderRefusals, RegionTableTheFileCannotReadIsTold)
+{
+    work.execNative("alter table code rename to code_gone");
+    ASSERT_NO_FATAL_FAILURE(openForModification("S1"));
+    const struct {
+        const char* what;
+        void (*act)();
+    } cases[] = {
+        {"识别",
+         [] {
+             vt::test::enter(Form10->Memo1, QStringLiteral("浙江省杭州市西湖区文三路2号 李雷 13900000002"));
+             press(Form10->SpeedButton4);
+         }},
+        {"城市", [] { openList(Form10->ComboBox2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        script.clear();
+        c.act();
+        EXPECT_TRUE(messages().join('|').contains(QStringLiteral("code"))) << messages().join('|').toStdString();
+    }
 }
 
 } // namespace
