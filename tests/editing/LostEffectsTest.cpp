@@ -154,6 +154,18 @@ TEST_F(EditsSeen, MergeWhileAnotherRunHoldsTheOrdersIsPutOff)
     EXPECT_EQ(work.scalar("select count(*) from shou where gid=3").toInt(), 0);
 }
 
+// 申通 in the details window looks the province's code up in the region table: a table the
+// working file cannot read is told.
+TEST_F(EditsSeen, CourierSiteWithoutARegionTableIsTold)
+{
+    TForm7* d = openDetails("D1");
+    ASSERT_NE(d, nullptr);
+    work.execNative("alter table code rename to code_gone");
+    script.clear();
+    press(d->SpeedButton4); // 申通
+    EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("code"))) << script.texts().join('|').toStdString();
+}
+
 // A save the file refuses is told to the seller, for both 确认修改 of the details window.
 TEST_F(EditsSeen, DetailsSaveTheFileRefusesIsTold)
 {
