@@ -204,23 +204,19 @@ void TForm10::odel()
     const int r = CurrentItemRow();
     if (r < 0)
         return;
-    RowDeleted = 1;
-    const QString id = MemTableEh1->rows()[r].id;
-    if (const auto n = integerOf(id)) {
-        try {
-            Db()->exec(QStringLiteral("delete from shou where id=:id"), {{":id", *n}});
-        } catch (const vt::db::DbError&) {
-        }
-    }
-    MemTableEh1->removeAt(r);
-    SetCurrentItemRow(std::min(r, MemTableEh1->rowCount() - 1));
-    RowToFields();
-    // The remaining lines of the order are renumbered in the order list.
     vt::db::Dataset& list = editingSlice()->ADOQuery1;
-    if (!list.active())
-        return;
-    const int count = MemTableEh1->rowCount();
     try {
+        // The line goes from the file first: a line the file keeps stays in the window too.
+        if (const auto n = integerOf(MemTableEh1->rows()[r].id))
+            Db()->exec(QStringLiteral("delete from shou where id=:id"), {{":id", *n}});
+        RowDeleted = 1;
+        MemTableEh1->removeAt(r);
+        SetCurrentItemRow(std::min(r, MemTableEh1->rowCount() - 1));
+        RowToFields();
+        // The remaining lines of the order are renumbered in the order list.
+        if (!list.active())
+            return;
+        const int count = MemTableEh1->rowCount();
         for (int n = 0; n < count; ++n) {
             const auto rowId = integerOf(MemTableEh1->rows()[n].id);
             if (rowId && list.locate(QStringLiteral("id"), *rowId)) {

@@ -257,6 +257,18 @@ TEST_F(NavFixture, NoticesRemoveTheDotAndRememberTheNumber)
     EXPECT_EQ(Form17->CppWebBrowser1->address(), "http://127.0.0.1:9/ordhub/notice.html");
 }
 
+// A notice number the program folder cannot keep (a folder stands where the file goes): the
+// seller is told, and the notices still open.
+TEST_F(NavFixture, NoticeNumberTheFolderCannotKeepIsTold)
+{
+    ASSERT_TRUE(QDir().mkpath(pf.file("notice.ini")));
+    Form1->ServerBaseUrl = "http://127.0.0.1:9/ordhub/";
+    ASSERT_NO_FATAL_FAILURE(pressButton(Form1->SpeedButton56));
+    EXPECT_EQ(script.texts(), QStringList{"Unable to write to " + QDir::toNativeSeparators(pf.file("notice.ini"))});
+    ASSERT_NE(Form17, nullptr);
+    EXPECT_TRUE(Form17->isVisible());
+}
+
 // The help page at 1024x768; VT_WRITE_DOCS writes docs/help-page.png.
 TEST_F(NavFixture, HelpPagePicture)
 {

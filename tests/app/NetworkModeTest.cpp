@@ -1,6 +1,7 @@
 // Network mode: the server name's test on the share, start-up on the share, and two program
 // processes working on one shared order.dba at once.
 #include "NavFixture.h"
+#include "tests/support/Hand.h"
 #include "store/DatabaseFiles.h"
 #include "store/Schema.h"
 
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -82,9 +84,35 @@ TEST_F(NetworkModeTest, SavingTheServerNameTestsTheShare)
     }
 }
 
+// A settings file that cannot be written (a folder stands where it goes): the server name
+// cleared is not kept, and the seller is told.
+TEST_F(NetworkModeTest, SettingsTheFolderCannotKeepAreTold)
+{
+    ASSERT_TRUE(QFile::remove(pf.file("vsxut.dba")));
+    ASSERT_TRUE(QDir().mkpath(pf.file("vsxut.dba")));
+    Form1->resize(1024, 768);
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+    vt::test::press(Form1->SpeedButton2); // 基础设置
+    ASSERT_TRUE(Form1->SpeedButton62->isVisible());
+    vt::test::press(Form1->Edit21);
+    vt::test::key(Form1->Edit21, Qt::Key_A, Qt::ControlModifier);
+    vt::test::key(Form1->Edit21, Qt::Key_Delete);
+    ASSERT_TRUE(Form1->Edit21->text().isEmpty());
+    vt::test::press(Form1->SpeedButton62); // 保存
+    EXPECT_EQ(script.texts(), QStringList{"Unable to write to " + QDir::toNativeSeparators(pf.file("vsxut.dba"))});
+}
+
 TEST_F(NetworkModeTest, StartsOnTheShareAndFallsBackWithoutAMessage)
 {
     makeDatabases(root + "SRV/Vantrel/");
+    // Files a program left in WAL mode, whose side files another machine would not see.
+    for (const char* f : {"order.dba", "backup.dba"}) {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(root + "SRV/Vantrel/" + f));
+        c.execNative("PRAGMA journal_mode=WAL");
+        ASSERT_EQ(c.scalar("pragma journal_mode").toString(), "wal") << f;
+    }
     QDir().mkpath(root + "EMPTY/Vantrel");
     delete Form1;
     vt::text::IniFile(pf.file("vsxut.dba")).writeString("rname", "id", "SRV");

@@ -1,5 +1,7 @@
 // What a seller sees of the order page's edits, pressed through the started program: the list
 // after 删除订单, and the details window's messages when its save cannot be made.
+#include "editing/EditingSlice.h"
+#include "editing/TForm10.h"
 #include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
@@ -8,10 +10,16 @@
 #include "tests/support/OrderMenu.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -82,6 +90,80 @@ TEST_F(EditsSeen, DeletedOrderLeavesTheListShown)
     EXPECT_EQ(work.scalar("select group_concat(tid) from shou").toString(), QStringLiteral("D2"));
     EXPECT_EQ(orderPageTids().join(',').toStdString(), "D2");
     EXPECT_EQ(Form1->DBGridEh1->model()->rowCount(), 1);
+}
+
+// Order menu commands whose writes the file refuses (a full disk, a locked file): the seller is
+// told why, and the list and the file keep their orders.
+TEST_F(EditsSeen, OrderMenuWritesTheFileRefusesAreTold)
+{
+    for (const char* t : {"update", "delete"})
+        work.execNative(QStringLiteral("create trigger refuse_%1 before %1 on shou begin select raise(abort,'磁盘写入被拒绝'); end")
+                            .arg(QString::fromLatin1(t)));
+    const struct {
+        const char* entry;
+        const char* typed; // into the batch panel, which 确定 closes
+    } cases[] = {{"N9", nullptr}, {"N40", "加急"}, {"N42", "3"}}; // 删除订单, 统一备注, 统一重量
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        script.clear();
+        if (!c.typed)
+            script.answer(vt::ui::Yes); // 确实要删除订单吗？
+        ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(c.entry));
+        if (c.typed) {
+            ASSERT_TRUE(Form1->Panel63->isVisible());
+            vt::test::enter(Form1->Edit25, QString::fromUtf8(c.typed));
+            press(Form1->Button6); // 确定
+        }
+        EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("磁盘写入被拒绝")))
+            << script.texts().join('|').toStdString();
+        EXPECT_EQ(orderPageTids().join(',').toStdString(), "D1,D2");
+    }
+    EXPECT_EQ(work.scalar("select group_concat(tid||'/'||ifnull(卖家备注,'')||'/'||ifnull(总重,0)) from shou").toString(),
+              QStringLiteral("D1//0,D2//0"));
+}
+
+// 修改订单 on a list without orders: the seller is asked to enter one first.
+TEST_F(EditsSeen, ModifyOnAnEmptyListAsksForAnOrder)
+{
+    work.exec("delete from shou");
+    listAroundToday();
+    ASSERT_TRUE(orderPageTids().isEmpty());
+    QTableView* grid = Form1->DBGridEh1;
+    vt::test::press(grid->viewport(), grid->viewport()->rect().center(), Qt::RightButton);
+    ASSERT_TRUE(Form1->PopupMenu2->isVisible());
+    pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("MenuItem3")));
+    EXPECT_EQ(script.texts().join('|').toStdString(), "请先录入订单！");
+    EXPECT_FALSE(Form10 && Form10->isVisible());
+}
+
+// 自动合并订单 while another run (a download's merge on its worker) holds the orders: the seller
+// is told to try again, and nothing is merged meanwhile.
+TEST_F(EditsSeen, MergeWhileAnotherRunHoldsTheOrdersIsPutOff)
+{
+    std::promise<void> held, release;
+    std::thread other([&] {
+        std::lock_guard lock(EditingSlice::RunLock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    pickOrderMenuEntry("N27"); // 自动合并订单
+    release.set_value();
+    other.join();
+    EXPECT_EQ(script.texts().join('|').toStdString(), "正在处理订单，请稍后再试！");
+    EXPECT_EQ(work.scalar("select count(*) from shou where gid=3").toInt(), 0);
+}
+
+// 申通 in the details window looks the province's code up in the region table: a table the
+// working file cannot read is told.
+TEST_F(EditsSeen, CourierSiteWithoutARegionTableIsTold)
+{
+    TForm7* d = openDetails("D1");
+    ASSERT_NE(d, nullptr);
+    work.execNative("alter table code rename to code_gone");
+    script.clear();
+    press(d->SpeedButton4); // 申通
+    EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("code"))) << script.texts().join('|').toStdString();
 }
 
 // A save the file refuses is told to the seller, for both 确认修改 of the details window.
