@@ -825,7 +825,7 @@ void ReportModule::bfpr()
                     break;
                 }
                 o->font.size = row.size;
-                o->font.scaleWidth = row.scale;
+                o->font.FontScaleWidth = row.scale;
                 if (row.spacing[cls - 1] != 0)
                     o->lineSpacing = row.spacing[cls - 1];
             }
@@ -837,7 +837,7 @@ void ReportModule::bfpr()
             for (const auto& r : list) {
                 ReportObject& o = required(RMReport1, QLatin1String(r.name));
                 o.font.size = r.size;
-                o.font.scaleWidth = r.scale;
+                o.font.FontScaleWidth = r.scale;
                 if (r.spacing) o.lineSpacing = r.spacing;
             }
         }

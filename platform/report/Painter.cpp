@@ -25,8 +25,8 @@ QFont makeFont(const FontStyle& f, double dotsPerMm, int deviceDpi)
     font.setPointSizeF(std::max(0.1, f.size * kMmPerPt * dotsPerMm * 72.0 / std::max(1, deviceDpi)));
     font.setBold(f.bold);
     font.setItalic(f.italic);
-    if (f.scaleWidth > 0)
-        font.setStretch(std::clamp(int(std::lround(100.0 * f.scaleWidth / (f.size * 0.6))), 50, 200));
+    if (f.FontScaleWidth > 0)
+        font.setStretch(std::clamp(int(std::lround(100.0 * f.FontScaleWidth / (f.size * 0.6))), 50, 200));
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }

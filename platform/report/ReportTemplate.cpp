@@ -165,7 +165,7 @@ ReportObject readObject(const QJsonValue& value, const QString& where)
         r.font.size = number(f, "size", r.font.size, 1, 500, at);
         r.font.bold = boolean(f, "bold", false, at);
         r.font.italic = boolean(f, "italic", false, at);
-        r.font.scaleWidth = number(f, "scaleWidth", 0, 0, 500, at);
+        r.font.FontScaleWidth = number(f, "scaleWidth", 0, 0, 500, at);
         r.font.color = color(f, "color", Qt::black, at);
     } else if (!fv.isUndefined() && !fv.isNull()) {
         fail(at + QStringLiteral(": \"font\" is not an object"));
@@ -204,7 +204,7 @@ QJsonObject writeObject(const ReportObject& r)
         f["size"] = r.font.size;
         if (r.font.bold) f["bold"] = true;
         if (r.font.italic) f["italic"] = true;
-        if (r.font.scaleWidth > 0) f["scaleWidth"] = r.font.scaleWidth;
+        if (r.font.FontScaleWidth > 0) f["scaleWidth"] = r.font.FontScaleWidth;
         if (r.font.color != QColor(Qt::black)) f["color"] = colorValue(r.font.color);
         o["font"] = f;
         if (r.align != HAlign::Left) o["align"] = enumName(r.align, kHAligns);

@@ -16,11 +16,11 @@ enum class Symbology { Code128, QrCode };
 
 struct FontStyle {
     QString family = QStringLiteral("WenQuanYi Micro Hei");
-    double size = 10;        // points
+    double size = 10;          // points
     bool bold = false;
     bool italic = false;
-    double scaleWidth = 0;   // average character width in points; 0 keeps the font's own width
-    QColor color = Qt::black; // invalid: text not drawn
+    double FontScaleWidth = 0; // average character width in points; 0 keeps the font's own width
+    QColor color = Qt::black;  // invalid: text not drawn
 };
 
 // Frame sides.

@@ -492,7 +492,7 @@ TEST(Fill, FontTableForDenseScreens)
             EXPECT_EQ(m22->lineSpacing, file.find("memo22")->lineSpacing);
         } else {
             EXPECT_EQ(m35->font.size, c.size35) << c.dpi;
-            EXPECT_EQ(m35->font.scaleWidth, c.scale35) << c.dpi;
+            EXPECT_EQ(m35->font.FontScaleWidth, c.scale35) << c.dpi;
             EXPECT_EQ(m22->lineSpacing, c.spacing22) << c.dpi;
             EXPECT_EQ(m54->font.size, c.size54) << c.dpi;
         }
