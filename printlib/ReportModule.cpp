@@ -827,7 +827,7 @@ void ReportModule::bfpr()
                 o->font.size = row.size;
                 o->font.FontScaleWidth = row.scale;
                 if (row.spacing[cls - 1] != 0)
-                    o->lineSpacing = row.spacing[cls - 1];
+                    o->LineSpacing = row.spacing[cls - 1];
             }
         }
         if (templateId == QLatin1String("sf0")) {
@@ -838,7 +838,7 @@ void ReportModule::bfpr()
                 ReportObject& o = required(RMReport1, QLatin1String(r.name));
                 o.font.size = r.size;
                 o.font.FontScaleWidth = r.scale;
-                if (r.spacing) o.lineSpacing = r.spacing;
+                if (r.spacing) o.LineSpacing = r.spacing;
             }
         }
     }

@@ -225,7 +225,7 @@ DesignerProperties::DesignerProperties(DesignerWindow* window) : QWidget(window)
     connect(rotationCombo, &QComboBox::currentIndexChanged, this,
             [this](int i) { change(QStringLiteral("rotation"), [i](ReportObject& o) { o.rotation = 90 * i; }); });
     connect(spacingSpin, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { change(QStringLiteral("spacing"), [v](ReportObject& o) { o.lineSpacing = v; }); });
+            [this](double v) { change(QStringLiteral("spacing"), [v](ReportObject& o) { o.LineSpacing = v; }); });
     connect(wrapCheck, &QCheckBox::toggled, this,
             [this](bool on) { change(QStringLiteral("wrap"), [on](ReportObject& o) { o.wrap = on; }); });
     connect(stretchCheck, &QCheckBox::toggled, this,
@@ -385,7 +385,7 @@ void DesignerProperties::load()
     alignCombo->setCurrentIndex(int(o->align));
     valignCombo->setCurrentIndex(int(o->valign));
     rotationCombo->setCurrentIndex(o->rotation / 90);
-    setIfDifferent(spacingSpin, o->lineSpacing);
+    setIfDifferent(spacingSpin, o->LineSpacing);
     wrapCheck->setChecked(o->wrap);
     stretchCheck->setChecked(o->stretch);
     frameLeft->setChecked(o->frameSides & FrameLeft);

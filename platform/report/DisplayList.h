@@ -21,7 +21,7 @@ struct DisplayItem {
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool wrap = true;
-    double lineSpacing = 0;
+    double LineSpacing = 0;
     int rotation = 0;
     QColor fill;
     int frameSides = 0;

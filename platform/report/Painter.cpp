@@ -99,7 +99,7 @@ void drawText(QPainter& p, const DisplayItem& it, const QRectF& box, double dots
     const bool sideways = it.rotation == 90 || it.rotation == 270;
     const double boxW = sideways ? r.height() : r.width();
     const double boxH = sideways ? r.width() : r.height();
-    Laid laid = layText(it.text, font, boxW, it.wrap, it.lineSpacing * kMmPerPt * dotsPerMm, p.device());
+    Laid laid = layText(it.text, font, boxW, it.wrap, it.LineSpacing * kMmPerPt * dotsPerMm, p.device());
     double y0 = 0;
     if (it.valign == VAlign::Middle) y0 = (boxH - laid.height) / 2;
     else if (it.valign == VAlign::Bottom) y0 = boxH - laid.height;

@@ -174,7 +174,7 @@ ReportObject readObject(const QJsonValue& value, const QString& where)
     r.valign = enumValue(o, "valign", VAlign::Top, kVAligns, at);
     r.wrap = boolean(o, "wrap", true, at);
     r.stretch = boolean(o, "stretch", false, at);
-    r.lineSpacing = number(o, "lineSpacing", 0, -100, 100, at);
+    r.LineSpacing = number(o, "lineSpacing", 0, -100, 100, at);
     r.rotation = int(number(o, "rotation", 0, 0, 270, at));
     if (r.rotation % 90 != 0)
         fail(at + QStringLiteral(": rotation must be 0, 90, 180 or 270"));
@@ -211,7 +211,7 @@ QJsonObject writeObject(const ReportObject& r)
         if (r.valign != VAlign::Top) o["valign"] = enumName(r.valign, kVAligns);
         if (!r.wrap) o["wrap"] = false;
         if (r.stretch) o["stretch"] = true;
-        if (r.lineSpacing != 0) o["lineSpacing"] = r.lineSpacing;
+        if (r.LineSpacing != 0) o["lineSpacing"] = r.LineSpacing;
         if (r.rotation) o["rotation"] = r.rotation;
     }
     if (r.frameSides) o["frame"] = r.frameSides;

@@ -38,7 +38,7 @@ struct ReportObject {
     VAlign valign = VAlign::Top;
     bool wrap = true;
     bool stretch = false;       // grows its band to fit the text
-    double lineSpacing = 0;     // extra points between lines (may be negative)
+    double LineSpacing = 0;     // extra points between lines (may be negative)
     int rotation = 0;           // 0, 90, 180, 270
     int frameSides = 0;
     double frameWidth = 0.2;    // mm; also the pen of lines

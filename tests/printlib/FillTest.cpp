@@ -489,11 +489,11 @@ TEST(Fill, FontTableForDenseScreens)
         ASSERT_TRUE(m35 && m22 && m54 && m28);
         if (c.dpi == 0) {
             EXPECT_EQ(m35->font.size, file.find("memo35")->font.size);
-            EXPECT_EQ(m22->lineSpacing, file.find("memo22")->lineSpacing);
+            EXPECT_EQ(m22->LineSpacing, file.find("memo22")->LineSpacing);
         } else {
             EXPECT_EQ(m35->font.size, c.size35) << c.dpi;
             EXPECT_EQ(m35->font.FontScaleWidth, c.scale35) << c.dpi;
-            EXPECT_EQ(m22->lineSpacing, c.spacing22) << c.dpi;
+            EXPECT_EQ(m22->LineSpacing, c.spacing22) << c.dpi;
             EXPECT_EQ(m54->font.size, c.size54) << c.dpi;
         }
         EXPECT_EQ(m28->font.size, file.find("memo28")->font.size) << c.dpi;
