@@ -811,9 +811,9 @@ void ReportModule::bfpr()
             if (!memo12) {
                 fontsOk = false;
             } else if (watermarkDepth == 0) {
-                memo12->fill = QColor();
+                memo12->FillColor = QColor();
             } else if (watermarkDepth >= 1 && watermarkDepth <= 9 && watermarkStyle == 2) {
-                memo12->fill = watermarkGrey(watermarkDepth);
+                memo12->FillColor = watermarkGrey(watermarkDepth);
             }
         }
         if (DpiClass > 0 && fontsOk) {

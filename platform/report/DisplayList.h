@@ -23,7 +23,7 @@ struct DisplayItem {
     bool wrap = true;
     double LineSpacing = 0;
     int rotation = 0;
-    QColor fill;
+    QColor FillColor;
     int frameSides = 0;
     double frameWidth = 0.2;
     QColor frameColor = Qt::black;

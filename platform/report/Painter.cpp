@@ -220,15 +220,15 @@ void paintPage(QPainter& p, const RenderedPage& page, double dotsPerMm, const Pa
         }
         case DisplayItem::Rect:
         case DisplayItem::Text:
-            if (it.fill.isValid())
-                p.fillRect(r, it.fill);
+            if (it.FillColor.isValid())
+                p.fillRect(r, it.FillColor);
             if (it.kind == DisplayItem::Text)
                 drawText(p, it, r, dotsPerMm);
             drawFrame(p, r, it.frameSides, penPx, it.frameColor);
             break;
         case DisplayItem::Picture:
-            if (it.fill.isValid())
-                p.fillRect(r, it.fill);
+            if (it.FillColor.isValid())
+                p.fillRect(r, it.FillColor);
             drawPicture(p, it, r);
             drawFrame(p, r, it.frameSides, penPx, it.frameColor);
             break;

@@ -255,7 +255,7 @@ DisplayItem itemFrame(const ReportObject& o, double ox, double oy)
     it.wrap = o.wrap;
     it.LineSpacing = o.LineSpacing;
     it.rotation = o.rotation;
-    it.fill = o.fill;
+    it.FillColor = o.FillColor;
     it.frameSides = o.frameSides;
     it.frameWidth = o.frameWidth;
     it.frameColor = o.frameColor;

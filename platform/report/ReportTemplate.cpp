@@ -181,7 +181,7 @@ ReportObject readObject(const QJsonValue& value, const QString& where)
     r.frameSides = int(number(o, "frame", 0, 0, 15, at));
     r.frameWidth = number(o, "frameWidth", 0.2, 0, 50, at);
     r.frameColor = color(o, "frameColor", Qt::black, at);
-    r.fill = color(o, "fill", QColor(), at);
+    r.FillColor = color(o, "fill", QColor(), at);
     r.imageData = imageBytes(o, "image", at);
     r.image = decodeImage(r.imageData, at);
     r.keepAspect = boolean(o, "keepAspect", true, at);
@@ -217,7 +217,7 @@ QJsonObject writeObject(const ReportObject& r)
     if (r.frameSides) o["frame"] = r.frameSides;
     if (r.frameWidth != 0.2) o["frameWidth"] = r.frameWidth;
     if (r.frameColor != QColor(Qt::black)) o["frameColor"] = colorValue(r.frameColor);
-    if (r.fill.isValid()) o["fill"] = colorValue(r.fill);
+    if (r.FillColor.isValid()) o["fill"] = colorValue(r.FillColor);
     if (r.type == ObjectType::Picture) {
         if (!r.imageData.isEmpty()) o["image"] = QString::fromLatin1(r.imageData.toBase64());
         if (!r.keepAspect) o["keepAspect"] = false;

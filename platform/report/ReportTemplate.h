@@ -43,7 +43,7 @@ struct ReportObject {
     int frameSides = 0;
     double frameWidth = 0.2;    // mm; also the pen of lines
     QColor frameColor = Qt::black;
-    QColor fill;                // invalid: no fill
+    QColor FillColor;           // invalid: no fill
     // Picture
     QByteArray imageData;       // embedded PNG/JPEG bytes
     QImage image;               // decoded, or set at run time (takes precedence)

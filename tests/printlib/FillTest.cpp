@@ -57,7 +57,7 @@ TEST(Fill, WatermarkTextAndDepth)
         f.call(23, pos, QString::number(order));
         ASSERT_EQ(f.printed.size(), 1) << c.route;
         EXPECT_EQ(f.printed[0].text("memo12"), S(c.mark)) << c.code << " " << c.route;
-        EXPECT_EQ(f.printed[0].item("memo12")->fill, QColor(175, 175, 175));
+        EXPECT_EQ(f.printed[0].item("memo12")->FillColor, QColor(175, 175, 175));
         // 目的地 variable: YTO shows the route code alone
         EXPECT_EQ(f.printed[0].text("memo54"), QString(c.code) == "YTO" ? S(c.route) : S("杭州 ") + S(c.route));
     }
@@ -88,7 +88,7 @@ TEST(Fill, UndecidedWatermarkIsResolvedFromThePictureAndStored)
     const auto* pic = f.printed[0].item("Picture9");
     ASSERT_NE(pic, nullptr);
     EXPECT_EQ(pic->image.width(), 150); // 50 px per byte of "300"
-    EXPECT_FALSE(f.printed[0].item("memo12")->fill.isValid()); // depth 0: no fill
+    EXPECT_FALSE(f.printed[0].item("memo12")->FillColor.isValid()); // depth 0: no fill
 }
 
 TEST(Fill, PaymentLineAndCodViews)
