@@ -195,7 +195,7 @@ bool TForm19::CppWebBrowser1BeforeNavigate2(const QString& address)
 bool TForm19::readListPage()
 {
     bool answered = false;
-    const QString html = CppWebBrowser1->rootHtml(vt::download::sellerPageReadMs, &answered);
+    const QString html = CppWebBrowser1->PageText(vt::download::sellerPageReadMs, &answered);
     if (!html.isEmpty())
         ListPageText = html;
     return answered;
@@ -308,7 +308,7 @@ void TForm19::CppWebBrowser2DocumentComplete(const QString& address)
         return;
     reading_ = true;
     bool answered = false;
-    DetailPageText = CppWebBrowser2->rootHtml(vt::download::sellerPageReadMs, &answered);
+    DetailPageText = CppWebBrowser2->PageText(vt::download::sellerPageReadMs, &answered);
     reading_ = false;
     if (StopRequested == 1 || CurrentOrderNo > Snapshot.orderNumbers.size()
         || Snapshot.orderNumbers[CurrentOrderNo - 1] != orderNo)

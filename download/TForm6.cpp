@@ -476,7 +476,7 @@ void TForm6::CppWebBrowser1DocumentComplete(const QString& address)
     // The page is read only when its address marks a gateway grant page.
     bool answered = true;
     const QString html = !platform && address.contains(QLatin1String("accessCode"))
-        ? CppWebBrowser1->rootHtml(vt::download::grantPageReadMs, &answered)
+        ? CppWebBrowser1->PageText(vt::download::grantPageReadMs, &answered)
         : QString();
     if (!answered)
         return;
