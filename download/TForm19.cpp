@@ -369,10 +369,10 @@ void TForm19::endRun()
     // A pay time that is no date-time leaves the list start alone.
     if (pay.isValid() && downloadSlice()->DateTimePicker1 && downloadSlice()->DateTimePicker1->date().startOfDay() > pay)
         downloadSlice()->DateTimePicker1->setDate(pay.date().addDays(-1));
-    downloadSlice()->ProgressText = QStringLiteral("正在处理订单，请稍等...");
+    downloadSlice()->MergeProgressText = QStringLiteral("正在处理订单，请稍等...");
     // The worker takes its snapshot, NewOrdersPending included, as it is created.
     downloadSlice()->NewOrdersPending = 1;
-    downloadSlice()->MergeWorker.reset(new TMyThreadb(true, downloadSlice()->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    downloadSlice()->MergeWorker.reset(new TMyThreadb(true, downloadSlice()->MergeProgressText, Form14 ? Form14->Label1 : nullptr));
     downloadSlice()->MergeWorker->Resume();
     close();
 }
