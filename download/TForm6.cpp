@@ -7,6 +7,7 @@
 #include "download/Regions.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Municipality.h"
 #include "platform/ui/ProvincePanel.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/ui/Session.h"
@@ -361,7 +362,7 @@ QToolButton* TForm6::ProvinceLabel(const QString& name) const
 void TForm6::ProvinceLabelClicked(const QString& province)
 {
     ComboBox1->setEditText(province);
-    if (vt::ui::isMunicipality(province)) {
+    if (vt::text::isMunicipality(province)) {
         ComboBox2->setEditText(province);
         area();
         return;
