@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Municipality.h"
 #include "platform/text/Trim.h"
 
 #include <QSet>
@@ -69,9 +70,7 @@ FixedAddress splitMarkedAddress(const QString& address)
         end = upTo(w, marker);
         byRegion = true;
     }
-    static const QStringList municipalities = {QStringLiteral("北京市"), QStringLiteral("上海市"), QStringLiteral("天津市"),
-                                               QStringLiteral("重庆市")};
-    if (municipalities.contains(a.province)) {
+    if (vt::text::isMunicipality(a.province)) {
         a.city = a.province;
         if (end >= 0 && w.left(end) == a.province)
             w = w.mid(end);
