@@ -4,15 +4,12 @@
 #include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TForm30.h"
-#include "tests/support/Hand.h"
-#include "tests/support/OrderMenu.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryGrid.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QTest>
 #include <QTableView>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -84,10 +81,7 @@ TEST_F(HistoryDeleteHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAbo
         atRowWhileOpen = Form1->MemTableEh3->value(row, "tid").toString();
         return int(vt::ui::Yes);
     });
-    Form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
-    vt::test::press(Form1->SpeedButton3); // 历史订单
-    vt::test::pickFromGridMenu(Form1->DBGridEh3, Form1->PopupMenu3, Form1->N32); // 删除订单
+    pickHistoryMenu(Form1->N32); // 删除订单
     EXPECT_TRUE(script.wasShown("确实要删除订单吗？"));
     EXPECT_NE(atRowWhileOpen, "H1");
     EXPECT_EQ(stored(), "H0,H2,H9");
