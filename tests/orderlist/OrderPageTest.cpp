@@ -18,6 +18,7 @@
 #include "tests/support/OrderMenu.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -911,7 +912,8 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
     vt::test::pickOrderMenu(form, "N25");
     ASSERT_TRUE(Form20 && Form20->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form20->windowHandle()));
-    vt::test::press(Form20->Formats->button(2));
+    QAbstractButton* csv = Form20->Formats->button(2);
+    vt::test::press(csv, QPoint(6, csv->height() / 2)); // on its circle: the row is wider than its text
     vt::test::press(Form20->SpeedButton5);
     ASSERT_FALSE(Form20->isVisible());
     form->WriteExitSettings();
