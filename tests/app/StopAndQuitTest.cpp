@@ -346,27 +346,27 @@ TEST_F(ShopWithRelay, QuittingStopsTheImportTheBackupAndThePeerRequestsFirst)
     relay->server().setNeverAnswer(true);
 
     // A goods list request under way...
-    press(Form1->SpeedButton2); // 基础设置
-    press(Form1->SpeedButton16); // 刷新
+    Form1->SpeedButton2->click(); // 基础设置
+    Form1->SpeedButton16->click(); // 刷新
     ASSERT_TRUE(Form1->GoodsListCall && Form1->GoodsListCall->running());
 
     // ... an import of a big report pair ...
-    press(Form1->SpeedButton57); // 订单导入
+    Form1->SpeedButton57->click(); // 订单导入
     ASSERT_NE(Form18, nullptr);
     Form18->Edit1->setText(pf.file("orders.csv"));
     Form18->Edit2->setText(pf.file("items.csv"));
-    press(Form18->SpeedButton6); // 导入
+    Form18->SpeedButton6->click(); // 导入
     ASSERT_TRUE(Form18->ImportWorker);
 
     // ... and a backup of the program folder.
-    press(Form1->SpeedButton43); // 数据备份
+    Form1->SpeedButton43->click(); // 数据备份
     ASSERT_TRUE(Form24 && Form24->isVisible());
     Form24->Edit1->setText(pf.file("ordk.de"));
 
     threadMessages().gui = QThread::currentThread();
     threadMessages().fromWorkers.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordThreadMessage);
-    press(Form24->SpeedButton6); // 确定
+    Form24->SpeedButton6->click(); // 确定
     ASSERT_TRUE(Form24->Busy());
     ASSERT_TRUE(Form18->ImportWorker->isRunning()) << "the import ended before the quit";
     ASSERT_TRUE(Form1->GoodsListCall->running());

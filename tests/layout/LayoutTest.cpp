@@ -90,7 +90,7 @@ TEST_F(Layout, SettingsPageShowsTheShopRowWhole)
     Form1->show();
     QApplication::processEvents();
     ASSERT_LE(Form1->height(), 728);
-    press(Form1->SpeedButton2); // 基础设置
+    Form1->SpeedButton2->click(); // 基础设置
     QApplication::processEvents();
     auto* scroll = Form1->findChild<QScrollArea*>("SettingsScroll");
     ASSERT_NE(scroll, nullptr);
@@ -170,10 +170,10 @@ TEST_F(Layout, DownloadWindowExplanationReadsWhole)
 
 TEST_F(Layout, AutoClearPanelLeavesTheTitleFree)
 {
-    press(Form1->SpeedButton58); // 订单录入
+    Form1->SpeedButton58->click(); // 订单录入
     ASSERT_NE(Form10, nullptr);
     ASSERT_TRUE(Form10->isVisible());
-    press(Form10->SpeedButton13);
+    Form10->SpeedButton13->click();
     ASSERT_TRUE(Form10->Panel9->isVisible());
     shot(Form10, "auto-clear");
     const QRect panel = Form10->Panel9->geometry();

@@ -143,7 +143,7 @@ protected:
             return;
         form = Form1;
         form->CheckBox48->setChecked(false);
-        press(form->SpeedButton22);
+        form->SpeedButton22->click();
         ASSERT_GE(gridRow("T1"), 0);
         script.clear(); // the start-up's login
     }
@@ -178,7 +178,7 @@ protected:
     {
         form->ADOConnection2.exec("update shou set 快递单号='',目的地='',目的地编码='',集包地='',集包地编码='',重量=0 where tid=:t",
                                   {{":t", tid}});
-        press(form->SpeedButton22);
+        form->SpeedButton22->click();
         peer.clearRequests();
     }
     // 一单多包 from the order menu for the order, with a parcel count, then 确定.
@@ -189,7 +189,7 @@ protected:
         ASSERT_NE(Form27, nullptr);
         ASSERT_TRUE(Form27->isVisible());
         Form27->Edit1->setText(count);
-        press(Form27->BitBtn1);
+        Form27->BitBtn1->click();
     }
     QList<QByteArray> bodies(const QByteArray& path) const
     {
@@ -400,7 +400,7 @@ TEST_F(WaybillPeers, ASingleNumberCarriesTheTokenOfTheShopItsModeNames)
             switch (mode) {
             case User:
                 Form12->show();
-                press(Form12->SpeedButton5);
+                Form12->SpeedButton5->click();
                 break;
             case Preview:
                 // The preview presses the button with the order query on the order it previews.
@@ -416,7 +416,7 @@ TEST_F(WaybillPeers, ASingleNumberCarriesTheTokenOfTheShopItsModeNames)
                 break;
             case Batch: {
                 Form12->show();
-                press(Form12->SpeedButton5);
+                Form12->SpeedButton5->click();
                 QElapsedTimer t;
                 t.start();
                 while (Form12->batchRunning() && t.elapsed() < 10000)
@@ -461,7 +461,7 @@ protected:
         selectCourier(QString::fromUtf8(tab));
         selectOrder("T1");
         Form12->show();
-        press(Form12->SpeedButton5);
+        Form12->SpeedButton5->click();
     }
     // Starts the command; true when it goes on after the press returns.
     bool start(const std::string& what)
@@ -474,7 +474,7 @@ protected:
             number("快递鸟热敏");
         else if (what == "batch") {
             form->ADOConnection2.exec("update shou set gid=1");
-            press(form->SpeedButton22);
+            form->SpeedButton22->click();
             number("电子面单");
             return true;
         } else if (what == "parcels") {
@@ -489,12 +489,12 @@ protected:
             menu(what == "cancel" ? "N10" : "N12");
         } else if (what == "ship") {
             selectOrder("T2");
-            press(form->SpeedButton12);
+            form->SpeedButton12->click();
             EXPECT_NE(Form11, nullptr);
             if (!Form11)
                 return false;
             Form11->ComboBox1->setCurrentIndex(0);
-            press(Form11->SpeedButton5);
+            Form11->SpeedButton5->click();
             return true;
         } else {
             ADD_FAILURE() << what;
@@ -507,7 +507,7 @@ TEST_P(PeerHangs, TheProgramStaysResponsiveAndTheUserCanStopTheWait)
 {
     peer.setNeverAnswer(true);
     form->ADOConnection2.exec("update shou set 快递单号='7500009',快递='电子面单' where tid='T2'");
-    press(form->SpeedButton22);
+    form->SpeedButton22->click();
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
