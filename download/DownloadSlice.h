@@ -26,7 +26,8 @@ public:
     int DownloadMode = 1;
     int NewOrdersPending = 0;
     int DownloadCount = 0;
-    QString ProgressText;
+    QString ProgressText;             // the start text handed to a new download worker
+    QString MergeProgressText;        // the text a new merge worker shows first
     DownloadWorkerPtr DownloadThread; // the last download worker started
     MergeWorkerPtr MergeWorker;       // the last merge worker started
     QToolButton* SpeedButton10 = nullptr; // 下载

@@ -36,7 +36,7 @@ QString grantCapturedQuestion()
     return QStringLiteral("已成功获取授权码，如果还没有申请电子面单请进入下一步，是否继续？");
 }
 
-GrantCapture GrantCodeCapture(bool platformInterface, const QString& address, const QString& rootHtml)
+GrantCapture GrantCodeCapture(bool platformInterface, const QString& address, const QString& pageText)
 {
     GrantCapture r;
     const QByteArray url = vt::text::toGbk(address);
@@ -53,7 +53,7 @@ GrantCapture GrantCodeCapture(bool platformInterface, const QString& address, co
     }
     if (!url.contains("accessCode"))
         return r;
-    const QByteArray html = vt::text::toGbk(rootHtml);
+    const QByteArray html = vt::text::toGbk(pageText);
     QByteArray code = copy(html, pos(html, "fe_text').innerHTML='") + 21, html.size());
     const qsizetype end = code.indexOf("';");
     code = end < 0 ? QByteArray() : code.left(end);

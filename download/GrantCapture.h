@@ -25,8 +25,8 @@ QString grantCapturedQuestion();
 
 // platformInterface: the address must contain "access_token"; the code is the access token, "&"
 // and the refresh token cut from the address. Otherwise the address must contain "accessCode"
-// and the code is cut from the page's root HTML after "fe_text').innerHTML='" up to "';";
+// and the code is cut from the page text after "fe_text').innerHTML='" up to "';";
 // fewer than 30 characters count as no code. Positions are taken in the GBK text.
-GrantCapture GrantCodeCapture(bool platformInterface, const QString& address, const QString& rootHtml);
+GrantCapture GrantCodeCapture(bool platformInterface, const QString& address, const QString& pageText);
 
 } // namespace vt::download

@@ -195,7 +195,7 @@ bool TForm19::CppWebBrowser1BeforeNavigate2(const QString& address)
 bool TForm19::readListPage()
 {
     bool answered = false;
-    const QString html = CppWebBrowser1->rootHtml(vt::download::sellerPageReadMs, &answered);
+    const QString html = CppWebBrowser1->PageText(vt::download::sellerPageReadMs, &answered);
     if (!html.isEmpty())
         ListPageText = html;
     return answered;
@@ -308,7 +308,7 @@ void TForm19::CppWebBrowser2DocumentComplete(const QString& address)
         return;
     reading_ = true;
     bool answered = false;
-    DetailPageText = CppWebBrowser2->rootHtml(vt::download::sellerPageReadMs, &answered);
+    DetailPageText = CppWebBrowser2->PageText(vt::download::sellerPageReadMs, &answered);
     reading_ = false;
     if (StopRequested == 1 || CurrentOrderNo > Snapshot.orderNumbers.size()
         || Snapshot.orderNumbers[CurrentOrderNo - 1] != orderNo)
@@ -369,10 +369,10 @@ void TForm19::endRun()
     // A pay time that is no date-time leaves the list start alone.
     if (pay.isValid() && downloadSlice()->DateTimePicker1 && downloadSlice()->DateTimePicker1->date().startOfDay() > pay)
         downloadSlice()->DateTimePicker1->setDate(pay.date().addDays(-1));
-    downloadSlice()->ProgressText = QStringLiteral("正在处理订单，请稍等...");
+    downloadSlice()->MergeProgressText = QStringLiteral("正在处理订单，请稍等...");
     // The worker takes its snapshot, NewOrdersPending included, as it is created.
     downloadSlice()->NewOrdersPending = 1;
-    downloadSlice()->MergeWorker.reset(new TMyThreadb(true, downloadSlice()->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    downloadSlice()->MergeWorker.reset(new TMyThreadb(true, downloadSlice()->MergeProgressText, Form14 ? Form14->Label1 : nullptr));
     downloadSlice()->MergeWorker->Resume();
     close();
 }

@@ -7,6 +7,7 @@
 #include "download/Regions.h"
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Municipality.h"
 #include "platform/ui/ProvincePanel.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/ui/Session.h"
@@ -361,7 +362,7 @@ QToolButton* TForm6::ProvinceLabel(const QString& name) const
 void TForm6::ProvinceLabelClicked(const QString& province)
 {
     ComboBox1->setEditText(province);
-    if (vt::ui::isMunicipality(province)) {
+    if (vt::text::isMunicipality(province)) {
         ComboBox2->setEditText(province);
         area();
         return;
@@ -476,7 +477,7 @@ void TForm6::CppWebBrowser1DocumentComplete(const QString& address)
     // The page is read only when its address marks a gateway grant page.
     bool answered = true;
     const QString html = !platform && address.contains(QLatin1String("accessCode"))
-        ? CppWebBrowser1->rootHtml(vt::download::grantPageReadMs, &answered)
+        ? CppWebBrowser1->PageText(vt::download::grantPageReadMs, &answered)
         : QString();
     if (!answered)
         return;

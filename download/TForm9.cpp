@@ -198,9 +198,9 @@ void TForm9::DocumentComplete(bool firstBrowser, const QString& address)
         // window; a second read answers. Both stay within the one limit.
         vt::browser::BrowserView* view = firstBrowser ? CppWebBrowser1 : CppWebBrowser2;
         const int first = qMin(vt::download::grantPageReadMs, 3000);
-        QString text = view->rootHtml(first, &answered);
+        QString text = view->PageText(first, &answered);
         if (!answered)
-            text = view->rootHtml(vt::download::grantPageReadMs - first, &answered);
+            text = view->PageText(vt::download::grantPageReadMs - first, &answered);
         reading_ = false;
         if (!Form6)
             return;

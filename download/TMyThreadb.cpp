@@ -43,10 +43,10 @@ void vt::download::startMergeWorker(bool autoMerge, const QString& closingMessag
     DownloadSlice* f = downloadSlice();
     if (!f)
         return;
-    f->ProgressText = mergeText(autoMerge);
+    f->MergeProgressText = mergeText(autoMerge);
     f->NewOrdersPending = 1;
     // The worker takes its snapshot (NewOrdersPending included) as it is created.
-    f->MergeWorker.reset(new TMyThreadb(true, f->ProgressText, Form14 ? Form14->Label1 : nullptr));
+    f->MergeWorker.reset(new TMyThreadb(true, f->MergeProgressText, Form14 ? Form14->Label1 : nullptr));
     f->MergeWorker->Snapshot.closingMessage = closingMessage;
     f->MergeWorker->Resume();
 }

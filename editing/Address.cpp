@@ -2,6 +2,7 @@
 
 #include "editing/Surname.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Municipality.h"
 
 #include <QFile>
 #include <QHash>
@@ -26,9 +27,6 @@ struct Key {
     int index;
     bool stem;
 };
-
-const QStringList kMunicipalities = {QStringLiteral("北京市"), QStringLiteral("天津市"),
-                                     QStringLiteral("上海市"), QStringLiteral("重庆市")};
 
 // Ethnic names of autonomous regions, prefectures, counties and banners, longest first where
 // one ends another.
@@ -111,7 +109,7 @@ struct RegionIndex::Data {
     {
         return k == Province ? provinces : k == City ? cities : districts;
     }
-    bool municipality(int p) const { return p >= 0 && kMunicipalities.contains(provinces[p].name); }
+    bool municipality(int p) const { return p >= 0 && vt::text::isMunicipality(provinces[p].name); }
 };
 
 RegionIndex::RegionIndex(const QList<RegionRow>& rows) : d_(std::make_unique<Data>())
@@ -1183,7 +1181,7 @@ QStringList checkRegions(AddressParts& f, const RegionIndex& regions)
     }
     if (hit->province == f.province)
         return messages;
-    if (kMunicipalities.contains(f.province)) {
+    if (vt::text::isMunicipality(f.province)) {
         if (f.district.contains(u'县') || f.district.contains(u'区'))
             return messages;
         QString& field = f.town.size() > 1 ? f.town : f.detail;

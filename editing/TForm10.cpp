@@ -112,7 +112,24 @@ void TForm10::BuildControls()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 6);
     root->setSpacing(4);
+    BuildTitleBand(root);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    root->addLayout(body, 1);
+    BuildEntryFields(body);
+    BuildItemPanel(body);
+    BuildPastePanel(body);
+    BuildActionRow(body);
+    BuildClearOptionsPanel();
+    BuildHelpPanel();
+    BuildProvincePanel();
+    resize(731, 529);
+    BuildSplitPanel();
+}
 
+// The caption band with the window's title and its close button.
+void TForm10::BuildTitleBand(QVBoxLayout* root)
+{
     Image10 = new QLabel;
     Image10->setFixedHeight(27);
     Image10->setAutoFillBackground(true);
@@ -127,10 +144,12 @@ void TForm10::BuildControls()
     band->addStretch();
     band->addWidget(SpeedButton3);
     root->addWidget(Image10);
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+}
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(10, 0, 10, 0);
-    root->addLayout(body, 1);
+// The order's fields: recipient, region, goods, money and sender, with their captions.
+void TForm10::BuildEntryFields(QVBoxLayout* body)
+{
     auto* g = new QGridLayout;
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(5);
@@ -248,152 +267,15 @@ void TForm10::BuildControls()
     g->addWidget(SpeedButton12, r, 5, Qt::AlignRight);
     for (int c : {1, 3, 5})
         g->setColumnStretch(c, 1);
+    WireEntryFields();
+}
 
-    // Item area.
-    auto* items = new QHBoxLayout;
-    auto* itemButtons = new QVBoxLayout;
-    SpeedButton1 = button(QStringLiteral("添加"));
-    SpeedButton11 = button(QStringLiteral("分单"));
-    SpeedButton2 = button(QStringLiteral("删除"));
-    for (QToolButton* b : {SpeedButton1, SpeedButton11, SpeedButton2})
-        itemButtons->addWidget(b);
-    itemButtons->addStretch();
-    DBGridEh1 = new QTableView;
-    DBGridEh1->setModel(MemTableEh1);
-    DBGridEh1->setFixedHeight(91);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->horizontalHeader()->setSectionsMovable(true);
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(20);
-    const int widths[] = {17, 228, 90, 77, 66, 59};
-    for (int c = 0; c < ItemBuffer::ColumnCount; ++c)
-        DBGridEh1->setColumnWidth(c, widths[c]);
-    items->addLayout(itemButtons);
-    items->addWidget(DBGridEh1, 1);
-    body->addLayout(items);
-
-    // Pasted text.
-    auto* paste = new QGridLayout;
-    Label73 = new QLabel(QStringLiteral("订单信息："));
-    Label73->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Memo1 = new QPlainTextEdit;
-    Memo1->setMinimumHeight(60);
-    Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 收件人 电话"));
-    Label13->setStyleSheet(QStringLiteral("color:grey"));
-    RadioButton1 = new QRadioButton(QStringLiteral("格式1（收件信息，格式顺序任意，有无分隔符均可）"));
-    RadioButton2 = new QRadioButton(QStringLiteral("格式2（品名+换行+收件信息）"));
-    RadioButton3 = new QRadioButton(QStringLiteral("格式3（收件信息+换行+品名）"));
-    paste->addWidget(Label73, 0, 0);
-    paste->addWidget(Memo1, 0, 1);
-    paste->addWidget(Label13, 1, 1);
-    auto* radios = new QHBoxLayout;
-    for (QRadioButton* b : {RadioButton1, RadioButton2, RadioButton3})
-        radios->addWidget(b);
-    radios->addStretch();
-    paste->addLayout(radios, 2, 1);
-    paste->setColumnStretch(1, 1);
-    paste->setRowStretch(0, 1);
-    body->addLayout(paste, 1);
-
-    auto* actions = new QHBoxLayout;
-    SpeedButton4 = button(QStringLiteral("识别"));
-    SpeedButton5 = button(QStringLiteral("粘贴"));
-    SpeedButton6 = button(QStringLiteral("增单"));
-    SpeedButton7 = button(QStringLiteral("清空"));
-    SpeedButton13 = button(QStringLiteral("点增单或确定后自动清空："));
-    SpeedButton9 = button(QStringLiteral(" 帮 助"));
-    SpeedButton8 = button(QStringLiteral("确定"));
-    SpeedButton10 = button(QStringLiteral("取消"));
-    for (QToolButton* b : {SpeedButton4, SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton13})
-        actions->addWidget(b);
-    actions->addStretch();
-    for (QToolButton* b : {SpeedButton9, SpeedButton8, SpeedButton10})
-        actions->addWidget(b);
-    body->addLayout(actions);
-
-    // The auto-clear options panel, over the window.
-    Panel9 = new QFrame(this);
-    Panel9->setFrameShape(QFrame::Box);
-    Panel9->setAutoFillBackground(true);
-    auto* p9 = new QHBoxLayout(Panel9);
-    p9->setContentsMargins(8, 1, 2, 1); // no taller than the row of actions it lies on
-    CheckBox2 = new QCheckBox(QStringLiteral("品名规格"));
-    CheckBox3 = new QCheckBox(QStringLiteral("识别信息"));
-    Button3 = new QPushButton(QStringLiteral("确定"));
-    SpeedButton14 = button(QStringLiteral("×"));
-    p9->addWidget(new QLabel(QStringLiteral("点增单或确定后自动清空：")));
-    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox2, CheckBox3, Button3, SpeedButton14})
-        p9->addWidget(w);
-    Panel9->adjustSize();
-    Panel9->hide();
-
-    // Help panel.
-    Panel5 = new QFrame(this);
-    Panel5->setFrameShape(QFrame::Box);
-    Panel5->setAutoFillBackground(true);
-    auto* p5 = new QVBoxLayout(Panel5);
-    auto* help = new QLabel(QStringLiteral(
-        "直接在各栏录入收件信息和商品，点“增单”保存；或把订单信息粘贴到“订单信息”框，点“识别”自动填写。\n"
-        "格式1：收件信息，顺序任意，可用空格、逗号或换行分隔；格式2：品名换行后接收件信息；格式3：收件信息换行后接品名。\n"
-        "信息中“发件人”或“寄件人”后的内容作为发件人。一单多件商品请点“更多”在表格中添加。"));
-    help->setWordWrap(true);
-    Button1 = new QPushButton(QStringLiteral("关闭"));
-    p5->addWidget(help);
-    p5->addWidget(Button1, 0, Qt::AlignRight);
-    Panel5->setFixedWidth(520);
-    Panel5->adjustSize();
-    Panel5->hide();
-
-    BuildProvincePanel();
-    resize(731, 529);
-
-    // Handlers.
-    // Split-quantity panel.
-    Panel20 = new QFrame(this);
-    Panel20->setObjectName(QStringLiteral("Panel20"));
-    Panel20->setFrameShape(QFrame::Box);
-    Panel20->setAutoFillBackground(true);
-    {
-        auto* l = new QHBoxLayout(Panel20);
-        Edit20 = new QLineEdit;
-        Button2 = new QPushButton(QStringLiteral("确定"));
-        SpeedButton41 = new QToolButton;
-        SpeedButton41->setText(QStringLiteral("×"));
-        l->addWidget(new QLabel(QStringLiteral("拆分数量：")));
-        l->addWidget(Edit20);
-        l->addWidget(Button2);
-        l->addWidget(SpeedButton41);
-    }
-    Panel20->adjustSize();
-    Panel20->hide();
-    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-    connect(SpeedButton41, &QToolButton::clicked, this, [this] { SpeedButton41Click(); });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
-    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
-    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
-    connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
-    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
-    Memo1->installEventFilter(this);
-    Memo1->viewport()->installEventFilter(this);
-    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
-    connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
-    connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
+// The entry fields' handlers; connected once the fields hold their first values.
+void TForm10::WireEntryFields()
+{
     connect(SpeedButton12, &QToolButton::clicked, this, [this] { SpeedButton12Click(); });
-    connect(SpeedButton13, &QToolButton::clicked, this, [this] { SpeedButton13Click(); });
-    connect(SpeedButton14, &QToolButton::clicked, this, [this] { SpeedButton14Click(); });
     connect(SpeedButton15, &QToolButton::clicked, this, [this] { SpeedButton15Click(); });
     connect(SpeedButton16, &QToolButton::clicked, this, [this] { SpeedButton16Click(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
-    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { DBGridEh1ColExit(); });
     connect(ComboBox5, &QComboBox::editTextChanged, this, [this] { ComboBox5Change(); });
     connect(ComboBox4, &QComboBox::activated, this, [this](int i) { ComboBox4CloseUp(i); });
     connect(ComboBox4, &QComboBox::editTextChanged, this, [this] { EntryChanged = 1; });
@@ -428,7 +310,162 @@ void TForm10::BuildControls()
         connect(e, &QLineEdit::textChanged, this, [this] { Edit16Change(); });
     for (QLineEdit* e : {Edit17, Edit3, Edit16, Edit18})
         e->installEventFilter(this);
+}
+
+// The item grid with its 添加, 分单 and 删除 buttons.
+void TForm10::BuildItemPanel(QVBoxLayout* body)
+{
+    auto* items = new QHBoxLayout;
+    auto* itemButtons = new QVBoxLayout;
+    SpeedButton1 = button(QStringLiteral("添加"));
+    SpeedButton11 = button(QStringLiteral("分单"));
+    SpeedButton2 = button(QStringLiteral("删除"));
+    for (QToolButton* b : {SpeedButton1, SpeedButton11, SpeedButton2})
+        itemButtons->addWidget(b);
+    itemButtons->addStretch();
+    DBGridEh1 = new QTableView;
+    DBGridEh1->setModel(MemTableEh1);
+    DBGridEh1->setFixedHeight(91);
+    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGridEh1->horizontalHeader()->setSectionsMovable(true);
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(20);
+    const int widths[] = {17, 228, 90, 77, 66, 59};
+    for (int c = 0; c < ItemBuffer::ColumnCount; ++c)
+        DBGridEh1->setColumnWidth(c, widths[c]);
+    items->addLayout(itemButtons);
+    items->addWidget(DBGridEh1, 1);
+    body->addLayout(items);
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton11, &QToolButton::clicked, this, [this] { SpeedButton11Click(); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(DBGridEh1, &QTableView::clicked, this, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { DBGridEh1ColExit(); });
     DBGridEh1->installEventFilter(this);
+}
+
+// The pasted order text and its three formats.
+void TForm10::BuildPastePanel(QVBoxLayout* body)
+{
+    auto* paste = new QGridLayout;
+    Label73 = new QLabel(QStringLiteral("订单信息："));
+    Label73->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Memo1 = new QPlainTextEdit;
+    Memo1->setMinimumHeight(60);
+    Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 收件人 电话"));
+    Label13->setStyleSheet(QStringLiteral("color:grey"));
+    RadioButton1 = new QRadioButton(QStringLiteral("格式1（收件信息，格式顺序任意，有无分隔符均可）"));
+    RadioButton2 = new QRadioButton(QStringLiteral("格式2（品名+换行+收件信息）"));
+    RadioButton3 = new QRadioButton(QStringLiteral("格式3（收件信息+换行+品名）"));
+    paste->addWidget(Label73, 0, 0);
+    paste->addWidget(Memo1, 0, 1);
+    paste->addWidget(Label13, 1, 1);
+    auto* radios = new QHBoxLayout;
+    for (QRadioButton* b : {RadioButton1, RadioButton2, RadioButton3})
+        radios->addWidget(b);
+    radios->addStretch();
+    paste->addLayout(radios, 2, 1);
+    paste->setColumnStretch(1, 1);
+    paste->setRowStretch(0, 1);
+    body->addLayout(paste, 1);
+    connect(RadioButton1, &QRadioButton::clicked, this, [this] { RadioButton1Click(); });
+    connect(RadioButton2, &QRadioButton::clicked, this, [this] { RadioButton2Click(); });
+    connect(RadioButton3, &QRadioButton::clicked, this, [this] { RadioButton3Click(); });
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
+    Memo1->installEventFilter(this);
+    Memo1->viewport()->installEventFilter(this);
+}
+
+// The row of actions under the pasted text: 识别, 粘贴, 增单, 清空, the auto-clear options, 帮助, 确定, 取消.
+void TForm10::BuildActionRow(QVBoxLayout* body)
+{
+    auto* actions = new QHBoxLayout;
+    SpeedButton4 = button(QStringLiteral("识别"));
+    SpeedButton5 = button(QStringLiteral("粘贴"));
+    SpeedButton6 = button(QStringLiteral("增单"));
+    SpeedButton7 = button(QStringLiteral("清空"));
+    SpeedButton13 = button(QStringLiteral("点增单或确定后自动清空："));
+    SpeedButton9 = button(QStringLiteral(" 帮 助"));
+    SpeedButton8 = button(QStringLiteral("确定"));
+    SpeedButton10 = button(QStringLiteral("取消"));
+    for (QToolButton* b : {SpeedButton4, SpeedButton5, SpeedButton6, SpeedButton7, SpeedButton13})
+        actions->addWidget(b);
+    actions->addStretch();
+    for (QToolButton* b : {SpeedButton9, SpeedButton8, SpeedButton10})
+        actions->addWidget(b);
+    body->addLayout(actions);
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
+    connect(SpeedButton13, &QToolButton::clicked, this, [this] { SpeedButton13Click(); });
+    connect(SpeedButton9, &QToolButton::clicked, this, [this] { SpeedButton9Click(); });
+    connect(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
+    connect(SpeedButton10, &QToolButton::clicked, this, [this] { SpeedButton10Click(); });
+}
+
+// The auto-clear options panel, over the window.
+void TForm10::BuildClearOptionsPanel()
+{
+    Panel9 = new QFrame(this);
+    Panel9->setFrameShape(QFrame::Box);
+    Panel9->setAutoFillBackground(true);
+    auto* p9 = new QHBoxLayout(Panel9);
+    p9->setContentsMargins(8, 1, 2, 1); // no taller than the row of actions it lies on
+    CheckBox2 = new QCheckBox(QStringLiteral("品名规格"));
+    CheckBox3 = new QCheckBox(QStringLiteral("识别信息"));
+    Button3 = new QPushButton(QStringLiteral("确定"));
+    SpeedButton14 = button(QStringLiteral("×"));
+    p9->addWidget(new QLabel(QStringLiteral("点增单或确定后自动清空：")));
+    for (QWidget* w : std::initializer_list<QWidget*>{CheckBox2, CheckBox3, Button3, SpeedButton14})
+        p9->addWidget(w);
+    Panel9->adjustSize();
+    Panel9->hide();
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(SpeedButton14, &QToolButton::clicked, this, [this] { SpeedButton14Click(); });
+}
+
+// The help panel, over the window.
+void TForm10::BuildHelpPanel()
+{
+    Panel5 = new QFrame(this);
+    Panel5->setFrameShape(QFrame::Box);
+    Panel5->setAutoFillBackground(true);
+    auto* p5 = new QVBoxLayout(Panel5);
+    auto* help = new QLabel(QStringLiteral(
+        "直接在各栏录入收件信息和商品，点“增单”保存；或把订单信息粘贴到“订单信息”框，点“识别”自动填写。\n"
+        "格式1：收件信息，顺序任意，可用空格、逗号或换行分隔；格式2：品名换行后接收件信息；格式3：收件信息换行后接品名。\n"
+        "信息中“发件人”或“寄件人”后的内容作为发件人。一单多件商品请点“更多”在表格中添加。"));
+    help->setWordWrap(true);
+    Button1 = new QPushButton(QStringLiteral("关闭"));
+    p5->addWidget(help);
+    p5->addWidget(Button1, 0, Qt::AlignRight);
+    Panel5->setFixedWidth(520);
+    Panel5->adjustSize();
+    Panel5->hide();
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+// The split-quantity panel of 分单, over the window.
+void TForm10::BuildSplitPanel()
+{
+    Panel20 = new QFrame(this);
+    Panel20->setObjectName(QStringLiteral("Panel20"));
+    Panel20->setFrameShape(QFrame::Box);
+    Panel20->setAutoFillBackground(true);
+    auto* l = new QHBoxLayout(Panel20);
+    Edit20 = new QLineEdit;
+    Button2 = new QPushButton(QStringLiteral("确定"));
+    SpeedButton41 = new QToolButton;
+    SpeedButton41->setText(QStringLiteral("×"));
+    l->addWidget(new QLabel(QStringLiteral("拆分数量：")));
+    l->addWidget(Edit20);
+    l->addWidget(Button2);
+    l->addWidget(SpeedButton41);
+    Panel20->adjustSize();
+    Panel20->hide();
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(SpeedButton41, &QToolButton::clicked, this, [this] { SpeedButton41Click(); });
 }
 
 bool TForm10::eventFilter(QObject* watched, QEvent* e)

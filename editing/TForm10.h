@@ -25,6 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QToolButton;
+class QVBoxLayout;
 namespace vt::editing {
 struct EntryOrder;
 }
@@ -231,6 +232,15 @@ protected:
 
 private:
     void BuildControls();
+    void BuildTitleBand(QVBoxLayout* root);
+    void BuildEntryFields(QVBoxLayout* body);
+    void WireEntryFields();
+    void BuildItemPanel(QVBoxLayout* body);
+    void BuildPastePanel(QVBoxLayout* body);
+    void BuildActionRow(QVBoxLayout* body);
+    void BuildClearOptionsPanel();
+    void BuildHelpPanel();
+    void BuildSplitPanel();
     // The region table in memory, read from `code` on first use.
     const vt::editing::RegionIndex& Regions();
     const vt::editing::SurnameDictionary* Surnames();

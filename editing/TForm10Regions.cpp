@@ -5,6 +5,7 @@
 #include "editing/EditingSlice.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Municipality.h"
 #include "platform/ui/ProvincePanel.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowFit.h"
@@ -100,7 +101,7 @@ void TForm10::ComboBox1CloseUp()
 void TForm10::ProvincePicked(const QString& province)
 {
     ComboBox1->setEditText(province);
-    if (vt::ui::isMunicipality(province))
+    if (vt::text::isMunicipality(province))
         ComboBox2->setEditText(province);
     Panel8->hide();
     Panel8Exit();
@@ -117,7 +118,7 @@ void TForm10::Panel8Exit()
 void TForm10::ComboBox1Change()
 {
     EntryChanged = 1;
-    if (!vt::ui::isMunicipality(ComboBox1->currentText()))
+    if (!vt::text::isMunicipality(ComboBox1->currentText()))
         ComboBox2->setEditText(QString());
     ComboBox3->setEditText(QString());
     ClearRegionList(ComboBox2);

@@ -811,9 +811,9 @@ void ReportModule::bfpr()
             if (!memo12) {
                 fontsOk = false;
             } else if (watermarkDepth == 0) {
-                memo12->fill = QColor();
+                memo12->FillColor = QColor();
             } else if (watermarkDepth >= 1 && watermarkDepth <= 9 && watermarkStyle == 2) {
-                memo12->fill = watermarkGrey(watermarkDepth);
+                memo12->FillColor = watermarkGrey(watermarkDepth);
             }
         }
         if (DpiClass > 0 && fontsOk) {
@@ -825,9 +825,9 @@ void ReportModule::bfpr()
                     break;
                 }
                 o->font.size = row.size;
-                o->font.scaleWidth = row.scale;
+                o->font.FontScaleWidth = row.scale;
                 if (row.spacing[cls - 1] != 0)
-                    o->lineSpacing = row.spacing[cls - 1];
+                    o->LineSpacing = row.spacing[cls - 1];
             }
         }
         if (templateId == QLatin1String("sf0")) {
@@ -837,8 +837,8 @@ void ReportModule::bfpr()
             for (const auto& r : list) {
                 ReportObject& o = required(RMReport1, QLatin1String(r.name));
                 o.font.size = r.size;
-                o.font.scaleWidth = r.scale;
-                if (r.spacing) o.lineSpacing = r.spacing;
+                o.font.FontScaleWidth = r.scale;
+                if (r.spacing) o.LineSpacing = r.spacing;
             }
         }
     }

@@ -296,7 +296,7 @@ void TRMDesignerForm::showWatermark(int style, int depth, int pointSize, bool fr
         if (!memo12 || !pic)
             return; // a template without them shows no watermark
         if (style == 0 || style == 2) {
-            memo12->fill = QColor();
+            memo12->FillColor = QColor();
             pic->w = 0;
             QImage empty(50, 90, QImage::Format_RGB16);
             empty.fill(Qt::white);
@@ -307,9 +307,9 @@ void TRMDesignerForm::showWatermark(int style, int depth, int pointSize, bool fr
             return;
         QColor fontColor;
         if (depth == 0) {
-            if (style == 2) memo12->fill = QColor();
+            if (style == 2) memo12->FillColor = QColor();
         } else if (depth >= 1 && depth <= 9) {
-            if (style == 2) memo12->fill = watermarkGrey(depth);
+            if (style == 2) memo12->FillColor = watermarkGrey(depth);
             else fontColor = watermarkGrey(depth);
         }
         // a sample of the sorting code the watermark shows
@@ -321,7 +321,7 @@ void TRMDesignerForm::showWatermark(int style, int depth, int pointSize, bool fr
             memo12->text = QStringLiteral("003");
         }
         if (style == 1) {
-            memo12->fill = QColor();
+            memo12->FillColor = QColor();
             pic->w = fromArrows || pic->y < 11 * kPixel ? memo12->w - 20 * kPixel : memo12->w;
             pic->image = watermarkPicture(memo12->text.trimmed(), pointSize, fontColor);
             pic->imageData.clear();

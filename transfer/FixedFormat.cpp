@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Municipality.h"
 #include "platform/text/Trim.h"
 
 #include <QSet>
@@ -66,7 +67,7 @@ FixedAddress splitMarkedAddress(const QString& address)
         byRegion = true;
     }
     const QStringView province = a.province;
-    if (province == u"北京市" || province == u"上海市" || province == u"天津市" || province == u"重庆市") {
+    if (vt::text::isMunicipality(a.province)) {
         a.city = a.province;
         if (end >= 0 && QStringView(w).left(end) == province)
             w = w.mid(end);

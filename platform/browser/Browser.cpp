@@ -234,7 +234,7 @@ QString BrowserView::address() const
     return view_ ? view_->page()->url().toString() : QString();
 }
 
-QString BrowserView::rootHtml(int timeoutMs, bool* answered)
+QString BrowserView::PageText(int timeoutMs, bool* answered)
 {
     // The answer may come after the wait gave up: it then lands in the shared state only.
     struct State {

@@ -1,7 +1,7 @@
 #pragma once
 // The embedded browser: one persistent profile for every browser window of the program, a view
-// with before-navigate, load-finished and new-window hooks, the page's root HTML read in one
-// step, and "open outside" in the desktop's default browser.
+// with before-navigate, load-finished and new-window hooks, the page text read in one step, and
+// "open outside" in the desktop's default browser.
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -43,10 +43,11 @@ public:
     // A page asks for a new window: the view the new page goes to. Unset or null: this view.
     std::function<BrowserView*()> newWindow;
 
-    // The root element's outer HTML (documentElement in standards mode, else body), read from
-    // the loaded page as one step; empty when the page cannot be read within timeoutMs, and then
-    // *answered (when given) is false, so a page that did not answer in time is told from an empty one.
-    QString rootHtml(int timeoutMs = 5000, bool* answered = nullptr);
+    // The page text: the outer HTML of the top-level document's root element (documentElement in
+    // standards mode, else body), read as one step; empty when the page cannot be read within
+    // timeoutMs, and then *answered (when given) is false, so a page that did not answer in time
+    // is told from an empty one.
+    QString PageText(int timeoutMs = 5000, bool* answered = nullptr);
 
     // Null when the engine cannot start on this machine: the view then shows why instead.
     QWebEngineView* view() const { return view_; }

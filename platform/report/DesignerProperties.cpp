@@ -225,7 +225,7 @@ DesignerProperties::DesignerProperties(DesignerWindow* window) : QWidget(window)
     connect(rotationCombo, &QComboBox::currentIndexChanged, this,
             [this](int i) { change(QStringLiteral("rotation"), [i](ReportObject& o) { o.rotation = 90 * i; }); });
     connect(spacingSpin, &QDoubleSpinBox::valueChanged, this,
-            [this](double v) { change(QStringLiteral("spacing"), [v](ReportObject& o) { o.lineSpacing = v; }); });
+            [this](double v) { change(QStringLiteral("spacing"), [v](ReportObject& o) { o.LineSpacing = v; }); });
     connect(wrapCheck, &QCheckBox::toggled, this,
             [this](bool on) { change(QStringLiteral("wrap"), [on](ReportObject& o) { o.wrap = on; }); });
     connect(stretchCheck, &QCheckBox::toggled, this,
@@ -247,13 +247,13 @@ DesignerProperties::DesignerProperties(DesignerWindow* window) : QWidget(window)
         if (c.isValid()) change(QStringLiteral("frameColor"), [c](ReportObject& r) { r.frameColor = c; });
     });
     connect(fillCheck, &QCheckBox::toggled, this, [this](bool on) {
-        change(QStringLiteral("fill"), [on](ReportObject& o) { o.fill = on ? QColor(Qt::lightGray) : QColor(); });
+        change(QStringLiteral("fill"), [on](ReportObject& o) { o.FillColor = on ? QColor(Qt::lightGray) : QColor(); });
     });
     connect(fillColorButton, &QPushButton::clicked, this, [this] {
         const ReportObject* o = w_->object(w_->selection());
         if (!o) return;
-        const QColor c = pickColor(o->fill.isValid() ? o->fill : QColor(Qt::lightGray));
-        if (c.isValid()) change(QStringLiteral("fillColor"), [c](ReportObject& r) { r.fill = c; });
+        const QColor c = pickColor(o->FillColor.isValid() ? o->FillColor : QColor(Qt::lightGray));
+        if (c.isValid()) change(QStringLiteral("fillColor"), [c](ReportObject& r) { r.FillColor = c; });
     });
     connect(symbologyCombo, &QComboBox::currentIndexChanged, this,
             [this](int i) { change(QStringLiteral("symbology"), [i](ReportObject& o) { o.symbology = Symbology(i); }); });
@@ -385,7 +385,7 @@ void DesignerProperties::load()
     alignCombo->setCurrentIndex(int(o->align));
     valignCombo->setCurrentIndex(int(o->valign));
     rotationCombo->setCurrentIndex(o->rotation / 90);
-    setIfDifferent(spacingSpin, o->lineSpacing);
+    setIfDifferent(spacingSpin, o->LineSpacing);
     wrapCheck->setChecked(o->wrap);
     stretchCheck->setChecked(o->stretch);
     frameLeft->setChecked(o->frameSides & FrameLeft);
@@ -395,8 +395,8 @@ void DesignerProperties::load()
     frameGroup->setTitle(o->type == ObjectType::Line ? QStringLiteral("线条") : QStringLiteral("边框与填充"));
     setIfDifferent(frameWidthSpin, o->frameWidth);
     showColor(frameColorButton, o->frameColor);
-    fillCheck->setChecked(o->fill.isValid());
-    showColor(fillColorButton, o->fill);
+    fillCheck->setChecked(o->FillColor.isValid());
+    showColor(fillColorButton, o->FillColor);
     symbologyCombo->setCurrentIndex(int(o->symbology));
     showTextCheck->setChecked(o->showText);
     keepAspectCheck->setChecked(o->keepAspect);

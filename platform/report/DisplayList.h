@@ -21,9 +21,9 @@ struct DisplayItem {
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool wrap = true;
-    double lineSpacing = 0;
+    double LineSpacing = 0;
     int rotation = 0;
-    QColor fill;
+    QColor FillColor;
     int frameSides = 0;
     double frameWidth = 0.2;
     QColor frameColor = Qt::black;

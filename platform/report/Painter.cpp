@@ -25,8 +25,8 @@ QFont makeFont(const FontStyle& f, double dotsPerMm, int deviceDpi)
     font.setPointSizeF(std::max(0.1, f.size * kMmPerPt * dotsPerMm * 72.0 / std::max(1, deviceDpi)));
     font.setBold(f.bold);
     font.setItalic(f.italic);
-    if (f.scaleWidth > 0)
-        font.setStretch(std::clamp(int(std::lround(100.0 * f.scaleWidth / (f.size * 0.6))), 50, 200));
+    if (f.FontScaleWidth > 0)
+        font.setStretch(std::clamp(int(std::lround(100.0 * f.FontScaleWidth / (f.size * 0.6))), 50, 200));
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
@@ -99,7 +99,7 @@ void drawText(QPainter& p, const DisplayItem& it, const QRectF& box, double dots
     const bool sideways = it.rotation == 90 || it.rotation == 270;
     const double boxW = sideways ? r.height() : r.width();
     const double boxH = sideways ? r.width() : r.height();
-    Laid laid = layText(it.text, font, boxW, it.wrap, it.lineSpacing * kMmPerPt * dotsPerMm, p.device());
+    Laid laid = layText(it.text, font, boxW, it.wrap, it.LineSpacing * kMmPerPt * dotsPerMm, p.device());
     double y0 = 0;
     if (it.valign == VAlign::Middle) y0 = (boxH - laid.height) / 2;
     else if (it.valign == VAlign::Bottom) y0 = boxH - laid.height;
@@ -220,15 +220,15 @@ void paintPage(QPainter& p, const RenderedPage& page, double dotsPerMm, const Pa
         }
         case DisplayItem::Rect:
         case DisplayItem::Text:
-            if (it.fill.isValid())
-                p.fillRect(r, it.fill);
+            if (it.FillColor.isValid())
+                p.fillRect(r, it.FillColor);
             if (it.kind == DisplayItem::Text)
                 drawText(p, it, r, dotsPerMm);
             drawFrame(p, r, it.frameSides, penPx, it.frameColor);
             break;
         case DisplayItem::Picture:
-            if (it.fill.isValid())
-                p.fillRect(r, it.fill);
+            if (it.FillColor.isValid())
+                p.fillRect(r, it.FillColor);
             drawPicture(p, it, r);
             drawFrame(p, r, it.frameSides, penPx, it.frameColor);
             break;

@@ -91,7 +91,7 @@ QList<DisplayItem> buildBand(const Band& b, const ReportContext& ctx, double* he
         if (o.type == ObjectType::Text && o.stretch && o.rotation == 0) {
             // the text's own area: a framed side keeps its gap
             const QRectF area = framedTextArea(QRectF(0, 0, o.w, o.h), o.frameSides, kFramedTextGapMm);
-            const double need = measureTextHeight(it.text, o.font, area.width(), o.wrap, o.lineSpacing) + o.h - area.height();
+            const double need = measureTextHeight(it.text, o.font, area.width(), o.wrap, o.LineSpacing) + o.h - area.height();
             if (need > it.rect.height())
                 it.rect.setHeight(need);
             h = std::max(h, o.y + it.rect.height());
@@ -253,9 +253,9 @@ DisplayItem itemFrame(const ReportObject& o, double ox, double oy)
     it.align = o.align;
     it.valign = o.valign;
     it.wrap = o.wrap;
-    it.lineSpacing = o.lineSpacing;
+    it.LineSpacing = o.LineSpacing;
     it.rotation = o.rotation;
-    it.fill = o.fill;
+    it.FillColor = o.FillColor;
     it.frameSides = o.frameSides;
     it.frameWidth = o.frameWidth;
     it.frameColor = o.frameColor;

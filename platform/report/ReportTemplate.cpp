@@ -165,7 +165,7 @@ ReportObject readObject(const QJsonValue& value, const QString& where)
         r.font.size = number(f, "size", r.font.size, 1, 500, at);
         r.font.bold = boolean(f, "bold", false, at);
         r.font.italic = boolean(f, "italic", false, at);
-        r.font.scaleWidth = number(f, "scaleWidth", 0, 0, 500, at);
+        r.font.FontScaleWidth = number(f, "scaleWidth", 0, 0, 500, at);
         r.font.color = color(f, "color", Qt::black, at);
     } else if (!fv.isUndefined() && !fv.isNull()) {
         fail(at + QStringLiteral(": \"font\" is not an object"));
@@ -174,14 +174,14 @@ ReportObject readObject(const QJsonValue& value, const QString& where)
     r.valign = enumValue(o, "valign", VAlign::Top, kVAligns, at);
     r.wrap = boolean(o, "wrap", true, at);
     r.stretch = boolean(o, "stretch", false, at);
-    r.lineSpacing = number(o, "lineSpacing", 0, -100, 100, at);
+    r.LineSpacing = number(o, "lineSpacing", 0, -100, 100, at);
     r.rotation = int(number(o, "rotation", 0, 0, 270, at));
     if (r.rotation % 90 != 0)
         fail(at + QStringLiteral(": rotation must be 0, 90, 180 or 270"));
     r.frameSides = int(number(o, "frame", 0, 0, 15, at));
     r.frameWidth = number(o, "frameWidth", 0.2, 0, 50, at);
     r.frameColor = color(o, "frameColor", Qt::black, at);
-    r.fill = color(o, "fill", QColor(), at);
+    r.FillColor = color(o, "fill", QColor(), at);
     r.imageData = imageBytes(o, "image", at);
     r.image = decodeImage(r.imageData, at);
     r.keepAspect = boolean(o, "keepAspect", true, at);
@@ -204,20 +204,20 @@ QJsonObject writeObject(const ReportObject& r)
         f["size"] = r.font.size;
         if (r.font.bold) f["bold"] = true;
         if (r.font.italic) f["italic"] = true;
-        if (r.font.scaleWidth > 0) f["scaleWidth"] = r.font.scaleWidth;
+        if (r.font.FontScaleWidth > 0) f["scaleWidth"] = r.font.FontScaleWidth;
         if (r.font.color != QColor(Qt::black)) f["color"] = colorValue(r.font.color);
         o["font"] = f;
         if (r.align != HAlign::Left) o["align"] = enumName(r.align, kHAligns);
         if (r.valign != VAlign::Top) o["valign"] = enumName(r.valign, kVAligns);
         if (!r.wrap) o["wrap"] = false;
         if (r.stretch) o["stretch"] = true;
-        if (r.lineSpacing != 0) o["lineSpacing"] = r.lineSpacing;
+        if (r.LineSpacing != 0) o["lineSpacing"] = r.LineSpacing;
         if (r.rotation) o["rotation"] = r.rotation;
     }
     if (r.frameSides) o["frame"] = r.frameSides;
     if (r.frameWidth != 0.2) o["frameWidth"] = r.frameWidth;
     if (r.frameColor != QColor(Qt::black)) o["frameColor"] = colorValue(r.frameColor);
-    if (r.fill.isValid()) o["fill"] = colorValue(r.fill);
+    if (r.FillColor.isValid()) o["fill"] = colorValue(r.FillColor);
     if (r.type == ObjectType::Picture) {
         if (!r.imageData.isEmpty()) o["image"] = QString::fromLatin1(r.imageData.toBase64());
         if (!r.keepAspect) o["keepAspect"] = false;

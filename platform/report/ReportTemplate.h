@@ -16,11 +16,11 @@ enum class Symbology { Code128, QrCode };
 
 struct FontStyle {
     QString family = QStringLiteral("WenQuanYi Micro Hei");
-    double size = 10;        // points
+    double size = 10;          // points
     bool bold = false;
     bool italic = false;
-    double scaleWidth = 0;   // average character width in points; 0 keeps the font's own width
-    QColor color = Qt::black; // invalid: text not drawn
+    double FontScaleWidth = 0; // average character width in points; 0 keeps the font's own width
+    QColor color = Qt::black;  // invalid: text not drawn
 };
 
 // Frame sides.
@@ -38,12 +38,12 @@ struct ReportObject {
     VAlign valign = VAlign::Top;
     bool wrap = true;
     bool stretch = false;       // grows its band to fit the text
-    double lineSpacing = 0;     // extra points between lines (may be negative)
+    double LineSpacing = 0;     // extra points between lines (may be negative)
     int rotation = 0;           // 0, 90, 180, 270
     int frameSides = 0;
     double frameWidth = 0.2;    // mm; also the pen of lines
     QColor frameColor = Qt::black;
-    QColor fill;                // invalid: no fill
+    QColor FillColor;           // invalid: no fill
     // Picture
     QByteArray imageData;       // embedded PNG/JPEG bytes
     QImage image;               // decoded, or set at run time (takes precedence)

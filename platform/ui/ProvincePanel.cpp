@@ -33,13 +33,6 @@ const QList<ProvinceRow>& provinceRows()
 
 } // namespace
 
-bool isMunicipality(const QString& province)
-{
-    static const QStringList municipalities = {QStringLiteral("北京市"), QStringLiteral("天津市"),
-                                               QStringLiteral("上海市"), QStringLiteral("重庆市")};
-    return municipalities.contains(province);
-}
-
 QList<ProvinceButton> fillProvincePanel(QGridLayout* grid, const QHash<QString, QString>& labels)
 {
     QList<ProvinceButton> out;

@@ -16,9 +16,6 @@ struct Province {
     QString text;
 };
 
-// The four municipalities, each its own city.
-bool isMunicipality(const QString& province);
-
 // A button placed on a picker panel and the province it writes.
 struct ProvinceButton {
     QToolButton* button = nullptr;

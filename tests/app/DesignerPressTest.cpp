@@ -138,7 +138,7 @@ TEST_F(TemplateDesigner, EachPropertyTypedOrPickedIsWhatSaveWrites)
     } cases[] = {
         {"字体", "title", nullptr, [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->font.family); }},
         {"字号", "title", "12", [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->font.size); }},
-        {"行距", "title", "3", [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->lineSpacing); }},
+        {"行距", "title", "3", [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->LineSpacing); }},
         {"线宽", "title", "2", [](const ReportTemplate& t) { return QVariant(t.find(QStringLiteral("title"))->frameWidth); }},
         {"高度", nullptr, "20", [](const ReportTemplate& t) { return QVariant(t.bands[0].height); }},
     };

@@ -23,7 +23,7 @@ TEST_F(NoticeOffline, SaysInChineseThatTheNoticesNeedTheNetwork)
     QString html;
     const bool shown = vt::test::waitUntil(
         [&] {
-            html = Form17->CppWebBrowser1->rootHtml(2000);
+            html = Form17->CppWebBrowser1->PageText(2000);
             return html.contains(QStringLiteral("未能连接到服务器")) || html.contains(QStringLiteral("ERR_"));
         },
         60000);
@@ -41,7 +41,7 @@ TEST_F(NoticeOffline, SaysInChineseThatTheNoticesNeedTheNetwork)
     press(Form1->SpeedButton56); // 公告
     ASSERT_TRUE(vt::test::waitUntil(
         [&] {
-            html = Form17->CppWebBrowser1->rootHtml(2000);
+            html = Form17->CppWebBrowser1->PageText(2000);
             return html.contains(QStringLiteral("今日公告"));
         },
         60000))

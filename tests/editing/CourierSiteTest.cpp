@@ -555,7 +555,7 @@ TEST_F(CourierSiteWindowTest, Picture)
     region("浙江省", "杭州市", "西湖区");
     pressCourier(Form7->SpeedButton8); // 韵达
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/found").isEmpty(); }));
-    ASSERT_TRUE(waitUntil([&] { return Form8->CppWebBrowser1->rootHtml().contains("site-list"); }));
+    ASSERT_TRUE(waitUntil([&] { return Form8->CppWebBrowser1->PageText().contains("site-list"); }));
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 1500)

@@ -82,7 +82,7 @@ protected:
     // 新增订单 on the order menu: the order-entry window.
     static void openEntryWindow()
     {
-        vt::test::orderMenuAction(Form1, "N11")->trigger();
+        vt::test::pickOrderMenu(Form1, "N11");
         ASSERT_TRUE(Form10);
     }
 

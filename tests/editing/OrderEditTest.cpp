@@ -105,7 +105,7 @@ protected:
     void load(int recNo)
     {
         selectRow(recNo);
-        vt::test::orderMenuAction(Form1, "MenuItem3")->trigger();
+        vt::test::pickOrderMenu(Form1, "MenuItem3");
         ASSERT_TRUE(Form10);
         w = Form10;
     }
@@ -268,7 +268,7 @@ TEST_F(OrderEditTest, DeleteTakesOnlyTickedOrdersTheListShows)
     addOrder(history, "S", 1);
     openList("tid<>'H'");
     script.answer(vt::ui::Yes);
-    vt::test::orderMenuAction(Form1, "N9")->trigger();
+    vt::test::pickOrderMenu(Form1, "N9");
     EXPECT_EQ(text("tid"), "K / H");
     EXPECT_EQ(rows(history, "tid").join(""), "S");
     // Nothing ticked: the current order goes with all its rows.
@@ -276,7 +276,7 @@ TEST_F(OrderEditTest, DeleteTakesOnlyTickedOrdersTheListShows)
     openList("tid<>'H'");
     selectRow(2);
     script.answer(vt::ui::Yes);
-    vt::test::orderMenuAction(Form1, "N9")->trigger();
+    vt::test::pickOrderMenu(Form1, "N9");
     EXPECT_EQ(text("tid"), "K / H");
 }
 
@@ -288,7 +288,7 @@ TEST_F(OrderEditTest, BatchRemarkAndWeightReachBothDatabases)
     for (const char* tid : {"A", "B", "C"})
         addOrder(history, tid, 1);
     openList();
-    vt::test::orderMenuAction(Form1, "N40")->trigger();
+    vt::test::pickOrderMenu(Form1, "N40");
     ASSERT_FALSE(Form1->Panel63->isHidden());
     Form1->Edit25->setText("O'Brien; drop table shou");
     Form1->Button6->click();
@@ -299,7 +299,7 @@ TEST_F(OrderEditTest, BatchRemarkAndWeightReachBothDatabases)
     db.exec("update shou set gid=0 where gid=1");
     openList();
     selectRow(3);
-    vt::test::orderMenuAction(Form1, "N42")->trigger();
+    vt::test::pickOrderMenu(Form1, "N42");
     Form1->Edit25->setText("12kg");
     Form1->Button6->click();
     EXPECT_TRUE(script.wasShown("总重量必须输入一个有效的纯数字！"));
@@ -315,7 +315,7 @@ TEST_F(OrderEditTest, HistoryFailureLeavesTheWorkingDatabaseUnchanged)
     addOrder(db, "A", 1, 1, 2);
     openList();
     history.exec("drop table shou");
-    vt::test::orderMenuAction(Form1, "N40")->trigger();
+    vt::test::pickOrderMenu(Form1, "N40");
     Form1->Edit25->setText("x");
     Form1->Button6->click();
     EXPECT_EQ(text("卖家备注"), "");
@@ -329,7 +329,7 @@ TEST_F(OrderEditTest, SubAccountWithoutOrderRightChangesNothing)
     const char* menus[] = {"MenuItem3", "N22", "N9", "N40", "N42"};
     for (const char* m : menus) {
         script.clear();
-        vt::test::orderMenuAction(Form1, m)->trigger();
+        vt::test::pickOrderMenu(Form1, m);
         EXPECT_TRUE(script.wasShown("无此权限，请用主账号登录！")) << m;
     }
     EXPECT_EQ(text("count(*)"), "1");

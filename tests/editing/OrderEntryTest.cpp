@@ -7,6 +7,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/editing/EditingFixture.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 
 #include "orderlist/OrderListClauses.h"
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
@@ -482,11 +485,17 @@ protected:
         return out;
     }
 
+    // The province box's arrow pressed, then the province's button on the panel it shows.
     void pick(const char* label)
     {
-        w->ComboBox1->showPopup();
+        QStyleOptionComboBox option;
+        option.initFrom(w->ComboBox1);
+        option.editable = true;
+        QStyle* style = w->ComboBox1->style();
+        const QRect arrow = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, w->ComboBox1);
+        vt::test::press(w->ComboBox1, arrow.center());
         ASSERT_TRUE(w->Panel8->isVisible());
-        w->ProvinceLabel(label)->click();
+        vt::test::press(w->ProvinceLabel(label));
         EXPECT_FALSE(w->Panel8->isVisible());
     }
 };
@@ -555,7 +564,7 @@ TEST_F(RegionPickerTest, LeaguesBannersAndAutonomousPrefecturesReachTheOrder)
         w->Edit5->setText("王");
         w->Edit13->setText("13800138000");
         w->ComboBox5->setEditText("货");
-        w->SpeedButton6->click();
+        vt::test::press(w->SpeedButton6); // 增单
         const QStringList stored = rows("省||城市||区||'>'||国家");
         ASSERT_FALSE(stored.isEmpty());
         EXPECT_TRUE(stored.last().endsWith(QStringLiteral(">") + QString::fromUtf8(c.stored))) << stored.last().toStdString();

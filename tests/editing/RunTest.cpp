@@ -43,7 +43,7 @@ protected:
         openSideWindows();
     }
 
-    void autoMerge() { vt::test::orderMenuAction(Form1, "N27")->trigger(); }
+    void autoMerge() { vt::test::pickOrderMenu(Form1, "N27"); }
 
     QString rowsOf(const char* columns) { return shouRows(db, columns).join(" / "); }
 

@@ -14,8 +14,11 @@
 #include "printing/TForm2.h"
 #include "transfer/TForm18.h"
 #include "transfer/TForm20.h"
+#include "tests/support/Hand.h"
+#include "tests/support/OrderMenu.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -39,7 +42,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -362,8 +367,20 @@ TEST_F(OrderPage, SortAndStatusSwitchTheTimeColumn)
 
 TEST_F(OrderPage, ColumnWidthsAndRowHeightPersist)
 {
-    form->DBGridEh1->setColumnWidth(5, 150);
-    form->CheckBox4->click(); // picture column: 25 columns, row height 80
+    QTableView* grid = showFirstTab();
+    QWindow* window = form->windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The right edge of column 5's title dragged until the column is 150 wide.
+    QHeaderView* titles = grid->horizontalHeader();
+    const QPoint edge = titles->viewport()->mapTo(
+        form, QPoint(titles->sectionViewportPosition(5) + titles->sectionSize(5) - 1, titles->height() / 2));
+    const QPoint to = edge + QPoint(150 - titles->sectionSize(5), 0);
+    QTest::mousePress(window, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(window, (edge + to) / 2);
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    ASSERT_EQ(grid->columnWidth(5), 150);
+    vt::test::press(form->CheckBox4); // picture column: 25 columns, row height 80
     ASSERT_EQ(form->MemTableEh1->columnCount(), 25);
     EXPECT_EQ(form->MemTableEh1->columnOf("pic"), 11);
     form->WriteExitSettings();
@@ -371,8 +388,9 @@ TEST_F(OrderPage, ColumnWidthsAndRowHeightPersist)
     EXPECT_EQ(ini.readInteger("grid", "rowheight"), vt::ui::scaled(80));
     EXPECT_EQ(ini.readInteger("grid", "col5"), 150);
     EXPECT_TRUE(ini.valueExists("grid", "col24"));
-    form->CheckBox4->click();
+    vt::test::press(form->CheckBox4);
     EXPECT_EQ(form->MemTableEh1->columnCount(), 24);
+    form->hide();
 
     TForm1 second;
     second.ProgramFolder = folder.path();
@@ -890,11 +908,14 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
         EXPECT_EQ(ini.readInteger("pacid", "f20rd", -1), 1); // no export window: the mirror
         EXPECT_EQ(ini.readInteger("secna", "radiog", -1), 1);   // the page's download mode
     }
-    // The custom export window (自定义导出) as the order menu opens it.
-    form->N25Click();
-    ASSERT_TRUE(Form20);
-    Form20->SetItemIndex(2);
-    Form20->hide();
+    // The custom export window (自定义导出) opened from the order menu, csv chosen, closed with ×.
+    vt::test::pickOrderMenu(form, "N25");
+    ASSERT_TRUE(Form20 && Form20->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form20->windowHandle()));
+    QAbstractButton* csv = Form20->Formats->button(2);
+    vt::test::press(csv, QPoint(6, csv->height() / 2)); // on its circle: the row is wider than its text
+    vt::test::press(Form20->SpeedButton5);
+    ASSERT_FALSE(Form20->isVisible());
     form->WriteExitSettings();
     {
         vt::text::IniFile ini(vt::orderlist::settingsPath(folder.path()));
@@ -902,11 +923,14 @@ TEST_F(OrderPage, SaveFormatAndDownloadModeComeFromTheirOwnWindows)
         // The export window's radio group is not the main window's download mode.
         EXPECT_EQ(ini.readInteger("secna", "radiog", -1), 1);
     }
+    // 普通接口 pressed on the settings page, with the relay base an interface mode needs.
     form->Label61->setText("http://relay/ordhub/qx/");
     form->Label65->setText("http://relay/ordhub/qx/");
-    form->RadioGroup1->setItemIndex(1);
+    vt::test::press(form->SpeedButton2); // 基础设置
+    vt::test::press(form->RadioGroup1->button(1));
     form->WriteExitSettings();
     EXPECT_EQ(vt::text::IniFile(vt::orderlist::settingsPath(folder.path())).readInteger("secna", "radiog", -1), 2);
+    form->hide();
 }
 
 TEST_F(OrderPage, ImportModeAndWatermarkStepComeFromTheirOwnWindows)
@@ -920,22 +944,26 @@ TEST_F(OrderPage, ImportModeAndWatermarkStepComeFromTheirOwnWindows)
     EXPECT_EQ(stored("icsv"), 4); // no import window: the mirror
     EXPECT_EQ(stored("upd"), -1); // no template window: left as it was
 
-    // The import window with 加密订单, then 淘宝订单 selected; the mirror says otherwise.
-    Form18 = new TForm18(form);
-    Form18->RadioButton3->setChecked(true);
+    // The import window (订单导入) with 加密订单, then 淘宝订单 pressed; the mirror says otherwise.
+    showFirstTab();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+    vt::test::press(form->SpeedButton57);
+    ASSERT_TRUE(Form18 && Form18->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form18->windowHandle()));
+    vt::test::press(Form18->RadioButton3);
     form->icsv = 4;
     form->WriteExitSettings();
     EXPECT_EQ(stored("icsv"), 3);
-    Form18->RadioButton1->setChecked(true);
+    vt::test::press(Form18->RadioButton1);
     form->icsv = 4;
     form->WriteExitSettings();
     EXPECT_EQ(stored("icsv"), 0);
-    Form18->RadioButton2->setChecked(true);
+    vt::test::press(Form18->RadioButton2);
     form->icsv = 1;
     form->WriteExitSettings();
     EXPECT_EQ(stored("icsv"), 1);
 
-    // The template window's watermark step.
+    // The template window's watermark step: its box is hidden, so only the program sets it.
     Form2 = new TForm2(form);
     Form2->UpDown1->setValue(9);
     form->WriteExitSettings();

@@ -1,4 +1,4 @@
-// The embedded browser against pages of the loopback server: load, before-navigate, root HTML.
+// The embedded browser against pages of the loopback server: load, before-navigate, page text.
 #include "platform/browser/Browser.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
@@ -55,7 +55,7 @@ TEST(BrowserTest, LoadsReadsTheRootAndCancelsNavigationsItRefuses)
     b.show();
     b.navigate(server.baseUrl() + "/grant");
     ASSERT_EQ(waitLoaded(b), server.baseUrl() + "/grant");
-    const QString html = b.rootHtml();
+    const QString html = b.PageText();
     EXPECT_TRUE(html.startsWith("<html>")) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("授权 O'Brien")));
     // The script's redirect was asked about and refused: it never reached the server.
@@ -71,7 +71,7 @@ TEST(BrowserTest, LoadsReadsTheRootAndCancelsNavigationsItRefuses)
     b.beforeNavigate = nullptr;
     b.navigate(server.baseUrl() + "/plain");
     ASSERT_EQ(waitLoaded(b), server.baseUrl() + "/plain");
-    EXPECT_EQ(b.rootHtml(), "<body>quirks 100%</body>");
+    EXPECT_EQ(b.PageText(), "<body>quirks 100%</body>");
 }
 
 TEST(BrowserTest, OnlyWebAddressesGoOutside)
@@ -139,7 +139,7 @@ TEST(BrowserStart, LoadsAPageInAFreshProcess)
     b.show();
     b.navigate(server.baseUrl() + "/page");
     ASSERT_EQ(waitLoaded(b), server.baseUrl() + "/page");
-    EXPECT_TRUE(b.rootHtml().contains("started"));
+    EXPECT_TRUE(b.PageText().contains("started"));
 }
 
 TEST(BrowserStart, AMissingEngineIsReportedAndTheProgramGoesOn)
@@ -152,7 +152,7 @@ TEST(BrowserStart, AMissingEngineIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(b.view(), nullptr);
     b.navigate("http://127.0.0.1:9/");
     EXPECT_EQ(b.address(), QString());
-    EXPECT_EQ(b.rootHtml(100), QString());
+    EXPECT_EQ(b.PageText(100), QString());
     // Said once, in Chinese, naming what is missing and what to do.
     ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
     const QString text = script.texts().first();
@@ -175,7 +175,7 @@ TEST(BrowserStart, EngineNotesStayOffTheTerminal)
     b.show();
     b.navigate(server.baseUrl() + "/page");
     ASSERT_EQ(waitLoaded(b), server.baseUrl() + "/page");
-    EXPECT_TRUE(b.rootHtml().contains("quiet"));
+    EXPECT_TRUE(b.PageText().contains("quiet"));
     qWarning("Vantrel: the program's own line");
 }
 

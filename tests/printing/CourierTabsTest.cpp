@@ -73,7 +73,7 @@ TEST_F(CourierTabs, TypedNumberIsStoredWithTheCourierTab)
     const int a1 = gridRow("A1");
     form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(a1, 1));
     EXPECT_TRUE(form->MemTableEh1->readOnly());
-    vt::test::orderMenuAction(form, "N18")->trigger();
+    vt::test::pickOrderMenu(form, "N18");
     EXPECT_EQ(form->ManualNumberEntry, 1);
     EXPECT_FALSE(form->MemTableEh1->readOnly());
     EXPECT_EQ(form->DBGridEh1->currentIndex().column(), form->MemTableEh1->columnOf("快递单号"));
@@ -89,15 +89,15 @@ TEST_F(CourierTabs, TypedNumberIsStoredWithTheCourierTab)
     EXPECT_EQ(form->ManualNumberEntry, 0);
     EXPECT_TRUE(form->MemTableEh1->readOnly());
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N18")->trigger();
+    vt::test::pickOrderMenu(form, "N18");
     EXPECT_EQ(script.texts(), QStringList{"电子面单单号不可修改！"});
     EXPECT_TRUE(form->MemTableEh1->readOnly());
 
     // 禁止修改 ends a running entry.
     selectCourier("申通O'Brien");
-    vt::test::orderMenuAction(form, "N18")->trigger();
+    vt::test::pickOrderMenu(form, "N18");
     EXPECT_FALSE(form->MemTableEh1->readOnly());
-    vt::test::orderMenuAction(form, "N21")->trigger();
+    vt::test::pickOrderMenu(form, "N21");
     EXPECT_TRUE(form->MemTableEh1->readOnly());
     EXPECT_EQ(form->ManualNumberEntry, 0);
 }

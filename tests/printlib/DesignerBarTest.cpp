@@ -75,13 +75,13 @@ TEST(DesignerBar, WatermarkControlsShowAndSaveTheSettings)
 
         d.RadioGroup1Items->button(0)->click(); // 无
         EXPECT_EQ(obj(d, "Picture9").w, 0);
-        EXPECT_FALSE(obj(d, "memo12").fill.isValid());
+        EXPECT_FALSE(obj(d, "memo12").FillColor.isValid());
         EXPECT_TRUE(d.isModified());
         d.RadioGroup1Items->button(2)->click(); // 反白
-        EXPECT_EQ(obj(d, "memo12").fill, QColor(150, 150, 150));
+        EXPECT_EQ(obj(d, "memo12").FillColor, QColor(150, 150, 150));
         d.UpDown1->up->click();
         EXPECT_EQ(d.Edit3->text(), "5");
-        EXPECT_EQ(obj(d, "memo12").fill, QColor(125, 125, 125));
+        EXPECT_EQ(obj(d, "memo12").FillColor, QColor(125, 125, 125));
         EXPECT_EQ(f.module()->context.variable("目的地"), "021 123-4"); // YTO: the code alone
         for (int i = 0; i < 6; ++i) d.UpDown1->up->click();
         EXPECT_EQ(d.Edit3->text(), "9");
@@ -94,7 +94,7 @@ TEST(DesignerBar, WatermarkControlsShowAndSaveTheSettings)
     EXPECT_EQ(s.watermarkStyle, 2);
     vt::report::ReportTemplate saved;
     ASSERT_TRUE(saved.load(f.folder.file("rept/zt0.rmf"), nullptr));
-    EXPECT_EQ(saved.find("memo12")->fill, QColor(25, 25, 25));
+    EXPECT_EQ(saved.find("memo12")->FillColor, QColor(25, 25, 25));
     EXPECT_EQ(saved.find("Picture9")->w, 0);
     EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join('|').toStdString();
 }
@@ -121,7 +121,7 @@ TEST(DesignerBar, CloseQuestionSavesWhatSaveSaves)
         EXPECT_EQ(s.watermarkDepth, 4) << viaQuestion;
         vt::report::ReportTemplate saved;
         ASSERT_TRUE(saved.load(f.folder.file("rept/zt0.rmf"), nullptr));
-        EXPECT_EQ(saved.find("memo12")->fill, QColor(150, 150, 150)) << viaQuestion;
+        EXPECT_EQ(saved.find("memo12")->FillColor, QColor(150, 150, 150)) << viaQuestion;
     }
 }
 
@@ -140,7 +140,7 @@ TEST(DesignerBar, SortingCodeSampleFollowsTheOrder)
         vt::ui::Script script;
         design(f, script, 21, pos, order, [&](TRMDesignerForm& d) {
             EXPECT_EQ(obj(d, "memo12").text, QString::fromUtf8(c.shown)) << c.code << " " << c.sortCode;
-            EXPECT_EQ(obj(d, "memo12").fill, QColor(175, 175, 175));
+            EXPECT_EQ(obj(d, "memo12").FillColor, QColor(175, 175, 175));
         });
     }
 }

@@ -57,7 +57,7 @@ TEST(Fill, WatermarkTextAndDepth)
         f.call(23, pos, QString::number(order));
         ASSERT_EQ(f.printed.size(), 1) << c.route;
         EXPECT_EQ(f.printed[0].text("memo12"), S(c.mark)) << c.code << " " << c.route;
-        EXPECT_EQ(f.printed[0].item("memo12")->fill, QColor(175, 175, 175));
+        EXPECT_EQ(f.printed[0].item("memo12")->FillColor, QColor(175, 175, 175));
         // 目的地 variable: YTO shows the route code alone
         EXPECT_EQ(f.printed[0].text("memo54"), QString(c.code) == "YTO" ? S(c.route) : S("杭州 ") + S(c.route));
     }
@@ -88,7 +88,7 @@ TEST(Fill, UndecidedWatermarkIsResolvedFromThePictureAndStored)
     const auto* pic = f.printed[0].item("Picture9");
     ASSERT_NE(pic, nullptr);
     EXPECT_EQ(pic->image.width(), 150); // 50 px per byte of "300"
-    EXPECT_FALSE(f.printed[0].item("memo12")->fill.isValid()); // depth 0: no fill
+    EXPECT_FALSE(f.printed[0].item("memo12")->FillColor.isValid()); // depth 0: no fill
 }
 
 TEST(Fill, PaymentLineAndCodViews)
@@ -489,11 +489,11 @@ TEST(Fill, FontTableForDenseScreens)
         ASSERT_TRUE(m35 && m22 && m54 && m28);
         if (c.dpi == 0) {
             EXPECT_EQ(m35->font.size, file.find("memo35")->font.size);
-            EXPECT_EQ(m22->lineSpacing, file.find("memo22")->lineSpacing);
+            EXPECT_EQ(m22->LineSpacing, file.find("memo22")->LineSpacing);
         } else {
             EXPECT_EQ(m35->font.size, c.size35) << c.dpi;
-            EXPECT_EQ(m35->font.scaleWidth, c.scale35) << c.dpi;
-            EXPECT_EQ(m22->lineSpacing, c.spacing22) << c.dpi;
+            EXPECT_EQ(m35->font.FontScaleWidth, c.scale35) << c.dpi;
+            EXPECT_EQ(m22->LineSpacing, c.spacing22) << c.dpi;
             EXPECT_EQ(m54->font.size, c.size54) << c.dpi;
         }
         EXPECT_EQ(m28->font.size, file.find("memo28")->font.size) << c.dpi;

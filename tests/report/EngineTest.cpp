@@ -56,7 +56,7 @@ TEST(TemplateFile, SaveAndLoadKeepEverything)
     bg.fill(Qt::red);
     t.page.background = bg;
     t.objects[0].font.bold = true;
-    t.objects[0].fill = QColor(175, 175, 175);
+    t.objects[0].FillColor = QColor(175, 175, 175);
     t.objects[0].rotation = 90;
     t.objects[0].align = HAlign::Right;
     Band b;
@@ -311,7 +311,7 @@ TEST(Output, FormBackgroundAndHiddenObjectsStayOffThePrint)
     t.page.background = bg;
     ReportObject box = text("box", 10, 10, 10, 10, "");
     box.type = ObjectType::Rect;
-    box.fill = Qt::blue;
+    box.FillColor = Qt::blue;
     box.printable = false;
     t.objects << box;
     ReportContext ctx;

@@ -204,7 +204,7 @@ TEST_F(ExportCommands, HistoryListExports)
     insertShou(hist, {{"tid", "H2"}, {"订单号", "0013"}, {"姓名", "<李>"}, {"channel", QVariant()}, {"付款总额", 12.5},
                       {"printime", at("2024-03-03 00:00:00")}});
     // Before the list was queried the exports do nothing.
-    Form1->N34->trigger();
+    pickHistoryMenu(Form1->N34);
     EXPECT_TRUE(script.opened().isEmpty());
     Form1->DateTimePicker3->setDate(QDate(2024, 3, 1));
     Form1->DateTimePicker4->setDate(QDate(2024, 3, 31));
@@ -213,7 +213,7 @@ TEST_F(ExportCommands, HistoryListExports)
     Form1->FinishHistoryQuery();
     ASSERT_EQ(Form1->MemTableEh3->recordCount(), 2);
 
-    Form1->xls1->trigger();
+    pickHistoryMenu(Form1->xls1);
     SheetRows rows;
     QString err;
     ASSERT_TRUE(readSpreadsheet(pf.file("booklme.xlsx"), &rows, &err));
@@ -222,7 +222,7 @@ TEST_F(ExportCommands, HistoryListExports)
     EXPECT_EQ(rowTexts(rows[1]), QStringList({"0013", "<李>", "", "2024-03-03"}));
     EXPECT_EQ(rowTexts(rows[2]), QStringList({"0012", "O'Brien", "YT1", "2024-03-02 10:00:00", "", "2024-03-01 09:00:00"}));
 
-    Form1->xls2->trigger();
+    pickHistoryMenu(Form1->xls2);
     const QString html = vt::text::fromGbk(readAll(pf.file("book.xls")));
     EXPECT_EQ(html.count("<tr>"), 2); // heading and the one 淘外 row
     EXPECT_TRUE(html.contains("&lt;李&gt;"));

@@ -81,7 +81,7 @@ TEST_F(HistoryDeleteHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAbo
         atRowWhileOpen = Form1->MemTableEh3->value(row, "tid").toString();
         return int(vt::ui::Yes);
     });
-    Form1->N32->trigger(); // 删除订单
+    pickHistoryMenu(Form1->N32); // 删除订单
     EXPECT_TRUE(script.wasShown("确实要删除订单吗？"));
     EXPECT_NE(atRowWhileOpen, "H1");
     EXPECT_EQ(stored(), "H0,H2,H9");

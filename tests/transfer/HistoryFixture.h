@@ -4,9 +4,15 @@
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/support/Hand.h"
+#include "tests/support/OrderMenu.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QAction>
 #include <QDateTime>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
@@ -60,6 +66,17 @@ protected:
     {
         delete Form1;
         Form1 = nullptr;
+    }
+
+    // The history page shown and `a` picked from the menu a right press on its grid opens.
+    static void pickHistoryMenu(QAction* a)
+    {
+        if (!Form1->isVisible())
+            Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+        if (!Form1->DBGridEh3->isVisible())
+            vt::test::press(Form1->SpeedButton3); // 历史订单
+        vt::test::pickFromGridMenu(Form1->DBGridEh3, Form1->PopupMenu3, a);
     }
 };
 

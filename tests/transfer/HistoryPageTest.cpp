@@ -180,10 +180,10 @@ TEST_F(HistoryPage, DeleteTakesTheWholeOrderAndNothingElse)
     query();
     selectRow("5'--");
     script.answer(vt::ui::No);
-    Form1->N32->trigger();
+    pickHistoryMenu(Form1->N32);
     EXPECT_EQ(count(hist, "1=1"), 3);
     script.answer(vt::ui::Yes);
-    Form1->N32->trigger();
+    pickHistoryMenu(Form1->N32);
     EXPECT_TRUE(script.wasShown("确实要删除订单吗？"));
     EXPECT_EQ(count(hist, "1=1"), 1);
     EXPECT_EQ(listedTids(), QStringList({"5"}));
@@ -200,13 +200,13 @@ TEST_F(HistoryPage, ReturnMovesTheOrderWholeOrLeavesBothAlone)
     insertShou(work, {{"id", 7}, {"tid", "R2"}, {"订单号", "R2"}});
     query();
     selectRow("R1");
-    Form1->N33->trigger();
+    pickHistoryMenu(Form1->N33);
     EXPECT_EQ(count(hist, "tid='R1'"), 0);
     EXPECT_EQ(count(work, "tid='R1'"), 2);
     EXPECT_EQ(count(work, "tid='R1' and outb=1 and 快单打印=true and orderno=1"), 1); // marks as stored
     EXPECT_EQ(script.shown().size(), 0); // never asks
     selectRow("R2");
-    Form1->N33->trigger();
+    pickHistoryMenu(Form1->N33);
     EXPECT_EQ(script.texts(), QStringList({"该订单已在订单处理中，未撤回！"}));
     EXPECT_EQ(count(hist, "tid='R2'"), 1);
     EXPECT_EQ(count(work, "tid='R2'"), 1);

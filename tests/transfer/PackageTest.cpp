@@ -290,7 +290,7 @@ TEST_F(PackageRoadTest, AnOrdersFileThatCannotBeWrittenIsNamed)
 
 TEST_F(PackageRoadTest, ExportPackImport)
 {
-    vt::test::orderMenuAction(Form1, "N36")->trigger();
+    vt::test::pickOrderMenu(Form1, "N36");
     ASSERT_TRUE(Form24 && Form24->isVisible());
     EXPECT_EQ(Form24->Label1->text(), QString("订单导出"));
     EXPECT_EQ(Form24->Label2->text(), QString("保存位置："));
@@ -312,7 +312,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     EXPECT_EQ(script.opened().last(), out.filePath("sub"));
     // Where no program shows the folder, the seller is told where the package is.
     script.noFileViewer();
-    vt::test::orderMenuAction(Form1, "N36")->trigger();
+    vt::test::pickOrderMenu(Form1, "N36");
     const QString second = out.filePath("second.de");
     vt::test::enter(Form24->Edit1, second);
     vt::test::press(Form24->SpeedButton6);

@@ -29,7 +29,7 @@ TEST_F(Cancel, RelayRemovesOnlyConfirmedNumbers)
     });
     numbered("A1", "电子面单", "N1 N2 N3");
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N10")->trigger();
+    vt::test::pickOrderMenu(form, "N10");
     EXPECT_EQ(bodies("/ordhub/cancel1.jsp"),
               QStringList({"sess=S1&cp=ZTO&outid=N1", "sess=S1&cp=ZTO&outid=N2", "sess=S1&cp=ZTO&outid=N3"}));
     EXPECT_TRUE(script.wasShown("以下单号取消失败，仍保留在订单上：N2")) << script.texts().join('|').toStdString();
@@ -148,7 +148,7 @@ TEST_F(Cancel, UpdateRelayGoldenRequestAndCodes)
                HttpReply::bytes("  " + printData(R"({"consolidation":{"code":"C9","name":"杭州转运"},"sortation":{"name":"311 B2"},"routeCode":"R7"})")));
     numbered("A1", "电子面单", "7512345");
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N12")->trigger();
+    vt::test::pickOrderMenu(form, "N12");
     ASSERT_EQ(peer.requests("/ordhub/update1.jsp").size(), 1);
     EXPECT_EQ(peer.requests("/ordhub/update1.jsp").first().body,
               vt::text::toGbk(QString::fromUtf8(

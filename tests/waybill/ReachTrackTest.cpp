@@ -41,7 +41,7 @@ TEST_F(Reach, TickedOrdersAreMarkedFromTheReply)
     peer.queue("/ordhub/reach.jsp", HttpReply::bytes("  'A1'"));
     goTo("A1");
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N13")->trigger();
+    vt::test::pickOrderMenu(form, "N13");
     const QStringList b = bodies("/ordhub/reach.jsp");
     ASSERT_EQ(b.size(), 1);
     EXPECT_TRUE(b[0].startsWith("prid=12&sn=")) << b[0].toStdString();
@@ -180,7 +180,7 @@ TEST_F(Reach, TrackingOpensTheCourierSiteWithTheSearch)
     ini.writeString("track", "search", "s.test");
     ini.writeString("track", "site", "site.test");
     numbered("A1", "电子面单", "AN123");
-    vt::test::orderMenuAction(form, "N38")->trigger();
+    vt::test::pickOrderMenu(form, "N38");
     // The courier-site window shows the search with the site as its home.
     ASSERT_TRUE(Form8);
     EXPECT_TRUE(Form8->isVisible());
@@ -198,6 +198,6 @@ TEST_F(Reach, TrackingOpensTheCourierSiteWithTheSearch)
     form->ADOConnection2.exec("update tuser set ver=0,type='OT'");
     form->ADOTable1.requery();
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N41")->trigger();
+    vt::test::pickOrderMenu(form, "N41");
     EXPECT_TRUE(script.wasShown("需要通过淘宝天猫接口申请电子面单才能使用此功能！"));
 }

@@ -186,9 +186,7 @@ protected:
     void parcels(const QString& tid, const QString& count)
     {
         selectOrder(tid);
-        QAction* a = vt::test::orderMenuAction(form, QStringLiteral("N30"));
-        ASSERT_NE(a, nullptr);
-        a->trigger();
+        vt::test::pickOrderMenu(form, QStringLiteral("N30"));
         ASSERT_NE(Form27, nullptr);
         ASSERT_TRUE(Form27->isVisible());
         Form27->Edit1->setText(count);
@@ -505,9 +503,7 @@ class PeerHangs : public WaybillPeers, public ::testing::WithParamInterface<cons
 protected:
     void menu(const char* name)
     {
-        QAction* a = vt::test::orderMenuAction(form, QString::fromLatin1(name));
-        ASSERT_NE(a, nullptr) << name;
-        a->trigger();
+        vt::test::pickOrderMenu(form, QString::fromLatin1(name));
     }
     void number(const char* tab)
     {
