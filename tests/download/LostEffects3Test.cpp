@@ -45,6 +45,14 @@ TEST_F(ListWindowByHand, EachBoxChangedMakesTheNextDownloadListAnew)
         {"start minute", [&] { pickFirst(Form1->ComboBox2); }},
         {"end hour", [&] { pickFirst(Form1->ComboBox3); }},
         {"end minute", [&] { pickFirst(Form1->ComboBox4); }},
+        // A year later (the year is the box's first part), so the window still holds the orders
+        // paid now; the month would not step past December.
+        {"end date", [] {
+             press(Form1->DateTimePicker2, QPoint(8, Form1->DateTimePicker2->height() / 2));
+             vt::test::key(Form1->DateTimePicker2, Qt::Key_Up);
+         }},
+        // Another status and back: the list is of waiting orders again, but anew.
+        {"status", [] { pickFromList(Form1->ComboBox5, 1); pickFromList(Form1->ComboBox5, 0); }},
     };
     int n = 0;
     for (const auto& c : cases) {
