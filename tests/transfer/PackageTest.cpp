@@ -283,7 +283,7 @@ protected:
 TEST_F(PackageRoadTest, AnOrdersFileThatCannotBeWrittenIsNamed)
 {
     pf.writeFile("com", "not a folder");
-    vt::test::orderMenuAction(Form1, "N36")->trigger();
+    vt::test::pickOrderMenu(Form1, "N36");
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("订单文件无法写入！\n") + pf.file("com/bookmd.det")});
     EXPECT_TRUE(!Form24 || !Form24->isVisible());
 }

@@ -114,7 +114,7 @@ TEST_F(Cancel, RefusalsChangeNothing)
                           Case{"N12", "电子面单", "", "尚未获取单号，无需更新！"}, Case{"N12", "圆通快递", "YT1", "普通面单无需更新！"}}) {
         numbered("A1", QString::fromUtf8(c.templ), QString::fromUtf8(c.numbers));
         vt::ui::Script script;
-        vt::test::orderMenuAction(form, c.item)->trigger();
+        vt::test::pickOrderMenu(form, c.item);
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.message;
         EXPECT_EQ(shou("快递", "A1").toString(), QString::fromUtf8(c.templ));
         EXPECT_EQ(shou("快递单号", "A1").toString(), QString::fromUtf8(c.numbers));

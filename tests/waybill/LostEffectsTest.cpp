@@ -40,7 +40,7 @@ TEST_F(CommandFailures, AnOrderThatCannotBeReadKeepsItsNumbers)
     form->ADOConnection2.execNative("alter table shou rename column 付款方式 to 付款方式0");
     {
         vt::ui::Script script;
-        vt::test::orderMenuAction(form, "N10")->trigger();
+        vt::test::pickOrderMenu(form, "N10");
         EXPECT_TRUE(said(script).contains(QStringLiteral("订单读取失败！"))) << said(script).toStdString();
         EXPECT_EQ(shou("快递单号", "A1").toString(), "K1");
     }
@@ -55,7 +55,7 @@ TEST_F(CommandFailures, AnOrderThatCannotBeReadKeepsItsNumbers)
     });
     numbered("A1", "电子面单", "7512345");
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N12")->trigger();
+    vt::test::pickOrderMenu(form, "N12");
     form->ADOConnection2.execNative("alter table shou0 rename to shou");
     EXPECT_TRUE(said(script).contains(QStringLiteral("订单读取失败！"))) << said(script).toStdString();
     EXPECT_FALSE(script.wasShown(QStringLiteral("电子面单信息已同步更新！")));
@@ -77,7 +77,7 @@ TEST_F(CommandFailures, CancelTellsWhenTheHistoryCopyIsRefused)
     }
     numbered("M1", "电子面单", "YT100");
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N10")->trigger();
+    vt::test::pickOrderMenu(form, "N10");
     EXPECT_TRUE(said(script).contains(QStringLiteral("历史订单更新失败！"))) << said(script).toStdString();
     EXPECT_TRUE(said(script).contains(QStringLiteral("历史文件只读")));
     EXPECT_EQ(shou("快递单号", "M1").toString(), ""); // the cancel itself stands
@@ -121,7 +121,7 @@ TEST_F(WindowFailures, PlainTemplateGetsNoWaybillWindow)
     selectCourier(QStringLiteral("圆通快递"));
     goTo("A1");
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N3")->trigger();
+    vt::test::pickOrderMenu(form, "N3");
     EXPECT_TRUE(script.wasShown(QStringLiteral("您选择的是普通模板，普通模板无法获取电子面单号！"))) << said(script).toStdString();
     EXPECT_FALSE(Form12->isVisible());
     EXPECT_EQ(peer.requestCount(), 0);
@@ -135,7 +135,7 @@ TEST_F(WindowFailures, ApplicationAddressIsCopied)
     goTo("A1");
     QApplication::clipboard()->clear();
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N3")->trigger();
+    vt::test::pickOrderMenu(form, "N3");
     ASSERT_TRUE(vt::test::waitUntil([] { return Form12->isVisible() && !Form12->SpeedButton12->isHidden(); }))
         << said(script).toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form12->windowHandle()));
@@ -233,7 +233,7 @@ TEST_F(WindowFailures, SortingCodeNotWrittenIsTold)
         peer.clearRequests();
         goTo("A1");
         vt::ui::Script script;
-        vt::test::orderMenuAction(form, "N28")->trigger();
+        vt::test::pickOrderMenu(form, "N28");
         if (unreadable)
             form->ADOConnection2.execNative("alter table code rename column 代码0 to 代码");
         EXPECT_TRUE(said(script).contains(QString::fromUtf8(c.message))) << said(script).toStdString();
@@ -254,7 +254,7 @@ TEST_F(WindowFailures, UncountedTicksAskNothing)
     });
     goTo("A1");
     vt::ui::Script script;
-    vt::test::orderMenuAction(form, "N3")->trigger();
+    vt::test::pickOrderMenu(form, "N3");
     ASSERT_TRUE(vt::test::waitUntil([] { return Form12->isVisible(); })) << said(script).toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form12->windowHandle()));
     peer.clearRequests();
