@@ -1,5 +1,6 @@
 // 在线申请 of the authorisation window: the checks, the e-order request "1107" against a fake
 // e-order server, the confirmation code, and 确定 on the carrier-own road.
+#include "tests/support/Hand.h"
 #include "app/TForm1.h"
 #include "download/CarrierApplication.h"
 #include "download/TForm6.h"
@@ -232,8 +233,8 @@ TEST_F(CarrierApplicationWindowTest, TheCarriersOwnAccountGoesToItsTemplate)
         }
         if (c.password)
             Form6->Edit8->setText(QString::fromUtf8(c.password));
-        Form6->SpeedButton1->click(); // the code for this sender and carrier
-        Form6->SpeedButton4->click(); // 确定
+        vt::test::press(Form6->SpeedButton1); // the code for this sender and carrier
+        vt::test::press(Form6->SpeedButton4); // 确定
         EXPECT_EQ(script.texts(), QStringList{*c.message ? QString::fromUtf8(c.message) : QStringLiteral("授权成功！")});
         EXPECT_EQ(route(QString::fromUtf8(c.name)), c.route);
     }

@@ -1,4 +1,5 @@
 // Accounts window and the rights in force: who may change what.
+#include "tests/support/Hand.h"
 #include "login_fixture.h"
 #include "orderlist/Rights.h"
 #include "tests/support/FakeHttpServer.h"
@@ -288,12 +289,12 @@ TEST_P(WrongOldPassword, IsRefusedWithTheMastersCase)
     db().execNative("update userid set pass=:p where \"user\"='boss'", {{":p", before}});
     open("lead", "LEAD");
     select("boss");
-    Form16->SpeedButton6->click();
+    vt::test::press(Form16->SpeedButton6);
     Form16->Edit1->setText("WRONG");
     Form16->Edit2->setText("A1");
     Form16->Edit3->setText("A1");
     Form16->Edit4->setText("boss@shop.cn");
-    Form16->Button1->click();
+    vt::test::press(Form16->Button1);
     EXPECT_EQ(messages(script), QStringList{c.message});
     EXPECT_EQ(stored("boss", "pass"), before);
 }
