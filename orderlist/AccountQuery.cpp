@@ -2,6 +2,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
+#include "platform/ui/RunAside.h"
 
 namespace {
 
@@ -94,6 +95,28 @@ void AccountQuery::post(const AccountRow& row)
     vt::db::Statement upd(*conn_, kUpdateRow, kNative);
     bindRow(upd, row);
     upd.bind(":rowid", row.rowid).exec();
+    for (AccountRow& r : rows_)
+        if (r.rowid == row.rowid)
+            r = row;
+}
+
+void AccountQuery::postAside(const AccountRow& row)
+{
+    // A transaction open on the query's connection holds the file: a second connection would wait on it.
+    if (conn_->inTransaction()) {
+        post(row);
+        return;
+    }
+    const QString path = conn_->path();
+    vt::ui::runAside([&] {
+        vt::db::Connection own;
+        QString error;
+        if (!own.open(path, &error))
+            throw vt::db::DbError(QStringLiteral("order.dba is not open"), error);
+        vt::db::Statement upd(own, kUpdateRow, kNative);
+        bindRow(upd, row);
+        upd.bind(":rowid", row.rowid).exec();
+    });
     for (AccountRow& r : rows_)
         if (r.rowid == row.rowid)
             r = row;

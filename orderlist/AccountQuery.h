@@ -29,6 +29,10 @@ public:
 
     // Writes the fields of one account (by its rowid) and refreshes it in the query.
     void post(const AccountRow& row);
+    // The same write on a connection of its own, run off the window's thread: its commit waits
+    // for the disk and for a writer on another machine, and the window keeps turning meanwhile.
+    // Throws DbError.
+    void postAside(const AccountRow& row);
     // Appends an account to `userid`; returns its rowid.
     qint64 insert(const AccountRow& row);
     // Deletes the removed accounts, appends the rows without a rowid (setting it) and writes

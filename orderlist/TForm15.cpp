@@ -441,7 +441,7 @@ void TForm15::SpeedButton1Click()
     row.resess = CheckBox2->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (!row.pass.isEmpty() && !vt::orderlist::isPasswordHash(row.pass))
         vt::ui::runAside([&] { row.pass = vt::orderlist::hashPassword(row.pass); }); // old clear-text password
-    q.post(row);
+    q.postAside(row);
     RememberedPassword.clear();
     fromMemory_ = false;
 

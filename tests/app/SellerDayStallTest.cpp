@@ -25,7 +25,10 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using vt::test::StallProbe;
 using vt::test::waitUntil;
@@ -349,6 +352,63 @@ TEST_F(StartOfTheDay, StartAndLoginKeepTheWindowsTurning)
     ASSERT_GE(loginToMain, 0);
     EXPECT_LT(beforeLogin, kDayLimitMs);
     EXPECT_LT(loginToMain, kDayLimitMs);
+}
+
+// Another machine holds order.dba for a write when 登录 is pressed: the account's write waits for
+// it, the window keeps turning meanwhile, and the account is written once the file is free.
+TEST_F(StartOfTheDay, LoginWaitingOnAnotherMachinesWriteKeepsTheWindowTurning)
+{
+    constexpr int kHeldMs = 800;
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.execNative("update userid set sess='9' where \"user\"='boss'");
+    }
+    qint64 loginToMain = -1;
+    QString ticked;
+    std::atomic<bool> held{false};
+    std::thread other;
+    std::unique_ptr<StallProbe> probe;
+    script.onModal("TForm15", [&](QDialog* d) {
+        if (!waitUntil([d] { return d->width() > 0 && d->isVisible(); }))
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d->windowHandle()));
+        press(Form15->Edit2);
+        for (const char c : {'2', '4', '6', '8'})
+            QTest::keyClick(d->windowHandle(), c);
+        ticked = Form15->CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        other = std::thread([&, path = pf.file("order.dba")] {
+            vt::db::Connection c;
+            if (!c.open(path))
+                return;
+            c.execNative("begin immediate");
+            held = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+            c.execNative("commit");
+        });
+        EXPECT_TRUE(waitUntil([&] { return held.load(); }));
+        probe = std::make_unique<StallProbe>();
+        press(Form15->SpeedButton1); // 登录
+        QTimer::singleShot(0, [&] {
+            if (QTest::qWaitForWindowExposed(Form1->windowHandle()))
+                loginToMain = probe->worst();
+            QCoreApplication::exit(0);
+        });
+        return d->result();
+    });
+    EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
+    if (other.joinable())
+        other.join();
+    probe.reset();
+    std::printf("longest stall from the login to the main window while another write held the file %d ms: %lld ms\n",
+                kHeldMs, loginToMain);
+    ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(Form16 && Form16->LoggedInRow());
+    ASSERT_GE(loginToMain, 0);
+    EXPECT_LT(loginToMain, kDayLimitMs);
+    vt::db::Connection c;
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+    EXPECT_EQ(c.scalar("select sess from userid where [user]='boss'").toString(), ticked);
 }
 
 } // namespace
