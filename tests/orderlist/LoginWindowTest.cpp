@@ -206,9 +206,12 @@ TEST_F(LoginFixture, CheckNumberGuardsFurtherAttempts)
         f->Edit1->setText(digits == "0000" ? "1111" : "0000");
         pressShown(f->SpeedButton1);
         EXPECT_EQ(Form16->LoggedInRowId, 0);
-        // 换一张 draws a new number shown in the labels.
+        // 换一张 draws a new number shown in the labels (emptied first, to see them drawn).
+        for (QLabel* l : {f->Label5, f->Label6, f->Label7, f->Label8})
+            l->clear();
         pressShown(f->Label9);
-        EXPECT_EQ(f->Label5->text(), TForm15::CheckNumber.mid(1, 1));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(labels[i]->text(), TForm15::CheckNumber.mid(i + 1, 1)) << i;
         f->Edit1->setText(TForm15::CheckNumber.mid(1));
         pressShown(f->SpeedButton1);
     });
