@@ -4,10 +4,12 @@
 #include "orderlist/TForm14.h"
 #include "orderlist/TForm3.h"
 #include "platform/ui/TForm30.h"
+#include "tests/support/Hand.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -47,12 +49,14 @@ TEST(ProgressWindow, FinalMessageAndAuthorisationHandOver)
     EXPECT_TRUE(w.windowTitle().isEmpty());
     EXPECT_FALSE(w.Button1->isHidden());
     EXPECT_EQ(w.width(), vt::ui::scaled(100) + w.Label1->width());
-    w.Button1->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    vt::test::press(w.Button1);
     EXPECT_EQ(pressed, 0);
     EXPECT_FALSE(w.isVisible());
 
     w.ShowFinalMessage("授权已过期，请在基础设置中获取授权！");
-    w.Button1->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    vt::test::press(w.Button1);
     EXPECT_EQ(pressed, 1);
     Form1 = nullptr;
 }
@@ -62,7 +66,8 @@ TEST(BusyWindow, ResultModeThenBusyMode)
     TForm3 w;
     w.ShowResult("已提交！");
     EXPECT_FALSE(w.Button1->isHidden());
-    w.Button1->click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    vt::test::press(w.Button1);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.Button1->isHidden());
     w.ShowBusy("正在导出...");

@@ -91,21 +91,21 @@ TEST_P(RightsCases, Outcome)
     beforeRights = snapshot();
     answerNewPassword("NEWPW");
     switch (c.act) {
-    case Act::Add: Form16->SpeedButton1->click(); break;
-    case Act::Insert: Form16->SpeedButton2->click(); break;
-    case Act::DeleteOther: select(other); Form16->SpeedButton3->click(); break;
-    case Act::DeleteSelf: select(c.user); Form16->SpeedButton3->click(); break;
-    case Act::DeleteMaster: select("boss"); Form16->SpeedButton3->click(); break;
+    case Act::Add: pressShown(Form16->SpeedButton1); break;
+    case Act::Insert: pressShown(Form16->SpeedButton2); break;
+    case Act::DeleteOther: select(other); pressShown(Form16->SpeedButton3); break;
+    case Act::DeleteSelf: select(c.user); pressShown(Form16->SpeedButton3); break;
+    case Act::DeleteMaster: select("boss"); pressShown(Form16->SpeedButton3); break;
     case Act::FlipOwn: Form16->DBGridEh2CellClick(select(c.user), 1); break;
     case Act::FlipOther: Form16->DBGridEh2CellClick(select(other), 1); break;
     case Act::FlipMaster: Form16->DBGridEh2CellClick(select("boss"), 1); break;
     case Act::PasswordOfOther:
         select(other);
-        Form16->SpeedButton6->click();
+        pressShown(Form16->SpeedButton6);
         if (!Form16->PasswordPanel->isHidden()) {
             Form16->Edit2->setText("NEWPW");
             Form16->Edit3->setText("NEWPW");
-            Form16->Button1->click();
+            pressShown(Form16->Button1);
         }
         break;
     }
@@ -172,7 +172,7 @@ TEST_F(AccountsTest, UnsavedRightChangesCountUntilTheWindowIsOpenedAgain)
 {
     open("lead", "LEAD");
     Form16->DBGridEh2CellClick(select("lead"), 1);  // own odedit off
-    Form16->SpeedButton5->click();                  // 取消
+    pressShown(Form16->SpeedButton5);               // 取消
     EXPECT_FALSE(Form1->odedit());
     EXPECT_EQ(messages(script), QStringList{kNoRight});
     EXPECT_EQ(stored("lead", "odedit").toInt(), 1);
@@ -185,11 +185,11 @@ TEST_F(AccountsTest, OkWritesChangesAndNumbersTheRows)
     open("boss", "BOSS1");
     select("clerk");
     answerNewPassword("NEW1");
-    Form16->SpeedButton2->click();                   // blank account before clerk
+    pressShown(Form16->SpeedButton2);                // blank account before clerk
     Form16->DBGridEh2->item(1, 0)->setText("new1");
     Form16->DBGridEh2CellClick(select("lead"), 3);   // lead loses sysedit
     Form16->DBGridEh2->item(0, 0)->setText("chief"); // the master renames itself
-    Form16->SpeedButton4->click();
+    pressShown(Form16->SpeedButton4);
     EXPECT_TRUE(Form16->isHidden());
     EXPECT_EQ(db().scalar("select group_concat([user],',') from (select [user] from userid order by [index])").toString(),
               "chief,new1,clerk,lead");
@@ -205,8 +205,8 @@ TEST_F(AccountsTest, CancelDropsPendingChangesAtTheNextOpening)
 {
     open("boss", "BOSS1");
     select("clerk");
-    Form16->SpeedButton3->click();
-    Form16->SpeedButton5->click();
+    pressShown(Form16->SpeedButton3);
+    pressShown(Form16->SpeedButton5);
     EXPECT_EQ(db().scalar("select count(*) from userid").toInt(), 3);
     Form1->SpeedButton55Click();
     EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead"}));
@@ -218,13 +218,13 @@ TEST_F(AccountsTest, SubAccountChangesItsOwnPasswordAtOnce)
 {
     open("clerk", "CLERK");
     select("clerk");
-    Form16->SpeedButton6->click();
+    pressShown(Form16->SpeedButton6);
     EXPECT_TRUE(Form16->Edit1->isHidden());
     EXPECT_TRUE(Form16->Edit4->isHidden());
     EXPECT_TRUE(Form16->Edit1->text().isEmpty());  // the stored password is never put in a box
     Form16->Edit2->setText("NEW1");
     Form16->Edit3->setText("NEW1");
-    Form16->Button1->click();
+    pressShown(Form16->Button1);
     EXPECT_TRUE(Form16->PasswordPanel->isHidden());
     EXPECT_TRUE(messages(script).isEmpty());
     // Written before the window's 确定, and only as a hash; the e-mail is the clerk's own.
@@ -249,25 +249,25 @@ TEST_F(AccountsTest, PasswordPanelRefusals)
         SCOPED_TRACE(c.name);
         script.clear();
         select("boss");
-        Form16->SpeedButton6->click();
+        pressShown(Form16->SpeedButton6);
         EXPECT_FALSE(Form16->Edit1->isHidden());
         EXPECT_EQ(Form16->Edit4->text(), "boss@shop.cn");  // the master's own address
         Form16->Edit1->setText(c.old);
         Form16->Edit2->setText(c.fresh);
         Form16->Edit3->setText(c.confirm);
         Form16->Edit4->setText(c.email);
-        Form16->Button1->click();
+        pressShown(Form16->Button1);
         EXPECT_EQ(messages(script), QStringList{c.message});
         EXPECT_TRUE(vt::orderlist::passwordMatches(stored("boss", "pass"), "580274"));
-        Form16->Button2->click();
+        pressShown(Form16->Button2);
     }
     // The right old password changes it.
     select("boss");
-    Form16->SpeedButton6->click();
+    pressShown(Form16->SpeedButton6);
     Form16->Edit1->setText("580274");
     Form16->Edit2->setText("B2");
     Form16->Edit3->setText("B2");
-    Form16->Button1->click();
+    pressShown(Form16->Button1);
     EXPECT_TRUE(vt::orderlist::passwordMatches(stored("boss", "pass"), "B2"));
 }
 
@@ -289,12 +289,12 @@ TEST_P(WrongOldPassword, IsRefusedWithTheMastersCase)
     db().execNative("update userid set pass=:p where \"user\"='boss'", {{":p", before}});
     open("lead", "LEAD");
     select("boss");
-    vt::test::press(Form16->SpeedButton6);
+    pressShown(Form16->SpeedButton6);
     Form16->Edit1->setText("WRONG");
     Form16->Edit2->setText("A1");
     Form16->Edit3->setText("A1");
     Form16->Edit4->setText("boss@shop.cn");
-    vt::test::press(Form16->Button1);
+    pressShown(Form16->Button1);
     EXPECT_EQ(messages(script), QStringList{c.message});
     EXPECT_EQ(stored("boss", "pass"), before);
 }
@@ -317,7 +317,7 @@ TEST_F(AccountsTest, PasswordSetInThePanelIsThePasswordTheLoginTakes)
         restart();
         open(c.opener, c.openerPassword);
         select(c.target);
-        Form16->SpeedButton6->click();
+        pressShown(Form16->SpeedButton6);
         ASSERT_FALSE(Form16->PasswordPanel->isHidden());
         if (!Form16->Edit1->isHidden())
             typeInto(Form16->Edit1, c.old);
@@ -327,7 +327,7 @@ TEST_F(AccountsTest, PasswordSetInThePanelIsThePasswordTheLoginTakes)
             else
                 e->setText(c.fresh);
         }
-        Form16->Button1->click();
+        pressShown(Form16->Button1);
         EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join('|').toStdString();
         EXPECT_TRUE(Form16->PasswordPanel->isHidden());
 
@@ -342,29 +342,29 @@ TEST_F(AccountsTest, AddAsksTheNewAccountsPassword)
     open("boss", "BOSS1");
     // Cancelled: no account is made.
     script.onModal("NewAccountPassword", [](QDialog*) { return int(QDialog::Rejected); });
-    Form16->SpeedButton1->click();
+    pressShown(Form16->SpeedButton1);
     EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead"}));
 
     // An empty or unconfirmed password keeps the question open.
     bool stayedOpen = false;
     script.onModal("NewAccountPassword", [&](QDialog* d) {
         auto* w = static_cast<NewAccountPassword*>(d);
-        w->OkButton->click();
+        pressShown(w->OkButton);
         typeInto(w->Password, "pack1");
         typeInto(w->Confirm, "pack2");
-        w->OkButton->click();
+        pressShown(w->OkButton);
         stayedOpen = w->isVisible();
         w->Confirm->clear();
         typeInto(w->Confirm, "pack1");
-        w->OkButton->click();
+        pressShown(w->OkButton);
         return d->result();
     });
-    Form16->SpeedButton1->click();
+    pressShown(Form16->SpeedButton1);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(messages(script), (QStringList{"密码不能为空！", "两次输入的新密码不一致！"}));
     ASSERT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", ""}));
     Form16->DBGridEh2->item(3, 0)->setText("packer");
-    Form16->SpeedButton4->click();
+    pressShown(Form16->SpeedButton4);
     EXPECT_TRUE(vt::orderlist::isPasswordHash(stored("packer", "pass")));
 
     // Nobody logs in as the new account without its password.
@@ -373,11 +373,11 @@ TEST_F(AccountsTest, AddAsksTheNewAccountsPassword)
     bool refused = false;
     runLogin([&](TForm15* f) {
         f->Edit2->clear();
-        f->SpeedButton1->click();
+        pressShown(f->SpeedButton1);
         refused = Form16->LoggedInRowId == 0;
         f->Edit1->setText(TForm15::CheckNumber.mid(1, 4));
         typeInto(f->Edit2, "pack1");
-        f->SpeedButton1->click();
+        pressShown(f->SpeedButton1);
     });
     EXPECT_TRUE(refused);
     EXPECT_EQ(messages(script), QStringList{QStringLiteral("      密码错误！    ")});
@@ -390,15 +390,15 @@ TEST_F(AccountsTest, InsertAsksTheNewAccountsPassword)
     open("lead", "LEAD");
     select("clerk");
     script.onModal("NewAccountPassword", [](QDialog* d) {
-        static_cast<NewAccountPassword*>(d)->CancelButton->click();
+        pressShown(static_cast<NewAccountPassword*>(d)->CancelButton);
         return d->result();
     });
-    Form16->SpeedButton2->click();
+    pressShown(Form16->SpeedButton2);
     EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead"}));
 
     select("clerk");
     answerNewPassword("ins1");
-    Form16->SpeedButton2->click();
+    pressShown(Form16->SpeedButton2);
     ASSERT_EQ(gridNames(), (QStringList{"boss", "", "clerk", "lead"}));
     EXPECT_TRUE(vt::orderlist::passwordMatches(Form16->MemTableEh1.rows()[1].pass, "INS1"));
     EXPECT_TRUE(messages(script).isEmpty());
@@ -409,14 +409,14 @@ TEST_F(AccountsTest, FailedWritesSayWhatFailed)
     struct Case { const char* name; std::function<void()> act; QString message; };
     const Case cases[] = {
         // The deletion goes first and is rolled back with the failed update.
-        {"确定", [&] { select("clerk"); Form16->SpeedButton3->click(); Form16->SpeedButton4->click(); },
+        {"确定", [&] { select("clerk"); pressShown(Form16->SpeedButton3); pressShown(Form16->SpeedButton4); },
          "账号数据保存失败！\ndisk full"},
         {"password panel", [&] {
              select("clerk");
-             Form16->SpeedButton6->click();
+             pressShown(Form16->SpeedButton6);
              Form16->Edit2->setText("NEW1");
              Form16->Edit3->setText("NEW1");
-             Form16->Button1->click();
+             pressShown(Form16->Button1);
          }, "密码保存失败！\ndisk full"},
     };
     const QString clerkPass = stored("clerk", "pass");
@@ -449,7 +449,7 @@ TEST_F(AccountsTest, PasswordOfAnotherAccountNeedsTheMastersRight)
     open("lead", "LEAD");
     Form16->DBGridEh2CellClick(select("lead"), 4);  // lead gives up useredit (pending, in force)
     select("clerk");
-    Form16->SpeedButton6->click();
+    pressShown(Form16->SpeedButton6);
     EXPECT_TRUE(Form16->PasswordPanel->isHidden());
     EXPECT_EQ(messages(script), QStringList{kNoRight});
 }
@@ -461,25 +461,26 @@ TEST_F(AccountsTest, PasswordPanelNeverMovesToAnotherAccount)
     const QString leadBefore = stored("lead", "pass");
     struct Case { const char* name; std::function<void()> change; };
     const Case cases[] = {
-        {"insert above", [&] { select("boss"); Form16->SpeedButton2->click(); }},
-        {"add", [&] { Form16->SpeedButton1->click(); }},
-        {"delete above", [&] { select("clerk"); Form16->SpeedButton3->click(); }},
+        {"insert above", [&] { select("boss"); pressShown(Form16->SpeedButton2); }},
+        {"add", [&] { pressShown(Form16->SpeedButton1); }},
+        {"delete above", [&] { select("clerk"); pressShown(Form16->SpeedButton3); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open("boss", "BOSS1");
         select("lead");
-        Form16->SpeedButton6->click();
+        pressShown(Form16->SpeedButton6);
         ASSERT_FALSE(Form16->PasswordPanel->isHidden());
         Form16->Edit2->setText("HIJACK");
         Form16->Edit3->setText("HIJACK");
         answerNewPassword("NEWPW");
         c.change();
+        // Closed: its 确定 is out of reach, and nothing was written.
         EXPECT_TRUE(Form16->PasswordPanel->isHidden());
-        Form16->Button1->click();
+        EXPECT_FALSE(Form16->Button1->isVisible());
         EXPECT_EQ(stored("clerk", "pass"), clerkBefore);
         EXPECT_EQ(stored("lead", "pass"), leadBefore);
-        Form16->SpeedButton5->click();
+        pressShown(Form16->SpeedButton5);
         restart();
     }
 }
@@ -488,7 +489,7 @@ TEST_F(AccountsTest, SwitchingOffAutomaticLogin)
 {
     db().execNative("update userid set resess='1', sess='1' where \"user\"='boss'");
     open("lead", "LEAD");
-    Form16->SpeedButton10->click();
+    pressShown(Form16->SpeedButton10);
     EXPECT_EQ(messages(script), QStringList{"只有主账号才能取消！"});
     EXPECT_EQ(stored("boss", "resess"), "1");
 }
@@ -500,7 +501,7 @@ TEST_F(AccountsTest, MasterSwitchesOffAutomaticLogin)
     runLogin();   // logs in by itself
     ASSERT_NE(Form16->LoggedInRowId, 0);
     Form1->SpeedButton55Click();
-    Form16->SpeedButton10->click();
+    pressShown(Form16->SpeedButton10);
     EXPECT_EQ(stored("boss", "resess"), "0");
     EXPECT_FALSE(Form16->SpeedButton10->isEnabled());
 }
@@ -521,7 +522,7 @@ TEST_F(AccountsTest, AddTakesSubAccountsFromTheRelay)
 
     answerNewPassword("STORE1");
     answerNewPassword("SERVICE1");
-    Form16->SpeedButton1->click();
+    pressShown(Form16->SpeedButton1);
     EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", "小店:仓库", "小店:客服"}));
     ASSERT_EQ(relay.requests("/ordhub/read.jsp").size(), 1);
     EXPECT_EQ(relay.requests("/ordhub/read.jsp").first().body, vt::text::toGbk("user=小店&sess=TOKEN1"));
@@ -535,18 +536,18 @@ TEST_F(AccountsTest, AddTakesSubAccountsFromTheRelay)
 
     // The same names again: one blank account instead.
     answerNewPassword("BLANK1");
-    Form16->SpeedButton1->click();
+    pressShown(Form16->SpeedButton1);
     EXPECT_EQ(gridNames().size(), 6);
     EXPECT_EQ(gridNames().last(), "");
 
     // A failing relay is silent and also gives one blank account.
     relay.stop();
     answerNewPassword("BLANK2");
-    Form16->SpeedButton1->click();
+    pressShown(Form16->SpeedButton1);
     EXPECT_EQ(gridNames().size(), 7);
     EXPECT_TRUE(messages(script).isEmpty());
 
-    Form16->SpeedButton4->click();
+    pressShown(Form16->SpeedButton4);
     EXPECT_EQ(db().scalar("select count(*) from userid").toInt(), 7);
     EXPECT_EQ(db().scalar("select max([index]) from userid").toInt(), 7);
 }
@@ -558,7 +559,7 @@ TEST_F(AccountsTest, AddWithoutAccessTokenAddsOneBlankAccount)
     Form1->ServerBaseUrl = relay.baseUrl() + "/ordhub/";
     open("boss", "BOSS1");
     answerNewPassword("BLANK1");
-    Form16->SpeedButton1->click();
+    pressShown(Form16->SpeedButton1);
     EXPECT_EQ(relay.requestCount(), 0);
     EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead", ""}));
 }

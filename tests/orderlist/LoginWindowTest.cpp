@@ -6,6 +6,7 @@
 #include "orderlist/TForm14.h"
 #include "platform/ui/TForm30.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/WaitUntil.h"
 #include "platform/text/Gbk.h"
 
 #include <QDir>
@@ -53,7 +54,7 @@ TEST_P(LoginCases, Outcome)
             f->Edit2->clear();
             typeInto(f->Edit2, *c.typed);
         }
-        f->SpeedButton1->click();
+        pressShown(f->SpeedButton1);
     });
 
     EXPECT_EQ(messages(script), c.messages);
@@ -115,7 +116,7 @@ TEST_F(LoginFixture, RememberedPasswordIsNeverInTheBoxOrTheFile)
         EXPECT_TRUE(f->PasswordFromMemory());
         EXPECT_NE(f->Edit2->text(), "MEMO");
         EXPECT_FALSE(f->Edit2->text().contains("argon2"));
-        f->SpeedButton1->click();
+        pressShown(f->SpeedButton1);
     });
     EXPECT_NE(Form16->LoggedInRowId, 0);
     const QByteArray ini = [&] { QFile f(pf.file("vsxut.dba")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
@@ -129,7 +130,7 @@ TEST_F(LoginFixture, FirstStartCreatesTheMasterAccountFromTheShop)
     runLogin([&](TForm15* f) {
         EXPECT_EQ(f->ComboBox1->currentText(), "小店");
         EXPECT_TRUE(f->CheckBox1->isChecked());
-        f->SpeedButton1->click();  // the initial password is filled in
+        pressShown(f->SpeedButton1);  // the initial password is filled in
     });
     EXPECT_TRUE(messages(script).isEmpty()) << messages(script).join('|').toStdString();
     EXPECT_NE(Form16->LoggedInRowId, 0);
@@ -187,7 +188,7 @@ TEST_F(LoginFixture, CheckNumberGuardsFurtherAttempts)
         EXPECT_TRUE(f->Edit1->isHidden());
         f->Edit2->clear();
         typeInto(f->Edit2, "NO1");
-        f->SpeedButton1->click();
+        pressShown(f->SpeedButton1);
         EXPECT_FALSE(f->Edit1->isHidden());
         EXPECT_FALSE(f->Label10->isHidden());  // the first account is the master
         const QString digits = TForm15::CheckNumber.mid(1);
@@ -203,13 +204,16 @@ TEST_F(LoginFixture, CheckNumberGuardsFurtherAttempts)
         f->Edit2->clear();
         typeInto(f->Edit2, "BOSS1");
         f->Edit1->setText(digits == "0000" ? "1111" : "0000");
-        f->SpeedButton1->click();
+        pressShown(f->SpeedButton1);
         EXPECT_EQ(Form16->LoggedInRowId, 0);
-        // 换一张 draws a new number shown in the labels.
-        f->Label9->click();
-        EXPECT_EQ(f->Label5->text(), TForm15::CheckNumber.mid(1, 1));
+        // 换一张 draws a new number shown in the labels (emptied first, to see them drawn).
+        for (QLabel* l : {f->Label5, f->Label6, f->Label7, f->Label8})
+            l->clear();
+        pressShown(f->Label9);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(labels[i]->text(), TForm15::CheckNumber.mid(i + 1, 1)) << i;
         f->Edit1->setText(TForm15::CheckNumber.mid(1));
-        f->SpeedButton1->click();
+        pressShown(f->SpeedButton1);
     });
     EXPECT_EQ(messages(script), (QStringList{kWrong, kBadCheck}));
     EXPECT_NE(Form16->LoggedInRowId, 0);
@@ -243,7 +247,7 @@ TEST_F(LoginFixture, CancelEndsTheProgramAndReleasesThePrintLibrary)
     releasedKind = -1;
     Form1->TaskKeys = [](int kind, int, const char*, const char*, int, int) { releasedKind = kind; return 0; };
     addStandardAccounts();
-    EXPECT_EQ(runLogin([](TForm15* f) { f->SpeedButton5->click(); }), QDialog::Rejected);
+    EXPECT_EQ(runLogin([](TForm15* f) { pressShown(f->SpeedButton5); }), QDialog::Rejected);
     EXPECT_TRUE(vt::ui::terminated());
     EXPECT_TRUE(Form1->EndRequested);
     EXPECT_EQ(releasedKind, 0);
@@ -267,7 +271,7 @@ protected:
     {
         runLogin([&](TForm15* f) {
             typeInto(f->Edit2, "X");
-            f->SpeedButton1->click();
+            pressShown(f->SpeedButton1);
             script.clear();
             then(f);
         });
@@ -282,7 +286,7 @@ TEST_F(RecoveryTest, MailsARandomPasswordAndStoresOnlyItsHash)
     afterWrongPassword([&](TForm15* f) {
         checkBefore = TForm15::CheckNumber;
         f->Edit1->setText(checkBefore.mid(1));
-        f->Label10->click();
+        pressShown(f->Label10);
     });
     ASSERT_EQ(host.requests("/notebsv.php").size(), 1);
     const QString body = vt::text::fromGbk(host.requests("/notebsv.php").first().body);
@@ -316,7 +320,7 @@ TEST_F(RecoveryTest, RefusalsLeaveThePasswordAlone)
         afterWrongPassword([&](TForm15* f) {
             const QString digits = TForm15::CheckNumber.mid(1);
             f->Edit1->setText(c.rightCheck ? digits : c.emptyCheck ? QString() : (digits == "0000" ? "1111" : "0000"));
-            f->Label10->click();
+            pressShown(f->Label10);
         });
         EXPECT_EQ(messages(script), QStringList{c.message});
         EXPECT_EQ(stored(c.account, "pass"), before);
@@ -336,7 +340,7 @@ TEST_F(RecoveryTest, SixthRequestOfTheRunIsRefused)
 {
     afterWrongPassword([&](TForm15* f) {
         for (int i = 0; i < 6; ++i)
-            f->Label10->click();  // no check number typed: each of the first five is counted
+            pressShown(f->Label10);  // no check number typed: each of the first five is counted
     });
     QStringList expected(5, "   请输入验证码！  ");
     expected << "已超过今天最大找回次数！";
@@ -357,7 +361,9 @@ TEST(LoginStartup, CancelledLoginEndsTheProgramCleanly)
     script.onModal("TForm15", [&](QDialog*) {
         loginShown = true;
         EXPECT_NE(Form1, nullptr);
-        Form15->SpeedButton5->click();
+        // The login window has its size once the splash hands over.
+        EXPECT_TRUE(vt::test::waitUntil([] { return Form15->width() > 0; }));
+        pressShown(Form15->SpeedButton5);
         return Form15->result();
     });
     // "-h" lets this copy start while another test process holds the single-instance marker.
@@ -453,7 +459,7 @@ TEST_F(LoginFixture, PictureOfTheLoginWindow)
     runLogin([&](TForm15* f) {
         // After a wrong password: every control of the window is on show.
         typeInto(f->Edit2, "X");
-        f->SpeedButton1->click();
+        pressShown(f->SpeedButton1);
         typeInto(f->Edit2, "BOSS1");
         QCoreApplication::processEvents();
         shot = f->grab().toImage();
@@ -507,7 +513,7 @@ TEST_F(LoginFixture, NoticeAnnouncedOnlyForANewerNoticeOfAnotherVersion)
         script.clear();
         runLogin([](TForm15* f) {
             typeInto(f->Edit2, "BOSS1");
-            f->SpeedButton1->click();
+            pressShown(f->SpeedButton1);
         });
         EXPECT_NE(Form16->LoggedInRowId, 0);
         EXPECT_EQ(messages(script).contains("有新的重要公告发布，请注意查看,查看后将不再提示！"), c.announced);

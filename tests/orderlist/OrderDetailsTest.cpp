@@ -12,6 +12,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "tests/support/Hand.h"
 #include "tests/support/StallProbe.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
@@ -215,8 +216,11 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     FakeDetailsWindow window;
     Form1->OrderDetailsWindow = &window;
 
-    Form1->SpeedButton17->click();
-    Form1->SpeedButton65->click();
+    Form1->resize(1024, 768);
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+    vt::test::press(Form1->SpeedButton17);
+    vt::test::press(Form1->SpeedButton65);
     EXPECT_EQ(dialogs.texts(), (QStringList{"没有订单数据，无法继续！", "您没有发送短信的权限！"}));
     EXPECT_FALSE(window.shown);
 

@@ -4,12 +4,19 @@
 #include "OrderFixture.h"
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QImage>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <functional>
@@ -92,7 +99,55 @@ protected:
         form->ComboBox1->setCurrentText("10");
         form->ComboBox2->setCurrentText("00");
         form->DateTimePicker2->setDate(QDate(2024, 3, 6));
-        form->SpeedButton22->click();
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        vt::test::press(form->SpeedButton22);
+    }
+
+    // The window shown as a seller sees it (1024x768 unless it is on show already).
+    void showWindow()
+    {
+        if (!form->isVisible()) {
+            form->resize(1024, 768);
+            form->show();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
+    }
+
+    // The basic-settings page shown with a press on 基础设置.
+    void showSettingsPage()
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        vt::test::press(form->SpeedButton2);
+        ASSERT_TRUE(form->TabSheet3->isVisible());
+    }
+
+    // A press on a control of the scrolling settings page, scrolled into view first.
+    void pressOnPage(QWidget* w, QPoint at = QPoint(-1, -1))
+    {
+        if (auto* scroll = form->findChild<QScrollArea*>("SettingsScroll"))
+            scroll->ensureWidgetVisible(w);
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        vt::test::press(w, at);
+    }
+
+    // A tick box or choice pressed on its box: a wide row's middle lies past its text.
+    void tick(QAbstractButton* b) { ASSERT_NO_FATAL_FAILURE(pressOnPage(b, QPoint(6, b->height() / 2))); }
+
+    // The list of a combo box opened with a press on its arrow and its entry `index` (the last
+    // one when below 0) pressed.
+    void pickFromList(QComboBox* c, int index)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(c);
+        option.editable = c->isEditable();
+        pressOnPage(c, c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, c).center());
+        QAbstractItemView* v = c->view();
+        ASSERT_TRUE(v->isVisible()) << c->objectName().toStdString();
+        if (index < 0)
+            index = c->count() - 1;
+        const QRect r = v->visualRect(v->model()->index(index, c->modelColumn()));
+        ASSERT_TRUE(r.isValid()) << c->objectName().toStdString() << " entry " << index;
+        vt::test::press(v->viewport(), r.center());
     }
 
     TempProgramFolder folder;

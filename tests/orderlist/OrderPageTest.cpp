@@ -117,19 +117,19 @@ TEST_F(OrderPage, FieldFilterAndNumberCheck)
 {
     form->ComboBox6->setCurrentText("电话");
     form->ComboBox7->setEditText("  0571 ");
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
     EXPECT_EQ(form->ComboBox7->currentText(), "0571");
 
     form->ComboBox6->setCurrentText("总重");
     form->ComboBox7->setEditText("5公斤");
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     EXPECT_TRUE(script.wasShown("此项必须输入有效的数字！"));
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
 
     form->ComboBox6->setCurrentText("快递单号");
     form->ComboBox7->setEditText("YT");
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2"}));
     EXPECT_TRUE(form->ListStatement.endsWith(")"));
     // A status tab keeps the whole-order form and the filter.
@@ -174,7 +174,7 @@ TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
         script.clear();
         form->ComboBox6->setCurrentText(QString::fromUtf8(c.field));
         form->ComboBox7->setEditText(c.value);
-        form->SpeedButton22->click();
+        vt::test::press(form->SpeedButton22);
         ASSERT_EQ(script.shown().size(), 1);
         EXPECT_TRUE(script.shown()[0].text.contains(QString::fromUtf8(c.shown))) << script.shown()[0].text.toStdString();
         EXPECT_EQ(gridRows(), rows);
@@ -186,7 +186,7 @@ TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
     for (const QString& text : {zero, QString(3000, u'棉')}) {
         script.clear();
         form->Edit22->setText(text);
-        form->SpeedButton67->click();
+        vt::test::press(form->SpeedButton67);
         ASSERT_EQ(script.shown().size(), 1);
         EXPECT_TRUE(chinese(script.shown()[0].text));
         EXPECT_EQ(shou("gid", "A1").toInt(), 1);
@@ -199,7 +199,7 @@ TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
         script.clear();
         form->ComboBox6->setCurrentText("总重");
         form->ComboBox7->setEditText(QString::fromUtf8(v));
-        form->SpeedButton22->click();
+        vt::test::press(form->SpeedButton22);
         EXPECT_TRUE(script.shown().isEmpty()) << v;
         EXPECT_EQ(gridRows(), QStringList{"A1/1"}) << v;
     }
@@ -245,7 +245,7 @@ TEST_F(OrderPage, HourAndMinuteBoxesTakeOnlyValidTimes)
     form->ComboBox2->setCurrentText("");
     form->ComboBox3->setCurrentText("23");
     form->ComboBox4->setCurrentText("59");
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     EXPECT_TRUE(form->TimeClause.startsWith("pay_time>='2024-03-05 09:00:00'")) << form->TimeClause.toStdString();
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2", "A1/1", "A2/1"}));
 }
@@ -255,7 +255,7 @@ TEST_F(OrderPage, SearchClearsTicksAndFindsTypedTextLiterally)
     clickTick(rowOf("A1"));
     ASSERT_EQ(shou("gid", "A1").toInt(), 1);
     form->Edit22->setText("O'Neil");
-    form->SpeedButton67->click();
+    vt::test::press(form->SpeedButton67);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
     EXPECT_EQ(shou("gid", "A1").toInt(), 0);
     EXPECT_EQ(form->TabClause, "");
@@ -263,7 +263,7 @@ TEST_F(OrderPage, SearchClearsTicksAndFindsTypedTextLiterally)
     EXPECT_TRUE(form->SearchText.isEmpty());
 
     form->Edit22->setText("%");
-    form->SpeedButton67->click();
+    vt::test::press(form->SpeedButton67);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
 }
 
@@ -314,22 +314,22 @@ TEST_F(OrderPage, SelectAllHonoursPageSize)
     form->TabControl2Change();
     ASSERT_EQ(gridRows(), (QStringList{"B1/1", "M1/1", "M1/2", "A3/1", "A1/1"}));
     form->ComboBox16->setCurrentText("2");
-    form->CheckBox1->click();
+    tick(form->CheckBox1);
     EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 2);
     EXPECT_EQ(shou("gid", "B1").toInt(), 1);
     EXPECT_EQ(shou("gid", "M1").toInt(), 1);
     EXPECT_EQ(form->MemTableEh1->value(rowOf("B1"), "gid").toInt(), 1);
 
     form->ComboBox16->setCurrentText("全部");
-    form->CheckBox1->click(); // unticked now
+    tick(form->CheckBox1); // unticked now
     EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 0);
-    form->CheckBox1->click();
+    tick(form->CheckBox1);
     EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 4);
     EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
     EXPECT_EQ(shou("gid", "C1").toInt(), 0); // outside the window
 
     form->ComboBox16->setCurrentText("2;");
-    form->CheckBox1->click();
+    tick(form->CheckBox1);
     EXPECT_EQ(script.shown().last().kind, vt::ui::Shown::Error);
 }
 
@@ -358,7 +358,7 @@ TEST_F(OrderPage, SortAndStatusSwitchTheTimeColumn)
     EXPECT_EQ(form->tmod, 1);
     EXPECT_EQ(gridRows(), (QStringList{"A1/1", "M1/1", "M1/2"}));
     form->ComboBox5->setCurrentText("已发货");
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     EXPECT_EQ(form->MemTableEh1->headerData(3, Qt::Horizontal).toString(), "创建时间");
     EXPECT_TRUE(form->TimeClause.startsWith("creatime>="));
     form->DBGridEh1TitleClick(3); // creatime: nothing
@@ -435,11 +435,11 @@ TEST_F(OrderPage, PicturesLoadOnlyForPaintedRows)
         *ok = true;
         return vt::test::pngBytes(4, Qt::blue);
     });
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     ASSERT_GT(form->MemTableEh1->recordCount(), rows);
     form->resize(1000, 600);
     form->show();
-    form->CheckBox4->click();
+    tick(form->CheckBox4);
     auto paint = [&] {
         QCoreApplication::processEvents();
         form->grab();
@@ -477,15 +477,15 @@ TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
     EXPECT_FALSE(form->Panel17->isHidden());
     form->ComboBox8->setCurrentText(">");
     form->Edit13->setText("5");
-    form->CheckBox39->click();
+    tick(form->CheckBox39);
     form->ComboBox9->setCurrentText("<");
     form->Edit14->setText("10");
-    form->Button4->click();
+    vt::test::press(form->Button4);
     EXPECT_EQ(form->ComboBox7->currentText(), ">5 并且 <10");
     EXPECT_TRUE(form->Panel17->isHidden());
 
     // The × resets the condition without re-running the list.
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     const QStringList rows = gridRows();
     form->SpeedButton25Click();
     EXPECT_EQ(form->ComboBox7->currentText(), "全部");
@@ -527,7 +527,7 @@ TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
     form->ComboBox7->clear();
     form->ComboBox7->addItem("全部");
     form->ComboBox7->setEditText("黄旗");
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
     EXPECT_EQ(form->FieldFilterClause, " and 旗帜=2");
 
@@ -576,12 +576,12 @@ TEST_F(OrderPage, RowHeightDraggedByTheUserIsStored)
         EXPECT_EQ(rows->sectionSize(r), 55) << r;
 
     // Fitting the rows to their text is no new stored height.
-    form->SpeedButton61->click();
+    vt::test::press(form->SpeedButton61);
     EXPECT_EQ(rows->defaultSectionSize(), 55);
     // The picture column's height is given back when it goes.
-    form->CheckBox4->click();
+    tick(form->CheckBox4);
     EXPECT_EQ(rows->defaultSectionSize(), vt::ui::scaled(80));
-    form->CheckBox4->click();
+    tick(form->CheckBox4);
     EXPECT_EQ(rows->defaultSectionSize(), 55);
     EXPECT_EQ(form->MemTableEh1->columnOf("pic"), -1);
 
@@ -599,7 +599,7 @@ TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
     form->TabControl2Change();
     // The details window shows and follows the rows clicked; a mark in its order field tells
     // whether it was filled again.
-    form->SpeedButton17->click();
+    vt::test::press(form->SpeedButton17);
     ASSERT_TRUE(Form7 && Form7->isVisible());
     int refreshed = 0;
     auto countRefresh = [&] {
@@ -678,7 +678,7 @@ TEST_F(OrderPage, SelectAllKeepsTheCurrentRowAndSitsRightOfTheRowNumbers)
     form->TabControl2Change();
     EXPECT_EQ(form->CheckBox1->x(), vt::ui::scaled(25)); // 5 rows: one digit
     form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(3, 1));
-    form->CheckBox1->click();
+    tick(form->CheckBox1);
     EXPECT_EQ(form->GridRecNo(), 4);
     EXPECT_EQ(form->MemTableEh1->value(0, "gid").toInt(), 1);
 }
@@ -688,18 +688,18 @@ TEST_F(OrderPage, GridBarButtons)
     form->TabControl2->setCurrentIndex(0);
     form->TabControl2Change();
     const int last = form->MemTableEh1->recordCount();
-    form->SpeedButton75->click();
+    vt::test::press(form->SpeedButton75);
     EXPECT_EQ(form->GridRecNo(), last);
     EXPECT_TRUE(form->SpeedButton75->isHidden());
     EXPECT_FALSE(form->SpeedButton74->isHidden());
-    form->SpeedButton74->click();
+    vt::test::press(form->SpeedButton74);
     EXPECT_EQ(form->GridRecNo(), 1);
     EXPECT_FALSE(form->SpeedButton75->isHidden());
     EXPECT_TRUE(form->SpeedButton74->isHidden());
 
-    form->CheckBox2->click();
+    tick(form->CheckBox2);
     EXPECT_EQ(form->DBGridEh1->palette().color(QPalette::AlternateBase), QColor(233, 234, 191));
-    form->CheckBox2->click();
+    tick(form->CheckBox2);
     EXPECT_EQ(form->DBGridEh1->palette().color(QPalette::AlternateBase), QColor(249, 249, 251));
 
     // Hints of the search box and the sort button only in a narrow window.
@@ -889,7 +889,7 @@ TEST_F(OrderPage, FittedRowsShowEveryLineOfTheirTexts)
     grid->setColumnWidth(form->MemTableEh1->columnOf("地址"), 400);
     ASSERT_GT(grid->columnViewportPosition(column), grid->viewport()->width());
     form->ADOConnection2.exec("update shou set 规格=:s where tid in ('A1','A3','B1')", {{":s", variant}});
-    form->SpeedButton61->click();
+    vt::test::press(form->SpeedButton61);
     QCoreApplication::processEvents();
     for (const char* tid : {"A1", "A3", "B1"}) {
         const int r = rowOf(tid);
@@ -983,9 +983,9 @@ TEST_F(OrderPage, MainWindowPicture)
     form->DateTimePicker1->setDate(QDate(2024, 3, 5));
     form->ComboBox1->setCurrentText("09");
     form->TabControl2->setCurrentIndex(0);
-    form->SpeedButton22->click();
+    vt::test::press(form->SpeedButton22);
     form->TabControl2Change();
-    form->CheckBox2->click();
+    tick(form->CheckBox2);
     form->DBGridEh1CellClick(form->MemTableEh1->index(rowOf("A1"), 0));
     form->PageControl1->tabBar()->hide();
     // The whole window at common screen sizes; the filter bar, with 下载, fits in it.

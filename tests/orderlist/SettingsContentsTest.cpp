@@ -38,7 +38,8 @@ protected:
         ASSERT_TRUE(connectBackup());
         openOrderList();
         queryFixtureWindow();
-        form->RadioButton1->click();
+        ASSERT_NO_FATAL_FAILURE(showSettingsPage());
+        tick(form->RadioButton1);
     }
 
     // id -> "内件信息|品名|规格" of every row.
@@ -75,12 +76,12 @@ TEST_F(ListedContents, SaveRewritesTheListedOrdersOnly)
     ASSERT_GE(listedBefore.size(), 3);
     ASSERT_LT(listedBefore.size(), before.size());
 
-    form->CheckBox41->click(); // no 规格属性
-    form->CheckBox84->click(); // 使用简称
+    tick(form->CheckBox41); // no 规格属性
+    tick(form->CheckBox84); // 使用简称
     form->Edit15->setText("尺码:L");
-    form->SpeedButton27->click();
+    pressOnPage(form->SpeedButton27);
     vt::ui::Script script;
-    form->SpeedButton18->click();
+    pressOnPage(form->SpeedButton18);
     EXPECT_TRUE(script.texts().isEmpty());
     EXPECT_EQ(form->ContentsOptionsChanged, 0);
     EXPECT_EQ(form->FilterWordsChanged, 0);
@@ -109,9 +110,9 @@ TEST_F(ListedContents, AFailedRewriteChangesNoRow)
     const QMap<qint64, QString> before = rows();
     form->ADOConnection2.execNative(
         "create trigger refuse before update of 内件信息 on shou when new.tid='M1' begin select raise(abort, 'refused'); end");
-    form->CheckBox43->click();
+    tick(form->CheckBox43);
     vt::ui::Script script;
-    form->SpeedButton18->click();
+    pressOnPage(form->SpeedButton18);
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown().first().kind, vt::ui::Shown::Error);
     EXPECT_EQ(rows(), before);

@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(connectOrders());
         form->Label61->setText(relay.base());
         form->ShopSession = "tok'1";
-        form->RadioButton1->click();
+        ASSERT_NO_FATAL_FAILURE(showSettingsPage());
+        tick(form->RadioButton1);
     }
 
     QStringList grid() const
@@ -57,7 +58,7 @@ protected:
     // 刷新, then the event loop until the relay's answer has been taken in.
     void refresh()
     {
-        form->SpeedButton16->click();
+        pressOnPage(form->SpeedButton16);
         QElapsedTimer t;
         t.start();
         while (form->GoodsListCall && form->GoodsListCall->running() && t.elapsed() < 20000)
@@ -80,32 +81,32 @@ TEST_F(GoodsPage, RefreshEditSaveAndSwitchLists)
 
     // A short name typed in the grid and a row by hand reach the table by key at 保存.
     form->DBGridEh2->item(1, 1)->setText("5'--");
-    form->SpeedButton64->click();
+    pressOnPage(form->SpeedButton64);
     form->DBGridEh2->item(2, 0)->setText("手工品");
     form->DBGridEh2->item(2, 1)->setText("手工");
-    form->SpeedButton18->click();
+    pressOnPage(form->SpeedButton18);
     EXPECT_EQ(table(), (QStringList{"123456789012345/100%棉 T恤/100%棉 T恤/0/1", "7/O'Brien 帽子/5'--/0/1", "/手工品/手工/2/1"}));
     EXPECT_EQ(form->GoodsChanged, 0);
 
     // Saving twice adds nothing; the hand-added row stays in the on-sale list.
-    form->SpeedButton18->click();
+    pressOnPage(form->SpeedButton18);
     EXPECT_EQ(table().size(), 3);
-    form->RadioButton1->click();
+    tick(form->RadioButton1);
     EXPECT_EQ(grid().first(), "手工品/手工");
 
     // The item goes off the shelf: the off-shelf refresh moves its row, no second row.
     relay.reply("itemin.jsp", R"({"items_inventory_get_response":{"items":{"item":[{"num_iid":7,"title":"O'Brien 帽子"}]}}})");
-    form->RadioButton2->click();
+    tick(form->RadioButton2);
     refresh();
     EXPECT_EQ(grid(), QStringList{"O'Brien 帽子/5'--"});
     EXPECT_EQ(form->ADOConnection1.scalar("select count(*) from jxc_citem where zid='7'").toInt(), 1);
     EXPECT_TRUE(script.texts().isEmpty());
 
     // 统一简称, confirmed.
-    form->RadioButton1->click();
+    tick(form->RadioButton1);
     form->DBGridEh2->setCurrentCell(0, 1);
     script.answer(vt::ui::Yes);
-    form->SpeedButton69->click();
+    pressOnPage(form->SpeedButton69);
     EXPECT_EQ(script.texts(), QStringList{"确定把所有简称都改为\"手工\"吗？"});
     EXPECT_EQ(form->ADOConnection1.scalar("select count(*) from jxc_citem where 简称='手工'").toInt(), 2);
 }
@@ -169,7 +170,7 @@ TEST_F(GoodsPage, WithoutAShopNameRefreshAsksForAuthorisation)
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(grid().size(), 2);
     EXPECT_FALSE(progress.isVisible());
-    form->SpeedButton18->click();
+    pressOnPage(form->SpeedButton18);
     EXPECT_FALSE(progress.isVisible());
     Form14 = nullptr;
 }
@@ -195,7 +196,7 @@ TEST_F(GoodsPage, DeleteRemovesTheRowAtOnce)
     relay.reply("itemon.jsp", kOnSale);
     refresh();
     form->DBGridEh2->setCurrentCell(0, 0);
-    form->SpeedButton66->click();
+    pressOnPage(form->SpeedButton66);
     EXPECT_EQ(grid(), QStringList{"O'Brien 帽子/O'Brien 帽子"});
     EXPECT_EQ(table(), QStringList{"7/O'Brien 帽子/O'Brien 帽子/0/1"});
 }
@@ -207,8 +208,8 @@ TEST_F(GoodsPage, RefreshNeverHoldsTheWindowWhileTheRelayIsSlow)
     // The event loop keeps turning while the relay takes its time: a press that waited for the
     // answer would hold the GUI thread for 1200 ms.
     vt::test::StallProbe probe;
-    form->SpeedButton16->click();
-    form->SpeedButton16->click(); // a second press while asking sends nothing
+    pressOnPage(form->SpeedButton16);
+    pressOnPage(form->SpeedButton16); // a second press while asking sends nothing
     QElapsedTimer t;
     t.start();
     while (form->GoodsListCall->running() && t.elapsed() < 10000)

@@ -32,11 +32,23 @@ namespace {
 
 class SettingsPage : public vt::test::MainWindowFixture {
 protected:
+    void SetUp() override
+    {
+        folder.createDatabases();
+        ASSERT_NO_FATAL_FAILURE(openPage());
+    }
+    // A new main window shown on its basic-settings page.
+    void openPage()
+    {
+        openWindow();
+        ASSERT_TRUE(connectBackup());
+        ASSERT_NO_FATAL_FAILURE(showSettingsPage());
+    }
     vt::text::IniFile ini() const { return vt::text::IniFile(vt::orderlist::settingsPath(folder.path())); }
     void addWord(const QString& w)
     {
         form->Edit15->setText(w);
-        form->SpeedButton27->click();
+        pressOnPage(form->SpeedButton27);
     }
     // The relay bases: equal texts mean the newer interface is in use.
     void useNewerBase(bool newer)
@@ -65,8 +77,8 @@ TEST_F(SettingsPage, FormatBoxesStartAsDesignedAndFeedTheBuilder)
     EXPECT_EQ(shown.shortNames, d.shortNames);
 
     // What the user sets is what the merge step's builder gets.
-    form->CheckBox42->click();
-    form->CheckBox84->click();
+    tick(form->CheckBox42);
+    tick(form->CheckBox84);
     form->ComboBox12->setCurrentIndex(1);
     addWord("100%棉");
     addWord("O'Brien");
@@ -84,12 +96,12 @@ TEST_F(SettingsPage, SeparatorRulesOfTheFormatBoxes)
         SCOPED_TRACE(box->text().toStdString());
         box->setChecked(false);
         form->ComboBox12->setCurrentIndex(2);
-        box->click();
+        tick(box);
         EXPECT_EQ(form->ComboBox12->currentIndex(), 0);
         // Clearing it does not switch back.
         form->ComboBox12->setCurrentIndex(2);
         form->CheckBox45->setChecked(false);
-        box->click();
+        tick(box);
         EXPECT_EQ(form->ComboBox12->currentIndex(), 2);
         form->CheckBox45->setChecked(true);
     }
@@ -100,7 +112,7 @@ TEST_F(SettingsPage, SeparatorRulesOfTheFormatBoxes)
     for (QCheckBox* b : {form->CheckBox41, form->CheckBox42, form->CheckBox43})
         b->setChecked(true);
     form->ComboBox12->setCurrentIndex(2);
-    form->CheckBox45->click();
+    tick(form->CheckBox45);
     EXPECT_TRUE(form->CheckBox40->isChecked());
     EXPECT_FALSE(form->CheckBox41->isChecked());
     EXPECT_FALSE(form->CheckBox42->isChecked());
@@ -117,21 +129,21 @@ TEST_F(SettingsPage, EachControlRaisesItsFlags)
         int words;
     };
     const Case cases[] = {
-        {"品名", [](TForm1* f) { f->CheckBox40->click(); }, 1, 0},
-        {"规格属性", [](TForm1* f) { f->CheckBox41->click(); }, 1, 0},
-        {"商家编码", [](TForm1* f) { f->CheckBox42->click(); }, 1, 0},
-        {"*数量", [](TForm1* f) { f->CheckBox43->click(); }, 1, 0},
-        {"序号", [](TForm1* f) { f->CheckBox44->click(); }, 1, 0},
-        {"多项", [](TForm1* f) { f->CheckBox45->click(); }, 1, 0},
-        {"使用简称", [](TForm1* f) { f->CheckBox84->click(); }, 1, 0},
-        {"separator picked", [](TForm1* f) { emit f->ComboBox12->activated(1); }, 1, 0},
-        {"word added", [](TForm1* f) { f->SpeedButton27->click(); }, 0, 1},
-        {"word deleted", [](TForm1* f) { f->SpeedButton28->click(); }, 1, 1},
+        {"品名", [this](TForm1* f) { tick(f->CheckBox40); }, 1, 0},
+        {"规格属性", [this](TForm1* f) { tick(f->CheckBox41); }, 1, 0},
+        {"商家编码", [this](TForm1* f) { tick(f->CheckBox42); }, 1, 0},
+        {"*数量", [this](TForm1* f) { tick(f->CheckBox43); }, 1, 0},
+        {"序号", [this](TForm1* f) { tick(f->CheckBox44); }, 1, 0},
+        {"多项", [this](TForm1* f) { tick(f->CheckBox45); }, 1, 0},
+        {"使用简称", [this](TForm1* f) { tick(f->CheckBox84); }, 1, 0},
+        {"separator picked", [this](TForm1* f) { pickFromList(f->ComboBox12, 1); }, 1, 0},
+        {"word added", [this](TForm1* f) { pressOnPage(f->SpeedButton27); }, 0, 1},
+        {"word deleted", [this](TForm1* f) { pressOnPage(f->SpeedButton28); }, 1, 1},
         {"ticked to the same state", [](TForm1* f) { f->CheckBox40->setChecked(true); }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        openWindow();
+        ASSERT_NO_FATAL_FAILURE(openPage());
         c.act(form);
         EXPECT_EQ(form->ContentsOptionsChanged, c.options);
         EXPECT_EQ(form->FilterWordsChanged, c.words);
@@ -150,15 +162,14 @@ TEST_F(SettingsPage, FilterWordsAddDeleteAndPick)
 
     // Deleting with no word selected removes nothing.
     form->ListBox2->clearSelection();
-    form->SpeedButton28->click();
+    pressOnPage(form->SpeedButton28);
     EXPECT_EQ(form->ListBox2->count(), 4);
 
     // A clicked word goes into the box; 删除 removes exactly that one.
     QListWidgetItem* second = form->ListBox2->item(1);
-    form->ListBox2->setCurrentItem(second);
-    emit form->ListBox2->itemClicked(second);
+    pressOnPage(form->ListBox2->viewport(), form->ListBox2->visualItemRect(second).center());
     EXPECT_EQ(form->Edit15->text(), "5'--");
-    form->SpeedButton28->click();
+    pressOnPage(form->SpeedButton28);
     ASSERT_EQ(form->ListBox2->count(), 3);
     EXPECT_EQ(form->ListBox2->item(1)->text(), "");
     EXPECT_EQ(form->ListBox2->item(2)->text(), "5'--");
@@ -183,9 +194,9 @@ TEST_F(SettingsPage, ExitWritesOnlyTheChangedGroups)
     EXPECT_EQ(ini().readString("secl2", "item2"), "c");
     EXPECT_FALSE(ini().valueExists("secna", "item1")); // adding a word is no format change
 
-    form->CheckBox40->click();
-    form->CheckBox42->click();
-    form->CheckBox84->click();
+    tick(form->CheckBox40);
+    tick(form->CheckBox42);
+    tick(form->CheckBox84);
     form->ComboBox12->setCurrentIndex(1);
     form->FilterWordsChanged = 0;
     form->ListBox2->clear();
@@ -208,7 +219,7 @@ TEST_F(SettingsPage, DownloadModeNeedsTheNewerBase)
     struct Case {
         const char* what;
         bool newer;
-        bool visible;
+        bool shown; // pressed on the shown page; else set from code as start-up does
         int click;
         int shownIndex;
         int mode; // DownloadMode after the click
@@ -217,15 +228,18 @@ TEST_F(SettingsPage, DownloadModeNeedsTheNewerBase)
         const char* hint;
     };
     const Case cases[] = {
-        {"newer, 普通接口", true, false, 1, 1, 0, false, "下载", "订单同步下载"},
-        {"newer, 极速接口 leaves caption and hint", true, false, 2, 2, 1, false, "刷新", "订单同步刷新"},
-        {"newer, 普通抓取", true, false, 0, 0, -1, false, "下载", "订单同步下载"},
+        {"newer, 普通接口", true, true, 1, 1, 0, false, "下载", "订单同步下载"},
+        {"newer, 极速接口 leaves caption and hint", true, true, 2, 2, 1, false, "刷新", "订单同步刷新"},
+        {"newer, 普通抓取", true, true, 0, 0, -1, false, "下载", "订单同步下载"},
         {"older, 极速接口 refused on a shown window", false, true, 2, 0, 7, true, "下载", "订单同步刷新"},
         {"older, 普通接口 at start-up: no message", false, false, 1, 0, 7, false, "下载", "订单同步刷新"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        openWindow();
+        if (c.shown)
+            ASSERT_NO_FATAL_FAILURE(openPage());
+        else
+            openWindow();
         useNewerBase(c.newer);
         form->DownloadMode = 7;
         form->SpeedButton10->setText("刷新");
@@ -235,10 +249,11 @@ TEST_F(SettingsPage, DownloadModeNeedsTheNewerBase)
         form->DownloadMode = 7;
         form->SpeedButton10->setText("刷新");
         form->SpeedButton10->setToolTip("订单同步刷新");
-        if (c.visible)
-            form->show();
         vt::ui::Script script;
-        form->RadioGroup1->button(c.click)->click();
+        if (c.shown)
+            tick(form->RadioGroup1->button(c.click));
+        else
+            form->RadioGroup1->setItemIndex(c.click);
         EXPECT_EQ(form->RadioGroup1->itemIndex(), c.shownIndex);
         EXPECT_EQ(form->RadioGroup1->property("ItemIndex").toInt(), c.shownIndex);
         EXPECT_EQ(form->DownloadMode, c.mode);
@@ -275,7 +290,7 @@ TEST_F(SettingsPage, KeepDaysArrowsStayWithinOneToNinetyNine)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.before) + (c.up ? " up" : " down"));
         form->Edit20->setText(c.before);
-        (c.up ? up : down)->click();
+        pressOnPage(c.up ? up : down);
         EXPECT_EQ(form->Edit20->text(), c.after);
     }
 }
@@ -292,7 +307,7 @@ TEST_F(SettingsPage, KeepDaysFromTheFileAreBroughtIntoRange)
 
 TEST_F(SettingsPage, ShipPromptOptionIsStoredAndMirrored)
 {
-    form->CheckBox48->click();
+    tick(form->CheckBox48);
     EXPECT_EQ(ini().readInteger("pacid", "f1ck48", -1), 1);
 
     // Once the ship prompt exists, its 以后不再提示 shows the opposite.
@@ -303,11 +318,11 @@ TEST_F(SettingsPage, ShipPromptOptionIsStoredAndMirrored)
     ASSERT_FALSE(Form29->CheckBox1->isChecked());
     QList<int> armedSeen;
     QObject::connect(Form29->CheckBox1, &QCheckBox::toggled, Form29, [&] { armedSeen << Form29->ShipOptionLinked; });
-    form->CheckBox48->click(); // unticked
+    tick(form->CheckBox48); // unticked
     EXPECT_EQ(ini().readInteger("pacid", "f1ck48", -1), 0);
     EXPECT_TRUE(Form29->CheckBox1->isChecked());
     EXPECT_FALSE(form->CheckBox48->isChecked()); // the prompt's box does not set CheckBox48 back
-    form->CheckBox48->click(); // ticked
+    tick(form->CheckBox48); // ticked
     EXPECT_FALSE(Form29->CheckBox1->isChecked());
     EXPECT_TRUE(form->CheckBox48->isChecked());
     EXPECT_EQ(armedSeen, (QList<int>{0, 0}));
@@ -320,13 +335,13 @@ TEST_F(SettingsPage, ShipPromptOptionIsStoredAndMirrored)
 TEST_F(SettingsPage, HelpPanelOpensAndCloses)
 {
     EXPECT_FALSE(form->Panel56->isVisibleTo(form->TabSheet3));
-    form->SpeedButton39->click();
+    pressOnPage(form->SpeedButton39);
     EXPECT_TRUE(form->Panel56->isVisibleTo(form->TabSheet3));
     const int ppi = vt::ui::screenPpi();
     EXPECT_EQ(form->Panel56->pos(), QPoint(ppi * 8 / 96, ppi * 336 / 96));
     EXPECT_TRUE(form->RichEdit1->toPlainText().startsWith("　　快递单打印后可在已打印中查看"));
     EXPECT_EQ(form->RichEdit1->toPlainText().split('\n').size(), 7);
-    form->Button1->click();
+    pressOnPage(form->Button1);
     EXPECT_FALSE(form->Panel56->isVisibleTo(form->TabSheet3));
 }
 
@@ -336,7 +351,7 @@ TEST_F(SettingsPage, Picture)
     addWord("颜色分类:");
     addWord("尺码:");
     for (const char* name : {"100%棉 纯色圆领短袖T恤 男女同款 夏季宽松打底衫", "O'Brien 渔夫帽 防晒 户外"}) {
-        form->SpeedButton64->click();
+        pressOnPage(form->SpeedButton64);
         form->DBGridEh2->item(form->DBGridEh2->rowCount() - 1, 0)->setText(QString::fromUtf8(name));
     }
     form->DBGridEh2->item(0, 1)->setText("T恤");

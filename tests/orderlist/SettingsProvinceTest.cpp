@@ -31,19 +31,14 @@ protected:
             out << c->itemText(i);
         return out;
     }
-    // Opens the dialog as the filter box does for the field.
+    // Opens the dialog as a seller does: the field picked, then 自定义 in its value list.
     void open(bool area)
     {
-        for (QCheckBox* b : form->ProvinceBoxes)
-            b->setChecked(false);
-        form->CheckBox50->setVisible(area);
-        form->Edit24->setVisible(area);
-        form->ComboBox22->setVisible(area);
-        QStringList entries{"全部"};
-        entries << items(area ? form->ComboBox22 : form->ComboBox10) << "自定义";
-        form->ComboBox7->clear();
-        form->ComboBox7->addItems(entries);
-        form->Panel16->show();
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        form->ComboBox6->setCurrentText(area ? "抵达区域" : "到达省份");
+        ASSERT_NO_FATAL_FAILURE(pickFromList(form->ComboBox7, -1));
+        ASSERT_EQ(form->ComboBox7->currentText(), "自定义");
+        ASSERT_TRUE(vt::test::waitUntil([this] { return form->Panel16->isVisible(); }));
     }
 };
 
@@ -71,13 +66,13 @@ TEST_F(ProvinceFilter, TicksBecomeTheFilterText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        open(false);
-        form->RadioGroup3->button(c.exclude ? 1 : 0)->click();
+        ASSERT_NO_FATAL_FAILURE(open(false));
+        tick(form->RadioGroup3->button(c.exclude ? 1 : 0));
         for (const QString& p : c.ticked)
-            box(p)->click();
+            tick(box(p));
         form->CheckBox50->setChecked(c.other);
         form->Edit24->setText(c.otherText);
-        form->BitBtn1->click();
+        vt::test::press(form->BitBtn1);
         EXPECT_EQ(form->ComboBox7->currentText(), c.text);
         EXPECT_FALSE(form->Panel16->isVisibleTo(form->TabSheet1));
     }
@@ -85,15 +80,15 @@ TEST_F(ProvinceFilter, TicksBecomeTheFilterText)
 
 TEST_F(ProvinceFilter, ChoicesAreSavedPerFieldSortedAndDeleted)
 {
-    open(false);
-    box("浙江")->click();
-    form->BitBtn1->click();
-    open(false);
-    box("北京")->click();
-    form->BitBtn1->click();
-    open(false);
-    box("北京")->click();
-    form->BitBtn1->click(); // the same text twice is kept twice
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    tick(box("浙江"));
+    vt::test::press(form->BitBtn1);
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    tick(box("北京"));
+    vt::test::press(form->BitBtn1);
+    ASSERT_NO_FATAL_FAILURE(open(false));
+    tick(box("北京"));
+    vt::test::press(form->BitBtn1); // the same text twice is kept twice
     EXPECT_EQ(items(form->ComboBox10).size(), 3);
     EXPECT_EQ(items(form->ComboBox10).count("包含-北京"), 2);
     EXPECT_EQ(items(form->ComboBox7).first(), "全部");
@@ -102,26 +97,26 @@ TEST_F(ProvinceFilter, ChoicesAreSavedPerFieldSortedAndDeleted)
     EXPECT_EQ(form->ComboBox7->currentText(), "包含-北京");
 
     // 抵达区域 keeps its own list.
-    open(true);
+    ASSERT_NO_FATAL_FAILURE(open(true));
     form->CheckBox50->setChecked(true);
     form->Edit24->setText("杭州");
-    form->BitBtn1->click();
+    vt::test::press(form->BitBtn1);
     EXPECT_EQ(items(form->ComboBox22), QStringList{"包含-杭州"});
     EXPECT_EQ(items(form->ComboBox10).size(), 3);
 
     // 删除 removes the selected entry of the list in use and selects the first.
-    open(false);
+    ASSERT_NO_FATAL_FAILURE(open(false));
     form->ComboBox10->setCurrentIndex(form->ComboBox10->findText("包含-浙江"));
-    form->BitBtn2->click();
+    vt::test::press(form->BitBtn2);
     EXPECT_EQ(items(form->ComboBox10), (QStringList{"包含-北京", "包含-北京"}));
     EXPECT_EQ(form->ComboBox10->currentIndex(), 0);
 }
 
 TEST_F(ProvinceFilter, CloseButtonResetsTheFilter)
 {
-    open(false);
+    ASSERT_NO_FATAL_FAILURE(open(false));
     form->ComboBox7->setEditText("包含-北京");
-    form->SpeedButton24->click();
+    vt::test::press(form->SpeedButton24);
     EXPECT_EQ(form->ComboBox7->currentText(), "全部");
     EXPECT_FALSE(form->Panel16->isVisibleTo(form->TabSheet1));
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/MainWindowSetup.h"
+#include "tests/support/Hand.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -65,6 +67,16 @@ inline void typeInto(QLineEdit* e, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(e, &release);
     }
+}
+
+// A press on a button of a window the program shows, once that window is on the screen.
+inline void pressShown(QWidget* button)
+{
+    QWindow* window = button->window()->windowHandle();
+    ASSERT_NE(window, nullptr) << button->objectName().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << button->objectName().toStdString();
+    ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+    vt::test::press(button);
 }
 
 // Deletes the given windows in this order, clearing each pointer, then clears the program's
@@ -123,7 +135,7 @@ protected:
                 auto* w = static_cast<NewAccountPassword*>(d);
                 typeInto(w->Password, password);
                 typeInto(w->Confirm, password);
-                w->OkButton->click();
+                pressShown(w->OkButton);
                 return d->result();
             });
     }
@@ -176,7 +188,7 @@ protected:
         runLogin([&](TForm15* f) {
             f->Edit2->clear();
             typeInto(f->Edit2, typed);
-            f->SpeedButton1->click();
+            pressShown(f->SpeedButton1);
         });
         ASSERT_EQ(Form16->LoggedInRowId != 0, true) << "login as " << user.toStdString() << " failed";
     }
