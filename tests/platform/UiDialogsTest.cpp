@@ -1,4 +1,5 @@
 #include "platform/ui/Dialogs.h"
+#include "tests/support/Hand.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
@@ -108,7 +110,8 @@ TEST(UiScript, ModalHandlerDrivesTheWindow)
         auto* f = static_cast<TForm99*>(d);
         EXPECT_TRUE(f->isVisible());
         f->CheckBox1->setChecked(true);
-        f->Button1->click();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f->windowHandle()));
+        vt::test::press(f->Button1);
         return f->result();
     });
     script.answer(Yes);

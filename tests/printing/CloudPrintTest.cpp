@@ -140,7 +140,7 @@ TEST_F(CloudPrint, PrintCountsEveryTickedOrderInTheDialog)
         count = Form5->TickedOrderCount;
         return int(QDialog::Rejected);
     });
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(progress, "1 / 2");
     // One dialog for both orders, after the component was reached once and made ready to print
@@ -177,7 +177,7 @@ TEST_F(CloudPrint, BatchRunsPausesAndResumesAndLeavesARefundOut)
         EXPECT_EQ(Form5->Edit1->text(), "-0.3");
         EXPECT_TRUE(Form5->CheckBox1->isChecked());
         progress << Form5->Label7->text();
-        Form5->BitBtn2->click();
+        pressButton(Form5->BitBtn2);
         EXPECT_EQ(Form5->BitBtn2->text(), "暂停");
         EXPECT_FALSE(Form5->BitBtn3->isEnabled());
         EXPECT_TRUE(waitFor([&] { return component->prints().size() == 1; }));
@@ -185,14 +185,14 @@ TEST_F(CloudPrint, BatchRunsPausesAndResumesAndLeavesARefundOut)
         EXPECT_TRUE(waitFor([&] { return component->prints().size() == 2; }));
         progress << Form5->Label7->text();
         // Paused while the second order is in flight: its notice marks it and sends nothing.
-        Form5->BitBtn2->click();
+        pressButton(Form5->BitBtn2);
         EXPECT_EQ(Form5->BitBtn2->text(), "继续");
         EXPECT_TRUE(Form5->BitBtn3->isEnabled());
         component->notify(component->lastTask());
         settle();
         EXPECT_EQ(component->prints().size(), 2);
         // Resumed: the next order goes out, not the one already printed.
-        Form5->BitBtn2->click();
+        pressButton(Form5->BitBtn2);
         EXPECT_TRUE(waitFor([&] { return component->prints().size() == 3; }));
         component->render = FakeComponent::Render::Whole;
         component->notify(component->lastTask());
@@ -200,10 +200,10 @@ TEST_F(CloudPrint, BatchRunsPausesAndResumesAndLeavesARefundOut)
         progress << Form5->Label7->text();
         EXPECT_FALSE(Form5->BitBtn2->isVisible());
         EXPECT_FALSE(Form5->BitBtn3->isVisible());
-        Form5->BitBtn1->click();
+        pressButton(Form5->BitBtn1);
         return int(QDialog::Accepted);
     });
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
 
     QStringList sent, expected, tasks;
     for (const QJsonObject& t : component->prints()) {
@@ -245,7 +245,7 @@ TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
     component->render = FakeComponent::Render::Manual;
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog*) {
-        Form5->BitBtn2->click();
+        pressButton(Form5->BitBtn2);
         EXPECT_TRUE(waitFor([&] { return component->prints().size() == 1; }));
         const QString first = component->lastTask();
         EXPECT_EQ(FakeComponent::documents(component->prints()[0]), (QStringList{"P1", "P2"}));
@@ -267,10 +267,10 @@ TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
         component->notify(component->lastTask());
         EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
         EXPECT_EQ(component->prints().size(), 2);
-        Form5->BitBtn1->click();
+        pressButton(Form5->BitBtn1);
         return int(QDialog::Accepted);
     });
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     EXPECT_TRUE(printed(order[1]));
 }
 
@@ -280,13 +280,13 @@ TEST_F(CloudPrint, SingleOrderPrintsAndFinishes)
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog*) {
         EXPECT_TRUE(Form5->CheckBox1->isVisible());
-        Form5->BitBtn2->click();
+        pressButton(Form5->BitBtn2);
         EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
         EXPECT_EQ(Form5->CloudPrintDone, 1);
-        Form5->BitBtn1->click();
+        pressButton(Form5->BitBtn1);
         return int(QDialog::Accepted);
     });
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     ASSERT_EQ(component->prints().size(), 1);
     EXPECT_EQ(FakeComponent::documents(component->prints()[0]), QStringList{"SF-E1"});
     EXPECT_TRUE(printed("E1"));
@@ -301,7 +301,7 @@ TEST_F(CloudPrint, MissingRefusedAndSilentComponents)
         setCloudSettings(component->port(), "", 30);
         vt::ui::Script script;
         script.answer(vt::ui::No);
-        form->SpeedButton5->click();
+        pressButton(form->SpeedButton5);
         EXPECT_TRUE(script.wasShown("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。"));
         EXPECT_TRUE(component->frames.isEmpty());
     }
@@ -313,7 +313,7 @@ TEST_F(CloudPrint, MissingRefusedAndSilentComponents)
         probe.close();
         setCloudSettings(closed, folder.path() + "cn/", 30);
         vt::ui::Script script;
-        form->SpeedButton5->click();
+        pressButton(form->SpeedButton5);
         EXPECT_TRUE(script.wasShown("阿里菜鸟打印组件未启动，现已启动，请重试！"));
         EXPECT_TRUE(client()->CloudClientFolder.isEmpty());
     }
@@ -326,17 +326,17 @@ TEST_F(CloudPrint, MissingRefusedAndSilentComponents)
     component->render = FakeComponent::Render::Silent;
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog*) {
-        Form5->BitBtn2->click();
+        pressButton(Form5->BitBtn2);
         EXPECT_TRUE(waitFor([&] { return Form5->BitBtn2->text() == "继续"; }, 4000));
         EXPECT_TRUE(script.wasShown("菜鸟打印组件没有响应，请检查打印组件后重试！"));
         EXPECT_TRUE(Form5->BitBtn3->isEnabled());
         component->render = FakeComponent::Render::Whole;
-        Form5->BitBtn2->click();
+        pressButton(Form5->BitBtn2);
         EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
-        Form5->BitBtn1->click();
+        pressButton(Form5->BitBtn1);
         return int(QDialog::Accepted);
     });
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     QStringList sent;
     for (const QJsonObject& t : component->prints())
         sent << FakeComponent::documents(t);

@@ -159,6 +159,7 @@ TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)
 TEST_F(CourierTabs, ExactlyOneDefaultDeliveryNoteAfterAnySequence)
 {
     ASSERT_TRUE(Form4->OpenAtDefault());
+    showWindow(Form4);
     EXPECT_EQ(Form4->ADOQuery1->asString("name"), "发货单");
     struct Step { const char* row; int column; const char* def; };
     const Step steps[] = {
@@ -172,7 +173,7 @@ TEST_F(CourierTabs, ExactlyOneDefaultDeliveryNoteAfterAnySequence)
         SCOPED_TRACE(std::string(s.row) + " " + std::to_string(s.column));
         ASSERT_TRUE(Form4->ADOQuery1->locate("name", QString::fromUtf8(s.row)));
         if (s.column < 0)
-            Form4->SpeedButton3->click();
+            pressButton(Form4->SpeedButton3);
         else
             Form4->DBGridEh2CellClick(s.column);
         EXPECT_EQ(Form4->ADOQuery1->asString("name"), QString::fromUtf8(s.row));
@@ -181,8 +182,9 @@ TEST_F(CourierTabs, ExactlyOneDefaultDeliveryNoteAfterAnySequence)
                   QString::fromUtf8(s.def));
     }
     // 发货单设置 opens the window on the default row.
+    Form4->close();
     Form4->ADOQuery1->first();
-    form->SpeedButton20->click();
+    pressButton(form->SpeedButton20);
     EXPECT_TRUE(Form4->isVisible());
     EXPECT_EQ(Form4->ADOQuery1->asString("name"), "发货单");
 }

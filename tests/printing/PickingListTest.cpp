@@ -71,13 +71,13 @@ protected:
 
 TEST_F(PickingList, SumsPerArticleAndShowsARepeatedNameOnce)
 {
-    form->SpeedButton23->click();
+    pressButton(form->SpeedButton23);
     ASSERT_TRUE(Form13 && Form13->isVisible());
     EXPECT_EQ(gridRows(), (QStringList{"100%棉 T恤|007||1", "|007|红色|4"}));
 
     const QString condition = form->TimeClause + form->StatusClause + form->FieldFilterClause + form->TabClause;
-    Form13->SpeedButton3->click();
-    Form13->SpeedButton1->click();
+    pressButton(Form13->SpeedButton3);
+    pressButton(Form13->SpeedButton1);
     ASSERT_EQ(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[0].kind, 27);
     EXPECT_EQ(g_calls[1].kind, 28);
@@ -91,10 +91,10 @@ TEST_F(PickingList, SumsPerArticleAndShowsARepeatedNameOnce)
     g_calls.clear();
     vt::ui::Script script;
     script.onModal("TForm5", [](QDialog* d) {
-        static_cast<TForm5*>(d)->BitBtn2->click();
+        pressButton(static_cast<TForm5*>(d)->BitBtn2);
         return int(QDialog::Accepted);
     });
-    Form13->SpeedButton2->click();
+    pressButton(Form13->SpeedButton2);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].kind, 29);
     EXPECT_EQ(g_calls[0].text1, condition);
@@ -106,12 +106,12 @@ TEST_F(PickingList, SumsPerArticleAndShowsARepeatedNameOnce)
 
     // An empty list neither previews nor prints; the designer still opens.
     form->ADOConnection2.exec("update shou set 数量=0,statu='已关闭'");
-    form->SpeedButton22->click();
-    form->SpeedButton23->click();
+    pressButton(form->SpeedButton22);
+    pressButton(form->SpeedButton23);
     g_calls.clear();
-    Form13->SpeedButton1->click();
-    Form13->SpeedButton2->click();
-    Form13->SpeedButton3->click();
+    pressButton(Form13->SpeedButton1);
+    pressButton(Form13->SpeedButton2);
+    pressButton(Form13->SpeedButton3);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].kind, 27);
 }
@@ -167,7 +167,7 @@ TEST(PickingListBook, LibreOfficeReadsBookXlsAsWritten)
 
 TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
 {
-    form->SpeedButton23->click();
+    pressButton(form->SpeedButton23);
     TForm3 busy;
     Form3 = &busy;
     const QString xlsx = folder.path() + "备货单 O'Brien.xlsx";
@@ -177,9 +177,9 @@ TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
         script.fileName(xlsx);
         script.fileName(xls);
         script.fileName(folder.path() + "no/such/folder/book.xls");
-        Form13->SpeedButton7->click();
-        Form13->SpeedButton7->click();
-        Form13->SpeedButton7->click();
+        pressButton(Form13->SpeedButton7);
+        pressButton(Form13->SpeedButton7);
+        pressButton(Form13->SpeedButton7);
         // Each written file is handed to the desktop; the busy window said what ran and is gone.
         EXPECT_EQ(script.opened(), (QStringList{xlsx, xls}));
         EXPECT_EQ(busy.windowTitle(), "正在导出...");
@@ -207,7 +207,7 @@ TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
 
 TEST_F(PickingList, TopPanelDragsTheWindow)
 {
-    form->SpeedButton23->click();
+    pressButton(form->SpeedButton23);
     ASSERT_TRUE(Form13);
     Form13->resize(600, 400);
     Form13->move(50, 60);

@@ -86,7 +86,7 @@ protected:
     void confirmOnOpen(vt::ui::Script& s)
     {
         s.onModal("TForm5", [](QDialog* d) {
-            static_cast<TForm5*>(d)->BitBtn2->click();
+            pressButton(static_cast<TForm5*>(d)->BitBtn2);
             return int(QDialog::Accepted);
         });
     }
@@ -143,7 +143,7 @@ TEST_F(PrintCommands, TickedCountAndTemplateChooseTheRoad)
         selectCourier(QString::fromUtf8(c.courier));
         g_calls.clear();
         vt::ui::Script script;
-        (c.note ? form->SpeedButton13 : form->SpeedButton5)->click();
+        pressButton(c.note ? form->SpeedButton13 : form->SpeedButton5);
         EXPECT_EQ(dialogShown(script), c.dialog);
         if (c.kind == 0) {
             EXPECT_TRUE(g_calls.empty());
@@ -173,7 +173,7 @@ TEST_F(PrintCommands, CloudTemplateWithoutTheComponentPrintsNothing)
     // The print component is not installed and the user declines its installer.
     vt::ui::Script script;
     script.answer(vt::ui::No);
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     EXPECT_TRUE(script.wasShown("尚未安装阿里菜鸟打印组件，是否下载安装？如不安装可换其它模板用自带组件打印。"));
     EXPECT_FALSE(dialogShown(script));
     EXPECT_TRUE(g_calls.empty());
@@ -183,8 +183,8 @@ TEST_F(PrintCommands, PreviewsHandTheHeadRowToTheLibrary)
 {
     selectCourier("圆通快递");
     goTo("M1", 2);
-    form->SpeedButton8->click();
-    form->SpeedButton14->click();
+    pressButton(form->SpeedButton8);
+    pressButton(form->SpeedButton14);
     ASSERT_EQ(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[0].kind, 22);
     EXPECT_EQ(g_calls[0].text1, QString::number(rowId("M1")));
@@ -197,7 +197,7 @@ TEST_F(PrintCommands, PreviewsHandTheHeadRowToTheLibrary)
     // Without the library nothing is called and the user is told.
     form->TaskKeys = nullptr;
     vt::ui::Script script;
-    form->SpeedButton8->click();
+    pressButton(form->SpeedButton8);
     EXPECT_TRUE(script.wasShown("打印组件缺失，请重新安装程序！"));
 }
 
@@ -221,7 +221,7 @@ TEST_F(PrintCommands, MarksFollowTheOrderAndTheLibraryResult)
         g_result = c.result;
         vt::ui::Script script;
         confirmOnOpen(script);
-        (c.note ? form->SpeedButton13 : form->SpeedButton5)->click();
+        pressButton(c.note ? form->SpeedButton13 : form->SpeedButton5);
         ASSERT_EQ(g_calls.size(), 1u);
         EXPECT_EQ(g_calls[0].kind, c.note ? 26 : 23);
         EXPECT_EQ(g_calls[0].text1, QString::number(rowId(c.tid)));
@@ -266,7 +266,7 @@ TEST_F(PrintCommands, AccountCheckOfABatch)
             Form12->Label4->clear();
         g_calls.clear();
         vt::ui::Script script;
-        form->SpeedButton5->click();
+        pressButton(form->SpeedButton5);
         EXPECT_EQ(Form12 && !Form12->Label4->text().isEmpty(), c.queried);
         EXPECT_EQ(g_calls.size(), 1u) << script.texts().join('|').toStdString();
     }
@@ -279,7 +279,7 @@ TEST_F(PrintCommands, AccountCheckOfABatch)
     selectCourier("电子面单");
     g_calls.clear();
     vt::ui::Script script;
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     EXPECT_TRUE(g_calls.empty());
 }
 
@@ -303,7 +303,7 @@ TEST_F(PrintCommands, SinglePrintObtainsAMissingNumberFirst)
         peer.setFallback(vt::test::HttpReply::bytes("", "text/html", 500));
         vt::ui::Script script;
         confirmOnOpen(script);
-        form->SpeedButton5->click();
+        pressButton(form->SpeedButton5);
         // Asked once, as a single print asks (the print loop tries twice).
         EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
         EXPECT_TRUE(g_calls.empty());
@@ -318,7 +318,7 @@ TEST_F(PrintCommands, SinglePrintObtainsAMissingNumberFirst)
     goTo("A1");
     vt::ui::Script script;
     confirmOnOpen(script);
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     EXPECT_FALSE(script.wasShown("单个订单不必勾选！")) << script.texts().join('|').toStdString();
     ASSERT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
     // The token of the shop current at the press, not the e-waybill shop's the print loop uses.
@@ -341,7 +341,7 @@ TEST_F(PrintCommands, FailedAccountQueryRepeatsOncePerPress)
     for (int press = 1; press <= 2; ++press) {
         vt::ui::Script script;
         confirmOnOpen(script);
-        form->SpeedButton5->click();
+        pressButton(form->SpeedButton5);
         EXPECT_EQ(accountQueries(peer), 2 * press);
     }
     EXPECT_TRUE(g_calls.empty());
@@ -379,10 +379,10 @@ TEST_F(PrintCommands, PrinterAndOffsetsComeFromAndGoToRmDba)
             Form5->ComboBox1->setCurrentText("Office A4");
             Form5->Edit1->setText(QString::fromUtf8(c.top));
             Form5->Edit2->setText(QString::fromUtf8(c.left));
-            Form5->BitBtn1->click();
+            pressButton(Form5->BitBtn1);
             return int(QDialog::Rejected);
         });
-        form->SpeedButton5->click();
+        pressButton(form->SpeedButton5);
         EXPECT_EQ(printers, queue->installed);
         const vt::text::IniFile ini(folder.file("rm.dba"));
         EXPECT_EQ(ini.readInteger("1.rmf", "mmPrintOffsetTop"), c.storedTop);
@@ -401,10 +401,10 @@ TEST_F(PrintCommands, PrinterAndOffsetsComeFromAndGoToRmDba)
     script.onModal("TForm5", [&](QDialog*) {
         Form5->ComboBox1->setCurrentText("Thermal 1");
         Form5->Edit1->setText("5'--");
-        Form5->BitBtn2->click();
+        pressButton(Form5->BitBtn2);
         return int(QDialog::Rejected);
     });
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     ASSERT_FALSE(script.texts().isEmpty());
     EXPECT_TRUE(script.texts().last().startsWith(QStringLiteral("打印偏移“5'--”不是有效的数字，请输入以厘米为单位的数字")))
         << script.texts().last().toStdString();
@@ -436,10 +436,10 @@ TEST_F(PrintCommands, AnEmptyOrVanishedPrinterFallsBackToTheDefaultOrTheOnlyOne)
         QString printer;
         script.onModal("TForm5", [&](QDialog*) {
             printer = Form5->ComboBox1->currentText();
-            Form5->BitBtn1->click();
+            pressButton(Form5->BitBtn1);
             return int(QDialog::Rejected);
         });
-        form->SpeedButton5->click();
+        pressButton(form->SpeedButton5);
         EXPECT_EQ(printer, QString::fromUtf8(c.shown));
     }
 }
@@ -447,15 +447,16 @@ TEST_F(PrintCommands, AnEmptyOrVanishedPrinterFallsBackToTheDefaultOrTheOnlyOne)
 TEST_F(PrintCommands, SpinnersMoveThePrintByAMillimetre)
 {
     TForm5 d;
-    d.UpDown1Up->click();
+    showWindow(&d);
+    pressButton(d.UpDown1Up);
     EXPECT_EQ(d.Edit1->text(), "-0.10");
-    d.UpDown1Down->click();
-    d.UpDown1Down->click();
+    pressButton(d.UpDown1Down);
+    pressButton(d.UpDown1Down);
     EXPECT_EQ(d.Edit1->text(), "0.10");
-    d.UpDown2Right->click();
+    pressButton(d.UpDown2Right);
     EXPECT_EQ(d.Edit2->text(), "0.10");
-    d.UpDown2Left->click();
-    d.UpDown2Left->click();
+    pressButton(d.UpDown2Left);
+    pressButton(d.UpDown2Left);
     EXPECT_EQ(d.Edit2->text(), "-0.10");
 }
 
@@ -473,7 +474,7 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
         goTo("A1");
         g_calls.clear();
         vt::ui::Script script;
-        form->SpeedButton5->click();
+        pressButton(form->SpeedButton5);
         EXPECT_FALSE(dialogShown(script));
         ASSERT_TRUE(Form28 && Form28->isVisible());
         QStringList items;
@@ -483,7 +484,7 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
         EXPECT_EQ(Form28->ComboBox1->currentText(), "全部");
         Form28->ComboBox1->setCurrentText(QString::fromUtf8(c.choice));
         confirmOnOpen(script);
-        Form28->BitBtn2->click();
+        pressButton(Form28->BitBtn2);
         EXPECT_FALSE(Form28->isVisible());
         ASSERT_EQ(g_calls.size(), 1u);
         EXPECT_EQ(g_calls[0].text2, QString::fromUtf8(c.sent));
@@ -494,8 +495,8 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
     goTo("A1");
     g_calls.clear();
     vt::ui::Script script;
-    form->SpeedButton5->click();
-    Form28->BitBtn3->click();
+    pressButton(form->SpeedButton5);
+    pressButton(Form28->BitBtn3);
     EXPECT_FALSE(dialogShown(script));
     EXPECT_TRUE(g_calls.empty());
 }
@@ -538,8 +539,12 @@ TEST_F(PrintCommands, ShipPromptFollowsThePromptBoxAsItStandsNow)
         if (c.window) {
             Form29 = new TForm29;
             Form29->FormCreate();
-            if (c.click)
-                Form29->CheckBox1->click();
+            if (c.click) {
+                // Ticked while the prompt stood open.
+                showWindow(Form29);
+                vt::test::press(Form29->CheckBox1, QPoint(6, Form29->CheckBox1->height() / 2));
+                Form29->hide();
+            }
         }
         vt::ui::Script script;
         script.onModal("TForm29", [&](QDialog*) {
@@ -563,7 +568,7 @@ TEST_F(PrintCommands, PrintDialogOpensAndPaints)
         EXPECT_FALSE(d->grab().isNull());
         return int(QDialog::Rejected);
     });
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     EXPECT_TRUE(dialogShown(script));
 }
 

@@ -67,10 +67,10 @@ TEST_F(PrintDialogCups, OneOrderReachesTheQueueAndIsMarked)
     script.onModal("TForm5", [](QDialog* d) {
         auto* dialog = static_cast<TForm5*>(d);
         dialog->ComboBox1->setCurrentText(kPrinter);
-        dialog->BitBtn2->click();
+        pressButton(dialog->BitBtn2);
         return int(QDialog::Accepted);
     });
-    form->SpeedButton5->click();
+    pressButton(form->SpeedButton5);
     EXPECT_TRUE(shou("快单打印", "A1").toBool());
     EXPECT_EQ(shou("outb", "A1").toInt(), 1);
 

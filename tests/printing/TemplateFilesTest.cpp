@@ -114,7 +114,8 @@ TEST_F(TemplateFiles, DesignDownloadsOnceAndKeepsTheFirstRestoreCopy)
     const QByteArray v1 = templateBytes("v1");
     server.queue("/rept/5.zip", HttpReply::bytes(v1, "application/zip"));
     Form2->MemTableEh1->locate("name", "申通O'Brien");
-    Form2->SpeedButton6->click();
+    showWindow(Form2);
+    pressButton(Form2->SpeedButton6);
     EXPECT_EQ(form->CurrentReportFile, "5.rmf");
     EXPECT_EQ(readFile(rept("5.rmf")), v1);
     EXPECT_EQ(readFile(rept("5.rmo")), v1);
@@ -128,17 +129,17 @@ TEST_F(TemplateFiles, DesignDownloadsOnceAndKeepsTheFirstRestoreCopy)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(templateBytes("edited"));
     f.close();
-    Form2->SpeedButton6->click();
+    pressButton(Form2->SpeedButton6);
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_EQ(readFile(rept("5.rmo")), v1);
 
     // Restore asks first; No keeps the edit, Yes brings back the first version.
     vt::ui::Script script;
     script.answer(vt::ui::No);
-    Form2->SpeedButton8->click();
+    pressButton(Form2->SpeedButton8);
     EXPECT_EQ(readFile(rept("5.rmf")), templateBytes("edited"));
     script.answer(vt::ui::Yes);
-    Form2->SpeedButton8->click();
+    pressButton(Form2->SpeedButton8);
     EXPECT_EQ(readFile(rept("5.rmf")), v1);
     EXPECT_EQ(script.texts(), QStringList({"模板-申通O'Brien将被恢复到初始状态，是否继续？",
                                            "模板-申通O'Brien将被恢复到初始状态，是否继续？"}));
@@ -148,8 +149,9 @@ TEST_F(TemplateFiles, AFailedFirstDownloadWritesNothingAndCallsNothing)
 {
     server.queue("/rept/5.zip", HttpReply::bytes("<html>404</html>", "text/html", 404));
     Form2->MemTableEh1->locate("name", "申通O'Brien");
+    showWindow(Form2);
     vt::ui::Script script;
-    Form2->SpeedButton6->click();
+    pressButton(Form2->SpeedButton6);
     EXPECT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown().value(0).kind, vt::ui::Shown::Error);
     EXPECT_FALSE(QFile::exists(rept("5.rmf")));
@@ -160,8 +162,9 @@ TEST_F(TemplateFiles, AFailedFirstDownloadWritesNothingAndCallsNothing)
 TEST_F(TemplateFiles, CloudPrintTemplatesAreNotDesigned)
 {
     Form2->MemTableEh1->locate("name", "顺丰菜鸟");
+    showWindow(Form2);
     vt::ui::Script script;
-    Form2->SpeedButton6->click();
+    pressButton(Form2->SpeedButton6);
     EXPECT_EQ(form->CurrentReportFile, "cn7.rmf");
     ASSERT_EQ(script.texts().size(), 1);
     EXPECT_TRUE(script.texts()[0].startsWith("菜鸟打印组件暂未提供模板编辑功能！"));
@@ -180,6 +183,7 @@ TEST_F(TemplateFiles, UpdateKeepsThePreviousVersionAndResetsTheWatermarkOnlyOnSu
     f.close();
     vt::text::IniFile(folder.file("rm.dba")).writeInteger("20.rmf", "clrbz", 2);
     Form2->MemTableEh1->locate("name", "电子面单");
+    showWindow(Form2);
 
     struct Step { HttpReply reply; QByteArray file; int clrbz; const char* message; };
     const Step steps[] = {
@@ -191,7 +195,7 @@ TEST_F(TemplateFiles, UpdateKeepsThePreviousVersionAndResetsTheWatermarkOnlyOnSu
         SCOPED_TRACE(s.reply.status);
         server.queue("/rept/20.zip", s.reply);
         vt::ui::Script script;
-        Form2->SpeedButton10->click();
+        pressButton(Form2->SpeedButton10);
         QStringList want{"模板-电子面单将从网上下载更新为最新版，如有自行添加内容需要重新编辑，是否继续？"};
         if (s.message)
             want << QString::fromUtf8(s.message);
@@ -202,7 +206,7 @@ TEST_F(TemplateFiles, UpdateKeepsThePreviousVersionAndResetsTheWatermarkOnlyOnSu
     // The copy holds the version in use before the update.
     EXPECT_EQ(readFile(rept("20.rmo")), inUse);
     vt::ui::Script script;
-    Form2->SpeedButton8->click();
+    pressButton(Form2->SpeedButton8);
     EXPECT_EQ(readFile(rept("20.rmf")), inUse);
 }
 
@@ -214,10 +218,11 @@ TEST_F(TemplateFiles, DeliveryNoteDesignAndPreview)
     f.close();
     ASSERT_TRUE(Form4->OpenAtDefault());
     ASSERT_TRUE(Form4->ADOQuery1->locate("name", "发货单二"));
-    Form4->SpeedButton6->click();
-    Form4->SpeedButton6->click();
+    showWindow(Form4);
+    pressButton(Form4->SpeedButton6);
+    pressButton(Form4->SpeedButton6);
     EXPECT_EQ(readFile(rept("31.rmo")), templateBytes("note"));
-    Form4->SpeedButton1->click();
+    pressButton(Form4->SpeedButton1);
     ASSERT_EQ(g_calls.size(), 3);
     EXPECT_EQ(g_calls[0].kind, 24);
     EXPECT_EQ(g_calls[2].kind, 25);
@@ -226,10 +231,10 @@ TEST_F(TemplateFiles, DeliveryNoteDesignAndPreview)
 
     // An empty order list: preview refuses and calls nothing.
     form->ADOConnection2.exec("delete from shou");
-    form->SpeedButton22->click();
+    pressButton(form->SpeedButton22);
     g_calls.clear();
     vt::ui::Script script;
-    Form4->SpeedButton1->click();
+    pressButton(Form4->SpeedButton1);
     EXPECT_EQ(script.texts(), QStringList{"请先录入订单！"});
     EXPECT_TRUE(g_calls.isEmpty());
 }

@@ -10,11 +10,13 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/orderlist/OrderFixture.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -86,7 +88,9 @@ protected:
         form->ComboBox1->setCurrentText("10");
         form->ComboBox2->setCurrentText("00");
         form->DateTimePicker2->setDate(QDate(2024, 3, 6));
-        form->SpeedButton22->click();
+        form->resize(1024, 768);
+        showWindow(form);
+        pressButton(form->SpeedButton22); // 查询
         Form2 = new TForm2;
         created = Form2->FormCreate();
         Form4 = new TForm4;
@@ -124,6 +128,20 @@ protected:
         ASSERT_GE(i, 0) << caption.toStdString();
         courierTabs()->setCurrentIndex(i);
         form->TabControl1Change();
+    }
+    // A window shown as the seller sees it, waited for until it is on the screen.
+    static void showWindow(QWidget* w)
+    {
+        if (!w->isVisible())
+            w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->windowHandle())) << w->objectName().toStdString();
+    }
+    // A press through the window on a control the seller can see.
+    static void pressButton(QWidget* b)
+    {
+        ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(b->window()->windowHandle())) << b->objectName().toStdString();
+        vt::test::press(b);
     }
     QString currentTemplate() const { return Form2->MemTableEh1->asString("name"); }
 

@@ -78,7 +78,7 @@ TEST_F(TemplateWindow, IndexFollowsTheTabsAfterAddingInsertingAndRemoving)
         if (s.selected)
             selectCommon(QString::fromUtf8(s.selected));
         QToolButton* b = QString(s.op) == "add" ? Form2->SpeedButton1 : QString(s.op) == "insert" ? Form2->SpeedButton2 : Form2->SpeedButton3;
-        b->click();
+        pressButton(b);
         EXPECT_EQ(Form2->CommonTemplates(), s.tabs);
         EXPECT_EQ(script.texts(), s.message ? QStringList{QString::fromUtf8(s.message)} : QStringList());
         for (int r = 1; r <= Form2->MemTableEh1->recordCount(); ++r)
@@ -88,7 +88,7 @@ TEST_F(TemplateWindow, IndexFollowsTheTabsAfterAddingInsertingAndRemoving)
     // Nothing reaches the main window or report before the confirm.
     EXPECT_EQ(form->CourierTabs(), QStringList({"圆通快递", "电子面单"}));
     EXPECT_EQ(reportValue("index", "中通热敏").toInt(), -1);
-    Form2->SpeedButton4->click();
+    pressButton(Form2->SpeedButton4);
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_EQ(form->CourierTabs(), QStringList({"申通O'Brien", "A圆通快递X", "中通热敏"}));
     expectIndexInvariant();
@@ -98,19 +98,19 @@ TEST_F(TemplateWindow, TheLastCommonTemplateStaysAndCancelWithNoRestoresEverythi
 {
     Form2->show();
     selectCommon("电子面单");
-    Form2->SpeedButton3->click();
+    pressButton(Form2->SpeedButton3);
     {
         vt::ui::Script script;
-        Form2->SpeedButton3->click();
+        pressButton(Form2->SpeedButton3);
         EXPECT_EQ(script.texts(), QStringList{"    请至少保留一个常用模版！   "});
         EXPECT_EQ(Form2->CommonTemplates(), QStringList{"圆通快递"});
     }
     pick("韵达热敏");
     Form2->Edit1->setText("韵达改名");
-    Form2->SpeedButton9->click();
+    pressButton(Form2->SpeedButton9);
     vt::ui::Script script;
     script.answer(vt::ui::No);
-    Form2->SpeedButton5->click();
+    pressButton(Form2->SpeedButton5);
     EXPECT_EQ(script.texts(), QStringList{"已经有更改，是否保存？"});
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_EQ(Form2->CommonTemplates(), QStringList({"圆通快递", "电子面单"}));
@@ -132,19 +132,19 @@ TEST_F(EmptyCommon, NoTabsLeaveTheCursorOnTheLastRowAndConfirmIsRefused)
     Form2->show();
     {
         vt::ui::Script script;
-        Form2->SpeedButton4->click();
+        pressButton(Form2->SpeedButton4);
         EXPECT_EQ(script.texts(), QStringList{"    请最少添加一个常用模版！   "});
         EXPECT_TRUE(Form2->isVisible());
     }
     // 插入 into an empty strip adds.
     Form2->MemTableEh1->locate("name", "中通热敏");
-    Form2->SpeedButton2->click();
-    Form2->SpeedButton4->click();
+    pressButton(Form2->SpeedButton2);
+    pressButton(Form2->SpeedButton4);
     EXPECT_EQ(form->CourierTabs(), QStringList{"中通热敏"});
     EXPECT_EQ(reportValue("index", "中通热敏").toInt(), 0);
     // "快递单设置" with the tab opens the window on its template.
     Form2->MemTableEh1->first();
-    form->SpeedButton6->click();
+    pressButton(form->SpeedButton6);
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_EQ(currentTemplate(), "中通热敏");
 }
@@ -164,7 +164,7 @@ TEST_F(TemplateWindow, RenameGivesAClashingNameAnRAndRenamesTheTab)
         pick(QString::fromUtf8(c.from));
         const int rec = Form2->MemTableEh1->recNo();
         Form2->Edit1->setText(QString::fromUtf8(c.to));
-        Form2->SpeedButton9->click();
+        pressButton(Form2->SpeedButton9);
         EXPECT_EQ(Form2->MemTableEh1->recNo(), rec);
         EXPECT_EQ(currentTemplate(), QString::fromUtf8(c.to));
         QStringList names;
@@ -181,10 +181,10 @@ TEST_F(TemplateWindow, RenameGivesAClashingNameAnRAndRenamesTheTab)
     // A common template renamed renames its tab at once; the courier tab after the confirm.
     pick("电子面单");
     Form2->Edit1->setText("中通电子");
-    Form2->SpeedButton9->click();
+    pressButton(Form2->SpeedButton9);
     EXPECT_EQ(Form2->CommonTemplates(), QStringList({"圆通快递", "中通电子"}));
     EXPECT_EQ(form->CourierTabs(), QStringList({"圆通快递", "电子面单"}));
-    Form2->SpeedButton4->click();
+    pressButton(Form2->SpeedButton4);
     EXPECT_EQ(form->CourierTabs(), QStringList({"圆通快递", "中通电子"}));
     EXPECT_EQ(reportValue("count(*)", "中通电子").toInt(), 1);
     EXPECT_EQ(reportValue("index", "中通电子").toInt(), 1);

@@ -4,6 +4,7 @@
 #include "platform/report/DesignerProperties.h"
 #include "platform/report/DesignerWindow.h"
 #include "platform/ui/Dialogs.h"
+#include "DesignerHand.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,24 +34,7 @@ ReportTemplate blankPage()
     return t;
 }
 
-// Mouse gestures at page positions in millimetres, sent as the window system sends them.
-struct Mouse {
-    DesignerCanvas* c;
-    QPoint at(double x, double y) const { return c->toPixel(QPointF(x, y)).toPoint(); }
-    void send(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held) const
-    {
-        QMouseEvent e(type, QPointF(p), c->mapToGlobal(QPointF(p)), button, held, Qt::NoModifier);
-        QApplication::sendEvent(c, &e);
-    }
-    void drag(QPointF from, QPointF to) const
-    {
-        send(QEvent::MouseButtonPress, at(from.x(), from.y()), Qt::LeftButton, Qt::LeftButton);
-        send(QEvent::MouseMove, at((from.x() + to.x()) / 2, (from.y() + to.y()) / 2), Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseMove, at(to.x(), to.y()), Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, at(to.x(), to.y()), Qt::LeftButton, Qt::NoButton);
-    }
-    void click(double x, double y) const { drag({x, y}, {x, y}); }
-};
+using Mouse = vt::test::CanvasHand;
 
 void type(QWidget* w, const QString& text)
 {
@@ -67,10 +51,10 @@ QRectF geometry(const ReportObject& o) { return QRectF(o.x, o.y, o.w, o.h); }
 TEST(Designer, PlaceMoveResizeWithTheMouseAndUndo)
 {
     DesignerWindow w(blankPage(), QString());
-    w.show();
+    vt::test::showDesigner(w);
     Mouse m{w.canvas()};
 
-    w.textTool->trigger();
+    vt::test::pressTool(w, w.textTool);
     m.drag({10, 10}, {40, 20});
     ASSERT_EQ(w.model().objects.size(), 1);
     const ReportObject& placed = w.model().objects[0];
@@ -87,11 +71,11 @@ TEST(Designer, PlaceMoveResizeWithTheMouseAndUndo)
     m.drag({20, 20}, {70, 70});                      // top-left handle past the far corner keeps 1 mm
     EXPECT_EQ(geometry(w.model().objects[0]), QRectF(59, 39, 1, 1));
 
-    w.lineTool->trigger();
+    vt::test::pressTool(w, w.lineTool);
     m.drag({10, 60}, {50, 60});
     ASSERT_EQ(w.model().objects.size(), 2);
     EXPECT_EQ(geometry(w.model().objects[1]), QRectF(10, 60, 40, 0));
-    w.barcodeTool->trigger();
+    vt::test::pressTool(w, w.barcodeTool);
     m.click(4, 4);                                   // a click places the default size
     EXPECT_EQ(geometry(w.model().objects[2]), QRectF(4, 4, 50, 15));
 
@@ -125,10 +109,10 @@ TEST(Designer, BandsTakeTheirObjectsAndResizeByTheirEdge)
     header.height = 10;
     t.bands << header;
     DesignerWindow w(t, QString());
-    w.show();
+    vt::test::showDesigner(w);
     Mouse m{w.canvas()};
 
-    w.rectTool->trigger();
+    vt::test::pressTool(w, w.rectTool);
     m.drag({16, 12}, {36, 18});                      // inside the header band (10..20 mm)
     ASSERT_EQ(w.model().bands[0].objects.size(), 1);
     EXPECT_EQ(geometry(w.model().bands[0].objects[0]), QRectF(11, 2, 20, 6)); // from the margin and the band top
@@ -156,7 +140,7 @@ TEST(Designer, PropertyEditsAndInsertedNamesAreUndoableSteps)
     DesignerWindow w(t, QString());
     w.setDataFields({{QStringLiteral("收方"), {QStringLiteral("姓名"), QStringLiteral("手机")}}});
     w.setVariables({QStringLiteral("寄方.姓名")});
-    w.show();
+    vt::test::showDesigner(w);
     Mouse{w.canvas()}.click(5, 2);
     ASSERT_EQ(w.selection(), (ObjectRef{-1, 0}));
     DesignerProperties* p = w.properties();
@@ -205,10 +189,10 @@ TEST(Designer, SaveThenLoadGivesTheSameTemplate)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.rmf"));
     DesignerWindow w(blankPage(), path);
-    w.show();
+    vt::test::showDesigner(w);
     Mouse m{w.canvas()};
     for (QAction* tool : {w.textTool, w.pictureTool, w.barcodeTool, w.lineTool, w.rectTool}) {
-        tool->trigger();
+        vt::test::pressTool(w, tool);
         const double y = 4 + 14 * w.model().objects.size();
         m.drag({4, y}, {30, y + 10});
     }

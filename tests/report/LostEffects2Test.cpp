@@ -3,6 +3,7 @@
 #include "platform/report/DesignerCanvas.h"
 #include "platform/report/DesignerProperties.h"
 #include "platform/report/DesignerWindow.h"
+#include "DesignerHand.h"
 #include "tests/support/Hand.h"
 
 #include <QAction>
@@ -20,16 +21,8 @@ namespace {
 // An object drawn with a tool by a drag on the page (millimetres).
 void draw(DesignerWindow& w, QAction* tool, double y)
 {
-    DesignerCanvas* c = w.canvas();
-    tool->trigger();
-    const auto send = [c](QEvent::Type type, QPointF mm, Qt::MouseButton button, Qt::MouseButtons held) {
-        const QPointF p = c->toPixel(mm);
-        QMouseEvent e(type, p, c->mapToGlobal(p), button, held, Qt::NoModifier);
-        QApplication::sendEvent(c, &e);
-    };
-    send(QEvent::MouseButtonPress, {4, y}, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, {20, y + 5}, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, {30, y + 10}, Qt::LeftButton, Qt::NoButton);
+    vt::test::pressTool(w, tool);
+    vt::test::CanvasHand{w.canvas()}.drag({4, y}, {30, y + 10});
 }
 
 TEST(DesignerChecks, ShowTextAndKeepAspectPressedAreSaved)

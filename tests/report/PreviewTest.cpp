@@ -24,11 +24,13 @@ TEST(Preview, PagesZoomAndExport)
     RenderedDocument doc = render(t, ctx);
     doc.append(render(t, ctx));
     PreviewWindow w(doc, QString(), {});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
     EXPECT_FALSE(w.prevPage->isEnabled());
-    w.nextPage->click();
+    vt::test::press(w.nextPage);
     EXPECT_EQ(w.page(), 1);
     EXPECT_FALSE(w.nextPage->isEnabled());
-    w.zoomIn->click();
+    vt::test::press(w.zoomIn);
     EXPECT_DOUBLE_EQ(w.zoom(), 1.25);
     QTemporaryDir dir;
     EXPECT_TRUE(w.exportPngTo(dir.filePath("p.png")));
