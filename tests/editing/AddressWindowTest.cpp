@@ -33,11 +33,14 @@ protected:
         ASSERT_GT(vt::download::loadRegionTable(db, QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv")), 3000);
         QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/nav.dc"), pf.file("nav.dc"));
         ASSERT_NO_FATAL_FAILURE(openMainWindow());
-        Form1->SpeedButton22->click();
+        ASSERT_NO_FATAL_FAILURE(press(Form1->SpeedButton22)); // 查询
         openSideWindows();
         ASSERT_NO_FATAL_FAILURE(openEntryWindow());
         w = Form10;
     }
+
+    // A radio button pressed on its dot: the middle of a wide button is past its text.
+    static void pressDot(QRadioButton* b) { press(b, QPoint(6, b->height() / 2)); }
 
     std::string fields() const
     {
@@ -53,7 +56,7 @@ TEST_F(PasteWindowTest, PasteButtonRecognisesTheClipboard)
 {
     QGuiApplication::clipboard()->setText(
         QStringLiteral("收货人: 李四\n手机号码: 13912345678\n所在地区: 北京市 北京市 朝阳区 建外街道\n详细地址: 建国路88号"));
-    w->SpeedButton5->click();
+    press(w->SpeedButton5);
     EXPECT_EQ(fields(), "李四|13912345678||北京市|北京市|朝阳区|建外街道|建国路88号");
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(',').toStdString();
     EXPECT_EQ(w->EntryChanged, 1);
@@ -61,24 +64,24 @@ TEST_F(PasteWindowTest, PasteButtonRecognisesTheClipboard)
 
 TEST_F(PasteWindowTest, GoodsFirstFormatFillsTheItemFields)
 {
-    w->RadioButton2->click();
+    pressDot(w->RadioButton2);
     EXPECT_EQ(Form1->f10rd, 4);
     EXPECT_TRUE(w->Label13->text().startsWith(QStringLiteral("商品名称")));
     w->Memo1->setPlainText(QStringLiteral("保温杯 500ml 2\n张三 13800138000 广东深圳南山区科技园路1号"));
-    w->SpeedButton4->click();
+    press(w->SpeedButton4);
     EXPECT_EQ(fields(), "张三|13800138000||广东省|深圳市|南山区||科技园路1号");
     EXPECT_EQ(w->ComboBox5->currentText(), QStringLiteral("保温杯"));
     EXPECT_EQ(w->Edit15->text(), QStringLiteral("500ml"));
     EXPECT_EQ(w->Edit3->text(), QStringLiteral("2"));
     EXPECT_EQ(w->MemTableEh1->row(w->CurrentItemRow()).title, QStringLiteral("保温杯"));
-    w->RadioButton1->click();
+    pressDot(w->RadioButton1);
     EXPECT_EQ(Form1->f10rd, 3);
 }
 
 TEST_F(PasteWindowTest, UnplacedAddressIsReportedAndKept)
 {
     w->Memo1->setPlainText(QStringLiteral("张三 13800138000 科技园路1号"));
-    w->SpeedButton4->click();
+    press(w->SpeedButton4);
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("地址录入有误，请核实是否有错别字！")});
     EXPECT_EQ(w->Edit9->text(), QStringLiteral("科技园路1号"));
 }
@@ -87,7 +90,7 @@ TEST_F(PasteWindowTest, MissingDictionaryIsReported)
 {
     QFile::remove(pf.file("nav.dc"));
     w->Memo1->setPlainText(QStringLiteral("广东省深圳市南山区科技园路1号张三13800138000"));
-    w->SpeedButton4->click();
+    press(w->SpeedButton4);
     EXPECT_TRUE(script.wasShown(QStringLiteral("文件缺失，请重新安装程序！")));
     EXPECT_EQ(w->Edit13->text(), QStringLiteral("13800138000"));
 }
@@ -109,7 +112,7 @@ TEST_F(PasteWindowTest, OrderEntryButtonOpensTheWindowForANewOrder)
     EXPECT_EQ(Form1->SpeedButton58->text(), QStringLiteral("订单录入"));
     w->Edit5->setText(QStringLiteral("张三"));
     w->hide();
-    Form1->SpeedButton58->click();
+    press(Form1->SpeedButton58);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->Edit5->text().isEmpty());
 }

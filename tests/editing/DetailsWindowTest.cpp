@@ -69,6 +69,8 @@ protected:
         Form1->ADOQuery1.open();
         Form1->FillGridTable();
         ASSERT_TRUE(Form7 && Form1->OrderDetailsWindow == Form7);
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
     }
     void TearDown() override
     {
@@ -82,6 +84,13 @@ protected:
         Form1->DBGridEh1->setCurrentIndex(i);
         Form1->DBGridEh1CellClick(i);
     }
+    // A left click on w through its window; w must be in view there.
+    static void press(QWidget* w)
+    {
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()->windowHandle())) << w->window()->objectName().toStdString();
+        vt::test::press(w);
+    }
     int statusRequests() const { return int(web.requests("/muliuserstatus.aw").size()); }
     static bool online() { return Form7->SpeedButton17->property("online").toBool(); }
 };
@@ -91,7 +100,7 @@ TEST_F(DetailsWindowTest, TheListFillsTheWindowAndRefillsItWhileItShows)
     // The main window finds its own controls by name; none of this window's answers instead.
     for (const QObject* o : Form7->findChildren<QWidget*>())
         EXPECT_TRUE(o->objectName().isEmpty() || o->objectName().startsWith("qt_")) << o->objectName().toStdString();
-    Form1->SpeedButton17->click();
+    press(Form1->SpeedButton17);
     ASSERT_TRUE(Form7->isVisible());
     EXPECT_EQ(Form7->Edit1->text(), "A");
     EXPECT_EQ(Form7->Edit9->text(), "文三路1号");
@@ -133,14 +142,14 @@ TEST_F(DetailsWindowTest, TheListFillsTheWindowAndRefillsItWhileItShows)
     EXPECT_EQ(statusRequests(), 2);
 
     // Hidden, the window is left alone.
-    Form7->SpeedButton3->click();
+    press(Form7->SpeedButton3);
     clickRow(1);
     EXPECT_EQ(Form7->Edit1->text(), "A");
 }
 
 TEST_F(DetailsWindowTest, ChatPageGetsTheBuyerWhateverTheNameHolds)
 {
-    Form1->SpeedButton17->click();
+    press(Form1->SpeedButton17);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form7->windowHandle()));
     const QString buyers[] = {"tb_buyer", "O'Brien&x=1#</script>+ 100%棉\\"};
     int loads = 0;
@@ -171,21 +180,21 @@ TEST_F(DetailsWindowTest, ReachingCarriersForTheShownAddress)
 {
     db.exec("update report set cid='77',visible=true,[index]=0 where name='圆通快递'");
     web.on("POST", "/ordhub/reacha.jsp", [](const HttpRequest&) { return HttpReply::bytes("77,1,;"); });
-    Form1->SpeedButton17->click();
-    Form7->SpeedButton18->click();
+    press(Form1->SpeedButton17);
+    press(Form7->SpeedButton18);
     ASSERT_EQ(web.requests("/ordhub/reacha.jsp").size(), 1);
     EXPECT_TRUE(vt::text::fromGbk(web.requests("/ordhub/reacha.jsp")[0].body).startsWith("adr=杭州市西湖区文新街道&"));
     EXPECT_TRUE(Form7->Memo1->toPlainText().startsWith("圆通 ")) << Form7->Memo1->toPlainText().toStdString();
 
     web.stop();
-    Form7->SpeedButton18->click();
+    press(Form7->SpeedButton18);
     EXPECT_TRUE(script.wasShown("请检查网络是否已连接？"));
     EXPECT_TRUE(Form7->Memo1->toPlainText().isEmpty());
 }
 
 TEST_F(DetailsWindowTest, TitleDragsTheWindow)
 {
-    Form1->SpeedButton17->click();
+    press(Form1->SpeedButton17);
     const QPoint start = Form7->pos();
     auto send = [](QEvent::Type t, QPoint local, Qt::MouseButton b, Qt::MouseButtons bs) {
         QWidget* w = Form7->Image10;

@@ -1,6 +1,7 @@
 #pragma once
 // The main window over a fresh program folder for the editing window tests: order.dba open as
-// `db`, the list's queries on the window's connection, the busy window and Form3.
+// `db`, the list's queries on the window's connection, the busy window and Form3. The windows are
+// shown and pressed through as the seller has them.
 #include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "orderlist/TForm3.h"
@@ -11,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/OrderMenu.h"
 
@@ -19,6 +21,7 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QStringList>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -52,7 +55,7 @@ protected:
         Form1 = nullptr;
     }
 
-    // The main window on order.dba with the order list's queries on its connection.
+    // The main window on order.dba with the order list's queries on its connection, shown.
     void openMainWindow()
     {
         Form1 = new TForm1;
@@ -60,6 +63,16 @@ protected:
         ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
         Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
         Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+    }
+
+    // A left click on w through its window; w must be in view there.
+    static void press(QWidget* w, QPoint at = QPoint(-1, -1))
+    {
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()->windowHandle())) << w->window()->objectName().toStdString();
+        vt::test::press(w, at);
     }
 
     // Lists the orders 等待发货 of the days, newest first when asked.
@@ -70,7 +83,7 @@ protected:
         Form1->ComboBox5->setCurrentText("等待发货");
         if (newestFirst)
             Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeDesc);
-        Form1->SpeedButton22->click();
+        press(Form1->SpeedButton22); // 查询
     }
 
     static void openSideWindows()

@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(history.open(pf.file("backup.dba")));
         ASSERT_NO_FATAL_FAILURE(openMainWindow());
         const QDate today = QDate::currentDate();
-        listWaiting(today.addDays(-1), today.addDays(1), false);
+        ASSERT_NO_FATAL_FAILURE(listWaiting(today.addDays(-1), today.addDays(1), false));
         if (Form1->CheckBox47)
             Form1->CheckBox47->setChecked(false);
         openSideWindows();
@@ -110,6 +110,13 @@ protected:
         w = Form10;
     }
 
+    // The item area with its 添加, 分单 and 删除, opened with 更多 when it is collapsed.
+    void openItems()
+    {
+        if (!w->SpeedButton11->isVisible())
+            press(w->SpeedButton12); // 更多︾
+    }
+
     // A logged-in sub-account without the order right.
     void logInWithoutOrderRight()
     {
@@ -155,7 +162,7 @@ TEST_F(OrderEditTest, ConfirmedChangeWritesTheEditedOrderInPlaceWithoutDuplicate
         w->EntryChanged = 1;
         // The user moves the list cursor to another order before confirming.
         selectRow(Form1->ADOQuery1.recordCount());
-        w->SpeedButton8->click();
+        press(w->SpeedButton8);
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(text("count(*)", "tid='M'"), "3") << where;
         EXPECT_EQ(text("姓名,gid,订单号,pay_time,买家留言", "tid='M'"),
@@ -172,7 +179,7 @@ TEST_F(OrderEditTest, ConfirmChecksWhileTheWindowShows)
     load(1);
     w->Edit13->setText("2380013800");
     w->EntryChanged = 1;
-    w->SpeedButton8->click();
+    press(w->SpeedButton8);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(script.wasShown("手机号录入有误！"));
     EXPECT_EQ(text("手机"), "13800138000");
@@ -190,7 +197,7 @@ TEST_F(OrderEditTest, ArchivedOrderLosesItsHistoryCopyOnlyWithOutb2)
         load(1);
         w->Edit19->setText("改");
         w->EntryChanged = 1;
-        w->SpeedButton8->click();
+        press(w->SpeedButton8);
         EXPECT_EQ(rows(history, "count(*)").join(""), outb == 2 ? "0" : "1") << outb;
         EXPECT_EQ(text("outb"), outb == 2 ? "1" : "3");
         EXPECT_EQ(Form1->PrintTimesPending, outb == 2 ? 1 : 0);
@@ -203,7 +210,8 @@ TEST_F(OrderEditTest, SplitTickedLinesKeepsAmountsOnTheOriginalOrder)
     openList();
     load(1);
     w->MemTableEh1->row(2).gid = 1;
-    w->SpeedButton11->click();
+    openItems();
+    press(w->SpeedButton11);
     EXPECT_EQ(w->SplitDone, 1);
     EXPECT_EQ(w->MemTableEh1->rowCount(), 2);
     EXPECT_EQ(text("ordercount,orderno,gid,付款总额,运费,代收金额,type,pay_time", "tid='M'"),
@@ -231,7 +239,8 @@ TEST_F(OrderEditTest, SplitRefusals)
         load(c.row);
         c.prepare();
         script.clear();
-        w->SpeedButton11->click();
+        openItems();
+        press(w->SpeedButton11);
         EXPECT_TRUE(script.wasShown(c.message)) << c.message;
         w->hide();
     }
@@ -244,15 +253,16 @@ TEST_F(OrderEditTest, SplitByQuantity)
     db.exec("update shou set 数量=5,总数量=5,内件信息='品1*5'");
     openList();
     load(1);
-    w->SpeedButton11->click();
+    openItems();
+    press(w->SpeedButton11);
     ASSERT_TRUE(w->Panel20->isVisible());
     for (const char* refused : {"5", "0"}) {
         w->Edit20->setText(refused);
-        w->Button2->click();
+        press(w->Button2);
         EXPECT_EQ(text("count(*)"), "1") << refused;
     }
     w->Edit20->setText("2");
-    w->Button2->click();
+    press(w->Button2);
     EXPECT_FALSE(w->Panel20->isVisible());
     EXPECT_EQ(text("tid,数量,总数量,付款总额,代收金额,运费,付款方式,内件信息,pay_time,订单号"),
               "S0|2|2|20|0|8|-1|品1*2|2026-01-02 03:04:05|S / S1|3|3|30|0|0|-2|品1*3|2026-01-02 03:04:05|S");
@@ -291,7 +301,7 @@ TEST_F(OrderEditTest, BatchRemarkAndWeightReachBothDatabases)
     vt::test::pickOrderMenu(Form1, "N40");
     ASSERT_FALSE(Form1->Panel63->isHidden());
     Form1->Edit25->setText("O'Brien; drop table shou");
-    Form1->Button6->click();
+    press(Form1->Button6);
     EXPECT_EQ(text("tid,卖家备注"), "A|O'Brien; drop table shou / B|O'Brien; drop table shou / C| / C|");
     EXPECT_EQ(rows(history, "tid,卖家备注").join(" / ").toStdString(), "A|O'Brien; drop table shou / B| / C|");
 
@@ -301,11 +311,11 @@ TEST_F(OrderEditTest, BatchRemarkAndWeightReachBothDatabases)
     selectRow(3);
     vt::test::pickOrderMenu(Form1, "N42");
     Form1->Edit25->setText("12kg");
-    Form1->Button6->click();
+    press(Form1->Button6);
     EXPECT_TRUE(script.wasShown("总重量必须输入一个有效的纯数字！"));
     EXPECT_FALSE(Form1->Panel63->isHidden());
     Form1->Edit25->setText("12");
-    Form1->Button6->click();
+    press(Form1->Button6);
     EXPECT_EQ(text("tid,总重"), "A|0 / B|0 / C|12 / C|0");
     EXPECT_EQ(rows(history, "tid,总重").join(" / ").toStdString(), "A|0 / B|0 / C|12");
 }
@@ -317,7 +327,7 @@ TEST_F(OrderEditTest, HistoryFailureLeavesTheWorkingDatabaseUnchanged)
     history.exec("drop table shou");
     vt::test::pickOrderMenu(Form1, "N40");
     Form1->Edit25->setText("x");
-    Form1->Button6->click();
+    press(Form1->Button6);
     EXPECT_EQ(text("卖家备注"), "");
 }
 
@@ -343,7 +353,7 @@ TEST_F(OrderEditTest, DetailsWindowSavesTheShownOrderOnly)
     addOrder(history, "M", 2);
     openList();
     selectRow(1);
-    Form1->SpeedButton17->click();
+    press(Form1->SpeedButton17);
     ASSERT_TRUE(Form7 && Form7->isVisible());
     TForm7* d = Form7;
     EXPECT_EQ(d->Edit9->text(), "长安街1号");
@@ -354,7 +364,7 @@ TEST_F(OrderEditTest, DetailsWindowSavesTheShownOrderOnly)
     d->Edit7->setText("北京市");
     d->Edit14->setText("");
     d->Edit9->setText("北京北京市朝阳区建国路街道朝阳区大厦");
-    d->SpeedButton1->click();
+    press(d->SpeedButton1);
     EXPECT_EQ(d->Edit9->text(), "朝阳区大厦");
     EXPECT_EQ(text("姓名,name,电话,地址,详细地址", "tid='M'"),
               "赵六|赵六|13800138000|北京北京市朝阳区建国路街道朝阳区大厦|建国路街道朝阳区大厦 / 已合并|王五|||建国路街道长安街1号");
@@ -363,14 +373,14 @@ TEST_F(OrderEditTest, DetailsWindowSavesTheShownOrderOnly)
     d->FlagClick(3);
     d->FlagClick(2);
     d->ComboBox1->setEditText("赠品");
-    d->SpeedButton2->click();
+    press(d->SpeedButton2);
     EXPECT_EQ(text("旗帜,卖家备注", "tid='M'"), "2|赠品 / 0|");
     // The archived order's history rows are the working rows again.
     EXPECT_EQ(rows(history, "姓名,旗帜,卖家备注,outb").join(" / ").toStdString(), "赵六|2|赠品|2 / 已合并|0||2");
     // The sub-account without the right writes nothing.
     logInWithoutOrderRight();
     d->ComboBox1->setEditText("x");
-    d->SpeedButton2->click();
+    press(d->SpeedButton2);
     EXPECT_TRUE(script.wasShown("无此权限，请用主账号登录！"));
     EXPECT_EQ(text("卖家备注", "tid='M'"), "赠品 / ");
 }
@@ -381,7 +391,7 @@ TEST_F(OrderEditTest, DetailsWindowPicture)
     db.exec("update shou set 昵称='tb_buyer',卖家备注='须本人签收',旗帜=2,内件信息='品1*2'");
     openList();
     selectRow(1);
-    Form1->SpeedButton17->click();
+    press(Form1->SpeedButton17);
     ASSERT_TRUE(Form7);
     Form7->resize(vt::ui::scaled(790), vt::ui::scaled(480));
     const QPixmap shot = Form7->grab();

@@ -98,7 +98,7 @@ protected:
         db.exec("insert into code (省份,城市,地区) values ('北京','北京','朝阳区')");
         ASSERT_NO_FATAL_FAILURE(openMainWindow());
         const QDate today = QDate::currentDate();
-        listWaiting(today.addDays(-1), today.addDays(1), true);
+        ASSERT_NO_FATAL_FAILURE(listWaiting(today.addDays(-1), today.addDays(1), true));
         openSideWindows();
         ASSERT_NO_FATAL_FAILURE(openEntryWindow());
         w = Form10;
@@ -158,7 +158,7 @@ TEST_F(EntryWindowTest, FailedChecksKeepTheInput)
         c.spoil();
         const QString address = w->Edit9->text();
         script.clear();
-        w->SpeedButton6->click();
+        press(w->SpeedButton6);
         EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(c.message)});
         EXPECT_TRUE(rows("id").isEmpty());
         EXPECT_EQ(w->Edit9->text(), address);
@@ -168,7 +168,7 @@ TEST_F(EntryWindowTest, FailedChecksKeepTheInput)
     fillRecipient();
     w->ComboBox5->setEditText("");
     w->MemTableEh1->row(0).title.clear();
-    w->SpeedButton6->click();
+    press(w->SpeedButton6);
     EXPECT_EQ(w->Edit13->text(), "13800138000");
 }
 
@@ -183,7 +183,7 @@ TEST_F(EntryWindowTest, StoresOneOrderWithBoundValues)
     EXPECT_EQ(w->Edit4->text(), "30");
     w->CheckBox4->setChecked(true);
     const QString tid = w->EditedTid;
-    w->SpeedButton6->click();
+    press(w->SpeedButton6);
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(',').toStdString();
     EXPECT_EQ(text("tid,订单号,statu,channel,gid,ordercount,orderno,姓名,name,电话,手机,固话,地址,详细地址,国家,品名,"
                    "数量,总数量,单价,付款总额,运费,保价金额,type,cod,内件信息"),
@@ -199,18 +199,18 @@ TEST_F(EntryWindowTest, StoresOneOrderWithBoundValues)
 
 TEST_F(EntryWindowTest, SeveralItemRowsBecomeOneOrder)
 {
-    w->SpeedButton12->click();
+    press(w->SpeedButton12);
     EXPECT_TRUE(w->DBGridEh1->isVisibleTo(w));
     EXPECT_EQ(Form1->f10m1, 1);
     fillRecipient();
     w->Edit19->setText("备注");
     w->Edit17->setText("10");
     w->Edit3->setText("2");
-    w->SpeedButton1->click(); // a copy of the item fields, then edited through them
+    press(w->SpeedButton1); // a copy of the item fields, then edited through them
     w->ComboBox5->setEditText("B");
     w->Edit17->setText("");
     w->Edit3->setText("");
-    w->SpeedButton1->click(); // empty 单价 and 数量 give 0 and 1
+    press(w->SpeedButton1); // empty 单价 and 数量 give 0 and 1
     EXPECT_EQ(w->MemTableEh1->rows()[2].price, 0);
     EXPECT_EQ(w->MemTableEh1->rows()[2].quantity, 1);
     w->ComboBox5->setEditText("C");
@@ -219,17 +219,17 @@ TEST_F(EntryWindowTest, SeveralItemRowsBecomeOneOrder)
     ASSERT_EQ(w->MemTableEh1->rowCount(), 3);
     w->CheckBox1->setChecked(true);
     w->Edit4->setText("35");
-    w->SpeedButton6->click();
+    press(w->SpeedButton6);
     EXPECT_EQ(text("orderno,ordercount,gid,品名,数量,总数量,单价,姓名,卖家备注,付款总额,代收金额,type,cod,内件信息"),
               "1|3|0|100%棉|2|6|10|O'Brien|备注|35|35|cod|True|- / 2|3|3|B|1|0|0|||0|0|fixed|False|- / "
               "3|3|3|C|3|0|5|||0|0|fixed|False|-"s);
     // Deleting the head row is refused; a later row goes and the total follows.
     w->SetCurrentItemRow(0);
-    w->SpeedButton2->click();
+    press(w->SpeedButton2);
     EXPECT_EQ(script.texts(), QStringList{"主订单无法删除,请选择下面的子订单!"});
     EXPECT_EQ(w->MemTableEh1->rowCount(), 3);
     w->SetCurrentItemRow(1);
-    w->SpeedButton2->click();
+    press(w->SpeedButton2);
     EXPECT_EQ(w->MemTableEh1->rowCount(), 2);
     EXPECT_EQ(w->ComboBox5->currentText(), "C");
     EXPECT_EQ(w->RowDeleted, 1);
@@ -238,7 +238,7 @@ TEST_F(EntryWindowTest, SeveralItemRowsBecomeOneOrder)
 
 TEST_F(EntryWindowTest, GridEditsAndTicksReachTheBuffer)
 {
-    w->SpeedButton12->click();
+    press(w->SpeedButton12);
     const QModelIndex tick = w->MemTableEh1->index(0, ItemBuffer::Gid);
     w->EntryChanged = 0;
     w->DBGridEh1CellClick(tick);
@@ -259,14 +259,14 @@ TEST_F(EntryWindowTest, TwoOrdersGetTheirOwnTidAndClosingMergesThem)
 {
     for (int i = 0; i < 2; ++i) {
         fillRecipient();
-        w->SpeedButton6->click();
+        press(w->SpeedButton6);
     }
     const QStringList r = rows("tid,订单号,内件信息");
     ASSERT_EQ(r.size(), 2);
     EXPECT_NE(r[0].section('|', 0, 0), r[1].section('|', 0, 0));
     for (const QString& row : r)
         EXPECT_EQ(row.section('|', 0, 0), row.section('|', 1, 1));
-    w->SpeedButton3->click();
+    press(w->SpeedButton3);
     EXPECT_FALSE(w->isVisible());
     for (const QString& row : rows("内件信息"))
         EXPECT_NE(row, "-");
@@ -275,7 +275,7 @@ TEST_F(EntryWindowTest, TwoOrdersGetTheirOwnTidAndClosingMergesThem)
 TEST_F(EntryWindowTest, ClosingWithoutAStoreOnlyHides)
 {
     db.exec("insert into shou (tid,订单号,orderno,ordercount,statu,内件信息) values ('T','T',1,1,'等待发货','-')");
-    w->SpeedButton10->click();
+    press(w->SpeedButton10);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(rows("内件信息"), QStringList{"-"});
 }
@@ -285,7 +285,7 @@ TEST_F(EntryWindowTest, ClosingWithoutAStoreOnlyHides)
 TEST_F(EntryWindowTest, ClosingAfterARefusedCheckKeepsTheTypedEntry)
 {
     fillRecipient();
-    w->SpeedButton6->click();
+    press(w->SpeedButton6);
     ASSERT_EQ(w->OrderStored, 1);
     ASSERT_EQ(rows("id").size(), 1);
 
@@ -294,13 +294,13 @@ TEST_F(EntryWindowTest, ClosingAfterARefusedCheckKeepsTheTypedEntry)
     w->Edit13->setText("2380013800");
     w->Edit9->setText("人民路8号");
     script.clear();
-    w->SpeedButton8->click(); // 确定
+    press(w->SpeedButton8); // 确定
     EXPECT_EQ(script.texts(), QStringList{"手机号录入有误！"});
     ASSERT_TRUE(w->isVisible());
 
     const std::pair<const char*, std::function<void()>> closes[] = {
-        {"取消", [&] { w->SpeedButton10->click(); }},
-        {"×", [&] { w->SpeedButton3->click(); }},
+        {"取消", [&] { press(w->SpeedButton10); }},
+        {"×", [&] { press(w->SpeedButton3); }},
         {"Esc", [&] {
              w->activateWindow();
              QApplication::setActiveWindow(w);
@@ -321,7 +321,7 @@ TEST_F(EntryWindowTest, ClosingAfterARefusedCheckKeepsTheTypedEntry)
     // Corrected, the same × stores the entry and ends with the merge of both orders.
     w->Edit13->setText("13900139000");
     script.clear();
-    w->SpeedButton3->click();
+    press(w->SpeedButton3);
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(rows("姓名").size(), 2);
@@ -332,25 +332,25 @@ TEST_F(EntryWindowTest, ClosingAfterARefusedCheckKeepsTheTypedEntry)
 
 TEST_F(EntryWindowTest, SendersAreRememberedPickedAndDeleted)
 {
-    w->SpeedButton15->click();
+    press(w->SpeedButton15);
     w->ComboBox4->setEditText("张三");
-    w->SpeedButton15->click();
+    press(w->SpeedButton15);
     EXPECT_EQ(script.texts(), (QStringList{"请输入电话号码！", "请输入电话号码！"}));
     script.clear();
     w->Edit7->setText(" 5'-- ");
     w->ComboBox4->setEditText("");
-    w->SpeedButton15->click();
+    press(w->SpeedButton15);
     EXPECT_EQ(script.texts(), QStringList{"请输入发件人！"});
     script.clear();
     w->ComboBox4->setEditText(" O'Brien ");
-    w->SpeedButton15->click();
+    press(w->SpeedButton15);
     w->Edit7->setText("222");
     w->ComboBox4->setEditText("李四");
-    w->SpeedButton15->click();
+    press(w->SpeedButton15);
     EXPECT_TRUE(script.texts().isEmpty());
     w->Edit7->setText("5'--");
     w->ComboBox4->setEditText("王五");
-    w->SpeedButton15->click();
+    press(w->SpeedButton15);
     EXPECT_EQ(script.texts(), QStringList{"电话号码已存在！"});
     EXPECT_EQ(rows("count(*)"), QStringList{"0"});
     vt::db::Dataset s(&db);
@@ -366,17 +366,17 @@ TEST_F(EntryWindowTest, SendersAreRememberedPickedAndDeleted)
     w->Edit7->setText(" 5'-- ");
     EXPECT_EQ(w->ComboBox4->currentText(), "王五");
     // Deleting selects the following sender; deleting the last empties both boxes.
-    w->SpeedButton16->click();
+    press(w->SpeedButton16);
     EXPECT_EQ(w->ComboBox4->currentText(), "李四");
     EXPECT_EQ(w->Edit7->text(), "222");
-    w->SpeedButton16->click();
+    press(w->SpeedButton16);
     EXPECT_EQ(w->ComboBox4->count(), 0);
     EXPECT_TRUE(w->ComboBox4->currentText().isEmpty());
     EXPECT_TRUE(w->Edit7->text().isEmpty());
     // 增单 remembers the order's sender, even without a name.
     fillRecipient();
     w->Edit7->setText("333");
-    w->SpeedButton6->click();
+    press(w->SpeedButton6);
     EXPECT_EQ(w->ComboBox4->count(), 1);
     EXPECT_EQ(rows("sendphone"), QStringList{"333"});
 }
@@ -384,25 +384,25 @@ TEST_F(EntryWindowTest, SendersAreRememberedPickedAndDeleted)
 TEST_F(EntryWindowTest, AutoClearOptions)
 {
     Form1->f10ck2 = 0;
-    w->SpeedButton13->click();
+    press(w->SpeedButton13);
     EXPECT_TRUE(w->Panel9->isVisible());
     EXPECT_FALSE(w->CheckBox2->isChecked());
     EXPECT_TRUE(w->CheckBox3->isChecked());
     w->CheckBox2->setChecked(true);
     w->CheckBox3->setChecked(false);
-    w->SpeedButton14->click();
+    press(w->SpeedButton14);
     EXPECT_EQ(Form1->f10ck2, 0);
-    w->SpeedButton13->click();
+    press(w->SpeedButton13);
     w->CheckBox2->setChecked(true);
     w->CheckBox3->setChecked(false);
-    w->Button3->click();
+    press(w->Button3);
     EXPECT_FALSE(w->Panel9->isVisible());
     EXPECT_EQ(Form1->f10ck2, 1);
     EXPECT_EQ(Form1->f10ck3, 0);
     fillRecipient();
     w->Edit18->setText("90");
     w->Memo1->setPlainText("粘贴");
-    w->SpeedButton6->click();
+    press(w->SpeedButton6);
     EXPECT_TRUE(w->ComboBox5->currentText().isEmpty());
     EXPECT_EQ(w->Edit3->text(), "1");
     EXPECT_EQ(w->Edit18->text(), "100");
@@ -423,14 +423,14 @@ namespace {
 
 TEST_F(EntryWindowTest, WindowPicture)
 {
-    w->SpeedButton12->click();
+    press(w->SpeedButton12);
     fillRecipient();
     w->Edit10->setText("tb_buyer");
     w->Edit11->setText("建国门街道");
     w->Edit15->setText("红色 XL");
     w->Edit17->setText("12.5");
     w->Edit3->setText("2");
-    w->SpeedButton1->click();
+    press(w->SpeedButton1);
     w->ComboBox4->setEditText("张三");
     w->Edit7->setText("13900139000");
     w->Memo1->setPlainText("北京市朝阳区建国门街道长安街1号 王小明 13800138000");
@@ -603,7 +603,7 @@ TEST_F(EntryWindowTest, HistoryOrderCopiedIntoANewOrder)
     EXPECT_EQ(w->Edit6->text(), "old code"); // 商家编码 is not copied
     // Values set by the copy leave the total alone.
     EXPECT_EQ(w->Edit4->text(), "88.5");
-    w->SpeedButton6->click();
+    press(w->SpeedButton6);
     EXPECT_EQ(text("tid<>'H1',姓名,详细地址,数量,单价,付款总额,代收金额,type"),
               "1|O'Brien|建国门长安街1号|3|27.5|88.5|88.5|cod");
 }
@@ -619,7 +619,7 @@ TEST_F(EntryWindowTest, ClearAndPaste)
     w->Edit18->setText("80");
     w->CheckBox1->setChecked(true);
     const QString tid = w->EditedTid;
-    w->SpeedButton7->click();
+    press(w->SpeedButton7);
     const QStringList cleared = {w->Edit5->text(), w->ComboBox1->currentText(), w->Edit13->text(), w->Edit9->text(),
                                  w->ComboBox5->currentText(), w->Edit7->text(), w->Edit18->text(), w->Edit3->text(),
                                  w->Edit16->text(), w->Edit8->text()};
@@ -628,10 +628,10 @@ TEST_F(EntryWindowTest, ClearAndPaste)
     EXPECT_EQ(w->EditedTid, tid);
     // Paste puts the clipboard's text into the box; an empty clipboard leaves it empty.
     QGuiApplication::clipboard()->setText("北京市朝阳区 王五 13800138000");
-    w->SpeedButton5->click();
+    press(w->SpeedButton5);
     EXPECT_EQ(w->Memo1->toPlainText(), "北京市朝阳区 王五 13800138000");
     QGuiApplication::clipboard()->clear();
-    w->SpeedButton5->click();
+    press(w->SpeedButton5);
     EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
 }
 
@@ -641,7 +641,7 @@ TEST_F(EntryWindowTest, StoringFromALaterStatusTabShowsTheUnprintedTab)
     for (const auto& c : cases) {
         Form1->TabControl2->setCurrentIndex(c.tab);
         fillRecipient();
-        w->SpeedButton6->click();
+        press(w->SpeedButton6);
         EXPECT_EQ(Form1->TabControl2->currentIndex(), c.after) << c.tab;
     }
 }
@@ -664,9 +664,9 @@ TEST_F(EntryWindowTest, DeletingALineOfAStoredOrderRenumbersTheRestAndClosingCon
     for (int n = 1; n <= 3; ++n)
         items.append({QStringLiteral("品%1").arg(n), "", "", 2, 1, QString::number(n)});
     w->LoadItems(items);
-    w->SpeedButton12->click();
+    press(w->SpeedButton12);
     w->SetCurrentItemRow(1);
-    w->SpeedButton2->click();
+    press(w->SpeedButton2);
     EXPECT_EQ(text("id,orderno,ordercount"), "1|1|2 / 3|2|2");
     EXPECT_EQ(w->ComboBox5->currentText(), "品3");
     EXPECT_EQ(w->CurrentItemRow(), 1);
@@ -676,8 +676,8 @@ TEST_F(EntryWindowTest, DeletingALineOfAStoredOrderRenumbersTheRestAndClosingCon
     ASSERT_EQ(w->MemTableEh1->rowCount(), 3);
     EXPECT_EQ(w->MemTableEh1->rows()[2].title, "品3");
     EXPECT_TRUE(w->MemTableEh1->rows()[2].id.isEmpty());
-    w->SpeedButton2->click();
-    w->SpeedButton3->click();
+    press(w->SpeedButton2);
+    press(w->SpeedButton3);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->RowDeleted, 0);
     for (const QString& r : rows("内件信息"))

@@ -38,7 +38,7 @@ protected:
                     "'2024-03-05 10:00:00',1,10,:t,'红','-','nk')",
                     {{":t", QString::fromUtf8(tid)}, {":n", QString::fromUtf8(tid) == "T3" ? "李四" : "O'Brien"}});
         ASSERT_NO_FATAL_FAILURE(openMainWindow());
-        listWaiting(QDate(2024, 3, 1), QDate(2024, 3, 31), true);
+        ASSERT_NO_FATAL_FAILURE(listWaiting(QDate(2024, 3, 1), QDate(2024, 3, 31), true));
         Form1->CheckBox47->setChecked(true);
         openSideWindows();
     }
@@ -119,7 +119,7 @@ TEST_F(RunTest, StatusTabsAfterARun)
     };
     for (const Case& c : cases) {
         Form1->ComboBox5->setCurrentText(QString::fromUtf8(c.status));
-        Form1->SpeedButton22->click();
+        ASSERT_NO_FATAL_FAILURE(press(Form1->SpeedButton22)); // 查询
         if (c.statusTab >= 0) {
             Form1->TabControl2->setCurrentIndex(c.statusTab);
             Form1->TabClause = vt::orderlist::statusTabClause(c.statusTab);

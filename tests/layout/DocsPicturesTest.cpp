@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,8 +54,19 @@ bool waitFor(const std::function<bool()>& done, int ms = 15000)
     return done();
 }
 
+// The window's picture with the pointer gone from the windows: it moves over what it last stood on,
+// then leaves as the platform tells it, so no button shows the hover of the last press.
 void save(QWidget* w, const char* name)
 {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->windowHandle())
+            continue;
+        for (QWidget* c : top->findChildren<QWidget*>())
+            if (c->underMouse() && c->isVisible())
+                QTest::mouseMove(top->windowHandle(), c->mapTo(top, c->rect().center()));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(top->windowHandle(), &leave);
+    }
     settle();
     const QPixmap shot = w->grab();
     EXPECT_FALSE(shot.isNull()) << name;
@@ -109,7 +121,7 @@ protected:
         script.onModal("TForm15", [](QDialog* d) {
             save(d, "login.png");
             Form15->Edit2->setText(vt::orderlist::defaultPassword());
-            Form15->SpeedButton1->click();
+            press(Form15->SpeedButton1);
             return d->result();
         });
         vt::db::Connection c;
@@ -169,24 +181,24 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     }
     save(Form1, "mainwindow.png");
 
-    Form1->SpeedButton2->click();
+    press(Form1->SpeedButton2);
     save(Form1, "settings-page.png");
 
-    Form1->SpeedButton3->click();
-    Form1->SpeedButton31->click(); // 查询
+    press(Form1->SpeedButton3);
+    press(Form1->SpeedButton31); // 查询
     waitFor([] { return !Form1->HistoryWorker; });
     save(Form1, "history-page.png");
 
-    Form1->SpeedButton44->click();
-    Form1->SpeedButton49->click(); // 销售排名 with its chart
-    Form1->SpeedButton50->click(); // 最近7天
-    Form1->SpeedButton48->click(); // 查询
+    press(Form1->SpeedButton44);
+    press(Form1->SpeedButton49); // 销售排名 with its chart
+    press(Form1->SpeedButton50); // 最近7天
+    press(Form1->SpeedButton48); // 查询
     save(Form1, "statistics-page.png");
 
-    Form1->SpeedButton21->click();
+    press(Form1->SpeedButton21);
     save(Form1, "extension-page.png");
 
-    Form1->SpeedButton26->click();
+    press(Form1->SpeedButton26);
     if (Form1->CppWebBrowser2) {
         bool loaded = false;
         QObject::connect(Form1->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, [&] { loaded = true; });
@@ -195,14 +207,14 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     }
     save(Form1, "help-page.png");
 
-    Form1->SpeedButton1->click();
+    press(Form1->SpeedButton1);
     settle();
 
     // 订单录入 with a recipient typed in.
-    Form1->SpeedButton58->click();
+    press(Form1->SpeedButton58);
     ASSERT_NE(Form10, nullptr);
     Form10->Memo1->setPlainText(QStringLiteral("浙江省杭州市西湖区文三路100号 林丽 13800000001"));
-    Form10->SpeedButton4->click(); // 识别
+    press(Form10->SpeedButton4); // 识别
     Form10->ComboBox1->setEditText(QStringLiteral("浙江省"));
     Form10->ComboBox2->setEditText(QStringLiteral("杭州市"));
     Form10->ComboBox3->setEditText(QStringLiteral("西湖区"));
@@ -211,20 +223,20 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     Form10->Edit17->setText(QStringLiteral("59"));
     Form10->Edit3->setText(QStringLiteral("2"));
     save(Form10, "order-entry.png");
-    Form10->SpeedButton10->click();
+    press(Form10->SpeedButton10);
 
     // 详单 of the current order.
-    Form1->SpeedButton17->click();
+    press(Form1->SpeedButton17);
     if (Form7 && Form7->isVisible())
         save(Form7, "order-details.png");
     if (Form7)
         Form7->hide();
 
     // The courier template window.
-    Form1->SpeedButton6->click();
+    press(Form1->SpeedButton6);
     if (Form2 && Form2->isVisible()) {
         save(Form2, "template-window.png");
-        Form2->SpeedButton5->click();
+        press(Form2->SpeedButton5);
     }
 
     // 快递单打印 asks for the printer.
@@ -233,20 +245,20 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
         save(d, "print-dialog.png");
         return int(QDialog::Rejected);
     });
-    Form1->SpeedButton5->click();
+    press(Form1->SpeedButton5);
 
     // 获取授权 on the settings page.
     script.onModal("TForm6", [](QDialog* d) {
         save(d, "auth-window.png");
         return int(QDialog::Rejected);
     });
-    Form1->SpeedButton2->click();
-    Form1->SpeedButton7->click();
-    Form1->SpeedButton1->click();
+    press(Form1->SpeedButton2);
+    press(Form1->SpeedButton7);
+    press(Form1->SpeedButton1);
 
     // 发货 of the current order.
     if (Form1->SpeedButton12) {
-        Form1->SpeedButton12->click();
+        press(Form1->SpeedButton12);
         if (Form11 && Form11->isVisible()) {
             save(Form11, "ship-dialog.png");
             Form11->hide();
@@ -255,14 +267,14 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
 
     // 下载 without an authorised interface: the browser download window with the seller's
     // login page of the platform.
-    Form1->SpeedButton1->click();
-    Form1->SpeedButton10->click();
+    press(Form1->SpeedButton1);
+    press(Form1->SpeedButton10);
     ASSERT_NE(Form19, nullptr) << script.texts().join('|').toStdString();
     EXPECT_TRUE(waitFor([] { return Form19->isVisible() && Form19->Panel1->isHidden(); }))
         << Form19->Label3->text().toStdString();
     settle(1200);
     save(Form19, "browser-download.png");
-    Form19->SpeedButton4->click();
+    press(Form19->SpeedButton4);
     EXPECT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
 }
 

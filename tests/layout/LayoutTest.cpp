@@ -90,7 +90,7 @@ TEST_F(Layout, SettingsPageShowsTheShopRowWhole)
     Form1->show();
     QApplication::processEvents();
     ASSERT_LE(Form1->height(), 728);
-    Form1->SpeedButton2->click(); // 基础设置
+    press(Form1->SpeedButton2); // 基础设置
     QApplication::processEvents();
     auto* scroll = Form1->findChild<QScrollArea*>("SettingsScroll");
     ASSERT_NE(scroll, nullptr);
@@ -170,10 +170,11 @@ TEST_F(Layout, DownloadWindowExplanationReadsWhole)
 
 TEST_F(Layout, AutoClearPanelLeavesTheTitleFree)
 {
-    Form1->SpeedButton58->click(); // 订单录入
+    showMain(1024);
+    press(Form1->SpeedButton58); // 订单录入
     ASSERT_NE(Form10, nullptr);
     ASSERT_TRUE(Form10->isVisible());
-    Form10->SpeedButton13->click();
+    press(Form10->SpeedButton13);
     ASSERT_TRUE(Form10->Panel9->isVisible());
     shot(Form10, "auto-clear");
     const QRect panel = Form10->Panel9->geometry();
