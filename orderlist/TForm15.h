@@ -14,7 +14,6 @@ class ClickLabel : public QLabel {
     Q_OBJECT
 public:
     using QLabel::QLabel;
-    void click() { emit clicked(); }
 signals:
     void clicked();
 protected:
