@@ -6,6 +6,8 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PressShown.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryGrid.h"
 #include "transfer/QueryWorker.h"
@@ -61,7 +63,7 @@ protected:
 
     void query()
     {
-        Form1->SpeedButton31->click();
+        vt::test::pressShown(Form1->SpeedButton31);
         Form1->FinishHistoryQuery();
     }
 
@@ -144,20 +146,25 @@ TEST_F(HistoryPage, NumberCheckSearchAndTicks)
     EXPECT_FALSE(Form1->MemTableEh3->active());
     EXPECT_EQ(Form1->ComboBox18->currentText(), "自定义");
 
-    // The number panel builds the value.
+    // The number panel, opened from the value box's list, builds the value.
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(Form1->ComboBox18, QPoint(Form1->ComboBox18->width() - 6, Form1->ComboBox18->height() / 2)));
+    QAbstractItemView* values = Form1->ComboBox18->view();
+    ASSERT_TRUE(vt::test::waitUntil([values] { return values->isVisible(); }));
+    vt::test::pressRow(values, 1);
+    ASSERT_TRUE(Form1->Panel31->isVisible());
     Form1->ComboBox20->setCurrentText(">");
     Form1->Edit16->setText("5");
     Form1->CheckBox82->setChecked(true);
     Form1->ComboBox21->setCurrentText("<");
     Form1->Edit17->setText("10");
-    Form1->Button10->click();
+    vt::test::pressShown(Form1->Button10);
     EXPECT_EQ(Form1->ComboBox18->currentText(), ">5 并且 <10");
     query();
     EXPECT_EQ(listedTids(), QStringList({"B"}));
 
     // The search box wins over the field condition and is used once.
     Form1->Edit23->setText("O'Brien");
-    Form1->SpeedButton68->click();
+    vt::test::pressShown(Form1->SpeedButton68);
     Form1->FinishHistoryQuery();
     EXPECT_EQ(listedTids(), QStringList({"A"}));
     EXPECT_TRUE(Form1->QuickSearchText.isEmpty());
@@ -219,10 +226,10 @@ TEST_F(HistoryPage, CompactionKeepsTheRowsAndReopens)
     hist.close();
     pf.writeFile("item.de", "left over");
     script.answer(vt::ui::No);
-    Form1->SpeedButton73->click();
+    vt::test::pressShown(Form1->SpeedButton73);
     EXPECT_TRUE(QFile::exists(pf.file("item.de")));
     script.answer(vt::ui::Yes);
-    Form1->SpeedButton73->click();
+    vt::test::pressShown(Form1->SpeedButton73);
     EXPECT_FALSE(QFile::exists(pf.file("item.de")));
     EXPECT_TRUE(Form1->ADOConnection1.isOpen());
     query();

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PressShown.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryClauses.h"
 #include "transfer/StatisticsView.h"
@@ -50,11 +51,12 @@ protected:
 
     void run(int sheet, const QDate& from, const QDate& to)
     {
+        ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(Form1->SpeedButton48)); // 数据统计
         Form1->DateTimePicker5->setDate(from);
         Form1->DateTimePicker6->setDate(to);
         QToolButton* sheets[] = {Form1->SpeedButton46, Form1->SpeedButton49, Form1->SpeedButton53, Form1->SpeedButton54};
-        sheets[sheet]->click();
-        Form1->SpeedButton48->click();
+        vt::test::pressShown(sheets[sheet]);
+        vt::test::pressShown(Form1->SpeedButton48);
     }
 
     QStringList gridRows(QTableView* g)
@@ -82,7 +84,7 @@ TEST_F(Statistics, TradeFiguresCountOrdersAndTheLastSecond)
     EXPECT_EQ(Form1->Label48->text(), "5");
     EXPECT_EQ(Form1->Label49->text(), "8");
     // Opening the page changes no order.
-    Form1->SpeedButton44Click();
+    vt::test::pressShown(Form1->SpeedButton44);
     EXPECT_EQ(work.scalar("select count(*) from shou where outb=0").toInt(), 1);
     EXPECT_EQ(hist.scalar("select count(*) from shou where tid='W1'").toInt(), 0);
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
@@ -128,12 +130,12 @@ TEST_F(Statistics, RankingBuyersAndSources)
 
 TEST_F(Statistics, RangeShortcutsCountTheirEndDay)
 {
-    Form1->SpeedButton50->click();
+    vt::test::pressShown(Form1->SpeedButton50);
     EXPECT_EQ(Form1->DateTimePicker6->date(), QDate::currentDate());
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-6));
-    Form1->SpeedButton52->click();
+    vt::test::pressShown(Form1->SpeedButton52);
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-29));
-    Form1->SpeedButton47->click();
+    vt::test::pressShown(Form1->SpeedButton47);
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
 }
 
