@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
@@ -59,6 +60,14 @@ protected:
         vt::test::pressShown(Form1->SpeedButton48);
     }
 
+    // A press on a title of the grid's header.
+    static void pressTitle(QTableView* g, int column)
+    {
+        QHeaderView* h = g->horizontalHeader();
+        vt::test::pressShown(h->viewport(), QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
+                                                   h->height() / 2));
+    }
+
     QStringList gridRows(QTableView* g)
     {
         QStringList r;
@@ -100,10 +109,10 @@ TEST_F(Statistics, RankingBuyersAndSources)
 {
     run(1, day, day);
     EXPECT_EQ(gridRows(Form1->DBGridEh4), QStringList({"帽子|5|75", "鞋|2|80", "伞|1|20"}));
-    Form1->DBGridEh4TitleClick(2);
+    pressTitle(Form1->DBGridEh4, 2);
     EXPECT_EQ(gridRows(Form1->DBGridEh4), QStringList({"鞋|2|80", "帽子|5|75", "伞|1|20"}));
     EXPECT_EQ(Form1->RankingChart->bars().first().first, "鞋");
-    Form1->DBGridEh4TitleClick(0); // 品名 runs nothing
+    pressTitle(Form1->DBGridEh4, 0); // 品名 runs nothing
     EXPECT_EQ(gridRows(Form1->DBGridEh4).size(), 3);
 
     // Buyers by phone: O3 without a phone is left out; 交易笔数 counts orders.
@@ -113,7 +122,7 @@ TEST_F(Statistics, RankingBuyersAndSources)
     EXPECT_EQ(buyers, QStringList({"北京|1|1|10", "浙江省|1|2|145"}));
     EXPECT_EQ(gridRows(Form1->DBGridEh4).size(), 0); // the other grid is empty
     // By nick after a title click: O3 counts there.
-    Form1->DBGridEh5TitleClick(3);
+    pressTitle(Form1->DBGridEh5, 3);
     EXPECT_EQ(gridRows(Form1->DBGridEh5), QStringList({"浙江省|1|2|145", "北京|2|2|30"}));
 
     run(3, day, day);
