@@ -5,7 +5,6 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/PressShown.h"
-#include "tests/support/WaitUntil.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QCheckBox>
@@ -67,22 +66,7 @@ protected:
         q.open();
         return q.asString(col);
     }
-    // The shop chosen in the box's list as the seller chooses it: the list opened with a press,
-    // the entry reached with the arrow keys and taken with Enter.
-    void pick(int index)
-    {
-        QComboBox* box = Form1->DBLookupComboBox1;
-        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(box));
-        QAbstractItemView* list = box->view();
-        ASSERT_TRUE(vt::test::waitUntil([list] { return list->isVisible(); })) << "the shop list did not open";
-        QWindow* popup = list->window()->windowHandle();
-        for (int i = box->currentIndex(); i < index; ++i)
-            QTest::keyClick(popup, Qt::Key_Down);
-        for (int i = box->currentIndex(); i > index; --i)
-            QTest::keyClick(popup, Qt::Key_Up);
-        QTest::keyClick(popup, Qt::Key_Return);
-        ASSERT_TRUE(vt::test::waitUntil([list] { return !list->isVisible(); }));
-    }
+    void pick(int index) { vt::test::pickFromList(Form1->DBLookupComboBox1, Form1->DBLookupComboBox1->itemText(index)); }
 };
 
 TEST_F(ShopsTest, SaveWritesTheBoxesAndJoinsThePhones)

@@ -4,9 +4,11 @@
 // programs that link the main window.
 #include "app/TForm1.h"
 #include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabBar>
@@ -14,6 +16,7 @@
 #include <QToolButton>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace vt::test {
@@ -31,7 +34,7 @@ inline void showWindowOf(QWidget* w)
 inline void pressShown(QWidget* w, QPoint at = QPoint(-1, -1));
 
 // Brings w into view on the main window as the seller does: the window shown, the page that
-// holds it chosen on the navigation bar, the tabs that hold it pressed, scrolled to.
+// holds it chosen on the navigation bar, the tabs that hold it pressed.
 inline void bringIntoView(QWidget* w)
 {
     ASSERT_NO_FATAL_FAILURE(showWindowOf(w));
@@ -48,15 +51,20 @@ inline void bringIntoView(QWidget* w)
     QList<QWidget*> chain;
     for (QWidget* c = w; c && !c->isWindow(); c = c->parentWidget())
         chain.prepend(c);
-    for (QWidget* c : chain) {
-        if (auto* tabs = qobject_cast<QTabWidget*>(c)) {
+    for (QWidget* c : chain)
+        if (auto* tabs = qobject_cast<QTabWidget*>(c))
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->widget(i)->isAncestorOf(w) && tabs->currentIndex() != i)
                     ASSERT_NO_FATAL_FAILURE(pressShown(tabs->tabBar(), tabs->tabBar()->tabRect(i).center()));
-        }
-        if (auto* scroll = qobject_cast<QScrollArea*>(c); scroll && c != w)
+}
+
+// The scrolled pages holding w scrolled until w is in their view, as the seller scrolls to it.
+inline void scrollTo(QWidget* w)
+{
+    for (QWidget* c = w->parentWidget(); c && !c->isWindow(); c = c->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(c))
             scroll->ensureWidgetVisible(w);
-    }
+    QApplication::processEvents();
 }
 
 // Presses w through its window (shown first when it is not). A control the seller cannot reach
@@ -66,6 +74,7 @@ inline void pressShown(QWidget* w, QPoint at)
     ASSERT_NO_FATAL_FAILURE(showWindowOf(w));
     if (!w->isVisible())
         ASSERT_NO_FATAL_FAILURE(bringIntoView(w));
+    scrollTo(w);
     const std::string name = w->objectName().toStdString();
     ASSERT_TRUE(w->isVisible()) << name << " is not in view";
     ASSERT_TRUE(w->isEnabled()) << name << " is disabled";
@@ -77,11 +86,41 @@ inline void pressShown(QWidget* w, QPoint at)
     }
     QWidget* top = w->window();
     const QPoint inTop = w->mapTo(top, at);
-    ASSERT_TRUE(top->rect().contains(inTop)) << name << " lies outside its window";
+    ASSERT_TRUE(top->rect().contains(inTop))
+        << name << " lies outside its window: " << inTop.x() << "," << inTop.y() << " in " << top->width() << "x" << top->height();
     QWidget* hit = top->childAt(inTop);
     ASSERT_TRUE(w == top || hit == w || w->isAncestorOf(hit))
         << name << " is covered by " << (hit ? hit->objectName().toStdString() + " (" + hit->metaObject()->className() + ")" : "nothing");
     press(w, at);
+}
+
+// A drop-down box opened with a press on its arrow.
+inline void openList(QComboBox* box)
+{
+    // The arrow's place is known once the box is laid out in view.
+    ASSERT_NO_FATAL_FAILURE(showWindowOf(box));
+    if (!box->isVisible())
+        ASSERT_NO_FATAL_FAILURE(bringIntoView(box));
+    ASSERT_NO_FATAL_FAILURE(pressShown(box, QPoint(box->width() - 6, box->height() / 2)));
+}
+
+// An entry of a drop-down box chosen as the seller chooses it: the list opened with a press on
+// the box's arrow (a box may build its list then), the entry reached with the arrow keys and
+// taken with Enter.
+inline void pickFromList(QComboBox* box, const QString& text)
+{
+    ASSERT_NO_FATAL_FAILURE(openList(box));
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(waitUntil([list] { return list->isVisible(); })) << box->objectName().toStdString() << ": no list opened";
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << box->objectName().toStdString() << ": no entry " << text.toStdString();
+    QWindow* popup = list->window()->windowHandle();
+    for (int i = box->currentIndex(); i < index; ++i)
+        QTest::keyClick(popup, Qt::Key_Down);
+    for (int i = box->currentIndex(); i > index; --i)
+        QTest::keyClick(popup, Qt::Key_Up);
+    QTest::keyClick(popup, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }));
 }
 
 } // namespace vt::test

@@ -71,7 +71,7 @@ protected:
     static void chooseValue(int row)
     {
         QComboBox* box = Form1->ComboBox18;
-        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(box, QPoint(box->width() - 6, box->height() / 2)));
+        ASSERT_NO_FATAL_FAILURE(vt::test::openList(box));
         QAbstractItemView* values = box->view();
         ASSERT_TRUE(vt::test::waitUntil([values] { return values->isVisible(); }));
         ASSERT_LT(row, box->count());
