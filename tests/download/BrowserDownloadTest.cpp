@@ -10,6 +10,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/download/BrowserPageLoads.h"
+#include "tests/support/PressShown.h"
 #include "tests/download/DownloadFixture.h"
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
@@ -111,7 +112,7 @@ protected:
 TEST_F(BrowserDownloadTest, LoggedInSellerGetsAllOrdersThenTheMergeWorker)
 {
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     ASSERT_TRUE(Form19 && Form19->isVisible());
     PageLoads list(Form19->CppWebBrowser1, listCounter);
     PageLoads caption(Form19->CppWebBrowser1, [] { return Form19->Label3->text(); });
@@ -142,7 +143,7 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
                    + web.baseUrl() + "/seller/home.htm';},300);</script></body></html>"));
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     Form1->ComboBox5->setCurrentIndex(2);
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     ASSERT_TRUE(Form19 && Form19->isVisible());
     PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Panel1->isHidden() ? QString("page shown") : listCounter(); });
     PageLoads details(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
@@ -170,7 +171,7 @@ TEST_F(BrowserDownloadTest, APlatformPageAfterTheLoginSaysTheOrdersAreCounted)
     web.on("GET", "/check.htm", [](const HttpRequest&) {
         return page("<html><body><div id=\"tb-beacon-aplus\">安全验证</div></body></html>");
     });
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     ASSERT_TRUE(Form19 && Form19->isVisible());
     PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Panel1->isHidden() ? QString("page shown") : Form19->Label3->text(); });
     ASSERT_TRUE(list.waitFor(2));
@@ -184,7 +185,7 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
 {
     delaySecond = 1500;
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     ASSERT_TRUE(Form19 && Form19->isVisible());
     PageLoads list(Form19->CppWebBrowser1, listCounter);
     PageLoads details(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
@@ -250,7 +251,7 @@ TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
         SCOPED_TRACE(c.label.toStdString());
         vt::ui::Script s;
         web.queue("/trade/itemlist/list_sold_items.htm", page(c.html));
-        Form1->SpeedButton10->click();
+        vt::test::pressShown(Form1->SpeedButton10);
         ASSERT_TRUE(Form19 && Form19->isVisible());
         // Until the list page is in, the caption says what the window is about to do.
         EXPECT_EQ(Form19->Label3->text().toStdString(), "准备下载订单...");
@@ -277,7 +278,7 @@ TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
 TEST_F(BrowserDownloadTest, CashOnDeliveryOpensNoWindow)
 {
     Form1->ComboBox5->setCurrentIndex(3);
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     EXPECT_TRUE(!Form19 || !Form19->isVisible());
     EXPECT_EQ(web.requestCount(), 0);
 }

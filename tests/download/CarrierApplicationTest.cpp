@@ -1,6 +1,7 @@
 // 在线申请 of the authorisation window: the checks, the e-order request "1107" against a fake
 // e-order server, the confirmation code, and 确定 on the carrier-own road.
 #include "tests/support/Hand.h"
+#include "tests/support/PressShown.h"
 #include "app/TForm1.h"
 #include "download/CarrierApplication.h"
 #include "download/TForm6.h"
@@ -121,7 +122,7 @@ TEST_F(CarrierApplicationWindowTest, GoldenRequestsForTheCarriersWithAnApplicati
         script.clear();
         eorder.queue("/api/Eorderservice", HttpReply::bytes("{ \"Success\" : true }", "application/json"));
         fill(c.carrier, "B站");
-        Form6->SpeedButton1->click();
+        vt::test::pressShown(Form6->SpeedButton1);
         EXPECT_EQ(script.texts(), QStringList{"已成功提交，请等待审核结果！"});
         EXPECT_TRUE(eorder.lastRequest().body.contains("RequestType=1107"));
         EXPECT_EQ(requestData(), c.json);
@@ -138,7 +139,7 @@ TEST_F(CarrierApplicationWindowTest, RefusalsWriteNothing)
     fill(11, "B站");
     Form6->Edit5->clear();
     Form1->Edit5->setText("keep");
-    Form6->SpeedButton1->click();
+    vt::test::pressShown(Form6->SpeedButton1);
     EXPECT_EQ(script.texts(), QStringList{"手机号用于接收开通短信和重要信息必须录入！"});
     EXPECT_EQ(db.scalar("select typtext3 from report where gname='韵达'").toString(), "");
     EXPECT_EQ(Form1->Edit5->text(), "keep");
@@ -147,7 +148,7 @@ TEST_F(CarrierApplicationWindowTest, RefusalsWriteNothing)
     script.clear();
     fill(11, QString());
     Form6->Edit9->clear();
-    Form6->SpeedButton1->click();
+    vt::test::pressShown(Form6->SpeedButton1);
     EXPECT_EQ(script.texts(), QStringList{"快递网点必须录入！"});
 
     script.clear();
@@ -156,7 +157,7 @@ TEST_F(CarrierApplicationWindowTest, RefusalsWriteNothing)
     EXPECT_EQ(Form6->ComboBox2->currentText(), "");
     Form6->ComboBox2->setEditText("杭州市");
     Form6->ComboBox3->setEditText("西湖区");
-    Form6->SpeedButton1->click();
+    vt::test::pressShown(Form6->SpeedButton1);
     EXPECT_EQ(script.texts(), QStringList{"地址录入有误！"});
     EXPECT_EQ(db.scalar("select typtext3 from report where gname='韵达'").toString(), "");
 }
@@ -164,7 +165,7 @@ TEST_F(CarrierApplicationWindowTest, RefusalsWriteNothing)
 TEST_F(CarrierApplicationWindowTest, CarrierWithoutApplicationThenConfirmation)
 {
     fill(0, QString()); // 顺丰: no request, the code at once
-    Form6->SpeedButton1->click();
+    vt::test::pressShown(Form6->SpeedButton1);
     EXPECT_EQ(eorder.requestCount(), 0);
     const QString code = Form6->Edit2->text();
     EXPECT_EQ(code.size(), 32);
@@ -173,13 +174,13 @@ TEST_F(CarrierApplicationWindowTest, CarrierWithoutApplicationThenConfirmation)
 
     // The same sender with another carrier gives another code.
     Form6->RadioGroup4->setItemIndex(1);
-    Form6->SpeedButton1->click();
+    vt::test::pressShown(Form6->SpeedButton1);
     EXPECT_NE(Form6->Edit2->text(), code);
     Form6->RadioGroup3->setItemIndex(0);
 
-    Form6->SpeedButton1->click();
+    vt::test::pressShown(Form6->SpeedButton1);
     ASSERT_EQ(Form6->Edit2->text(), code);
-    Form6->SpeedButton4->click();
+    vt::test::pressShown(Form6->SpeedButton4);
     EXPECT_TRUE(script.wasShown("授权成功！"));
     EXPECT_EQ(shop("密码"), "1");
     EXPECT_EQ(shop("sesst"), code);

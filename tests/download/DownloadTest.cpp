@@ -12,6 +12,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/download/DownloadFixture.h"
+#include "tests/support/PressShown.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -159,7 +160,7 @@ protected:
     // Presses 下载 and waits for the download and the merge worker it starts.
     TMyThreada::Outcome download()
     {
-        Form1->SpeedButton10->click();
+        vt::test::pressShown(Form1->SpeedButton10);
         waitFor(Form1->DownloadThread.get());
         // A new merge worker may sit at the address of the one it replaced: always wait.
         waitFor(Form1->MergeWorker.get());
@@ -182,7 +183,7 @@ TEST_F(DownloadTest, StoppingTheDownloadLeavesTheWindowsOtherRelayRequestsAlone)
     relay->hang("order.jsp");
     relay->reply("itemon.jsp", "OK");
     relay->server().setDelay(800);
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     // The worker waits for its order page.
     ASSERT_TRUE(vt::test::waitUntil([&] { return relay->endpoints().contains("order.jsp"); }));
     ASSERT_TRUE(Form1->DownloadThread && Form1->DownloadThread->isRunning());
@@ -439,14 +440,14 @@ TEST_F(DownloadTest, SecondPressWhileRunningIsIgnored)
 {
     vt::orderlist::relayHttp().setTimeouts(1000, 30000);
     relay->hang("order.jsp");
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     QElapsedTimer timer;
     timer.start();
     while (relay->server().requestCount() < 1 && timer.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(relay->server().requestCount(), 1);
     TMyThreada* running = Form1->DownloadThread.get();
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     EXPECT_EQ(Form1->DownloadThread.get(), running);
     QApplication::processEvents();
     EXPECT_EQ(relay->server().requestCount(), 1);
@@ -458,7 +459,7 @@ TEST_F(DownloadTest, ExitWhileAPageIsAwaitedKeepsTheStoredPagesAndMovesNoWindow)
     vt::orderlist::relayHttp().setTimeouts(1000, 30000);
     relay->reply("order.jsp", tradesPage({"5001", "5002"}, true));
     relay->hang("order.jsp");
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     QElapsedTimer timer;
     timer.start();
     while (relay->server().requestCount() < 2 && timer.elapsed() < 5000)
@@ -489,7 +490,7 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     // Another run holds the database: the merge worker waits for it with the window shown.
     RunInProgress run;
     relay->reply("order.jsp", tradesPage({"5101"}));
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     waitFor(Form1->DownloadThread.get());
     ASSERT_NE(Form1->MergeWorker.get(), nullptr);
     QElapsedTimer timer;
@@ -502,7 +503,7 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     // 下载 again while the merge worker still runs: ignored.
     TMyThreada* first = Form1->DownloadThread.get();
     relay->clear();
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     EXPECT_EQ(Form1->DownloadThread.get(), first);
     EXPECT_EQ(relay->server().requestCount(), 0);
 
@@ -564,7 +565,7 @@ TEST_F(DownloadTest, AWorkerFreedWhileItWaitsForTheWindowEndsWithoutDeadlock)
     // is freeing it.
     RunInProgress run;
     relay->reply("order.jsp", tradesPage({"5201"}));
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     waitFor(Form1->DownloadThread.get());
     ASSERT_NE(Form1->MergeWorker.get(), nullptr);
     ASSERT_FALSE(Form1->MergeWorker->isFinished());
@@ -597,7 +598,7 @@ TEST_F(DownloadTest, ShopWithoutTokenIsSentToTheAuthorisation)
 {
     db.exec("update tuser set sess=''");
     Form1->ADOTable1.requery();
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     // The message, then 获取授权 opens the authorisation window.
     EXPECT_EQ(script.texts(), QStringList({"首次使用，请先获取授权！", "TForm6"}));
     EXPECT_EQ(Form1->DownloadThread, nullptr);
@@ -606,10 +607,10 @@ TEST_F(DownloadTest, ShopWithoutTokenIsSentToTheAuthorisation)
 TEST_F(DownloadTest, BrowserRoadWhenTheOlderInterfaceOrPageReadingIsChosen)
 {
     Form1->RadioGroup1->setItemIndex(0); // 普通抓取
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     Form1->RadioGroup1->setItemIndex(2); // 极速接口, but on the older relay base
     Form1->Label61->setText(relay->oldBase());
-    Form1->SpeedButton10->click();
+    vt::test::pressShown(Form1->SpeedButton10);
     EXPECT_EQ(Form1->DownloadThread, nullptr);
     EXPECT_EQ(relay->server().requestCount(), 0);
 }

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/download/DownloadFixture.h"
+#include "tests/support/PressShown.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QCheckBox>
@@ -44,6 +45,9 @@ protected:
                      {":k", "寄件" + name}, {":a", "地址'" + name}});
         }
         ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
+        // The goods list the settings page opens with, in the history file.
+        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+        Form1->ADOQuery4.setConnection(&Form1->ADOConnection1);
         Form1->FillShopLookups();
         Form1->DBLookupComboBox1CloseUp();
     }
@@ -62,11 +66,7 @@ protected:
         q.open();
         return q.asString(col);
     }
-    void pick(int index)
-    {
-        Form1->DBLookupComboBox1->setCurrentIndex(index);
-        emit Form1->DBLookupComboBox1->activated(index);
-    }
+    void pick(int index) { vt::test::pickFromList(Form1->DBLookupComboBox1, Form1->DBLookupComboBox1->itemText(index)); }
 };
 
 TEST_F(ShopsTest, SaveWritesTheBoxesAndJoinsThePhones)
@@ -87,7 +87,7 @@ TEST_F(ShopsTest, SaveWritesTheBoxesAndJoinsThePhones)
         Form1->Edit4->setText(c.fixed);
         Form1->Edit10->setText(c.mobile);
         Form1->Edit12->setText("备注'--");
-        Form1->SpeedButton9->click();
+        vt::test::pressShown(Form1->SpeedButton9);
         EXPECT_EQ(Form1->SenderChanged, 0);
         EXPECT_EQ(column("admin", "姓名"), "O'Brien");
         EXPECT_EQ(column("admin", "地址"), "100%棉 路1号");
@@ -124,10 +124,10 @@ TEST_F(ShopsTest, SwitchLoadsTheRowAndNeverWritesTheAppliedBoxIntoIt)
     EXPECT_EQ(Form1->SenderChanged, 1);
 
     // The user's own change of the box is written, unless the guard is up.
-    Form1->CheckBox83->click();
+    vt::test::pressShown(Form1->CheckBox83);
     EXPECT_EQ(column("小店B", "密码"), "0");
     Form1->AppliedBoxGuard = 1;
-    Form1->CheckBox83->click();
+    vt::test::pressShown(Form1->CheckBox83);
     EXPECT_EQ(column("小店B", "密码"), "0");
     EXPECT_EQ(column("admin", "密码"), "1");
 }
@@ -135,7 +135,7 @@ TEST_F(ShopsTest, SwitchLoadsTheRowAndNeverWritesTheAppliedBoxIntoIt)
 TEST_F(ShopsTest, DeleteRefusesTheOnlyShopAndMovesToANeighbour)
 {
     open({});
-    Form1->SpeedButton32->click();
+    vt::test::pressShown(Form1->SpeedButton32);
     EXPECT_EQ(script.texts(), QStringList{"只有一个店铺无法删除！"});
     EXPECT_EQ(column("admin", "用户名"), "admin");
 }
@@ -145,11 +145,11 @@ TEST_F(ShopsTest, DeletingTheLastRowMakesThePreviousCurrentAndNoKeepsIt)
     open({{"店A", "0"}, {"店B", "0"}});
     pick(2);
     script.answer(vt::ui::No);
-    Form1->SpeedButton32->click();
+    vt::test::pressShown(Form1->SpeedButton32);
     EXPECT_EQ(column("店B", "用户名"), "店B");
 
     script.answer(vt::ui::Yes);
-    Form1->SpeedButton32->click();
+    vt::test::pressShown(Form1->SpeedButton32);
     EXPECT_EQ(column("店B", "用户名"), "");
     EXPECT_EQ(Form1->ADOTable1.recNo(), 2);
     EXPECT_EQ(Form1->Edit1->text(), "寄件店A");
@@ -165,7 +165,7 @@ TEST_F(ShopsTest, QrPictureOfTheTypedAddress)
 {
     open({});
     Form1->Edit7->setText("https://shop.example.cn/?id=5'--&t=100%棉");
-    Form1->SpeedButton19->click();
+    vt::test::pressShown(Form1->SpeedButton19);
     // The QR window shows the picture; only its 确定 writes the file.
     ASSERT_NE(Formqr, nullptr);
     EXPECT_TRUE(Formqr->isVisible());
@@ -174,7 +174,7 @@ TEST_F(ShopsTest, QrPictureOfTheTypedAddress)
     EXPECT_EQ(Formqr->SpeedButton1->text(), QStringLiteral("确定"));
     EXPECT_TRUE(Formqr->SpeedButton1->isEnabled());
     EXPECT_FALSE(QFile::exists(pf.file("qr.bmp")));
-    Formqr->SpeedButton1->click();
+    vt::test::pressShown(Formqr->SpeedButton1);
     EXPECT_FALSE(Formqr->isVisible());
     QImage a(pf.file("qr.bmp"));
     ASSERT_FALSE(a.isNull());
@@ -183,13 +183,13 @@ TEST_F(ShopsTest, QrPictureOfTheTypedAddress)
     EXPECT_EQ(a.pixelColor(5, 5), QColor(Qt::black)); // the finder pattern's corner
 
     Form1->Edit7->setText("https://shop.example.cn/other");
-    Form1->SpeedButton19->click();
-    Formqr->SpeedButton1->click();
+    vt::test::pressShown(Form1->SpeedButton19);
+    vt::test::pressShown(Formqr->SpeedButton1);
     EXPECT_NE(QImage(pf.file("qr.bmp")), a);
     EXPECT_TRUE(script.texts().isEmpty());
 
     Form1->Edit7->clear();
-    Form1->SpeedButton19->click();
+    vt::test::pressShown(Form1->SpeedButton19);
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("二维码生成失败，请检查店铺网址！")});
     EXPECT_FALSE(Formqr->isVisible());
 }

@@ -10,6 +10,7 @@
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "tests/download/GrantFixture.h"
+#include "tests/support/PressShown.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -82,6 +83,8 @@ protected:
                     {{":n", name}, {":g", QString::fromUtf8(t[1])}, {":id", QString::number(100 + sort)},
                      {":i", int(c.common.indexOf(name))}, {":s", ++sort}, {":gn", QString::fromUtf8(t[2])}});
         }
+        // A shop that is offered the interface choice.
+        db.exec("update tuser set type=''");
         ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, vt::test::fakeDigest));
         Form2 = new TForm2;
         ASSERT_TRUE(Form2->FormCreate());
@@ -120,6 +123,7 @@ TEST_P(TForm6Tail, ConfirmationGivesTheTemplateItsTabs)
 {
     const Case& c = GetParam();
     vt::ui::Script script;
+    ASSERT_NO_FATAL_FAILURE(vt::test::showWindowOf(Form6));
     if (QString(c.road) == "gateway") {
         Form6->RadioGroup2->setItemIndex(1);
         Form6->RadioGroup3->setItemIndex(c.carrier);
@@ -134,7 +138,7 @@ TEST_P(TForm6Tail, ConfirmationGivesTheTemplateItsTabs)
     const QStringList indexBefore = storedIndex();
     // The template list stands elsewhere before the confirmation.
     Form2->MemTableEh1->first();
-    Form6->SpeedButton4->click();
+    vt::test::pressShown(Form6->SpeedButton4);
 
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("授权成功！")});
     EXPECT_TRUE(Form6->Edit2->text().isEmpty());

@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/download/GrantFixture.h"
+#include "tests/support/PressShown.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
@@ -84,7 +85,7 @@ TEST_F(TForm6Test, CapturesTheGatewayCodeFromTheLoadedPageAndConfirmsIt)
 
     gateway.queue("/gateway/link.do", HttpReply::bytes("{\"success\":\"true\",\"cpCode\":\"POSTB\"}"));
     script.clear();
-    Form6->SpeedButton4->click();
+    vt::test::pressShown(Form6->SpeedButton4);
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("授权成功！")});
     EXPECT_EQ(shop("sesst"), kCode);
     EXPECT_EQ(shop("快递"), "POSTB");
@@ -124,6 +125,10 @@ TEST_F(TForm6Test, AGrantPageReadThatRunsOutOfTimeIsNoExpiredCode)
 
 TEST_F(TForm6Test, EachInterfaceKeepsItsOwnCodeAndFailuresWriteNothing)
 {
+    // A shop that is offered the interface choice, its window open.
+    db.exec("update tuser set ver=0,type='OT',sesst=''");
+    Form1->ADOTable1.requery();
+    ASSERT_NO_FATAL_FAILURE(vt::test::showWindowOf(Form6));
     Form6->Edit2->setText("AT&RT");
     Form6->RadioGroup2->setItemIndex(1);
     EXPECT_EQ(Form6->Edit2->text(), "");
@@ -135,14 +140,14 @@ TEST_F(TForm6Test, EachInterfaceKeepsItsOwnCodeAndFailuresWriteNothing)
 
     // A refused code stays in the box for a later try; nothing is written.
     gateway.queue("/gateway/link.do", HttpReply::bytes("{\"success\":\"false\"}"));
-    Form6->SpeedButton4->click();
+    vt::test::pressShown(Form6->SpeedButton4);
     EXPECT_EQ(Form6->Edit2->text(), kCode);
     EXPECT_EQ(shop("sesst"), "");
 
     // Carrier chosen without review: the code must come from this run's online application.
     Form6->RadioGroup4->setItemIndex(3);
     script.clear();
-    Form6->SpeedButton4->click();
+    vt::test::pressShown(Form6->SpeedButton4);
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("  授权码不正确！  ")});
     EXPECT_EQ(shop("密码"), "0");
 }
@@ -246,15 +251,18 @@ TEST_F(TForm6Test, EachProvinceLabelWritesItsProvince)
 
 TEST_F(TForm6Test, HelpPanelAndTheInterfaceChoiceOfPlatformShops)
 {
+    // A shop that is offered the interface choice and its help.
+    db.exec("update tuser set ver=0,type='OT',sesst=''");
+    Form1->ADOTable1.requery();
     Form6->resize(1018, 652);
     Form6->show();
     EXPECT_FALSE(Form6->Panel6->isVisible());
-    Form6->SpeedButton9->click();
+    vt::test::pressShown(Form6->SpeedButton9);
     EXPECT_TRUE(Form6->Panel6->isVisible());
     EXPECT_EQ(Form6->Panel6->pos(), QPoint(251, 89));
     EXPECT_TRUE(Form6->Label57->isVisible());
     EXPECT_FALSE(Form6->Memo1->toPlainText().isEmpty());
-    Form6->Button1->click();
+    vt::test::pressShown(Form6->Button1);
     EXPECT_FALSE(Form6->Panel6->isVisible());
 
     // (ver, type, sesst) -> interface choice and help offered

@@ -4,6 +4,7 @@
 #include "platform/os/Archive.h"
 #include "platform/text/IniFile.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PressShown.h"
 #include "transfer/Backup.h"
 #include "transfer/Restore.h"
 
@@ -403,7 +404,7 @@ protected:
     void confirm(const QString& file)
     {
         Form24->Edit1->setText(file);
-        Form24->SpeedButton6->click();
+        vt::test::pressShown(Form24->SpeedButton6);
         QElapsedTimer t;
         t.start();
         while (Form24->Timer1->isActive() && t.elapsed() < 20000)
@@ -416,7 +417,7 @@ protected:
 
 TEST_F(BackupWindowTest, BackupAndRestoreWithTheirMessages)
 {
-    Form1->SpeedButton43->click();
+    vt::test::pressShown(Form1->SpeedButton43);
     ASSERT_TRUE(Form24 && Form24->isVisible());
     EXPECT_EQ(Form24->Label1->text(), QString("数据备份"));
     confirm(target.filePath("ORDK.de"));
@@ -430,7 +431,7 @@ TEST_F(BackupWindowTest, BackupAndRestoreWithTheirMessages)
 
     // In network mode the message names what was packed: this machine's files, not the share's.
     Form1->Edit21->setText("server1");
-    Form1->SpeedButton43->click();
+    vt::test::pressShown(Form1->SpeedButton43);
     confirm(archive());
     EXPECT_TRUE(script.texts().last().contains("server1"));
     EXPECT_TRUE(script.texts().last().contains("order.dba"));
@@ -438,7 +439,7 @@ TEST_F(BackupWindowTest, BackupAndRestoreWithTheirMessages)
 
     addOrder("AFTER");
     script.clear();
-    Form1->SpeedButton45->click();
+    vt::test::pressShown(Form1->SpeedButton45);
     EXPECT_EQ(Form24->Label1->text(), QString("数据恢复"));
     confirm(target.filePath("ordk.zip"));
     confirm(target.filePath("none.de"));
@@ -456,7 +457,7 @@ TEST_F(BackupWindowTest, BackupAndRestoreWithTheirMessages)
 // field keeps its name.
 TEST_F(BackupWindowTest, ARestoreFilePickedMustExist)
 {
-    Form1->SpeedButton45->click();
+    vt::test::pressShown(Form1->SpeedButton45);
     ASSERT_TRUE(Form24 && QTest::qWaitForWindowExposed(Form24->windowHandle()));
     const QString before = Form24->Edit1->text();
     script.clear();
@@ -484,13 +485,13 @@ TEST_F(BackupWindowTest, FailuresAreReportedAndChangeNothing)
     }
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ArchiverOverride o(fake);
-    Form1->SpeedButton43->click();
+    vt::test::pressShown(Form1->SpeedButton43);
     confirm(archive());
     EXPECT_TRUE(script.texts().last().startsWith("数据备份失败，原有备份未改动！")) << script.texts().last().toStdString();
     EXPECT_EQ(readAll(archive()), kept);
     EXPECT_FALSE(QFileInfo::exists(target.filePath("ordk_1.de")));
 
-    Form1->SpeedButton45->click();
+    vt::test::pressShown(Form1->SpeedButton45);
     confirm(archive());
     EXPECT_TRUE(script.texts().last().startsWith("此文件不是有效的备份文件，数据未恢复！"));
     EXPECT_TRUE(notRestarted());
@@ -619,7 +620,7 @@ TEST_F(BackupWindowTest, TheRestoreRestartsTheRunningProgram)
     }
     QFile::setPermissions(pf.file("Corvane"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("VT_TEST_STARTED_MARK", startedMark.toLocal8Bit());
-    Form1->SpeedButton45->click();
+    vt::test::pressShown(Form1->SpeedButton45);
     confirm(archive());
     EXPECT_EQ(script.texts().last(), QString("    数据恢复成功！    "));
     QElapsedTimer t;

@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PressShown.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/Exports.h"
 #include "transfer/HistoryGrid.h"
@@ -171,10 +172,10 @@ TEST_F(ExportCommands, TickedOrdersOfOtherChannelsInTheCustomLayout)
     insertShou(work, {{"tid", "C"}, {"订单号", "C"}, {"gid", 0}, {"channel", "JD"}});
     insertShou(work, {{"tid", "D"}, {"订单号", "D"}, {"gid", 1}, {"channel", "tb"}});
     openOrderList();
-    Form1->N25Click();
+    vt::test::pickOrderMenu(Form1, "N25");
     ASSERT_TRUE(Form20);
     Form20->SetItemIndex(2);
-    Form20->SpeedButton6->click();
+    vt::test::pressShown(Form20->SpeedButton6);
     ASSERT_EQ(script.opened(), QStringList({pf.file("bookl.csv")}));
     const QList<QByteArray> lines = readAll(pf.file("bookl.csv")).split('\n');
     ASSERT_EQ(lines.size(), 4); // header, A, D, and the end
@@ -185,7 +186,7 @@ TEST_F(ExportCommands, TickedOrdersOfOtherChannelsInTheCustomLayout)
     EXPECT_TRUE(vt::text::fromGbk(lines[2]).startsWith("'D,"));
 
     Form20->SetItemIndex(1);
-    Form20->SpeedButton6->click();
+    vt::test::pressShown(Form20->SpeedButton6);
     const QString html = vt::text::fromGbk(readAll(pf.file("book.xls")));
     EXPECT_EQ(html.count("<tr>"), 3);
     EXPECT_TRUE(html.contains("<td width='180' align='center' valign='bottom'>物流订单号(唯一标识)</td>"));
@@ -193,7 +194,7 @@ TEST_F(ExportCommands, TickedOrdersOfOtherChannelsInTheCustomLayout)
     // Nothing ticked.
     work.exec("update shou set gid=0");
     Form1->ADOQuery1.requery();
-    Form20->SpeedButton6->click();
+    vt::test::pressShown(Form20->SpeedButton6);
     EXPECT_TRUE(script.wasShown("请勾选需要导出的订单！"));
 }
 
@@ -209,7 +210,7 @@ TEST_F(ExportCommands, HistoryListExports)
     Form1->DateTimePicker3->setDate(QDate(2024, 3, 1));
     Form1->DateTimePicker4->setDate(QDate(2024, 3, 31));
     Form1->ComboBox11->setCurrentText("00");
-    Form1->SpeedButton31->click();
+    vt::test::pressShown(Form1->SpeedButton31);
     Form1->FinishHistoryQuery();
     ASSERT_EQ(Form1->MemTableEh3->recordCount(), 2);
 

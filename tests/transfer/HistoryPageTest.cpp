@@ -6,6 +6,8 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PressShown.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryGrid.h"
 #include "transfer/QueryWorker.h"
@@ -61,8 +63,19 @@ protected:
 
     void query()
     {
-        Form1->SpeedButton31->click();
+        vt::test::pressShown(Form1->SpeedButton31);
         Form1->FinishHistoryQuery();
+    }
+
+    // The value box's list opened with a press on its arrow, and its entry `row` pressed.
+    static void chooseValue(int row)
+    {
+        QComboBox* box = Form1->ComboBox18;
+        ASSERT_NO_FATAL_FAILURE(vt::test::openList(box));
+        QAbstractItemView* values = box->view();
+        ASSERT_TRUE(vt::test::waitUntil([values] { return values->isVisible(); }));
+        ASSERT_LT(row, box->count());
+        vt::test::pressRow(values, row);
     }
 
     QStringList listedTids()
@@ -144,30 +157,32 @@ TEST_F(HistoryPage, NumberCheckSearchAndTicks)
     EXPECT_FALSE(Form1->MemTableEh3->active());
     EXPECT_EQ(Form1->ComboBox18->currentText(), "自定义");
 
-    // The number panel builds the value.
+    // The number panel, opened from the value box's list, builds the value.
+    ASSERT_NO_FATAL_FAILURE(chooseValue(1));
+    ASSERT_TRUE(Form1->Panel31->isVisible());
     Form1->ComboBox20->setCurrentText(">");
     Form1->Edit16->setText("5");
     Form1->CheckBox82->setChecked(true);
     Form1->ComboBox21->setCurrentText("<");
     Form1->Edit17->setText("10");
-    Form1->Button10->click();
+    vt::test::pressShown(Form1->Button10);
     EXPECT_EQ(Form1->ComboBox18->currentText(), ">5 并且 <10");
     query();
     EXPECT_EQ(listedTids(), QStringList({"B"}));
 
     // The search box wins over the field condition and is used once.
     Form1->Edit23->setText("O'Brien");
-    Form1->SpeedButton68->click();
+    vt::test::pressShown(Form1->SpeedButton68);
     Form1->FinishHistoryQuery();
     EXPECT_EQ(listedTids(), QStringList({"A"}));
     EXPECT_TRUE(Form1->QuickSearchText.isEmpty());
 
     // A click in the first column ticks and unticks, in the file as well.
-    Form1->DBGridEh3CellClick(Form1->MemTableEh3->index(0, 0));
+    vt::test::pressRow(Form1->DBGridEh3, 0, 0);
     EXPECT_EQ(count(hist, "tid='A' and gid=1"), 1);
-    Form1->DBGridEh3CellClick(Form1->MemTableEh3->index(0, 3));
+    vt::test::pressRow(Form1->DBGridEh3, 0, 3);
     EXPECT_EQ(count(hist, "tid='A' and gid=1"), 1);
-    Form1->DBGridEh3CellClick(Form1->MemTableEh3->index(0, 0));
+    vt::test::pressRow(Form1->DBGridEh3, 0, 0);
     EXPECT_EQ(count(hist, "tid='A' and gid=0"), 1);
 }
 
@@ -219,10 +234,10 @@ TEST_F(HistoryPage, CompactionKeepsTheRowsAndReopens)
     hist.close();
     pf.writeFile("item.de", "left over");
     script.answer(vt::ui::No);
-    Form1->SpeedButton73->click();
+    vt::test::pressShown(Form1->SpeedButton73);
     EXPECT_TRUE(QFile::exists(pf.file("item.de")));
     script.answer(vt::ui::Yes);
-    Form1->SpeedButton73->click();
+    vt::test::pressShown(Form1->SpeedButton73);
     EXPECT_FALSE(QFile::exists(pf.file("item.de")));
     EXPECT_TRUE(Form1->ADOConnection1.isOpen());
     query();
@@ -234,18 +249,16 @@ TEST_F(HistoryPage, CarrierListAndValueList)
 {
     work.exec("insert into report (name,gname,[index]) values ('邮政小包','邮政',0),('EMS标准','EMS',1),('隐藏','韵达',-1)");
     Form1->ComboBox17->setCurrentText("买家留言");
-    Form1->ComboBox18DropDown();
+    ASSERT_NO_FATAL_FAILURE(chooseValue(2));
     ASSERT_EQ(Form1->ComboBox18->count(), 3);
-    Form1->ComboBox18->setCurrentIndex(2);
-    Form1->ComboBox18CloseUp();
     // Listed templates only (the fresh database has its own two first).
     QStringList entries;
     for (int i = 0; i < Form1->ListBox3->count(); ++i)
         entries << Form1->ListBox3->item(i)->text();
     ASSERT_EQ(entries.mid(entries.size() - 2), QStringList({"含邮政邮局", "含EMS/ems/特快专递"}));
     EXPECT_FALSE(entries.contains("含韵达"));
-    Form1->ListBox3->setCurrentRow(int(entries.size()) - 1);
-    Form1->ListBox3Click();
+    ASSERT_TRUE(Form1->Panel32->isVisible());
+    vt::test::pressRow(Form1->ListBox3, int(entries.size()) - 1);
     EXPECT_EQ(Form1->ComboBox18->currentText(), "EMS/ems/特快专递");
     EXPECT_FALSE(Form1->Panel32->isVisible());
 }

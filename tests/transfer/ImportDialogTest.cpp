@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PressShown.h"
 #include "transfer/ImportText.h"
 #include "transfer/TForm18.h"
 #include "transfer/TForm21.h"
@@ -89,7 +90,7 @@ protected:
         Form1->ComboBox5->setCurrentText("等待发货");
         Form14 = new TForm14;
         Form3 = new TForm3;
-        Form1->SpeedButton57->click();
+        vt::test::pressShown(Form1->SpeedButton57);
         ASSERT_TRUE(Form18);
     }
 
@@ -110,7 +111,7 @@ protected:
     {
         Form18->Edit1->setText(first);
         Form18->Edit2->setText(second);
-        Form18->SpeedButton6->click();
+        vt::test::pressShown(Form18->SpeedButton6);
         QElapsedTimer t;
         t.start();
         auto busy = [] {
@@ -211,13 +212,13 @@ TEST_F(ImportDialogTest, ReportsGivenTheWrongWayRoundAreStoredAndMerged)
 
 TEST_F(ImportDialogTest, PlainOrderFiles)
 {
-    Form18->RadioButton2->click();
+    vt::test::pressShown(Form18->RadioButton2);
     EXPECT_EQ(Form1->icsv, 1);
     EXPECT_FALSE(Form18->Edit1->isVisible());
     // A .CSV without one of the fixed headers is refused before any worker starts.
     pf.writeFile("free.CSV", gbk("名字,手机\r\n张三,138\r\n"));
     Form18->Edit2->setText(pf.file("free.CSV"));
-    Form18->SpeedButton6->click();
+    vt::test::pressShown(Form18->SpeedButton6);
     ASSERT_FALSE(script.shown().isEmpty());
     EXPECT_EQ(script.shown().last().text, "请先另存为.xls或.xlsx类型后再导入！");
     EXPECT_FALSE(Form18->ImportWorker);
@@ -235,13 +236,13 @@ TEST_F(ImportDialogTest, PlainOrderFiles)
 
 TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
 {
-    Form18->RadioButton2->click();
+    vt::test::pressShown(Form18->RadioButton2);
     // A file named .xls that is really CSV: read by its bytes.
     pf.writeFile("orders.xls", gbk("收货人,联系电话,收货地址,宝贝名称,京东价,无关\r\n"
                                    "O'Brien,0571-1 13800000000,浙江省杭州市西湖区文三路1号,100%棉,9.9,x\r\n"
                                    ",,,袜子,1,\r\n"));
     Form18->Edit2->setText(pf.file("orders.xls"));
-    Form18->SpeedButton6->click();
+    vt::test::pressShown(Form18->SpeedButton6);
     waitForImport();
     ASSERT_TRUE(Form21);
     ASSERT_TRUE(Form21->isVisible());
@@ -255,11 +256,10 @@ TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
         EXPECT_TRUE(Form21->grab().save(VT_SOURCE_DIR "/docs/import-mapping.png"));
     }
     // The user takes the price column out of the import.
-    Form21->ListBox1->setCurrentRow(4);
-    Form21->ListBox1Click();
-    Form21->SpeedButton2->click();
+    vt::test::pressRow(Form21->ListBox1, 4);
+    vt::test::pressShown(Form21->SpeedButton2);
     EXPECT_EQ(Form21->ListBox1->item(4)->text(), "京东价 =>");
-    Form21->SpeedButton3->click();
+    vt::test::pressShown(Form21->SpeedButton3);
     QElapsedTimer t;
     t.start();
     auto busy = [] {
@@ -277,11 +277,11 @@ TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
 
 TEST_F(ImportDialogTest, HandMadeXlsThroughTheColumnMapping)
 {
-    Form18->RadioButton2->click();
+    vt::test::pressShown(Form18->RadioButton2);
     // A damaged sheet: the reader's message, no mapping window, nothing stored.
     QFile::copy(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-damaged.xls", pf.file("damaged.xls"));
     Form18->Edit2->setText(pf.file("damaged.xls"));
-    Form18->SpeedButton6->click();
+    vt::test::pressShown(Form18->SpeedButton6);
     waitForImport();
     ASSERT_FALSE(script.shown().isEmpty());
     EXPECT_EQ(script.shown().last().text, "表格文件已损坏或不完整，无法读取！");
@@ -291,13 +291,13 @@ TEST_F(ImportDialogTest, HandMadeXlsThroughTheColumnMapping)
     // The header's gap ends the columns read; the empty third row ends the orders.
     QFile::copy(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls", pf.file("orders.xls"));
     Form18->Edit2->setText(pf.file("orders.xls"));
-    Form18->SpeedButton6->click();
+    vt::test::pressShown(Form18->SpeedButton6);
     waitForImport();
     ASSERT_TRUE(Form21);
     ASSERT_TRUE(Form21->isVisible());
     EXPECT_EQ(mappingLines(), QStringList({"收货人 => 收件人", "手机 => 手机", "收货地址 => 地址", "宝贝名称 => 品名",
                                            "数量 => 数量", "单价 => 单价", "日期 =>"}));
-    Form21->SpeedButton3->click();
+    vt::test::pressShown(Form21->SpeedButton3);
     waitForImport();
     EXPECT_TRUE(Form18->ImportWorker->Succeeded);
     EXPECT_EQ(db.scalar("select group_concat(姓名||'|'||手机||'|'||地址||'|'||品名||'|'||数量||'|'||单价||'|'||channel, ',') "
@@ -310,7 +310,7 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
     pf.copyShippedData();
     EXPECT_FALSE(Form18->Panel4->isVisible());
     Form18->show();
-    Form18->SpeedButton9->click();
+    vt::test::pressShown(Form18->SpeedButton9);
     EXPECT_TRUE(Form18->Panel4->isVisible());
     EXPECT_GT(Form18->Panel4->width(), Form18->width() / 2);
     // Two numbered paragraphs, each whole: no break or empty line inside a sentence.
@@ -324,14 +324,14 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
                        "导入成功后，如显示更早日期的订单，请先设置起始日期，再点查询按钮。");
     EXPECT_FALSE(help[0].contains(u'\n'));
     for (QPushButton* b : {Form18->SpeedButton7, Form18->SpeedButton3, Form18->SpeedButton28, Form18->SpeedButton4})
-        b->click();
+        vt::test::pressShown(b);
     EXPECT_EQ(script.opened(), QStringList({pf.file("订单导入模板.xls"), pf.file("other1.csv"), pf.file("other2.csv"),
                                          pf.file("other.txt")}));
-    Form18->Button1->click();
+    vt::test::pressShown(Form18->Button1);
     EXPECT_FALSE(Form18->Panel4->isVisible());
 
     // The three fixed-format samples pass the file checks and import.
-    Form18->RadioButton2->click();
+    vt::test::pressShown(Form18->RadioButton2);
     for (const char* sample : {"other1.csv", "other2.csv", "other.txt"}) {
         importFiles(QString(), pf.file(sample));
         EXPECT_TRUE(Form18->ImportWorker->Succeeded) << sample;
@@ -342,7 +342,7 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
               "张三|13800000001|杭州市|纯棉T恤|2,李四|13900000002|深圳市|保温杯|1");
     // The reference workbook's columns are all recognised.
     Form18->Edit2->setText(pf.file("订单导入模板.xls"));
-    Form18->SpeedButton6->click();
+    vt::test::pressShown(Form18->SpeedButton6);
     waitForImport();
     ASSERT_TRUE(Form21 && Form21->isVisible());
     EXPECT_EQ(mappingLines(), QStringList({"收件人 => 收件人", "手机 => 手机", "固话 => 固话", "地址 => 地址", "品名 => 品名",
@@ -354,7 +354,7 @@ TEST_F(ImportDialogTest, HelpPanelOpensTheShippedSamplesWhichImport)
 // known encoding, refuse the whole file with a message instead of dropping its later orders.
 TEST_F(ImportDialogTest, PlainFilesInEveryEncodingAndTheZeroByte)
 {
-    Form18->RadioButton2->click();
+    vt::test::pressShown(Form18->RadioButton2);
     const QString text = QStringLiteral("O'Brien，13800000000，浙江省杭州市西湖区文三路1号，T恤，红，2，100%棉\r\n"
                                         "张三，13900000000，北京市朝阳区建国路1号，袜子，白，1，\r\n");
     QByteArray utf16le("\xFF\xFE", 2), utf16be("\xFE\xFF", 2);

@@ -8,6 +8,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/Hand.h"
+#include "tests/support/PressShown.h"
 #include "tests/support/ProgramFolder.h"
 #include "transfer/TForm24.h"
 #include "transfer/FixedFormat.h"
@@ -301,11 +302,11 @@ TEST_F(PackageRoadTest, ExportPackImport)
     EXPECT_EQ(written[1].mid(11), (QStringList{"城西网点", "发件", "1", "店铺地址"}));
 
     Form24->Edit1->setText(out.filePath("sub/order.DE"));
-    Form24->SpeedButton6->click();
+    vt::test::pressShown(Form24->SpeedButton6);
     EXPECT_TRUE(script.wasShown("文件格式错误!"));
     const QString package = out.filePath("sub/order.de");
     Form24->Edit1->setText(package);
-    Form24->SpeedButton6->click();
+    vt::test::pressShown(Form24->SpeedButton6);
     waitFor([] { return !Form24->Timer1->isActive(); });
     ASSERT_TRUE(QFileInfo::exists(package));
     EXPECT_FALSE(QFileInfo::exists(pf.file("com/bookmd.det"))) << "the buyers' data stayed in plain text";
@@ -327,11 +328,11 @@ TEST_F(PackageRoadTest, ExportPackImport)
     db.exec("update shou set outb=1 where 订单号='P1'");
     db.exec("update shou set 姓名='旧' where 订单号='P2'");
     Form1->ADOQuery1.requery();
-    Form1->SpeedButton57->click();
+    vt::test::pressShown(Form1->SpeedButton57);
     ASSERT_TRUE(Form18);
-    Form18->RadioButton3->click();
+    vt::test::pressShown(Form18->RadioButton3);
     Form18->Edit2->setText(package);
-    Form18->SpeedButton6->click();
+    vt::test::pressShown(Form18->SpeedButton6);
     // Unpacking and reading run off the GUI thread; the import follows on the timer.
     waitFor([] { return !Form18->FileReading->running(); });
     ASSERT_TRUE(Form18->Timer1->isActive()) << script.texts().join('|').toStdString();
@@ -346,7 +347,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     pf.writeFile("fake.de", "not an archive");
     Form18->show();
     Form18->Edit2->setText(pf.file("fake.de"));
-    Form18->SpeedButton6->click();
+    vt::test::pressShown(Form18->SpeedButton6);
     waitFor([] { return !Form18->FileReading->running(); });
     QApplication::processEvents();
     EXPECT_FALSE(Form18->Timer1->isActive());
@@ -364,7 +365,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     EXPECT_LT(QFileInfo(bomb).size(), 1024 * 1024);
     Form18->show();
     Form18->Edit2->setText(bomb);
-    Form18->SpeedButton6->click();
+    vt::test::pressShown(Form18->SpeedButton6);
     waitFor([] { return !Form18->FileReading->running(); });
     QApplication::processEvents();
     EXPECT_FALSE(Form18->Timer1->isActive());

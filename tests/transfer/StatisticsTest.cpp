@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PressShown.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryClauses.h"
 #include "transfer/StatisticsView.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTableView>
@@ -50,11 +52,20 @@ protected:
 
     void run(int sheet, const QDate& from, const QDate& to)
     {
+        ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(Form1->SpeedButton48)); // 数据统计
         Form1->DateTimePicker5->setDate(from);
         Form1->DateTimePicker6->setDate(to);
         QToolButton* sheets[] = {Form1->SpeedButton46, Form1->SpeedButton49, Form1->SpeedButton53, Form1->SpeedButton54};
-        sheets[sheet]->click();
-        Form1->SpeedButton48->click();
+        vt::test::pressShown(sheets[sheet]);
+        vt::test::pressShown(Form1->SpeedButton48);
+    }
+
+    // A press on a title of the grid's header.
+    static void pressTitle(QTableView* g, int column)
+    {
+        QHeaderView* h = g->horizontalHeader();
+        vt::test::pressShown(h->viewport(), QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
+                                                   h->height() / 2));
     }
 
     QStringList gridRows(QTableView* g)
@@ -82,7 +93,7 @@ TEST_F(Statistics, TradeFiguresCountOrdersAndTheLastSecond)
     EXPECT_EQ(Form1->Label48->text(), "5");
     EXPECT_EQ(Form1->Label49->text(), "8");
     // Opening the page changes no order.
-    Form1->SpeedButton44Click();
+    vt::test::pressShown(Form1->SpeedButton44);
     EXPECT_EQ(work.scalar("select count(*) from shou where outb=0").toInt(), 1);
     EXPECT_EQ(hist.scalar("select count(*) from shou where tid='W1'").toInt(), 0);
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
@@ -98,10 +109,10 @@ TEST_F(Statistics, RankingBuyersAndSources)
 {
     run(1, day, day);
     EXPECT_EQ(gridRows(Form1->DBGridEh4), QStringList({"帽子|5|75", "鞋|2|80", "伞|1|20"}));
-    Form1->DBGridEh4TitleClick(2);
+    pressTitle(Form1->DBGridEh4, 2);
     EXPECT_EQ(gridRows(Form1->DBGridEh4), QStringList({"鞋|2|80", "帽子|5|75", "伞|1|20"}));
     EXPECT_EQ(Form1->RankingChart->bars().first().first, "鞋");
-    Form1->DBGridEh4TitleClick(0); // 品名 runs nothing
+    pressTitle(Form1->DBGridEh4, 0); // 品名 runs nothing
     EXPECT_EQ(gridRows(Form1->DBGridEh4).size(), 3);
 
     // Buyers by phone: O3 without a phone is left out; 交易笔数 counts orders.
@@ -111,7 +122,7 @@ TEST_F(Statistics, RankingBuyersAndSources)
     EXPECT_EQ(buyers, QStringList({"北京|1|1|10", "浙江省|1|2|145"}));
     EXPECT_EQ(gridRows(Form1->DBGridEh4).size(), 0); // the other grid is empty
     // By nick after a title click: O3 counts there.
-    Form1->DBGridEh5TitleClick(3);
+    pressTitle(Form1->DBGridEh5, 3);
     EXPECT_EQ(gridRows(Form1->DBGridEh5), QStringList({"浙江省|1|2|145", "北京|2|2|30"}));
 
     run(3, day, day);
@@ -128,12 +139,12 @@ TEST_F(Statistics, RankingBuyersAndSources)
 
 TEST_F(Statistics, RangeShortcutsCountTheirEndDay)
 {
-    Form1->SpeedButton50->click();
+    vt::test::pressShown(Form1->SpeedButton50);
     EXPECT_EQ(Form1->DateTimePicker6->date(), QDate::currentDate());
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-6));
-    Form1->SpeedButton52->click();
+    vt::test::pressShown(Form1->SpeedButton52);
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-29));
-    Form1->SpeedButton47->click();
+    vt::test::pressShown(Form1->SpeedButton47);
     EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
 }
 
