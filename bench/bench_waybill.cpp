@@ -281,8 +281,9 @@ int main(int argc, char** argv)
                 numbers->add(id, {*r.number, "中通快递", r.sortCode, r.sortCodeId, r.hub, r.hubCode});
             ++got;
         }
+        // Only numbers now in their orders count.
         if (numbers)
-            numbers->finish();
+            got = numbers->finish().stored;
         return got;
     };
     auto baseline = [&](const QString& url, int count) {
@@ -306,12 +307,18 @@ int main(int argc, char** argv)
         return got;
     };
 
+    // Between runs, outside the timing: the orders as they were, without numbers, so each run
+    // stores every number (an order holding another number keeps it).
+    auto clearNumbers = [&] {
+        db.exec("update shou set 快递单号='',快递=null,目的地=null,目的地编码=null,集包地=null,集包地编码=null");
+    };
     std::vector<double> a, b, c;
     for (int rep = 0; rep < kReps; ++rep) {
         int n1 = 0, n2 = 0, n3 = 0;
         b.push_back(vt::bench::timeIt([&] { n1 = baseline(url, kOrders); }));
         c.push_back(vt::bench::timeIt([&] { n3 = ours(false, url, kOrders); }));
         a.push_back(vt::bench::timeIt([&] { n2 = ours(true, url, kOrders); }));
+        clearNumbers();
         if (n1 != kOrders || n2 != kOrders || n3 != kOrders) {
             std::fprintf(stderr, "incomplete run: baseline %d, ours %d/%d\n", n1, n3, n2);
             return 1;
@@ -328,6 +335,7 @@ int main(int argc, char** argv)
         int n1 = 0, n2 = 0;
         latencyBare += vt::bench::timeIt([&] { n1 = baseline(slowUrl, block); });
         latencyOurs += vt::bench::timeIt([&] { n2 = ours(true, slowUrl, block); });
+        clearNumbers();
         if (n1 != block || n2 != block) {
             std::fprintf(stderr, "incomplete run at 20 ms: baseline %d, ours %d\n", n1, n2);
             return 1;

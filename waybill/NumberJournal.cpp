@@ -2,11 +2,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <QSysInfo>
 
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vt::waybill {
 
@@ -19,17 +25,56 @@ constexpr auto kRetryPause = std::chrono::milliseconds(200);
 // meanwhile; the end of the batch commits at once.
 constexpr auto kCommitGap = std::chrono::milliseconds(100);
 
-QByteArray line(const JournalEntry& e)
+// A journal line: the mark "N1", the order's key, its trade number, the number it held, the
+// number, the courier and the four codes, separated by tabs and ended by a newline. Values are
+// UTF-8 with '%' and the control bytes (tab and newline among them) written as %XX, so a line
+// splits at its tabs and each value decodes with QByteArray::fromPercentEncoding. A code the
+// service did not send is an empty field; one it sent is written after a '='.
+constexpr char kMark[] = "N1";
+constexpr int kFields = 10;
+
+void appendValue(QByteArray& out, QByteArray& utf8, QStringView v)
+{
+    QStringEncoder encode(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    utf8.resize(encode.requiredSpace(v.size()));
+    const char* end = encode.appendToBuffer(utf8.data(), v);
+    static const char hex[] = "0123456789ABCDEF";
+    const char* plain = utf8.constData();
+    for (const char* p = plain; p != end; ++p) {
+        const uchar c = uchar(*p);
+        if (c >= 0x20 && c != 0x7f && c != '%')
+            continue;
+        const char escaped[] = {'%', hex[c >> 4], hex[c & 15]};
+        out.append(plain, p - plain).append(escaped, 3);
+        plain = p + 1;
+    }
+    out.append(plain, end - plain);
+}
+
+void appendCode(QByteArray& out, QByteArray& utf8, const std::optional<QString>& v)
+{
+    out.append('\t');
+    if (!v)
+        return;
+    out.append('=');
+    appendValue(out, utf8, *v);
+}
+
+// The entry's line in `out`, whose buffer is kept; utf8 is scratch space.
+void line(const JournalEntry& e, QByteArray& out, QByteArray& utf8)
 {
     const ObtainedNumber& n = e.n;
-    QJsonObject o{{"id", QString::number(e.id)}, {"number", n.number}, {"courier", n.courier}};
-    if (!e.tid.isEmpty()) o.insert("tid", e.tid);
-    if (!e.expected.isEmpty()) o.insert("was", e.expected);
-    if (n.sortCode) o.insert("sortCode", *n.sortCode);
-    if (n.sortCodeId) o.insert("sortCodeId", *n.sortCodeId);
-    if (n.hub) o.insert("hub", *n.hub);
-    if (n.hubCode) o.insert("hubCode", *n.hubCode);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    char id[24];
+    const auto [idEnd, ec] = std::to_chars(id, id + sizeof id, e.id);
+    out.resize(0);
+    out.append(kMark).append('\t').append(id, idEnd - id);
+    for (const QString* v : {&e.tid, &e.expected, &n.number, &n.courier}) {
+        out.append('\t');
+        appendValue(out, utf8, *v);
+    }
+    for (const std::optional<QString>* v : {&n.sortCode, &n.sortCodeId, &n.hub, &n.hubCode})
+        appendCode(out, utf8, *v);
+    out.append('\n');
 }
 
 std::optional<QString> text(const QJsonObject& o, const char* key)
@@ -37,22 +82,56 @@ std::optional<QString> text(const QJsonObject& o, const char* key)
     return o.contains(QLatin1String(key)) ? std::optional<QString>(o.value(QLatin1String(key)).toString()) : std::nullopt;
 }
 
+// A line as earlier versions wrote it: one JSON object.
+std::optional<JournalEntry> jsonEntry(const QByteArray& l)
+{
+    const QJsonObject o = QJsonDocument::fromJson(l).object();
+    if (o.isEmpty() || !o.contains(QLatin1String("number")))
+        return std::nullopt;
+    JournalEntry e;
+    e.id = o.value("id").toString().toLongLong();
+    e.tid = o.value("tid").toString();
+    e.expected = o.value("was").toString();
+    e.n = {o.value("number").toString(), o.value("courier").toString(), text(o, "sortCode"), text(o, "sortCodeId"),
+           text(o, "hub"), text(o, "hubCode")};
+    return e;
+}
+
+std::optional<JournalEntry> entry(const QByteArray& l)
+{
+    if (l.startsWith('{'))
+        return jsonEntry(l);
+    const QList<QByteArray> f = l.split('\t');
+    if (f.size() != kFields || f[0] != kMark)
+        return std::nullopt;
+    auto value = [](const QByteArray& b) { return QString::fromUtf8(QByteArray::fromPercentEncoding(b)); };
+    bool whole = true;
+    auto code = [&](const QByteArray& b) -> std::optional<QString> {
+        if (b.isEmpty())
+            return std::nullopt;
+        whole = whole && b.startsWith('=');
+        return value(b.mid(1));
+    };
+    bool ok = false;
+    JournalEntry e;
+    e.id = f[1].toLongLong(&ok);
+    e.tid = value(f[2]);
+    e.expected = value(f[3]);
+    e.n = {value(f[4]), value(f[5]), code(f[6]), code(f[7]), code(f[8]), code(f[9])};
+    if (!ok || !whole)
+        return std::nullopt;
+    return e;
+}
+
 // The whole lines of a journal; a line cut short by a kill holds no whole number.
 QList<JournalEntry> entriesOf(const QByteArray& bytes)
 {
     QList<JournalEntry> out;
-    for (const QByteArray& l : bytes.split('\n')) {
-        const QJsonObject o = QJsonDocument::fromJson(l).object();
-        if (o.isEmpty() || !o.contains(QLatin1String("number")))
-            continue;
-        JournalEntry e;
-        e.id = o.value("id").toString().toLongLong();
-        e.tid = o.value("tid").toString();
-        e.expected = o.value("was").toString();
-        e.n = {o.value("number").toString(), o.value("courier").toString(), text(o, "sortCode"), text(o, "sortCodeId"),
-               text(o, "hub"), text(o, "hubCode")};
-        out.append(e);
-    }
+    // What follows the last newline was never finished.
+    const QList<QByteArray> lines = bytes.left(bytes.lastIndexOf('\n') + 1).split('\n');
+    for (const QByteArray& l : lines)
+        if (const std::optional<JournalEntry> e = entry(l))
+            out.append(*e);
     return out;
 }
 
@@ -140,10 +219,11 @@ JournalReport NumberJournal::recover(vt::db::Connection& c, const QString& unsto
 }
 
 NumberJournal::NumberJournal(const QString& databasePath, const QString& unstoredFile)
-    : databasePath_(databasePath), unstoredFile_(unstoredFile), file_(journalPath(databasePath))
+    : databasePath_(databasePath), unstoredFile_(unstoredFile), journal_(journalPath(databasePath))
 {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        throw vt::db::DbError(QStringLiteral("单号记录无法写入。"), file_.errorString());
+    fd_ = ::open(QFile::encodeName(journal_).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        throw vt::db::DbError(QStringLiteral("单号记录无法写入。"), qt_error_string(errno));
     worker_ = std::make_unique<std::thread>([this] { run(); });
 }
 
@@ -154,11 +234,19 @@ NumberJournal::~NumberJournal()
 
 void NumberJournal::add(const JournalEntry& e)
 {
-    const QByteArray l = line(e);
+    line(e, line_, utf8_);
+    // One write: once it returns, the number survives the end of the process. The worker's
+    // lock is not held meanwhile.
+    qsizetype done = 0;
+    while (done < line_.size()) {
+        const ssize_t w = ::write(fd_, line_.constData() + done, size_t(line_.size() - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            throw vt::db::DbError(QStringLiteral("单号记录无法写入。"), qt_error_string(w < 0 ? errno : ENOSPC));
+        done += w;
+    }
     std::lock_guard<std::mutex> g(m_);
-    // One unbuffered write: once it returns, the number survives the end of the process.
-    if (file_.write(l) != l.size())
-        throw vt::db::DbError(QStringLiteral("单号记录无法写入。"), file_.errorString());
     // The worker is woken only for the first number of a commit: waking it for each number
     // would cost the batch's thread a switch per order.
     const bool first = queue_.isEmpty();
@@ -179,7 +267,8 @@ JournalReport NumberJournal::finish()
     cv_.notify_one();
     worker_->join();
     worker_.reset();
-    file_.close();
+    ::close(fd_);
+    fd_ = -1;
     // What the database refused stays in the journal, alone, for the next start.
     report_.pending = queue_;
     if (!keepUnstored(unstoredFile_, report_.unstored))
@@ -189,14 +278,17 @@ JournalReport NumberJournal::finish()
                 all.append(u.entry);
             return all;
         }();
+    QFile file(journal_);
     if (report_.pending.isEmpty()) {
-        QFile::remove(file_.fileName());
-    } else if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.remove();
+    } else if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QByteArray out;
-        for (const JournalEntry& e : report_.pending)
-            out += line(e);
-        file_.write(out);
-        file_.close();
+        for (const JournalEntry& e : report_.pending) {
+            line(e, line_, utf8_);
+            out += line_;
+        }
+        file.write(out);
+        file.close();
     }
     return report_;
 }

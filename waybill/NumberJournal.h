@@ -1,6 +1,7 @@
 #pragma once
 // The numbers of a running batch. Each number is appended to a journal file beside the order
-// database the moment it arrives (a killed program keeps what reached the file), and a worker
+// database the moment it arrives, by one write() on a descriptor opened once for appending (a
+// killed program keeps what the kernel was handed), and a worker
 // thread with its own connection writes the numbers into their orders by key, those that arrived
 // within a tenth of a second in one transaction, so the batch never waits for the disk. Each number is written on its own order
 // independently: an order deleted or numbered elsewhere meanwhile keeps the others' numbers out
@@ -9,7 +10,7 @@
 // before the next batch and at the next start.
 #include "waybill/NumberStore.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <condition_variable>
@@ -78,7 +79,10 @@ private:
 
     QString databasePath_;
     QString unstoredFile_;
-    QFile file_;
+    QString journal_;
+    int fd_ = -1;
+    // The line being written and the UTF-8 of one of its values; reused from number to number.
+    QByteArray line_, utf8_;
     std::mutex m_;
     std::condition_variable cv_;
     QList<JournalEntry> queue_;

@@ -157,6 +157,77 @@ TEST(NumberJournal, NumbersReachTheirOrdersAndAKilledProgramsJournalIsRecovered)
     EXPECT_FALSE(QFile::exists(o.unstoredFile()));
 }
 
+// A journal keeps every value as it came, whatever bytes it holds: a killed program's lines, a
+// line an older version wrote and a last line cut short by the kill are read back at the next
+// start; a code the service did not send leaves the order's own, an empty one empties it.
+TEST(NumberJournal, ValuesOfAnyBytesAndOlderLinesComeBackAfterAKill)
+{
+    Orders o;
+    for (const char* tid : {"A4", "A5", "A6"})
+        o.db.exec("insert into shou (tid,订单号,快递单号,目的地) values (:t,:t,'','old')", {{":t", QString(tid)}});
+    const QString was = QStringLiteral("O%LD\t1");
+    o.db.exec("update shou set 快递单号=:n where tid='A2'", {{":n", was}});
+    const std::optional<QString> none;
+    const struct {
+        const char* tid;
+        JournalEntry e;
+    } cases[] = {
+        {"A1", {0, "A1\t%0A\n", {}, {"75\t01", "中通\n快递", QString("3%41\r0"), QString("=x"), QString(""), none}}},
+        {"A2", {0, "A2", was, {"7502%", "%%", none, QString("\x7f\x01"), QString("杭州 转运"), QString("\t")}}},
+        {"A3", {0, "A3\n", {}, {"7503", "中通快递", QString(""), none, none, none}}},
+    };
+    QByteArray left;
+    {
+        NumberJournal j(o.path, o.unstoredFile());
+        for (const auto& c : cases) {
+            JournalEntry e = c.e;
+            e.id = o.idOf(c.tid);
+            j.add(e);
+        }
+        j.add({o.idOf("A5"), "A5", {}, {"7505", "中通快递", QString("cut"), {}, {}, {}}});
+        QFile f(NumberJournal::journalPath(o.path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        left = f.readAll();
+        j.finish();
+    }
+    o.db.exec("update shou set 快递单号='',快递=null,目的地='old',目的地编码=null,集包地=null,集包地编码=null");
+    o.db.exec("update shou set 快递单号=:n where tid='A2'", {{":n", was}});
+    o.other.exec("delete from shou where tid='A3'");
+    {
+        // A5's line as a kill left it, without its newline; A4's as an older version wrote it.
+        ASSERT_TRUE(left.endsWith('\n'));
+        left.chop(1);
+        const QByteArray cut = left.mid(left.lastIndexOf('\n') + 1);
+        left.chop(cut.size());
+        QFile f(NumberJournal::journalPath(o.path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(left + "{\"id\":\"" + QByteArray::number(o.idOf("A4"))
+                + "\",\"tid\":\"A4\",\"number\":\"7504\",\"courier\":\"中通快递\",\"hub\":\"金华\"}\n" + cut);
+    }
+    const vt::waybill::JournalReport r = NumberJournal::recover(o.db, o.unstoredFile());
+    EXPECT_EQ(r.stored, 3);
+    ASSERT_EQ(r.unstored.size(), 1);
+    EXPECT_EQ(r.unstored[0].entry.tid, "A3\n");
+    EXPECT_EQ(r.unstored[0].entry.n.number, "7503");
+    auto row = [&](const char* tid) {
+        const QVariantList v = {o.other.scalar("select 快递单号 from shou where tid=:t", {{":t", QString(tid)}}),
+                                o.other.scalar("select 快递 from shou where tid=:t", {{":t", QString(tid)}}),
+                                o.other.scalar("select 目的地 from shou where tid=:t", {{":t", QString(tid)}}),
+                                o.other.scalar("select 目的地编码 from shou where tid=:t", {{":t", QString(tid)}}),
+                                o.other.scalar("select 集包地 from shou where tid=:t", {{":t", QString(tid)}}),
+                                o.other.scalar("select 集包地编码 from shou where tid=:t", {{":t", QString(tid)}})};
+        QStringList out;
+        for (const QVariant& x : v)
+            out << (x.isNull() ? QStringLiteral("NULL") : x.toString());
+        return out;
+    };
+    EXPECT_EQ(row("A1"), QStringList({"75\t01", "中通\n快递", "3%41\r0", "=x", "", "NULL"}));
+    EXPECT_EQ(row("A2"), QStringList({"7502%", "%%", "old", "\x7f\x01", "杭州 转运", "\t"}));
+    EXPECT_EQ(row("A4"), QStringList({"7504", "中通快递", "old", "NULL", "金华", "NULL"}));
+    EXPECT_EQ(row("A5"), QStringList({"", "NULL", "old", "NULL", "NULL", "NULL"}));
+    EXPECT_FALSE(QFile::exists(NumberJournal::journalPath(o.path)));
+}
+
 // Orders deleted or numbered by another machine keep no other number of the batch out of the
 // database, whether the writer or the next start's recovery meets them; each number that could
 // not be stored is named with its order's trade number and kept in the file of unstored numbers.
