@@ -209,7 +209,7 @@ public:
         if (s.wideSize >= 0)
             return wide_.mid(s.wideFrom, s.wideSize);
         if (!s.doubled && s.tailSize == 0)
-            return decoded_ ? QString::fromLatin1(d_ + s.start, s.size) : fieldText(d_ + s.start, s.size);
+            return decoded_ ? asciiText(size_t(f), s) : fieldText(d_ + s.start, s.size);
         QByteArray raw = QByteArray(d_ + s.start, s.size);
         if (s.doubled)
             raw.replace("\"\"", "\"");
@@ -239,8 +239,9 @@ private:
         qsizetype wideFrom = 0, wideSize = -1; // in wide_, for a field decoded with its record
         const QString* known = nullptr;        // the text of bytes met before in its column
     };
-    // The texts met in a column, by their bytes: statuses, shops, titles and item properties
-    // repeat down a report, and bytes that decoded once without fault decode the same again.
+    // The texts met in a column, by their bytes: statuses, shops, titles, amounts and item
+    // properties repeat down a report, and bytes that decoded once without fault decode the
+    // same again.
     // A column with many different values (names, addresses) is no longer kept.
     struct BytesHash {
         using is_transparent = void;
@@ -253,6 +254,26 @@ private:
     static constexpr qsizetype kKnownBytes = 64;
     static constexpr size_t kKnownPerColumn = 64;
     static bool keepable(const Span& s) { return !s.doubled && s.tailSize == 0 && s.size <= kKnownBytes; }
+
+    // An ASCII field of a record decoded with its record, the text shared with the same bytes
+    // met before in its column.
+    QString asciiText(size_t f, const Span& s) const
+    {
+        const std::string_view bytes(d_ + s.start, size_t(s.size));
+        if (bytes.empty() || !keepable(s) || known_[f].varied)
+            return QString::fromLatin1(bytes.data(), s.size);
+        KnownTexts& column = known_[f];
+        if (const auto k = column.texts.find(bytes); k != column.texts.end())
+            return k->second;
+        QString text = QString::fromLatin1(bytes.data(), s.size);
+        if (column.texts.size() >= kKnownPerColumn) {
+            column.varied = true;
+            column.texts.clear();
+        } else {
+            column.texts.emplace(std::string(bytes), text);
+        }
+        return text;
+    }
     // A whole record; one that may go on past the bytes at hand; or the text ends in quotes.
     enum class Read { Record, Short, Fault };
 
@@ -528,7 +549,7 @@ private:
     int records_ = 0;
     bool decoded_ = false; // the record's fields of other bytes than ASCII are in wide_
     std::vector<Span> fields_;
-    std::vector<KnownTexts> known_; // by column
+    mutable std::vector<KnownTexts> known_; // by column
     QString error_;
 };
 
