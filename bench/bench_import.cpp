@@ -166,11 +166,11 @@ double packageOurs(const QString& db, const QString& file)
 {
     vt::bench::Stopwatch t;
     QStringList record, numbers;
-    QString error;
+    QString number, error;
     {
         vt::transfer::PackageReader check(file);
-        while (check.next(&record, &error) == vt::transfer::PackageReader::Result::Record)
-            numbers << record.value(0);
+        while (check.nextNumber(&number, &error) == vt::transfer::PackageReader::Result::Record)
+            numbers << number;
         if (check.records() != kOrders) {
             std::fprintf(stderr, "package check read %d records: %s\n", check.records(), qPrintable(error));
             std::exit(1);

@@ -40,22 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Read as the import worker reads it: checked to its end, then stored.
     QStringList record, numbers;
-    QString error;
+    QString number, error;
     vt::transfer::PackageReader check(file);
     vt::transfer::PackageReader::Result r;
-    while ((r = check.next(&record, &error)) == vt::transfer::PackageReader::Result::Record) {
-        if (record.size() != vt::transfer::kPackageFields)
-            abort();
-        numbers << record.value(0);
-    }
+    while ((r = check.nextNumber(&number, &error)) == vt::transfer::PackageReader::Result::Record)
+        numbers << number;
     if (r != vt::transfer::PackageReader::Result::End)
         return 0;
     try {
         vt::transfer::PackageStore store(*db, {}, QDateTime::currentDateTime());
         store.prefetch(numbers);
         vt::transfer::PackageReader reader(file);
-        while (reader.next(&record, &error) == vt::transfer::PackageReader::Result::Record)
+        while (reader.next(&record, &error) == vt::transfer::PackageReader::Result::Record) {
+            if (record.size() != vt::transfer::kPackageFields || record.value(0) != numbers.value(reader.records() - 1))
+                abort();
             store.add(record);
+        }
         store.commit();
     } catch (const vt::db::DbError&) {
         abort();

@@ -37,6 +37,9 @@ bool decodeStrict(QStringDecoder decoder, QByteArrayView bytes, QString* text)
 // LF bytes in the bytes, found with memchr: lines are long, so this beats a test of every byte.
 qint64 countLf(QByteArrayView bytes)
 {
+    // An empty view may hold no data pointer, which memchr must not be given.
+    if (bytes.isEmpty())
+        return 0;
     qint64 n = 0;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();

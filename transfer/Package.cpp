@@ -131,20 +131,9 @@ PackageReader::PackageReader(const QString& path) : lines_(path) {}
 // The record at pos_ as readPackageText splits it: Done (complete, *next after its CR LF), Last
 // (the text ends within or right after it), More (more text is needed to tell), None (no
 // record: no comma is left).
-PackageReader::Parse PackageReader::parse(QStringList* record, qsizetype* next) const
+PackageReader::Parse PackageReader::parse(Spans* spans, qsizetype* next) const
 {
-    record->clear();
-    // The values are taken out of the text only once the record is known to be there.
-    qsizetype from[kPackageFields];
-    qsizetype to[kPackageFields];
-    int found = 0;
-    const auto take = [&] {
-        record->reserve(kPackageFields);
-        for (int i = 0; i < found; ++i)
-            *record << buf_.mid(from[i], to[i] - from[i]);
-        while (record->size() < kPackageFields)
-            *record << QString();
-    };
+    spans->found = 0;
     qsizetype pos = pos_;
     qsizetype start15 = -1;
     for (int i = 0; i < kPackageFields; ++i) {
@@ -154,35 +143,36 @@ PackageReader::Parse PackageReader::parse(QStringList* record, qsizetype* next) 
         if (comma < 0) {
             if (!end_)
                 return Parse::More;
-            if (i == 0)
-                return Parse::None;
-            take();
-            return Parse::Last;
+            return i == 0 ? Parse::None : Parse::Last;
         }
-        from[found] = pos;
-        to[found++] = comma;
+        spans->from[spans->found] = pos;
+        spans->to[spans->found++] = comma;
         pos = comma + 1;
     }
     const qsizetype end = buf_.indexOf(QStringLiteral("\r\n"), start15);
     if (end < 0 && !end_)
         return Parse::More;
-    take();
     if (end < 0)
         return Parse::Last;
     *next = end + 2;
     return Parse::Done;
 }
 
-PackageReader::Result PackageReader::next(QStringList* record, QString* error)
+PackageReader::Result PackageReader::advance(Spans* spans, QString* error)
 {
     // A record holds at most 15 values of the longest length and what lies between them.
     constexpr qsizetype kMaxRecordChars = qsizetype(kPackageFields) * (kMaxFieldChars + 1) + kMaxLineChars;
-    record->clear();
+    spans->found = 0;
     if (done_)
         return Result::End;
+    // The text before the record is dropped only now: the spans handed out last pointed into it.
+    if (pos_ > 64 * 1024) {
+        buf_.remove(0, pos_);
+        pos_ = 0;
+    }
     for (;;) {
         qsizetype after = 0;
-        const Parse p = parse(record, &after);
+        const Parse p = parse(spans, &after);
         if (p == Parse::More) {
             if (buf_.size() - pos_ > kMaxRecordChars) {
                 *error = packageFieldLimitMessage(count_ + 1);
@@ -210,11 +200,11 @@ PackageReader::Result PackageReader::next(QStringList* record, QString* error)
         }
         if (p == Parse::None) {
             done_ = true;
-            record->clear();
+            spans->found = 0;
             return Result::End;
         }
-        for (const QString& v : *record)
-            if (v.size() > kMaxFieldChars) {
+        for (int i = 0; i < spans->found; ++i)
+            if (spans->to[i] - spans->from[i] > kMaxFieldChars) {
                 *error = packageFieldLimitMessage(count_ + 1);
                 return Result::Refused;
             }
@@ -222,17 +212,37 @@ PackageReader::Result PackageReader::next(QStringList* record, QString* error)
             *error = packageRecordLimitMessage();
             return Result::Refused;
         }
-        if (p == Parse::Last) {
+        if (p == Parse::Last)
             done_ = true;
-            return Result::Record;
-        }
-        pos_ = after;
-        if (pos_ > 64 * 1024) {
-            buf_.remove(0, pos_);
-            pos_ = 0;
-        }
+        else
+            pos_ = after;
         return Result::Record;
     }
+}
+
+PackageReader::Result PackageReader::next(QStringList* record, QString* error)
+{
+    record->clear();
+    Spans spans;
+    const Result r = advance(&spans, error);
+    if (r != Result::Record)
+        return r;
+    record->reserve(kPackageFields);
+    for (int i = 0; i < spans.found; ++i)
+        *record << buf_.mid(spans.from[i], spans.to[i] - spans.from[i]);
+    while (record->size() < kPackageFields)
+        *record << QString();
+    return r;
+}
+
+PackageReader::Result PackageReader::nextNumber(QString* number, QString* error)
+{
+    number->clear();
+    Spans spans;
+    const Result r = advance(&spans, error);
+    if (r == Result::Record && spans.found > 0)
+        *number = buf_.mid(spans.from[0], spans.to[0] - spans.from[0]);
+    return r;
 }
 
 PackagePhones splitPackagePhone(const QString& phone)

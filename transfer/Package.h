@@ -49,11 +49,22 @@ public:
     enum class Result { Record, End, Unreadable, Refused };
     explicit PackageReader(const QString& path);
     Result next(QStringList* record, QString* error);
+    // As next(), bounds and all, handing out only the record's order number (its first value):
+    // the check pass before a package is stored needs no more.
+    Result nextNumber(QString* number, QString* error);
     int records() const { return count_; }
 
 private:
+    // Where the values of a record lie in buf_; values past `found` are empty.
+    struct Spans {
+        qsizetype from[kPackageFields];
+        qsizetype to[kPackageFields];
+        int found = 0;
+    };
     enum class Parse { Done, More, Last, None };
-    Parse parse(QStringList* record, qsizetype* next) const;
+    Parse parse(Spans* spans, qsizetype* next) const;
+    // The spans of the next record, valid until the following call.
+    Result advance(Spans* spans, QString* error);
 
     ImportLineReader lines_;
     QString buf_;

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstring>
 #include <array>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -202,10 +204,12 @@ public:
     QString field(qsizetype f) const
     {
         const Span& s = fields_[size_t(f)];
+        if (s.known)
+            return *s.known;
         if (s.wideSize >= 0)
             return wide_.mid(s.wideFrom, s.wideSize);
         if (!s.doubled && s.tailSize == 0)
-            return decoded_ ? QString::fromLatin1(d_ + s.start, s.size) : fieldText(d_ + s.start, s.size);
+            return decoded_ ? asciiText(size_t(f), s) : fieldText(d_ + s.start, s.size);
         QByteArray raw = QByteArray(d_ + s.start, s.size);
         if (s.doubled)
             raw.replace("\"\"", "\"");
@@ -217,6 +221,8 @@ public:
     bool fieldIs(qsizetype f, QStringView text) const
     {
         const Span& s = fields_[size_t(f)];
+        if (s.known)
+            return *s.known == text;
         if (s.wideSize >= 0)
             return QStringView(wide_).sliced(s.wideFrom, s.wideSize) == text;
         if (!s.doubled && s.tailSize == 0 && (decoded_ || isAscii(d_ + s.start, s.size)))
@@ -231,7 +237,43 @@ private:
         qsizetype start = 0, size = 0, tail = 0, tailSize = 0;
         bool doubled = false;
         qsizetype wideFrom = 0, wideSize = -1; // in wide_, for a field decoded with its record
+        const QString* known = nullptr;        // the text of bytes met before in its column
     };
+    // The texts met in a column, by their bytes: statuses, shops, titles, amounts and item
+    // properties repeat down a report, and bytes that decoded once without fault decode the
+    // same again.
+    // A column with many different values (names, addresses) is no longer kept.
+    struct BytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    struct KnownTexts {
+        std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> texts;
+        bool varied = false;
+    };
+    static constexpr qsizetype kKnownBytes = 64;
+    static constexpr size_t kKnownPerColumn = 64;
+    static bool keepable(const Span& s) { return !s.doubled && s.tailSize == 0 && s.size <= kKnownBytes; }
+
+    // An ASCII field of a record decoded with its record, the text shared with the same bytes
+    // met before in its column.
+    QString asciiText(size_t f, const Span& s) const
+    {
+        const std::string_view bytes(d_ + s.start, size_t(s.size));
+        if (bytes.empty() || !keepable(s) || known_[f].varied)
+            return QString::fromLatin1(bytes.data(), s.size);
+        KnownTexts& column = known_[f];
+        if (const auto k = column.texts.find(bytes); k != column.texts.end())
+            return k->second;
+        QString text = QString::fromLatin1(bytes.data(), s.size);
+        if (column.texts.size() >= kKnownPerColumn) {
+            column.varied = true;
+            column.texts.clear();
+        } else {
+            column.texts.emplace(std::string(bytes), text);
+        }
+        return text;
+    }
     // A whole record; one that may go on past the bytes at hand; or the text ends in quotes.
     enum class Read { Record, Short, Fault };
 
@@ -348,10 +390,21 @@ private:
     bool decodeWide()
     {
         joined_.resize(0); // keeps its room for the next record
-        for (Span& s : fields_) {
+        if (known_.size() < fields_.size())
+            known_.resize(fields_.size());
+        for (size_t f = 0; f < fields_.size(); ++f) {
+            Span& s = fields_[f];
             s.wideSize = -1;
+            s.known = nullptr;
             if (isAscii(d_ + s.start, s.size) && isAscii(d_ + s.tail, s.tailSize))
                 continue;
+            if (keepable(s) && !known_[f].varied) {
+                const auto& texts = known_[f].texts;
+                if (const auto k = texts.find(std::string_view(d_ + s.start, size_t(s.size))); k != texts.end()) {
+                    s.known = &k->second;
+                    continue;
+                }
+            }
             if (!joined_.isEmpty())
                 joined_.append('\0');
             s.wideSize = 0;
@@ -365,7 +418,8 @@ private:
             || (wide_.contains(QChar::ReplacementCharacter) && joined_.indexOf("\x84\x31\xA4\x37") < 0))
             return false;
         qsizetype at = 0;
-        for (Span& s : fields_) {
+        for (size_t f = 0; f < fields_.size(); ++f) {
+            Span& s = fields_[f];
             if (s.wideSize < 0)
                 continue;
             qsizetype end = wide_.indexOf(QChar(0), at);
@@ -374,6 +428,18 @@ private:
             s.wideFrom = at;
             s.wideSize = end - at;
             at = end + 1;
+            KnownTexts& column = known_[f];
+            if (!keepable(s) || column.varied)
+                continue;
+            if (column.texts.size() >= kKnownPerColumn) {
+                column.varied = true;
+                column.texts.clear();
+                continue;
+            }
+            QString text = wide_.mid(s.wideFrom, s.wideSize);
+            // A replacement character is told against the bytes of its whole record.
+            if (!text.contains(QChar::ReplacementCharacter))
+                column.texts.emplace(std::string(d_ + s.start, size_t(s.size)), std::move(text));
         }
         return true;
     }
@@ -483,6 +549,7 @@ private:
     int records_ = 0;
     bool decoded_ = false; // the record's fields of other bytes than ASCII are in wide_
     std::vector<Span> fields_;
+    mutable std::vector<KnownTexts> known_; // by column
     QString error_;
 };
 
@@ -699,7 +766,7 @@ bool readOrders(CsvCursor& csv, qsizetype expected, QList<OrderRecord>* records,
         o.quantity = at(25);
         o.shop = at(27);
         o.invoice = at(31);
-        o.tradeFrom = at(32).isEmpty() ? QStringLiteral("pc") : QStringLiteral("wap");
+        o.tradeFrom = is(32, u"") ? QStringLiteral("pc") : QStringLiteral("wap");
         if (!is(39, u"null")) {
             QString props = at(39);
             if (const int bar = props.indexOf(u'|'); bar >= 0)

@@ -318,15 +318,16 @@ void TMyThread::ExecutePackage()
         ProgressText = QStringLiteral("正在检查加密订单文件...");
         vt::ui::postToGuiThread([this] { UpdateLabel(); });
         vt::transfer::PackageReader check(s.packageFile);
+        QString number;
         for (;;) {
-            const auto r = check.next(&record, &error);
+            const auto r = check.nextNumber(&number, &error);
             if (r == vt::transfer::PackageReader::Result::End)
                 break;
             if (r == vt::transfer::PackageReader::Result::Refused)
                 return fail(refused + error);
             if (r == vt::transfer::PackageReader::Result::Unreadable)
                 return fail(refused + QStringLiteral("订单文件无法读取。"));
-            numbers << record.value(0);
+            numbers << number;
             if ((check.records() & 1023) == 0 && isInterruptionRequested())
                 return stopped();
         }

@@ -104,6 +104,26 @@ TEST(PackageReader, StreamedAsTheTextAndBounded)
             *records << r;
         }
     };
+    // The check pass reads the same file for its order numbers alone: the same records, the same
+    // refusal.
+    const auto sameNumbers = [&](vt::transfer::PackageReader::Result expected, const QList<QStringList>& records,
+                                 const QString& expectedError) {
+        vt::transfer::PackageReader reader(pf.file("bookmd.det"));
+        QStringList numbers;
+        QString number, error;
+        vt::transfer::PackageReader::Result res;
+        while ((res = reader.nextNumber(&number, &error)) == vt::transfer::PackageReader::Result::Record)
+            numbers << number;
+        EXPECT_EQ(res, expected);
+        EXPECT_EQ(error, expectedError);
+        QStringList firsts;
+        for (const QStringList& r : records)
+            firsts << r.value(0);
+        if (expected == vt::transfer::PackageReader::Result::End)
+            EXPECT_EQ(numbers, firsts);
+        else
+            EXPECT_EQ(numbers.mid(0, firsts.size()), firsts);
+    };
     const QString full = vt::transfer::packageRecord(fields({"T1", "张三", "138", "杭州", "短袖 x1\r\n长裤 x2", "中通"}));
     for (const QString& text : {full + full + "T3,赵六,", QString(full).chopped(2) + "T4,,,,,,,,,,,,,,x,", full + full,
                                 QString("T5,a,,,,,,,,,,,,,z,"), QString(), QString("no comma\r\n")}) {
@@ -112,6 +132,7 @@ TEST(PackageReader, StreamedAsTheTextAndBounded)
         QString error;
         EXPECT_EQ(readAll(vt::text::toGbk(text), &records, &error), vt::transfer::PackageReader::Result::End) << error.toStdString();
         EXPECT_EQ(records, vt::transfer::readPackageText(text));
+        sameNumbers(vt::transfer::PackageReader::Result::End, records, QString());
     }
 
     QString many;
@@ -133,6 +154,7 @@ TEST(PackageReader, StreamedAsTheTextAndBounded)
         QString error;
         EXPECT_EQ(readAll(vt::text::toGbk(c.text), &records, &error), vt::transfer::PackageReader::Result::Refused);
         EXPECT_EQ(error, c.message);
+        sameNumbers(vt::transfer::PackageReader::Result::Refused, records, c.message);
     }
 }
 

@@ -253,6 +253,45 @@ TEST(PlatformReportRead, AFileReadChunkByChunkGivesWhatTheWholeTextGives)
     EXPECT_EQ(error, QStringLiteral("文件在第3行的引号内结束，文件不完整！"));
 }
 
+// Texts repeated down a column read as they stand every time: in a column of few values, in
+// columns whose values stop repeating part way (names, titles, nicks), ASCII or not, and where
+// the same bytes stand in several columns.
+TEST(PlatformReportRead, RepeatedTextsOfAFileReadAsTheyStand)
+{
+    const QStringList statuses = {"买家已付款，等待卖家发货", "交易成功", "卖家已发货，等待买家确认"};
+    QByteArray text = orderHeader();
+    for (int i = 0; i < 300; ++i)
+        text += orderLine(QString::number(3000000000LL + i),
+                          {{2, QStringLiteral("n%1").arg(i % 2 ? 1 : i)},
+                           {5, QString::number(i % 3 + 1) + QStringLiteral(".00")},
+                           {11, statuses[i % 3]},
+                           {13, i % 2 ? QStringLiteral("小店") : QStringLiteral("张%1").arg(i)},
+                           {20, QStringLiteral("短袖%1").arg(i % 100)},
+                           {27, i % 5 ? QStringLiteral("小店") : QStringLiteral("大店")}});
+    vt::test::TempProgramFolder pf;
+    pf.writeFile("report.csv", text);
+    ImportByteReader file(pf.file("report.csv"));
+    QList<OrderRecord> whole, streamed;
+    QString error;
+    ASSERT_TRUE(readOrderReport(text, &whole, &error)) << error.toStdString();
+    ASSERT_TRUE(readOrderReport(file, &streamed, &error)) << error.toStdString();
+    ASSERT_EQ(streamed.size(), 300);
+    ASSERT_EQ(whole.size(), 300);
+    for (int i = 0; i < 300; ++i) {
+        const OrderRecord& a = whole[i];
+        const OrderRecord& b = streamed[i];
+        ASSERT_EQ(QStringList({b.statu, b.name, b.title, b.shop, b.address.full}),
+                  QStringList({reportStatus(statuses[i % 3]), i % 2 ? QStringLiteral("小店") : QStringLiteral("张%1").arg(i),
+                               QStringLiteral("短袖%1").arg(i % 100), i % 5 ? QStringLiteral("小店") : QStringLiteral("大店"),
+                               QStringLiteral("浙江省 杭州市 西湖区 文三路1号")}))
+            << "record " << i;
+        ASSERT_EQ(QStringList({b.nick, b.freight}),
+                  QStringList({QStringLiteral("n%1").arg(i % 2 ? 1 : i), QString::number(i % 3 + 1) + QStringLiteral(".00")}));
+        ASSERT_EQ(QStringList({b.statu, b.name, b.title, b.shop, b.nick, b.freight}),
+                  QStringList({a.statu, a.name, a.title, a.shop, a.nick, a.freight}));
+    }
+}
+
 TEST(PlatformReportRead, ItemKeysAreExact)
 {
     EXPECT_EQ(itemKey("2015090188776655", 1), "2015090188786655");
