@@ -25,6 +25,14 @@ using vt::test::HttpReply;
 
 namespace {
 
+// A mouse click on the middle of a widget, sent through its window once that shows.
+void press(QWidget* w)
+{
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()));
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile f(path);
@@ -38,6 +46,9 @@ protected:
     void SetUp() override
     {
         NavFixture::SetUp();
+        Form1->resize(1024, 768);
+        Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
         ASSERT_TRUE(host.start());
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "host", host.baseUrl() + "/");
     }
@@ -49,7 +60,7 @@ protected:
     // 帮助: the files come on their own thread, their end through the event loop.
     void pressHelp()
     {
-        Form1->SpeedButton26->click();
+        press(Form1->SpeedButton26);
         QElapsedTimer t;
         t.start();
         while (Form1->HelpFetchRunning() && t.elapsed() < 60000)
@@ -85,7 +96,7 @@ TEST_F(HelpTest, EmptyHelpFolderFetchesEverythingInOrder)
     // Once help.html exists nothing more is fetched, even with a demo page missing.
     QFile::remove(pf.file("help/demo2.html"));
     host.clearRequests();
-    Form1->SpeedButton1->click();
+    press(Form1->SpeedButton1);
     pressHelp();
     EXPECT_EQ(host.requestCount(), 0);
 }
@@ -148,10 +159,11 @@ protected:
                            ".zip");
     }
 
-    // 软件升级, then the timers' ticks as they would come.
+    // 功能扩展, 软件升级, then the timers' ticks as they would come.
     void runUpdate()
     {
-        Form1->SpeedButton35->click();
+        press(Form1->SpeedButton21);
+        press(Form1->SpeedButton35);
         for (int i = 0; i < 50 && Form3->Timer2->isActive(); ++i)
             Form3->Timer2Timer();
         waitForUpdateWork();
@@ -245,6 +257,7 @@ TEST_F(UpdateTest, FailedPrimaryTakesTheMirrorOnTheUpdateHostOnly)
         script.clear();
         host.clearRequests();
         vt::ui::resetTerminated();
+        Form1->show(); // the program as it starts again after an update that ended it
         QFile::remove(pf.file("updater-ran"));
         resetLibrary();
         host.queue("/akfiles/app.zip", HttpReply::bytes("gone", "text/plain", 500));
@@ -348,7 +361,8 @@ qint64 longestStall(int ms)
 TEST_F(UpdateTest, AHangingHostNeitherFreezesTheWindowNorKeepsItWaiting)
 {
     host.setNeverAnswer(true);
-    Form1->SpeedButton35->click();
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton35); // 软件升级
     for (int i = 0; i < 50 && Form3->Timer2->isActive(); ++i)
         Form3->Timer2Timer();
     ASSERT_TRUE(Form3->UpdateRunning());
@@ -356,7 +370,7 @@ TEST_F(UpdateTest, AHangingHostNeitherFreezesTheWindowNorKeepsItWaiting)
     EXPECT_TRUE(Form3->isVisible());
     ASSERT_TRUE(Form3->Button1->isVisible());
     EXPECT_EQ(Form3->Button1->text(), QStringLiteral("停止"));
-    Form3->Button1->click();
+    press(Form3->Button1);
     waitForUpdateWork();
     EXPECT_FALSE(Form3->UpdateRunning());
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已停止下载更新包，程序未升级。")});
@@ -368,10 +382,10 @@ TEST_F(UpdateTest, AHangingHostNeitherFreezesTheWindowNorKeepsItWaiting)
     // The help files: the same.
     pf.writeFile("help/offline.html", "<p>offline");
     script.clear();
-    Form1->SpeedButton26->click();
+    press(Form1->SpeedButton26);
     ASSERT_TRUE(Form1->HelpFetchRunning());
     EXPECT_LT(longestStall(1500), 200);
-    Form3->Button1->click();
+    press(Form3->Button1);
     QElapsedTimer t;
     t.start();
     while (Form1->HelpFetchRunning() && t.elapsed() < 20000)
@@ -388,13 +402,6 @@ TEST_F(UpdateTest, AHangingHostNeitherFreezesTheWindowNorKeepsItWaiting)
 namespace {
 
 using vt::test::waitUntil;
-
-// A mouse click on the middle of a widget, sent through its window.
-void press(QWidget* w)
-{
-    ASSERT_TRUE(w->isVisible());
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
 
 // Every file under the program folder with its bytes' digest.
 QMap<QString, QByteArray> folderSnapshot(const QString& root)

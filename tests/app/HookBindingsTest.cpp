@@ -53,7 +53,7 @@ TEST_F(HookBindings, PrintOnAnEmptyListOpensTheOrderEntry)
         if (Form10)
             Form10->hide();
         script.clear();
-        command->click();
+        press(command);
         EXPECT_EQ(script.texts(), QStringList{QStringLiteral("没有订单数据，请录入！")});
         ASSERT_NE(Form10, nullptr);
         EXPECT_TRUE(Form10->isVisible());

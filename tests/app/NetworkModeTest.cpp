@@ -64,12 +64,18 @@ TEST_F(NetworkModeTest, SavingTheServerNameTestsTheShare)
         {"NOPE", "SRV", kFailed, "SRV"}, // no such share
         {"   ", "SRV", QString(), ""},   // blanks only: cleared without a message
     };
+    Form1->resize(1024, 768);
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+    vt::test::press(Form1->SpeedButton2); // 基础设置
+    ASSERT_TRUE(Form1->SpeedButton62->isVisible());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("rname", "id", c.before);
         script.clear();
-        Form1->Edit21->setText(QString::fromUtf8(c.typed));
-        Form1->SpeedButton62->click();
+        vt::test::enter(Form1->Edit21, QString::fromUtf8(c.typed));
+        ASSERT_EQ(Form1->Edit21->text(), QString::fromUtf8(c.typed));
+        vt::test::press(Form1->SpeedButton62); // 保存
         EXPECT_EQ(script.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_EQ(storedName(), QString::fromUtf8(c.stored));
         if (c.message == kOk)
@@ -77,8 +83,8 @@ TEST_F(NetworkModeTest, SavingTheServerNameTestsTheShare)
     }
     if (!rootUser) {
         script.clear();
-        Form1->Edit21->setText("RO");
-        Form1->SpeedButton62->click();
+        vt::test::enter(Form1->Edit21, "RO");
+        vt::test::press(Form1->SpeedButton62);
         EXPECT_EQ(script.texts(), QStringList{kFailed});
         EXPECT_EQ(storedName(), "");
     }

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using vt::db::Connection;
@@ -44,6 +46,17 @@ protected:
     {
         Form1 = new TForm1;
         Form1->FormCreate();
+    }
+
+    // The main window shown and closed with its title bar's close button, the window system's
+    // request handed to the window; true when it closed.
+    static bool closeByHand()
+    {
+        Form1->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Form1));
+        const bool closed = Form1->windowHandle()->close();
+        EXPECT_EQ(Form1->isVisible(), !closed);
+        return closed;
     }
 
     bool shownStartingWith(const QString& prefix) const
@@ -193,7 +206,7 @@ TEST_F(StartupTest, MissingPrintLibraryIsReportedOnceAndExitSkipsIt)
     EXPECT_FALSE(vt::ui::terminated());
     script.clear();
     script.answer(vt::ui::Yes);
-    EXPECT_TRUE(Form1->FormCloseQuery());
+    EXPECT_TRUE(closeByHand());
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("确定要退出程序吗？")});
 }
 
@@ -217,11 +230,11 @@ TEST_F(StartupTest, ExitAnsweredNoKeepsRunningAndLeavesSettingsAlone)
     const bool existed = QFile::exists(pf.file("vsxut.dba"));
     Form1->Edit20->setText("9");
     script.answer(vt::ui::No);
-    EXPECT_FALSE(Form1->FormCloseQuery());
+    EXPECT_FALSE(closeByHand());
     EXPECT_FALSE(vt::ui::terminated());
     EXPECT_EQ(QFile::exists(pf.file("vsxut.dba")), existed);
     script.answer(vt::ui::Yes);
-    EXPECT_TRUE(Form1->FormCloseQuery());
+    EXPECT_TRUE(closeByHand());
     EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readInteger("secm", "days", 0), 9);
     EXPECT_TRUE(vt::ui::terminated());
 }
@@ -332,7 +345,7 @@ TEST_F(StartupTest, ExitEndsAndSaysSoWhenTheSettingsCannotBeWritten)
     Form1->ProgramFolder = pf.path() + "gone/"; // a folder that does not exist: every write fails
     script.clear();
     script.answer(vt::ui::Yes);
-    EXPECT_TRUE(Form1->FormCloseQuery());
+    EXPECT_TRUE(closeByHand());
     EXPECT_TRUE(vt::ui::terminated());
     ASSERT_GE(script.texts().size(), 2);
     EXPECT_EQ(script.texts().first(), QStringLiteral("确定要退出程序吗？"));

@@ -150,7 +150,7 @@ TEST_P(GoodsListWait, KeepsTheWindowTurningHoldsTheWindowsBehindAndStopEndsIt)
     ASSERT_NE(Form1->GoodsListCall, nullptr);
     EXPECT_TRUE(Form1->GoodsListCall->running());
     // A second press while the relay is asked sends nothing.
-    Form1->SpeedButton16->click();
+    vt::test::press(Form1->SpeedButton16);
     const bool ended = waitUntil([&] { return stoppedAt >= 0 && !Form1->GoodsListCall->running(); });
     const qint64 stopTook = clock.elapsed() - stoppedAt;
     waitUntil([&] { return clock.elapsed() > stoppedAt + 300; }, 1000);
@@ -345,37 +345,37 @@ TEST_F(ShopWithRelay, QuittingStopsTheImportTheBackupAndThePeerRequestsFirst)
     // Every request to the relay hangs: the goods list waits until it is stopped.
     relay->server().setNeverAnswer(true);
 
-    // A goods list request under way...
-    Form1->SpeedButton2->click(); // 基础设置
-    Form1->SpeedButton16->click(); // 刷新
-    ASSERT_TRUE(Form1->GoodsListCall && Form1->GoodsListCall->running());
-
-    // ... an import of a big report pair ...
-    Form1->SpeedButton57->click(); // 订单导入
-    ASSERT_NE(Form18, nullptr);
-    Form18->Edit1->setText(pf.file("orders.csv"));
-    Form18->Edit2->setText(pf.file("items.csv"));
-    Form18->SpeedButton6->click(); // 导入
+    // An import of a big report pair...
+    press(Form1->SpeedButton57); // 订单导入
+    ASSERT_TRUE(Form18 && Form18->isVisible());
+    vt::test::enter(Form18->Edit1, pf.file("orders.csv"));
+    vt::test::enter(Form18->Edit2, pf.file("items.csv"));
+    press(Form18->SpeedButton6); // 导入
     ASSERT_TRUE(Form18->ImportWorker);
 
-    // ... and a backup of the program folder.
-    Form1->SpeedButton43->click(); // 数据备份
+    // ... a backup of the program folder ...
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton43); // 数据备份
     ASSERT_TRUE(Form24 && Form24->isVisible());
-    Form24->Edit1->setText(pf.file("ordk.de"));
-
+    vt::test::enter(Form24->Edit1, pf.file("ordk.de"));
     threadMessages().gui = QThread::currentThread();
     threadMessages().fromWorkers.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordThreadMessage);
-    Form24->SpeedButton6->click(); // 确定
+    press(Form24->SpeedButton6); // 确定
     ASSERT_TRUE(Form24->Busy());
+
+    // ... and a goods list request under way, its wait window not shown yet: while it shows,
+    // the seller's input to the other windows is held back.
+    press(Form1->SpeedButton2); // 基础设置
+    press(Form1->SpeedButton16); // 刷新
+    ASSERT_TRUE(Form1->GoodsListCall && Form1->GoodsListCall->running());
     ASSERT_TRUE(Form18->ImportWorker->isRunning()) << "the import ended before the quit";
-    ASSERT_TRUE(Form1->GoodsListCall->running());
 
     // The user closes the main window and confirms.
     script.answer(vt::ui::Yes);
     QElapsedTimer quit;
     quit.start();
-    Form1->close();
+    const bool closed = Form1->windowHandle()->close(); // its title bar's close button
     const qint64 quitTook = quit.elapsed();
     // Before anything else runs: the program has decided to end, and nothing it started runs.
     const bool ending = vt::ui::terminated();
@@ -389,6 +389,7 @@ TEST_F(ShopWithRelay, QuittingStopsTheImportTheBackupAndThePeerRequestsFirst)
     qInstallMessageHandler(previous);
 
     EXPECT_TRUE(script.texts().contains(QStringLiteral("确定要退出程序吗？"))) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(closed);
     EXPECT_TRUE(ending);
     EXPECT_FALSE(importRuns);
     EXPECT_FALSE(readingRuns);

@@ -10,10 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
 #include <gtest/gtest.h>
 
 using vt::printlib::BatchPrintDialog;
@@ -21,6 +23,7 @@ using vt::test::PrintFixture;
 using vt::printlib::writePrinterAndOffsets;
 using vt::test::FakeHttpServer;
 using vt::test::HttpReply;
+using vt::test::press;
 
 namespace {
 
@@ -37,12 +40,16 @@ struct BatchFixture : PrintFixture {
             ids << addOrder({{"gid", 1}, {"快递单号", QString("Y%1").arg(i + 1)}, {"重量", parcels}});
         return ids;
     }
-    // Runs a batch of kind 23 on template 1; the driver works the open dialog.
+    // Runs a batch of kind 23 on template 1; the driver works the open dialog through its window
+    // and ticks the run itself: the dialog's own timer never fires between two steps of a test.
     int runBatch(const std::function<void(BatchPrintDialog*)>& driver, int kind = 23, int pos = 1)
     {
         vt::ui::Script script;
         script.onModal("BatchPrintDialog", [&](QDialog* d) {
-            driver(static_cast<BatchPrintDialog*>(d));
+            auto* batch = static_cast<BatchPrintDialog*>(d);
+            batch->Timer1->setInterval(24 * 3600 * 1000);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(batch));
+            driver(batch);
             return int(QDialog::Accepted);
         });
         const int result = call(kind, pos, "0", "gid<2");
@@ -60,7 +67,7 @@ TEST(Batch, AllPacedByTheQueue)
     int maxQueuedAtSend = 0;
     const int result = f.runBatch([&](BatchPrintDialog* d) {
         EXPECT_EQ(d->Label6->text(), "1 / 3");
-        d->BitBtn2->click();
+        press(d->BitBtn2);
         EXPECT_EQ(d->BitBtn2->text(), "暂停");
         for (int tick = 0; tick < 40 && !d->finished; ++tick) {
             const int before = int(f.queue->sent.size());
@@ -72,7 +79,7 @@ TEST(Batch, AllPacedByTheQueue)
         }
         EXPECT_TRUE(d->finished);
         EXPECT_EQ(d->BitBtn3->text(), "完成");
-        d->BitBtn3->click();
+        press(d->BitBtn3);
     });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(f.queue->sent.size(), 3);
@@ -92,26 +99,26 @@ TEST(Batch, PauseWithOnePageQueuedWithdrawsOnlyOurJobAndReprintsIt)
     BatchFixture f;
     f.tickedOrders(3);
     f.runBatch([&](BatchPrintDialog* d) {
-        d->BitBtn2->click();
+        press(d->BitBtn2);
         d->Timer1Timer(); // sends order 1
         f.queue->finishOne();
         d->Timer1Timer(); // sends order 2
         ASSERT_EQ(f.queue->queued.size(), 1);
         const int ourJob = f.queue->queued[0].id;
-        d->BitBtn2->click(); // 暂停
+        press(d->BitBtn2); // 暂停
         EXPECT_EQ(d->BitBtn2->text(), "继续");
         EXPECT_TRUE(d->BitBtn3->isEnabled());
         d->Timer1Timer();
         EXPECT_EQ(f.queue->cancelled, QList<int>({ourJob}));
         EXPECT_EQ(d->Label6->text(), "2 / 3");
-        d->BitBtn2->click(); // 继续
+        press(d->BitBtn2); // 继续
         d->Timer1Timer();   // order 2 again
         f.queue->finishOne();
         d->Timer1Timer();   // order 3
         f.queue->finishOne();
         d->Timer1Timer();
         EXPECT_TRUE(d->finished);
-        d->BitBtn3->click();
+        press(d->BitBtn3);
     });
     QStringList numbers;
     for (const auto& p : f.printed) numbers << p.text("memo24");
@@ -124,17 +131,17 @@ TEST(Batch, PauseNeverCancelsOtherProgramsJobs)
     f.tickedOrders(2);
     f.queue->addForeignJob("Thermal 1", 1);
     f.runBatch([&](BatchPrintDialog* d) {
-        d->BitBtn2->click();
+        press(d->BitBtn2);
         d->Timer1Timer(); // one foreign page queued: at most one page, so order 1 goes out
         EXPECT_EQ(f.queue->sent.size(), 1);
         d->Timer1Timer(); // two pages queued now: waits
         EXPECT_EQ(f.queue->sent.size(), 1);
         f.queue->finishOne(); // the foreign job is done
-        d->BitBtn2->click(); // pause with our one page queued
+        press(d->BitBtn2); // pause with our one page queued
         d->Timer1Timer();
         EXPECT_EQ(f.queue->cancelled.size(), 1);
         EXPECT_EQ(f.queue->cancelled[0], f.queue->sent[0].id);
-        d->BitBtn3->click();
+        press(d->BitBtn3);
     });
     // the other program's job was never touched; only ours was withdrawn
     for (int id : f.queue->cancelled) {
@@ -171,19 +178,19 @@ TEST(Batch, AFailedPrintInTheRunIsRetriedOnResume)
         peer.setFallback(HttpReply::bytes("subscribe service not found"));
         vt::ui::Script script;
         f.runBatch([&](BatchPrintDialog* d) {
-            d->BitBtn2->click();
+            press(d->BitBtn2);
             d->Timer1Timer(); // order 1
             if (!c.failFetch) f.queue->failSubmit = true;
             d->Timer1Timer(); // order 2 fails: the run stops
             f.queue->failSubmit = false;
             peer.setFallback(HttpReply::bytes(R"({"print_data":"{\"waybillCode\":\"Y2\"}"})"));
-            d->BitBtn2->click(); // 暂停
+            press(d->BitBtn2); // 暂停
             d->Timer1Timer();
             EXPECT_EQ(d->Label6->text(), "2 / 4") << c.what;
-            d->BitBtn2->click(); // 继续 from the shown order
+            press(d->BitBtn2); // 继续 from the shown order
             for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
             EXPECT_TRUE(d->finished) << c.what;
-            d->BitBtn3->click();
+            press(d->BitBtn3);
         }, 23, pos);
         QStringList numbers;
         for (const auto& j : f.queue->sent) numbers << QString::number(j.id);
@@ -210,16 +217,16 @@ TEST(Batch, DeliveryNotesOneOrderAtATime)
     const int result = f.runBatch([&](BatchPrintDialog* d) {
         EXPECT_FALSE(d->Panel3->isVisibleTo(d)); // no single step for notes
         EXPECT_EQ(d->noteTotal, 3);
-        d->BitBtn2->click();
+        press(d->BitBtn2);
         d->Timer1Timer(); // A
         f.queue->failSubmit = true;
         d->Timer1Timer(); // B fails: the run stops
         f.queue->failSubmit = false;
-        d->BitBtn2->click(); // 暂停
-        d->BitBtn2->click(); // 继续
+        press(d->BitBtn2); // 暂停
+        press(d->BitBtn2); // 继续
         for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
         EXPECT_TRUE(d->finished);
-        d->BitBtn3->click();
+        press(d->BitBtn3);
     }, 26, 1);
     EXPECT_EQ(result, 1);
     // each note lists its own order's items; the failed note B is printed again after resuming
@@ -245,17 +252,17 @@ TEST(Batch, Results)
         const QString what = c.what;
         if (what != "no rows") f.tickedOrders(2);
         const int result = f.runBatch([&](BatchPrintDialog* d) {
-            if (what == "cancel before any print") { d->BitBtn3->click(); return; }
-            if (what == "no rows") { EXPECT_EQ(d->Label6->text(), "1 / 0"); d->SpeedButton2->click(); return; }
-            d->BitBtn2->click();
+            if (what == "cancel before any print") { press(d->BitBtn3); return; }
+            if (what == "no rows") { EXPECT_EQ(d->Label6->text(), "1 / 0"); press(d->SpeedButton2); return; }
+            press(d->BitBtn2);
             d->Timer1Timer();
             if (what == "cancel after one print") {
-                d->BitBtn2->click(); // pause enables 取消
-                d->BitBtn3->click();
+                press(d->BitBtn2); // pause enables 取消
+                press(d->BitBtn3);
                 return;
             }
             for (int i = 0; i < 10 && !d->finished; ++i) { f.queue->finishOne(); d->Timer1Timer(); }
-            d->BitBtn3->click();
+            press(d->BitBtn3);
         });
         EXPECT_EQ(result, c.expect) << c.what;
     }
@@ -267,11 +274,11 @@ TEST(Batch, SingleStepUnticksAndAFailedPrintStaysUnmarked)
     const auto ids = f.tickedOrders(2);
     f.runBatch([&](BatchPrintDialog* d) {
         EXPECT_TRUE(d->Panel3->isVisibleTo(d));
-        d->BitBtn1->click();
+        press(d->BitBtn1);
         EXPECT_EQ(d->BitBtn1->text(), "下一张");
         f.queue->failSubmit = true;
-        d->BitBtn1->click();
-        d->BitBtn3->click();
+        press(d->BitBtn1);
+        press(d->BitBtn3);
     });
     EXPECT_TRUE(f.marked(ids[0]));
     EXPECT_EQ(f.field(ids[0], "gid").toInt(), 0);
@@ -295,9 +302,9 @@ TEST(Batch, AFailedMarkLeavesNoRowHalfMarked)
         const qint64 other = f.addOrder({{"tid", "M'1"}, {"gid", 3}, {"orderno", 2}, {"ordercount", 2}});
         f.db.execNative(c.trigger);
         f.runBatch([&](BatchPrintDialog* d) {
-            d->BitBtn1->click(); // 单张: prints, marks and unticks the order
+            press(d->BitBtn1); // 单张: prints, marks and unticks the order
             EXPECT_EQ(d->BitBtn1->text(), "单张") << c.what; // the run did not move on
-            d->BitBtn3->click();
+            press(d->BitBtn3);
         });
         EXPECT_EQ(f.printed.size(), 1) << c.what;
         EXPECT_FALSE(f.marked(head)) << c.what;
@@ -319,9 +326,9 @@ TEST(Batch, MergedOrderMarksAllItsRowsAndParcelsCountPerOrder)
     f.addOrder({{"tid", "N"}, {"gid", 1}, {"重量", 2}, {"快递单号", "B1 B2"}});
     f.queue->autoFinish = true;
     f.runBatch([&](BatchPrintDialog* d) {
-        d->BitBtn2->click();
+        press(d->BitBtn2);
         for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
-        d->BitBtn3->click();
+        press(d->BitBtn3);
     }, 23, pos);
     QStringList counters;
     for (const auto& p : f.printed) counters << p.text("memo18");
@@ -344,12 +351,11 @@ TEST(Batch, DialogShowsAndSavesPrinterAndOffsets)
         EXPECT_EQ(d->ComboBox1->count(), 2);
         EXPECT_EQ(d->Edit1->text(), "0.35");
         EXPECT_EQ(d->Edit2->text(), "-0.25");
-        d->UpDown1Down->click(); // down arrow raises the vertical offset
+        press(d->UpDown1Down); // down arrow raises the vertical offset
         EXPECT_EQ(d->Edit1->text(), "0.45");
-        d->Edit2->setText("0.57");
-        d->offsetsChanged = true;
-        d->BitBtn1->click();
-        d->BitBtn3->click();
+        vt::test::enter(d->Edit2, "0.57");
+        press(d->BitBtn1);
+        press(d->BitBtn3);
     });
     const auto s = vt::printlib::readTemplateSettings("1.rmf");
     EXPECT_EQ(s.offsetTop, 4500);
@@ -365,26 +371,26 @@ TEST(Batch, PauseWithNothingQueuedThenWithOnePageNeverReprintsAnEarlierOrder)
     BatchFixture f;
     f.tickedOrders(3);
     f.runBatch([&](BatchPrintDialog* d) {
-        d->BitBtn2->click();
+        press(d->BitBtn2);
         d->Timer1Timer(); // order 1
         f.queue->finishOne();
-        d->BitBtn2->click(); // 暂停 with an empty queue
+        press(d->BitBtn2); // 暂停 with an empty queue
         d->Timer1Timer();
         EXPECT_EQ(d->Label6->text(), "2 / 3");
-        d->BitBtn2->click(); // 继续: the next order
+        press(d->BitBtn2); // 继续: the next order
         d->Timer1Timer();    // order 2
         EXPECT_EQ(d->Label6->text(), "2 / 3");
-        d->BitBtn2->click(); // 暂停 with order 2's page queued: it is withdrawn
+        press(d->BitBtn2); // 暂停 with order 2's page queued: it is withdrawn
         d->Timer1Timer();
         EXPECT_EQ(f.queue->cancelled.size(), 1);
         EXPECT_EQ(d->Label6->text(), "2 / 3");
-        d->BitBtn2->click(); // 继续 from order 2
+        press(d->BitBtn2); // 继续 from order 2
         for (int i = 0; i < 10 && !d->finished; ++i) {
             d->Timer1Timer();
             f.queue->finishOne();
         }
         EXPECT_TRUE(d->finished);
-        d->BitBtn3->click();
+        press(d->BitBtn3);
     });
     QStringList numbers;
     for (const auto& p : f.printed) numbers << p.text("memo24");
@@ -396,13 +402,12 @@ TEST(Batch, EscapeDoesNotAbandonARunningBatch)
     BatchFixture f;
     f.tickedOrders(2);
     const int result = f.runBatch([&](BatchPrintDialog* d) {
-        d->BitBtn2->click();
+        press(d->BitBtn2);
         d->Timer1Timer(); // order 1
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(d, &esc);
+        vt::test::key(d, Qt::Key_Escape);
         EXPECT_TRUE(d->isVisible());
-        d->BitBtn2->click(); // 暂停
-        d->BitBtn3->click(); // 取消 records the cancellation
+        press(d->BitBtn2); // 暂停
+        press(d->BitBtn3); // 取消 records the cancellation
     });
     EXPECT_EQ(result, 2);
 }
@@ -427,7 +432,7 @@ TEST(Batch, DraggedByTheTitleStripOnly)
         EXPECT_EQ(d->pos(), start);
         drag(QPoint(40, 10), QPoint(30, 20));
         EXPECT_EQ(d->pos(), start + QPoint(30, 20));
-        d->BitBtn3->click();
+        press(d->BitBtn3);
     });
 }
 
@@ -468,23 +473,23 @@ TEST(Batch, WithdrawnPageLeavesItsOrderUnprintedOnCancel)
             for (const char* col : mark) before[id] << f.field(id, col);
 
         const int result = f.runBatch([&](BatchPrintDialog* d) {
-            d->BitBtn2->click();
+            press(d->BitBtn2);
             d->Timer1Timer(); // first order
             f.queue->finishOne();
             d->Timer1Timer(); // the second order's page waits in the queue
             ASSERT_EQ(f.queue->queued.size(), 1) << c.what;
-            d->BitBtn2->click(); // 暂停
+            press(d->BitBtn2); // 暂停
             d->Timer1Timer();    // withdraws that page
             EXPECT_EQ(f.queue->cancelled.size(), 1) << c.what;
             if (c.resume) {
-                d->BitBtn2->click(); // 继续
+                press(d->BitBtn2); // 继续
                 for (int i = 0; i < 10 && !d->finished; ++i) {
                     d->Timer1Timer();
                     f.queue->finishOne();
                 }
                 EXPECT_TRUE(d->finished) << c.what;
             }
-            d->BitBtn3->click(); // 取消, or 完成 after resuming
+            press(d->BitBtn3); // 取消, or 完成 after resuming
         }, c.kind, 1);
 
         const char* printedFlag = c.kind == 26 ? "货单打印" : "快单打印";
@@ -518,15 +523,15 @@ TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
         f.db.execNative(QStringLiteral("create trigger stop_mark before update of 快单打印 on shou when old.id=%1 "
                                        "begin select raise(abort,'disk I/O error'); end").arg(ids[1]));
         f.runBatch([&](BatchPrintDialog* d) {
-            d->BitBtn2->click();
+            press(d->BitBtn2);
             d->Timer1Timer();
             d->Timer1Timer(); // order 2 prints, its mark fails: the run stops
             EXPECT_FALSE(d->Timer1->isActive());
             EXPECT_TRUE(f.marked(ids[0]));
             EXPECT_FALSE(f.marked(ids[1]));
             EXPECT_EQ(f.field(ids[1], "outb").toInt(), 0);
-            d->BitBtn2->click(); // 暂停
-            d->BitBtn3->click();
+            press(d->BitBtn2); // 暂停
+            press(d->BitBtn3);
         });
         EXPECT_EQ(f.queue->sent.size(), 2);
         EXPECT_FALSE(f.marked(ids[2]));
@@ -536,7 +541,7 @@ TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
         BatchFixture f;
         const auto ids = f.tickedOrders(3);
         f.runBatch([&](BatchPrintDialog* d) {
-            d->BitBtn2->click();
+            press(d->BitBtn2);
             d->Timer1Timer();
             d->Timer1->stop(); // the run waits for the printer
             QElapsedTimer t;
@@ -544,10 +549,10 @@ TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
             while (!f.marked(ids[0]) && t.elapsed() < 5000)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
             EXPECT_TRUE(f.marked(ids[0]));
-            d->BitBtn2->click(); // 暂停 withdraws order 1's page: it goes back to unprinted
+            press(d->BitBtn2); // 暂停 withdraws order 1's page: it goes back to unprinted
             d->Timer1Timer();
             EXPECT_FALSE(f.marked(ids[0]));
-            d->BitBtn3->click();
+            press(d->BitBtn3);
         });
         EXPECT_FALSE(f.marked(ids[0]));
     }

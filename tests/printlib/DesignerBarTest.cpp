@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include "tests/support/Hand.h"
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ void design(vt::test::PrintFixture& f, vt::ui::Script& script, int kind, int pos
     bool ran = false;
     script.onModal(QStringLiteral("TRMDesignerForm"), [&](QDialog* d) {
         ran = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
         drive(*static_cast<TRMDesignerForm*>(d));
         return int(QDialog::Accepted);
     });
@@ -45,6 +47,14 @@ QStringList messages(const vt::ui::Script& s)
     for (const vt::ui::Shown& x : s.shown())
         if (x.kind != vt::ui::Shown::Modal) out << x.text;
     return out;
+}
+
+// A watermark style picked with a press on its radio button's dot: a wide button's middle is
+// past its text.
+void pressStyle(TRMDesignerForm& d, int style)
+{
+    QAbstractButton* b = d.RadioGroup1Items->button(style);
+    vt::test::press(b, QPoint(6, b->height() / 2));
 }
 
 const ReportObject& obj(const TRMDesignerForm& d, const char* name)
@@ -73,20 +83,20 @@ TEST(DesignerBar, WatermarkControlsShowAndSaveTheSettings)
         EXPECT_FALSE(obj(d, "Picture9").image.isNull());
         EXPECT_FALSE(d.isModified());
 
-        d.RadioGroup1Items->button(0)->click(); // 无
+        pressStyle(d, 0); // 无
         EXPECT_EQ(obj(d, "Picture9").w, 0);
         EXPECT_FALSE(obj(d, "memo12").FillColor.isValid());
         EXPECT_TRUE(d.isModified());
-        d.RadioGroup1Items->button(2)->click(); // 反白
+        pressStyle(d, 2); // 反白
         EXPECT_EQ(obj(d, "memo12").FillColor, QColor(150, 150, 150));
-        d.UpDown1->up->click();
+        vt::test::press(d.UpDown1->up);
         EXPECT_EQ(d.Edit3->text(), "5");
         EXPECT_EQ(obj(d, "memo12").FillColor, QColor(125, 125, 125));
         EXPECT_EQ(f.module()->context.variable("目的地"), "021 123-4"); // YTO: the code alone
-        for (int i = 0; i < 6; ++i) d.UpDown1->up->click();
+        for (int i = 0; i < 6; ++i) vt::test::press(d.UpDown1->up);
         EXPECT_EQ(d.Edit3->text(), "9");
 
-        d.SpeedButton2->click(); // 保存
+        vt::test::press(d.SpeedButton2); // 保存
         EXPECT_FALSE(d.isModified());
     });
     const vt::printlib::TemplateSettings s = vt::printlib::readTemplateSettings("zt0.rmf");
@@ -109,11 +119,11 @@ TEST(DesignerBar, CloseQuestionSavesWhatSaveSaves)
         const qint64 order = f.addOrder({{"目的地编码", "200-12"}});
         vt::ui::Script script; // the question is answered 是
         design(f, script, 21, pos, order, [&](TRMDesignerForm& d) {
-            d.RadioGroup1Items->button(2)->click(); // 反白
-            d.UpDown1->up->click();
+            pressStyle(d, 2); // 反白
+            vt::test::press(d.UpDown1->up);
             if (!viaQuestion)
-                d.SpeedButton2->click(); // 保存
-            d.SpeedButton1->click();     // close
+                vt::test::press(d.SpeedButton2); // 保存
+            vt::test::press(d.SpeedButton1);     // close
         });
         EXPECT_EQ(script.wasShown("模板已修改，是否保存？"), viaQuestion);
         const vt::printlib::TemplateSettings s = vt::printlib::readTemplateSettings("zt0.rmf");
@@ -151,9 +161,9 @@ TEST(DesignerBar, FailingSaveIsReported)
     const qint64 order = f.addOrder({});
     vt::ui::Script script;
     design(f, script, 21, 2, order, [&](TRMDesignerForm& d) {
-        d.UpDown1->up->click();
+        vt::test::press(d.UpDown1->up);
         ASSERT_TRUE(QDir(f.folder.file("rept")).removeRecursively());
-        d.SpeedButton2->click();
+        vt::test::press(d.SpeedButton2);
         EXPECT_TRUE(d.isModified());
     });
     ASSERT_EQ(messages(script).size(), 1);
@@ -207,7 +217,7 @@ TEST(DesignerBar, PreviewShowsTheDesignedTemplateOnTheOrder)
         ASSERT_TRUE(ref.valid());
         d.select(ref);
         d.properties()->textEdit->setPlainText("收货人：[姓名]");
-        d.SpeedButton4->click(); // 预览
+        vt::test::press(d.SpeedButton4); // 预览
     };
     design(f, script, 24, 1, merged, retitle); // a merged order is not previewed while designing
     EXPECT_TRUE(previews.isEmpty());

@@ -7,12 +7,15 @@
 #include "platform/report/ReportTemplate.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "tests/support/Hand.h"
 #include <stdexcept>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using vt::test::PrintFixture;
+using vt::test::press;
 
 namespace {
 
@@ -415,9 +418,10 @@ TEST(PrintSettings, NoPrinterChosen)
         QString box;
         script.onModal("BatchPrintDialog", [&](QDialog* d) {
             auto* b = static_cast<vt::printlib::BatchPrintDialog*>(d);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(b));
             for (int i = 0; i < b->ComboBox1->count(); ++i) listed << b->ComboBox1->itemText(i);
             box = b->ComboBox1->currentText();
-            b->BitBtn3->click();
+            press(b->BitBtn3);
             return int(QDialog::Accepted);
         });
         f.call(23, 1, "0", "gid<2");
@@ -530,11 +534,12 @@ TEST(PrintSettings, BatchDialogSwitchesThePrinterOnlyAwayFromTheSystemDefault)
         vt::ui::Script script;
         script.onModal("BatchPrintDialog", [&](QDialog* d) {
             auto* b = static_cast<vt::printlib::BatchPrintDialog*>(d);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(b));
             EXPECT_EQ(b->ComboBox1->currentText(), S(c.use));
             EXPECT_TRUE(b->printerChanged);
             if (c.chosen) b->ComboBox1->setEditText(S(c.chosen));
-            b->BitBtn1->click();
-            b->BitBtn3->click();
+            press(b->BitBtn1);
+            press(b->BitBtn3);
             return int(QDialog::Accepted);
         });
         f.call(23, 1, "0", "gid<2");

@@ -173,7 +173,7 @@ TEST(LibraryFetch, BatchStopsAtTheFirstFailureWithItsMessage)
     vt::ui::Script script;
     script.onModal("BatchPrintDialog", [&](QDialog* d) {
         auto* bd = static_cast<BatchPrintDialog*>(d);
-        bd->BitBtn2->click();
+        press(bd->BitBtn2);
         for (int i = 0; i < 10 && !bd->finished && bd->Timer1->isActive(); ++i)
             bd->Timer1Timer();
         EXPECT_FALSE(bd->Timer1->isActive());

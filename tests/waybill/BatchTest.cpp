@@ -110,7 +110,7 @@ protected:
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
         form->WaybillCallMode = 0;
         Form12->Label7->hide();
-        Form12->SpeedButton5->click();
+        pressGetNumber();
     }
     // Runs ticks until the batch ends or `until` holds.
     void run(const std::function<bool()>& until = {})

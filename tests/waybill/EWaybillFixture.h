@@ -5,7 +5,11 @@
 #include "platform/text/IniFile.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
 #include "waybill/TForm12.h"
+
+#include <QTest>
+#include <QToolButton>
 
 namespace vt::test {
 
@@ -38,6 +42,16 @@ protected:
     {
         delete Form12;
         TemplateFixture::TearDown();
+    }
+
+    // 获取单号 pressed in the e-waybill window, shown as the seller has it open.
+    static void pressGetNumber()
+    {
+        ASSERT_NE(Form12, nullptr);
+        Form12->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form12));
+        ASSERT_TRUE(Form12->SpeedButton5->isVisible());
+        vt::test::press(Form12->SpeedButton5);
     }
 };
 

@@ -198,7 +198,7 @@ TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
     form->OpenGridTable();
     goTo("M1");
     vt::ui::Script script;
-    Form12->SpeedButton5->click();
+    pressGetNumber();
     EXPECT_TRUE(script.wasShown("单个订单不必勾选！"));
     EXPECT_EQ(shou("快递单号", "M1").toString(), "5"); // the order under the cursor, not the ticked one
     EXPECT_EQ(shou("快递单号", "A1").toString(), "");

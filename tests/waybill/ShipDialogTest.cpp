@@ -318,8 +318,8 @@ TEST_F(ShipDialog, EmptyListStopsAtOnce)
 {
     refreshList();
     vt::ui::Script script;
-    form->SpeedButton12->click();
-    Form11->SpeedButton5->click();
+    press(form->SpeedButton12); // 发货
+    press(Form11->SpeedButton5); // 开始发货
     EXPECT_TRUE(script.wasShown("没有订单数据，无法继续！"));
     EXPECT_TRUE(relay->requests().isEmpty());
 }
@@ -331,10 +331,10 @@ TEST_F(ShipDialog, UnreadableListStopsWithTheReason)
     add({.tid = "A1", .number = "N1"});
     refreshList();
     vt::ui::Script script;
-    form->SpeedButton12->click();
+    press(form->SpeedButton12); // 发货
     ASSERT_NE(Form11, nullptr);
     form->ADOConnection2.execNative("alter table shou rename column statu to statu0");
-    Form11->SpeedButton5->click();
+    press(Form11->SpeedButton5); // 开始发货
     form->ADOConnection2.execNative("alter table shou rename column statu0 to statu");
     ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
     EXPECT_TRUE(script.texts().first().contains("no such column: statu")) << script.texts().first().toStdString();
@@ -351,10 +351,10 @@ TEST_F(ShipDialog, OrderGoneMeanwhileStops)
     refreshList();
     form->MoveGridTo(gridRow("A1") + 1);
     vt::ui::Script script;
-    form->SpeedButton12->click();
+    press(form->SpeedButton12); // 发货
     ASSERT_NE(Form11, nullptr);
     form->ADOConnection2.exec("delete from shou where tid='A1'");
-    Form11->SpeedButton5->click();
+    press(Form11->SpeedButton5); // 开始发货
     EXPECT_TRUE(script.wasShown("没有订单数据，无法继续！")) << script.texts().join('|').toStdString();
     EXPECT_FALSE(Form11->Running());
     EXPECT_TRUE(relay->requests().isEmpty());
@@ -363,7 +363,7 @@ TEST_F(ShipDialog, OrderGoneMeanwhileStops)
 TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
 {
     addTicked(3);
-    form->SpeedButton12->click();
+    press(form->SpeedButton12); // 发货
     ASSERT_TRUE(Form11->isVisible());
     QApplication::processEvents();
     EXPECT_EQ(Form11->ComboBox1->count(), 7);
@@ -400,7 +400,7 @@ TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
         QDir().mkpath(VT_SOURCE_DIR "/docs");
         EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/ship-dialog.png"));
     }
-    Form11->SpeedButton4->click();
+    press(Form11->SpeedButton4);
     EXPECT_FALSE(Form11->isVisible());
 }
 

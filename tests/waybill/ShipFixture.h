@@ -5,6 +5,7 @@
 #include "download/DownloadSlice.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/Hand.h"
 #include "waybill/TForm11.h"
 
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTabBar>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 
 namespace vt::test {
@@ -53,6 +56,18 @@ protected:
         // The printed orders, where shipping starts.
         form->TabControl2->setCurrentIndex(2);
         form->TabControl2Change();
+        // The window as a 1024 x 768 screen shows it.
+        form->resize(1024, 768);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+
+    // A press on w through its window, once the screen shows it.
+    static void press(QWidget* w)
+    {
+        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window())) << w->window()->objectName().toStdString();
+        vt::test::press(w);
     }
     void TearDown() override
     {
@@ -92,10 +107,10 @@ protected:
     // Opens 发货, picks the way, starts and waits for the run to end.
     void ship(int way)
     {
-        form->SpeedButton12->click();
+        press(form->SpeedButton12); // 发货
         ASSERT_NE(Form11, nullptr);
         Form11->ComboBox1->setCurrentIndex(way);
-        Form11->SpeedButton5->click();
+        press(Form11->SpeedButton5); // 开始发货
         QElapsedTimer t;
         t.start();
         while (Form11->Running() && t.elapsed() < 30000)

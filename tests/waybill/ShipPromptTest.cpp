@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTest>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 
 namespace {
@@ -32,6 +34,23 @@ protected:
         Form29->FormCreate();
     }
     int stored(const char* key) { return vt::text::IniFile(folder.file("vsxut.dba")).readInteger("pacid", key, -1); }
+    // A box ticked with a press on its square: a wide box's middle is past its text.
+    static void pressBox(QCheckBox* box)
+    {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        ASSERT_TRUE(box->isVisible()) << box->objectName().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box->window()));
+        vt::test::press(box, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+    }
+    // 基础设置, its goods list read from the history file as the start opens it.
+    void openSettingsPage()
+    {
+        ASSERT_TRUE(form->ADOConnection1.open(folder.file("backup.dba")));
+        form->ADOQuery4.setConnection(&form->ADOConnection1);
+        press(form->SpeedButton2);
+        ASSERT_EQ(form->PageControl1->currentWidget(), form->TabSheet3);
+    }
 };
 
 // A settings file that cannot be written: ticking the box tells the seller so.
@@ -63,12 +82,17 @@ TEST_F(ShipPrompt, BoxIsMirroredWithThePrintOption)
     EXPECT_EQ(form->ShipPromptLinked, 1);
     EXPECT_EQ(Form29->ShipOptionLinked, 1);
 
-    Form29->CheckBox1->click();
+    vt::ui::Script script;
+    Form29->show();
+    pressBox(Form29->CheckBox1);
     EXPECT_FALSE(form->CheckBox48->isChecked());
     EXPECT_EQ(stored("f29ck1"), 1);
     EXPECT_EQ(stored("f1ck48"), 0);
 
-    form->CheckBox48->click();
+    Form29->hide();
+    ASSERT_NO_FATAL_FAILURE(openSettingsPage());
+    pressBox(form->CheckBox48);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     EXPECT_FALSE(Form29->CheckBox1->isChecked());
     EXPECT_TRUE(form->CheckBox48->isChecked()); // no echo back
     EXPECT_EQ(stored("f29ck1"), 0);
@@ -105,7 +129,7 @@ TEST_F(ShipPrompt, YesAfterASinglePrintShipsThatOrder)
     int tagSeen = -1;
     script.onModal("TForm29", [&](QDialog*) {
         tagSeen = Form29->Tag;
-        Form29->BitBtn2->click();
+        press(Form29->BitBtn2); // 是
         return int(QDialog::Accepted);
     });
     form->ShipPromptOrRefresh(1, false);
@@ -129,7 +153,7 @@ TEST_F(ShipPrompt, NoReloadsKeepingThePositionAndCloseResetsTag)
     form->ADOConnection2.exec("delete from shou where tid='P2'");
     vt::ui::Script script;
     script.onModal("TForm29", [&](QDialog*) {
-        Form29->BitBtn3->click();
+        press(Form29->BitBtn3); // 否
         return int(QDialog::Rejected);
     });
     form->ShipPrompt(0);

@@ -144,7 +144,8 @@ protected:
             return;
         form = Form1;
         form->CheckBox48->setChecked(false);
-        form->SpeedButton22->click();
+        showAt1024x768();
+        press(form->SpeedButton22); // 查询
         ASSERT_GE(gridRow("T1"), 0);
         script.clear(); // the start-up's login
     }
@@ -179,7 +180,7 @@ protected:
     {
         form->ADOConnection2.exec("update shou set 快递单号='',目的地='',目的地编码='',集包地='',集包地编码='',重量=0 where tid=:t",
                                   {{":t", tid}});
-        form->SpeedButton22->click();
+        press(form->SpeedButton22);
         peer.clearRequests();
     }
     // 一单多包 from the order menu for the order, with a parcel count, then 确定.
@@ -190,7 +191,7 @@ protected:
         ASSERT_NE(Form27, nullptr);
         ASSERT_TRUE(Form27->isVisible());
         Form27->Edit1->setText(count);
-        Form27->BitBtn1->click();
+        press(Form27->BitBtn1); // 确定
     }
     QList<QByteArray> bodies(const QByteArray& path) const
     {
@@ -449,7 +450,7 @@ TEST_F(WaybillPeers, ASingleNumberCarriesTheTokenOfTheShopItsModeNames)
             switch (mode) {
             case User:
                 Form12->show();
-                Form12->SpeedButton5->click();
+                press(Form12->SpeedButton5); // 获取单号
                 break;
             case Preview:
                 // The preview presses the button with the order query on the order it previews.
@@ -465,7 +466,7 @@ TEST_F(WaybillPeers, ASingleNumberCarriesTheTokenOfTheShopItsModeNames)
                 break;
             case Batch: {
                 Form12->show();
-                Form12->SpeedButton5->click();
+                press(Form12->SpeedButton5); // 获取单号
                 QElapsedTimer t;
                 t.start();
                 while (Form12->batchRunning() && t.elapsed() < 10000)
@@ -510,7 +511,7 @@ protected:
         selectCourier(QString::fromUtf8(tab));
         selectOrder("T1");
         Form12->show();
-        Form12->SpeedButton5->click();
+        press(Form12->SpeedButton5); // 获取单号
     }
     // Starts the command; true when it goes on after the press returns.
     bool start(const std::string& what)
@@ -523,7 +524,7 @@ protected:
             number("快递鸟热敏");
         else if (what == "batch") {
             form->ADOConnection2.exec("update shou set gid=1");
-            form->SpeedButton22->click();
+            press(form->SpeedButton22);
             number("电子面单");
             return true;
         } else if (what == "parcels") {
@@ -538,12 +539,12 @@ protected:
             menu(what == "cancel" ? "N10" : "N12");
         } else if (what == "ship") {
             selectOrder("T2");
-            form->SpeedButton12->click();
+            press(form->SpeedButton12); // 发货
             EXPECT_NE(Form11, nullptr);
             if (!Form11)
                 return false;
             Form11->ComboBox1->setCurrentIndex(0);
-            Form11->SpeedButton5->click();
+            press(Form11->SpeedButton5); // 开始发货
             return true;
         } else {
             ADD_FAILURE() << what;
@@ -556,7 +557,7 @@ TEST_P(PeerHangs, TheProgramStaysResponsiveAndTheUserCanStopTheWait)
 {
     peer.setNeverAnswer(true);
     form->ADOConnection2.exec("update shou set 快递单号='7500009',快递='电子面单' where tid='T2'");
-    form->SpeedButton22->click();
+    press(form->SpeedButton22);
     QElapsedTimer clock;
     clock.start();
     qint64 last = 0;
