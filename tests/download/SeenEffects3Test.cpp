@@ -89,8 +89,8 @@ TEST_F(CarrierApplicationRefusals, ApplicationStopsOnARefusedReadOrWrite)
         typeInto(Form6->Edit9, "B站");
         db.execNative(QString::fromUtf8(c.breakIt));
         vt::test::press(Form6->SpeedButton1);
-        ASSERT_EQ(script.texts().size(), 1);
-        EXPECT_TRUE(script.texts()[0].startsWith(QString::fromUtf8(c.message))) << script.texts()[0].toStdString();
+        EXPECT_EQ(script.texts().size(), 1);
+        EXPECT_TRUE(script.texts().value(0).startsWith(QString::fromUtf8(c.message))) << script.texts().join('|').toStdString();
         EXPECT_EQ(eorder.requestCount(), 0);
         EXPECT_EQ(Form6->Edit2->text(), "");
         EXPECT_EQ(route("韵达"), "||");

@@ -122,8 +122,8 @@ TEST_F(BatchFiles, ABatchWhoseNumbersCannotBeKeptDoesNotBegin)
         vt::ui::Script script;
         start();
         run();
-        ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
-        EXPECT_TRUE(script.texts()[0].startsWith(QString::fromUtf8(c.told))) << script.texts()[0].toStdString();
+        EXPECT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+        EXPECT_TRUE(script.texts().value(0).startsWith(QString::fromUtf8(c.told))) << script.texts().join('|').toStdString();
         EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 0);
         EXPECT_EQ(numbered(), 0);
         QDir(journal()).removeRecursively();
