@@ -604,10 +604,11 @@ class Suite:
         self.started = 0
         self.deadline = None  # epoch seconds after which a run ends its tests and raises Deadline
 
-    def run(self, items, timeout, stop_on_failure=False):
+    def run(self, items, timeout, stop_on_failure=False, each=None):
         """Runs the (test, cuts) items in the order given. Returns [(test, cuts, Result)] for the
         items that ran to their end; with stop_on_failure the first failure starts no further
-        item and ends those running (they are left out of the result)."""
+        item and ends those running (they are left out of the result). `each` is called with
+        every item's (test, cuts, Result) as it ends."""
         with self.lock:
             self.runs += 1
         queue, running, results, stop = list(items), [], [], False
@@ -649,6 +650,8 @@ class Suite:
                             met |= {int(x) for x in open(os.path.join(folder, f)).read().split() if x.isdigit()}
                     failed = timed_out or code != 0
                     results.append((test, cuts, Result(failed, timed_out, seconds, met)))
+                    if each:
+                        each(*results[-1])
                     if failed:
                         shutil.copy(os.path.join(folder, "output"),
                                     os.path.join(self.logs, re.sub(r"[^\w.-]", "_", test) + ".txt"))
@@ -1030,6 +1033,46 @@ def add_tests(state, suite, points, timeout, log):
     log(" %d new tests; %d points no test had noticed are tried with them" % (len(new), len(reopened)))
 
 
+def trace(suite, progress, timeout, keep):
+    """The first run of every test without cuts, traced; a test that fails is run once more.
+    `progress` ({"first": {test: result}, "again": {...}}, results as result_row writes them)
+    holds the tests traced so far, and `keep` is called after each further test: a pass cut
+    short runs only the tests it had not traced. Returns the (first, again) results by test."""
+    def one_pass(name, tests):
+        done = {t: Result(v[0], v[1], v[2], set(v[3])) for t, v in progress[name].items() if t in tests}
+        def each(test, _, result):
+            progress[name][test] = result_row(result)
+            done[test] = result
+            keep()
+        suite.run([(t, []) for t in tests if t not in done], lambda _: timeout, each=each)
+        return done
+    first = one_pass("first", sorted(suite.tests))
+    again = one_pass("again", sorted(t for t, r in first.items() if r.failed))
+    return first, again
+
+
+def result_row(result):
+    return [result.failed, result.timed_out, round(result.seconds, 1), sorted(result.met)]
+
+
+def carry_tracing(progress, points):
+    """A tracing pass's progress carried over to points moved or removed since (as carry() does
+    for a state); None when a point is new, whose reach the tests traced so far did not record."""
+    probe = {"points": progress["points"], "pending": []}
+    for name in ("decided", "open", "reach", "lost"):
+        probe[name] = {}
+    old_ids = [p[0] for p in progress["points"]]
+    probe["reach"] = {str(i): [str(i)] for i in old_ids}
+    if not carry(probe, points):
+        return None
+    to_new = {int(v[0]): int(k) for k, v in probe["reach"].items()}
+    for name in ("first", "again"):
+        for row in progress["tracing"][name].values():
+            row[3] = sorted(to_new[i] for i in row[3] if i in to_new)
+    progress["points"] = signature(points)
+    return progress
+
+
 def carry(state, points):
     """Carries a state over to points that differ from its own only by lines moved or points
     removed (the same kind, file and text, in the same order within the file). False when a point
@@ -1150,9 +1193,25 @@ def main():
 
     groups = [k for k in args.kinds.split(",") if k]
     state_path = args.state or os.path.join(args.build, "state.json")
-    state = None
+    state, progress = None, None
     if os.path.exists(state_path) and not args.fresh:
         state = json.load(open(state_path, encoding="utf-8"))
+        if "tracing" in state:
+            # A tracing pass cut short: its tests traced so far are kept.
+            progress, state = state, None
+            if args.report:
+                first, again = progress["tracing"]["first"], progress["tracing"]["again"]
+                print("tracing run under way: %d tests traced (%d failed), %d of them run again"
+                      % (len(first), sum(1 for v in first.values() if v[0]), len(again)))
+                return 0
+            if progress["points"] != signature(points):
+                progress = carry_tracing(progress, points)
+            if progress is None:
+                print("new points since the tracing run began; it starts over")
+            else:
+                print("resuming the tracing run of %s: %d tests traced"
+                      % (state_path, len(progress["tracing"]["first"])))
+    if state is not None:
         if args.report:
             saved_kinds = sorted({p[1] for p in state["points"]})
             print_figures(state, saved_kinds)
@@ -1176,16 +1235,31 @@ def main():
     print("tests: %d" % len(suite.tests))
     log = lambda s: print(time.strftime("%H:%M:%S") + s, flush=True)
     started = time.time()
+
+    def save_file(data):
+        with open(state_path + ".new", "w", encoding="utf-8") as f:
+            json.dump(data, f, ensure_ascii=False)
+        os.replace(state_path + ".new", state_path)
+
     if state is None:
         # One run of every test without cuts, traced: which tests reach each point, and how long
-        # each takes. A test that fails is run once more; failing twice, it is left out.
-        log(" tracing run of %d tests" % len(suite.tests))
+        # each takes. A test that fails is run once more; failing twice, it is left out. The
+        # tests traced are kept after each one, for a run stopped before the pass ends.
+        if progress is None:
+            progress = {"points": signature(points), "tracing": {"first": {}, "again": {}}, "seconds": 0}
+        before = progress.get("seconds", 0)
+
+        def keep():
+            progress["seconds"] = before + int(time.time() - started)
+            save_file(progress)
+        log(" tracing run of %d tests, %d traced before"
+            % (len(suite.tests), len([t for t in progress["tracing"]["first"] if t in suite.tests])))
         try:
-            traced = {t: r for t, _, r in suite.run([(t, []) for t in sorted(suite.tests)], lambda _: args.timeout)}
-            again = {t: r for t, _, r in suite.run([(t, []) for t in sorted(t for t, r in traced.items() if r.failed)],
-                                                   lambda _: args.timeout)}
+            traced, again = trace(suite, progress["tracing"], args.timeout, keep)
         except Deadline:
-            sys.exit("stopped at %s during the tracing run; nothing kept" % args.until)
+            sys.exit("stopped at %s during the tracing run; %d tests traced are kept, the same command resumes"
+                     % (args.until, len(progress["tracing"]["first"])))
+        started -= before
         base = {t for t, r in again.items() if r.failed}
         if base:
             print("failing without cuts, left out: " + " ".join(sorted(base)))
@@ -1218,11 +1292,6 @@ def main():
         except Deadline:
             sys.exit("stopped at %s while tracing the new tests; nothing of them kept" % args.until)
     state["runs0"], state["seconds0"], state["started"] = state["runs"] - suite.runs, state["seconds"], started
-
-    def save_file(data):
-        with open(state_path + ".new", "w", encoding="utf-8") as f:
-            json.dump(data, f, ensure_ascii=False)
-        os.replace(state_path + ".new", state_path)
 
     # Every point not decided is in a pending group (a state written by an older script may
     # have lost some).

@@ -1,0 +1,168 @@
+// The print dialog where the list fails around it: 快递单打印 of an order without a number on a
+// thermal template, whose account query and number request wait on the peer while the order
+// leaves the list (the list read again meanwhile), and 取消 when the list cannot be read again.
+// Nothing is printed, and the seller is told.
+#include "TemplateFixture.h"
+#include "platform/os/PrinterQueueFake.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+#include "printing/TForm5.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+int g_printed = 0;
+
+int countingTaskKeys(int, int, const char*, const char*, int, int)
+{
+    ++g_printed;
+    return 1;
+}
+
+// The relay's account reply: one branch with numbers left.
+const QByteArray kAccount = vt::text::toGbk(QStringLiteral(
+    R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"文一",)"
+    R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文一路1号","district":"西湖区","province":"浙江省"}}]}})"));
+
+// A relay number reply: the GBK print data as one escaped JSON string.
+QByteArray numberReply(const QString& number)
+{
+    QByteArray s = vt::text::toGbk(QStringLiteral(R"({"waybillCode":"%1"})").arg(number));
+    s.replace("\"", "\\\"");
+    return "{\"print_data\":\"" + s + "\"}";
+}
+
+class PrintDialogWaits : public vt::test::TemplateFixture {
+protected:
+    void SetUp() override
+    {
+        TemplateFixture::SetUp();
+        g_printed = 0;
+        form->TaskKeys = countingTaskKeys;
+        form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
+        QDir().mkpath(folder.path() + "rept");
+        for (const char* id : {"1", "20"}) {
+            QFile f(folder.path() + "rept/" + id + ".rmf");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        form->ADOConnection2.exec("update shou set outb=0,快递单号=''");
+        ASSERT_TRUE(peer.start());
+        vt::text::IniFile ini(folder.file("vsxut.dba"));
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", peer.baseUrl());
+        form->ServerBaseUrl = peer.baseUrl() + "/ordhub/";
+        form->IdHTTP1.setTimeouts(5000, 10000);
+        form->ADOConnection2.exec("update tuser set sess='S1',sesst='P1',seller_id='7'");
+        form->ADOConnection2.exec("update report set code='ZTO'");
+    }
+    void selectCourier(const QString& caption)
+    {
+        const int i = form->CourierTabs().indexOf(caption);
+        ASSERT_GE(i, 0) << caption.toStdString();
+        form->TabControl1->setCurrentIndex(i);
+        form->TabControl1Change();
+    }
+    void goTo(const QString& tid)
+    {
+        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "orderno").toInt() == 1) {
+                form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+                return;
+            }
+        FAIL() << tid.toStdString();
+    }
+    vt::test::FakeHttpServer peer;
+};
+
+TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsTold)
+{
+    const struct {
+        const char* wait;
+        const char* shopCarrier; // another carrier than the template's asks for the account first
+        const char* path;        // the request during whose wait the order leaves
+    } cases[] = {
+        {"account query", "YTO", "/ordhub/waybserch1.jsp"},
+        {"number request", "ZTO", "/ordhub/waybgeta1.jsp"},
+    };
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        peer.clearRequests();
+        const bool accountWait = QByteArray(c.path) == "/ordhub/waybserch1.jsp";
+        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kAccount : numberReply("ZT9"));
+        slow.delayMs = 1500;
+        peer.queue(c.path, slow);
+        form->ADOConnection2.exec("update tuser set 快递=:k", {{":k", QString::fromUtf8(c.shopCarrier)}});
+        form->ADOTable1.requery();
+        Form2->ReloadKeepingPosition();
+        selectCourier("电子面单");
+        form->OpenGridTable();
+        goTo("A1");
+        // When the request arrives, the order is closed elsewhere and the list, of the waiting
+        // orders, is read again.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (peer.requests(c.path).isEmpty())
+                return;
+            watch.stop();
+            form->ADOConnection2.exec("update shou set statu='交易关闭' where tid='A1'");
+            form->OpenGridTable();
+        });
+        watch.start(10);
+        vt::ui::Script script;
+        script.onModal("TForm5", [](QDialog* d) {
+            vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+            return d->result();
+        });
+        vt::test::press(form->SpeedButton5); // 快递单打印
+        QStringList told;
+        for (const vt::ui::Shown& x : script.shown())
+            if (x.kind != vt::ui::Shown::Modal)
+                told << x.text;
+        EXPECT_FALSE(watch.isActive()) << "the request was not made";
+        EXPECT_EQ(told, QStringList{QStringLiteral("要打印的订单在等待期间已不在列表中，未打印，请查询后重试。")});
+        EXPECT_EQ(g_printed, 0);
+        // The order comes back for the next case.
+        form->ADOConnection2.exec("update shou set statu='等待发货',快递单号='' where tid='A1'");
+    }
+}
+
+TEST_F(PrintDialogWaits, AListThatCannotBeReadAfterCancelIsTold)
+{
+    selectCourier("圆通快递");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    form->OpenGridTable();
+    goTo("A1");
+    vt::ui::Script script;
+    bool dialogShown = false;
+    script.onModal("TForm5", [&](QDialog* d) {
+        dialogShown = true;
+        form->ADOConnection2.execNative("alter table shou rename to shou_gone");
+        vt::test::press(static_cast<TForm5*>(d)->BitBtn3); // 取消
+        return d->result();
+    });
+    vt::test::press(form->SpeedButton5); // 快递单打印
+    QStringList told;
+    for (const vt::ui::Shown& x : script.shown())
+        if (x.kind != vt::ui::Shown::Modal)
+            told << x.text;
+    ASSERT_TRUE(dialogShown) << told.join('|').toStdString();
+    form->ADOConnection2.execNative("alter table shou_gone rename to shou");
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains("shou")) << told[0].toStdString();
+    EXPECT_EQ(g_printed, 0);
+}
+
+} // namespace
