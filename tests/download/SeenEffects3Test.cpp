@@ -121,6 +121,19 @@ TEST_F(CarrierApplicationRefusals, ConfirmedAccountTheTemplateRefusesIsTold)
     EXPECT_EQ(route("中通"), "||");
 }
 
+// 在线申请 the carrier's service turns down: its own answer is shown, not the success text.
+TEST_F(CarrierApplicationRefusals, AnApplicationTheServiceRefusesShowsItsAnswer)
+{
+    const QString refusal = QStringLiteral("{\"Success\":false,\"Reason\":\"网点不存在\"}");
+    eorder.queue("/api/Eorderservice", vt::test::HttpReply::bytes(refusal.toUtf8(), "application/json"));
+    fill(11);
+    typeInto(Form6->Edit9, "B站");
+    vt::test::press(Form6->SpeedButton1);
+    EXPECT_EQ(eorder.requestCount(), 1);
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].contains("网点不存在")) << script.texts()[0].toStdString();
+}
+
 // 确定 of the QR window where qr.bmp cannot be written (a folder of that name): the seller is
 // told the picture was not saved, rather than finding no file later.
 class ShopQrPicture : public vt::test::ShownProgram {};

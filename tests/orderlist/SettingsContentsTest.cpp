@@ -42,11 +42,19 @@ protected:
         tick(form->RadioButton1);
     }
 
+    // The file as another connection reads it: only what the window committed.
+    vt::db::Connection& file()
+    {
+        if (!file_.isOpen())
+            EXPECT_TRUE(file_.open(folder.file("order.dba")));
+        return file_;
+    }
+
     // id -> "内件信息|品名|规格" of every row.
     QMap<qint64, QString> rows()
     {
         QMap<qint64, QString> out;
-        vt::db::Statement q(form->ADOConnection2, "select id,内件信息,品名,规格 from shou");
+        vt::db::Statement q(file(), "select id,内件信息,品名,规格 from shou");
         while (q.next())
             out.insert(q.asInteger(0), q.asString(1) + "|" + q.asString(2) + "|" + q.asString(3));
         return out;
@@ -64,9 +72,11 @@ protected:
     }
     QString of(const char* tid, int orderno = 1)
     {
-        return form->ADOConnection2.scalar("select 内件信息 from shou where tid=:t and orderno=:n",
-                                           {{":t", QString::fromUtf8(tid)}, {":n", orderno}}).toString();
+        return file().scalar("select 内件信息 from shou where tid=:t and orderno=:n",
+                             {{":t", QString::fromUtf8(tid)}, {":n", orderno}}).toString();
     }
+
+    vt::db::Connection file_;
 };
 
 TEST_F(ListedContents, SaveRewritesTheListedOrdersOnly)
@@ -92,7 +102,7 @@ TEST_F(ListedContents, SaveRewritesTheListedOrdersOnly)
             EXPECT_EQ(after.value(it.key()), it.value()) << "unlisted row " << it.key();
     ASSERT_TRUE(listedBefore.contains(form->ADOConnection2.scalar("select id from shou where tid='A1'").toLongLong()));
     EXPECT_EQ(of("A1"), "T恤短 *2");
-    EXPECT_EQ(form->ADOConnection2.scalar("select 规格 from shou where tid='A1'").toString(), "颜色分类:红色;");
+    EXPECT_EQ(file().scalar("select 规格 from shou where tid='A1'").toString(), "颜色分类:红色;");
     EXPECT_EQ(of("M1", 1), of("M1", 2));
     EXPECT_EQ(of("M1", 1), "袜子 *2\r\n袜子 *1");
     if (listedBefore.contains(form->ADOConnection2.scalar("select id from shou where tid='A3'").toLongLong()))

@@ -220,4 +220,41 @@ TEST_F(GoodsPage, RefreshNeverHoldsTheWindowWhileTheRelayIsSlow)
     EXPECT_EQ(grid(), (QStringList{"100%棉 T恤/100%棉 T恤", "O'Brien 帽子/O'Brien 帽子"}));
 }
 
+// A short name typed in the grid is written before 刷新 reads the list anew, not lost with the old grid.
+TEST_F(GoodsPage, AShortNameTypedBeforeARefreshIsKept)
+{
+    relay.reply("itemon.jsp", kOnSale);
+    refresh();
+    form->DBGridEh2->item(1, 1)->setText("帽");
+    relay.reply("itemon.jsp", kOnSale);
+    vt::ui::Script script;
+    refresh();
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+    EXPECT_EQ(grid(), (QStringList{"100%棉 T恤/100%棉 T恤", "O'Brien 帽子/帽"}));
+    EXPECT_TRUE(table().contains("7/O'Brien 帽子/帽/0/1")) << table().join('|').toStdString();
+}
+
+// 基础设置 opened on a goods table that cannot be read: the seller is told, and the list stays empty.
+class UnreadableGoods : public vt::test::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        folder.createDatabases();
+        openWindow();
+        ASSERT_TRUE(connectBackup());
+        ASSERT_TRUE(connectOrders());
+        form->ADOConnection1.execNative("alter table jxc_citem rename to jxc_citem_gone");
+    }
+};
+
+TEST_F(UnreadableGoods, OpeningTheSettingsPageSaysSo)
+{
+    vt::ui::Script script;
+    ASSERT_NO_FATAL_FAILURE(showSettingsPage());
+    ASSERT_EQ(script.shown().size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_EQ(script.shown().first().kind, vt::ui::Shown::Error);
+    EXPECT_TRUE(script.texts().first().contains("jxc_citem")) << script.texts().first().toStdString();
+    EXPECT_EQ(form->DBGridEh2->rowCount(), 0);
+}
+
 } // namespace
