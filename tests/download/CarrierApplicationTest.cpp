@@ -85,11 +85,21 @@ protected:
         Form6->Edit4->setText("张'三");
         Form6->Edit5->setText("13800000000");
         Form6->Edit6->setText("0571-8888");
-        if (!branch.isNull()) {
-            Form6->Edit9->setFocus();
-            Form6->Edit9->setPalette(QPalette());
-            Form6->Edit9->setText(branch);
-        }
+        if (!branch.isNull())
+            typeInto(Form6->Edit9, branch);
+    }
+    void typeInto(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->setPalette(QPalette()); // the hint's grey is gone once the seller types
+        box->setText(text);
+    }
+    QString route(const QString& carrier)
+    {
+        return db.scalar("select ifnull(numbo,'')||'|'||ifnull(typtext1,'')||'|'||ifnull(typtext3,'') from report "
+                         "where gname=:g",
+                         {{":g", carrier}})
+            .toString();
     }
     QByteArray requestData()
     {
@@ -239,6 +249,70 @@ TEST_F(CarrierApplicationWindowTest, TheCarriersOwnAccountGoesToItsTemplate)
         EXPECT_EQ(script.texts(), QStringList{*c.message ? QString::fromUtf8(c.message) : QStringLiteral("授权成功！")});
         EXPECT_EQ(route(QString::fromUtf8(c.name)), c.route);
     }
+}
+
+// 在线申请 with a region table that cannot be read, or a branch the template refuses: the
+// reason is shown, no application is sent and no confirmation code is made.
+TEST_F(CarrierApplicationWindowTest, ApplicationStopsOnARefusedReadOrWrite)
+{
+    const struct {
+        const char* name;
+        const char* breakIt;
+        const char* message;
+    } cases[] = {
+        {"region table gone", "alter table code rename to code_gone", "地区表读取失败！\n"},
+        {"branch refused",
+         "create trigger refuse before update of typtext3 on report begin select raise(abort,'磁盘写入被拒绝'); end",
+         "快递网点保存失败！\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        fill(11, "B站"); // 韵达: an application with a branch
+        db.execNative(QString::fromUtf8(c.breakIt));
+        vt::test::press(Form6->SpeedButton1);
+        EXPECT_EQ(script.texts().size(), 1);
+        EXPECT_TRUE(script.texts().value(0).startsWith(QString::fromUtf8(c.message))) << script.texts().join('|').toStdString();
+        EXPECT_EQ(eorder.requestCount(), 0);
+        EXPECT_EQ(Form6->Edit2->text(), "");
+        EXPECT_EQ(route("韵达"), "||");
+        db.execNative("drop trigger if exists refuse");
+        if (db.tableExists("code_gone"))
+            db.execNative("alter table code_gone rename to code");
+    }
+}
+
+// 确定 on the carrier's own account when the template refuses the account: the reason is shown,
+// the window stays open with its code and the template keeps its old route.
+TEST_F(CarrierApplicationWindowTest, ConfirmedAccountTheTemplateRefusesIsTold)
+{
+    fill(1, QString()); // 中通: account and password
+    typeInto(Form6->Edit7, "A1");
+    Form6->Edit8->setText("P1");
+    vt::test::press(Form6->SpeedButton1);
+    const QString code = Form6->Edit2->text();
+    ASSERT_EQ(code.size(), 32);
+    db.execNative("create trigger refuse before update on report begin select raise(abort,'磁盘写入被拒绝'); end");
+    script.clear();
+    vt::test::press(Form6->SpeedButton4);
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].startsWith("快递账号保存失败！\n")) << script.texts()[0].toStdString();
+    EXPECT_TRUE(script.texts()[0].contains("磁盘写入被拒绝"));
+    EXPECT_TRUE(Form6->isVisible());
+    EXPECT_EQ(Form6->Edit2->text(), code);
+    EXPECT_EQ(route("中通"), "||");
+}
+
+// 在线申请 the carrier's service turns down: its own answer is shown, not the success text.
+TEST_F(CarrierApplicationWindowTest, AnApplicationTheServiceRefusesShowsItsAnswer)
+{
+    const QString refusal = QStringLiteral("{\"Success\":false,\"Reason\":\"网点不存在\"}");
+    eorder.queue("/api/Eorderservice", vt::test::HttpReply::bytes(refusal.toUtf8(), "application/json"));
+    fill(11, "B站");
+    vt::test::press(Form6->SpeedButton1);
+    EXPECT_EQ(eorder.requestCount(), 1);
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].contains("网点不存在")) << script.texts()[0].toStdString();
 }
 
 } // namespace
