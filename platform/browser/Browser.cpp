@@ -267,8 +267,24 @@ QString BrowserView::PageText(int timeoutMs, bool* answered)
     return state->done ? state->html : QString();
 }
 
+namespace {
+int reportedMajor = 0; // 0: the engine's own version
+}
+
+ReportedEngineVersion::ReportedEngineVersion(int major) : previous_(reportedMajor)
+{
+    reportedMajor = major;
+}
+
+ReportedEngineVersion::~ReportedEngineVersion()
+{
+    reportedMajor = previous_;
+}
+
 int engineMajorVersion()
 {
+    if (reportedMajor > 0)
+        return reportedMajor;
     return QString::fromLatin1(qWebEngineChromiumVersion()).section(QLatin1Char('.'), 0, 0).toInt();
 }
 

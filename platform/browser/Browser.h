@@ -65,6 +65,19 @@ private:
 // Major version of the browser engine (Chromium) the program runs its pages in.
 int engineMajorVersion();
 
+// Test seam: while one is alive, engineMajorVersion() reports `major`, as an engine of that
+// version would. They stack: the newest one answers.
+class ReportedEngineVersion {
+public:
+    explicit ReportedEngineVersion(int major);
+    ~ReportedEngineVersion();
+    ReportedEngineVersion(const ReportedEngineVersion&) = delete;
+    ReportedEngineVersion& operator=(const ReportedEngineVersion&) = delete;
+
+private:
+    int previous_;
+};
+
 // True for an absolute http:// or https:// address with a host.
 bool isWebAddress(const QString& text);
 // Opens a web address in the desktop's default browser; anything else is refused (false).
