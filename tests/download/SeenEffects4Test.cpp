@@ -275,10 +275,16 @@ TEST_F(ExpiredAccessCode, IsToldAndNoCodeIsKept)
         EXPECT_EQ(Form6->RadioGroup1->itemIndex(), 0);                        // 通过本系统直接授权
         press(Form6->SpeedButton7); // 获取淘外菜鸟授权
         EXPECT_TRUE(Form9 && Form9->isVisible());
-        EXPECT_TRUE(waitUntil([&] { return !said().isEmpty(); })) << "the code page was never read";
-        shownInWindow = said();
-        browserClosed = Form9 && !Form9->isVisible();
-        codeBox = Form6->Edit2->text();
+        if (!Form9)
+            return d->result();
+        // Read as the code page is in: the window read it first.
+        PageLoads pages(Form9->CppWebBrowser1, [&] {
+            shownInWindow = said();
+            browserClosed = !Form9->isVisible();
+            codeBox = Form6->Edit2->text();
+            return QString();
+        });
+        EXPECT_TRUE(pages.waitFor(1)) << "the code page never loaded";
         press(Form6->SpeedButton5); // the title bar's close button
         return d->result();
     });
