@@ -136,8 +136,8 @@ TEST_F(FailuresTold, HistoryCommandsOnAMissingTableShowTheReason)
             }
         }
         c.file->execNative(QStringLiteral("alter table gone rename to %1").arg(QLatin1String(c.table)));
-        ASSERT_EQ(messages().size(), 1) << messages().join('|').toStdString();
-        EXPECT_TRUE(messages()[0].contains(QStringLiteral("no such table"))) << messages()[0].toStdString();
+        EXPECT_EQ(messages().size(), 1) << messages().join('|').toStdString();
+        EXPECT_TRUE(messages().value(0).contains(QStringLiteral("no such table"))) << messages().join('|').toStdString();
         EXPECT_EQ(work.scalar("select count(*) from shou").toInt(), 1);
         EXPECT_FALSE(Form1->Panel32->isVisible());
     }
@@ -168,7 +168,6 @@ TEST_F(FailuresTold, CompactingThatCannotBeDoneIsTold)
         }
         script.answer(vt::ui::Yes); // 仅用于因非正常退出造成的查询异常时进行数据优化处理，是否继续？
         press(Form1->SpeedButton73); // 数据优化
-        ASSERT_TRUE(waitUntil([this] { return messages().size() >= 2; }, 60000)) << messages().join('|').toStdString();
         EXPECT_EQ(messages(), QStringList({QStringLiteral("仅用于因非正常退出造成的查询异常时进行数据优化处理，是否继续？"),
                                            QStringLiteral("未能成功，数据文件正被其它程序使用或已损坏！")}));
         other.close();
@@ -271,8 +270,8 @@ TEST_F(FailuresTold, PackingThatFailsIsTold)
         press(Form24->SpeedButton6); // 确定
         ASSERT_TRUE(waitUntil([] { return !Form24->Timer1->isActive(); }, 60000));
         QApplication::processEvents();
-        ASSERT_EQ(messages().size(), 1) << messages().join('|').toStdString();
-        EXPECT_TRUE(messages()[0].startsWith(c.message)) << messages()[0].toStdString();
+        EXPECT_EQ(messages().size(), 1) << messages().join('|').toStdString();
+        EXPECT_TRUE(messages().value(0).startsWith(c.message)) << messages().join('|').toStdString();
         EXPECT_EQ(script.opened(), QStringList());
         EXPECT_FALSE(QFileInfo(package).isFile());
     }
@@ -312,9 +311,9 @@ TEST_F(FailuresTold, ARestoreThatCannotSwapIsToldAndKeepsTheOrders)
         }
         ASSERT_NO_FATAL_FAILURE(restore(archive));
         const QStringList told = messages().mid(1);
-        ASSERT_EQ(told.size(), c.told.size()) << messages().join('|').toStdString();
-        for (int i = 0; i < told.size(); ++i)
-            EXPECT_TRUE(told[i].startsWith(c.told[i])) << told[i].toStdString();
+        EXPECT_EQ(told.size(), c.told.size()) << messages().join('|').toStdString();
+        for (int i = 0; i < c.told.size(); ++i)
+            EXPECT_TRUE(told.value(i).startsWith(c.told[i])) << messages().join('|').toStdString();
         other.close();
         if (c.orderFileFolder) {
             ASSERT_TRUE(QDir(pf.file("order.dba")).removeRecursively());
