@@ -97,9 +97,9 @@ TEST_F(PasteWindowTest, MissingDictionaryIsReported)
 
 TEST_F(PasteWindowTest, PasteGestureArmsTheNextChange)
 {
-    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
     QGuiApplication::clipboard()->setText(QStringLiteral("张三\r\n13800138000"));
-    QApplication::sendEvent(w->Memo1, &paste);
+    ASSERT_NO_FATAL_FAILURE(press(w->Memo1));
+    vt::test::key(w->Memo1, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w->PasteArmed, 0); // the paste changed the box
     EXPECT_EQ(w->PastedText, QStringLiteral("张三\n13800138000"));
     w->Memo1->insertPlainText(QStringLiteral("x")); // typing changes nothing

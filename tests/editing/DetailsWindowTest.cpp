@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTest>
+#include <QWindow>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include "tests/support/Hand.h"
@@ -78,11 +79,14 @@ protected:
         Form1 = nullptr;
         EXPECT_EQ(Form7, nullptr);
     }
+    // A press on the row in the order list, past the tick column.
     void clickRow(int row)
     {
+        QTableView* grid = Form1->DBGridEh1;
         const QModelIndex i = Form1->MemTableEh1->index(row, 2);
-        Form1->DBGridEh1->setCurrentIndex(i);
-        Form1->DBGridEh1CellClick(i);
+        grid->scrollTo(i);
+        vt::test::press(grid->viewport(), grid->visualRect(i).center());
+        ASSERT_EQ(grid->currentIndex().row(), row);
     }
     // A left click on w through its window; w must be in view there.
     static void press(QWidget* w)
@@ -196,18 +200,20 @@ TEST_F(DetailsWindowTest, TitleDragsTheWindow)
 {
     press(Form1->SpeedButton17);
     const QPoint start = Form7->pos();
-    auto send = [](QEvent::Type t, QPoint local, Qt::MouseButton b, Qt::MouseButtons bs) {
-        QWidget* w = Form7->Image10;
-        QMouseEvent e(t, QPointF(local), QPointF(w->mapToGlobal(local)), b, bs, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    };
-    send(QEvent::MouseButtonPress, {50, 5}, Qt::LeftButton, Qt::LeftButton);
-    send(QEvent::MouseMove, {80, 25}, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, {80, 25}, Qt::LeftButton, Qt::NoButton);
+    // Points of the title picture, in its window as it stands now.
+    QWindow* window = Form7->windowHandle();
+    const auto at = [](QPoint local) { return Form7->Image10->mapTo(Form7, local); };
+    // The pointer moves on the screen; the button comes up where the pointer is.
+    const QPoint released = Form7->Image10->mapToGlobal(QPoint(80, 25));
+    QTest::mousePress(window, Qt::LeftButton, {}, at({50, 5}));
+    QTest::mouseMove(window, at({80, 25}));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, Form7->mapFromGlobal(released));
     EXPECT_EQ(Form7->pos(), start + QPoint(30, 20));
-    send(QEvent::MouseMove, {120, 25}, Qt::NoButton, Qt::LeftButton);
-    send(QEvent::MouseButtonPress, {50, 5}, Qt::RightButton, Qt::RightButton);
-    send(QEvent::MouseMove, {90, 45}, Qt::NoButton, Qt::RightButton);
+    // A move with no button down, and a drag with the right button, leave it where it is.
+    QTest::mouseMove(window, at({120, 25}));
+    QTest::mousePress(window, Qt::RightButton, {}, at({50, 5}));
+    QTest::mouseMove(window, at({90, 45}));
+    QTest::mouseRelease(window, Qt::RightButton, {}, at({90, 45}));
     EXPECT_EQ(Form7->pos(), start + QPoint(30, 20));
 }
 

@@ -91,7 +91,25 @@ protected:
         Form1->FillGridTable();
     }
 
-    void selectRow(int recNo) { Form1->GoToListRow(recNo); }
+    // A press on the order's row in the list (past the tick column).
+    static void selectRow(int recNo)
+    {
+        QTableView* grid = Form1->DBGridEh1;
+        const QModelIndex cell = grid->model()->index(recNo - 1, 2);
+        grid->scrollTo(cell);
+        ASSERT_NO_FATAL_FAILURE(press(grid->viewport(), grid->visualRect(cell).center()));
+        ASSERT_EQ(grid->currentIndex().row(), recNo - 1);
+    }
+
+    // The list's cursor moved down to the row with the arrow key, as a seller moves it without
+    // a click (which would show that row in the details window).
+    static void moveListDownTo(int recNo)
+    {
+        QTableView* grid = Form1->DBGridEh1;
+        for (int i = 0; i < 10 && grid->currentIndex().row() < recNo - 1; ++i)
+            vt::test::key(grid, Qt::Key_Down);
+        ASSERT_EQ(grid->currentIndex().row(), recNo - 1);
+    }
 
     static QStringList rows(vt::db::Connection& c, const char* columns, const char* where = "1=1")
     {
@@ -358,7 +376,7 @@ TEST_F(OrderEditTest, DetailsWindowSavesTheShownOrderOnly)
     TForm7* d = Form7;
     EXPECT_EQ(d->Edit9->text(), "长安街1号");
     // The user moves the list away; the saves still write the shown order.
-    selectRow(3);
+    ASSERT_NO_FATAL_FAILURE(moveListDownTo(3));
     d->Edit5->setText("赵六");
     d->Edit6->setText("北京");
     d->Edit7->setText("北京市");
@@ -369,9 +387,9 @@ TEST_F(OrderEditTest, DetailsWindowSavesTheShownOrderOnly)
     EXPECT_EQ(text("姓名,name,电话,地址,详细地址", "tid='M'"),
               "赵六|赵六|13800138000|北京北京市朝阳区建国路街道朝阳区大厦|建国路街道朝阳区大厦 / 已合并|王五|||建国路街道长安街1号");
     EXPECT_EQ(text("姓名", "tid='S'"), "王五");
-    d->FlagClick(3);
-    d->FlagClick(3);
-    d->FlagClick(2);
+    press(d->Flags[2]);
+    press(d->Flags[2]);
+    press(d->Flags[1]);
     d->ComboBox1->setEditText("赠品");
     press(d->SpeedButton2);
     EXPECT_EQ(text("旗帜,卖家备注", "tid='M'"), "2|赠品 / 0|");

@@ -8,6 +8,8 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/editing/EditingFixture.h"
 #include "tests/support/Hand.h"
+#include "tests/support/PressShown.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/ProgramFolder.h"
 
 #include "orderlist/OrderListClauses.h"
@@ -104,14 +106,23 @@ protected:
         w = Form10;
     }
 
-    // Types text into a field key by key, as a user does.
+    // Types text into a field key by key through its window, as a user does: a press on the
+    // field, all of it selected, then the keys.
     static void type(QLineEdit* e, const QString& text)
     {
-        e->selectAll();
-        for (QChar ch : text) {
-            QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(e, &k);
-        }
+        ASSERT_NO_FATAL_FAILURE(press(e));
+        vt::test::key(e, Qt::Key_A, Qt::ControlModifier);
+        for (QChar ch : text)
+            QTest::keyClick(e->window()->windowHandle(), ch.toLatin1());
+        QApplication::processEvents();
+    }
+
+    // A press on a cell of the item grid.
+    void pressItem(int row, int column)
+    {
+        QTableView* grid = w->DBGridEh1;
+        const QModelIndex cell = w->MemTableEh1->index(row, column);
+        ASSERT_NO_FATAL_FAILURE(press(grid->viewport(), grid->visualRect(cell).center()));
     }
 
     void fillRecipient()
@@ -241,14 +252,14 @@ TEST_F(EntryWindowTest, GridEditsAndTicksReachTheBuffer)
     press(w->SpeedButton12);
     const QModelIndex tick = w->MemTableEh1->index(0, ItemBuffer::Gid);
     w->EntryChanged = 0;
-    w->DBGridEh1CellClick(tick);
+    pressItem(0, tick.column());
     EXPECT_EQ(w->MemTableEh1->rows()[0].gid, 1);
     EXPECT_EQ(w->EntryChanged, 1);
-    w->DBGridEh1CellClick(tick);
+    pressItem(0, tick.column());
     EXPECT_EQ(w->MemTableEh1->rows()[0].gid, 0);
     EXPECT_TRUE(w->MemTableEh1->setData(w->MemTableEh1->index(0, ItemBuffer::Price), "7.5", Qt::EditRole));
     EXPECT_FALSE(w->MemTableEh1->setData(w->MemTableEh1->index(0, ItemBuffer::Quantity), "x", Qt::EditRole));
-    w->DBGridEh1CellClick(w->MemTableEh1->index(0, ItemBuffer::Title));
+    pressItem(0, ItemBuffer::Title);
     EXPECT_EQ(w->Edit17->text(), "7.5");
     // Typing into the item fields writes the current row.
     w->Edit15->setText("红");
@@ -361,7 +372,7 @@ TEST_F(EntryWindowTest, SendersAreRememberedPickedAndDeleted)
         senders << s.asString("x");
     EXPECT_EQ(senders, (QStringList{"王五/5'--", "李四/222"}));
     // Picking fills the phone; typing a phone selects the name.
-    w->ComboBox4CloseUp(1);
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(w->ComboBox4, "李四"));
     EXPECT_EQ(w->Edit7->text(), "222");
     w->Edit7->setText(" 5'-- ");
     EXPECT_EQ(w->ComboBox4->currentText(), "王五");
@@ -477,6 +488,18 @@ protected:
                      {":d", QString::fromUtf8(r[2])}, {":k", QString::fromUtf8(r[3])}});
     }
 
+    // A region box's list opened with a press on its arrow (the box fills it then) and closed
+    // again with Escape; a box with nothing to list shows none.
+    static void dropDown(QComboBox* box)
+    {
+        ASSERT_NO_FATAL_FAILURE(vt::test::openList(box));
+        QAbstractItemView* list = box->view();
+        if (!list->isVisible())
+            return;
+        QTest::keyClick(list->window()->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(vt::test::waitUntil([list] { return !list->isVisible(); }));
+    }
+
     QStringList items(QComboBox* box)
     {
         QStringList out;
@@ -504,7 +527,7 @@ TEST_F(RegionPickerTest, PanelAndListsFollowTheRegionTable)
 {
     pick("Label51"); // 江苏
     w->ComboBox2->setEditText("南京市");
-    w->ComboBox3DropDown();
+    dropDown(w->ComboBox3);
     w->ComboBox3->setEditText("玄武区");
     // Another province empties city, district and both lists; the next drop-down lists its cities.
     pick("Label56"); // 浙江
@@ -512,10 +535,10 @@ TEST_F(RegionPickerTest, PanelAndListsFollowTheRegionTable)
     EXPECT_TRUE(w->ComboBox2->currentText().isEmpty());
     EXPECT_TRUE(w->ComboBox3->currentText().isEmpty());
     EXPECT_EQ(w->ComboBox3->count(), 0);
-    w->ComboBox2DropDown();
+    dropDown(w->ComboBox2);
     EXPECT_EQ(items(w->ComboBox2), QStringList{"杭州市"});
     w->ComboBox2->setEditText("杭州市");
-    w->ComboBox3DropDown();
+    dropDown(w->ComboBox3);
     EXPECT_EQ(items(w->ComboBox3), (QStringList{"上城区", "西湖区"})); // by 代码
     w->ComboBox3->setEditText("西湖区");
     // A changed city empties the district and its list, not the city list.
@@ -528,7 +551,7 @@ TEST_F(RegionPickerTest, PanelAndListsFollowTheRegionTable)
     EXPECT_EQ(w->ComboBox1->currentText(), "北京市");
     EXPECT_EQ(w->ComboBox2->currentText(), "北京市");
     EXPECT_EQ(w->ComboBox2->count(), 0);
-    w->ComboBox3DropDown();
+    dropDown(w->ComboBox3);
     EXPECT_EQ(items(w->ComboBox3), (QStringList{"东城区", "朝阳区"}));
     w->ComboBox3->setEditText("朝阳区");
     // Picking the province already set changes nothing.
@@ -542,7 +565,7 @@ TEST_F(RegionPickerTest, PanelAndListsFollowTheRegionTable)
     EXPECT_TRUE(w->ComboBox2->currentText().isEmpty());
     // A quote in the typed province is a value like any other.
     w->ComboBox1->setEditText("O'Brien");
-    w->ComboBox2DropDown();
+    dropDown(w->ComboBox2);
     EXPECT_TRUE(script.texts().isEmpty());
     EXPECT_EQ(w->ComboBox2->count(), 0);
 }
@@ -558,7 +581,7 @@ TEST_F(RegionPickerTest, LeaguesBannersAndAutonomousPrefecturesReachTheOrder)
     for (const auto& c : cases) {
         pick(c.label);
         w->ComboBox2->setEditText(QString::fromUtf8(c.city));
-        w->ComboBox3DropDown();
+        dropDown(w->ComboBox3);
         EXPECT_TRUE(items(w->ComboBox3).contains(QString::fromUtf8(c.stored))) << c.city;
         w->ComboBox3->setEditText(QString::fromUtf8(c.district));
         w->Edit5->setText("王");
@@ -671,8 +694,8 @@ TEST_F(EntryWindowTest, DeletingALineOfAStoredOrderRenumbersTheRestAndClosingCon
     EXPECT_EQ(w->ComboBox5->currentText(), "品3");
     EXPECT_EQ(w->CurrentItemRow(), 1);
     // The grid's Insert key appends a copy of the item fields.
-    QKeyEvent insert(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
-    QApplication::sendEvent(w->DBGridEh1, &insert);
+    ASSERT_NO_FATAL_FAILURE(pressItem(1, ItemBuffer::Title));
+    vt::test::key(w->DBGridEh1, Qt::Key_Insert);
     ASSERT_EQ(w->MemTableEh1->rowCount(), 3);
     EXPECT_EQ(w->MemTableEh1->rows()[2].title, "品3");
     EXPECT_TRUE(w->MemTableEh1->rows()[2].id.isEmpty());

@@ -125,8 +125,9 @@ TEST_F(RunTest, StatusTabsAfterARun)
             Form1->TabClause = vt::orderlist::statusTabClause(c.statusTab);
             vt::orderlist::setTabNone(Form1->TabControl5);
         } else {
-            Form1->TabControl5->setCurrentIndex(c.deliveryTab);
-            Form1->TabControl5Change();
+            QTabBar* tabs = Form1->TabControl5;
+            ASSERT_NO_FATAL_FAILURE(press(tabs, tabs->tabRect(c.deliveryTab).center()));
+            ASSERT_EQ(tabs->currentIndex(), c.deliveryTab);
         }
         Form1->EditedRowId = c.editedRowId;
         Form1->ComboBox7->setEditText("红旗");

@@ -4,10 +4,12 @@
 #include "orderlist/TForm3.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TForm30.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTableView>
@@ -43,10 +45,24 @@ protected:
         Form3 = nullptr;
         HistoryDatabases::TearDown();
     }
-    void query()
+    // 查询 on the shown history page; the list holds the rows once the query worker is done.
+    static void query()
     {
-        Form1->SpeedButton31Click();
-        Form1->FinishHistoryQuery();
+        if (!Form1->isVisible())
+            Form1->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+        if (!Form1->DBGridEh3->isVisible())
+            vt::test::press(Form1->SpeedButton3); // 历史订单
+        vt::test::press(Form1->SpeedButton31);    // 查询
+        ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->HistoryWorker; }));
+        QApplication::processEvents();
+    }
+    // A press on the row's 4th column makes it the current one.
+    static void pressRow(int row)
+    {
+        QTableView* grid = Form1->DBGridEh3;
+        vt::test::press(grid->viewport(), grid->visualRect(Form1->MemTableEh3->index(row, 3)).center());
+        ASSERT_EQ(grid->currentIndex().row(), row);
     }
     QStringList listedTids()
     {
@@ -65,11 +81,11 @@ TEST_F(HistoryDeleteHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAbo
 {
     insertShou(hist, {{"tid", "H1"}, {"订单号", "H1"}, {"printime", at("2024-03-02 10:00:00")}});
     insertShou(hist, {{"tid", "H2"}, {"订单号", "H2"}, {"printime", at("2024-03-03 10:00:00")}});
-    query();
+    ASSERT_NO_FATAL_FAILURE(query());
     const QStringList before = listedTids();
     ASSERT_EQ(before.size(), 2);
     const int row = before.indexOf("H1");
-    Form1->DBGridEh3->setCurrentIndex(Form1->MemTableEh3->index(row, 3));
+    ASSERT_NO_FATAL_FAILURE(pressRow(row));
     QString atRowWhileOpen;
     script.holdQuestion([&] {
         // Orders printed before and after the others reach the history and the list is read
@@ -77,7 +93,7 @@ TEST_F(HistoryDeleteHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAbo
         insertShou(hist, {{"tid", "H0"}, {"订单号", "H0"}, {"printime", at("2024-03-01 10:00:00")}});
         insertShou(hist, {{"tid", "H9"}, {"订单号", "H9"}, {"printime", at("2024-03-09 10:00:00")}});
         query();
-        Form1->DBGridEh3->setCurrentIndex(Form1->MemTableEh3->index(row, 3));
+        pressRow(row);
         atRowWhileOpen = Form1->MemTableEh3->value(row, "tid").toString();
         return int(vt::ui::Yes);
     });
