@@ -47,6 +47,7 @@ protected:
         auto* accounts = Form1->findChild<QPushButton*>("SpeedButton55");
         ASSERT_NE(accounts, nullptr);
         ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(accounts));
+        ASSERT_TRUE(Form16->isVisible()) << "the accounts window did not open";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form16->windowHandle()));
     }
     // The grid row of an account; -1 (and a failure) when it is not listed.

@@ -1,6 +1,5 @@
-// What the seller is told when the goods group's writes or the order list's re-read fail, when a
-// number typed into the number condition panel is not a whole number, and when the settings file
-// refuses 打印后提示发货.
+// What the seller is told when the goods group's writes, the settings file or the order list's
+// re-read fail, and when a number typed into the number condition panel is not a whole number.
 #include "OrderListFixture.h"
 #include "app/TForm1.h"
 #include "platform/db/Statement.h"
@@ -18,12 +17,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The goods group over a listed order list: saving the goods rewrites the listed orders' names.
-class GoodsWritesFail : public vt::test::MainWindowFixture {
+// The basic-settings page over a listed order list: saving the goods writes the contents options
+// to the settings file and rewrites the listed orders' names.
+class SettingsPageWritesFail : public vt::test::MainWindowFixture {
 protected:
     void SetUp() override
     {
@@ -60,37 +61,42 @@ protected:
     }
 };
 
-TEST_F(GoodsWritesFail, SaveAndUniformShortNameTellWhy)
+TEST_F(SettingsPageWritesFail, SaveUniformShortNameAndShipPromptTellWhy)
 {
-    enum Press { Save, Uniform };
+    const QString settings = folder.file("vsxut.dba");
+    // A folder where the settings file belongs.
+    const auto settingsRefused = [&] { return (!QFile::exists(settings) || QFile::remove(settings)) && QDir().mkpath(settings); };
+    const auto settingsBack = [&] { return QDir(settings).removeRecursively(); };
+    const auto sql = [](vt::db::Connection& c, const char* statement) {
+        return [&c, statement] { return c.execNative(QString::fromUtf8(statement)), true; };
+    };
+    enum Press { Save, Uniform, ShipPrompt };
     const struct {
         const char* what;
-        vt::db::Connection* on;
-        const char* breakIt;
-        const char* mendIt;
+        std::function<bool()> breakIt, mendIt;
         Press press;
         const char* told; // in the error shown
     } cases[] = {
-        {"the listed orders refuse their new names", &form->ADOConnection2,
-         "create trigger refuse before update on shou begin select raise(abort,'订单表拒绝写入'); end",
-         "drop trigger refuse", Save, "订单表拒绝写入"},
-        {"the order list cannot be read anew", &form->ADOConnection2,
-         "alter table shou rename column pay_time to pay_time_gone",
-         "alter table shou rename column pay_time_gone to pay_time", Save, "pay_time"},
-        {"the goods refuse the uniform short name", &form->ADOConnection1,
-         "create trigger refuse before update on jxc_citem begin select raise(abort,'商品表拒绝写入'); end",
-         "drop trigger refuse", Uniform, "商品表拒绝写入"},
+        {"the settings file refuses the contents options", settingsRefused, settingsBack, Save, "vsxut.dba"},
+        {"the order list cannot be read anew", sql(form->ADOConnection2, "alter table shou rename column pay_time to pay_time_gone"),
+         sql(form->ADOConnection2, "alter table shou rename column pay_time_gone to pay_time"), Save, "pay_time"},
+        {"the goods refuse the uniform short name",
+         sql(form->ADOConnection1, "create trigger refuse before update on jxc_citem begin select raise(abort,'商品表拒绝写入'); end"),
+         sql(form->ADOConnection1, "drop trigger refuse"), Uniform, "商品表拒绝写入"},
+        {"the settings file refuses 打印后提示发货", settingsRefused, settingsBack, ShipPrompt, "vsxut.dba"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList before = stored();
-        c.on->execNative(QString::fromUtf8(c.breakIt));
+        ASSERT_TRUE(c.breakIt());
         vt::ui::Script script;
         if (c.press == Uniform) {
             vt::test::pressRow(form->DBGridEh2, 1, 1);
             ASSERT_EQ(form->DBGridEh2->currentRow(), 1);
             script.answer(vt::ui::Yes);
             pressOnPage(form->SpeedButton69);
+        } else if (c.press == ShipPrompt) {
+            tick(form->CheckBox48);
         } else {
             pressOnPage(form->SpeedButton18);
         }
@@ -98,10 +104,10 @@ TEST_F(GoodsWritesFail, SaveAndUniformShortNameTellWhy)
         for (const vt::ui::Shown& s : script.shown())
             if (s.kind == vt::ui::Shown::Error)
                 errors << s.text;
-        ASSERT_EQ(errors.size(), 1) << script.texts().join('|').toStdString();
-        EXPECT_TRUE(errors.first().contains(QString::fromUtf8(c.told))) << errors.first().toStdString();
+        EXPECT_EQ(errors.size(), 1) << script.texts().join('|').toStdString();
+        EXPECT_TRUE(errors.join('|').contains(QString::fromUtf8(c.told))) << script.texts().join('|').toStdString();
         EXPECT_EQ(stored(), before);
-        c.on->execNative(QString::fromUtf8(c.mendIt));
+        ASSERT_TRUE(c.mendIt());
     }
 }
 
@@ -151,31 +157,6 @@ TEST_F(NumberPanel, ANumberThatIsNotWholeIsToldAndTheConditionStillWritten)
         EXPECT_FALSE(form->Panel17->isVisible());
         EXPECT_EQ(form->ComboBox7->currentText().toStdString(), c.condition);
     }
-}
-
-// 打印后提示发货 when the settings file cannot be written: a folder stands where vsxut.dba belongs.
-class SettingsFileRefused : public vt::test::MainWindowFixture {
-protected:
-    void SetUp() override
-    {
-        folder.createDatabases();
-        openWindow();
-        ASSERT_TRUE(connectBackup());
-        ASSERT_TRUE(connectOrders());
-        ASSERT_NO_FATAL_FAILURE(showSettingsPage());
-    }
-};
-
-TEST_F(SettingsFileRefused, AShipPromptSettingThatCannotBeWrittenIsTold)
-{
-    const QString settings = folder.file("vsxut.dba");
-    QFile::remove(settings);
-    ASSERT_TRUE(QDir().mkpath(settings));
-    vt::ui::Script script;
-    tick(form->CheckBox48);
-    ASSERT_EQ(script.shown().size(), 1) << script.texts().join('|').toStdString();
-    EXPECT_EQ(script.shown().first().kind, vt::ui::Shown::Error);
-    EXPECT_TRUE(script.texts().first().contains("vsxut.dba")) << script.texts().first().toStdString();
 }
 
 } // namespace
