@@ -26,9 +26,9 @@ protected:
     }
     void open(const QString& user, const QString& password)
     {
-        loginAs(user, password);
+        ASSERT_NO_FATAL_FAILURE(loginAs(user, password));
         script.clear();
-        openAccounts();
+        ASSERT_NO_FATAL_FAILURE(openAccounts());
     }
     // 权限设置 pressed on the main window's basic-settings page, which is opened first when it is
     // not on show; the accounts window comes up.
@@ -186,7 +186,7 @@ TEST_F(AccountsTest, WhatEachAccountSees)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user.toStdString());
         restart();
-        open(c.user, c.password);
+        ASSERT_NO_FATAL_FAILURE(open(c.user, c.password));
         EXPECT_EQ(gridNames(), c.names);
         EXPECT_EQ(bool(Form16->DBGridEh2->item(0, 0)->flags() & Qt::ItemIsEditable), c.renaming);
         EXPECT_TRUE(Form16->isVisible());
