@@ -3,6 +3,7 @@
 #include "login_fixture.h"
 #include "orderlist/Rights.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/PressShown.h"
 #include "platform/text/Gbk.h"
 
 #include <QLabel>
@@ -25,21 +26,57 @@ protected:
     }
     void open(const QString& user, const QString& password)
     {
-        loginAs(user, password);
+        ASSERT_NO_FATAL_FAILURE(loginAs(user, password));
         script.clear();
-        Form1->SpeedButton55Click();
+        ASSERT_NO_FATAL_FAILURE(openAccounts());
     }
-    // Selects an account in the grid by name; returns its grid row.
-    int select(const QString& user)
+    // 权限设置 pressed on the main window's basic-settings page, which is opened first when it is
+    // not on show; the accounts window comes up.
+    void openAccounts()
+    {
+        // The settings page lists the goods of backup.dba, open after start-up.
+        if (!Form1->ADOConnection1.isOpen()) {
+            ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+            Form1->ADOQuery4.setConnection(&Form1->ADOConnection1);
+        }
+        if (!Form1->isVisible()) {
+            Form1->resize(1024, 768);
+            Form1->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+        }
+        auto* accounts = Form1->findChild<QPushButton*>("SpeedButton55");
+        ASSERT_NE(accounts, nullptr);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(accounts));
+        ASSERT_TRUE(Form16->isVisible()) << "the accounts window did not open";
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form16->windowHandle()));
+    }
+    // The grid row of an account; -1 (and a failure) when it is not listed.
+    int rowOf(const QString& user)
     {
         const auto& rows = Form16->MemTableEh1.rows();
         for (int i = 0; i < rows.size(); ++i)
-            if (rows[i].user == user) {
-                Form16->DBGridEh2->setCurrentCell(i, 0);
+            if (rows[i].user == user)
                 return i;
-            }
         ADD_FAILURE() << "no row " << user.toStdString();
         return -1;
+    }
+    // A press on a cell of the accounts grid: the name selects the account, a rights column
+    // flips that right.
+    void pressCell(int row, int column)
+    {
+        QTableWidget* grid = Form16->DBGridEh2;
+        ASSERT_GE(row, 0);
+        const QRect r = grid->visualRect(grid->model()->index(row, column));
+        ASSERT_TRUE(r.isValid()) << row << "," << column;
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(grid->viewport(), r.center()));
+    }
+    // Selects an account with a press on its name; returns its grid row.
+    int select(const QString& user)
+    {
+        const int row = rowOf(user);
+        pressCell(row, 0);
+        EXPECT_EQ(Form16->DBGridEh2->currentRow(), row) << user.toStdString();
+        return row;
     }
     QStringList gridNames() const
     {
@@ -96,9 +133,9 @@ TEST_P(RightsCases, Outcome)
     case Act::DeleteOther: select(other); pressShown(Form16->SpeedButton3); break;
     case Act::DeleteSelf: select(c.user); pressShown(Form16->SpeedButton3); break;
     case Act::DeleteMaster: select("boss"); pressShown(Form16->SpeedButton3); break;
-    case Act::FlipOwn: Form16->DBGridEh2CellClick(select(c.user), 1); break;
-    case Act::FlipOther: Form16->DBGridEh2CellClick(select(other), 1); break;
-    case Act::FlipMaster: Form16->DBGridEh2CellClick(select("boss"), 1); break;
+    case Act::FlipOwn: pressCell(rowOf(c.user), 1); break;
+    case Act::FlipOther: pressCell(rowOf(other), 1); break;
+    case Act::FlipMaster: pressCell(rowOf("boss"), 1); break;
     case Act::PasswordOfOther:
         select(other);
         pressShown(Form16->SpeedButton6);
@@ -149,7 +186,7 @@ TEST_F(AccountsTest, WhatEachAccountSees)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user.toStdString());
         restart();
-        open(c.user, c.password);
+        ASSERT_NO_FATAL_FAILURE(open(c.user, c.password));
         EXPECT_EQ(gridNames(), c.names);
         EXPECT_EQ(bool(Form16->DBGridEh2->item(0, 0)->flags() & Qt::ItemIsEditable), c.renaming);
         EXPECT_TRUE(Form16->isVisible());
@@ -171,12 +208,12 @@ TEST_F(AccountsTest, RightsInForceFollowTheLoggedInRow)
 TEST_F(AccountsTest, UnsavedRightChangesCountUntilTheWindowIsOpenedAgain)
 {
     open("lead", "LEAD");
-    Form16->DBGridEh2CellClick(select("lead"), 1);  // own odedit off
+    pressCell(rowOf("lead"), 1);   // own odedit off
     pressShown(Form16->SpeedButton5);               // 取消
     EXPECT_FALSE(Form1->odedit());
     EXPECT_EQ(messages(script), QStringList{kNoRight});
     EXPECT_EQ(stored("lead", "odedit").toInt(), 1);
-    Form1->SpeedButton55Click();                     // reloads from the table
+    openAccounts();                                  // reloads from the table
     EXPECT_TRUE(Form1->odedit());
 }
 
@@ -187,7 +224,7 @@ TEST_F(AccountsTest, OkWritesChangesAndNumbersTheRows)
     answerNewPassword("NEW1");
     pressShown(Form16->SpeedButton2);                // blank account before clerk
     Form16->DBGridEh2->item(1, 0)->setText("new1");
-    Form16->DBGridEh2CellClick(select("lead"), 3);   // lead loses sysedit
+    pressCell(rowOf("lead"), 3);    // lead loses sysedit
     Form16->DBGridEh2->item(0, 0)->setText("chief"); // the master renames itself
     pressShown(Form16->SpeedButton4);
     EXPECT_TRUE(Form16->isHidden());
@@ -208,7 +245,7 @@ TEST_F(AccountsTest, CancelDropsPendingChangesAtTheNextOpening)
     pressShown(Form16->SpeedButton3);
     pressShown(Form16->SpeedButton5);
     EXPECT_EQ(db().scalar("select count(*) from userid").toInt(), 3);
-    Form1->SpeedButton55Click();
+    openAccounts();
     EXPECT_EQ(gridNames(), (QStringList{"boss", "clerk", "lead"}));
 }
 
@@ -424,7 +461,7 @@ TEST_F(AccountsTest, FailedWritesSayWhatFailed)
     db().execNative("create trigger refuse before update on userid begin select raise(abort, 'disk full'); end");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Form1->SpeedButton55Click();
+        openAccounts();
         script.clear();
         c.act();
         // What failed first, the database's own text last.
@@ -447,7 +484,7 @@ TEST_F(AccountsTest, OldPasswordLabelNamesTheInitialPassword)
 TEST_F(AccountsTest, PasswordOfAnotherAccountNeedsTheMastersRight)
 {
     open("lead", "LEAD");
-    Form16->DBGridEh2CellClick(select("lead"), 4);  // lead gives up useredit (pending, in force)
+    pressCell(rowOf("lead"), 4);   // lead gives up useredit (pending, in force)
     select("clerk");
     pressShown(Form16->SpeedButton6);
     EXPECT_TRUE(Form16->PasswordPanel->isHidden());
@@ -500,7 +537,7 @@ TEST_F(AccountsTest, MasterSwitchesOffAutomaticLogin)
     setLastUser("boss");
     runLogin();   // logs in by itself
     ASSERT_NE(Form16->LoggedInRowId, 0);
-    Form1->SpeedButton55Click();
+    openAccounts();
     pressShown(Form16->SpeedButton10);
     EXPECT_EQ(stored("boss", "resess"), "0");
     EXPECT_FALSE(Form16->SpeedButton10->isEnabled());

@@ -6,6 +6,7 @@
 #include "orderlist/TForm14.h"
 #include "platform/ui/TForm30.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/PressShown.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/text/Gbk.h"
 
@@ -227,13 +228,11 @@ TEST_F(LoginFixture, ChoosingAnAccountAppliesItsChoices)
     setLastUser("clerk");
     runLogin([&](TForm15* f) {
         EXPECT_FALSE(f->CheckBox2->isEnabled());  // a sub-account cannot log in automatically
-        f->ComboBox1->setCurrentText("auto");
-        f->ComboBox1CloseUp();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(f->ComboBox1, "auto"));
         EXPECT_TRUE(f->CheckBox1->isChecked());
         EXPECT_TRUE(f->CheckBox2->isChecked());
         EXPECT_TRUE(f->CheckBox2->isEnabled());
-        f->ComboBox1->setCurrentText("clerk");
-        f->ComboBox1CloseUp();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(f->ComboBox1, "clerk"));
         EXPECT_FALSE(f->CheckBox1->isChecked());
         EXPECT_TRUE(f->Edit2->text().isEmpty());
         EXPECT_FALSE(f->CheckBox2->isEnabled());

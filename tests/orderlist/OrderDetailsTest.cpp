@@ -36,6 +36,29 @@ using namespace vt::orderlist;
 namespace {
 
 
+// A double click on a cell of the main window's order grid, given through the window where the
+// seller sees the cell (the grid scrolled to it first).
+void doubleClickCell(const QModelIndex& index)
+{
+    QTableView* grid = Form1->DBGridEh1;
+    grid->scrollTo(index);
+    const QRect r = grid->visualRect(index);
+    ASSERT_TRUE(r.isValid());
+    const QPoint at = grid->viewport()->mapTo(Form1, r.center());
+    QWidget* hit = Form1->childAt(at);
+    ASSERT_TRUE(hit && grid->isAncestorOf(hit)) << "the cell is covered by " << (hit ? hit->metaObject()->className() : "nothing");
+    QTest::mouseDClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+
+// The main window shown as the seller sees it.
+void showMainWindow()
+{
+    Form1->resize(1024, 768);
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+}
+
 struct Line {
     const char* tid;
     const char* orderNo; // 订单号
@@ -216,9 +239,7 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     FakeDetailsWindow window;
     Form1->OrderDetailsWindow = &window;
 
-    Form1->resize(1024, 768);
-    Form1->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
+    ASSERT_NO_FATAL_FAILURE(showMainWindow());
     vt::test::press(Form1->SpeedButton17);
     vt::test::press(Form1->SpeedButton65);
     EXPECT_EQ(dialogs.texts(), (QStringList{"没有订单数据，无法继续！", "您没有发送短信的权限！"}));
@@ -230,8 +251,7 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     Form1->FillGridTable();
     const int nick = Form1->MemTableEh1->columnOf("昵称");
     const int tick = Form1->MemTableEh1->columnOf("gid");
-    Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(1, nick));
-    Form1->DBGridEh1DblClick(Form1->MemTableEh1->index(1, nick));
+    ASSERT_NO_FATAL_FAILURE(doubleClickCell(Form1->MemTableEh1->index(1, nick)));
     EXPECT_EQ(window.filled.value(0), "M");
     EXPECT_TRUE(window.shown);
     // The state comes from a worker; the window is told when it arrives.
@@ -246,7 +266,7 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     // The tick column marks a further row 2 in the grid only.
     waitUntil([&] { return Form1->MemTableEh1->Pictures->pending() == 0; }, 5000);
     const qsizetype fills = window.filled.size();
-    Form1->DBGridEh1DblClick(Form1->MemTableEh1->index(1, tick));
+    ASSERT_NO_FATAL_FAILURE(doubleClickCell(Form1->MemTableEh1->index(1, tick)));
     EXPECT_EQ(Form1->MemTableEh1->value(1, "gid").toInt(), 2);
     EXPECT_EQ(db.scalar("select gid from shou where 订单号='M-2'").toInt(), 3);
     EXPECT_EQ(window.filled.size(), fills);
@@ -285,11 +305,11 @@ TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
     Form1->ADOQuery1.open();
     Form1->FillGridTable();
     const QModelIndex buyer = Form1->MemTableEh1->index(1, Form1->MemTableEh1->columnOf("昵称"));
-    Form1->DBGridEh1->setCurrentIndex(buyer);
+    ASSERT_NO_FATAL_FAILURE(showMainWindow());
 
     // The event loop keeps turning while the service never answers.
     vt::test::StallProbe probe;
-    EXPECT_LT(vt::test::StallProbe::heldMs([&] { Form1->DBGridEh1DblClick(buyer); }), vt::test::StallProbe::kLimitMs);
+    EXPECT_LT(vt::test::StallProbe::heldMs([&] { doubleClickCell(buyer); }), vt::test::StallProbe::kLimitMs);
     EXPECT_EQ(window.filled.value(0), "M"); // the text is there at once, the pictures follow
     EXPECT_TRUE(window.shown);
     EXPECT_TRUE(waitUntil([&] { return !hung.requests("/muliuserstatus.aw").isEmpty(); }, 5000));
@@ -298,7 +318,7 @@ TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
     EXPECT_EQ(window.online, -1);
 
     // Another click while the service is asked sends no second request.
-    Form1->DBGridEh1DblClick(buyer);
+    ASSERT_NO_FATAL_FAILURE(doubleClickCell(buyer));
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(hung.requests("/muliuserstatus.aw").size(), 1);
 

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -57,16 +56,18 @@ struct Account {
 
 inline QString hashed(const QString& plain) { return vt::orderlist::hashPassword(plain); }
 
-// Types text into a line edit key by key, as a user would.
+// Types text into a line edit key by key through its window, as a user would (a character
+// without a key of its own arrives with its text, as an input method gives it).
 inline void typeInto(QLineEdit* e, const QString& text)
 {
+    QWindow* window = e->window()->windowHandle();
+    ASSERT_NE(window, nullptr) << e->objectName().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << e->objectName().toStdString();
+    ASSERT_TRUE(e->isVisible()) << e->objectName().toStdString();
     e->setFocus();
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(e, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(e, &release);
-    }
+    for (QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QApplication::processEvents();
 }
 
 // A press on a button of a window the program shows, once that window is on the screen.
