@@ -97,10 +97,9 @@ protected:
             return;
         form->ADOConnection2.exec("update shou set 详细地址='人民路1号',城市='杭州市',区='西湖区',总数量=1,快递单号=''");
         Form2->ReloadKeepingPosition();
-        selectCourier(QStringLiteral("电子面单"));
         form->BuildWaybillParts();
         form->OpenGridTable();
-        form->TabControl1Change();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         ASSERT_EQ(Form2->MemTableEh1->asString("group"), "热敏");
     }
     void goTo(const QString& tid)
