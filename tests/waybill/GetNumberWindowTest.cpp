@@ -253,7 +253,7 @@ TEST_F(GetNumber, SortingCodeFromRegionTableAndAreaService)
 
 TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
 {
-    selectCourier("圆通快递");
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, "圆通快递"));
     form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','M1') and orderno=1");
     form->OpenGridTable();
     // rows: M1, M1 (merged, gid 3), A1; base on M1 head

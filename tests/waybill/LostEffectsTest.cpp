@@ -117,7 +117,7 @@ protected:
 // 获取电子面单号 on a plain template: refused with the reason, the window stays shut.
 TEST_F(WindowFailures, PlainTemplateGetsNoWaybillWindow)
 {
-    selectCourier(QStringLiteral("圆通快递"));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("圆通快递")));
     goTo("A1");
     vt::ui::Script script;
     vt::test::pickOrderMenu(form, "N3");
@@ -296,7 +296,7 @@ TEST_F(RouteFailures, NumberFailuresOnTheGatewayAndTheEOrderRoute)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.templ);
-        selectCourier(QString::fromUtf8(c.templ));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QString::fromUtf8(c.templ)));
         peer.setFallback(c.reply);
         peer.clearRequests();
         goTo("A1");
