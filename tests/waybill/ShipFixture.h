@@ -115,7 +115,7 @@ protected:
     {
         press(form->SpeedButton12); // 发货
         ASSERT_NE(Form11, nullptr);
-        Form11->ComboBox1->setCurrentIndex(way);
+        ASSERT_NO_FATAL_FAILURE(pickFromList(Form11->ComboBox1, Form11->ComboBox1->itemText(way)));
         press(Form11->SpeedButton5); // 开始发货
         QElapsedTimer t;
         t.start();
