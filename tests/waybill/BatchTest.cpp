@@ -91,9 +91,8 @@ protected:
             peer.on("POST", path, [this](const HttpRequest& r) { return answer(r, false); });
         peer.on("POST", "/api/Eorderservice", [this](const HttpRequest& r) { return answer(r, true); });
         Form2->ReloadKeepingPosition();
-        selectCourier(QStringLiteral("电子面单"));
         form->BuildWaybillParts();
-        form->TabControl1Change();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         form->OpenGridTable();
         Form14 = new TForm14;
     }

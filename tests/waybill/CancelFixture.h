@@ -6,6 +6,7 @@
 #include "platform/text/IniFile.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/waybill/PressOrderPage.h"
 
 #include <QTableView>
 
@@ -30,8 +31,8 @@ protected:
         form->ServerBaseUrl = peer.baseUrl() + "/ordhub/";
         form->IdHTTP1.setTimeouts(1000, 2000);
         form->ADOTable1.requery();
-        selectCourier(QStringLiteral("电子面单"));
         form->BuildCancelParts();
+        ASSERT_NO_FATAL_FAILURE(pressCourierTab(form, QStringLiteral("电子面单")));
     }
     // Puts numbers on an order and makes its row the grid's current row.
     void numbered(const QString& tid, const QString& templ, const QString& numbers)

@@ -44,7 +44,7 @@ TEST_F(Cancel, RelayRemovesOnlyConfirmedNumbers)
     peer.on("POST", "/ordhub/cancel1.jsp", [](const HttpRequest&) { return HttpReply::bytes(kCancelled); });
     script.clear();
     goTo("A1");
-    form->N10Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N10"));
     EXPECT_EQ(bodies("/ordhub/cancel1.jsp"), QStringList({"sess=S1&cp=ZTO&outid=N2"}));
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     for (const char* col : {"快递单号", "快递", "集包地", "集包地编码", "目的地", "目的地编码"}) {
@@ -67,7 +67,7 @@ TEST_F(Cancel, UnansweredOrRefusedCancelKeepsEverything)
         peer.setFallback(c.reply);
         numbered("A1", "电子面单", "N1");
         vt::ui::Script script;
-        form->N10Click();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N10"));
         EXPECT_EQ(shou("快递单号", "A1").toString(), "N1") << c.what;
         EXPECT_EQ(shou("快递", "A1").toString(), "电子面单") << c.what;
         EXPECT_TRUE(script.wasShown("以下单号取消失败，仍保留在订单上：N1")) << c.what;
@@ -82,7 +82,7 @@ TEST_F(Cancel, GatewayDiscardsEachNumber)
     });
     numbered("A1", "韵达热敏", "Y1 Y2");
     vt::ui::Script script;
-    form->N10Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N10"));
     const QStringList b = bodies("/gateway/link.do");
     ASSERT_EQ(b.size(), 2);
     EXPECT_EQ(b[0], R"(logistic_provider_id=P1&msg_type=TMS_WAYBILL_DISCARD&logistics_interface={"cpCode":"YUNDA","waybillCode":"Y1"}&data_digest=)");
@@ -95,7 +95,7 @@ TEST_F(Cancel, EOrderNumbersAreForgottenAndThePackageSequenceGrows)
     for (const QVariant expected : {QVariant(0), QVariant(1), QVariant(2)}) {
         numbered("A1", "中通热敏", "K1 K2");
         vt::ui::Script script;
-        form->N10Click();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N10"));
         EXPECT_EQ(shou("快递单号", "A1").toString(), "");
         EXPECT_EQ(shou("付款方式", "A1"), expected);
     }
@@ -134,7 +134,7 @@ TEST_F(Cancel, ArchivedOrderGetsOneFreshHistoryCopy)
     }
     numbered("M1", "电子面单", "YT100");
     vt::ui::Script script;
-    form->N10Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N10"));
     vt::db::Connection h;
     ASSERT_TRUE(h.open(folder.file("backup.dba")));
     EXPECT_EQ(h.scalar("select count(*) from shou where tid='M1'").toInt(), 2); // both rows, once each
@@ -170,7 +170,7 @@ TEST_F(Cancel, UpdateGatewayGoldenRequestAndRefusals)
     form->ADOConnection2.exec("update shou set cod=true,代收金额=20,国家='滨江区' where tid='A1'");
     numbered("A1", "韵达热敏", "Y1");
     vt::ui::Script script;
-    form->N12Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N12"));
     ASSERT_EQ(peer.requests("/gateway/link.do").size(), 1);
     EXPECT_EQ(bodies("/gateway/link.do").first(),
               QString::fromUtf8(
@@ -184,7 +184,7 @@ TEST_F(Cancel, UpdateGatewayGoldenRequestAndRefusals)
     form->WaybillApiKind = 1;
     numbered("A1", "电子面单", "7512345");
     script.clear();
-    form->N12Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N12"));
     EXPECT_TRUE(script.wasShown("电子面单信息已同步更新！"));
     EXPECT_EQ(shou("目的地", "A1").toString(), ""); // no sortation: emptied
     EXPECT_EQ(shou("目的地编码", "A1").toString(), "R1");
@@ -193,7 +193,7 @@ TEST_F(Cancel, UpdateGatewayGoldenRequestAndRefusals)
     peer.queue("/ordhub/update1.jsp", HttpReply::bytes("", "text/html", 500));
     numbered("A1", "电子面单", "7512345");
     script.clear();
-    form->N12Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N12"));
     EXPECT_TRUE(script.wasShown("请检查网络是否已连接？"));
     EXPECT_EQ(shou("目的地", "A1").toString(), "310");
 }
@@ -205,7 +205,7 @@ TEST_F(Cancel, UpdateOnTheEOrderRouteDrawsANewNumber)
     form->ADOConnection2.exec("update shou set 付款方式=NULL where tid='A1'");
     numbered("A1", "中通热敏", "K1");
     vt::ui::Script script;
-    form->N12Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N12"));
     EXPECT_EQ(shou("付款方式", "A1").toInt(), 0);
     EXPECT_EQ(form->ADOTable1.asString("快递"), "ZTO"); // the selected tab's template code
     // The get-number button was pressed: the number service was asked once for a new number.

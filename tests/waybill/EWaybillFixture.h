@@ -6,6 +6,7 @@
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "tests/waybill/PressOrderPage.h"
 #include "waybill/TForm12.h"
 
 #include <QTest>

@@ -1,6 +1,7 @@
 // The e-waybill window's get-number button pressed by the print paths and by the user, against
 // a fake relay and gateway: what is sent, what lands in the order, what the user is told.
 #include "EWaybillFixture.h"
+#include "tests/support/OrderMenu.h"
 
 #include "platform/text/Gbk.h"
 #include "printing/TForm2.h"
@@ -29,11 +30,9 @@ protected:
             return;
         form->ADOConnection2.exec("update shou set 详细地址='人民路1号',城市='杭州市',区='西湖区',总数量=1,快递单号=''");
         Form2->ReloadKeepingPosition();
-        selectCourier(caption);
         form->BuildWaybillParts();
         form->OpenGridTable();
-        ASSERT_EQ(currentTemplate(), caption);
-        form->TabControl1Change();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, caption));
         ASSERT_EQ(currentTemplate(), caption) << form->SelectedCourierCaption().toStdString();
         ASSERT_EQ(Form2->MemTableEh1->asString("group"), "热敏");
     }
@@ -240,28 +239,28 @@ TEST_F(GetNumber, SortingCodeFromRegionTableAndAreaService)
     });
     goTo("A1");
     vt::ui::Script script;
-    form->N28Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N28"));
     EXPECT_EQ(asked, "msg_type=GET_AREA&data=330106B"); // three rows: the third
     EXPECT_EQ(shou("目的地", "A1").toString(), "杭州 300"); // a ZTO template: the printed mark
     // an order whose region is unknown gets the message and an empty sorting code
     form->ADOConnection2.exec("update shou set 城市='无此市' where tid='A1'");
     form->OpenGridTable();
     goTo("A1");
-    form->N26Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N26"));
     EXPECT_TRUE(script.wasShown("地址录入不规范，无法获取大头笔！"));
     EXPECT_EQ(shou("目的地", "A1").toString(), "");
 }
 
 TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
 {
-    selectCourier("圆通快递");
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, "圆通快递"));
     form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','M1') and orderno=1");
     form->OpenGridTable();
     // rows: M1, M1 (merged, gid 3), A1; base on M1 head
     goTo("M1");
     form->MemTableEh1->setValue(gridRow("M1"), "快递单号", "YT00000012");
     vt::ui::Script script;
-    form->N1Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N1"));
     EXPECT_EQ(shou("快递单号", "M1").toString(), "YT00000012");
     EXPECT_EQ(shou("快递单号", "M1", 2).toString(), ""); // secondary rows are never numbered
     EXPECT_EQ(shou("快递单号", "A1").toString(), "YT00000013");
@@ -269,11 +268,11 @@ TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
     EXPECT_EQ(reportValue("numbo", "圆通快递").toString(), "YT00000013");
     // decrement from the same base; the template keeps the base
     goTo("M1");
-    form->N2Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N2"));
     EXPECT_EQ(shou("快递单号", "A1").toString(), "YT00000011");
     EXPECT_EQ(reportValue("numbo", "圆通快递").toString(), "YT00000012");
     // the last ticked row as base: nothing below it
     goTo("A1");
-    form->N1Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N1"));
     EXPECT_TRUE(script.wasShown("请选择要自动录入的订单！"));
 }

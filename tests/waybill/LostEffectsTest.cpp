@@ -97,10 +97,9 @@ protected:
             return;
         form->ADOConnection2.exec("update shou set 详细地址='人民路1号',城市='杭州市',区='西湖区',总数量=1,快递单号=''");
         Form2->ReloadKeepingPosition();
-        selectCourier(QStringLiteral("电子面单"));
         form->BuildWaybillParts();
         form->OpenGridTable();
-        form->TabControl1Change();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         ASSERT_EQ(Form2->MemTableEh1->asString("group"), "热敏");
     }
     void goTo(const QString& tid)
@@ -118,7 +117,7 @@ protected:
 // 获取电子面单号 on a plain template: refused with the reason, the window stays shut.
 TEST_F(WindowFailures, PlainTemplateGetsNoWaybillWindow)
 {
-    selectCourier(QStringLiteral("圆通快递"));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("圆通快递")));
     goTo("A1");
     vt::ui::Script script;
     vt::test::pickOrderMenu(form, "N3");
@@ -297,7 +296,7 @@ TEST_F(RouteFailures, NumberFailuresOnTheGatewayAndTheEOrderRoute)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.templ);
-        selectCourier(QString::fromUtf8(c.templ));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QString::fromUtf8(c.templ)));
         peer.setFallback(c.reply);
         peer.clearRequests();
         goTo("A1");

@@ -40,10 +40,9 @@ TEST_F(PromptHeld, YesAfterAListRefreshShowsTheOrderThePromptWasOpenedFor)
     Form29->FormCreate();
     for (const char* tid : {"P0", "P1", "P2"})
         add({QString::fromUtf8(tid), QStringLiteral("N") + tid, 0});
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
-    form->MoveGridTo(gridRow("P1") + 1);
-    form->SetPrinterA();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressTabInView(form->TabControl2, 0));
+    ASSERT_GE(gridRow("P1"), 0);
+    vt::test::pressRow(form->DBGridEh1, gridRow("P1"), 2);
     form->CheckBox48->setChecked(true);
     vt::ui::Script script;
     QString standingOn;
@@ -54,7 +53,7 @@ TEST_F(PromptHeld, YesAfterAListRefreshShowsTheOrderThePromptWasOpenedFor)
         vt::test::press(Form29->BitBtn2); // 是
         return int(QDialog::Accepted);
     });
-    form->ShipPromptOrRefresh(1, false);
+    ASSERT_NO_FATAL_FAILURE(printCurrentOrder(script));
     EXPECT_FALSE(standingOn.isEmpty());
     EXPECT_NE(standingOn, "P1");
     EXPECT_EQ(form->TabControl2->currentIndex(), 2);
@@ -77,9 +76,8 @@ protected:
         form->ADOTable1.requery();
         form->ADOTable1.first();
         Form2->ReloadKeepingPosition();
-        selectCourier(QStringLiteral("电子面单"));
         form->BuildWaybillParts();
-        form->TabControl1Change();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         form->WaybillApiKind = 1;
     }
     void TearDown() override

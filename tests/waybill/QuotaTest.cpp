@@ -4,6 +4,7 @@
 #include "printing/TForm2.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/waybill/PressOrderPage.h"
 #include "waybill/Quota.h"
 #include "waybill/TForm12.h"
 
@@ -120,9 +121,8 @@ protected:
         form->ADOTable1.requery();
         form->ADOTable1.first();
         Form2->ReloadKeepingPosition();
-        selectCourier(QStringLiteral("电子面单"));
         form->BuildWaybillParts();
-        form->TabControl1Change();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         form->WaybillApiKind = 1;
     }
     void TearDown() override
@@ -162,8 +162,7 @@ TEST_F(AccountQuery, RelayQueryShowsTheQuotaAndBranchChoiceIsStoredAndReadBack)
     EXPECT_EQ(sender("地址"), QStringLiteral("浙江省宁波市西湖区文二路1号"));
 
     // the user picks the first branch: its code, quota and address go into the sender row
-    Form12->ComboBox1->setCurrentIndex(0);
-    Form12->ComboBox1Change();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(Form12->ComboBox1, QStringLiteral("文一")));
     EXPECT_EQ(form->ADOTable1.recNo(), before);
     EXPECT_EQ(Form12->Label6->text(), "0");
     form->ADOTable1.requery();

@@ -76,7 +76,7 @@ TEST_F(Reach, HostileOrFailedRepliesMarkNothing)
         if (c.refused)
             form->ADOConnection2.execNative("create trigger refuse before update of 到达 on shou begin select raise(abort,'只读'); end");
         vt::ui::Script script;
-        form->N13Click();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N13"));
         if (c.refused)
             form->ADOConnection2.execNative("drop trigger refuse");
         EXPECT_TRUE(script.texts().join('|').contains(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
@@ -93,13 +93,13 @@ TEST_F(Reach, SingleOrderAskedWithItsHeadRowsAddress)
     peer.queue("/ordhub/reach.jsp", HttpReply::bytes("'A1'"));
     goTo("M1", 2);
     vt::ui::Script script;
-    form->N13Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N13"));
     EXPECT_EQ(bodies("/ordhub/reach.jsp").value(0), QStringLiteral("prid=12&sn=广州市天河区,M1,;"));
     EXPECT_EQ(reach("M1", 2), "√");
     EXPECT_EQ(reach("M1", 1), "-");
     EXPECT_EQ(grid("到达", "M1", 2), "√");
     goTo("A1");
-    form->N13Click();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N13"));
     EXPECT_EQ(reach("A1"), "");
 }
 

@@ -52,9 +52,8 @@ protected:
         if (HasFatalFailure())
             return;
         Form2->ReloadKeepingPosition();
-        selectCourier(QStringLiteral("电子面单"));
         form->BuildWaybillParts();
-        form->TabControl1Change();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         form->OpenGridTable();
         form->WaybillApiKind = 1;
         Form14 = new TForm14;

@@ -376,15 +376,14 @@ TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
     // A press in the strip drags the dialog (here the window system cannot: it follows the mouse);
     // a press beside the strip does not.
     const auto dragFrom = [](const QPoint& at) {
-        const QPoint start = Form11->pos(), globalStart = Form11->mapToGlobal(QPoint());
-        for (auto [type, pos, button, buttons] :
-             {std::tuple{QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
-              std::tuple{QEvent::MouseMove, at + QPoint(30, 20), Qt::NoButton, Qt::MouseButtons(Qt::LeftButton)},
-              std::tuple{QEvent::MouseButtonRelease, at + QPoint(30, 20), Qt::LeftButton, Qt::MouseButtons()}}) {
-            QMouseEvent e(type, QPointF(pos), QPointF(globalStart + pos),
-                          button, buttons, Qt::NoModifier);
-            QApplication::sendEvent(Form11, &e);
-        }
+        const QPoint start = Form11->pos();
+        QWindow* window = Form11->windowHandle();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        QTest::mouseMove(window, at + QPoint(30, 20));
+        QApplication::processEvents();
+        // the release lands where the pointer is once the dialog followed it
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at + QPoint(30, 20) - (Form11->pos() - start));
+        QApplication::processEvents();
         const QPoint moved = Form11->pos() - start;
         Form11->move(start);
         return moved;

@@ -2,16 +2,23 @@
 // The main window's order page with the template windows, a fake relay as ServerBaseUrl and
 // helpers that add orders and run the ship dialog as a user would.
 #include "orderlist/TForm14.h"
+#include "platform/os/PrinterQueueFake.h"
+#include "platform/ui/Dialogs.h"
+#include "printing/TForm5.h"
 #include "download/DownloadSlice.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"
+#include "tests/waybill/PressOrderPage.h"
 #include "waybill/TForm11.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -52,14 +59,13 @@ protected:
         form->Label61->setText(relay->base());
         form->ServerBaseUrl = relay->base();
         form->ShopSession = QStringLiteral("TOKEN-A");
-        selectCourier(QStringLiteral("圆通快递"));
-        // The printed orders, where shipping starts.
-        form->TabControl2->setCurrentIndex(2);
-        form->TabControl2Change();
         // The window as a 1024 x 768 screen shows it.
         form->resize(1024, 768);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_NO_FATAL_FAILURE(pressCourierTab(form, QStringLiteral("圆通快递")));
+        // The printed orders, where shipping starts.
+        ASSERT_NO_FATAL_FAILURE(pressTabInView(form->TabControl2, 2));
     }
 
     // A press on w through its window, once the screen shows it.
@@ -109,13 +115,33 @@ protected:
     {
         press(form->SpeedButton12); // 发货
         ASSERT_NE(Form11, nullptr);
-        Form11->ComboBox1->setCurrentIndex(way);
+        ASSERT_NO_FATAL_FAILURE(pickFromList(Form11->ComboBox1, Form11->ComboBox1->itemText(way)));
         press(Form11->SpeedButton5); // 开始发货
         QElapsedTimer t;
         t.start();
         while (Form11->Running() && t.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(Form11->Running());
+    }
+
+    // 快递单打印 pressed on the current order and 确定 pressed in the print dialog, the print library
+    // and the printers standing in; `script` takes the dialog's watch.
+    void printCurrentOrder(vt::ui::Script& script)
+    {
+        form->TaskKeys = [](int, int, const char*, const char*, int, int) { return 1; };
+        form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
+        QDir().mkpath(folder.path() + "rept");
+        QFile file(folder.path() + "rept/" + reportValue("id", QStringLiteral("圆通快递")).toString() + ".rmf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        bool opened = false;
+        script.onModal("TForm5", [&opened](QDialog* d) {
+            opened = true;
+            vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+            return d->result();
+        });
+        press(form->SpeedButton5); // 快递单打印
+        ASSERT_TRUE(opened) << script.texts().join('|').toStdString();
     }
 
     // The sn entries of every request to an endpoint, one list per request.

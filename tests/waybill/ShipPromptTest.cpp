@@ -119,10 +119,9 @@ TEST_F(ShipPrompt, YesAfterASinglePrintShipsThatOrder)
     }
     form->ADOConnection2.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,快单打印,已发货) "
                               "values ('U1','U1',1,1,0,'等待发货','2024-03-05 11:00:00',false,false)");
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
-    form->MoveGridTo(gridRow("P1") + 1);
-    form->SetPrinterA();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressTabInView(form->TabControl2, 0));
+    ASSERT_GE(gridRow("P1"), 0);
+    vt::test::pressRow(form->DBGridEh1, gridRow("P1"), 2);
 
     form->CheckBox48->setChecked(true);
     vt::ui::Script script;
@@ -132,7 +131,7 @@ TEST_F(ShipPrompt, YesAfterASinglePrintShipsThatOrder)
         press(Form29->BitBtn2); // 是
         return int(QDialog::Accepted);
     });
-    form->ShipPromptOrRefresh(1, false);
+    ASSERT_NO_FATAL_FAILURE(printCurrentOrder(script));
     EXPECT_EQ(tagSeen, 1);
     EXPECT_EQ(Form29->Tag, 0);
     EXPECT_EQ(form->TabControl2->currentIndex(), 2);

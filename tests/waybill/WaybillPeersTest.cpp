@@ -14,6 +14,7 @@
 #include "printing/TForm2.h"
 #include "waybill/PeerWait.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/waybill/PressOrderPage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -166,9 +167,7 @@ protected:
     }
     void selectCourier(const QString& caption)
     {
-        const int i = form->CourierTabs().indexOf(caption);
-        ASSERT_GE(i, 0) << caption.toStdString();
-        emit form->TabControl1->tabBarClicked(i);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, caption));
         ASSERT_EQ(form->SelectedCourierCaption(), caption);
     }
     QVariant shou(const QString& column, const QString& tid)
