@@ -183,7 +183,11 @@ DesignerProperties::DesignerProperties(DesignerWindow* window) : QWidget(window)
         const QString n = nameEdit->text().trimmed();
         const ObjectRef other = w_->findObject(n);
         if (n.isEmpty() || (other.valid() && other != w_->selection())) {
-            load(); // names are unique: code finds objects by them
+            // Names are unique: code finds objects by them. The box, still focused, shows the
+            // name kept.
+            if (const ReportObject* o = w_->object(w_->selection()))
+                nameEdit->setText(o->name);
+            load();
             return;
         }
         change(QStringLiteral("name"), [n](ReportObject& o) { o.name = n; });
@@ -212,6 +216,10 @@ DesignerProperties::DesignerProperties(DesignerWindow* window) : QWidget(window)
             [this](bool on) { change(QStringLiteral("bold"), [on](ReportObject& o) { o.font.bold = on; }); });
     connect(italicCheck, &QCheckBox::toggled, this,
             [this](bool on) { change(QStringLiteral("italic"), [on](ReportObject& o) { o.font.italic = on; }); });
+    // The panel sits in the designer's dialog: Enter in one of its boxes ends that entry and
+    // presses none of these buttons (the first would open the colour chooser).
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     connect(colorButton, &QPushButton::clicked, this, [this] {
         const ReportObject* o = w_->object(w_->selection());
         if (!o) return;

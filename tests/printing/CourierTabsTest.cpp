@@ -3,8 +3,10 @@
 #include "TemplateFixture.h"
 #include "printing/TemplateRows.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -25,6 +27,22 @@ protected:
         const QModelIndex cell = form->MemTableEh1->index(row, form->MemTableEh1->columnOf("快递单号"));
         EXPECT_TRUE(form->MemTableEh1->flags(cell) & Qt::ItemIsEditable);
         EXPECT_TRUE(form->MemTableEh1->setData(cell, number));
+    }
+    // The entry `name` picked from the menu the button in the current row's 快递单号 cell opens.
+    void pickNumberMenu(const char* name)
+    {
+        QTableView* grid = form->DBGridEh1;
+        ASSERT_TRUE(grid->currentIndex().isValid());
+        const QModelIndex cell = form->MemTableEh1->index(grid->currentIndex().row(), form->MemTableEh1->columnOf("快递单号"));
+        grid->scrollTo(cell);
+        const QRect r = grid->visualRect(cell);
+        vt::test::press(grid->viewport(), QPoint(r.right() - 3, r.center().y()));
+        QMenu* menu = form->PopupMenu1;
+        ASSERT_TRUE(vt::test::waitUntil([menu] { return menu->isVisible(); })) << name;
+        QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr) << name;
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        QApplication::processEvents();
     }
 };
 
@@ -71,7 +89,7 @@ TEST_F(CourierTabs, TypedNumberIsStoredWithTheCourierTab)
 {
     selectCourier("圆通快递");
     const int a1 = gridRow("A1");
-    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(a1, 1));
+    ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
     EXPECT_TRUE(form->MemTableEh1->readOnly());
     vt::test::pickOrderMenu(form, "N18");
     EXPECT_EQ(form->ManualNumberEntry, 1);
@@ -112,15 +130,15 @@ TEST_F(NoCourierTabs, TypedNumberIsStoredWithoutACourierTab)
     // Without tabs the cursor stays on the last row, a pre-printed form.
     ASSERT_EQ(Form2->MemTableEh1->asString("group"), "多打");
     const int m1 = gridRow("M1");
-    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(m1, 1));
-    form->N18Click();
+    ASSERT_NO_FATAL_FAILURE(pressOrder("M1"));
+    vt::test::pickOrderMenu(form, "N18");
     ASSERT_FALSE(form->MemTableEh1->readOnly());
     const QModelIndex cell = form->MemTableEh1->index(m1, form->MemTableEh1->columnOf("快递单号"));
     EXPECT_TRUE(form->MemTableEh1->setData(cell, "5'--"));
     EXPECT_EQ(shou("快递单号", "M1").toString(), "5'--");
     EXPECT_EQ(shou("快递", "M1").toString(), "");
     // The merged order's further row locks the grid.
-    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(gridRow("M1", 2), 1));
+    ASSERT_NO_FATAL_FAILURE(pressOrder("M1", 2));
     EXPECT_TRUE(form->MemTableEh1->readOnly());
 }
 
@@ -130,8 +148,8 @@ TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)
     const QString want[] = {"ST00000013", "ST00000014"};
     const char* tids[] = {"A1", "M1"};
     for (int i = 0; i < 2; ++i) {
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(gridRow(tids[i]), 1));
-        form->N4Click();
+        ASSERT_NO_FATAL_FAILURE(pressOrder(tids[i]));
+        ASSERT_NO_FATAL_FAILURE(pickNumberMenu("N4")); // 获取单号
         EXPECT_EQ(shou("快递单号", tids[i]).toString(), want[i]);
         EXPECT_EQ(shou("快递", tids[i]).toString(), "申通O'Brien");
     }
@@ -141,7 +159,7 @@ TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)
     // A form never printed has no number to follow.
     selectCourier("圆通快递");
     vt::ui::Script script;
-    form->N4Click();
+    ASSERT_NO_FATAL_FAILURE(pickNumberMenu("N4"));
     EXPECT_EQ(script.texts(), QStringList{"该类型面单未曾打印，普通面单只能从历史单号中自动获取！"});
 
     struct Case { const char* from; const char* next; bool ok; };
@@ -175,7 +193,7 @@ TEST_F(CourierTabs, ExactlyOneDefaultDeliveryNoteAfterAnySequence)
         if (s.column < 0)
             pressButton(Form4->SpeedButton3);
         else
-            Form4->DBGridEh2CellClick(s.column);
+            vt::test::pressRow(Form4->DBGridEh2, Form4->ADOQuery1->recNo() - 1, s.column);
         EXPECT_EQ(Form4->ADOQuery1->asString("name"), QString::fromUtf8(s.row));
         EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from report where group='发货单' and 默认=true").toInt(), 1);
         EXPECT_EQ(form->ADOConnection2.scalar("select name from report where group='发货单' and 默认=true").toString(),
@@ -200,9 +218,11 @@ TEST_F(CourierTabs, NoDefaultLeavesTheCurrentRowAndTheRightClickDesignsIt)
     };
     ASSERT_TRUE(Form4->OpenAtDefault());
     Form4->ADOQuery1->locate("name", "发货单三");
-    form->SpeedButton14MouseDown(false);
-    EXPECT_TRUE(kinds.isEmpty());
-    form->SpeedButton14MouseDown(true);
+    // 发货单预览: the left button previews (25), the right button designs (24).
+    pressButton(form->SpeedButton14);
+    EXPECT_EQ(kinds, QList<int>{25});
+    kinds.clear();
+    vt::test::press(form->SpeedButton14, QPoint(-1, -1), Qt::RightButton);
     EXPECT_EQ(kinds, QList<int>{24});
     EXPECT_EQ(Form4->ADOQuery1->asString("name"), "发货单三");
 }

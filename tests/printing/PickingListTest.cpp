@@ -7,6 +7,7 @@
 #include "orderlist/TForm3.h"
 #include "printing/TForm13.h"
 #include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
 #include <QDir>
 #include <QTest>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -213,18 +215,24 @@ TEST_F(PickingList, TopPanelDragsTheWindow)
     Form13->move(50, 60);
     QWidget* panel = Form13->findChild<QWidget*>("Panel1");
     ASSERT_TRUE(panel);
+    showWindow(Form13);
     const QPoint start = Form13->frameGeometry().topLeft();
-    auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, panel->mapFromGlobal(global), global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(panel, &e);
-    };
-    const QPoint grab = start + QPoint(100, 10);
-    send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
-    send(QEvent::MouseMove, grab + QPoint(30, 20), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, grab + QPoint(30, 20), Qt::NoButton);
+    // Pressed on the panel, dragged with the button held, released; a move after the release
+    // moves nothing.
+    QWindow* window = Form13->windowHandle();
+    // A bare place of the panel, not one of its buttons.
+    QPoint grab;
+    for (int x = 100; x < panel->width() && grab.isNull(); x += 10)
+        if (Form13->childAt(panel->mapTo(Form13, QPoint(x, 10))) == panel)
+            grab = panel->mapTo(Form13, QPoint(x, 10));
+    ASSERT_FALSE(grab.isNull());
+    QTest::mousePress(window, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(window, grab + QPoint(30, 20));
+    ASSERT_TRUE(vt::test::waitUntil([&] { return Form13->frameGeometry().topLeft() == start + QPoint(30, 20); }, 5000));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, grab);
     EXPECT_EQ(Form13->frameGeometry().topLeft(), start + QPoint(30, 20));
-    send(QEvent::MouseMove, grab + QPoint(90, 90), Qt::NoButton);
+    QTest::mouseMove(window, grab + QPoint(60, 70));
+    QApplication::processEvents();
     EXPECT_EQ(Form13->frameGeometry().topLeft(), start + QPoint(30, 20));
 }
 

@@ -70,9 +70,7 @@ protected:
     }
     void goTo(const QString& tid, int orderno = 1)
     {
-        const int r = gridRow(tid, orderno);
-        ASSERT_GE(r, 0) << tid.toStdString();
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+        ASSERT_NO_FATAL_FAILURE(pressOrder(tid, orderno));
     }
     qint64 rowId(const QString& tid, int orderno = 1) { return shou("id", tid, orderno).toLongLong(); }
     bool dialogShown(const vt::ui::Script& s) const
@@ -516,12 +514,14 @@ TEST_F(PrintCommands, ListRefreshKeepsThePositionBelowTheLastRow)
     EXPECT_FALSE(form->CheckBox1->isChecked());
 }
 
+// After a ticked order is printed on the 未打印 tab the ship prompt comes up, as its box stands now.
 TEST_F(PrintCommands, ShipPromptFollowsThePromptBoxAsItStandsNow)
 {
     form->ADOConnection2.exec("update tuser set ver=1");
     form->ADOTable1.close();
     form->ADOTable1.open();
-    form->TabControl2->setCurrentIndex(1);
+    ASSERT_NO_FATAL_FAILURE(selectCourier("圆通快递"));
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 1)); // 未打印
     // stored: f29ck1 at start-up; window: the prompt exists; click: its box is clicked during the run
     struct Case { int stored; bool window; bool click; bool asked; };
     const Case cases[] = {
@@ -533,6 +533,9 @@ TEST_F(PrintCommands, ShipPromptFollowsThePromptBoxAsItStandsNow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stored << c.window << c.click);
+        form->ADOConnection2.exec("update shou set 快单打印=false,gid=0");
+        tick({"A1"});
+        ASSERT_NO_FATAL_FAILURE(goTo("A1"));
         form->CheckBox48->setChecked(false);
         form->f29ck1 = c.stored;
         int asked = 0;
@@ -547,11 +550,13 @@ TEST_F(PrintCommands, ShipPromptFollowsThePromptBoxAsItStandsNow)
             }
         }
         vt::ui::Script script;
+        confirmOnOpen(script);
         script.onModal("TForm29", [&](QDialog*) {
             ++asked;
             return int(QDialog::Rejected);
         });
-        form->ShipPromptOrRefresh(0, false);
+        pressButton(form->SpeedButton5); // 快递单打印
+        ASSERT_TRUE(shou("快单打印", "A1").toBool());
         EXPECT_EQ(asked, c.asked ? 1 : 0);
         delete Form29;
     }

@@ -63,22 +63,6 @@ protected:
         form->ADOConnection2.exec("update tuser set sess='S1',sesst='P1',seller_id='7'");
         form->ADOConnection2.exec("update report set code='ZTO'");
     }
-    void selectCourier(const QString& caption)
-    {
-        const int i = form->CourierTabs().indexOf(caption);
-        ASSERT_GE(i, 0) << caption.toStdString();
-        form->TabControl1->setCurrentIndex(i);
-        form->TabControl1Change();
-    }
-    void goTo(const QString& tid)
-    {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "orderno").toInt() == 1) {
-                form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
-                return;
-            }
-        FAIL() << tid.toStdString();
-    }
     vt::test::FakeHttpServer peer;
 };
 
@@ -105,9 +89,9 @@ TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsT
         form->ADOConnection2.exec("update tuser set 快递=:k", {{":k", QString::fromUtf8(c.shopCarrier)}});
         form->ADOTable1.requery();
         Form2->ReloadKeepingPosition();
-        selectCourier("电子面单");
+        ASSERT_NO_FATAL_FAILURE(selectCourier("电子面单"));
         form->OpenGridTable();
-        goTo("A1");
+        ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
         // When the request arrives, the order is closed elsewhere and the list, of the waiting
         // orders, is read again.
         QTimer watch;
@@ -139,12 +123,9 @@ TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsT
 
 TEST_F(PrintDialogWaits, AListThatCannotBeReadAfterCancelIsTold)
 {
-    selectCourier("圆通快递");
-    form->show();
-    form->resize(1024, 768);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(selectCourier("圆通快递"));
     form->OpenGridTable();
-    goTo("A1");
+    ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
     vt::ui::Script script;
     bool dialogShown = false;
     script.onModal("TForm5", [&](QDialog* d) {

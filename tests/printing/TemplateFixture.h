@@ -11,11 +11,13 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/orderlist/OrderFixture.h"
 #include "tests/support/Hand.h"
+#include "tests/support/PressShown.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -121,13 +123,50 @@ protected:
                 return r;
         return -1;
     }
+    // The order's row pressed on the grid, as the seller makes it current.
+    void pressOrder(const QString& tid, int orderno = 1)
+    {
+        const int r = gridRow(tid, orderno);
+        ASSERT_GE(r, 0) << tid.toStdString();
+        QTableView* grid = form->DBGridEh1;
+        ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(grid));
+        grid->scrollTo(form->MemTableEh1->index(r, 1));
+        vt::test::pressRow(grid, r, 1);
+        ASSERT_EQ(grid->currentIndex().row(), r) << tid.toStdString();
+    }
     QTabBar* courierTabs() const { return form->TabControl1; }
+    // The courier tab pressed on the order page, as the seller chooses the courier.
     void selectCourier(const QString& caption)
     {
         const int i = form->CourierTabs().indexOf(caption);
         ASSERT_GE(i, 0) << caption.toStdString();
-        courierTabs()->setCurrentIndex(i);
-        form->TabControl1Change();
+        ASSERT_NO_FATAL_FAILURE(pressTab(courierTabs(), i));
+    }
+    // A tab pressed on its bar; a tab under the bar's scroll arrows is first brought out with
+    // presses on the arrow, as the seller scrolls the tabs.
+    static void pressTab(QTabBar* bar, int i)
+    {
+        ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(bar));
+        QToolButton* arrow[2] = {nullptr, nullptr}; // left, right
+        for (QToolButton* b : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+            if (b->arrowType() == Qt::LeftArrow || b->arrowType() == Qt::RightArrow)
+                arrow[b->arrowType() == Qt::RightArrow] = b;
+        for (int n = 0; n <= bar->count(); ++n) {
+            // The width left to the tabs: the arrows, when shown, stand at the bar's right end.
+            int shownRight = bar->width();
+            for (QToolButton* b : arrow)
+                if (b && b->isVisible())
+                    shownRight = qMin(shownRight, b->x());
+            const QRect r = bar->tabRect(i);
+            if (r.left() >= 0 && r.right() < shownRight)
+                break;
+            QToolButton* toward = arrow[r.left() >= 0];
+            ASSERT_TRUE(toward && toward->isVisible() && toward->isEnabled())
+                << "tab " << bar->tabText(i).toStdString() << " cannot be brought into view";
+            ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(toward));
+        }
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(bar, bar->tabRect(i).center()));
+        ASSERT_EQ(bar->currentIndex(), i) << bar->tabText(i).toStdString();
     }
     // A window shown as the seller sees it, waited for until it is on the screen.
     static void showWindow(QWidget* w)

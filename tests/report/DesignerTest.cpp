@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QMouseEvent>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -36,12 +37,19 @@ ReportTemplate blankPage()
 
 using Mouse = vt::test::CanvasHand;
 
+// Letters typed on the keyboard into the focused control of w's window.
 void type(QWidget* w, const QString& text)
 {
-    for (const QChar ch : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-        QApplication::sendEvent(w, &press);
-    }
+    for (const QChar ch : text)
+        QTest::keyClick(w->window()->windowHandle(), ch.toLatin1());
+    QApplication::processEvents();
+}
+
+// The text cursor put at the end of a text box: a press in the box, then Ctrl+End.
+void pressToEnd(QWidget* box)
+{
+    vt::test::press(box);
+    vt::test::key(box, Qt::Key_End, Qt::ControlModifier);
 }
 
 QRectF geometry(const ReportObject& o) { return QRectF(o.x, o.y, o.w, o.h); }
@@ -160,14 +168,19 @@ TEST(Designer, PropertyEditsAndInsertedNamesAreUndoableSteps)
     EXPECT_EQ(now.frameSides, int(FrameTop));
 
     // double-clicking a field in the dictionary inserts it where the cursor stands
-    p->textEdit->moveCursor(QTextCursor::End);
-    QTreeWidgetItem* field = w.namesTree()->topLevelItem(0)->child(0);
+    pressToEnd(p->textEdit);
+    QTreeWidget* names = w.namesTree();
+    QTreeWidgetItem* field = names->topLevelItem(0)->child(0);
     ASSERT_EQ(field->text(0), "姓名");
-    emit w.namesTree()->itemDoubleClicked(field, 0);
+    names->scrollToItem(field);
+    const QRect fieldRect = names->visualItemRect(field);
+    ASSERT_FALSE(fieldRect.isEmpty()) << "the field is not shown in the dictionary";
+    QTest::mouseDClick(names->window()->windowHandle(), Qt::LeftButton, {},
+                       names->viewport()->mapTo(names->window(), fieldRect.center()));
     EXPECT_EQ(w.model().objects[0].text, "收件人：[收方.姓名]");
 
     // typing is one step
-    p->textEdit->moveCursor(QTextCursor::End);
+    pressToEnd(p->textEdit);
     type(p->textEdit, QStringLiteral(" abc"));
     EXPECT_EQ(w.model().objects[0].text, "收件人：[收方.姓名] abc");
     w.undoStack()->undo();
@@ -178,10 +191,16 @@ TEST(Designer, PropertyEditsAndInsertedNamesAreUndoableSteps)
     ReportObject other;
     other.name = QStringLiteral("memo8");
     w.addObject(-1, other);
-    p->nameEdit->setText(QStringLiteral("memo7"));
-    emit p->nameEdit->editingFinished();
+    vt::ui::Script script;
+    vt::test::enter(p->nameEdit, QStringLiteral("memo7"));
+    vt::test::key(p->nameEdit, Qt::Key_Return);
+    // Enter ends the entry and presses no button of the panel.
+    EXPECT_TRUE(script.shown().isEmpty()) << script.shown().value(0).text.toStdString();
     EXPECT_EQ(w.model().objects[1].name, "memo8");
     EXPECT_EQ(p->nameEdit->text(), "memo8");
+    // Put away before it goes, as after its run: the name box gives up the focus while the
+    // window still stands.
+    w.hide();
 }
 
 TEST(Designer, SaveThenLoadGivesTheSameTemplate)
