@@ -466,7 +466,7 @@ TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
     ASSERT_NO_FATAL_FAILURE(vt::test::openList(form->ComboBox7));
     QAbstractItemView* list = form->ComboBox7->view();
     ASSERT_TRUE(vt::test::waitUntil([list] { return list->isVisible(); }));
-    EXPECT_EQ(form->ComboBox7->count(), 2);
+    ASSERT_EQ(form->ComboBox7->count(), 2);
     vt::test::press(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
     ASSERT_TRUE(vt::test::waitUntil([list] { return !list->isVisible(); }));
     EXPECT_FALSE(form->Panel17->isHidden());
@@ -697,11 +697,11 @@ TEST_F(OrderPage, GridBarButtons)
 
     // Hints of the search box and the sort button only in a narrow window.
     form->resize(vt::ui::scaled(1000), 600);
-    form->FormResize();
+    ASSERT_TRUE(vt::test::waitUntil([&] { return form->width() == vt::ui::scaled(1000); }));
     EXPECT_FALSE(form->Edit22->toolTip().isEmpty());
     EXPECT_FALSE(form->SpeedButton33->toolTip().isEmpty());
     form->resize(vt::ui::scaled(1033), 600);
-    form->FormResize();
+    ASSERT_TRUE(vt::test::waitUntil([&] { return form->width() == vt::ui::scaled(1033); }));
     EXPECT_TRUE(form->Edit22->toolTip().isEmpty());
     EXPECT_TRUE(form->SpeedButton33->toolTip().isEmpty());
 }
@@ -819,6 +819,7 @@ TEST_F(OrderPage, SortArrowsPointUpForOldestFirst)
     EXPECT_EQ(form->DBGridEh1->property("TimeMarker").toInt(), 1);
     EXPECT_TRUE(tipAtTop(render(1)));
     ASSERT_NO_FATAL_FAILURE(pickSortEntry(form->MenuItem2)); // 时间倒序
+    EXPECT_EQ(form->DBGridEh1->property("TimeMarker").toInt(), 2);
     EXPECT_FALSE(tipAtTop(render(2)));
     form->hide();
 }
