@@ -567,7 +567,15 @@ TEST_F(OrderPage, RowHeightDraggedByTheUserIsStored)
 {
     ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     QHeaderView* rows = form->DBGridEh1->verticalHeader();
-    rows->resizeSection(1, 55); // as a drag of one row's edge
+    // The lower edge of row 1's number dragged until the row is 55 high.
+    QWindow* window = form->windowHandle();
+    const QPoint edge = rows->viewport()->mapTo(
+        form, QPoint(rows->width() / 2, rows->sectionViewportPosition(1) + rows->sectionSize(1) - 1));
+    const QPoint to = edge + QPoint(0, 55 - rows->sectionSize(1));
+    QTest::mousePress(window, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(window, (edge + to) / 2);
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
     EXPECT_EQ(rows->defaultSectionSize(), 55);
     for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
         EXPECT_EQ(rows->sectionSize(r), 55) << r;
