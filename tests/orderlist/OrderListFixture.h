@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "tests/support/Hand.h"
+#include "tests/support/PressShown.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
 
@@ -12,10 +13,14 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -148,6 +153,53 @@ protected:
         const QRect r = v->visualRect(v->model()->index(index, c->modelColumn()));
         ASSERT_TRUE(r.isValid()) << c->objectName().toStdString() << " entry " << index;
         vt::test::press(v->viewport(), r.center());
+    }
+
+    // A tab of a tab row pressed; the whole tab lies in the row at the window's size.
+    void pressTab(QTabBar* bar, int index)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        const QRect tab = bar->tabRect(index);
+        ASSERT_TRUE(bar->isTabVisible(index) && bar->rect().contains(tab)) << bar->objectName().toStdString() << " tab " << index;
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(bar, tab.center()));
+    }
+
+    // A cell of the order grid pressed, scrolled into view first; the first columns lie under
+    // their frozen overlay, which takes the press.
+    void pressCell(int row, int column)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        QTableView* grid = form->DBGridEh1;
+        const QModelIndex cell = grid->model()->index(row, column);
+        ASSERT_TRUE(cell.isValid()) << row << "," << column;
+        grid->scrollTo(cell);
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(grid, grid->viewport()->mapTo(grid, grid->visualRect(cell).center())));
+    }
+
+    // The title of a grid column pressed.
+    void pressTitle(int column)
+    {
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        QTableView* grid = form->DBGridEh1;
+        QHeaderView* titles = grid->horizontalHeader();
+        grid->scrollTo(grid->model()->index(0, column));
+        QApplication::processEvents();
+        const QPoint inTitles(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2, titles->height() / 2);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(grid, titles->viewport()->mapTo(grid, inTitles)));
+    }
+
+    // An entry of the sort menu picked: 排序方式 pressed and the entry pressed in the menu.
+    void pickSortEntry(QAction* entry)
+    {
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(form->SpeedButton33));
+        QMenu* menu = form->PopupMenu4;
+        ASSERT_TRUE(vt::test::waitUntil([menu] { return menu->isVisible(); })) << entry->text().toStdString();
+        const QRect r = menu->actionGeometry(entry);
+        ASSERT_TRUE(r.isValid()) << entry->text().toStdString();
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, r.center());
+        ASSERT_TRUE(vt::test::waitUntil([menu] { return !menu->isVisible(); }));
     }
 
     TempProgramFolder folder;

@@ -83,19 +83,14 @@ protected:
         return form->ADOConnection2.scalar("select " + column + " from shou where tid=:t and orderno=:n",
                                            {{":t", tid}, {":n", orderno}});
     }
-    void clickTick(int row)
-    {
-        form->DBGridEh1CellClick(form->MemTableEh1->index(row, 0));
-    }
+    // A press on the tick cell of a row.
+    void clickTick(int row) { ASSERT_NO_FATAL_FAILURE(pressCell(row, 0)); }
 
     // The window shown at 1024x768 on the first status tab; returns its grid.
     QTableView* showFirstTab()
     {
-        form->TabControl2->setCurrentIndex(0);
-        form->TabControl2Change();
         form->resize(1024, 768);
-        form->show();
-        QCoreApplication::processEvents();
+        EXPECT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
         return form->DBGridEh1;
     }
 
@@ -133,8 +128,7 @@ TEST_F(OrderPage, FieldFilterAndNumberCheck)
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2"}));
     EXPECT_TRUE(form->ListStatement.endsWith(")"));
     // A status tab keeps the whole-order form and the filter.
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2"}));
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl5), -1);
 }
@@ -207,7 +201,7 @@ TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
     // A statement the database still refuses: a Chinese message with the database's text.
     script.clear();
     form->ListStatement = "select * from shou where nosuchcolumn=1";
-    form->DBGridEh1TitleClick(3);
+    ASSERT_NO_FATAL_FAILURE(pressTitle(3));
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_TRUE(script.shown()[0].text.startsWith("读取订单列表失败")) << script.shown()[0].text.toStdString();
     EXPECT_TRUE(script.shown()[0].text.contains("nosuchcolumn"));
@@ -221,19 +215,20 @@ TEST_F(OrderPage, HourAndMinuteBoxesTakeOnlyValidTimes)
         const char* typed;
         const char* kept;
     };
+    // A typed start is completed to the box's first entry that begins with it (an empty box to
+    // its first entry); a refused key leaves the box as it was.
     const Case cases[] = {
-        {form->ComboBox1, "23", "23"}, {form->ComboBox1, "24", "2"},  {form->ComboBox3, "7", "7"},
-        {form->ComboBox2, "59", "59"}, {form->ComboBox2, "60", "6"},  {form->ComboBox4, "5'", "5"},
-        {form->ComboBox3, "'; drop table tuser; --", ""}, {form->ComboBox4, "123", "12"},
+        {form->ComboBox1, "23", "23"}, {form->ComboBox1, "24", "20"}, {form->ComboBox3, "7", "7"},
+        {form->ComboBox2, "59", "59"}, {form->ComboBox2, "60", "6"},  {form->ComboBox4, "5'", "50"},
+        {form->ComboBox3, "'; drop table tuser; --", "00"}, {form->ComboBox4, "123", "12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(c.box->isEditable());
         c.box->lineEdit()->clear();
-        for (QChar ch : QString::fromUtf8(c.typed)) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-            QCoreApplication::sendEvent(c.box->lineEdit(), &press);
-        }
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(c.box->lineEdit()));
+        for (const char ch : std::string(c.typed))
+            QTest::keyClick(form->windowHandle(), ch);
         EXPECT_EQ(c.box->currentText(), QString::fromUtf8(c.kept));
         // Pasted text is held to the same rule.
         c.box->lineEdit()->clear();
@@ -310,8 +305,7 @@ TEST_F(OrderPage, TypedWaybillNumberIsStoredWithOrWithoutACourierTab)
 
 TEST_F(OrderPage, SelectAllHonoursPageSize)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     ASSERT_EQ(gridRows(), (QStringList{"B1/1", "M1/1", "M1/2", "A3/1", "A1/1"}));
     form->ComboBox16->setCurrentText("2");
     tick(form->CheckBox1);
@@ -335,13 +329,11 @@ TEST_F(OrderPage, SelectAllHonoursPageSize)
 
 TEST_F(OrderPage, DeliveryTabsAndStatusTabsExcludeEachOther)
 {
-    form->TabControl5->setCurrentIndex(1);
-    form->TabControl5Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl5, 1));
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl2), -1);
     EXPECT_EQ(form->TabClause, " and 货单打印=true");
     EXPECT_TRUE(gridRows().isEmpty());
-    form->TabControl2->setCurrentIndex(1);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 1));
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl5), -1);
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2", "A1/1"}));
     // The merge run's refresh: delivery-note tab 未打印.
@@ -353,7 +345,7 @@ TEST_F(OrderPage, DeliveryTabsAndStatusTabsExcludeEachOther)
 
 TEST_F(OrderPage, SortAndStatusSwitchTheTimeColumn)
 {
-    form->DBGridEh1TitleClick(3);
+    ASSERT_NO_FATAL_FAILURE(pressTitle(3));
     EXPECT_EQ(form->SortClause, " order by pay_time,tid,orderno");
     EXPECT_EQ(form->tmod, 1);
     EXPECT_EQ(gridRows(), (QStringList{"A1/1", "M1/1", "M1/2"}));
@@ -361,7 +353,7 @@ TEST_F(OrderPage, SortAndStatusSwitchTheTimeColumn)
     vt::test::press(form->SpeedButton22);
     EXPECT_EQ(form->MemTableEh1->headerData(3, Qt::Horizontal).toString(), "创建时间");
     EXPECT_TRUE(form->TimeClause.startsWith("creatime>="));
-    form->DBGridEh1TitleClick(3); // creatime: nothing
+    ASSERT_NO_FATAL_FAILURE(pressTitle(3)); // creatime: nothing
     EXPECT_EQ(form->tmod, 1);
 }
 
@@ -470,10 +462,13 @@ TEST_F(OrderPage, PicturesLoadOnlyForPaintedRows)
 TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
 {
     form->ComboBox6->setCurrentText("总重");
-    form->ComboBox7DropDown();
-    EXPECT_EQ(form->ComboBox7->count(), 2);
-    form->ComboBox7->setCurrentIndex(1);
-    form->ComboBox7CloseUp();
+    // The value list is built for the field as it opens; 自定义 pressed in it opens the panel.
+    ASSERT_NO_FATAL_FAILURE(vt::test::openList(form->ComboBox7));
+    QAbstractItemView* list = form->ComboBox7->view();
+    ASSERT_TRUE(vt::test::waitUntil([list] { return list->isVisible(); }));
+    ASSERT_EQ(form->ComboBox7->count(), 2);
+    vt::test::press(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
+    ASSERT_TRUE(vt::test::waitUntil([list] { return !list->isVisible(); }));
     EXPECT_FALSE(form->Panel17->isHidden());
     form->ComboBox8->setCurrentText(">");
     form->Edit13->setText("5");
@@ -487,7 +482,10 @@ TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
     // The × resets the condition without re-running the list.
     vt::test::press(form->SpeedButton22);
     const QStringList rows = gridRows();
-    form->SpeedButton25Click();
+    ASSERT_FALSE(form->FieldFilterClause.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(form->ComboBox7, "自定义"));
+    ASSERT_TRUE(form->Panel17->isVisible());
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(form->SpeedButton25));
     EXPECT_EQ(form->ComboBox7->currentText(), "全部");
     EXPECT_TRUE(form->FieldFilterClause.isEmpty());
     EXPECT_EQ(gridRows(), rows);
@@ -500,19 +498,16 @@ TEST_F(OrderPage, PickingAPanelEntryOpensItsPanelAtOnce)
     struct Case {
         const char* field;
         int entry;
+        const char* text;
         QWidget* panel;
     };
-    for (const Case& c : {Case{"总重", 1, form->Panel17}, Case{"买家留言", 2, form->Panel20}}) {
+    for (const Case& c : {Case{"总重", 1, "自定义", form->Panel17}, Case{"买家留言", 2, "指定快递", form->Panel20}}) {
         SCOPED_TRACE(c.field);
         c.panel->hide();
         form->ComboBox6->setCurrentText(QString::fromUtf8(c.field));
         form->ComboBox7->setEditText("全部");
-        form->ComboBox7->showPopup(); // rebuilds the value list
-        QAbstractItemView* list = form->ComboBox7->view();
-        list->setCurrentIndex(list->model()->index(c.entry, 0));
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(list, &enter);
-        QCoreApplication::processEvents();
+        // The list, built as it opens, taken with the arrow keys and Enter.
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(form->ComboBox7, QString::fromUtf8(c.text)));
         EXPECT_EQ(form->ComboBox7->currentIndex(), c.entry);
         EXPECT_TRUE(c.panel->isVisible());
     }
@@ -534,7 +529,7 @@ TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
     // A statement the database refuses is shown and the grid keeps the rows it had.
     form->ListStatement = "select * from shou where 旗帜=";
     script.clear();
-    form->DBGridEh1TitleClick(3);
+    ASSERT_NO_FATAL_FAILURE(pressTitle(3));
     ASSERT_FALSE(script.shown().isEmpty());
     EXPECT_EQ(script.shown().last().kind, vt::ui::Shown::Error);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
@@ -548,9 +543,12 @@ TEST_F(OrderPage, TabsChangeOnlyByAClick)
     ASSERT_EQ(vt::orderlist::selectedTab(form->TabControl2), 1);
     const QString tab = form->TabClause;
     const QPointF at(form->TabControl2->tabRect(1).center());
-    QWheelEvent wheel(at, form->TabControl2->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(form->TabControl2, &wheel);
+    // A wheel turn over the tab, sent to the window.
+    const QPointF inWindow(form->TabControl2->mapTo(form, at.toPoint()));
+    QWheelEvent wheel(inWindow, form->mapToGlobal(inWindow), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form->windowHandle(), &wheel);
+    QCoreApplication::processEvents();
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl2), 1);
     EXPECT_EQ(form->TabClause, tab);
 }
@@ -567,10 +565,17 @@ TEST_F(OrderPage, NumberTypedOnAMergedRowStaysInTheGrid)
 
 TEST_F(OrderPage, RowHeightDraggedByTheUserIsStored)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     QHeaderView* rows = form->DBGridEh1->verticalHeader();
-    rows->resizeSection(1, 55); // as a drag of one row's edge
+    // The lower edge of row 1's number dragged until the row is 55 high.
+    QWindow* window = form->windowHandle();
+    const QPoint edge = rows->viewport()->mapTo(
+        form, QPoint(rows->width() / 2, rows->sectionViewportPosition(1) + rows->sectionSize(1) - 1));
+    const QPoint to = edge + QPoint(0, 55 - rows->sectionSize(1));
+    QTest::mousePress(window, Qt::LeftButton, {}, edge);
+    QTest::mouseMove(window, (edge + to) / 2);
+    QTest::mouseMove(window, to);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to);
     EXPECT_EQ(rows->defaultSectionSize(), 55);
     for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
         EXPECT_EQ(rows->sectionSize(r), 55) << r;
@@ -595,8 +600,7 @@ TEST_F(OrderPage, RowHeightDraggedByTheUserIsStored)
 
 TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     // The details window shows and follows the rows clicked; a mark in its order field tells
     // whether it was filled again.
     vt::test::press(form->SpeedButton17);
@@ -625,7 +629,7 @@ TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
         EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
         EXPECT_EQ(refreshed, 1); // the row changed
         clickTick(m2);
-        form->DBGridEh1CellClick(form->MemTableEh1->index(m2, 2));
+        ASSERT_NO_FATAL_FAILURE(pressCell(m2, 2));
         countRefresh();
         EXPECT_EQ(refreshed, 1); // same row again
     }
@@ -634,7 +638,7 @@ TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
     countRefresh();
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(shou("gid", "B1").toInt(), 1);
-    form->DBGridEh1CellClick(form->MemTableEh1->index(rowOf("B1"), 2));
+    ASSERT_NO_FATAL_FAILURE(pressCell(rowOf("B1"), 2));
     countRefresh();
     EXPECT_EQ(refreshed, 2);
     EXPECT_EQ(Form7->Edit1->text(), "-");
@@ -642,8 +646,7 @@ TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
 
 TEST_F(OrderPage, MovingToARowSwitchesTheGridReadOnly)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     const int m2 = rowOf("M1", 2);
     const int b1 = rowOf("B1");
     struct Case {
@@ -674,8 +677,7 @@ TEST_F(OrderPage, MovingToARowSwitchesTheGridReadOnly)
 
 TEST_F(OrderPage, SelectAllKeepsTheCurrentRowAndSitsRightOfTheRowNumbers)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     EXPECT_EQ(form->CheckBox1->x(), vt::ui::scaled(25)); // 5 rows: one digit
     form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(3, 1));
     tick(form->CheckBox1);
@@ -685,8 +687,7 @@ TEST_F(OrderPage, SelectAllKeepsTheCurrentRowAndSitsRightOfTheRowNumbers)
 
 TEST_F(OrderPage, GridBarButtons)
 {
-    form->TabControl2->setCurrentIndex(0);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     const int last = form->MemTableEh1->recordCount();
     vt::test::press(form->SpeedButton75);
     EXPECT_EQ(form->GridRecNo(), last);
@@ -704,23 +705,13 @@ TEST_F(OrderPage, GridBarButtons)
 
     // Hints of the search box and the sort button only in a narrow window.
     form->resize(vt::ui::scaled(1000), 600);
-    form->FormResize();
+    ASSERT_TRUE(vt::test::waitUntil([&] { return form->width() == vt::ui::scaled(1000); }));
     EXPECT_FALSE(form->Edit22->toolTip().isEmpty());
     EXPECT_FALSE(form->SpeedButton33->toolTip().isEmpty());
     form->resize(vt::ui::scaled(1033), 600);
-    form->FormResize();
+    ASSERT_TRUE(vt::test::waitUntil([&] { return form->width() == vt::ui::scaled(1033); }));
     EXPECT_TRUE(form->Edit22->toolTip().isEmpty());
     EXPECT_TRUE(form->SpeedButton33->toolTip().isEmpty());
-}
-
-void mouseClick(QWidget* w, QPoint at)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &release);
 }
 
 TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
@@ -752,7 +743,7 @@ TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
         EXPECT_FALSE(grid->isAncestorOf(form->CheckBox1));
     }
     // A tick in the frozen column while the grid is scrolled to its end.
-    mouseClick(frozen->viewport(), frozen->visualRect(form->MemTableEh1->index(a1, 0)).center());
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(frozen->viewport(), frozen->visualRect(form->MemTableEh1->index(a1, 0)).center()));
     EXPECT_EQ(shou("gid", "A1").toInt(), 1);
     EXPECT_EQ(form->GridRecNo(), a1 + 1);
     // Row heights follow the grid.
@@ -795,7 +786,7 @@ TEST_F(OrderPage, WaybillCellButtonOpensTheNumberMenu)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         form->PopupMenu1->hide();
-        mouseClick(grid->viewport(), at(c.row, c.onButton));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(grid->viewport(), at(c.row, c.onButton)));
         EXPECT_EQ(grid->currentIndex().row(), c.row);
         EXPECT_EQ(form->PopupMenu1->isVisible(), c.opens);
     }
@@ -832,10 +823,11 @@ TEST_F(OrderPage, SortArrowsPointUpForOldestFirst)
         const int below = base + 1 < widths.size() ? widths[base + 1] : 0;
         return above > below;
     };
-    form->MenuItem4Click(); // 时间正序
+    ASSERT_NO_FATAL_FAILURE(pickSortEntry(form->MenuItem4)); // 时间正序
     EXPECT_EQ(form->DBGridEh1->property("TimeMarker").toInt(), 1);
     EXPECT_TRUE(tipAtTop(render(1)));
-    form->MenuItem2Click(); // 时间倒序
+    ASSERT_NO_FATAL_FAILURE(pickSortEntry(form->MenuItem2)); // 时间倒序
+    EXPECT_EQ(form->DBGridEh1->property("TimeMarker").toInt(), 2);
     EXPECT_FALSE(tipAtTop(render(2)));
     form->hide();
 }
@@ -982,11 +974,10 @@ TEST_F(OrderPage, MainWindowPicture)
 {
     form->DateTimePicker1->setDate(QDate(2024, 3, 5));
     form->ComboBox1->setCurrentText("09");
-    form->TabControl2->setCurrentIndex(0);
     vt::test::press(form->SpeedButton22);
-    form->TabControl2Change();
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     tick(form->CheckBox2);
-    form->DBGridEh1CellClick(form->MemTableEh1->index(rowOf("A1"), 0));
+    ASSERT_NO_FATAL_FAILURE(clickTick(rowOf("A1")));
     form->PageControl1->tabBar()->hide();
     // The whole window at common screen sizes; the filter bar, with 下载, fits in it.
     for (const auto& [size, variable] : {std::pair{QSize(1366, 768), "VT_SCREENSHOT"}, {QSize(1024, 768), "VT_SCREENSHOT_1024"}}) {
