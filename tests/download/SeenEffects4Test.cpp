@@ -325,6 +325,8 @@ TEST_F(ShopWritesRefused, SaveAppliedBoxAndDeleteTellTheReason)
         EXPECT_EQ(script.texts().size(), c.trigger == std::string("delete") ? 2 : 1) << script.texts().join('|').toStdString();
         EXPECT_TRUE(script.texts().value(script.texts().size() - 1).contains("磁盘写入被拒绝"));
         EXPECT_EQ(rows(), before);
+        // The applied box shows what the row holds, not the refused tick.
+        EXPECT_EQ(Form1->CheckBox83->isChecked(), db.scalar("select 密码 from tuser where 用户名='admin'").toString() == "1");
         db.execNative("drop trigger refuse");
     }
     EXPECT_EQ(Form1->DBLookupComboBox1->count(), 2);
