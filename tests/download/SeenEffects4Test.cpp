@@ -55,18 +55,6 @@ public slots:
     void open(const QUrl& url) { opened << url.toString(); }
 };
 
-// The round button of a radio group with this caption, pressed on its mark.
-void pressRadio(RadioGroup* g, const QString& caption)
-{
-    for (QRadioButton* b : g->box->findChildren<QRadioButton*>())
-        if (b->text() == caption) {
-            ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(b));
-            ASSERT_TRUE(b->isChecked()) << caption.toStdString();
-            return;
-        }
-    FAIL() << "no choice " << caption.toStdString();
-}
-
 // The authorisation window of a shop that is offered the interface choice and holds no grant.
 class GrantWindowSteps : public ::testing::Test {
 protected:
@@ -80,7 +68,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(vt::test::startPeer(pf, peer, section, db));
         db.exec("update tuser set ver=0,type='',sesst=''");
         ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, vt::test::fakeDigest));
-        Form1->DBLookupComboBox1CloseUp();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickShop(pf, "admin"));
         vt::test::copyRegionCodes(pf);
     }
     void showGrantWindow()
@@ -100,8 +88,8 @@ TEST_F(GrantWindowSteps, StepsInTheDefaultBrowserOpenOrCopyTheirPagesInTurn)
     ASSERT_NO_FATAL_FAILURE(open("gateway"));
     ASSERT_NO_FATAL_FAILURE(showGrantWindow());
     DesktopBrowser browser;
-    ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup2, QStringLiteral("非淘菜鸟接口")));
-    ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup1, QStringLiteral("通过默认浏览器授权")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup2, QStringLiteral("非淘菜鸟接口")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup1, QStringLiteral("通过默认浏览器授权")));
     const QString advice = QStringLiteral("请先点击左侧按钮，如果左侧按钮无法打开再复制此网址，否则无需复制！");
     const QString copied =
         QStringLiteral("链接已复制，如果左侧按钮无法打开请将此网址粘贴到一个有极速模式的常用浏览器中手动打开！");
@@ -168,7 +156,7 @@ TEST_F(GrantWindowSteps, CarrierOwnSenderRefusedAndShopRowRefused)
     db.exec("insert into report (name,[group],gname,typtext3,visible) values ('韵达热敏','热敏','韵达','',1)");
     db.exec("insert into report (name,[group],gname,code,visible) values ('顺丰热敏','热敏','顺丰','SF',1)");
     ASSERT_NO_FATAL_FAILURE(showGrantWindow());
-    ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup2, QStringLiteral("快递自有接口")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup2, QStringLiteral("快递自有接口")));
     auto fill = [](const QString& sender, const QString& mobile) {
         Form6->ComboBox1->setEditText("浙江省");
         Form6->ComboBox2->setEditText("杭州市");
@@ -189,7 +177,7 @@ TEST_F(GrantWindowSteps, CarrierOwnSenderRefusedAndShopRowRefused)
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.message);
-        ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup3, QStringLiteral("韵达")));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup3, QStringLiteral("韵达")));
         fill(QString::fromUtf8(r.sender), QString::fromUtf8(r.mobile));
         Form6->Edit9->setFocus();
         Form6->Edit9->setText("B站");
@@ -202,7 +190,7 @@ TEST_F(GrantWindowSteps, CarrierOwnSenderRefusedAndShopRowRefused)
     }
 
     // 顺丰 needs no application: the code comes at once; the shop row then refuses the write.
-    ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup3, QStringLiteral("顺丰")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup3, QStringLiteral("顺丰")));
     fill("张三", "13800000000");
     ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(Form6->SpeedButton1));
     const QString code = Form6->Edit2->text();
@@ -240,7 +228,7 @@ TEST_F(GrantWindowSteps, TemplateOrderThatCannotBeSavedIsTold)
     }
     db.exec("update tuser set ver=0,type='',sesst=''");
     ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, vt::test::fakeDigest));
-    Form1->DBLookupComboBox1CloseUp();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickShop(pf, "admin"));
     Form2 = new TForm2;
     ASSERT_TRUE(Form2->FormCreate());
     ASSERT_NO_FATAL_FAILURE(showGrantWindow());
@@ -251,8 +239,8 @@ TEST_F(GrantWindowSteps, TemplateOrderThatCannotBeSavedIsTold)
     };
     const QString before = storedOrder();
 
-    ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup2, QStringLiteral("非淘菜鸟接口")));
-    ASSERT_NO_FATAL_FAILURE(pressRadio(Form6->RadioGroup3, QStringLiteral("中通")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup2, QStringLiteral("非淘菜鸟接口")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup3, QStringLiteral("中通")));
     Form6->Edit2->setText(QStringLiteral("AC0123456789abcdef0123456789abcd"));
     peer.queue("/gateway/link.do", HttpReply::bytes("{\"success\":\"true\",\"cpCode\":\"ZTO\"}"));
     ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(Form6->SpeedButton4)); // 确定
@@ -282,10 +270,7 @@ protected:
         db.exec("update tuser set 姓名='管理员',密码='1'");
         db.exec("insert into tuser (用户名,type,sess,密码,姓名) values ('小店','TB','S-小店','0','寄件小店')");
         ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
-        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
-        Form1->ADOQuery4.setConnection(&Form1->ADOConnection1);
-        Form1->FillShopLookups();
-        Form1->DBLookupComboBox1CloseUp();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickShop(pf, "admin"));
     }
     void TearDown() override
     {
