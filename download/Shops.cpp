@@ -212,6 +212,11 @@ void DownloadSlice::CheckBox83Click()
         ADOTable1.post();
     } catch (const vt::db::DbError& e) {
         ADOTable1.cancel();
+        // The box goes back to what the row still holds.
+        {
+            const QSignalBlocker block(CheckBox83);
+            CheckBox83->setChecked(ADOTable1.asString("密码") == "1");
+        }
         vt::ui::showMessage(e.message());
     }
 }

@@ -68,7 +68,7 @@ protected:
         // A shop that is offered the interface choice: the carrier-own interface is chosen there.
         db.exec("update tuser set type=''");
         ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, nullptr));
-        Form1->DBLookupComboBox1CloseUp();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickShop(pf, "admin"));
         vt::test::copyRegionCodes(pf);
         Form6 = new TForm6;
         Form6->RadioGroup2->setItemIndex(2);

@@ -3,6 +3,7 @@
 // the download controls set to a fixed list window.
 #include "app/TForm1.h"
 #include "tests/support/MainWindowSetup.h"
+#include "tests/support/PressShown.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -31,6 +32,19 @@ inline void prepareDownload()
     Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
     Form1->BuildDownloadControls();
     setDownloadWindow(Form1);
+}
+
+// The shop chosen in the main window's shop box on 基础设置, as the seller chooses it; the box
+// lists the shops as the program's start leaves it.
+inline void pickShop(const TempProgramFolder& pf, const QString& name)
+{
+    // 基础设置 opens with the goods list of the history file.
+    if (!Form1->ADOConnection1.isOpen()) {
+        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
+        Form1->ADOQuery4.setConnection(&Form1->ADOConnection1);
+    }
+    Form1->FillShopLookups();
+    ASSERT_NO_FATAL_FAILURE(pickFromList(Form1->DBLookupComboBox1, name));
 }
 
 } // namespace vt::test

@@ -46,8 +46,7 @@ protected:
         Form1->Label61->setText(relay.oldBase());
         Form1->Label65->setText(relay.base());
         Form1->ServerBaseUrl = relay.oldBase();
-        Form1->FillShopLookups();
-        Form1->DBLookupComboBox1CloseUp();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickShop(pf, "admin"));
     }
     void TearDown() override
     {

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace vt::test {
@@ -43,6 +45,19 @@ inline void copyRegionCodes(const TempProgramFolder& pf)
 {
     QDir().mkpath(pf.file("region"));
     QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"), pf.file("region/code.csv"));
+}
+
+// The round button of a radio group of the authorisation window with this caption, pressed on
+// its mark.
+inline void pressRadio(RadioGroup* g, const QString& caption)
+{
+    for (QRadioButton* b : g->box->findChildren<QRadioButton*>())
+        if (b->text() == caption) {
+            ASSERT_NO_FATAL_FAILURE(pressShown(b));
+            ASSERT_TRUE(b->isChecked()) << caption.toStdString();
+            return;
+        }
+    FAIL() << "no choice " << caption.toStdString();
 }
 
 // Deletes the authorisation window, then the main window.

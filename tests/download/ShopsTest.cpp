@@ -45,11 +45,7 @@ protected:
                      {":k", "寄件" + name}, {":a", "地址'" + name}});
         }
         ASSERT_NO_FATAL_FAILURE(vt::test::openMainWindow(pf));
-        // The goods list the settings page opens with, in the history file.
-        ASSERT_TRUE(Form1->ADOConnection1.open(pf.file("backup.dba")));
-        Form1->ADOQuery4.setConnection(&Form1->ADOConnection1);
-        Form1->FillShopLookups();
-        Form1->DBLookupComboBox1CloseUp();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickShop(pf, "admin"));
     }
     void TearDown() override
     {

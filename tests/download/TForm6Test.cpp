@@ -49,7 +49,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(vt::test::startPeer(pf, gateway, "gateway", db));
         ASSERT_NO_FATAL_FAILURE(vt::test::openGrantMainWindow(pf, vt::test::fakeDigest));
-        Form1->DBLookupComboBox1CloseUp();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickShop(pf, "admin"));
         vt::test::copyRegionCodes(pf);
         Form6 = new TForm6;
     }
@@ -154,21 +154,17 @@ TEST_F(TForm6Test, EachInterfaceKeepsItsOwnCodeAndFailuresWriteNothing)
 
 TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
 {
+    // A shop that is offered the interface choice: the sender block is that of 快递自有接口.
+    db.exec("update tuser set ver=0,type='OT',sesst=''");
+    Form1->ADOTable1.requery();
     Form6->resize(1018, 652);
-    Form6->show();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup2, QStringLiteral("快递自有接口")));
     auto openPicker = [] {
-        Form6->ComboBox1->showPopup();
+        ASSERT_NO_FATAL_FAILURE(vt::test::openList(Form6->ComboBox1));
         EXPECT_TRUE(Form6->Panel8->isVisible());
         EXPECT_EQ(Form6->ComboBox1->count(), 0); // no list of its own
     };
-    auto pick = [](QComboBox* c, const QString& text) {
-        c->showPopup(); // the drop-down builds the list
-        c->hidePopup();
-        const int i = c->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    };
+    auto pick = [](QComboBox* c, const QString& text) { ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(c, text)); };
     EXPECT_FALSE(Form6->Panel8->isVisible());
     openPicker();
     vt::test::press(Form6->ProvinceLabel("Label29")); // 北京: its own city, districts at once
@@ -200,9 +196,7 @@ TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
     EXPECT_EQ(Form6->ComboBox2->currentText(), QStringLiteral("杭州市"));
 
     // A typed province that differs from the one at entry empties city and district.
-    Form6->ComboBox1->setFocus();
-    QCoreApplication::processEvents();
-    Form6->ComboBox1Enter();
+    vt::test::pressShown(Form6->ComboBox1, QPoint(8, Form6->ComboBox1->height() / 2));
     Form6->ComboBox1->setEditText(QStringLiteral("内蒙古自治区"));
     EXPECT_EQ(Form6->ComboBox2->currentText(), "");
     EXPECT_EQ(Form6->ComboBox3->currentText(), "");
@@ -217,8 +211,10 @@ TEST_F(TForm6Test, ProvinceCityAndDistrictPickers)
 // Each label of the picker, pressed, writes its province; a municipality writes its city too.
 TEST_F(TForm6Test, EachProvinceLabelWritesItsProvince)
 {
+    db.exec("update tuser set ver=0,type='OT',sesst=''");
+    Form1->ADOTable1.requery();
     Form6->resize(1018, 652);
-    Form6->show();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRadio(Form6->RadioGroup2, QStringLiteral("快递自有接口")));
     const struct {
         const char* label;
         const char* province;
@@ -238,7 +234,7 @@ TEST_F(TForm6Test, EachProvinceLabelWritesItsProvince)
         const QString province = QString::fromUtf8(l.province);
         const bool municipality = province.endsWith(QStringLiteral("市"));
         Form6->ComboBox2->setEditText(QStringLiteral("某市"));
-        Form6->ComboBox1->showPopup();
+        ASSERT_NO_FATAL_FAILURE(vt::test::openList(Form6->ComboBox1));
         ASSERT_TRUE(Form6->Panel8->isVisible());
         QToolButton* b = Form6->ProvinceLabel(QString::fromLatin1(l.label));
         ASSERT_NE(b, nullptr);

@@ -115,9 +115,12 @@ inline void pickFromList(QComboBox* box, const QString& text)
     const int index = box->findText(text);
     ASSERT_GE(index, 0) << box->objectName().toStdString() << ": no entry " << text.toStdString();
     QWindow* popup = list->window()->windowHandle();
-    for (int i = box->currentIndex(); i < index; ++i)
+    // The keys move from the list's current row: a box without a current entry opens its list
+    // on the first row.
+    const int from = list->currentIndex().isValid() ? list->currentIndex().row() : box->currentIndex();
+    for (int i = from; i < index; ++i)
         QTest::keyClick(popup, Qt::Key_Down);
-    for (int i = box->currentIndex(); i > index; --i)
+    for (int i = from; i > index; --i)
         QTest::keyClick(popup, Qt::Key_Up);
     QTest::keyClick(popup, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }));
