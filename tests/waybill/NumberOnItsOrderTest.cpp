@@ -514,21 +514,19 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
         QTest::keyClick(recipient->window()->windowHandle(), c);
     ASSERT_EQ(recipient->text(), "Li Lei");
 
-    // 确定 pressed between two orders of the batch.
+    // 确定 pressed between two orders of the batch: right after the batch's tick that served the
+    // first order (a timer of the test's own would race the batch's tick for the gap).
     numberDelayMs = 300;
     bool saved = false;
-    QTimer between;
-    between.setInterval(1);
-    QObject::connect(&between, &QTimer::timeout, [&] {
-        if (saved || vt::waybill::currentPeerWait() || !Form12->batchRunning() || numberRequests() < 1 || numberRequests() > 2)
+    QObject between;
+    QObject::connect(Form12->Timer2, &QTimer::timeout, &between, [&] {
+        if (saved || vt::waybill::currentPeerWait() || !Form12->batchRunning() || numberRequests() != 1)
             return;
         saved = true;
         press(Form10->SpeedButton8); // 确定
     });
     pressGetNumber();
-    between.start();
     ASSERT_TRUE(waitUntil([&] { return saved && !Form12->batchRunning(); }, 20000)) << script.texts().join('|').toStdString();
-    between.stop();
     EXPECT_FALSE(Form10->isVisible());
     EXPECT_EQ(form->ADOConnection2.scalar("select 姓名 from shou where tid='T1'").toString(), "Li Lei");
     EXPECT_EQ(number("T1"), "");
