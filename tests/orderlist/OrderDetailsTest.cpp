@@ -277,7 +277,8 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     server.stop();
     Form1->fm7onlne();
     const int asked = Form1->DetailsFetch->onlineRequests();
-    waitUntil([&] { return false; }, 300);
+    // The glyph stays as it was while the refused request comes back.
+    EXPECT_FALSE(waitUntil([&] { return window.online != -1; }, 300));
     Form1->fm7onlne();
     EXPECT_EQ(Form1->DetailsFetch->onlineRequests(), asked);
     EXPECT_EQ(window.online, -1);
@@ -313,13 +314,13 @@ TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
     EXPECT_EQ(window.filled.value(0), "M"); // the text is there at once, the pictures follow
     EXPECT_TRUE(window.shown);
     EXPECT_TRUE(waitUntil([&] { return !hung.requests("/muliuserstatus.aw").isEmpty(); }, 5000));
-    waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(waitUntil([&] { return window.online != -1; }, 500));
     EXPECT_LT(probe.worst(), vt::test::StallProbe::kLimitMs);
     EXPECT_EQ(window.online, -1);
 
     // Another click while the service is asked sends no second request.
     ASSERT_NO_FATAL_FAILURE(doubleClickCell(buyer));
-    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(waitUntil([&] { return hung.requests("/muliuserstatus.aw").size() > 1; }, 200));
     EXPECT_EQ(hung.requests("/muliuserstatus.aw").size(), 1);
 
     hung.stop(); // lets the held requests end
