@@ -4,7 +4,63 @@
 
 #include "platform/text/Gbk.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
+
+namespace vt::ewaybill {
+
+namespace {
+
+// A key as sent: quote, name, quote, colon. Joins the request without a string of its own.
+struct Key {
+    QChar q;
+    QLatin1StringView name;
+};
+
+// A value as sent: the text in the route's quotes (none for a bare number). A value that needs
+// no change is the row's own text, not a copy.
+struct Quoted {
+    QChar q; // null: no quotes
+    QString v;
+};
+
+} // namespace
+
+} // namespace vt::ewaybill
+
+template <>
+struct QConcatenable<vt::ewaybill::Key> : private QAbstractConcatenable {
+    using type = vt::ewaybill::Key;
+    using ConvertTo = QString;
+    enum { ExactSize = true };
+    static qsizetype size(const type& k) { return k.name.size() + 3; }
+    static void appendTo(const type& k, QChar*& out)
+    {
+        *out++ = k.q;
+        appendLatin1To(k.name, out);
+        out += k.name.size();
+        *out++ = k.q;
+        *out++ = QLatin1Char(':');
+    }
+};
+
+template <>
+struct QConcatenable<vt::ewaybill::Quoted> : private QAbstractConcatenable {
+    using type = vt::ewaybill::Quoted;
+    using ConvertTo = QString;
+    enum { ExactSize = true };
+    static qsizetype size(const type& t) { return t.v.size() + (t.q.isNull() ? 0 : 2); }
+    static void appendTo(const type& t, QChar*& out)
+    {
+        if (!t.q.isNull())
+            *out++ = t.q;
+        std::copy(t.v.cbegin(), t.v.cend(), out);
+        out += t.v.size();
+        if (!t.q.isNull())
+            *out++ = t.q;
+    }
+};
 
 namespace vt::ewaybill {
 
@@ -27,11 +83,11 @@ bool plainValue(const RequestContext& c, const QString& raw, QChar q)
 }
 
 // A value inside the route's quotes: whole-text rules, then escaping for that quote.
-QString esc(const RequestContext& c, const QString& raw)
+Quoted esc(const RequestContext& c, const QString& raw)
 {
     const QChar q = quoteOf(c);
     if (plainValue(c, raw, q))
-        return q + raw + q;
+        return {q, raw};
     QString v = raw;
     // The main program's e-order transport turns CR LF into ";" before sending; do it here so
     // the escaping below does not hide the pair from it.
@@ -50,11 +106,11 @@ QString esc(const RequestContext& c, const QString& raw)
             out += ch;
         }
     }
-    return q + out + q;
+    return {q, out};
 }
 
 // A bare number: kept when it is one, else sent as a quoted text so the request stays well formed.
-QString bare(const RequestContext& c, const QString& raw)
+Quoted bare(const RequestContext& c, const QString& raw)
 {
     // -?[0-9]+(\.[0-9]+)?
     const auto digits = [&](qsizetype i) {
@@ -66,13 +122,12 @@ QString bare(const RequestContext& c, const QString& raw)
     qsizetype i = digits(raw.startsWith(u'-') ? 1 : 0);
     if (i > 0 && i < raw.size() && raw[i] == u'.')
         i = digits(i + 1);
-    return i == raw.size() ? raw : esc(c, raw);
+    return i == raw.size() ? Quoted{QChar(), raw} : esc(c, raw);
 }
 
-QString key(const RequestContext& c, const char* name)
+Key key(const RequestContext& c, const char* name)
 {
-    const QChar q = quoteOf(c);
-    return q + QLatin1String(name) + q + QLatin1Char(':');
+    return {quoteOf(c), QLatin1StringView(name)};
 }
 
 QString removeChar(QString s, QChar ch)
@@ -169,7 +224,8 @@ QString orderPart(const RequestContext& c, const Row& o, const Row& s)
     auto f = [&](const QString& n) { return field(o, n); };
     const QChar q = quoteOf(c);
     const bool lib = c.builder == Builder::Library;
-    const QString district = f(u"国家"_s).isEmpty() ? f(u"区"_s) : f(u"国家"_s);
+    const QString country = f(u"国家"_s);
+    const QString district = country.isEmpty() ? f(u"区"_s) : country;
     const QString contents = contentsValue(f(u"内件信息"_s), q);
     const QString detail = removeChar(f(u"详细地址"_s), q);
     const QString phone = cutBytes(f(u"电话"_s), 20);
@@ -198,7 +254,8 @@ QString orderPart(const RequestContext& c, const Row& o, const Row& s)
     if (o.value(QStringLiteral("cod")).toBool())
         out += key(c, gw ? "logisticsServices" : "logistics_services") + QLatin1Char('{') + key(c, "SVC-COD")
             + QLatin1Char('{') + key(c, "value") + esc(c, f(u"代收金额"_s)) + QStringLiteral("}},");
-    const QString pkg = f(u"付款方式"_s).isEmpty() ? QStringLiteral("1") : f(u"付款方式"_s);
+    const QString payment = f(u"付款方式"_s);
+    const QString pkg = payment.isEmpty() ? QStringLiteral("1") : payment;
     out += key(c, gw ? "orderInfo" : "order_info") + QLatin1Char('{')
         + key(c, gw ? "orderChannelsType" : "order_channels_type") + esc(c, f(u"channel"_s)) + QLatin1Char(',')
         + key(c, gw ? "tradeOrderList" : "trade_order_list") + QLatin1Char('[') + esc(c, f(u"订单号"_s)) + QStringLiteral("]},")
