@@ -51,6 +51,7 @@ TEST_F(HttpClientTest, ALargePostNeverWaitsForAContinue)
     for (const bool http10 : {true, false}) {
         vt::net::HttpSettings s = client.settings();
         s.postAsHttp10 = http10;
+        s.contentType = "application/octet-stream"; // the peer takes form bodies up to 8 KiB only
         client.setSettings(s);
         server.queue("/big", HttpReply::bytes("ok"));
         EXPECT_EQ(client.post(url("/big"), body), "ok");
