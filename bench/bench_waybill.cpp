@@ -11,6 +11,8 @@
 //     random moment, then started again. Per kill at most the one number in flight may be lost;
 //     every order holds one number, the last the relay issued for it.
 // Last line: ratio=<ours/baseline> of (1).
+// `bench_waybill --side bare|ours|store` runs one side of (1) once and exits, for counting its
+// instructions (valgrind --tool=callgrind).
 #include "BenchTiming.h"
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Replies.h"
@@ -312,6 +314,12 @@ int main(int argc, char** argv)
     auto clearNumbers = [&] {
         db.exec("update shou set 快递单号='',快递=null,目的地=null,目的地编码=null,集包地=null,集包地编码=null");
     };
+    if (argc == 3 && QByteArray(argv[1]) == "--side") {
+        const QByteArray side = argv[2];
+        const int n = side == "bare" ? baseline(url, kOrders) : ours(side == "store", url, kOrders);
+        std::printf("%s=%d\n", side.constData(), n);
+        return n == kOrders ? 0 : 1;
+    }
     std::vector<double> a, b, c;
     for (int rep = 0; rep < kReps; ++rep) {
         int n1 = 0, n2 = 0, n3 = 0;

@@ -4,6 +4,64 @@
 
 #include "platform/text/Gbk.h"
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vt::ewaybill {
+
+namespace {
+
+// A key as sent: quote, name, quote, colon. Joins the request without a string of its own.
+struct Key {
+    QChar q;
+    QLatin1StringView name;
+};
+
+// A value as sent: the text in the route's quotes (none for a bare number). A value that needs
+// no change is the row's own text, not a copy.
+struct Quoted {
+    QChar q; // null: no quotes
+    QString v;
+};
+
+} // namespace
+
+} // namespace vt::ewaybill
+
+template <>
+struct QConcatenable<vt::ewaybill::Key> : private QAbstractConcatenable {
+    using type = vt::ewaybill::Key;
+    using ConvertTo = QString;
+    enum { ExactSize = true };
+    static qsizetype size(const type& k) { return k.name.size() + 3; }
+    static void appendTo(const type& k, QChar*& out)
+    {
+        *out++ = k.q;
+        appendLatin1To(k.name, out);
+        out += k.name.size();
+        *out++ = k.q;
+        *out++ = QLatin1Char(':');
+    }
+};
+
+template <>
+struct QConcatenable<vt::ewaybill::Quoted> : private QAbstractConcatenable {
+    using type = vt::ewaybill::Quoted;
+    using ConvertTo = QString;
+    enum { ExactSize = true };
+    static qsizetype size(const type& t) { return t.v.size() + (t.q.isNull() ? 0 : 2); }
+    static void appendTo(const type& t, QChar*& out)
+    {
+        if (!t.q.isNull())
+            *out++ = t.q;
+        std::copy(t.v.cbegin(), t.v.cend(), out);
+        out += t.v.size();
+        if (!t.q.isNull())
+            *out++ = t.q;
+    }
+};
+
 namespace vt::ewaybill {
 
 namespace {
@@ -25,11 +83,11 @@ bool plainValue(const RequestContext& c, const QString& raw, QChar q)
 }
 
 // A value inside the route's quotes: whole-text rules, then escaping for that quote.
-QString esc(const RequestContext& c, const QString& raw)
+Quoted esc(const RequestContext& c, const QString& raw)
 {
     const QChar q = quoteOf(c);
     if (plainValue(c, raw, q))
-        return q + raw + q;
+        return {q, raw};
     QString v = raw;
     // The main program's e-order transport turns CR LF into ";" before sending; do it here so
     // the escaping below does not hide the pair from it.
@@ -48,11 +106,11 @@ QString esc(const RequestContext& c, const QString& raw)
             out += ch;
         }
     }
-    return q + out + q;
+    return {q, out};
 }
 
 // A bare number: kept when it is one, else sent as a quoted text so the request stays well formed.
-QString bare(const RequestContext& c, const QString& raw)
+Quoted bare(const RequestContext& c, const QString& raw)
 {
     // -?[0-9]+(\.[0-9]+)?
     const auto digits = [&](qsizetype i) {
@@ -64,13 +122,12 @@ QString bare(const RequestContext& c, const QString& raw)
     qsizetype i = digits(raw.startsWith(u'-') ? 1 : 0);
     if (i > 0 && i < raw.size() && raw[i] == u'.')
         i = digits(i + 1);
-    return i == raw.size() ? raw : esc(c, raw);
+    return i == raw.size() ? Quoted{QChar(), raw} : esc(c, raw);
 }
 
-QString key(const RequestContext& c, const char* name)
+Key key(const RequestContext& c, const char* name)
 {
-    const QChar q = quoteOf(c);
-    return q + QLatin1String(name) + q + QLatin1Char(':');
+    return {quoteOf(c), QLatin1StringView(name)};
 }
 
 QString removeChar(QString s, QChar ch)
@@ -124,95 +181,97 @@ bool isChinaPost(const QString& carrier)
 
 QString senderHead(const RequestContext& c, const Row& s, const Row& t)
 {
-    auto f = [&](const char* n) { return field(s, QString::fromUtf8(n)); };
+    auto f = [&](const QString& n) { return field(s, n); };
     if (c.route == Route::EOrder) {
         const bool batchOrLib = c.builder == Builder::ProgramBatch || c.builder == Builder::Library;
-        const QString tel = cutBytes(batchOrLib ? f("固话") : f("电话"), 20);
-        return QLatin1Char('{') + key(c, "ShipperCode") + esc(c, f("快递")) + QLatin1Char(',')
-            + key(c, "CustomerName") + esc(c, field(t, "typtext1")) + QLatin1Char(',')
-            + key(c, "CustomerPwd") + esc(c, field(t, "typtext2")) + QLatin1Char(',')
-            + key(c, "MonthCode") + esc(c, field(t, "typtext2")) + QLatin1Char(',')
-            + key(c, "SendSite") + esc(c, field(t, "typtext3")) + QLatin1Char(',')
+        const QString tel = cutBytes(batchOrLib ? f(u"固话"_s) : f(u"电话"_s), 20);
+        return QLatin1Char('{') + key(c, "ShipperCode") + esc(c, f(u"快递"_s)) + QLatin1Char(',')
+            + key(c, "CustomerName") + esc(c, field(t, u"typtext1"_s)) + QLatin1Char(',')
+            + key(c, "CustomerPwd") + esc(c, field(t, u"typtext2"_s)) + QLatin1Char(',')
+            + key(c, "MonthCode") + esc(c, field(t, u"typtext2"_s)) + QLatin1Char(',')
+            + key(c, "SendSite") + esc(c, field(t, u"typtext3"_s)) + QLatin1Char(',')
             + key(c, "ExpType") + QStringLiteral("1,") + key(c, "IsNotice") + QStringLiteral("1,")
             + key(c, "Sender") + QLatin1Char('{')
-            + key(c, "ExpAreaName") + esc(c, f("区县")) + QLatin1Char(',')
-            + key(c, "ProvinceName") + esc(c, f("省")) + QLatin1Char(',')
-            + key(c, "CityName") + esc(c, f("城市")) + QLatin1Char(',')
-            + key(c, "Address") + esc(c, f("详址")) + QLatin1Char(',')
-            + key(c, "Mobile") + esc(c, f("手机")) + QLatin1Char(',')
+            + key(c, "ExpAreaName") + esc(c, f(u"区县"_s)) + QLatin1Char(',')
+            + key(c, "ProvinceName") + esc(c, f(u"省"_s)) + QLatin1Char(',')
+            + key(c, "CityName") + esc(c, f(u"城市"_s)) + QLatin1Char(',')
+            + key(c, "Address") + esc(c, f(u"详址"_s)) + QLatin1Char(',')
+            + key(c, "Mobile") + esc(c, f(u"手机"_s)) + QLatin1Char(',')
             + key(c, "Tel") + esc(c, tel) + QLatin1Char(',')
-            + key(c, "Name") + esc(c, f("姓名")) + QLatin1Char(',')
-            + key(c, "PostCode") + esc(c, f("邮编")) + QStringLiteral("},");
+            + key(c, "Name") + esc(c, f(u"姓名"_s)) + QLatin1Char(',')
+            + key(c, "PostCode") + esc(c, f(u"邮编"_s)) + QStringLiteral("},");
     }
     const bool gw = c.route == Route::Gateway;
     const QString url = QStringLiteral("http://") + c.cloudPrintHost
         + QStringLiteral("/cloudprint/template/getStandardTemplate.json?template_id=301");
-    return QLatin1Char('{') + key(c, gw ? "cpCode" : "cp_code") + esc(c, f("快递")) + QLatin1Char(',')
+    return QLatin1Char('{') + key(c, gw ? "cpCode" : "cp_code") + esc(c, f(u"快递"_s)) + QLatin1Char(',')
         + key(c, "sender") + QLatin1Char('{') + key(c, "address") + QLatin1Char('{')
-        + key(c, "district") + esc(c, f("区县")) + QLatin1Char(',')
-        + key(c, "province") + esc(c, f("省")) + QLatin1Char(',')
-        + key(c, "town") + esc(c, f("街道")) + QLatin1Char(',')
-        + key(c, "city") + esc(c, f("城市")) + QLatin1Char(',')
-        + key(c, "detail") + esc(c, f("详址")) + QStringLiteral("},")
-        + key(c, "phone") + esc(c, cutBytes(f("电话"), 20)) + QLatin1Char(',')
-        + key(c, "name") + esc(c, f("姓名")) + QStringLiteral("},")
+        + key(c, "district") + esc(c, f(u"区县"_s)) + QLatin1Char(',')
+        + key(c, "province") + esc(c, f(u"省"_s)) + QLatin1Char(',')
+        + key(c, "town") + esc(c, f(u"街道"_s)) + QLatin1Char(',')
+        + key(c, "city") + esc(c, f(u"城市"_s)) + QLatin1Char(',')
+        + key(c, "detail") + esc(c, f(u"详址"_s)) + QStringLiteral("},")
+        + key(c, "phone") + esc(c, cutBytes(f(u"电话"_s), 20)) + QLatin1Char(',')
+        + key(c, "name") + esc(c, f(u"姓名"_s)) + QStringLiteral("},")
         + key(c, gw ? "tradeOrderInfoDtos" : "trade_order_info_dtos") + QStringLiteral("[{")
         + key(c, gw ? "templateUrl" : "template_url") + esc(c, url) + QLatin1Char(',')
-        + key(c, gw ? "userId" : "user_id") + bare(c, f("seller_id")) + QLatin1Char(',')
+        + key(c, gw ? "userId" : "user_id") + bare(c, f(u"seller_id"_s)) + QLatin1Char(',')
         + key(c, gw ? "objectId" : "object_id") + esc(c, QStringLiteral("1")) + QLatin1Char(',');
 }
 
 QString orderPart(const RequestContext& c, const Row& o, const Row& s)
 {
-    auto f = [&](const char* n) { return field(o, QString::fromUtf8(n)); };
+    auto f = [&](const QString& n) { return field(o, n); };
     const QChar q = quoteOf(c);
     const bool lib = c.builder == Builder::Library;
-    const QString district = f("国家").isEmpty() ? f("区") : f("国家");
-    const QString contents = contentsValue(f("内件信息"), q);
-    const QString detail = removeChar(f("详细地址"), q);
-    const QString phone = cutBytes(f("电话"), 20);
+    const QString country = f(u"国家"_s);
+    const QString district = country.isEmpty() ? f(u"区"_s) : country;
+    const QString contents = contentsValue(f(u"内件信息"_s), q);
+    const QString detail = removeChar(f(u"详细地址"_s), q);
+    const QString phone = cutBytes(f(u"电话"_s), 20);
     if (c.route == Route::EOrder) {
         const QString carrier = field(s, QStringLiteral("快递"));
         const QString orderCode = lib
-            ? QString(cutBytes(carrier, 1) + f("订单号") + f("付款方式"))
-            : QString(cutBytes(carrier, 3) + cutBytes(field(s, QStringLiteral("电话")), 11) + f("订单号") + f("付款方式"));
-        return key(c, "PayType") + (f("type") == QLatin1String("d2") ? QStringLiteral("2,") : QStringLiteral("1,"))
+            ? QString(cutBytes(carrier, 1) + f(u"订单号"_s) + f(u"付款方式"_s))
+            : QString(cutBytes(carrier, 3) + cutBytes(field(s, QStringLiteral("电话")), 11) + f(u"订单号"_s) + f(u"付款方式"_s));
+        return key(c, "PayType") + (f(u"type"_s) == QLatin1String("d2") ? QStringLiteral("2,") : QStringLiteral("1,"))
             + key(c, "OrderCode") + esc(c, orderCode) + QLatin1Char(',')
             + key(c, "Receiver") + QLatin1Char('{')
             + key(c, "Tel") + esc(c, phone) + QLatin1Char(',')
-            + key(c, "Name") + esc(c, f("姓名")) + QLatin1Char(',')
+            + key(c, "Name") + esc(c, f(u"姓名"_s)) + QLatin1Char(',')
             + key(c, "ExpAreaName") + esc(c, district) + QLatin1Char(',')
-            + key(c, "ProvinceName") + esc(c, f("省")) + QLatin1Char(',')
-            + key(c, "CityName") + esc(c, f("城市")) + QLatin1Char(',')
+            + key(c, "ProvinceName") + esc(c, f(u"省"_s)) + QLatin1Char(',')
+            + key(c, "CityName") + esc(c, f(u"城市"_s)) + QLatin1Char(',')
             + key(c, "Address") + esc(c, detail)
-            + (c.builder == Builder::Parcels ? QString() : QString(QLatin1Char(',') + key(c, "PostCode") + esc(c, f("邮编"))))
+            + (c.builder == Builder::Parcels ? QString() : QString(QLatin1Char(',') + key(c, "PostCode") + esc(c, f(u"邮编"_s))))
             + QStringLiteral("},")
             + key(c, "Commodity") + QStringLiteral("[{") + key(c, "GoodsName") + esc(c, contents) + QStringLiteral("}],")
-            + key(c, "Quantity") + bare(c, f("总数量")) + QLatin1Char(',')
+            + key(c, "Quantity") + bare(c, f(u"总数量"_s)) + QLatin1Char(',')
             + key(c, "IsReturnPrintTemplate") + QStringLiteral("0}");
     }
     const bool gw = c.route == Route::Gateway;
     QString out;
     if (o.value(QStringLiteral("cod")).toBool())
         out += key(c, gw ? "logisticsServices" : "logistics_services") + QLatin1Char('{') + key(c, "SVC-COD")
-            + QLatin1Char('{') + key(c, "value") + esc(c, f("代收金额")) + QStringLiteral("}},");
-    const QString pkg = f("付款方式").isEmpty() ? QStringLiteral("1") : f("付款方式");
+            + QLatin1Char('{') + key(c, "value") + esc(c, f(u"代收金额"_s)) + QStringLiteral("}},");
+    const QString payment = f(u"付款方式"_s);
+    const QString pkg = payment.isEmpty() ? QStringLiteral("1") : payment;
     out += key(c, gw ? "orderInfo" : "order_info") + QLatin1Char('{')
-        + key(c, gw ? "orderChannelsType" : "order_channels_type") + esc(c, f("channel")) + QLatin1Char(',')
-        + key(c, gw ? "tradeOrderList" : "trade_order_list") + QLatin1Char('[') + esc(c, f("订单号")) + QStringLiteral("]},")
+        + key(c, gw ? "orderChannelsType" : "order_channels_type") + esc(c, f(u"channel"_s)) + QLatin1Char(',')
+        + key(c, gw ? "tradeOrderList" : "trade_order_list") + QLatin1Char('[') + esc(c, f(u"订单号"_s)) + QStringLiteral("]},")
         + key(c, gw ? "packageInfo" : "package_info") + QLatin1Char('{') + key(c, "id") + esc(c, pkg) + QLatin1Char(',')
-        + key(c, "items") + QStringLiteral("[{") + key(c, "count") + bare(c, f("总数量")) + QLatin1Char(',')
+        + key(c, "items") + QStringLiteral("[{") + key(c, "count") + bare(c, f(u"总数量"_s)) + QLatin1Char(',')
         + key(c, "name") + esc(c, contents) + QStringLiteral("}]},")
         + key(c, "recipient") + QLatin1Char('{') + key(c, "phone") + esc(c, phone) + QLatin1Char(',')
-        + key(c, "name") + esc(c, f("姓名")) + QLatin1Char(',') + key(c, "address") + QLatin1Char('{');
+        + key(c, "name") + esc(c, f(u"姓名"_s)) + QLatin1Char(',') + key(c, "address") + QLatin1Char('{');
     if (lib)
-        out += key(c, "district") + esc(c, f("区")) + QLatin1Char(',') + key(c, "province") + esc(c, f("省"))
-            + QLatin1Char(',') + key(c, "city") + esc(c, f("城市")) + QLatin1Char(',') + key(c, "detail")
-            + esc(c, f("详细地址"));
+        out += key(c, "district") + esc(c, f(u"区"_s)) + QLatin1Char(',') + key(c, "province") + esc(c, f(u"省"_s))
+            + QLatin1Char(',') + key(c, "city") + esc(c, f(u"城市"_s)) + QLatin1Char(',') + key(c, "detail")
+            + esc(c, f(u"详细地址"_s));
     else
-        out += key(c, "district") + esc(c, district) + QLatin1Char(',') + key(c, "province") + esc(c, f("省"))
-            + QLatin1Char(',') + key(c, "city") + esc(c, f("城市")) + QLatin1Char(',') + key(c, "town")
-            + esc(c, f("town")) + QLatin1Char(',') + key(c, "detail") + esc(c, detail);
+        out += key(c, "district") + esc(c, district) + QLatin1Char(',') + key(c, "province") + esc(c, f(u"省"_s))
+            + QLatin1Char(',') + key(c, "city") + esc(c, f(u"城市"_s)) + QLatin1Char(',') + key(c, "town")
+            + esc(c, f(u"town"_s)) + QLatin1Char(',') + key(c, "detail") + esc(c, detail);
     out += QStringLiteral("}}}]}");
     return out;
 }

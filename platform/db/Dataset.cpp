@@ -914,20 +914,20 @@ void Dataset::refreshRow(const Params& values)
 
 QVariantMap Dataset::currentRow() const
 {
-    QVariantMap r;
     if (!active_ || eof())
-        return r;
-    // Fields go in by name order, each at the end of the map: no search per field.
+        return QVariantMap();
+    // Fields go in by name order, each at the end of the map: no search per field. The map is
+    // built bare and handed over whole, without the shared map's checks on every insert.
+    std::map<QString, QVariant> r;
+    const bool edited = d_->state != Impl::Browse;
     for (const int f : d_->byName) {
-        QVariant v;
-        const auto ch = d_->state != Impl::Browse ? d_->changes.find(f) : d_->changes.end();
+        const auto ch = edited ? d_->changes.find(f) : d_->changes.end();
         if (ch != d_->changes.end())
-            v = ch->second;
+            r.emplace_hint(r.end(), d_->names[f], ch->second);
         else
-            v = d_->toVariant(VT_CELL(f), f);
-        r.insert(r.cend(), d_->names[f], v);
+            r.emplace_hint(r.end(), d_->names[f], d_->toVariant(VT_CELL(f), f));
     }
-    return r;
+    return QVariantMap(std::move(r));
 }
 
 QVariantMap rowOf(const Dataset& q)

@@ -185,16 +185,17 @@ QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, b
     if (!s.userAgent.isEmpty())
         curl_easy_setopt(e.h, CURLOPT_USERAGENT, s.userAgent.constData());
 
-    QList<QByteArray> lines;
-    lines << "Accept: " + s.accept;
+    const auto header = [&e](const QByteArray& line) { e.headers = curl_slist_append(e.headers, line.constData()); };
+    header("Accept: " + s.accept);
     if (postBody) {
-        lines << "Content-Type: " + s.contentType;
-        lines << "Expect:";
+        header("Content-Type: " + s.contentType);
+        // An HTTP/1.0 post never carries Expect; each header line costs libcurl a scan per
+        // header it writes, so the empty one goes only where it stops "100-continue".
+        if (!s.postAsHttp10)
+            header("Expect:");
     }
     for (const auto& h : s.extraHeaders)
-        lines << h.first + ": " + h.second;
-    for (const QByteArray& l : lines)
-        e.headers = curl_slist_append(e.headers, l.constData());
+        header(h.first + ": " + h.second);
     curl_easy_setopt(e.h, CURLOPT_HTTPHEADER, e.headers);
 
     if (postBody) {

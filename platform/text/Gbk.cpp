@@ -56,9 +56,31 @@ QByteArray toGbk(const QString& text)
 {
     if (text.isEmpty())
         return QByteArray();
+    // ASCII has the same bytes in GBK: it is copied, and only the runs of other characters go
+    // through the converter (requests are mostly ASCII with a few Chinese values).
     auto& e = encoder();
-    e.resetState();
-    return e.encode(text);
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    QByteArray out(e.requiredSpace(n), Qt::Uninitialized);
+    char* w = out.data();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && p[i].unicode() < 0x80)
+            *w++ = char(p[i++].unicode());
+        const qsizetype from = i;
+        while (i < n && p[i].unicode() >= 0x80)
+            ++i;
+        // The converter holds back a high surrogate at the end of its input: a lone one goes in
+        // with the character after it, as in the whole text, so it is replaced and not lost.
+        if (i > from && i < n && p[i - 1].isHighSurrogate())
+            ++i;
+        if (i > from) {
+            e.resetState();
+            w = e.appendToBuffer(w, QStringView(p + from, i - from));
+        }
+    }
+    out.truncate(w - out.constData());
+    return out;
 }
 
 int gbkLength(const QString& text)

@@ -44,6 +44,24 @@ TEST_F(HttpClientTest, PostSendsTheBodyByteForByteAsHttp10WithTheRelayHeaders)
     EXPECT_TRUE(r.header("Expect").isEmpty());
 }
 
+// A large post goes out at once at either version, never waiting for "100 Continue".
+TEST_F(HttpClientTest, ALargePostNeverWaitsForAContinue)
+{
+    const QByteArray body(2 * 1024 * 1024, 'a');
+    for (const bool http10 : {true, false}) {
+        vt::net::HttpSettings s = client.settings();
+        s.postAsHttp10 = http10;
+        s.contentType = "application/octet-stream"; // the peer takes form bodies up to 8 KiB only
+        client.setSettings(s);
+        server.queue("/big", HttpReply::bytes("ok"));
+        EXPECT_EQ(client.post(url("/big"), body), "ok");
+        const auto r = server.lastRequest();
+        EXPECT_EQ(r.version, http10 ? "HTTP/1.0" : "HTTP/1.1");
+        EXPECT_TRUE(r.header("Expect").isEmpty()) << r.version.constData();
+        EXPECT_EQ(r.body.size(), body.size());
+    }
+}
+
 TEST_F(HttpClientTest, EmptyBodyIsStillAPost)
 {
     server.queue("/p", HttpReply::bytes("x"));

@@ -1,6 +1,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace vt::text;
@@ -23,6 +24,28 @@ TEST(TextGbk, CharactersOutsideGbkRoundTripThroughFourByteForm)
     const QByteArray bytes = toGbk(text);
     EXPECT_EQ(bytes.size(), 6);
     EXPECT_EQ(fromGbk(bytes), text);
+}
+
+// ASCII is copied and the other characters go through the converter run by run: the bytes must
+// be those of the whole text through the converter, at every boundary between the two.
+TEST(TextGbk, MixedTextGivesTheConvertersBytes)
+{
+    const QString texts[] = {
+        QStringLiteral("plain ascii {\"a\":1}"),
+        QStringLiteral("中文"),
+        QStringLiteral("中a"),
+        QStringLiteral("a中"),
+        QStringLiteral("{\"name\":\"张三\",\"city\":\"杭州市\",\"detail\":\"文三路1号\"}"),
+        QStringLiteral("a😀b😀"),
+        QStringLiteral("\t\r\n\x7f全角＆％end"),
+        QLatin1String("x") + QChar(0xd83d) + QLatin1String("y") + QChar(0xdc00), // lone surrogates
+        QLatin1String("中") + QChar(0xd83d),
+    };
+    for (const QString& t : texts) {
+        QStringEncoder whole("GB18030", QStringConverter::Flag::Stateless);
+        const QByteArray expected = whole.encode(t);
+        EXPECT_EQ(toGbk(t), expected) << t.toStdString();
+    }
 }
 
 TEST(TextGbk, LeftNeverSplitsACharacter)
