@@ -33,12 +33,13 @@ protected:
         script.clear(); // the login of the start
     }
 
-    // A download lands: orders paid an hour before and an hour after the others are stored and
-    // the list is opened again, so whichever way it sorts a new order stands on its first row.
+    // A download lands: orders paid a minute before and a minute after the others are stored and
+    // the list is opened again, so whichever way it sorts a new order stands on its first row. A
+    // minute keeps both inside the listed days at any hour (the list ends at 00:00:59 tomorrow).
     void downloadLands()
     {
         const QDateTime now = QDateTime::currentDateTime();
-        for (const auto& [tid, at] : {std::pair{"N1", now.addSecs(-3600)}, std::pair{"N2", now.addSecs(3600)}})
+        for (const auto& [tid, at] : {std::pair{"N1", now.addSecs(-60)}, std::pair{"N2", now.addSecs(60)}})
             work.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
                       "详细地址,地址,品名,数量) values (:id,:id,1,1,0,'等待发货',:t,:t,'新买家','13800000009','浙江省',"
                       "'杭州市','西湖区','文三路9号','浙江省 杭州市 西湖区 文三路9号','商品',1)",
