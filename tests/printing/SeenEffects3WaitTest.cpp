@@ -2,6 +2,7 @@
 // thermal template, whose account query and number request wait on the peer while the order
 // leaves the list (the list read again meanwhile), and 取消 when the list cannot be read again.
 // Nothing is printed, and the seller is told.
+#include "RelayReplies.h"
 #include "TemplateFixture.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/Gbk.h"
@@ -27,18 +28,7 @@ int countingTaskKeys(int, int, const char*, const char*, int, int)
     return 1;
 }
 
-// The relay's account reply: one branch with numbers left.
-const QByteArray kAccount = vt::text::toGbk(QStringLiteral(
-    R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"文一",)"
-    R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文一路1号","district":"西湖区","province":"浙江省"}}]}})"));
-
-// A relay number reply: the GBK print data as one escaped JSON string.
-QByteArray numberReply(const QString& number)
-{
-    QByteArray s = vt::text::toGbk(QStringLiteral(R"({"waybillCode":"%1"})").arg(number));
-    s.replace("\"", "\\\"");
-    return "{\"print_data\":\"" + s + "\"}";
-}
+const QByteArray kAccount = vt::test::relayAccountReply(QStringLiteral("ZTO"));
 
 class PrintDialogWaits : public vt::test::TemplateFixture {
 protected:
@@ -83,7 +73,7 @@ TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsT
         SCOPED_TRACE(c.wait);
         peer.clearRequests();
         const bool accountWait = QByteArray(c.path) == "/ordhub/waybserch1.jsp";
-        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kAccount : numberReply("ZT9"));
+        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kAccount : vt::test::relayNumberReply("ZT9"));
         slow.delayMs = 1500;
         peer.queue(c.path, slow);
         form->ADOConnection2.exec("update tuser set 快递=:k", {{":k", QString::fromUtf8(c.shopCarrier)}});

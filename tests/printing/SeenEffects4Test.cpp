@@ -3,6 +3,7 @@
 // (closed elsewhere, the list read again meanwhile); and a batch whose first ticked order is
 // refunded goes on with the next one.
 #include "FakeCloudComponent.h"
+#include "RelayReplies.h"
 #include "TemplateFixture.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/Gbk.h"
@@ -25,18 +26,7 @@ using vt::test::FakeComponent;
 
 const QString kOrderLeft = QStringLiteral("要打印的订单在等待期间已不在列表中，未打印，请查询后重试。");
 
-// The relay's account reply for the template's carrier.
-const QByteArray kAccount = vt::text::toGbk(QStringLiteral(
-    R"({"cainiao_waybill_ii_search_response":{"cp_code":"SF","branches":[{"branch_code":"B1","branch_name":"文一",)"
-    R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文一路1号","district":"西湖区","province":"浙江省"}}]}})"));
-
-// A relay number reply: the GBK print data as one escaped JSON string.
-QByteArray numberReply(const QString& number)
-{
-    QByteArray s = vt::text::toGbk(QStringLiteral(R"({"waybillCode":"%1"})").arg(number));
-    s.replace("\"", "\\\"");
-    return "{\"print_data\":\"" + s + "\"}";
-}
+const QByteArray kAccount = vt::test::relayAccountReply(QStringLiteral("SF"));
 
 class CloudPrintWaits : public vt::test::TemplateFixture {
 protected:
@@ -114,7 +104,7 @@ TEST_F(CloudPrintWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsTo
         SCOPED_TRACE(c.wait);
         peer.clearRequests();
         const bool accountWait = QByteArray(c.path) == "/ordhub/waybserch1.jsp";
-        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kAccount : numberReply("SF9"));
+        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kAccount : vt::test::relayNumberReply("SF9"));
         slow.delayMs = 1500;
         peer.queue(c.path, slow);
         form->ADOConnection2.exec("update tuser set 快递=:k", {{":k", QString::fromUtf8(c.shopCarrier)}});
