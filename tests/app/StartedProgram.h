@@ -289,11 +289,13 @@ protected:
         ASSERT_TRUE(window && window->isVisible()) << button->text().toStdString();
     }
 
-    // The order page listing every order from yesterday to tomorrow.
+    // The order page listing every order from yesterday 00:00 to the end of tomorrow (the start
+    // hour box shows 17 as the program starts).
     static void listAroundToday()
     {
         press(Form1->SpeedButton1); // 订单处理
         Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+        Form1->ComboBox1->setCurrentText(QStringLiteral("00"));
         Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
         Form1->ComboBox5->setCurrentIndex(0);
         Form1->OpenGridTable();
