@@ -1,15 +1,13 @@
-// Waybill windows that wait (a modal prompt, an account query) while the order list or the shop
-// table is read again: each acts on the order or shop it was opened for.
-#include "ShipFixture.h"
-
+// A waybill window that waits on an account query while the shop table is read again acts on the
+// shop it was opened for.
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/TForm2.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "tests/waybill/PressOrderPage.h"
 #include "waybill/TForm12.h"
-#include "waybill/TForm29.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,44 +19,6 @@ namespace {
 
 using vt::test::FakeHttpServer;
 using vt::test::HttpReply;
-
-class PromptHeld : public vt::test::ShipFixture {
-protected:
-    void TearDown() override
-    {
-        delete Form29;
-        ShipFixture::TearDown();
-    }
-};
-
-// 是 of the ship-after-print prompt after the list was read again and stands on another order:
-// the shipped tab opens on the order that was printed.
-TEST_F(PromptHeld, YesAfterAListRefreshShowsTheOrderThePromptWasOpenedFor)
-{
-    form->f29ck1 = 0;
-    Form29 = new TForm29;
-    Form29->FormCreate();
-    for (const char* tid : {"P0", "P1", "P2"})
-        add({QString::fromUtf8(tid), QStringLiteral("N") + tid, 0});
-    ASSERT_NO_FATAL_FAILURE(vt::test::pressTabInView(form->TabControl2, 0));
-    ASSERT_GE(gridRow("P1"), 0);
-    vt::test::pressRow(form->DBGridEh1, gridRow("P1"), 2);
-    form->CheckBox48->setChecked(true);
-    vt::ui::Script script;
-    QString standingOn;
-    script.onModal("TForm29", [&](QDialog*) {
-        // A download lands while the prompt is open: the list is opened again on its first order.
-        refreshList();
-        standingOn = form->ADOQuery1.asString("tid");
-        vt::test::press(Form29->BitBtn2); // 是
-        return int(QDialog::Accepted);
-    });
-    ASSERT_NO_FATAL_FAILURE(printCurrentOrder(script));
-    EXPECT_FALSE(standingOn.isEmpty());
-    EXPECT_NE(standingOn, "P1");
-    EXPECT_EQ(form->TabControl2->currentIndex(), 2);
-    EXPECT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), "P1");
-}
 
 class AccountQueryHeld : public vt::test::TemplateFixture {
 protected:

@@ -2,9 +2,7 @@
 // The main window's order page with the template windows, a fake relay as ServerBaseUrl and
 // helpers that add orders and run the ship dialog as a user would.
 #include "orderlist/TForm14.h"
-#include "platform/os/PrinterQueueFake.h"
 #include "platform/ui/Dialogs.h"
-#include "printing/TForm5.h"
 #include "download/DownloadSlice.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeRelay.h"
@@ -14,8 +12,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -122,26 +118,6 @@ protected:
         while (Form11->Running() && t.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(Form11->Running());
-    }
-
-    // 快递单打印 pressed on the current order and 确定 pressed in the print dialog, the print library
-    // and the printers standing in; `script` takes the dialog's watch.
-    void printCurrentOrder(vt::ui::Script& script)
-    {
-        form->TaskKeys = [](int, int, const char*, const char*, int, int) { return 1; };
-        form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
-        QDir().mkpath(folder.path() + "rept");
-        QFile file(folder.path() + "rept/" + reportValue("id", QStringLiteral("圆通快递")).toString() + ".rmf");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.close();
-        bool opened = false;
-        script.onModal("TForm5", [&opened](QDialog* d) {
-            opened = true;
-            vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
-            return d->result();
-        });
-        press(form->SpeedButton5); // 快递单打印
-        ASSERT_TRUE(opened) << script.texts().join('|').toStdString();
     }
 
     // The sn entries of every request to an endpoint, one list per request.

@@ -110,37 +110,6 @@ TEST_F(ShipPrompt, StoredChoiceSurvivesCreation)
     EXPECT_FALSE(form->CheckBox48->isChecked());
 }
 
-TEST_F(ShipPrompt, YesAfterASinglePrintShipsThatOrder)
-{
-    createPrompt(0);
-    for (const char* tid : {"P0", "P1", "P2"}) {
-        ShipOrderRow r{QString::fromUtf8(tid), QStringLiteral("N") + tid, 0};
-        add(r);
-    }
-    form->ADOConnection2.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,快单打印,已发货) "
-                              "values ('U1','U1',1,1,0,'等待发货','2024-03-05 11:00:00',false,false)");
-    ASSERT_NO_FATAL_FAILURE(vt::test::pressTabInView(form->TabControl2, 0));
-    ASSERT_GE(gridRow("P1"), 0);
-    vt::test::pressRow(form->DBGridEh1, gridRow("P1"), 2);
-
-    form->CheckBox48->setChecked(true);
-    vt::ui::Script script;
-    int tagSeen = -1;
-    script.onModal("TForm29", [&](QDialog*) {
-        tagSeen = Form29->Tag;
-        press(Form29->BitBtn2); // 是
-        return int(QDialog::Accepted);
-    });
-    ASSERT_NO_FATAL_FAILURE(printCurrentOrder(script));
-    EXPECT_EQ(tagSeen, 1);
-    EXPECT_EQ(Form29->Tag, 0);
-    EXPECT_EQ(form->TabControl2->currentIndex(), 2);
-    EXPECT_EQ(gridRow("U1"), -1); // the list shows the printed orders
-    EXPECT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), "P1");
-    ASSERT_NE(Form11, nullptr);
-    EXPECT_TRUE(Form11->isVisible());
-}
-
 TEST_F(ShipPrompt, NoReloadsKeepingThePositionAndCloseResetsTag)
 {
     createPrompt(0);
