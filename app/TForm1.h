@@ -72,7 +72,7 @@ public:
     void StatisticsCommand() override { OpenStatistics(); }
     void ArchiveOrders(int v) override;
     void ReopenTemplateList() override;
-    void WaybillUpdate() override { N12Click(); }
+    void WaybillUpdate(qint64 orderId) override { UpdateWaybillOf(orderId); }
     void OrderPageCommand() override;
     void ShowCourierSite(const QString& carrier, const QString& address, const QString& home) override;
     void ElectronicNumberCommand() override { N3Click(); }

@@ -66,9 +66,9 @@ public:
     void N22Click();
     // Moves the order grid to a 1-based row number (the last row when fewer remain).
     void GoToListRow(int recNo);
-    // Sends the corrected recipient of the current order to the waybill service (更新电子面单信息,
-    // the e-waybill slice's N12Click; TForm1 forwards).
-    virtual void WaybillUpdate() = 0;
+    // Sends the corrected recipient of one order, by its key, to the waybill service
+    // (更新电子面单信息; the e-waybill slice answers, TForm1 forwards).
+    virtual void WaybillUpdate(qint64 orderId) = 0;
     // Carriers that reach one address, for the order-details window's 查看 (the e-waybill
     // slice answers).
     virtual bool CarriersReaching(const QString& city, const QString& district, const QString& town,

@@ -776,9 +776,7 @@ void TForm10::AfterModification()
             if (!t.isEmpty() && t.asString(QStringLiteral("group")) == QStringLiteral("热敏")
                 && t.asString(QStringLiteral("numbo")) != QStringLiteral("KT")) {
                 // The waybill service gets the corrected recipient for the number already issued.
-                if (editingSlice()->EditedListRow > 0)
-                    editingSlice()->GoToListRow(editingSlice()->EditedListRow);
-                editingSlice()->WaybillUpdate();
+                editingSlice()->WaybillUpdate(editingSlice()->EditedRowId);
             }
         }
         if (outb == 2) {

@@ -455,7 +455,7 @@ void TForm7::SpeedButton1Click()
         row.setParam(QStringLiteral(":id"), ShownRowId);
         row.open();
         if (!row.isEmpty() && row.asString(QStringLiteral("g")) == QStringLiteral("热敏")) {
-            editingSlice()->WaybillUpdate();
+            editingSlice()->WaybillUpdate(ShownRowId);
         }
     } catch (const vt::db::DbError&) {
     }

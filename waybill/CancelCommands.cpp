@@ -3,6 +3,7 @@
 #include "orderlist/TForm14.h"
 #include "ewaybill/Maintenance.h"
 #include "orderlist/GridOrder.h"
+#include "orderlist/OrderTargets.h"
 #include "platform/db/JetSql.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
@@ -161,6 +162,15 @@ void WaybillSlice::N10Click()
                     + kept.join(QLatin1Char(' '));
     if (!said.isEmpty())
         vt::ui::messageBox(said.join(QLatin1Char('\n')), kInfo);
+}
+
+void WaybillSlice::UpdateWaybillOf(qint64 orderId)
+{
+    if (!vt::orderlist::OrderTargets::moveListTo(*this, orderId)) {
+        vt::ui::showMessage(QStringLiteral("该订单已不在订单列表中，电子面单信息未更新！"));
+        return;
+    }
+    N12Click();
 }
 
 void WaybillSlice::N12Click()

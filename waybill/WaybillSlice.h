@@ -54,6 +54,8 @@ public:
     void N10Click();
     // Sends the current order's data for its number and stores the codes that come back.
     void N12Click();
+    // The same for one order by its key, wherever the list's cursor is.
+    void UpdateWaybillOf(qint64 orderId);
     // Reachability of the ticked orders (or the current one) for the courier tab's carrier.
     void N13Click();
     // Carriers that reach one address, common ones and others as blank-separated names; false
