@@ -193,14 +193,20 @@ QByteArray customExportCsv(const QList<QStringList>& rows)
         q.replace(QStringLiteral("\""), QStringLiteral("\"\""));
         return u'"' + q + u'"';
     };
+    // A text column whose value a spreadsheet would read as a number (a phone with its leading 0,
+    // a long code) is marked as text as the two number columns are; amounts stay numbers.
+    static const QRegularExpression numeric(QStringLiteral("^\\s*[0-9]+(\\.[0-9]*)?([eE][+-]?[0-9]+)?\\s*$"));
+    const QList<ExportColumn> columns = customExportColumns();
     QStringList heads;
-    for (const ExportColumn& c : customExportColumns())
+    for (const ExportColumn& c : columns)
         heads << c.heading;
     QString s = heads.join(u',') + QStringLiteral("\r\n");
     for (const QStringList& r : rows) {
         QStringList out;
-        for (int i = 0; i < r.size(); ++i)
-            out << field(i < 2 ? u'\'' + r[i] : csvTextCell(r[i]));
+        for (int i = 0; i < r.size(); ++i) {
+            const bool text = i < columns.size() && !columns[i].number;
+            out << field(i < 2 || (text && numeric.match(r[i]).hasMatch()) ? u'\'' + r[i] : csvTextCell(r[i]));
+        }
         s += out.join(u',') + QStringLiteral("\r\n");
     }
     return vt::text::toGbk(s);

@@ -271,7 +271,7 @@ BoundSql statisticsStatement(StatsKind kind, const QDate& from, const QDate& to,
     const QString shou = workingPath.isEmpty()
         ? QStringLiteral("shou")
         : QStringLiteral("(select ") + cols + QStringLiteral(" from shou union all select ") + cols
-            + QStringLiteral(" from shou in ") + vt::db::quoted(workingPath) + QStringLiteral(" where outb=0)");
+            + QStringLiteral(" from shou in ") + vt::db::quoted(workingPath) + QStringLiteral(" where outb in (0,1))");
     const QString range = QStringLiteral("pay_time>=:d1 and pay_time<=:d2");
     const QString byPhone = QStringLiteral("select 省,count(省) as nick,sum(cnt) as num,sum(amt) as pay from (select 省,电话,"
                                            "count(distinct tid) as cnt,sum(付款总额) as amt from ") + shou + QStringLiteral(" where ")

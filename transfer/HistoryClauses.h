@@ -58,7 +58,8 @@ QStringList carrierChoices(const QStringList& gnames);
 
 // Statistics: the range runs from the start day's first moment to 23:59:59 of the end day,
 // compared with pay_time as text (:d1, :d2). Each is one aggregate statement over the history
-// and, when workingPath is given, the working orders not yet copied there (outb 0).
+// and, when workingPath is given, the working orders not yet copied there (outb 0, and 1:
+// printed, copied by the next pass of 打印记录 or the next start).
 enum class StatsKind { Trade, Ranking, RankingByAmount, Buyers, BuyersByNick, BuyersByRows, BuyersByAmount,
                        SourcePc, SourceMobile };
 BoundSql statisticsStatement(StatsKind kind, const QDate& from, const QDate& to, const QString& workingPath = {});

@@ -93,6 +93,33 @@ TEST(ExportFormats, CsvCellsNeverBecomeFormulas)
     EXPECT_TRUE(data.contains(QStringLiteral(",'@留言,"))) << data.toStdString();
 }
 
+// Codes in text columns stay text in a spreadsheet (a phone's leading 0, a long number); the
+// amounts and quantities stay numbers.
+TEST(ExportFormats, CsvCodesInTextColumnsAreMarkedAsText)
+{
+    QStringList row(24);
+    row[0] = "T1";
+    row[2] = "1234567890123456789"; // 品名
+    row[3] = "2";                   // 总数量
+    row[9] = "013800000001";        // 手机
+    row[11] = "+8613800000002";     // shop:电话
+    row[16] = "310000";             // shop:邮编
+    row[18] = "12.50";              // 代收金额
+    row[21] = "0571-88886666";      // 固话
+    row[22] = "1.5";                // 重量
+    const QString data = vt::text::fromGbk(customExportCsv({row}).split('\n').value(1));
+    const QStringList cells = data.trimmed().split(u',');
+    ASSERT_EQ(cells.size(), 24) << data.toStdString();
+    EXPECT_EQ(cells[2], "'1234567890123456789");
+    EXPECT_EQ(cells[3], "2");
+    EXPECT_EQ(cells[9], "'013800000001");
+    EXPECT_EQ(cells[11], "'+8613800000002");
+    EXPECT_EQ(cells[16], "'310000");
+    EXPECT_EQ(cells[18], "12.50");
+    EXPECT_EQ(cells[21], "0571-88886666");
+    EXPECT_EQ(cells[22], "1.5");
+}
+
 // The HTML table marks every cell as text, in both forms of it, but a plain number in a number
 // column: a formula, a long number, a phone or a code stays as it was written.
 TEST(ExportFormats, HtmlCellsAreTextButPlainAmounts)

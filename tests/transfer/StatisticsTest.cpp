@@ -105,6 +105,22 @@ TEST_F(Statistics, TradeFiguresCountOrdersAndTheLastSecond)
     EXPECT_EQ(Form1->Label46->text(), "0");
 }
 
+// A printed order not yet moved to the history (outb 1) counts as well, and the figures stay the
+// same once 打印记录 has moved it.
+TEST_F(Statistics, PrintedOrdersCountBeforeAndAfterTheyAreArchived)
+{
+    insertShou(work, {{"tid", "W2"}, {"outb", 1}, {"pay_time", "2024-03-10 10:00:00"}, {"电话", "151"},
+                      {"省", "北京"}, {"buyer_nick", "d"}, {"品名", "伞"}, {"数量", 2}, {"付款总额", 12.0}});
+    run(0, day, day);
+    EXPECT_EQ(Form1->Label46->text(), "5");   // O1, O2, O3, W1, W2
+    EXPECT_EQ(Form1->Label47->text(), "187"); // 175 + 12
+    Form1->ArchiveOrders(1);
+    ASSERT_EQ(hist.scalar("select count(*) from shou where tid='W2'").toInt(), 1);
+    run(0, day, day);
+    EXPECT_EQ(Form1->Label46->text(), "5");
+    EXPECT_EQ(Form1->Label47->text(), "187");
+}
+
 TEST_F(Statistics, RankingBuyersAndSources)
 {
     run(1, day, day);
