@@ -138,6 +138,12 @@ void OrderTargets::reread(vt::db::Connection& db, OrderTarget& t)
         t = now;
 }
 
+void OrderTargets::rereadAll(vt::db::Connection& db)
+{
+    for (OrderTarget& t : orders_)
+        reread(db, t);
+}
+
 int OrderTargets::listRow(const OrderListSlice& list, qint64 id)
 {
     if (!list.MemTableEh1 || id <= 0)

@@ -48,6 +48,8 @@ public:
     QString checkAll(vt::db::Connection& db) const;
     // The held values of an order taken again from the database (after this window's own write).
     static void reread(vt::db::Connection& db, OrderTarget& t);
+    // The same for every order of the window.
+    void rereadAll(vt::db::Connection& db);
 
     // The list's row (1-based) of the order; 0 when it is not listed.
     static int listRow(const OrderListSlice& list, qint64 id);

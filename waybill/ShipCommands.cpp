@@ -46,13 +46,18 @@ void WaybillSlice::BuildShipControls()
         QObject::connect(a, &QAction::triggered, MainWindow, [] { TForm27::N30Click(); });
 }
 
-void WaybillSlice::SpeedButton12Click()
+void WaybillSlice::SpeedButton12Click() { OpenShipWindow(0); }
+
+void WaybillSlice::OpenShipWindow(qint64 orderId)
 {
     if (!odedit())
         return;
     TabControl1Change();
     if (!Form11)
         Form11 = new TForm11(MainWindow);
+    // The window is for the orders it is opened on; a run under way keeps its own.
+    if (!Form11->Running())
+        Form11->TakeOrders(orderId);
     Form11->show();
     Form11->raise();
 }

@@ -17,6 +17,7 @@
 #include "waybill/PeerWait.h"
 
 #include <QCheckBox>
+#include <QSet>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -30,18 +31,20 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 TForm11* Form11 = nullptr;
 
 using namespace vt::waybill;
 
 namespace {
 
-// The list cursor back on the order it stood on when the run started (a download may have added
-// orders above it meanwhile); on the same row number when that order has left the list.
-void moveGridBack(qint64 orderId, int row)
+// The list cursor back on the window's order (a download may have added orders above it
+// meanwhile); where the list put it when that order has left the list.
+void moveGridBack(qint64 orderId)
 {
-    const int r = vt::waybill::gridRowOf(orderId);
-    waybillSlice()->MoveGridTo(r > 0 ? r : row);
+    if (const int r = vt::waybill::gridRowOf(orderId); r > 0)
+        waybillSlice()->MoveGridTo(r);
 }
 
 } // namespace
@@ -50,23 +53,44 @@ namespace {
 
 const QString kSubmitted = QStringLiteral("已提交订单数量：");
 
-ShipRow readRow(const vt::db::Dataset& q)
+// The ship state and number an order keeps from the window's opening to its mark.
+const QStringList kHeld = {QStringLiteral("已发货"), QStringLiteral("快递单号")};
+
+const QString kRowColumns = QStringLiteral("id,tid,订单号,oid,快递,快递单号,channel,退款,店铺,gid,odlb,ordercount,outb");
+
+ShipRow readRow(const vt::db::Statement& q)
 {
     ShipRow r;
-    r.id = q.asInteger(QStringLiteral("id"));
-    r.tid = q.asString(QStringLiteral("tid"));
-    r.orderId = q.asString(QStringLiteral("订单号"));
-    r.oid = q.asString(QStringLiteral("oid"));
-    r.courier = q.asString(QStringLiteral("快递"));
-    r.numbers = q.asString(QStringLiteral("快递单号"));
-    r.channel = q.asString(QStringLiteral("channel"));
-    r.refund = q.asString(QStringLiteral("退款"));
-    r.shop = q.asString(QStringLiteral("店铺"));
-    r.gid = int(q.asInteger(QStringLiteral("gid")));
-    r.odlb = int(q.asInteger(QStringLiteral("odlb")));
-    r.ordercount = int(q.asInteger(QStringLiteral("ordercount")));
-    r.outb = int(q.asInteger(QStringLiteral("outb")));
+    r.id = q.asInteger(0);
+    r.tid = q.asString(1);
+    r.orderId = q.asString(2);
+    r.oid = q.asString(3);
+    r.courier = q.asString(4);
+    r.numbers = q.asString(5);
+    r.channel = q.asString(6);
+    r.refund = q.asString(7);
+    r.shop = q.asString(8);
+    r.gid = int(q.asInteger(9));
+    r.odlb = int(q.asInteger(10));
+    r.ordercount = int(q.asInteger(11));
+    r.outb = int(q.asInteger(12));
     return r;
+}
+
+// The listed ones of the ids, in list order.
+QList<qint64> inListOrder(const QList<qint64>& ids)
+{
+    QList<QPair<int, qint64>> listed;
+    for (qint64 id : ids)
+        if (const int r = vt::waybill::gridRowOf(id); r > 0)
+            listed.append({r, id});
+    std::sort(listed.begin(), listed.end());
+    QList<qint64> out;
+    out.reserve(listed.size());
+    for (const auto& l : listed)
+        if (out.isEmpty() || out.last() != l.second)
+            out.append(l.second);
+    return out;
 }
 
 TForm14* progressWindow()
@@ -213,53 +237,150 @@ QString TForm11::ShopToken(const QString& shop) const
 
 void TForm11::SetProgress(const QString& text) { progressWindow()->SetLabel(text, 50); }
 
-void TForm11::SpeedButton5Click()
+void TForm11::TakeOrders(qint64 orderId)
 {
     WaybillSlice* f = waybillSlice();
-    if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0) {
+    Targets.clear();
+    rowIds_.clear();
+    TickedMode = false;
+    GridOrderId = 0;
+    if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0)
+        return;
+    // The grid's tick of its current row reaches the database first.
+    f->SetPrinterA();
+    if (orderId <= 0 && f->GridRecNo() > 0)
+        orderId = f->MemTableEh1->rowId(f->GridRecNo() - 1);
+    GridOrderId = orderId;
+    vt::db::Connection& c = f->ADOConnection2;
+    try {
+        // The ticked orders of the list, with the further rows of their orders: read by the
+        // tick, not by copying the list.
+        QList<qint64> heads, rows;
+        vt::db::Statement ticked(
+            c, QStringLiteral("select id,gid from shou where gid=1 or (gid>=2 and tid in (select tid from shou where gid=1))"));
+        while (ticked.next()) {
+            const qint64 id = ticked.asInteger(0);
+            if (vt::waybill::gridRowOf(id) < 1)
+                continue;
+            rows.append(id);
+            if (ticked.asInteger(1) == 1)
+                heads.append(id);
+        }
+        TickedMode = !heads.isEmpty();
+        if (!TickedMode && orderId > 0) {
+            // The current order: a further row stands for its order's head row (the listed row
+            // whose 订单号 is its tid).
+            qint64 head = orderId;
+            QString tid;
+            vt::db::Statement row(c, QStringLiteral("select gid,tid from shou where id=:id"));
+            row.bind(QStringLiteral(":id"), orderId);
+            if (row.next()) {
+                tid = row.asString(1);
+                const bool further = row.asInteger(0) > 1;
+                row.reset();
+                if (further) {
+                    QList<qint64> named;
+                    vt::db::Statement byName(c, QStringLiteral("select id from shou where 订单号=:t"));
+                    byName.bind(QStringLiteral(":t"), tid);
+                    while (byName.next())
+                        named.append(byName.asInteger(0));
+                    if (const QList<qint64> listed = inListOrder(named); !listed.isEmpty())
+                        head = listed.first();
+                }
+                vt::db::Statement headTid(c, QStringLiteral("select tid from shou where id=:id"));
+                headTid.bind(QStringLiteral(":id"), head);
+                if (headTid.next())
+                    tid = headTid.asString(0);
+                headTid.reset();
+                heads = {head};
+                rows = {head};
+                vt::db::Statement rest(c, QStringLiteral("select id from shou where tid=:t and gid>=2 and id<>:h"));
+                rest.bind(QStringLiteral(":t"), tid).bind(QStringLiteral(":h"), head);
+                while (rest.next())
+                    rows.append(rest.asInteger(0));
+            }
+        }
+        Targets = vt::orderlist::OrderTargets::ofIds(c, heads, kHeld);
+        rowIds_ = inListOrder(rows);
+        if (!TickedMode && !rows.isEmpty() && !rowIds_.contains(rows.first()))
+            rowIds_.prepend(rows.first());
+    } catch (const vt::db::DbError& e) {
+        Targets.clear();
+        rowIds_.clear();
+        vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+    }
+}
+
+const vt::orderlist::OrderTarget* TForm11::TargetOf(qint64 headId) const
+{
+    for (const auto& t : Targets.orders())
+        if (t.id == headId)
+            return &t;
+    return nullptr;
+}
+
+bool TForm11::ReadOrders()
+{
+    WaybillSlice* f = waybillSlice();
+    vt::db::Connection& c = f->ADOConnection2;
+    rows_.clear();
+    refusals_.clear();
+    try {
+        QSet<qint64> changed;
+        for (const auto& t : Targets.orders()) {
+            const auto state = vt::orderlist::OrderTargets::check(c, t);
+            if (state != vt::orderlist::OrderTargets::State::Same) {
+                changed.insert(t.id);
+                refusals_ << vt::orderlist::OrderTargets::refusal(t, state);
+            }
+        }
+        vt::db::Statement q(c, QStringLiteral("select ") + kRowColumns + QStringLiteral(" from shou where id=:id"));
+        for (qint64 id : rowIds_) {
+            if (changed.contains(id))
+                continue;
+            q.bind(QStringLiteral(":id"), id);
+            if (!q.next())
+                continue;
+            ShipRow r = readRow(q);
+            q.reset();
+            // The window's orders are its heads, whatever the tick shows now.
+            if (TickedMode && TargetOf(id))
+                r.gid = 1;
+            rows_ << r;
+        }
+    } catch (const vt::db::DbError& e) {
+        rows_.clear();
+        vt::ui::showError(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TForm11::SpeedButton5Click()
+{
+    if (Targets.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("没有订单数据，无法继续！"));
         return;
     }
     SetProgress(QString());
     progressWindow()->ShowProgress(QStringLiteral("数据处理中..."));
-
-    GridPosition = f->GridRecNo();
-    const qint64 gridRowId = f->MemTableEh1->rowId(GridPosition - 1);
-    GridOrderId = gridRowId;
-    f->SetPrinterA();
-    // Ticks are written to shou as they are clicked: the run reads the list afresh.
-    rows_.clear();
-    try {
-        if (f->ADOQuery1.active())
-            f->ADOQuery1.requery();
-        else
-            f->ADOQuery1.open();
-        for (f->ADOQuery1.first(); !f->ADOQuery1.eof(); f->ADOQuery1.next())
-            rows_ << readRow(f->ADOQuery1);
-    } catch (const vt::db::DbError& e) {
+    if (!ReadOrders()) {
         progressWindow()->hide();
-        vt::ui::showError(e.message());
         return;
     }
-    TickedMode = std::any_of(rows_.cbegin(), rows_.cend(), [](const ShipRow& r) { return r.gid == 1; });
     currentHead_ = -1;
-    if (!TickedMode) {
-        for (int i = 0; i < rows_.size() && currentHead_ < 0; ++i)
-            if (rows_[i].id == gridRowId)
-                currentHead_ = i;
-        if (currentHead_ >= 0 && rows_[currentHead_].gid > 1) {
-            const QString tid = rows_[currentHead_].tid;
-            for (int i = 0; i < rows_.size(); ++i)
-                if (rows_[i].orderId == tid) {
-                    currentHead_ = i;
-                    break;
-                }
+    for (int i = 0; i < rows_.size(); ++i)
+        if (TargetOf(rows_[i].id)) {
+            currentHead_ = i;
+            break;
         }
-        if (currentHead_ < 0) {
-            progressWindow()->hide();
-            vt::ui::showMessage(QStringLiteral("没有订单数据，无法继续！"));
-            return;
-        }
+    if (currentHead_ < 0) {
+        // Every order of the window changed since it opened: nothing is sent.
+        progressWindow()->hide();
+        vt::ui::showMessage(refusals_.isEmpty() ? QStringLiteral("没有订单数据，无法继续！") : refusals_.join(u'\n'));
+        Targets.clear();
+        close();
+        return;
     }
     way_ = qBound(0, ComboBox1->currentIndex(), int(shipWays().size()) - 1);
     pos_ = 0;
@@ -267,7 +388,7 @@ void TForm11::SpeedButton5Click()
     ShipFailedTids.clear();
     ShipRefundTids.clear();
     hide();
-    f->ShipTimesPending = 1;
+    waybillSlice()->ShipTimesPending = 1;
     Timer1->start();
 }
 
@@ -373,6 +494,14 @@ bool TForm11::ApplyGroup(const ShipGroup& g, const QSet<QString>& failed)
         vt::db::Statement forced(c, QStringLiteral("update shou set 退款='' where id=:id"));
         const QDateTime now = QDateTime::currentDateTime();
         for (const ShipOrder& o : g.orders) {
+            // An order changed during the wait (another machine, a download) is left as it is.
+            if (const auto* t = TargetOf(o.headId)) {
+                const auto state = vt::orderlist::OrderTargets::check(c, *t);
+                if (state != vt::orderlist::OrderTargets::State::Same) {
+                    refusals_ << vt::orderlist::OrderTargets::refusal(*t, state);
+                    continue;
+                }
+            }
             if (TickedMode)
                 untick.bind(QStringLiteral(":id"), o.headId).exec();
             if (failed.contains(o.tid))
@@ -402,10 +531,13 @@ void TForm11::StopRun()
     try {
         WaybillSlice* f = waybillSlice();
         f->OpenGridTable();
-        moveGridBack(GridOrderId, GridPosition);
+        moveGridBack(GridOrderId);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
+    if (!refusals_.isEmpty())
+        vt::ui::showMessage(refusals_.join(u'\n'));
+    Targets.clear();
 }
 
 void TForm11::EndRun()
@@ -420,12 +552,15 @@ void TForm11::EndRun()
             f->CheckBox1Click();
         }
         f->OpenGridTable();
-        moveGridBack(GridOrderId, GridPosition);
+        moveGridBack(GridOrderId);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
     // The busy window goes before the summary: it must not stand behind "发货成功！" until OK.
     progressWindow()->hide();
     vt::ui::showMessage(shipSummary(way_, ShipFailedTids, ShipRefundTids));
+    if (!refusals_.isEmpty())
+        vt::ui::showMessage(refusals_.join(u'\n'));
+    Targets.clear();
     close();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The ship dialog 发货: the user picks a way of shipping and starts the run, which reports the
-// ticked orders (or the order under the grid's cursor) shipped to the shop platform through the
-// relay, one request of at most 20 orders of one shop per timer tick, and marks locally only what
-// the platform accepted.
+// orders the window was opened for (the ticked orders, else the list's current order) shipped to
+// the shop platform through the relay, one request of at most 20 orders of one shop per timer
+// tick, and marks locally only what the platform accepted. An order that another machine or a
+// download changed since the window opened is neither sent nor marked; the seller is told which.
+#include "orderlist/OrderTargets.h"
 #include "waybill/ShipOrders.h"
 #include <QDialog>
 #include <QVector>
@@ -32,8 +34,13 @@ public:
     QString ShipFailedTids;     // tid + "," of every order that did not ship
     QString ShipRefundTids;     // tid + "," of every refunded order that was not sent
     bool TickedMode = false;
-    int GridPosition = 0;
-    qint64 GridOrderId = 0;     // the order under the list cursor when the run started
+    qint64 GridOrderId = 0;     // the list's current order when the window opened
+
+    // The orders the window is for, with their ship state and number as read when it opened.
+    vt::orderlist::OrderTargets Targets;
+    // Takes the orders when the window opens: the ticked orders of the list, else the order
+    // `orderId` (0: the list's current order).
+    void TakeOrders(qint64 orderId = 0);
 
     void SpeedButton5Click();
     void Timer1Timer();
@@ -58,6 +65,14 @@ private:
     void EndRun();
     void SetProgress(const QString& text);
 
+    // Reads the rows of the window's orders by key; the heads of orders that changed since the
+    // window opened are left out and named in refusals_.
+    bool ReadOrders();
+    // The window's order with this head row, or null.
+    const vt::orderlist::OrderTarget* TargetOf(qint64 headId) const;
+
+    QList<qint64> rowIds_;      // the rows of the window's orders (heads and further rows), in list order
+    QStringList refusals_;      // one message per order left alone because it changed
     QVector<vt::waybill::ShipRow> rows_;
     int pos_ = 0;
     int way_ = 0;

@@ -10,7 +10,10 @@
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "platform/ui/WindowFit.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/TForm12.h"
+
+#include <QDir>
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -145,21 +148,23 @@ bool TForm27::openHeadOrder(vt::db::Dataset& head, qint64& headId)
 {
     WaybillSlice* f = waybillSlice();
     vt::db::Connection& c = f->ADOConnection2;
-    // Head row of the order under the list cursor.
-    const int rec = f->GridRecNo();
-    if (rec < 1)
+    if (Target.isEmpty())
         return false;
-    headId = f->MemTableEh1->rowId(rec - 1);
+    headId = Target.firstId();
     try {
-        if (f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toInt() > 1) {
-            const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
-                                         {{QStringLiteral(":t"), f->MemTableEh1->value(rec - 1, QStringLiteral("tid"))}});
-            if (id.isValid())
-                headId = id.toLongLong();
-        }
         head.setSql(QStringLiteral("select * from shou where id=:id"));
         head.setParam(QStringLiteral(":id"), headId);
         head.open();
+        // Still the order the window was opened for, with the number it held then; else the list
+        // shows what it holds now and nothing is asked for.
+        const auto state = vt::orderlist::OrderTargets::check(c, Target.first());
+        if (state != vt::orderlist::OrderTargets::State::Same) {
+            showInList(head);
+            vt::ui::showMessage(vt::orderlist::OrderTargets::refusal(Target.first(), state));
+            Target.clear();
+            close();
+            return false;
+        }
         if (head.isEmpty())
             return false;
         if (head.asString(QStringLiteral("内件信息")).isEmpty()) {
@@ -202,15 +207,22 @@ bool TForm27::storeParcelCount(qint64 headId, int& count)
     return true;
 }
 
-void TForm27::showInList(vt::db::Dataset& head, int listRow)
+void TForm27::showInList(vt::db::Dataset& head)
 {
-    if (listRow < 0)
+    if (!head.active() || head.isEmpty())
         return;
+    const qint64 id = head.asInteger(QStringLiteral("id"));
     try {
         head.requery();
     } catch (const vt::db::DbError&) {
         return;
     }
+    if (head.isEmpty())
+        return;
+    // The row is looked up now: the list may have been read again during the wait.
+    const int listRow = waybillSlice()->MemTableEh1->rowOfId(id);
+    if (listRow < 0)
+        return;
     WaybillSlice* f = waybillSlice();
     for (const QString& col : {QStringLiteral("快递单号"), QStringLiteral("快递"), QStringLiteral("重量"), QStringLiteral("内件信息"),
                                QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"), QStringLiteral("集包地编码"),
@@ -255,29 +267,43 @@ void TForm27::parcelFailed(const ParcelResult& r, const vt::db::Dataset& head)
         f->SpeedButton7->click();
 }
 
-bool TForm27::storeParcelNumbers(qint64 headId, const QString& numbers, const QString& courier, const ParcelResult& r)
+bool TForm27::storeParcelNumbers(qint64 headId, const QString& expected, const QString& numbers, const QString& courier,
+                                 const ParcelResult& r)
 {
+    WaybillSlice* f = waybillSlice();
     // The parcel's number and its sorting values reach the row together.
-    QStringList sets{QStringLiteral("快递单号=:wb"), QStringLiteral("快递=:kd")};
-    vt::db::Params params{{QStringLiteral(":wb"), numbers}, {QStringLiteral(":kd"), courier}, {QStringLiteral(":id"), headId}};
-    int n = 0;
-    for (auto it = r.columns.cbegin(); it != r.columns.cend(); ++it) {
-        static const QStringList kColumns = {QStringLiteral("目的地"), QStringLiteral("目的地编码"),
-                                             QStringLiteral("集包地"), QStringLiteral("集包地编码")};
-        if (!kColumns.contains(it.key()))
-            continue;
-        const QString p = QStringLiteral(":v%1").arg(n++);
-        sets << it.key() + u'=' + p;
-        params.append({p, it.value()});
-    }
+    ObtainedNumber got;
+    got.number = numbers;
+    got.courier = courier;
+    const auto column = [&r](const QString& c) {
+        return r.columns.contains(c) ? std::optional<QString>(r.columns.value(c)) : std::nullopt;
+    };
+    got.sortCode = column(QStringLiteral("目的地"));
+    got.sortCodeId = column(QStringLiteral("目的地编码"));
+    got.hub = column(QStringLiteral("集包地"));
+    got.hubCode = column(QStringLiteral("集包地编码"));
+    const JournalEntry entry{headId, Target.isEmpty() ? QString() : Target.first().tid, expected, got};
+    const QString file = NumberJournal::unstoredPath(f->ProgramFolder);
     try {
-        waybillSlice()->ADOConnection2.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"),
-                                            params);
+        const StoreResult s = numberStore_.store(f->ADOConnection2, headId, expected, got);
+        if (s.stored())
+            return true;
+        // Another machine stored a number (or deleted the order) during the wait: its number
+        // stays, and the numbers issued here are named and kept.
+        numberStore_.release();
+        const UnstoredNumber u{entry, s};
+        const bool kept = NumberJournal::keepUnstored(file, {u});
+        vt::ui::showMessage(NumberJournal::describe(u) + QStringLiteral("。\n")
+                            + (kept ? QStringLiteral("该单号已记入“%1”。").arg(QDir::toNativeSeparators(file))
+                                    : QStringLiteral("该单号无法记入“%1”，请记下。").arg(QDir::toNativeSeparators(file))));
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-        return false;
+        numberStore_.release();
+        NumberJournal::keepUnstored(file, {{entry, {StoreResult::Refused, e.message()}}});
+        vt::ui::showError(QStringLiteral("订单保存失败！单号%1未能保存到订单%2，已记入“%3”。\n")
+                              .arg(numbers, entry.tid, QDir::toNativeSeparators(file))
+                          + e.message());
     }
-    return true;
+    return false;
 }
 
 void TForm27::BitBtn1Click()
@@ -293,12 +319,12 @@ void TForm27::BitBtn1Click()
     int count = 0;
     if (!storeParcelCount(headId, count))
         return;
-    const int listRow = f->MemTableEh1->rowOfId(headId);
 
     base.headRowId = headId;
     base.route = f->WaybillApiKind;
     base.several = count >= 2;
     const QString courier = f->SelectedCourierCaption();
+    QString expected = Target.first().heldValue(QStringLiteral("快递单号")).toString();
     QString numbers;
     for (int i = 1; i <= (base.several ? count : 1); ++i) {
         ParcelRequest request = base;
@@ -306,25 +332,55 @@ void TForm27::BitBtn1Click()
         const ParcelResult r = numbers_.FetchParcelNumber(request);
         if (r.kind != ParcelResult::Number) {
             f->WaybillFailed = 1;
-            showInList(head, listRow);
+            showInList(head);
             parcelFailed(r, head);
             return;
         }
         numbers = i == 1 ? r.number : numbers + u' ' + r.number;
-        if (!storeParcelNumbers(headId, numbers, courier, r)) {
-            showInList(head, listRow);
+        if (!storeParcelNumbers(headId, expected, numbers, courier, r)) {
+            f->WaybillFailed = 1;
+            showInList(head);
             return;
         }
+        expected = numbers;
+        // The window's own write is what the order holds now.
+        Target.rereadAll(f->ADOConnection2);
         f->WaybillFailed = 0;
     }
-    showInList(head, listRow);
+    showInList(head);
     close();
 }
 
 void TForm27::modifyOrder()
 {
-    if (QAction* a = waybillSlice()->MenuItem3)
+    // 修改订单 opens on the list's current order: the list stands on this window's order first.
+    WaybillSlice* f = waybillSlice();
+    if (Target.isEmpty() || !vt::orderlist::OrderTargets::moveListTo(*f, Target.firstId()))
+        return;
+    if (QAction* a = f->MenuItem3)
         a->trigger();
+}
+
+void TForm27::TakeOrder()
+{
+    WaybillSlice* f = waybillSlice();
+    Target.clear();
+    const int rec = f->GridRecNo();
+    if (rec < 1)
+        return;
+    vt::db::Connection& c = f->ADOConnection2;
+    try {
+        qint64 headId = f->MemTableEh1->rowId(rec - 1);
+        if (f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toInt() > 1) {
+            const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
+                                         {{QStringLiteral(":t"), f->MemTableEh1->value(rec - 1, QStringLiteral("tid"))}});
+            if (id.isValid())
+                headId = id.toLongLong();
+        }
+        Target = vt::orderlist::OrderTargets::ofIds(c, {headId}, {QStringLiteral("快递单号")});
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+    }
 }
 
 void TForm27::N30Click()
@@ -332,13 +388,13 @@ void TForm27::N30Click()
     WaybillSlice* f = waybillSlice();
     if (!Form27)
         return;
-    // The grid keeps only its own columns: the list row's 重量 is read from its order row.
-    const int rec = f->GridRecNo();
+    Form27->TakeOrder();
+    // The grid keeps only its own columns: the count is read from the order's row.
     QString count;
-    if (rec > 0) {
+    if (!Form27->Target.isEmpty()) {
         try {
             count = f->ADOConnection2.scalar(QStringLiteral("select 重量 from shou where id=:id"),
-                                             {{QStringLiteral(":id"), f->MemTableEh1->rowId(rec - 1)}})
+                                             {{QStringLiteral(":id"), Form27->Target.firstId()}})
                         .toString();
         } catch (const vt::db::DbError&) {
             // an unreadable count leaves the field empty for the user to fill

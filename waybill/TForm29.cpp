@@ -2,6 +2,7 @@
 
 #include "waybill/WaybillSlice.h"
 #include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderTargets.h"
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -75,7 +76,7 @@ void TForm29::Prompt(int tag)
     // The printed order by its key: while the prompt is open a download or a merge may reopen
     // the list, after which the order query stands on another order.
     WaybillSlice* f = waybillSlice();
-    PromptTid = f && f->ADOQuery1.active() ? f->ADOQuery1.asString(QStringLiteral("tid")) : QString();
+    PromptOrderId = f && f->ADOQuery1.active() && !f->ADOQuery1.isEmpty() ? f->ADOQuery1.asInteger(QStringLiteral("id")) : 0;
     vt::ui::execModal(this);
 }
 
@@ -100,25 +101,16 @@ void TForm29::CheckBox1Click()
 void TForm29::BitBtn2Click()
 {
     WaybillSlice* f = waybillSlice();
+    // After one print the ship window is for the order printed, wherever the list stands.
+    const qint64 printed = Tag == 1 ? PromptOrderId : 0;
     if (f->TabControl2) {
         f->TabControl2->setCurrentIndex(2);
         // Setting the index runs nothing: the list is re-run explicitly.
-        if (Tag == 1) {
-            const QString tid = PromptTid;
-            f->TabControl2Change();
-            for (int r = 0; r < f->MemTableEh1->recordCount(); ++r)
-                if (f->MemTableEh1->value(r, QStringLiteral("tid")).toString() == tid) {
-                    f->MoveGridTo(r + 1);
-                    break;
-                }
-        } else {
-            f->TabControl2Change();
-        }
+        f->TabControl2Change();
+        if (printed > 0)
+            vt::orderlist::OrderTargets::moveListTo(*f, printed);
     }
-    if (f->SpeedButton12)
-        f->SpeedButton12->click();
-    else
-        f->SpeedButton12Click();
+    f->OpenShipWindow(printed);
     close();
 }
 

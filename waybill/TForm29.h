@@ -21,7 +21,7 @@ public:
 
     // 0 after a batch was printed, 1 after the order under the list cursor; 0 again at every close.
     int Tag = 0;
-    QString PromptTid; // the order printed, read before the prompt waits for its answer
+    qint64 PromptOrderId = 0; // the order printed, read before the prompt waits for its answer
     // 1 once creation is done: a change of CheckBox1 is then copied into CheckBox48. The basic
     // settings clear it while they set the box (WaybillSlice::MirrorToShipPrompt).
     int ShipOptionLinked = 0;

@@ -30,6 +30,9 @@ public:
     void BuildShipControls();
     // Checks the order right, selects the courier tab's template and shows the ship dialog.
     void SpeedButton12Click();
+    // The ship dialog opened for the ticked orders, else for the order `orderId` (0: the list's
+    // current order).
+    void OpenShipWindow(qint64 orderId);
     void N29Click(); // 设为已发货: presses 发货
     // Creates the e-waybill window when missing and binds the print commands' hooks and the
     // order menu's e-waybill and sorting-code commands.

@@ -324,7 +324,7 @@ TEST_F(ShipDialog, EmptyListStopsAtOnce)
     EXPECT_TRUE(relay->requests().isEmpty());
 }
 
-// The run reads the list afresh: a list the file will not give stops with the reason, and
+// The run reads its orders afresh: orders the file will not give stop with the reason, and
 // nothing is sent or marked.
 TEST_F(ShipDialog, UnreadableListStopsWithTheReason)
 {
@@ -333,18 +333,18 @@ TEST_F(ShipDialog, UnreadableListStopsWithTheReason)
     vt::ui::Script script;
     press(form->SpeedButton12); // 发货
     ASSERT_NE(Form11, nullptr);
-    form->ADOConnection2.execNative("alter table shou rename column statu to statu0");
+    form->ADOConnection2.execNative("alter table shou rename column 快递单号 to 快递单号0");
     press(Form11->SpeedButton5); // 开始发货
-    form->ADOConnection2.execNative("alter table shou rename column statu0 to statu");
+    form->ADOConnection2.execNative("alter table shou rename column 快递单号0 to 快递单号");
     ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
-    EXPECT_TRUE(script.texts().first().contains("no such column: statu")) << script.texts().first().toStdString();
+    EXPECT_TRUE(script.texts().first().contains("no such column: 快递单号")) << script.texts().first().toStdString();
     EXPECT_FALSE(Form11->Running());
     EXPECT_TRUE(relay->requests().isEmpty());
     EXPECT_FALSE(state("A1").shipped);
 }
 
-// The order under the cursor deleted on another machine after the list was shown: the run finds
-// nothing to ship and says so.
+// The order under the cursor deleted on another machine after the window opened: the run ships
+// nothing and names the order.
 TEST_F(ShipDialog, OrderGoneMeanwhileStops)
 {
     add({.tid = "A1", .number = "N1", .gid = 0});
@@ -355,7 +355,8 @@ TEST_F(ShipDialog, OrderGoneMeanwhileStops)
     ASSERT_NE(Form11, nullptr);
     form->ADOConnection2.exec("delete from shou where tid='A1'");
     press(Form11->SpeedButton5); // 开始发货
-    EXPECT_TRUE(script.wasShown("没有订单数据，无法继续！")) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(script.wasShown("订单A1已不存在（可能已被删除或在其他电脑上修改），未作任何更改！"))
+        << script.texts().join('|').toStdString();
     EXPECT_FALSE(Form11->Running());
     EXPECT_TRUE(relay->requests().isEmpty());
 }
