@@ -722,6 +722,7 @@ void TForm10::SpeedButton8Click()
         const QString mobile = Edit13->text().trimmed();
         if (Check(ComboBox5->currentText().trimmed().isEmpty(), QStringLiteral("品名必须输入！"), ComboBox5)
             || Check(ComboBox1->currentText().trimmed().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1)
+            || Check(Edit9->text().trimmed().isEmpty(), QStringLiteral("具体地址必须输入！"), Edit9)
             || Check(Edit5->text().trimmed().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
             || Check(mobile.isEmpty() && Edit14->text().trimmed().isEmpty(),
                      QStringLiteral("手机和固话必须至少输入一个！"), Edit13)
