@@ -49,6 +49,8 @@ bool TForm10::OpenNewOrder()
     show();
     raise();
     activateWindow();
+    // The keyboard starts in 订单信息: a seller pastes the buyer's text there and presses 识别.
+    Memo1->setFocus();
     return true;
 }
 
