@@ -408,7 +408,7 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
     }
 
     // The region written once more (所在地区 and 详细地址 of a shop page both holding it): each
-    // part found again, written with its suffix, is skipped; also behind the town.
+    // part found again, written with its suffix, is skipped.
     const auto skipRepeat = [&](int at) {
         for (int before = -1; before != at;) {
             before = at;
@@ -436,7 +436,12 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
         out.district = d.districts[district].name;
     if (const int t = townAt(s, pos)) {
         out.town = s.mid(pos, t);
-        pos = skipRepeat(skipSeparators(s, pos + t));
+        pos = skipSeparators(s, pos + t);
+        // Behind the town the region counts as written again only when the town follows it once
+        // more (所在地区 and 详细地址 both holding the town); else it begins a name of the detail
+        // (塘厦镇东莞市印中电子厂).
+        if (const int again = skipRepeat(pos); again > pos && QStringView(s).mid(again).startsWith(out.town))
+            pos = skipSeparators(s, again + t);
     }
     out.detail = cleanDetail(s.mid(pos));
     return out;
@@ -691,9 +696,10 @@ void takeNumbers(QString& s, Recognition& out)
 int takePhones(QString& s, Recognition& out)
 {
     static const QRegularExpression mobile(QStringLiteral(
-        "(?<![0-9])(?:\\(?(?:\\+|00)?86\\)?[- ]?)?(1[3-9][0-9](?:[- ]?[0-9*]{4}){2})(?:(转|-|#)([0-9]{1,6}))?(?![0-9])"));
+        "(?<![0-9])(?:\\(?(?:\\+|00)?86\\)?[- ]?)?(1[3-9][0-9](?:[- ]?[0-9*]{4}){2})(?:(-|#| ?转 ?| ?分机 ?)([0-9]{1,6}))?"
+        "(?![0-9])"));
     static const QRegularExpression fixed(QStringLiteral(
-        "(?<![0-9])(?:(?:\\+|00)?86[- ]?)?((?:\\(0[0-9]{2,3}\\)|0[0-9]{2,3})[- ]?[0-9]{7,8}(?:-[0-9]{1,6})?|"
+        "(?<![0-9])(?:(?:\\+|00)?86[- ]?)?((?:\\(0[0-9]{2,3}\\)|0[0-9]{2,3})[- ]?[0-9]{7,8}(?:(?:-|#| ?转 ?| ?分机 ?)[0-9]{1,6})?|"
         "[48]00[- ]?[0-9]{3}[- ]?[0-9]{4})(?![0-9])"));
     static const QRegularExpression local(QStringLiteral("(?<![0-9a-zA-Z#-])([2-9][0-9]{6,7})(?![0-9a-zA-Z号室楼栋幢单层弄巷户座])"));
     std::vector<Span> spans;
@@ -707,8 +713,9 @@ int takePhones(QString& s, Recognition& out)
     for (auto it = mobile.globalMatch(s); it.hasNext();) {
         const auto m = it.next();
         QString t = m.captured(1).remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+        // An extension (a privacy number's 18612345678-1234) is kept as written, blanks left out.
         if (m.capturedLength(3))
-            t += m.captured(2) + m.captured(3);
+            t += m.captured(2).trimmed() + m.captured(3);
         found.push_back({int(m.capturedStart()), int(m.capturedEnd()), t, true});
         spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
     }
@@ -734,17 +741,22 @@ int takePhones(QString& s, Recognition& out)
             const auto m = it.next();
             if (overlaps(spans, m.capturedStart(), m.capturedEnd()))
                 continue;
-            found.push_back({int(m.capturedStart()), int(m.capturedEnd()), m.captured(1), false});
+            static const QRegularExpression extension(QStringLiteral(" ?(转|分机) ?"));
+            found.push_back({int(m.capturedStart()), int(m.capturedEnd()),
+                             m.captured(1).replace(extension, QStringLiteral("\\1")), false});
             spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
         }
     std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
     // One number pasted several times is kept once; a paste of many numbers keeps the first few.
     constexpr int kMaxNumbers = 3;
+    QStringList beyond;
     for (const Found& f : found) {
         QStringList& list = f.mobile ? mobiles : fixeds;
-        if (!list.contains(f.text) && list.size() < kMaxNumbers)
-            list << f.text;
+        if (list.contains(f.text) || beyond.contains(f.text))
+            continue;
+        (list.size() < kMaxNumbers ? list : beyond) << f.text;
     }
+    out.leftOut = beyond.join(QLatin1Char(' '));
     out.mobile = mobiles.join(QLatin1Char(','));
     out.phone = fixeds.join(QLatin1Char(','));
     for (auto it = found.rbegin(); it != found.rend(); ++it)
@@ -863,18 +875,42 @@ bool nameLike(const QString& seg)
     return !hasAddressWord(seg) || seg.endsWith(QStringLiteral("先生")) || seg.endsWith(QStringLiteral("女士"));
 }
 
-// A word that ends in a place's own word is the name of a place, not of a person (荷塘社区,
-// 翠湖花园, 南湖新村).
-bool endsInPlaceWord(const QString& t)
+// The words that end the name of a place rather than of a person.
+const QStringList& placeWords()
 {
     static const QStringList words = QStringLiteral(
         "社区 小区 花园 大厦 公寓 广场 中心 大楼 家园 山庄 新村 新城 园区 校区 厂区 宿舍 公司 大学 学院 医院 "
         "市场 超市 商城 商场 酒店 宾馆 银行 驿站 村委 居委 花苑 公馆 大院 别墅 工业园 科技园 苑小区")
                                          .split(QLatin1Char(' '));
-    for (const QString& w : words)
+    return words;
+}
+
+// A word that ends in a place's own word is the name of a place, not of a person (荷塘社区,
+// 翠湖花园, 南湖新村).
+bool endsInPlaceWord(const QString& t)
+{
+    for (const QString& w : placeWords())
         if (t.endsWith(w))
             return true;
     return false;
+}
+
+// Text written before the region that belongs to the address: a street, house, room, building,
+// shop or company (天河路385号, 太古汇一座1208室, 兴旺五金有限公司, B1208), not a chat line.
+bool writtenBeforeRegion(const QString& t)
+{
+    static const QString words = QStringLiteral("座厂司馆校所");
+    bool digit = false, chinese = false;
+    for (QChar c : t) {
+        if (kAddressChars.contains(c) || words.contains(c))
+            return true;
+        digit = digit || c.isDigit();
+        chinese = chinese || isCjk(c);
+    }
+    for (const QString& w : placeWords())
+        if (t.contains(w))
+            return true;
+    return digit && !chinese;
 }
 
 // A shop or place word: what ends an address before a name written behind it (超市张元, 驿站王路,
@@ -1034,8 +1070,10 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
         out.name = cleanName(segments[nameIndex].text);
         segments.erase(segments.begin() + nameIndex);
     }
-    // Words before the address (a chat line, a shop or company name) are a name when the name is
-    // still missing and they stand right before the province, and a note otherwise: not address.
+    // Words before the address: a name when the name is still missing and they stand right
+    // before the province; a street, building or company written first goes behind the detail;
+    // anything else (a chat line) is left out and named in leftOut.
+    QStringList before;
     {
         QString joined;
         std::vector<int> from;
@@ -1047,11 +1085,15 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
             int k = 0;
             while (k + 1 < int(from.size()) && from[k + 1] <= start)
                 ++k;
+            for (int i = 0; i < k; ++i)
+                before << segments[i].text;
             Segment& head = segments[k];
             const int at = start - from[k];
-            const QString before = head.text.left(at);
-            if (out.name.isEmpty() && at >= 1 && at <= 5 && nameIndex < 0 && !hasAddressWord(before))
-                out.name = cleanName(before);
+            const QString glued = head.text.left(at);
+            if (out.name.isEmpty() && at >= 1 && at <= 5 && nameIndex < 0 && !hasAddressWord(glued))
+                out.name = cleanName(glued);
+            else if (at > 0)
+                before << glued;
             head.start += at;
             head.text = head.text.mid(at);
             segments.erase(segments.begin(), segments.begin() + k);
@@ -1098,6 +1140,14 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
     for (const Segment& g : segments)
         rest << g.text;
     out.address = completeAddress(rest.join(QLatin1Char(' ')), regions);
+    QStringList kept, left;
+    for (const QString& b : before)
+        if (const QString t = cleanDetail(b); !t.isEmpty())
+            (writtenBeforeRegion(t) ? kept : left) << t;
+    if (!kept.isEmpty())
+        out.address.detail = cleanDetail(out.address.detail + QLatin1Char(' ') + kept.join(QLatin1Char(' ')));
+    if (!left.isEmpty())
+        out.leftOut = QStringList{out.leftOut, left.join(QLatin1Char(' '))}.join(QLatin1Char(' ')).trimmed();
     return out;
 }
 

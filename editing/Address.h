@@ -61,6 +61,9 @@ struct Recognition {
     // A postcode and an ID-card number standing alone in the paste, taken out of the address.
     QString postcode, idNumber;
     AddressParts address;
+    // Pasted words that went into no field (a chat line before the address, numbers beyond the
+    // first few), blank-separated; empty when every word found its place.
+    QString leftOut;
 };
 
 // The module behind "识别": takes pasted recipient text apart into name, numbers, sender, goods

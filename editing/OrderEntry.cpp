@@ -3,6 +3,8 @@
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 
+#include <QRegularExpression>
+
 #include <chrono>
 
 namespace vt::editing {
@@ -57,6 +59,12 @@ bool mobileAccepted(const QString& mobile)
         return true;
     if (!mobile.startsWith(u'1'))
         return false;
+    // Privacy numbers with their extension (18612345678-1234, 13800138000转1234), and several
+    // numbers as recognition joins them (13800138000,13900139000).
+    static const QRegularExpression withExtension(
+        QStringLiteral("^1[0-9]{10}(?:[-转,#][0-9]{1,6})?(?:,1[0-9]{10}(?:[-转#][0-9]{1,6})?)*$"));
+    if (withExtension.match(mobile).hasMatch())
+        return true;
     QString compact = mobile;
     compact.remove(u' ');
     return compact.size() == 11 || mobile.contains(u'/') || mobile.contains(u' ');

@@ -37,7 +37,8 @@ struct EntryItem {
 std::optional<double> orderTotal(const QList<EntryItem>& items, const QString& discount, const QString& freight);
 
 // The 手机 rule of 增单: empty, or begins with "1" and either has 11 characters once blanks are
-// removed or holds a "/" or a blank.
+// removed or holds a "/" or a blank, or is an 11-digit mobile with an extension of 1 to 6 digits
+// after "-", "转", "," or "#", or several such numbers separated by ",".
 bool mobileAccepted(const QString& mobile);
 
 // The city key of the region lookup: two characters, three for 张家… and 阿拉….

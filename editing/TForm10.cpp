@@ -140,6 +140,7 @@ void TForm10::BuildTitleBand(QVBoxLayout* root)
     Label10->setStyleSheet(QStringLiteral("color:white;font-weight:bold"));
     SpeedButton3 = button(QStringLiteral("×"));
     SpeedButton3->setFixedSize(25, 23);
+    SpeedButton3->setFocusPolicy(Qt::NoFocus); // Esc closes; Tab walks the form only
     band->addWidget(Label10);
     band->addStretch();
     band->addWidget(SpeedButton3);
@@ -159,6 +160,9 @@ void TForm10::BuildEntryFields(QVBoxLayout* body)
     Edit1->setReadOnly(true);
     Edit2 = edit();
     Edit2->setReadOnly(true);
+    // Read-only: a click selects their text, Tab passes them by.
+    Edit1->setFocusPolicy(Qt::ClickFocus);
+    Edit2->setFocusPolicy(Qt::ClickFocus);
     Edit10 = edit();
     Edit5 = edit();
     Edit13 = edit();
@@ -326,6 +330,7 @@ void TForm10::BuildItemPanel(QVBoxLayout* body)
     DBGridEh1 = new QTableView;
     DBGridEh1->setModel(MemTableEh1);
     DBGridEh1->setFixedHeight(91);
+    DBGridEh1->setTabKeyNavigation(false); // arrows move between cells; Tab goes on to 订单信息
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->horizontalHeader()->setSectionsMovable(true);
@@ -352,6 +357,7 @@ void TForm10::BuildPastePanel(QVBoxLayout* body)
     Label73->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Memo1 = new QPlainTextEdit;
     Memo1->setMinimumHeight(60);
+    Memo1->setTabChangesFocus(true); // Tab goes on to the formats and 识别
     Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 收件人 电话"));
     Label13->setStyleSheet(QStringLiteral("color:grey"));
     RadioButton1 = new QRadioButton(QStringLiteral("格式1（收件信息，格式顺序任意，有无分隔符均可）"));
@@ -722,6 +728,7 @@ void TForm10::SpeedButton8Click()
         const QString mobile = Edit13->text().trimmed();
         if (Check(ComboBox5->currentText().trimmed().isEmpty(), QStringLiteral("品名必须输入！"), ComboBox5)
             || Check(ComboBox1->currentText().trimmed().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1)
+            || Check(Edit9->text().trimmed().isEmpty(), QStringLiteral("具体地址必须输入！"), Edit9)
             || Check(Edit5->text().trimmed().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
             || Check(mobile.isEmpty() && Edit14->text().trimmed().isEmpty(),
                      QStringLiteral("手机和固话必须至少输入一个！"), Edit13)

@@ -49,6 +49,8 @@ bool TForm10::OpenNewOrder()
     show();
     raise();
     activateWindow();
+    // The keyboard starts in 订单信息: a seller pastes the buyer's text there and presses 识别.
+    Memo1->setFocus();
     return true;
 }
 
@@ -128,7 +130,8 @@ bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
 void TForm10::SpeedButton6Click()
 {
     if (Check(Edit5->text().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
-        || Check(ComboBox1->currentText().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1))
+        || Check(ComboBox1->currentText().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1)
+        || Check(Edit9->text().trimmed().isEmpty(), QStringLiteral("具体地址必须输入！"), Edit9))
         return;
     Edit13->setText(Edit13->text().trimmed());
     const QString mobile = Edit13->text();
@@ -167,9 +170,6 @@ void TForm10::SpeedButton6Click()
     }
     if (Check(ComboBox5->currentText().isEmpty(), QStringLiteral("品名必须输入！"), ComboBox5))
         return;
-
-    if (Edit9->text().isEmpty() && Edit11->text().isEmpty())
-        Edit9->setText(QStringLiteral("\u3000"));
 
     vt::editing::EntryOrder o = FormOrder();
     o.priceText = Edit17->text();

@@ -128,6 +128,9 @@ void TForm10::ShowRecognition(const vt::editing::Recognition& r)
     Edit14->setText(r.phone);
     Edit5->setText(r.name);
     SetAddressFields(r.address);
+    // What fits no field is shown, never dropped in silence.
+    if (!r.leftOut.isEmpty())
+        vt::ui::showMessage(QStringLiteral("以下内容未填入，请核实：%1").arg(r.leftOut));
 }
 
 void TForm10::radaddr3(const QString& text)

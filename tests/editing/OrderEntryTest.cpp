@@ -52,6 +52,10 @@ TEST(OrderEntryRules, MobileNumbers)
         {"13800138000", true}, {"138 0013 8000", true}, {"1380013800", false},
         {"13800138000/13900139000", true}, {"1 x", true}, {"23800138000", false},
         {"", true}, {"5'--", false}, {"138001380001", false},
+        // privacy numbers with an extension, and numbers as recognition joins them
+        {"18612345678-1234", true}, {"13800138000转1234", true}, {"13800138000,123456", true},
+        {"13800138000#12", true}, {"13800138000,13900139000", true}, {"13800138000,13900139000-7", true},
+        {"13800138000-1234567", false}, {"13800138000-", false}, {"1380013800-1234", false}, {"13800138000转", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mobileAccepted(QString::fromUtf8(c.mobile)), c.ok) << c.mobile;
@@ -160,6 +164,7 @@ TEST_F(EntryWindowTest, FailedChecksKeepTheInput)
     const struct { std::function<void()> spoil; const char* message; } cases[] = {
         {[&] { w->Edit5->clear(); }, "收件人必须输入！"},
         {[&] { w->ComboBox1->setEditText(""); }, "省份必须输入！"},
+        {[&] { w->Edit9->setText(" "); w->Edit11->setText("长安街道"); }, "具体地址必须输入！"},
         {[&] { w->Edit13->clear(); w->Edit14->setText("  "); }, "手机和固话必须至少输入一个！"},
         {[&] { w->Edit13->setText("2380013800"); }, "手机号录入有误！"},
         {[&] { w->ComboBox5->setEditText(""); w->MemTableEh1->row(0).title.clear(); }, "品名必须输入！"},
@@ -586,6 +591,7 @@ TEST_F(RegionPickerTest, LeaguesBannersAndAutonomousPrefecturesReachTheOrder)
         w->ComboBox3->setEditText(QString::fromUtf8(c.district));
         w->Edit5->setText("王");
         w->Edit13->setText("13800138000");
+        w->Edit9->setText("1号");
         w->ComboBox5->setEditText("货");
         vt::test::press(w->SpeedButton6); // 增单
         const QStringList stored = rows("省||城市||区||'>'||国家");

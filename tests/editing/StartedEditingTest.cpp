@@ -233,6 +233,50 @@ TEST_F(PastedRecipients, EveryHardClassFillsTheBoxes)
     }
 }
 
+// A street written before the region, a privacy number with its extension and a landline's
+// extension, recognised and stored by 增单 as pasted; words that fit no field are shown.
+TEST_F(PastedRecipients, PastedStreetsAndExtensionsAreStoredWithTheOrder)
+{
+    press(Form1->SpeedButton58); // 订单录入
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    press(Form10->RadioButton1);
+    script.clear(); // what the start showed
+    const struct {
+        const char* text;
+        const char* name;
+        const char* stored; // 手机|固话|详细地址 of the stored order
+        const char* shown;
+    } cases[] = {
+        {"详细地址：天河路385号太古汇一座1208\n所在地区：广东省广州市天河区\n联系电话：13600001111\n收货人：陈小红", "陈小红",
+         "13600001111||天河路385号太古汇一座1208", ""},
+        {"太古汇一座1208室，广东省广州市天河区天河路385号，陈小明，13600002222", "陈小明",
+         "13600002222||天河路385号 太古汇一座1208室", ""},
+        {"手机号: 18612345678-1234 收货人: 王芳 广东省广州市天河区天河路385号", "王芳", "18612345678-1234||天河路385号", ""},
+        {"李娜 13800138000转1234 广东省广州市天河区天河路385号", "李娜", "13800138000转1234||天河路385号", ""},
+        {"周经理 0755-26712345 分机8021 深圳市南山区科技园路1号", "周经理", "|0755-26712345分机8021|科技园路1号", ""},
+        {"老板帮我发顺丰哈 湖北省武汉市洪山区珞喻路1037号 吴磊 15900002222", "吴磊", "15900002222||珞喻路1037号",
+         "以下内容未填入，请核实：老板帮我发顺丰哈"},
+    };
+    for (const auto& c : cases) {
+        press(Form10->SpeedButton7); // 清空
+        ASSERT_NO_FATAL_FAILURE(pasteAndRecognise(QString::fromUtf8(c.text)));
+        EXPECT_EQ(script.texts().join('|').toStdString(), c.shown) << c.text;
+        script.clear();
+        vt::test::enter(Form10->ComboBox5, QStringLiteral("保温杯"));
+        press(Form10->SpeedButton6); // 增单
+        EXPECT_TRUE(script.texts().isEmpty()) << c.text << script.texts().join('|').toStdString();
+        script.clear();
+        vt::db::Connection work;
+        ASSERT_TRUE(work.open(pf.file("order.dba")));
+        vt::db::Dataset q(&work);
+        q.setSql(QStringLiteral("select 手机,固话,详细地址 from shou where 姓名=:n and orderno=1"));
+        q.setParam(QStringLiteral(":n"), QString::fromUtf8(c.name));
+        q.open();
+        EXPECT_EQ((q.asString("手机") + '|' + q.asString("固话") + '|' + q.asString("详细地址")).toStdString(), c.stored)
+            << c.text;
+    }
+}
+
 TEST_F(PastedRecipients, PostcodeAndIdNumberAreStoredWithTheOrder)
 {
     press(Form1->SpeedButton58); // 订单录入
