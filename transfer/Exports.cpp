@@ -195,7 +195,7 @@ QByteArray customExportCsv(const QList<QStringList>& rows)
     };
     // A text column whose value a spreadsheet would read as a number (a phone with its leading 0,
     // a long code) is marked as text as the two number columns are; amounts stay numbers.
-    static const QRegularExpression numeric(QStringLiteral("^\\s*[0-9]+(\\.[0-9]*)?([eE][+-]?[0-9]+)?\\s*$"));
+    static const QRegularExpression numeric(QStringLiteral("^\\s*[+-]?[0-9]+(\\.[0-9]*)?([eE][+-]?[0-9]+)?\\s*$"));
     const QList<ExportColumn> columns = customExportColumns();
     QStringList heads;
     for (const ExportColumn& c : columns)

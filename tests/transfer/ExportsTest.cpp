@@ -208,7 +208,8 @@ TEST_F(ExportCommands, TickedOrdersOfOtherChannelsInTheCustomLayout)
     ASSERT_EQ(lines.size(), 4); // header, A, D, and the end
     const QString a = vt::text::fromGbk(lines[1]);
     EXPECT_TRUE(a.startsWith("'A,',\"a,b\",2,")) << a.toStdString();
-    EXPECT_TRUE(a.contains(",西湖区,文一路,,寄件人,0571,浙江省,杭州市,西湖区,文三路1号,310000,")) << a.toStdString();
+    // The sender's phone and postcode stay text, the phone's leading 0 with it.
+    EXPECT_TRUE(a.contains(",西湖区,文一路,,寄件人,'0571,浙江省,杭州市,西湖区,文三路1号,'310000,")) << a.toStdString();
     EXPECT_TRUE(a.endsWith(",\r"));
     EXPECT_TRUE(vt::text::fromGbk(lines[2]).startsWith("'D,"));
 
