@@ -7,6 +7,7 @@
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderListClauses.h"
 #include "orderlist/OrderPageWidgets.h"
+#include "orderlist/OrderTargets.h"
 #include "platform/db/Database.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -149,7 +150,6 @@ void EditingSlice::StatusTabReset()
         TabControl2->setCurrentIndex(1);
         TabClause = vt::orderlist::statusTabClause(1);
     }
-    EditedRowId = 0;
 }
 
 void EditingSlice::RefreshOrderList(bool worker)
@@ -213,7 +213,6 @@ bool EditingSlice::jont()
         }
     } catch (const vt::db::DbError& e) {
         ok = false;
-        EditedRowId = 0;
         vt::ui::showMessage(failed + QStringLiteral("\n") + e.message());
     }
     lock.unlock();
@@ -256,6 +255,11 @@ void EditingSlice::GoToListRow(int recNo)
         ADOQuery1.moveTo(std::min(recNo, ADOQuery1.recordCount()));
 }
 
+void EditingSlice::GoToOrder(qint64 id)
+{
+    vt::orderlist::OrderTargets::moveListTo(*this, id);
+}
+
 void EditingSlice::MenuItem3Click()
 {
     if (!odedit())
@@ -270,8 +274,8 @@ void EditingSlice::MenuItem3Click()
     }
     const int head = headRow(ADOQuery1, std::min(GridRecNo(), ADOQuery1.recordCount()));
     GoToListRow(head);
-    EditedListRow = head;
-    EditedRowId = int(ADOQuery1.valueAt(head, ADOQuery1.fieldIndex(QStringLiteral("id"))).toLongLong());
+    // The window holds the order by its key from here on.
+    EditedRowId = ADOQuery1.valueAt(head, ADOQuery1.fieldIndex(QStringLiteral("id"))).toLongLong();
     try {
         Form10->LoadStoredOrder(ADOQuery1, head);
     } catch (const vt::db::DbError& e) {
@@ -295,6 +299,13 @@ namespace {
 int currentListIndex(EditingSlice& f)
 {
     return f.GridRecNo() - 1;
+}
+
+// The key of the list's current row; 0 when the list is empty.
+qint64 currentOrderId(EditingSlice& f)
+{
+    const int rec = f.GridRecNo();
+    return rec > 0 && f.MemTableEh1 ? f.MemTableEh1->rowId(rec - 1) : 0;
 }
 
 } // namespace
@@ -335,6 +346,12 @@ static void openBatchPanel(EditingSlice& f, const QString& mode)
 {
     if (!f.odedit())
         return;
+    // The orders are taken now: a download or merge landing while the panel is open reads the
+    // list again, after which the current row is another order.
+    f.PostGridEdit();
+    f.BatchOrders = {};
+    if (f.ADOQuery1.active())
+        f.BatchOrders = batchTargets(f.ADOConnection2, listRows(f.ADOQuery1), currentListIndex(f));
     if (!f.Panel63) {
         QWidget* client = f.DBGridEh1 ? f.DBGridEh1->parentWidget() : f.MainWindow;
         f.Panel63 = new QFrame(client);
@@ -391,8 +408,7 @@ void EditingSlice::Button6Click()
     if (!odedit())
         return;
     Panel63->hide();
-    PostGridEdit();
-    const int rec = GridRecNo();
+    const qint64 current = currentOrderId(*this);
     const bool remark = Label69->text() == QStringLiteral("将所有被选订单统一备注为：");
     const QString text = Edit25->text();
     QVariant value = text;
@@ -405,22 +421,27 @@ void EditingSlice::Button6Click()
         }
         value = *weight;
     }
-    if (!ADOQuery1.active())
+    // An order gone since the panel opened (another machine deleted it) stops the whole batch.
+    if (const QString why = BatchOrders.rows.checkAll(ADOConnection2); !why.isEmpty()) {
+        vt::ui::showMessage(why);
         return;
+    }
     try {
-        batchSet(ADOConnection2, HistoryPath(), listRows(ADOQuery1), currentListIndex(*this),
-                 remark ? BatchField::Remark : BatchField::Weight, value);
+        batchSet(ADOConnection2, HistoryPath(), BatchOrders, remark ? BatchField::Remark : BatchField::Weight, value);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
+    BatchOrders = {};
+    if (!ADOQuery1.active())
+        return;
     ADOQuery1.requery();
     FillGridTable();
-    GoToListRow(rec);
+    GoToOrder(current);
 }
 
 void EditingSlice::RefreshShownRow(qint64)
 {
-    const int rec = GridRecNo();
+    const qint64 current = currentOrderId(*this);
     if (!ADOQuery1.active())
         return;
     try {
@@ -429,7 +450,7 @@ void EditingSlice::RefreshShownRow(qint64)
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
-    GoToListRow(rec);
+    GoToOrder(current);
 }
 
 void EditingSlice::OrderEntryItemNames(const QStringList& names)

@@ -4,6 +4,7 @@
 #include "download/DownloadSlice.h"
 #include "orderlist/ContentsText.h"
 #include "editing/Merge.h"
+#include "editing/OrderEdit.h"
 
 #include <functional>
 #include <mutex>
@@ -18,10 +19,10 @@ class QToolButton;
 class EditingSlice : public virtual DownloadSlice {
 public:
 
-    // id of the head row the order-entry window holds for modification or splitting; 0 otherwise.
-    int EditedRowId = 0;
-    // 1-based list row that was current when 修改订单 loaded an order.
-    int EditedListRow = 0;
+    // id of the head row the order-entry window holds for modification or splitting, taken when
+    // 修改订单 opens it; 0 otherwise. Only the window sets and clears it: no merge, download or
+    // refresh resets it while the window holds an order.
+    qint64 EditedRowId = 0;
     // 合并已打印快递单 of the basic-settings page (not stored; unticked at start-up). The page
     // that builds the box sets it; without it the box counts as unticked.
     QCheckBox* CheckBox49 = nullptr;
@@ -53,7 +54,7 @@ public:
     vt::editing::MergeSnapshot TakeMergeSnapshot();
     vt::orderlist::ContentsSnapshot TakeContentsSnapshot();
     // GUI thread: between the passes: status tabs back on 未打印 when a later tab was showing
-    // and no order is being edited; EditedRowId becomes 0.
+    // and no order is being edited.
     void StatusTabReset();
     // The merge worker's work (DownloadSlice declares it).
     void RefreshOrderList(bool worker) override;
@@ -66,6 +67,8 @@ public:
     void N22Click();
     // Moves the order grid to a 1-based row number (the last row when fewer remain).
     void GoToListRow(int recNo);
+    // Moves the order grid to the order with this key when it is listed; else leaves it.
+    void GoToOrder(qint64 id);
     // Sends the corrected recipient of one order, by its key, to the waybill service
     // (更新电子面单信息; the e-waybill slice answers, TForm1 forwards).
     virtual void WaybillUpdate(qint64 orderId) = 0;
@@ -78,7 +81,7 @@ public:
     // Refreshes the order-details window for the current row while it shows.
     void OrderDetailsRefresh() override;
 
-    // After the details window saved: the list re-read, keeping its row.
+    // After a window saved an order: the list re-read, keeping its current order by key.
     void RefreshShownRow(qint64 id);
     // The history database's file: the open history connection's, else backup.dba in the
     // program folder.
@@ -86,6 +89,8 @@ public:
 
     // Batch commands of the order menu: 删除订单, 批量备注, 批量设置总重量.
     void N9Click();
+    // The orders 批量备注 / 批量设置总重量 act on, taken by key when the panel opens.
+    vt::editing::BatchTargets BatchOrders;
     void N40Click();
     void N42Click();
     // The batch panel: mode label, value, 确定, 取消, ×.

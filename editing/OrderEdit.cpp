@@ -3,7 +3,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 
-#include <QSet>
 #include <algorithm>
 #include <optional>
 
@@ -308,20 +307,16 @@ void deleteOrders(vt::db::Connection& work, const QList<ListRow>& rows, int curr
     t.commit();
 }
 
-int batchSet(vt::db::Connection& work, const QString& historyPath, const QList<ListRow>& rows, int current,
-             BatchField field, const QVariant& value)
+BatchTargets batchTargets(vt::db::Connection& work, const QList<ListRow>& rows, int current)
 {
-    const QString column = field == BatchField::Remark ? QStringLiteral("卖家备注") : QStringLiteral("总重");
-    QList<QVariant> ids, historyTids;
-    QSet<QString> seen;
+    QList<qint64> ids;
+    QStringList historyTids;
     for (const ListRow& r : rows) {
         if (r.gid != 1)
             continue;
         ids << r.id;
-        if (r.outb == 2 && !seen.contains(r.tid)) {
-            seen.insert(r.tid);
+        if (r.outb == 2 && !historyTids.contains(r.tid))
             historyTids << r.tid;
-        }
     }
     if (ids.isEmpty() && current >= 0 && current < rows.size()) {
         const QString tid = rows[current].tid;
@@ -330,6 +325,18 @@ int batchSet(vt::db::Connection& work, const QString& historyPath, const QList<L
                 ids << r.id;
         historyTids = {tid};
     }
+    return {vt::orderlist::OrderTargets::ofIds(work, ids), historyTids};
+}
+
+int batchSet(vt::db::Connection& work, const QString& historyPath, const BatchTargets& targets, BatchField field,
+             const QVariant& value)
+{
+    const QString column = field == BatchField::Remark ? QStringLiteral("卖家备注") : QStringLiteral("总重");
+    QList<QVariant> ids, historyTids;
+    for (qint64 id : targets.rows.ids())
+        ids << id;
+    for (const QString& tid : targets.historyTids)
+        historyTids << tid;
     if (ids.isEmpty())
         return 0;
     const QString history = historyPath.isEmpty() ? QString() : historyTable(work, historyPath);
@@ -346,6 +353,12 @@ int batchSet(vt::db::Connection& work, const QString& historyPath, const QList<L
     }
     t.commit();
     return changed;
+}
+
+int batchSet(vt::db::Connection& work, const QString& historyPath, const QList<ListRow>& rows, int current,
+             BatchField field, const QVariant& value)
+{
+    return batchSet(work, historyPath, batchTargets(work, rows, current), field, value);
 }
 
 } // namespace vt::editing

@@ -2,6 +2,7 @@
 // Stored orders corrected, split and changed in bulk: the pieces that work on the order list's
 // rows and the databases, apart from the windows that drive them.
 #include "editing/OrderEntry.h"
+#include "orderlist/OrderTargets.h"
 
 #include <QString>
 #include <QStringList>
@@ -74,11 +75,22 @@ QList<ListRow> listRows(const vt::db::Dataset& list);
 // tid), or the order of row `current` (0-based) when none is ticked. One transaction.
 void deleteOrders(vt::db::Connection& work, const QList<ListRow>& rows, int current);
 
-// 批量备注 / 批量设置总重量: sets 卖家备注 (remark) or 总重 (weight) on the ticked rows of the list,
-// or on the unticked rows of the current order when none is ticked, and on the history rows of
-// the same orders (ticked: only those already copied, outb 2; current: its tid). Both databases
-// change in one transaction. Returns the working rows changed.
+// The rows 批量备注 / 批量设置总重量 act on: the ticked rows of the list, or the unticked rows of
+// the current order (0-based row `current`) when none is ticked; and the history rows of the same
+// orders (ticked: only those already copied, outb 2; current: its tid). Taken by key when the
+// panel opens, so a list read again meanwhile changes nothing.
+struct BatchTargets {
+    vt::orderlist::OrderTargets rows;
+    QStringList historyTids;
+};
+BatchTargets batchTargets(vt::db::Connection& work, const QList<ListRow>& rows, int current);
+
+// Sets 卖家备注 (remark) or 总重 (weight) on the target rows that still exist and on their
+// history rows. Both databases change in one transaction. Returns the working rows changed.
 enum class BatchField { Remark, Weight };
+int batchSet(vt::db::Connection& work, const QString& historyPath, const BatchTargets& targets, BatchField field,
+             const QVariant& value);
+// The same on the targets of the list's rows as they are now.
 int batchSet(vt::db::Connection& work, const QString& historyPath, const QList<ListRow>& rows, int current,
              BatchField field, const QVariant& value);
 

@@ -1,5 +1,6 @@
 #include "editing/OrderEntry.h"
 
+#include "orderlist/OrderTargets.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 
@@ -197,13 +198,18 @@ QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
                         {"type", head && o.freightCollect ? QStringLiteral("d2") : QStringLiteral("fixed")}};
         }
         // A line of the stored order (same id and tid) is edited in place and keeps its number,
-        // times, status and channel; any other row is appended to the order.
+        // times, status and channel; a line without an id is appended to the order.
         const auto id = integerOf(item.id);
         if (head && !o.paySequence.isEmpty())
             v.append({"付款方式", o.paySequence.toLongLong()});
+        // A line read from a stored order that is no longer there (another machine deleted it, or a
+        // merge gave it to another order) is not stored again as a new order: nothing is written.
         if (id && c.scalar(QStringLiteral("select count(*) from shou where id=:id and (tid=:t or tid=:f)"),
                            {{":id", *id}, {":t", o.tid}, {":f", o.fromTid.isEmpty() ? o.tid : o.fromTid}})
-                          .toLongLong() > 0) {
+                          .toLongLong() == 0)
+            throw vt::db::DbError(vt::orderlist::OrderTargets::refusal({*id, o.tid, {}},
+                                                                       vt::orderlist::OrderTargets::State::Gone));
+        if (id) {
             static const QStringList kept = {"订单号", "creatime", "pay_time", "paytime", "statu", "channel"};
             QStringList sets;
             vt::db::Params bound{{":id", *id}};

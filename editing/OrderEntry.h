@@ -65,7 +65,8 @@ struct EntryOrder {
 
 // Writes the order as shou rows (one per item row, the head first) in one transaction; returns
 // the ids of the rows written. An item whose id names a stored row of the order's tid is
-// written over that row (modification); the others are appended. Throws vt::db::DbError (nothing is stored then).
+// written over that row (modification); items without an id are appended. An item whose row is
+// gone or belongs to another order is refused. Throws vt::db::DbError (nothing is stored then).
 QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o);
 
 } // namespace vt::editing

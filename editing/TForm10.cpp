@@ -7,6 +7,7 @@
 #include "orderlist/TForm3.h"
 #include "download/Regions.h"
 #include "orderlist/OrderPageWidgets.h"
+#include "orderlist/OrderTargets.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
@@ -712,6 +713,8 @@ void TForm10::SpeedButton3Click()
             return;
     }
     hide();
+    // The window no longer holds a stored order.
+    editingSlice()->EditedRowId = 0;
 }
 
 void TForm10::SpeedButton10Click()
@@ -737,6 +740,19 @@ void TForm10::SpeedButton8Click()
     }
     const bool modifying = !EditedTid.isEmpty() && editingSlice()->EditedRowId != 0;
     const bool stored = RowDeleted == 1 || OrderStored == 1;
+    if (modifying && recipient && EntryChanged == 1 && SplitDone == 0) {
+        // The order is written back only while it is still the order the window was opened for.
+        if (const QString why = EditedOrderRefusal(); !why.isEmpty()) {
+            vt::ui::showMessage(why);
+            hide();
+            RowDeleted = 0;
+            OrderStored = 0;
+            EntryChanged = 0;
+            editingSlice()->EditedRowId = 0;
+            editingSlice()->RefreshOrderList(false);
+            return;
+        }
+    }
     hide();
     ConfirmPass = 1;
     if (recipient && EntryChanged == 1 && SplitDone == 0)
@@ -756,8 +772,22 @@ void TForm10::SpeedButton8Click()
     editingSlice()->jont();
     if (Form3)
         Form3->hide();
-    if (editingSlice()->EditedListRow > 0)
-        editingSlice()->GoToListRow(editingSlice()->EditedListRow);
+    if (modifying)
+        editingSlice()->GoToOrder(editingSlice()->EditedRowId);
+    editingSlice()->EditedRowId = 0;
+}
+
+QString TForm10::EditedOrderRefusal() const
+{
+    const qint64 id = editingSlice()->EditedRowId;
+    if (id == 0 || EditedTid.isEmpty())
+        return {};
+    const vt::orderlist::OrderTarget held{id, EditedTid, {{QStringLiteral("tid"), EditedTid}}};
+    try {
+        return vt::orderlist::OrderTargets::refusal(held, vt::orderlist::OrderTargets::check(*Db(), held));
+    } catch (const vt::db::DbError& e) {
+        return e.message();
+    }
 }
 
 void TForm10::AfterModification()
@@ -782,7 +812,9 @@ void TForm10::AfterModification()
             t.open();
             if (!t.isEmpty() && t.asString(QStringLiteral("group")) == QStringLiteral("热敏")
                 && t.asString(QStringLiteral("numbo")) != QStringLiteral("KT")) {
-                // The waybill service gets the corrected recipient for the number already issued.
+                // The waybill service gets the corrected recipient for the number already issued,
+                // as the list holds it once read again.
+                editingSlice()->RefreshShownRow(editingSlice()->EditedRowId);
                 editingSlice()->WaybillUpdate(editingSlice()->EditedRowId);
             }
         }

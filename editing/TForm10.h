@@ -145,6 +145,9 @@ public:
     void LoadStoredOrder(const vt::db::Dataset& list, int head);
     // After a changed stored order was confirmed: waybill update and history copy of that order.
     void AfterModification();
+    // The seller's message when the stored order the window holds is gone or now belongs to
+    // another order; empty while it is still there (and for a new order).
+    QString EditedOrderRefusal() const;
     // Split of the ticked lines into an order of their own (分单) and split by quantity.
     void SpeedButton11Click();
     void Button2Click();

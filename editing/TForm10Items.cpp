@@ -318,8 +318,7 @@ void TForm10::RefreshListAfterSplit()
             vt::ui::showError(e.message());
         }
     }
-    if (editingSlice()->EditedListRow > 0)
-        editingSlice()->GoToListRow(editingSlice()->EditedListRow);
+    editingSlice()->GoToOrder(editingSlice()->EditedRowId);
     if (QTabBar* notes = editingSlice()->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
         vt::orderlist::setTabNone(notes);
 }

@@ -4,6 +4,7 @@
 #include "editing/OrderEdit.h"
 #include "editing/TForm8.h"
 #include "orderlist/OrderDetails.h"
+#include "orderlist/OrderGridModel.h"
 #include "platform/browser/Browser.h"
 #include "platform/db/Dataset.h"
 #include "platform/os/Os.h"
@@ -388,19 +389,43 @@ void TForm7::fill(const vt::orderlist::OrderDetails& d)
     for (int i = 0; i < 5; ++i)
         Summary[i]->setText(d.summary[i]);
 
-    // The row every save writes: the list's first row with the shown order number (a merged
-    // order's head). Held by key, so a later change of the list never redirects a save.
-    ShownRowId = 0;
+    // The row every save writes, held by key, so a later change of the list never redirects a
+    // save.
+    ShownRowId = RowOfDetails(d.Edit1);
+}
+
+qint64 TForm7::RowOfDetails(const QString& orderNumber) const
+{
     const vt::db::Dataset& list = editingSlice()->ADOQuery1;
-    if (list.active() && !d.Edit1.isEmpty()) {
-        const int no = list.fieldIndex(QStringLiteral("订单号"));
-        const int id = list.fieldIndex(QStringLiteral("id"));
-        for (int r = 1; no >= 0 && id >= 0 && r <= list.recordCount(); ++r)
-            if (list.valueAt(r, no).toString() == d.Edit1) {
-                ShownRowId = list.valueAt(r, id).toLongLong();
-                break;
-            }
+    const int no = list.fieldIndex(QStringLiteral("订单号"));
+    const int id = list.fieldIndex(QStringLiteral("id"));
+    if (!list.active() || orderNumber.isEmpty() || no < 0 || id < 0)
+        return 0;
+    const int count = list.recordCount();
+    auto firstWithNumber = [&](const QString& n) {
+        for (int r = 1; r <= count; ++r)
+            if (list.valueAt(r, no).toString() == n)
+                return r;
+        return 0;
+    };
+    // The row the list read the details from: its current row, except that a further row of a
+    // merged order and the last row start from the first row whose 订单号 is their tid. Orders
+    // split from one another share their 订单号, so the number alone does not name the row.
+    const auto* grid = editingSlice()->MemTableEh1;
+    int rec = editingSlice()->GridRecNo();
+    if (grid && rec >= 1 && rec <= count && rec <= grid->recordCount()) {
+        if (grid->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1 || rec == count)
+            if (const int head = firstWithNumber(grid->value(rec - 1, QStringLiteral("tid")).toString()))
+                rec = head;
+        if (list.valueAt(rec, no).toString() == orderNumber)
+            return list.valueAt(rec, id).toLongLong();
     }
+    // A refill after the list's cursor moved on (a picture arriving): the order shown so far.
+    for (int r = 1; ShownRowId != 0 && r <= count; ++r)
+        if (list.valueAt(r, id).toLongLong() == ShownRowId && list.valueAt(r, no).toString() == orderNumber)
+            return ShownRowId;
+    const int r = firstWithNumber(orderNumber);
+    return r > 0 ? list.valueAt(r, id).toLongLong() : 0;
 }
 
 void TForm7::setOnline(bool online)
@@ -447,6 +472,8 @@ void TForm7::SpeedButton1Click()
         vt::ui::showError(e.message());
         return;
     }
+    // The list reads the saved receiver first: the update sends the order as the list holds it.
+    editingSlice()->RefreshShownRow(ShownRowId);
     // The waybill service gets the new receiver of a number issued on a thermal template.
     try {
         vt::db::Dataset row(&editingSlice()->ADOConnection2);
@@ -459,7 +486,6 @@ void TForm7::SpeedButton1Click()
         }
     } catch (const vt::db::DbError&) {
     }
-    editingSlice()->RefreshShownRow(ShownRowId);
 }
 
 void TForm7::SpeedButton2Click()

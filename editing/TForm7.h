@@ -115,6 +115,8 @@ public:
     static QUrl MessengerAddress(const QString& programFolder, const QString& buyer);
 
 private:
+    // The key of the listed row whose details show (订单号 orderNumber); 0 when it is not listed.
+    qint64 RowOfDetails(const QString& orderNumber) const;
     void ShowFlags();
     void OpenCourierSite(const QString& caption);
 };

@@ -155,7 +155,7 @@ TEST_F(OrderEditTest, LoadingFindsTheHeadAndTheLinesWhereverTheyAre)
     // Secondaries listed under the head: loading from the third row reaches the head.
     openList();
     load(3);
-    EXPECT_EQ(Form1->EditedListRow, 1);
+    EXPECT_EQ(text("id", "tid='M' and orderno=1"), std::to_string(Form1->EditedRowId));
     EXPECT_EQ(w->EditedTid, "M");
     EXPECT_EQ(w->MemTableEh1->rowCount(), 3);
     EXPECT_EQ(w->Edit9->text(), "长安街1号");

@@ -137,7 +137,8 @@ TEST_F(RunTest, StatusTabsAfterARun)
         EXPECT_EQ(vt::orderlist::selectedTab(Form1->TabControl5), c.deliveryTabAfter) << what.toStdString();
         if (c.clauseUnprinted)
             EXPECT_EQ(Form1->TabClause, unprinted) << what.toStdString();
-        EXPECT_EQ(Form1->EditedRowId, 0);
+        // A merge leaves the order the entry window holds alone.
+        EXPECT_EQ(Form1->EditedRowId, c.editedRowId) << what.toStdString();
         if (QString::fromUtf8(c.status) == "等待发货" && c.deliveryTab < 0)
             EXPECT_EQ(Form1->ComboBox7->currentText(), "全部") << what.toStdString();
     }

@@ -1,0 +1,406 @@
+// The editing windows that stay open beside the order list, from the program as it starts: the
+// batch panel (批量备注, 批量设置总重量), 订单详情 and 修改订单 are opened on T1, then the list is read
+// again under them (a download landing from a relay that holds its order list until told, or a
+// re-sort), then the seller confirms. Each acts on T1 and on nothing else. A second connection to
+// the same file stands for another machine deleting the order meanwhile.
+#include "tests/app/StartedProgram.h"
+#include "tests/download/DownloadFixture.h"
+#include "tests/support/FakeRelay.h"
+#include "tests/support/Hand.h"
+#include "tests/support/OrderMenu.h"
+#include "tests/support/PressShown.h"
+#include "tests/support/WaitUntil.h"
+
+#include "download/TMyThreada.h"
+#include "download/TMyThreadb.h"
+#include "editing/TForm7.h"
+#include "orderlist/OrderGridModel.h"
+#include "orderlist/Relay.h"
+#include "platform/db/Database.h"
+#include "platform/text/DateText.h"
+#include "platform/text/Gbk.h"
+#include "platform/text/IniFile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+using vt::test::HttpReply;
+using vt::test::HttpRequest;
+using vt::test::waitUntil;
+
+QByteArray tradeList(const QString& trades)
+{
+    return vt::text::toGbk(
+        QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}").arg(trades));
+}
+
+// Trade 2000+n of its own recipient, paid after the stored orders: the reopened list puts it first.
+QString newTrade(int n)
+{
+    return QStringLiteral(
+               "{\"tid\":\"%1\",\"buyer_nick\":\"买家%1\",\"created\":\"2024-03-06 09:0%2:00\","
+               "\"pay_time\":\"2024-03-06 09:0%2:00\",\"payment\":\"10.00\",\"receiver_name\":\"新买家%1\","
+               "\"receiver_mobile\":\"1370000000%2\",\"receiver_state\":\"浙江省\",\"receiver_city\":\"杭州市\","
+               "\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路9号\",\"status\":\"WAIT_SELLER_SEND_GOODS\","
+               "\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o%1\",\"title\":\"商品%1\",\"num\":1,"
+               "\"price\":\"10.00\"}]}}")
+        .arg(2000 + n)
+        .arg(n);
+}
+
+class WindowOnItsOrder : public vt::test::StartedProgram {
+protected:
+    std::unique_ptr<vt::test::FakeRelay> relay;
+    TForm1* form = nullptr;
+    // The relay holds the download's order list until the test lets it land.
+    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> served = std::make_shared<std::atomic<int>>(0);
+
+    void prepareFolder() override
+    {
+        relay = std::make_unique<vt::test::FakeRelay>();
+        vt::orderlist::relayHttp().reset();
+        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess='TOKEN-K',resess='RT-1',retime=:r,"
+               "firsttime='',lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',"
+               "手机='13500000000',省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
+               {{":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+        c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
+        // Three numbered waiting orders of three recipients on the thermal template; T3 is the
+        // newest. T1 has a second line and is archived (outb 2, a copy in the history file).
+        const char* insert =
+            "insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
+            "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递,快递单号,"
+            "集包地,集包地编码,目的地,目的地编码,到达,refound,卖家备注,总重) values (:t,:t,:no,:n,:g,:o,'等待发货',:p,:p,:p,"
+            ":name,:name,:m,:m,'浙江省','宁波市','鄞州区','中山路2号','浙江省宁波市鄞州区中山路2号','杯子*1',:title,1,1,"
+            "'TB',false,'fixed',false,false,0,'电子面单',:w,'杭州','C1','310','R1','-',0,'',0)";
+        vt::db::Connection history;
+        ASSERT_TRUE(history.open(pf.file("backup.dba")));
+        history.exec("delete from shou");
+        for (int i = 1; i <= 3; ++i) {
+            const int lines = i == 1 ? 2 : 1;
+            for (int no = 1; no <= lines; ++no) {
+                const vt::db::Params p{{":t", QStringLiteral("T%1").arg(i)}, {":no", no}, {":n", lines},
+                                       {":g", no == 1 ? 0 : 3}, {":o", i == 1 ? 2 : 0},
+                                       {":p", QStringLiteral("2024-03-05 10:0%1:00").arg(i)},
+                                       {":name", no == 1 ? QStringLiteral("收件人%1").arg(i) : QStringLiteral("已合并")},
+                                       {":m", QStringLiteral("1390000000%1").arg(i)},
+                                       {":title", QStringLiteral("杯子%1").arg(no)},
+                                       {":w", no == 1 ? QStringLiteral("YD-T%1").arg(i) : QString()}};
+                c.exec(insert, p);
+                if (i == 1)
+                    history.exec(insert, p);
+            }
+        }
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+        ini.writeString("secna", "radiog", "3"); // 极速接口
+        for (const char* s : {"relay", "gateway", "eorder", "area"})
+            ini.writeString(s, "host", relay->host());
+        // Each download's order list (the first one's full, the later ones' since the last) waits
+        // for the test and brings one new trade, 2001, 2002, ...
+        for (const char* list : {"/ordhub/qx/order.jsp", "/ordhub/qx/orderi.jsp"})
+            relay->server().on("", list, [released = released, served = served](const HttpRequest&) {
+                for (int i = 0; !*released && i < 3000; ++i)
+                    QThread::msleep(5);
+                return HttpReply::bytes(tradeList(newTrade(++*served)));
+            });
+        relay->server().on("POST", "/ordhub/qx/update1.jsp", [](const HttpRequest&) {
+            return HttpReply::bytes(R"({"print_data":"{\"sortation\":{\"name\":\"311 B2\"},\"routeCode\":\"R7\"}"})");
+        });
+    }
+
+    void SetUp() override
+    {
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        form = Form1;
+        showAt1024x768();
+        form->Label61->setText(relay->base());
+        form->Label65->setText(relay->base());
+        form->ServerBaseUrl = relay->base();
+        form->IdHTTP1.setTimeouts(2000, 20000);
+        form->CheckBox48->setChecked(false);
+        form->CheckBox47->setChecked(false); // 订单自动合并 off: 分单 is offered
+        vt::test::setDownloadWindow(form);
+        press(form->SpeedButton22); // 查询
+        ASSERT_EQ(form->MemTableEh1->recordCount(), 4);
+        pressTab(form->TabControl1, form->CourierTabs().indexOf(QStringLiteral("电子面单")));
+        ASSERT_EQ(form->SelectedCourierCaption(), QStringLiteral("电子面单"));
+        script.clear();
+    }
+
+    void TearDown() override
+    {
+        *released = true;
+        if (Form1)
+            Form1->StopDownloadWorkers();
+        StartedProgram::TearDown();
+        vt::orderlist::relayHttp().reset();
+    }
+
+    bool orderWorkDone() const
+    {
+        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
+               && form->MergeWorker->isFinished();
+    }
+    // 下载, as a hand presses it; its order list waits for land().
+    void pressDownload()
+    {
+        *released = false;
+        press(form->SpeedButton10);
+        ASSERT_TRUE(form->DownloadRunning());
+    }
+    // The held order list comes; the download and its merge end and the list is read again.
+    void land()
+    {
+        const QString next = QString::number(2001 + *served);
+        *released = true;
+        ASSERT_TRUE(waitUntil([&] { return orderWorkDone() && gridRow(next) >= 0; }, 20000))
+            << next.toStdString() << " not listed; asked: " << relay->endpoints().join(',').toStdString();
+        QApplication::processEvents();
+    }
+    // 排序方式 → 时间正序, as a hand picks it.
+    void sortOldestFirst()
+    {
+        ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(form->SpeedButton33));
+        QMenu* menu = form->PopupMenu4;
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(form->MenuItem4).center());
+        ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
+        ASSERT_EQ(form->MemTableEh1->value(0, "tid").toString(), "T1");
+    }
+
+    // The grid row of the order (its head, not a further line).
+    int gridRow(const QString& tid) const
+    {
+        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "gid").toInt() < 2)
+                return r;
+        return -1;
+    }
+    // A click on the order's first row.
+    void clickOrder(const QString& tid)
+    {
+        const int row = gridRow(tid);
+        ASSERT_GE(row, 0) << tid.toStdString();
+        QTableView* g = form->DBGridEh1;
+        const QModelIndex i = form->MemTableEh1->index(row, 2);
+        g->scrollTo(i);
+        QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {},
+                          g->viewport()->mapTo(g->window(), g->visualRect(i).center()));
+        QApplication::processEvents();
+        ASSERT_EQ(form->GridRecNo(), row + 1);
+    }
+    // A click on the order's row, a right click there, and the entry of the order menu.
+    void pickForOrder(const QString& tid, const char* entry)
+    {
+        ASSERT_NO_FATAL_FAILURE(clickOrder(tid));
+        vt::test::pickOrderMenu(form, QString::fromLatin1(entry));
+    }
+
+    QString shou(const char* column, const QString& tid, int orderno = 1)
+    {
+        return form->ADOConnection2
+            .scalar(QStringLiteral("select [%1] from shou where tid=:t and orderno=:n").arg(QString::fromUtf8(column)),
+                    {{":t", tid}, {":n", orderno}})
+            .toString();
+    }
+    QString history(const char* column, const QString& tid)
+    {
+        vt::db::Connection h;
+        EXPECT_TRUE(h.open(pf.file("backup.dba")));
+        return h.scalar(QStringLiteral("select group_concat([%1]) from shou where tid=:t").arg(QString::fromUtf8(column)),
+                        {{":t", tid}})
+            .toString();
+    }
+    // A write of another machine on the same file.
+    void otherMachine(const char* statement)
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(pf.file("order.dba")));
+        other.exec(QString::fromUtf8(statement));
+    }
+    QStringList updates() const { return relay->bodyTexts(QStringLiteral("update1.jsp")); }
+    std::string shown() const { return script.texts().join('|').toStdString(); }
+};
+
+// 批量备注 and 批量设置总重量 opened on T1; a download lands before 确定: T1 (and its history copy)
+// gets the value, no other order does. T1 deleted by another machine meanwhile: nothing is written
+// and the seller is told.
+TEST_F(WindowOnItsOrder, BatchPanelSetsTheOrderItWasOpenedFor)
+{
+    const struct {
+        const char* entry;
+        const char* column;
+        const char* value;
+        bool deleted;
+    } cases[] = {
+        {"N40", "卖家备注", "加急", false},
+        {"N42", "总重", "3", false},
+        {"N40", "卖家备注", "删后", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(pressDownload());
+        ASSERT_NO_FATAL_FAILURE(pickForOrder(c.deleted ? "T2" : "T1", c.entry));
+        ASSERT_TRUE(form->Panel63 && form->Panel63->isVisible());
+        ASSERT_NO_FATAL_FAILURE(land());
+        if (c.deleted)
+            ASSERT_NO_FATAL_FAILURE(otherMachine("delete from shou where tid='T2'"));
+        vt::test::enter(form->Edit25, QString::fromUtf8(c.value));
+        press(form->Button6); // 确定
+        const QString value = QString::fromUtf8(c.value);
+        if (c.deleted) {
+            EXPECT_EQ(script.texts(),
+                      QStringList{QStringLiteral("订单T2已不存在（可能已被删除或在其他电脑上修改），未作任何更改！")});
+            EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 卖家备注=:v", {{":v", value}}).toInt(), 0);
+            continue;
+        }
+        EXPECT_EQ(shou(c.column, "T1"), value);
+        EXPECT_EQ(history(c.column, "T1").split(',').first(), value);
+        EXPECT_EQ(form->ADOConnection2.scalar(QStringLiteral("select count(*) from shou where [%1]=:v and tid<>'T1'")
+                                                  .arg(QString::fromUtf8(c.column)),
+                                              {{":v", value}})
+                      .toInt(),
+                  0);
+        EXPECT_TRUE(script.texts().isEmpty()) << shown();
+    }
+}
+
+// 订单详情 shows T1 and its receiver is corrected; meanwhile a download landed, or the cursor was
+// moved with the keyboard, or T1 shares its 订单号 with another order split from it that the
+// list shows first. The address and the waybill update go for the order the window shows.
+TEST_F(WindowOnItsOrder, DetailsWindowUpdatesTheOrderItShows)
+{
+    enum class Meanwhile { Landing, Keyboard, SharedNumber };
+    for (const Meanwhile m : {Meanwhile::Landing, Meanwhile::Keyboard, Meanwhile::SharedNumber}) {
+        SCOPED_TRACE(int(m));
+        relay->clear();
+        script.clear();
+        if (m == Meanwhile::SharedNumber) {
+            // T2 as a part split from T1: it shares T1's 订单号 and the list shows it first.
+            ASSERT_NO_FATAL_FAILURE(otherMachine("update shou set 订单号='T1',pay_time='2024-03-05 10:04:00' where tid='T2'"));
+            press(form->SpeedButton22); // 查询
+            ASSERT_LT(gridRow("T2"), gridRow("T1"));
+        }
+        if (m == Meanwhile::Landing)
+            ASSERT_NO_FATAL_FAILURE(pressDownload());
+        ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
+        press(form->SpeedButton17); // 详单
+        ASSERT_TRUE(Form7->isVisible());
+        ASSERT_EQ(Form7->Edit5->text(), QStringLiteral("收件人1"));
+        if (m == Meanwhile::Landing)
+            ASSERT_NO_FATAL_FAILURE(land());
+        if (m == Meanwhile::Keyboard) {
+            form->DBGridEh1->setFocus();
+            vt::test::key(form->DBGridEh1, Qt::Key_Up); // to T2, listed above
+            ASSERT_NE(form->GridRecNo(), gridRow("T1") + 1);
+        }
+        const QString street = QStringLiteral("解放路%1号").arg(int(m) + 5);
+        vt::test::enter(Form7->Edit9, street);
+        press(Form7->SpeedButton1); // 确认修改
+        EXPECT_EQ(shou("详细地址", "T1"), street);
+        const QStringList sent = updates();
+        ASSERT_EQ(sent.size(), 1) << shown();
+        EXPECT_TRUE(sent[0].contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent[0].toStdString();
+        EXPECT_TRUE(sent[0].contains(street)) << sent[0].toStdString();
+        EXPECT_EQ(shou("目的地", "T1"), QStringLiteral("311 B2"));
+        for (const char* other : {"T2", "T3"}) {
+            EXPECT_EQ(shou("详细地址", QString::fromLatin1(other)), QStringLiteral("中山路2号")) << other;
+            EXPECT_EQ(shou("目的地", QString::fromLatin1(other)), "310") << other;
+        }
+        Form7->hide();
+    }
+}
+
+// 修改订单 opened on T1 (two lines, archived); then a download lands or the list is re-sorted.
+// 分单 with no line ticked asks for one; 确定 with a new address sends T1's update, un-archives
+// T1 (its history copy goes) and leaves the other orders alone.
+TEST_F(WindowOnItsOrder, ModifiedOrderStaysTheWindowsOrderThroughAListReadAgain)
+{
+    for (const bool landing : {true, false}) {
+        SCOPED_TRACE(landing ? "landing" : "re-sort");
+        relay->clear();
+        script.clear();
+        if (landing)
+            ASSERT_NO_FATAL_FAILURE(pressDownload());
+        ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "MenuItem3"));
+        ASSERT_TRUE(Form10 && Form10->isVisible());
+        if (landing)
+            ASSERT_NO_FATAL_FAILURE(land());
+        else
+            ASSERT_NO_FATAL_FAILURE(sortOldestFirst());
+        if (!Form10->SpeedButton11->isVisible())
+            press(Form10->SpeedButton12); // 更多︾
+        press(Form10->SpeedButton11); // 分单
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("请勾选需要拆分的订单！")});
+        script.clear();
+        const QString street = landing ? QStringLiteral("解放路8号") : QStringLiteral("解放路9号");
+        vt::test::enter(Form10->Edit9, street);
+        press(Form10->SpeedButton8); // 确定
+        EXPECT_FALSE(Form10->isVisible());
+        EXPECT_EQ(shou("详细地址", "T1"), street);
+        const QStringList sent = updates();
+        ASSERT_EQ(sent.size(), 1) << shown();
+        EXPECT_TRUE(sent[0].contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent[0].toStdString();
+        EXPECT_TRUE(sent[0].contains(street)) << sent[0].toStdString();
+        EXPECT_EQ(shou("outb", "T1"), "1");
+        EXPECT_EQ(history("tid", "T1"), "");
+        for (const char* other : {"T2", "T3"})
+            EXPECT_EQ(shou("目的地", QString::fromLatin1(other)), "310") << other;
+        EXPECT_EQ(form->EditedRowId, 0);
+    }
+}
+
+// 修改订单 on T1 while another machine deletes T1: neither 确定 nor 增单 stores it again; the seller
+// is told the order is gone.
+TEST_F(WindowOnItsOrder, ModifiedOrderDeletedMeanwhileIsNotStoredAgain)
+{
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "确定" : "增单");
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(pickForOrder("T2", "MenuItem3"));
+        ASSERT_TRUE(Form10 && Form10->isVisible());
+        ASSERT_NO_FATAL_FAILURE(otherMachine("delete from shou where tid='T2'"));
+        vt::test::enter(Form10->Edit5, QStringLiteral("改名"));
+        press(confirm ? Form10->SpeedButton8 : Form10->SpeedButton6);
+        EXPECT_TRUE(script.wasShown(QStringLiteral("订单T2已不存在（可能已被删除或在其他电脑上修改），未作任何更改！")))
+            << shown();
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where tid='T2' or 姓名='改名' or channel='OTHERS'")
+                      .toInt(),
+                  0);
+        EXPECT_TRUE(updates().isEmpty());
+        if (Form10->isVisible())
+            press(Form10->SpeedButton10); // 取消
+        EXPECT_FALSE(Form10->isVisible());
+        // The order comes back for the next round.
+        ASSERT_NO_FATAL_FAILURE(otherMachine(
+            "insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,paytime,creatime,姓名,name,手机,省,城市,区,"
+            "详细地址,品名,数量,channel,快递,快递单号,目的地) values ('T2','T2',1,1,0,'等待发货','2024-03-05 10:02:00',"
+            "'2024-03-05 10:02:00','2024-03-05 10:02:00','收件人2','收件人2','13900000002','浙江省','宁波市','鄞州区',"
+            "'中山路2号','杯子1',1,'TB','电子面单','YD-T2','310')"));
+        press(form->SpeedButton22); // 查询
+    }
+}
+
+} // namespace
