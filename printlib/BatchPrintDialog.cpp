@@ -302,8 +302,41 @@ void BatchPrintDialog::BitBtn1Click()
     }
 }
 
+void BatchPrintDialog::beginNumberWait(std::function<void()> stop)
+{
+    numberStop_ = std::move(stop);
+    captionBeforeWait_ = BitBtn2->text();
+    singleEnabledBeforeWait_ = BitBtn1->isEnabled();
+    closeEnabledBeforeWait_ = SpeedButton2->isEnabled();
+    if (captionBeforeWait_ != QStringLiteral("暂停"))
+        BitBtn2->setText(QStringLiteral("停止"));
+    BitBtn1->setEnabled(false);
+    BitBtn3->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    Label6->setText(QStringLiteral("正在获取单号，请稍等..."));
+}
+
+void BatchPrintDialog::endNumberWait()
+{
+    numberStop_ = nullptr;
+    if (BitBtn2->text() == QStringLiteral("停止"))
+        BitBtn2->setText(captionBeforeWait_);
+    BitBtn1->setEnabled(singleEnabledBeforeWait_);
+    SpeedButton2->setEnabled(closeEnabledBeforeWait_);
+    // 取消 waits only while the whole run goes on
+    BitBtn3->setEnabled(BitBtn2->text() != QStringLiteral("暂停"));
+    Label6->setText(QStringLiteral("%1 / %2").arg(std::max(shownPosition, m_->ADOQuery1.recNo())).arg(totalCount));
+}
+
 void BatchPrintDialog::BitBtn2Click()
 {
+    if (numberStop_) {
+        // the wait ends now; a run goes on paused, as after 暂停 between two orders
+        const auto stop = numberStop_;
+        stop();
+        if (BitBtn2->text() != QStringLiteral("暂停"))
+            return;
+    }
     const QString caption = BitBtn2->text();
     if (caption == QStringLiteral("全部")) {
         Panel3->setVisible(false);
