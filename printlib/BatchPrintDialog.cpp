@@ -210,7 +210,10 @@ void BatchPrintDialog::FormShow()
             printerChanged = true;
         }
     }
-    ComboBox1->setEditText(name);
+    // A stored printer the machine no longer has is named as missing, never offered as chosen.
+    const bool missing = !name.isEmpty() && !installed.contains(name);
+    ComboBox1->setEditText(missing ? QString() : name);
+    ComboBox1->lineEdit()->setPlaceholderText(missing ? QStringLiteral("打印机“%1”已不存在，请选择打印机").arg(name) : QString());
     Edit1->setText(storedOffsetToText(s.offsetTop));
     Edit2->setText(storedOffsetToText(s.offsetLeft));
     filling_ = false;
@@ -228,6 +231,18 @@ void BatchPrintDialog::applySettings()
         if (box != systemDefaultPrinter && box != QString::fromUtf8(kDefaultPrinterName))
             m_->enginePrinter = m_->resolvePrinter(box);
     }
+    if (m_->enginePrinter.isEmpty())
+        m_->enginePrinter = m_->resolvePrinter(box);
+}
+
+bool BatchPrintDialog::printerChosen()
+{
+    if (!m_->enginePrinter.isEmpty())
+        return true;
+    // as the print would say, before a number is asked for a label that cannot be printed
+    vt::ui::messageBox(QStringLiteral("未选择打印机，请先选择打印机再打印！"), QStringLiteral("提示信息"), vt::ui::Buttons::Ok,
+                       vt::ui::Icon::Warning);
+    return false;
 }
 
 bool BatchPrintDialog::printAndMark(bool untick)
@@ -274,6 +289,8 @@ void BatchPrintDialog::BitBtn1Click()
 {
     if (!settingsApplied_) { applySettings(); settingsApplied_ = true; }
     else applySettings();
+    if (!printerChosen())
+        return;
     vt::db::Dataset& q = m_->ADOQuery1;
     if (q.eof() || q.recordCount() == 0) {
         closeLater(0);
@@ -339,12 +356,14 @@ void BatchPrintDialog::BitBtn2Click()
     }
     const QString caption = BitBtn2->text();
     if (caption == QStringLiteral("全部")) {
+        applySettings();
+        if (!printerChosen())
+            return;
         Panel3->setVisible(false);
         BitBtn2->setText(QStringLiteral("暂停"));
         BitBtn3->setEnabled(false);
         queuedPages = 0;
         sentCount = 1;
-        applySettings();
         settingsApplied_ = true;
         m_->groupMarks(true);
         Timer1->start();

@@ -83,6 +83,8 @@ private:
     void stepOffset(QLineEdit* edit, double delta);
     QString queuePrinter() const;
     bool printAndMark(bool untick);
+    // False (the seller told) when the run has no printer to print to.
+    bool printerChosen();
 
     ReportModule* m_;
     bool settingsApplied_ = false;

@@ -372,6 +372,12 @@ void ReportModule::Button3Click()
         openOrders(QStringLiteral("select * from shou where id=:id"), {{QStringLiteral(":id"), text1.toLongLong()}});
         if (ADOQuery1.recordCount() == 0)
             return;
+        // the printer first: a number is never asked for a label that cannot be printed
+        selectTemplatePrinter();
+        if (enginePrinter.isEmpty()) {
+            vt::ui::messageBox(kNoPrinter, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+            return;
+        }
         if (taskKind == WaybillPrintTask && templateGroup == QStringLiteral("热敏")
             && ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
             const int r = FetchWaybillNumber();
@@ -381,7 +387,6 @@ void ReportModule::Button3Click()
                 return;
             }
         }
-        selectTemplatePrinter();
         // one waybill number chosen by the caller, else every number of the order
         // 1 tells the caller that the order went to the printer, so it may be marked printed;
         // a number fetched above is kept, but an order whose page failed is not reported printed

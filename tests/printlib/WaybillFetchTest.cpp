@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMap>
 #include <condition_variable>
 #include <functional>
@@ -463,4 +465,41 @@ TEST(LibraryFetch, AStoppedSingleWaitKeepsTheNumberThatComesLater)
     ASSERT_EQ(f.printed.size(), 1);
     EXPECT_EQ(f.printed.first().text("memo24"), "7500001");
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+}
+
+// A stored printer the machine no longer has, and no system default among several printers: the
+// batch window names it as missing, and neither a batch, a single step nor one order's print asks
+// the courier before saying that no printer is chosen.
+TEST(LibraryFetch, NoPrinterIsSaidBeforeTheCourierIsAsked)
+{
+    for (const char* how : {"全部", "单张", "one order"}) {
+        SCOPED_TRACE(how);
+        FetchFixture f("OT");
+        f.queue->systemDefault.clear();
+        vt::printlib::writePrinterAndOffsets("zt0.rmf", "Gone 9", 0, 0);
+        f.peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"7500001"})")));
+        const qint64 a = f.order("ORD-A");
+        vt::ui::Script script;
+        QString shownPrinter, placeholder;
+        script.onModal("BatchPrintDialog", [&](QDialog* d) {
+            auto* bd = static_cast<BatchPrintDialog*>(d);
+            shownPrinter = bd->ComboBox1->currentText();
+            placeholder = bd->ComboBox1->lineEdit()->placeholderText();
+            press(QString::fromUtf8(how) == QStringLiteral("全部") ? bd->BitBtn2 : bd->BitBtn1);
+            for (int i = 0; i < 5 && bd->Timer1->isActive(); ++i)
+                bd->Timer1Timer();
+            return int(QDialog::Accepted);
+        });
+        if (QString::fromUtf8(how) == QStringLiteral("one order"))
+            f.call(23, f.pos, QString::number(a));
+        else
+            f.call(23, f.pos, "0", "gid<2");
+        EXPECT_TRUE(script.wasShown("未选择打印机，请先选择打印机再打印！")) << script.texts().join('|').toStdString();
+        EXPECT_EQ(f.peer.requestCount(), 0);
+        EXPECT_EQ(f.field(a, "快递单号").toString(), "");
+        if (QString::fromUtf8(how) != QStringLiteral("one order")) {
+            EXPECT_EQ(shownPrinter, "");
+            EXPECT_TRUE(placeholder.contains("Gone 9")) << placeholder.toStdString();
+        }
+    }
 }
