@@ -142,9 +142,7 @@ void TForm13::SpeedButton2Click()
         const QStringList names = f->Printers->printers();
         const QString printer = vt::os::choosePrinter(ini.readString(section, QStringLiteral("PrinterName")), names,
                                                       f->Printers->defaultPrinter());
-        Form5->ComboBox1->clear();
-        Form5->ComboBox1->addItems(names);
-        Form5->ComboBox1->setCurrentText(printer);
+        Form5->ShowPrinters(names, printer);
         // The report engine takes the page set-up of the template file at each print.
         ini.writeString(section, QStringLiteral("AutoLoadSetting"), QStringLiteral("1"));
         for (const char* key : {"taoda", "DoublePass", "PageCount", "Page_1_TopMargin", "Page_1_LeftMargin",
