@@ -13,6 +13,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunAside.h"
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -408,10 +409,24 @@ void ReportModule::Button4Click()
         vt::ui::messageBox(QStringLiteral("打印条件无效！"), kCaption);
         return;
     }
+    // The totals over every listed order are read on a thread of their own, with its own
+    // connection, while the window goes on turning; the query then holds them as read.
+    const QString sql = QStringLiteral("select 品名,商家编码,规格,sum(数量) as 数量 from shou where ") + text1
+                        + QStringLiteral(" group by 品名,商家编码,规格");
+    const QString path = dbPath_;
+    vt::db::Dataset totals;
+    vt::ui::runAside([&] {
+        vt::db::Connection own;
+        QString error;
+        if (!own.open(path, &error))
+            throw vt::db::DbError(QStringLiteral("数据库无法打开：%1").arg(error));
+        vt::db::Dataset q(&own);
+        q.setSql(sql);
+        q.open();
+        totals.swapRows(q);
+    });
     ADOQuery6.close();
-    ADOQuery6.setSql(QStringLiteral("select 品名,商家编码,规格,sum(数量) as 数量 from shou where ") + text1
-                     + QStringLiteral(" group by 品名,商家编码,规格"));
-    ADOQuery6.open();
+    ADOQuery6.swapRows(totals);
     context.setDataSet(QStringLiteral("备货单"), reportRows(ADOQuery6, false));
     templateSection = QStringLiteral("A4b.rmf");
     templateId = QStringLiteral("A4b");
