@@ -78,6 +78,7 @@ public:
     void ElectronicNumberCommand() override { N3Click(); }
     void SortCodeCommand() override { N26Click(); }
     int WaybillAccountQuery() override { return waybserch(); }
+    bool WaybillAccountUnreachable() const override { return AccountQueryUnreachable; }
     void AddOrderCommand() override { N11Click(); }
     void ShipPrompt(int tag) override;
     void CloudBrowser(const QString& url, bool show) override;

@@ -189,9 +189,7 @@ void PrintingSlice::PrinterSetup()
         ini.writeString(QStringLiteral("printer"), QStringLiteral("use"), systemDefault);
         const QString printer = vt::os::choosePrinter(ini.readString(CurrentReportFile, QStringLiteral("PrinterName")),
                                                       names, systemDefault);
-        d->ComboBox1->clear();
-        d->ComboBox1->addItems(names);
-        d->ComboBox1->setCurrentText(printer);
+        d->ShowPrinters(names, printer);
         ini.writeString(QStringLiteral("printer"), QStringLiteral("item"), names.join(u','));
     } catch (const vt::text::IniFileError& e) {
         vt::ui::messageBox(QStringLiteral("打印设置无法保存：%1").arg(e.message()), QString(), vt::ui::Buttons::Ok,

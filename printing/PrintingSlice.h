@@ -107,6 +107,8 @@ public:
     // The electronic-waybill window's entry points, owned by the e-waybill slice, which answers them.
     virtual void PressGetNumberButton() = 0; // the get-number button pressed from code
     virtual int WaybillAccountQuery() = 0;   // waybserch: 0 on failure
+    // The last account query could not reach its service (and said so).
+    virtual bool WaybillAccountUnreachable() const = 0;
     virtual bool WaybillApplyNoticeVisible() = 0;
     virtual void ShowWaybillWindow() = 0;
     // 添加自由订单 of the editing slice, run when a print command finds the list empty.

@@ -142,9 +142,7 @@ void TForm13::SpeedButton2Click()
         const QStringList names = f->Printers->printers();
         const QString printer = vt::os::choosePrinter(ini.readString(section, QStringLiteral("PrinterName")), names,
                                                       f->Printers->defaultPrinter());
-        Form5->ComboBox1->clear();
-        Form5->ComboBox1->addItems(names);
-        Form5->ComboBox1->setCurrentText(printer);
+        Form5->ShowPrinters(names, printer);
         // The report engine takes the page set-up of the template file at each print.
         ini.writeString(section, QStringLiteral("AutoLoadSetting"), QStringLiteral("1"));
         for (const char* key : {"taoda", "DoublePass", "PageCount", "Page_1_TopMargin", "Page_1_LeftMargin",
@@ -193,5 +191,8 @@ void TForm13::SpeedButton7Click()
         vt::ui::messageBox(error, QString(), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return;
     }
-    vt::os::openDocument(path);
+    // Where no program opens the file, the seller is told where it was written.
+    if (!vt::os::openDocument(path))
+        vt::ui::showMessage(QStringLiteral("导出完成，文件已保存到：\n") + path
+                            + QStringLiteral("\n本机没有可以打开此文件的程序，请用表格软件打开。"));
 }

@@ -262,6 +262,16 @@ void TForm5::FormShow()
     }
 }
 
+void TForm5::ShowPrinters(const QStringList& names, const QString& chosen)
+{
+    const bool missing = !chosen.isEmpty() && !names.contains(chosen);
+    ComboBox1->clear();
+    ComboBox1->addItems(names);
+    ComboBox1->setCurrentText(missing ? QString() : chosen);
+    ComboBox1->lineEdit()->setPlaceholderText(missing ? QStringLiteral("打印机“%1”已不存在，请选择打印机").arg(chosen)
+                                                      : QString());
+}
+
 void TForm5::CheckBox1Click()
 {
     if (!CloudReady())
@@ -499,6 +509,9 @@ bool TForm5::AccountStep()
     if (!f->AccountCheckNeeded())
         return true;
     const int ok = f->WaybillAccountQuery();
+    // A service that cannot be reached was named once; nothing more is asked for this press.
+    if (ok == 0 && f->WaybillAccountUnreachable())
+        return false;
     if (ok == 0 && !f->AccountQueryRetried) {
         f->AccountQueryRetried = true;
         PrintRun();

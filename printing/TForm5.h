@@ -3,6 +3,7 @@
 // rm.dba, and 确定, which prints one order, one delivery note or the picking list.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -49,6 +50,9 @@ public:
     QPushButton* BitBtn1 = nullptr;  // 应用
 
     void FormShow();
+    // The machine's printers in the box with the chosen one; a chosen printer the machine no
+    // longer has is named as missing and the box left empty, so the seller picks another.
+    void ShowPrinters(const QStringList& names, const QString& chosen);
     void BitBtn2Click();
     void BitBtn1Click();
     void BitBtn3Click();

@@ -210,7 +210,10 @@ void BatchPrintDialog::FormShow()
             printerChanged = true;
         }
     }
-    ComboBox1->setEditText(name);
+    // A stored printer the machine no longer has is named as missing, never offered as chosen.
+    const bool missing = !name.isEmpty() && !installed.contains(name);
+    ComboBox1->setEditText(missing ? QString() : name);
+    ComboBox1->lineEdit()->setPlaceholderText(missing ? QStringLiteral("打印机“%1”已不存在，请选择打印机").arg(name) : QString());
     Edit1->setText(storedOffsetToText(s.offsetTop));
     Edit2->setText(storedOffsetToText(s.offsetLeft));
     filling_ = false;
@@ -228,6 +231,18 @@ void BatchPrintDialog::applySettings()
         if (box != systemDefaultPrinter && box != QString::fromUtf8(kDefaultPrinterName))
             m_->enginePrinter = m_->resolvePrinter(box);
     }
+    if (m_->enginePrinter.isEmpty())
+        m_->enginePrinter = m_->resolvePrinter(box);
+}
+
+bool BatchPrintDialog::printerChosen()
+{
+    if (!m_->enginePrinter.isEmpty())
+        return true;
+    // as the print would say, before a number is asked for a label that cannot be printed
+    vt::ui::messageBox(QStringLiteral("未选择打印机，请先选择打印机再打印！"), QStringLiteral("提示信息"), vt::ui::Buttons::Ok,
+                       vt::ui::Icon::Warning);
+    return false;
 }
 
 bool BatchPrintDialog::printAndMark(bool untick)
@@ -274,6 +289,8 @@ void BatchPrintDialog::BitBtn1Click()
 {
     if (!settingsApplied_) { applySettings(); settingsApplied_ = true; }
     else applySettings();
+    if (!printerChosen())
+        return;
     vt::db::Dataset& q = m_->ADOQuery1;
     if (q.eof() || q.recordCount() == 0) {
         closeLater(0);
@@ -302,16 +319,51 @@ void BatchPrintDialog::BitBtn1Click()
     }
 }
 
+void BatchPrintDialog::beginNumberWait(std::function<void()> stop)
+{
+    numberStop_ = std::move(stop);
+    captionBeforeWait_ = BitBtn2->text();
+    singleEnabledBeforeWait_ = BitBtn1->isEnabled();
+    closeEnabledBeforeWait_ = SpeedButton2->isEnabled();
+    if (captionBeforeWait_ != QStringLiteral("暂停"))
+        BitBtn2->setText(QStringLiteral("停止"));
+    BitBtn1->setEnabled(false);
+    BitBtn3->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    Label6->setText(QStringLiteral("正在获取单号，请稍等..."));
+}
+
+void BatchPrintDialog::endNumberWait()
+{
+    numberStop_ = nullptr;
+    if (BitBtn2->text() == QStringLiteral("停止"))
+        BitBtn2->setText(captionBeforeWait_);
+    BitBtn1->setEnabled(singleEnabledBeforeWait_);
+    SpeedButton2->setEnabled(closeEnabledBeforeWait_);
+    // 取消 waits only while the whole run goes on
+    BitBtn3->setEnabled(BitBtn2->text() != QStringLiteral("暂停"));
+    Label6->setText(QStringLiteral("%1 / %2").arg(std::max(shownPosition, m_->ADOQuery1.recNo())).arg(totalCount));
+}
+
 void BatchPrintDialog::BitBtn2Click()
 {
+    if (numberStop_) {
+        // the wait ends now; a run goes on paused, as after 暂停 between two orders
+        const auto stop = numberStop_;
+        stop();
+        if (BitBtn2->text() != QStringLiteral("暂停"))
+            return;
+    }
     const QString caption = BitBtn2->text();
     if (caption == QStringLiteral("全部")) {
+        applySettings();
+        if (!printerChosen())
+            return;
         Panel3->setVisible(false);
         BitBtn2->setText(QStringLiteral("暂停"));
         BitBtn3->setEnabled(false);
         queuedPages = 0;
         sentCount = 1;
-        applySettings();
         settingsApplied_ = true;
         m_->groupMarks(true);
         Timer1->start();

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -56,6 +57,12 @@ public:
     QString systemDefaultPrinter;
     bool finished = false;       // the run has ended ("完成")
 
+    // While a number request is awaited the dialog keeps turning: 暂停 (停止 for a single label)
+    // ends the wait at once through stop; the other buttons wait. endNumberWait puts them back.
+    void beginNumberWait(std::function<void()> stop);
+    void endNumberWait();
+    bool waitingForNumber() const { return bool(numberStop_); }
+
     // Waits before "完成" and before closing after a cancel; tests set them to 0.
     int finishDelayMs = 3000;
     int cancelDelayMs = 2000;
@@ -76,6 +83,8 @@ private:
     void stepOffset(QLineEdit* edit, double delta);
     QString queuePrinter() const;
     bool printAndMark(bool untick);
+    // False (the seller told) when the run has no printer to print to.
+    bool printerChosen();
 
     ReportModule* m_;
     bool settingsApplied_ = false;
@@ -83,7 +92,11 @@ private:
     bool active_ = false;
     bool filling_ = false;
     QSet<int> ourJobs_;
-    QHash<int, ReportModule::MarkBackup> marksBefore_; // by job id: values before the order was marked
+    QHash<int, ReportModule::MarkBackup> marksBefore_;
+    std::function<void()> numberStop_;
+    QString captionBeforeWait_;
+    bool closeEnabledBeforeWait_ = true;
+    bool singleEnabledBeforeWait_ = true; // by job id: values before the order was marked
 };
 
 } // namespace vt::printlib

@@ -13,6 +13,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunAside.h"
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -372,6 +373,12 @@ void ReportModule::Button3Click()
         openOrders(QStringLiteral("select * from shou where id=:id"), {{QStringLiteral(":id"), text1.toLongLong()}});
         if (ADOQuery1.recordCount() == 0)
             return;
+        // the printer first: a number is never asked for a label that cannot be printed
+        selectTemplatePrinter();
+        if (enginePrinter.isEmpty()) {
+            vt::ui::messageBox(kNoPrinter, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+            return;
+        }
         if (taskKind == WaybillPrintTask && templateGroup == QStringLiteral("热敏")
             && ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
             const int r = FetchWaybillNumber();
@@ -381,7 +388,6 @@ void ReportModule::Button3Click()
                 return;
             }
         }
-        selectTemplatePrinter();
         // one waybill number chosen by the caller, else every number of the order
         // 1 tells the caller that the order went to the printer, so it may be marked printed;
         // a number fetched above is kept, but an order whose page failed is not reported printed
@@ -403,10 +409,24 @@ void ReportModule::Button4Click()
         vt::ui::messageBox(QStringLiteral("打印条件无效！"), kCaption);
         return;
     }
+    // The totals over every listed order are read on a thread of their own, with its own
+    // connection, while the window goes on turning; the query then holds them as read.
+    const QString sql = QStringLiteral("select 品名,商家编码,规格,sum(数量) as 数量 from shou where ") + text1
+                        + QStringLiteral(" group by 品名,商家编码,规格");
+    const QString path = dbPath_;
+    vt::db::Dataset totals;
+    vt::ui::runAside([&] {
+        vt::db::Connection own;
+        QString error;
+        if (!own.open(path, &error))
+            throw vt::db::DbError(QStringLiteral("数据库无法打开：%1").arg(error));
+        vt::db::Dataset q(&own);
+        q.setSql(sql);
+        q.open();
+        totals.swapRows(q);
+    });
     ADOQuery6.close();
-    ADOQuery6.setSql(QStringLiteral("select 品名,商家编码,规格,sum(数量) as 数量 from shou where ") + text1
-                     + QStringLiteral(" group by 品名,商家编码,规格"));
-    ADOQuery6.open();
+    ADOQuery6.swapRows(totals);
     context.setDataSet(QStringLiteral("备货单"), reportRows(ADOQuery6, false));
     templateSection = QStringLiteral("A4b.rmf");
     templateId = QStringLiteral("A4b");

@@ -1,6 +1,6 @@
 // The library's own waybill number fetch for a thermal label of an order without a number: the
-// request of the template's route, the post with one retry, and the number with its sorting and
-// consolidation codes written together with the print marks.
+// request of the template's route, posted by a worker thread while the library's windows keep
+// turning, and the number with its sorting and consolidation codes written on its order by key.
 #include "printlib/WaybillFetch.h"
 
 #include "ewaybill/Envelopes.h"
@@ -10,14 +10,29 @@
 #include "platform/net/HttpClient.h"
 #include "platform/os/Os.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/PeerWaitWindow.h"
 #include "printlib/BatchPrintDialog.h"
 #include "printlib/Md5.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/ReportModule.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QPointer>
+#include <QPushButton>
+#include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace vt::printlib {
 
@@ -27,9 +42,88 @@ namespace {
 
 using vt::db::rowOf;
 
-vt::net::HttpClient& client()
+// A whole number request, answer included; connecting takes at most kConnectMs of it.
+constexpr int kNumberMs = 20000;
+constexpr int kConnectMs = 8000;
+// Beyond the request's own limit, a wait ends by itself after this much more.
+constexpr int kGraceMs = 3000;
+
+const QString kNetworkDown = QStringLiteral("网络连接错误！");
+
+// One number request: posted by a worker thread with its own client. The courier may issue a
+// number for it whether or not anyone still waits, so its reply is always taken: by the wait
+// that stands on it, else, once it arrives, written on its order.
+struct NumberCall {
+    enum Outcome { Pending, Answered, Failed, TimedOut };
+
+    explicit NumberCall(const vt::net::HttpSettings& s) : client(s) {}
+    QString databasePath;
+    qint64 orderId = 0;
+    QString orderNo;
+    QString courier;                                    // 快递 written with the number
+    std::function<ReplyFields(const QByteArray&)> parse; // the route's reading of the reply
+    vt::net::HttpClient client;
+    std::unique_ptr<std::thread> thread;
+    std::mutex m;
+    Outcome outcome = Pending; // under m
+    QByteArray body;           // under m
+    std::atomic<bool> done{false};
+    bool taken = false;        // GUI thread: the reply was handled
+    QPointer<QEventLoop> loop; // GUI thread: the wait standing on it
+};
+
+// Every request of the library, kept while in flight or unhandled; the program's end stops
+// and joins those left.
+class Calls {
+public:
+    ~Calls()
+    {
+        std::vector<std::shared_ptr<NumberCall>> all;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            all.swap(calls_);
+        }
+        for (const auto& c : all)
+            c->client.abort();
+        for (const auto& c : all)
+            if (c->thread && c->thread->joinable())
+                c->thread->join();
+    }
+    void add(const std::shared_ptr<NumberCall>& c)
+    {
+        std::lock_guard<std::mutex> g(m_);
+        reapLocked();
+        calls_.push_back(c);
+    }
+    // The request for the order not yet handled (in flight, or answered and not yet taken).
+    std::shared_ptr<NumberCall> open(const QString& databasePath, qint64 orderId)
+    {
+        std::lock_guard<std::mutex> g(m_);
+        for (const auto& c : calls_)
+            if (!c->taken && c->orderId == orderId && c->databasePath == databasePath)
+                return c;
+        return nullptr;
+    }
+
+private:
+    void reapLocked()
+    {
+        auto finished = [](const std::shared_ptr<NumberCall>& c) {
+            if (!c->done || !c->taken)
+                return false;
+            if (c->thread && c->thread->joinable())
+                c->thread->join();
+            return true;
+        };
+        calls_.erase(std::remove_if(calls_.begin(), calls_.end(), finished), calls_.end());
+    }
+    std::mutex m_;
+    std::vector<std::shared_ptr<NumberCall>> calls_;
+};
+
+Calls& calls()
 {
-    static vt::net::HttpClient c;
+    static Calls c;
     return c;
 }
 
@@ -39,63 +133,196 @@ void stopBatch(ReportModule& m)
         m.batchDialog()->Timer1->stop();
 }
 
-// Two attempts; nullopt when both failed.
-std::optional<QByteArray> postTwice(const QString& url, const QByteArray& body)
+// The columns and values of a number the courier issued.
+vt::db::Params numberValues(const QString& courier, const ReplyFields& f)
 {
-    for (int i = 0; i < 2; ++i) {
-        try {
-            return client().post(url, body);
-        } catch (const vt::net::HttpError&) {
+    vt::db::Params v{{QStringLiteral("快递单号"), *f.number}, {QStringLiteral("快递"), courier}};
+    if (f.sortCode) v.append({QStringLiteral("目的地"), *f.sortCode});
+    if (f.sortCodeId) v.append({QStringLiteral("目的地编码"), *f.sortCodeId});
+    if (f.hub) v.append({QStringLiteral("集包地"), *f.hub});
+    if (f.hubCode) v.append({QStringLiteral("集包地编码"), *f.hubCode});
+    return v;
+}
+
+// Writes the values on the order by its key while it holds no number, in one statement. Returns
+// an empty text when the order holds this number now, else why not (gone, another number).
+// Throws DbError when the write fails.
+QString storeOnOrder(vt::db::Connection& c, qint64 orderId, const vt::db::Params& values)
+{
+    QString sql = QStringLiteral("update shou set ");
+    vt::db::Params p{{QStringLiteral(":id"), orderId}};
+    QString number;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString name = QStringLiteral(":v%1").arg(i);
+        sql += (i ? QStringLiteral(",") : QString()) + values[i].first + QLatin1Char('=') + name;
+        p.append({name, values[i].second});
+        if (values[i].first == QStringLiteral("快递单号"))
+            number = values[i].second.toString();
+    }
+    sql += QStringLiteral(" where id=:id and (快递单号 is null or trim(快递单号)='')");
+    c.exec(sql, p);
+    const QVariant held = c.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{QStringLiteral(":id"), orderId}});
+    if (!held.isValid() || held.isNull())
+        return QStringLiteral("订单已被删除");
+    if (held.toString().trimmed() != number)
+        return QStringLiteral("订单已有单号%1").arg(held.toString().trimmed());
+    return QString();
+}
+
+// A reply that came while nobody waited on it (the seller paused, or the batch ended): a number
+// in it is written on its order, so that the order is never asked again for it.
+void takeLateReply(const std::shared_ptr<NumberCall>& call)
+{
+    if (call->taken)
+        return;
+    call->taken = true;
+    QByteArray body;
+    {
+        std::lock_guard<std::mutex> g(call->m);
+        if (call->outcome != NumberCall::Answered)
+            return;
+        body = call->body;
+    }
+    const ReplyFields fields = call->parse(body);
+    if (!fields.numberFound())
+        return;
+    QString why;
+    try {
+        ReportModule* m = currentModule();
+        if (m && m->connected() && m->connectionPath() == call->databasePath) {
+            // marks a batch holds are written first: the number joins no transaction a later
+            // failure could roll back
+            if (m->connection().inTransaction() && !m->commitMarks())
+                throw vt::db::DbError(QStringLiteral("打印标记无法保存"));
+            why = storeOnOrder(m->connection(), call->orderId, numberValues(call->courier, fields));
+        } else {
+            vt::db::Connection own;
+            QString error;
+            if (!own.open(call->databasePath, &error))
+                throw vt::db::DbError(error);
+            why = storeOnOrder(own, call->orderId, numberValues(call->courier, fields));
         }
+    } catch (const vt::db::DbError& e) {
+        why = e.message();
     }
-    return std::nullopt;
+    if (!why.isEmpty())
+        vt::ui::showError(QStringLiteral("单号无法保存！\n订单号：%1\n单号：%2\n%3").arg(call->orderNo, *fields.number, why));
 }
 
-QByteArray trimmed(const QByteArray& b)
+// Starts the request on a worker thread: one more attempt only after a quick failure (a refused
+// connection, an error status); a request that ran into its limit is not sent again.
+std::shared_ptr<NumberCall> startCall(std::shared_ptr<NumberCall> call, const QString& url, const QByteArray& body)
 {
-    return b.trimmed();
+    calls().add(call);
+    call->thread = std::make_unique<std::thread>([call, url, body] {
+        NumberCall::Outcome outcome = NumberCall::Failed;
+        QByteArray reply;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                reply = call->client.post(url, body);
+                outcome = NumberCall::Answered;
+                break;
+            } catch (const vt::net::HttpError& e) {
+                if (call->client.aborted())
+                    break;
+                if (e.timedOut()) {
+                    outcome = NumberCall::TimedOut;
+                    break;
+                }
+            }
+        }
+        {
+            std::lock_guard<std::mutex> g(call->m);
+            call->outcome = outcome;
+            call->body = reply;
+        }
+        call->done = true;
+        if (!QCoreApplication::instance())
+            return;
+        vt::ui::postToGuiThread([call] {
+            if (call->loop)
+                call->loop->quit();
+            else
+                takeLateReply(call);
+        });
+    });
+    return call;
 }
 
-} // namespace
-
-QByteArray PostGatewayMessage(ReportModule& m, const QString& providerId, const QString& content, const QString& msgType)
+// Waits for the request while the library's windows keep turning: the batch window's 暂停 (a
+// single label's 停止) or the wait window's 停止 ends the wait at once; the request goes on
+// and its number, when one comes, is written on its order.
+enum class Waited { Done, Stopped, TimedOut };
+Waited waitFor(ReportModule& m, const std::shared_ptr<NumberCall>& call)
 {
-    const ServiceSettings s = serviceSettings(vt::os::programFolder());
-    const QByteArray digest = md5Basegw(vt::text::toGbk(content));
-    const auto reply = postTwice(s.gatewayUrl(), gatewayBody(providerId, msgType, content, digest));
-    if (!reply) {
-        stopBatch(m);
-        vt::ui::showMessage(QStringLiteral("网络连接错误！"));
-        return QByteArray();
+    if (call->done)
+        return Waited::Done;
+    QEventLoop loop;
+    call->loop = &loop;
+    bool stopped = false;
+    auto stop = [&] {
+        stopped = true;
+        loop.quit();
+    };
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        call->client.abort();
+        loop.quit();
+    });
+    limit.start(kNumberMs + kGraceMs);
+    BatchPrintDialog* dialog = m.batchDialog() && m.batchDialog()->isVisible() ? m.batchDialog() : nullptr;
+    QPointer<vt::ui::PeerWaitWindow> window;
+    if (dialog) {
+        dialog->beginNumberWait(stop);
+    } else {
+        window = new vt::ui::PeerWaitWindow(QStringLiteral("正在获取单号"));
+        QObject::connect(window->stop, &QPushButton::clicked, &loop, stop);
     }
-    return trimmed(*reply);
-}
-
-QByteArray PostEOrderRequest(ReportModule& m, const QString& requestData, const QString& requestType)
-{
-    const ServiceSettings s = serviceSettings(vt::os::programFolder());
-    const QByteArray text = requestData.toUtf8();
-    const auto reply = postTwice(s.eorderUrl(), eorderBody(text, s.eorderBusinessId, requestType, s.eorderAppKey));
-    if (!reply) {
-        stopBatch(m);
-        vt::ui::showMessage(QStringLiteral("网络连接错误！"));
-        return QByteArray();
+    if (!call->done)
+        loop.exec(QEventLoop::AllEvents);
+    limit.stop();
+    call->loop = nullptr;
+    if (dialog)
+        dialog->endNumberWait();
+    if (window) {
+        window->finish();
+        window->deleteLater();
     }
-    return vt::text::toGbk(QString::fromUtf8(trimmed(*reply)));
+    // a reply that came as the wait ended is this wait's
+    if (call->done)
+        return Waited::Done;
+    return stopped ? Waited::Stopped : Waited::TimedOut;
 }
 
-int fetchWaybillNumber(ReportModule& m)
+// The order holds a number now (a reply that came after its wait was stopped, another
+// machine): the row takes it and the order is printed with it, never asked again.
+bool takeHeldNumber(ReportModule& m, qint64 id)
+{
+    vt::db::Dataset held(&m.connection());
+    held.setSql(QStringLiteral("select 快递单号,快递,目的地,目的地编码,集包地,集包地编码 from shou where id=:id"));
+    held.setParam(QStringLiteral(":id"), id);
+    held.open();
+    if (held.eof() || held.asString(QStringLiteral("快递单号")).trimmed().isEmpty())
+        return false;
+    vt::db::Params values;
+    for (const QString& c : held.fieldNames())
+        values.append({c, held.value(c)});
+    m.ADOQuery1.refreshRow(values);
+    return true;
+}
+
+// What starting a request came to.
+struct Started {
+    int result = 0;                     // when no call: 0 failed (reported), 6 refunded order
+    std::shared_ptr<NumberCall> call;
+};
+
+// Builds the current order's request on the template's route and starts it.
+Started startRequest(ReportModule& m)
 {
     vt::db::Dataset& order = m.ADOQuery1;
     vt::db::Dataset& shops = m.ADOQuery3;
-    if (!order.active() || order.eof())
-        return 0;
-    // The number is stored in a transaction of its own before it is printed: the print marks a
-    // batch holds uncommitted are written first, and nothing is asked when they cannot be.
-    if (!m.commitMarks()) {
-        stopBatch(m);
-        return 0;
-    }
     const Row shop = rowOf(shops);
     // Sender: the shop row holding the e-waybill account, else the current one.
     Row sender = shop;
@@ -105,7 +332,7 @@ int fetchWaybillNumber(ReportModule& m)
 
     if (order.asString(QStringLiteral("内件信息")).isEmpty()) {
         if (!order.asString(QStringLiteral("退款")).isEmpty())
-            return 6;
+            return {6, nullptr};
         try {
             order.edit();
             order.setValue(QStringLiteral("内件信息"), QStringLiteral("001"));
@@ -115,7 +342,7 @@ int fetchWaybillNumber(ReportModule& m)
                 order.cancel();
             stopBatch(m);
             vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
-            return 0;
+            return {};
         }
     }
     const QString numbo = m.ADOQuery2.asString(QStringLiteral("numbo"));
@@ -160,64 +387,118 @@ int fetchWaybillNumber(ReportModule& m)
     }
     const QString request = buildRequest(ctx, rowOf(order), sender, templ);
 
-    ReplyFields fields;
-    QString replyText;
+    vt::net::HttpSettings hs;
+    hs.timeoutMs = kNumberMs;
+    hs.connectTimeoutMs = kConnectMs;
+    auto call = std::make_shared<NumberCall>(hs);
+    call->databasePath = m.connectionPath();
+    call->orderId = order.asInteger(QStringLiteral("id"));
+    call->orderNo = order.asString(QStringLiteral("订单号"));
+    call->courier = m.ADOQuery2.asString(QStringLiteral("name"));
+    QString url;
+    QByteArray body;
     if (route == Route::Relay) {
-        const auto reply = postTwice(settings.relayHost + m.relayWaybillUrl, relayBody(field(shop, QStringLiteral("sess")), request));
-        if (!reply) {
-            stopBatch(m);
-            vt::ui::showMessage(QStringLiteral("请检查网络是否已连接？"));
-            return 0;
-        }
-        QByteArray r = *reply;
-        qsizetype b = 0;
-        while (b < r.size() && quint8(r.at(b)) <= 0x20)
-            ++b;
-        r = r.mid(b);
-        fields = parseRelayGatewayReply(r);
-        replyText = vt::text::fromGbk(r);
+        url = settings.relayHost + m.relayWaybillUrl;
+        body = relayBody(field(shop, QStringLiteral("sess")), request);
+        call->parse = [](const QByteArray& reply) { return parseRelayGatewayReply(vt::text::trimLeadingControls(reply)); };
     } else if (route == Route::Gateway) {
-        const QByteArray r = PostGatewayMessage(m, field(shop, QStringLiteral("sesst")), request, QStringLiteral("TMS_WAYBILL_GET"));
-        fields = parseRelayGatewayReply(r);
-        replyText = vt::text::fromGbk(r);
+        url = settings.gatewayUrl();
+        body = gatewayBody(field(shop, QStringLiteral("sesst")), QStringLiteral("TMS_WAYBILL_GET"), request,
+                           md5Basegw(vt::text::toGbk(request)));
+        call->parse = [](const QByteArray& reply) { return parseRelayGatewayReply(reply.trimmed()); };
     } else {
-        const QByteArray r = cleanEOrderReply(PostEOrderRequest(m, request, QStringLiteral("1007")));
-        fields = parseEOrderReply(r, rowOf(order), field(shop, QStringLiteral("快递")), districtIndex, Builder::Library);
-        if (!fields.numberFound()) {
-            stopBatch(m);
-            return 0;
-        }
+        url = settings.eorderUrl();
+        body = eorderBody(request.toUtf8(), settings.eorderBusinessId, QStringLiteral("1007"), settings.eorderAppKey);
+        const Row o = rowOf(order);
+        const QString carrier = field(shop, QStringLiteral("快递"));
+        call->parse = [o, carrier, districtIndex](const QByteArray& reply) {
+            const QByteArray gbk = vt::text::toGbk(QString::fromUtf8(reply.trimmed()));
+            return parseEOrderReply(cleanEOrderReply(gbk), o, carrier, districtIndex, Builder::Library);
+        };
     }
-    if (!fields.numberFound()) {
-        // Nothing of the reply is written: the order keeps no half-set values.
+    return {0, startCall(call, url, body)};
+}
+
+} // namespace
+
+int fetchWaybillNumber(ReportModule& m)
+{
+    vt::db::Dataset& order = m.ADOQuery1;
+    if (!order.active() || order.eof())
+        return 0;
+    // The number is stored before it is printed: the print marks a batch holds uncommitted are
+    // written first, and nothing is asked when they cannot be.
+    if (!m.commitMarks()) {
         stopBatch(m);
-        vt::ui::messageBox(libraryFailureMessage(replyText, field(shop, QStringLiteral("sess")).isEmpty()),
-                           QStringLiteral("提示信息"));
         return 0;
     }
-    // Number and codes in one write, stored before anything is printed with them. The print
-    // marks come with the printed page (the caller's), never before it.
+    const qint64 orderId = order.asInteger(QStringLiteral("id"));
     const QString orderNo = order.asString(QStringLiteral("订单号"));
+    // A request for this order still in flight (its wait was stopped) is waited for again,
+    // never sent a second time; an order that holds a number meanwhile is not asked.
+    std::shared_ptr<NumberCall> call = calls().open(m.connectionPath(), orderId);
+    if (!call) {
+        try {
+            if (takeHeldNumber(m, orderId)) {
+                m.taskResult = PrintedOrNumbered;
+                return 1;
+            }
+        } catch (const vt::db::DbError& e) {
+            stopBatch(m);
+            vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+            return 0;
+        }
+        const Started s = startRequest(m);
+        if (!s.call)
+            return s.result;
+        call = s.call;
+    }
+    const Waited w = waitFor(m, call);
+    if (w == Waited::Stopped)
+        return 0;
+    call->taken = true;
+    NumberCall::Outcome outcome = NumberCall::TimedOut;
+    QByteArray reply;
+    if (w == Waited::Done) {
+        std::lock_guard<std::mutex> g(call->m);
+        outcome = call->outcome;
+        reply = call->body;
+    }
+    if (outcome != NumberCall::Answered) {
+        stopBatch(m);
+        vt::ui::showMessage(m.ADOQuery2.asString(QStringLiteral("numbo")).contains(QLatin1Char('T'))
+                                ? kNetworkDown
+                                : QStringLiteral("请检查网络是否已连接？"));
+        return 0;
+    }
+    const ReplyFields fields = call->parse(reply);
+    if (!fields.numberFound()) {
+        // Nothing of the reply is written: the order keeps no half-set values. An e-order
+        // reply without a number says nothing more.
+        stopBatch(m);
+        if (m.ADOQuery2.asString(QStringLiteral("numbo")) != QLatin1String("KT"))
+            vt::ui::messageBox(libraryFailureMessage(vt::text::fromGbk(reply.trimmed()),
+                                                     field(rowOf(m.ADOQuery3), QStringLiteral("sess")).isEmpty()),
+                               QStringLiteral("提示信息"));
+        return 0;
+    }
+    // Number and codes in one write on the order by its key, stored before anything is printed
+    // with them. The print marks come with the printed page (the caller's), never before it.
+    const vt::db::Params values = numberValues(call->courier, fields);
+    QString why;
     try {
-        vt::db::Transaction t(m.connection());
-        order.edit();
-        order.setValue(QStringLiteral("快递单号"), *fields.number);
-        order.setValue(QStringLiteral("快递"), m.ADOQuery2.asString(QStringLiteral("name")));
-        if (fields.sortCode) order.setValue(QStringLiteral("目的地"), *fields.sortCode);
-        if (fields.sortCodeId) order.setValue(QStringLiteral("目的地编码"), *fields.sortCodeId);
-        if (fields.hub) order.setValue(QStringLiteral("集包地"), *fields.hub);
-        if (fields.hubCode) order.setValue(QStringLiteral("集包地编码"), *fields.hubCode);
-        order.post();
-        t.commit();
+        why = storeOnOrder(m.connection(), orderId, values);
     } catch (const vt::db::DbError& e) {
-        if (order.editing())
-            order.cancel();
+        why = e.message();
+    }
+    if (!why.isEmpty()) {
         stopBatch(m);
         // the service has issued the number: the user gets it with its order to keep it by hand
-        vt::ui::showError(QStringLiteral("单号无法保存，订单未打印！\n订单号：%1\n单号：%2\n%3")
-                              .arg(orderNo, *fields.number, e.message()));
+        vt::ui::showError(QStringLiteral("单号无法保存，订单未打印！\n订单号：%1\n单号：%2\n%3").arg(orderNo, *fields.number, why));
         return 0;
     }
+    if (order.active() && !order.eof() && order.asInteger(QStringLiteral("id")) == orderId)
+        order.refreshRow(values);
     m.taskResult = PrintedOrNumbered;
     return 1;
 }

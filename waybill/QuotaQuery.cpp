@@ -100,6 +100,7 @@ int WaybillSlice::waybserch()
     if (!Form12)
         BuildWaybillParts();
     TForm12* w = Form12;
+    f->AccountQueryUnreachable = false;
     SenderRow sender(f->ADOTable1);
     const int kind = f->WaybillApiKind;
     const QString code = templateValue("code");
@@ -134,8 +135,10 @@ int WaybillSlice::waybserch()
         const PeerReply r = postAndWait(IdHTTP1, f->ServerBaseUrl + QStringLiteral("waybserch1.jsp"), body,
                                         PeerTimeouts::kAccountMs, QStringLiteral("正在查询电子面单账户"));
         if (!r.answered()) {
-            if (!r.stopped())
+            if (!r.stopped()) {
                 vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
+                f->AccountQueryUnreachable = true;
+            }
             return 0;
         }
         reply = vt::text::fromGbk(r.body);
@@ -155,8 +158,10 @@ int WaybillSlice::waybserch()
         // A short answer is asked once more; no answer at all is not.
         if (!reply.isEmpty() && vt::text::toGbk(reply).size() < 50 && !reply.contains(QLatin1String("Col")))
             reply = waybget(sender.value("sesst"), content, QStringLiteral("TMS_WAYBILL_SUBSCRIPTION_QUERY"));
-        if (reply.isEmpty())
+        if (reply.isEmpty()) {
+            f->AccountQueryUnreachable = true;
             return 0;
+        }
         if (vt::text::toGbk(reply).left(25).contains("false")) {
             authorise(f, sender.value("快递").isEmpty() ? QStringLiteral("首次获取电子面单号，请在基础设置中获取授权！")
                          : reply.contains(QStringLiteral("鉴权失败"))

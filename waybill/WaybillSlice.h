@@ -40,6 +40,8 @@ public:
     // Account and quota of the current template over the route of WaybillApiKind, shown in the
     // e-waybill window and written into the sender row; 1 when the window may be shown.
     int waybserch();
+    // The last waybserch could not reach its service; the seller was told so.
+    bool AccountQueryUnreachable = false;
     // 获取电子面单号: the account query for the current thermal template, then the window.
     void N3Click();
     // 获取大头笔 of the number menu and of the order menu.

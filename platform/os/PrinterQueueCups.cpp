@@ -1,4 +1,5 @@
 #include "platform/os/PrinterQueue.h"
+#include "platform/ui/RunAside.h"
 #include <QRegularExpression>
 #include <cmath>
 #include <cups/cups.h>
@@ -109,11 +110,18 @@ int CupsPrinterQueue::submit(const QString& printer, const QString& pdfPath, con
         n = cupsAddOption("media", customMedia(pageMm).toUtf8().constData(), n, &options);
         n = cupsAddOption("orientation-requested", "3", n, &options);
     }
-    const int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(), pdfPath.toUtf8().constData(),
-                                  title.toUtf8().constData(), n, options);
+    // Handing the file to the scheduler takes a round trip and a copy of the file: it runs on a
+    // thread of its own (its own connection to the scheduler) while the window goes on turning.
+    int id = 0;
+    QString detail;
+    const QByteArray printerName = printer.toUtf8(), file = pdfPath.toUtf8(), jobTitle = title.toUtf8();
+    vt::ui::runAside([&] {
+        id = cupsPrintFile2(CUPS_HTTP_DEFAULT, printerName.constData(), file.constData(), jobTitle.constData(), n, options);
+        if (id <= 0)
+            detail = QString::fromUtf8(cupsLastErrorString());
+    });
     cupsFreeOptions(n, options);
     if (id <= 0 && error) {
-        const QString detail = QString::fromUtf8(cupsLastErrorString());
         *error = printers().contains(printer) ? QStringLiteral("打印机“%1”无法接收打印任务（%2）").arg(printer, detail)
                                               : QStringLiteral("找不到打印机“%1”（%2）").arg(printer, detail);
     }

@@ -4,6 +4,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
 #include <QComboBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -131,19 +132,58 @@ void PreviewWindow::refresh()
     image_->setPixmap(QPixmap::fromImage(renderImage(doc_.pages[page_], 96 * zoom_)));
 }
 
-bool PreviewWindow::exportPdfTo(const QString& path)
+namespace {
+
+// The path with the format's extension, as the seller's viewers need it.
+QString withExtension(const QString& path, const QString& extension)
 {
+    return path.endsWith(u'.' + extension, Qt::CaseInsensitive) ? path : path + u'.' + extension;
+}
+
+// A page names a buyer, a phone and an address: the file is its owner's alone before a byte is
+// written. True when this call created the file.
+bool makeOwnerOnly(const QString& path)
+{
+    QFile f(path);
+    if (f.exists()) {
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return false;
+    }
+    if (!f.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner))
+        return false;
+    f.close();
+    return true;
+}
+
+} // namespace
+
+bool PreviewWindow::exportPdfTo(const QString& chosen)
+{
+    const QString path = withExtension(chosen, QStringLiteral("pdf"));
+    const bool created = makeOwnerOnly(path);
     QString error;
     if (!exportPdf(doc_, path, printOptions_, &error)) {
+        if (created)
+            QFile::remove(path);
         vt::ui::messageBox(error, QStringLiteral("提示信息"));
         return false;
     }
     return true;
 }
 
-bool PreviewWindow::exportPngTo(const QString& path)
+bool PreviewWindow::exportPngTo(const QString& chosen)
 {
-    return !doc_.pages.isEmpty() && savePng(doc_.pages[page_], path, 300, printOptions_);
+    if (doc_.pages.isEmpty())
+        return false;
+    const QString path = withExtension(chosen, QStringLiteral("png"));
+    const bool created = makeOwnerOnly(path);
+    if (!savePng(doc_.pages[page_], path, 300, printOptions_)) {
+        if (created)
+            QFile::remove(path);
+        vt::ui::messageBox(QStringLiteral("文件无法写入：") + path, QStringLiteral("提示信息"));
+        return false;
+    }
+    return true;
 }
 
 bool PreviewWindow::print()

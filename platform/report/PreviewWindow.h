@@ -38,6 +38,7 @@ public:
     double zoom() const { return zoom_; }
     void setPage(int page);
     void setZoom(double zoom);
+    // The file gets the format's extension when it lacks it and is readable by its owner only.
     bool exportPdfTo(const QString& path);
     bool exportPngTo(const QString& path);   // the current page
     bool print();

@@ -207,6 +207,19 @@ TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
     Form3 = nullptr;
 }
 
+// Where no program on the machine opens the file, the seller is told where it was written.
+TEST_F(PickingList, AnExportNoProgramOpensNamesWhereItWent)
+{
+    pressButton(form->SpeedButton23);
+    const QString xlsx = folder.path() + "备货单.xlsx";
+    vt::ui::Script script;
+    script.noFileViewer();
+    script.fileName(xlsx);
+    pressButton(Form13->SpeedButton7);
+    EXPECT_TRUE(QFile::exists(xlsx));
+    EXPECT_TRUE(script.texts().last().contains(xlsx)) << script.texts().join('|').toStdString();
+}
+
 TEST_F(PickingList, TopPanelDragsTheWindow)
 {
     pressButton(form->SpeedButton23);

@@ -329,20 +329,43 @@ TEST_F(PrintCommands, SinglePrintObtainsAMissingNumberFirst)
     EXPECT_TRUE(shou("快单打印", "A1").toBool());
 }
 
+// A failed account query repeats the whole 确定 once per press; a service that cannot be reached
+// is said once, and nothing more is asked for that press.
 TEST_F(PrintCommands, FailedAccountQueryRepeatsOncePerPress)
 {
     selectCourier("电子面单");
     goTo("A1");
-    vt::test::FakeHttpServer peer;
-    servePeer(peer);
-    peer.setFallback(vt::test::HttpReply::bytes("", "text/html", 500));
-    for (int press = 1; press <= 2; ++press) {
-        vt::ui::Script script;
-        confirmOnOpen(script);
-        pressButton(form->SpeedButton5);
-        EXPECT_EQ(accountQueries(peer), 2 * press);
+    struct Case {
+        const char* what;
+        vt::test::HttpReply reply;
+        bool offline;
+        int queriesPerPress;
+        int networkMessagesPerPress;
+    };
+    const Case cases[] = {
+        {"unreadable reply", vt::test::HttpReply::bytes("busy"), false, 2, 0},
+        {"error status", vt::test::HttpReply::bytes("", "text/html", 500), false, 1, 1},
+        {"offline", {}, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vt::test::FakeHttpServer peer;
+        servePeer(peer);
+        peer.setFallback(c.reply);
+        if (c.offline)
+            peer.stop();
+        for (int press = 1; press <= 2; ++press) {
+            vt::ui::Script script;
+            confirmOnOpen(script);
+            pressButton(form->SpeedButton5);
+            if (!c.offline)
+                EXPECT_EQ(accountQueries(peer), c.queriesPerPress * press);
+            EXPECT_EQ(script.texts().filter(QStringLiteral("请检查网络是否已连接")).size(), c.networkMessagesPerPress)
+                << script.texts().join('|').toStdString();
+            EXPECT_TRUE(peer.requests("/ordhub/waybgeta1.jsp").isEmpty());
+        }
+        EXPECT_TRUE(g_calls.empty());
     }
-    EXPECT_TRUE(g_calls.empty());
 }
 
 TEST_F(PrintCommands, PrinterAndOffsetsComeFromAndGoToRmDba)
@@ -412,16 +435,18 @@ TEST_F(PrintCommands, PrinterAndOffsetsComeFromAndGoToRmDba)
 }
 
 // The printer box never stays empty while a printer is there: a stored printer that is empty or
-// gone gives way to the system default, or to the only printer the machine has.
+// gone gives way to the system default, or to the only printer the machine has. Where none can
+// take its place, the gone printer is named as missing, never shown as chosen.
 TEST_F(PrintCommands, AnEmptyOrVanishedPrinterFallsBackToTheDefaultOrTheOnlyOne)
 {
-    struct Case { const char* stored; QStringList installed; const char* systemDefault; const char* shown; };
+    struct Case { const char* stored; QStringList installed; const char* systemDefault; const char* shown; const char* note = ""; };
     const Case cases[] = {
         {"", {"PDF"}, "", "PDF"},
         {"Gone", {"PDF"}, "", "PDF"},
         {"", {"Thermal 1", "Office A4"}, "Office A4", "Office A4"},
         {"Gone", {"Thermal 1", "Office A4"}, "Office A4", "Office A4"},
         {"Thermal 1", {"Thermal 1", "Office A4"}, "Office A4", "Thermal 1"},
+        {"Gone", {"Thermal 1", "Office A4"}, "", "", "打印机“Gone”已不存在，请选择打印机"},
     };
     selectCourier("圆通快递");
     goTo("A1");
@@ -431,14 +456,16 @@ TEST_F(PrintCommands, AnEmptyOrVanishedPrinterFallsBackToTheDefaultOrTheOnlyOne)
         queue->installed = c.installed;
         queue->systemDefault = QString::fromUtf8(c.systemDefault);
         vt::ui::Script script;
-        QString printer;
+        QString printer, note;
         script.onModal("TForm5", [&](QDialog*) {
             printer = Form5->ComboBox1->currentText();
+            note = Form5->ComboBox1->lineEdit()->placeholderText();
             pressButton(Form5->BitBtn1);
             return int(QDialog::Rejected);
         });
         pressButton(form->SpeedButton5);
         EXPECT_EQ(printer, QString::fromUtf8(c.shown));
+        EXPECT_EQ(note, QString::fromUtf8(c.note));
     }
 }
 

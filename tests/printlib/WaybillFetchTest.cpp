@@ -2,6 +2,7 @@
 #include "Fixture.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "platform/ui/PeerWaitWindow.h"
 #include "printlib/PrintSettings.h"
 #include "tests/support/FakeHttpServer.h"
 
@@ -10,6 +11,16 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMap>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 using vt::printlib::BatchPrintDialog;
 using vt::test::FakeHttpServer;
@@ -272,5 +283,223 @@ TEST(LibraryFetch, ANumberWhosePageFailedIsKeptAndTheOrderStaysUnprinted)
         EXPECT_EQ(f.field(id, "outb").toInt(), 0) << batch;
         if (!batch)
             EXPECT_EQ(result, 0) << "the caller would mark the order printed";
+    }
+}
+
+namespace {
+
+// A gateway that holds each number request until the test lets it answer (or 15 s pass, so
+// that a program that waits on the reply ends); each order's number follows its trade number.
+struct HeldGateway {
+    std::mutex m;
+    std::condition_variable cv;
+    int released = 0;        // requests allowed to answer, in arrival order
+    QStringList asked;       // trade number of each request, as it came
+    bool heldTooLong = false;
+    QMap<QString, QString> numbers{{"ORD-A", "7500001"}, {"ORD-B", "7500002"}, {"ORD-C", "7500003"}};
+
+    explicit HeldGateway(FakeHttpServer& peer)
+    {
+        peer.on("POST", "/gateway/link.do", [this](const vt::test::HttpRequest& r) {
+            std::unique_lock<std::mutex> g(m);
+            QString tid;
+            for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+                if (r.body.contains(it.key().toUtf8()))
+                    tid = it.key();
+            const int index = int(asked.size());
+            asked << tid;
+            if (!cv.wait_for(g, std::chrono::seconds(15), [&] { return released > index; }))
+                heldTooLong = true;
+            return HttpReply::bytes(printData(QStringLiteral(R"({"waybillCode":"%1"})").arg(numbers.value(tid)).toUtf8().constData()));
+        });
+    }
+    ~HeldGateway() { release(1000); }
+    void release(int n)
+    {
+        std::lock_guard<std::mutex> g(m);
+        released = n;
+        cv.notify_all();
+    }
+    QStringList seen()
+    {
+        std::lock_guard<std::mutex> g(m);
+        return asked;
+    }
+    int answered()
+    {
+        std::lock_guard<std::mutex> g(m);
+        return released;
+    }
+};
+
+// Runs each step once its condition holds, on ticks of the event loop, so that steps also run
+// while the batch waits in a loop of its own.
+class Steps {
+public:
+    void add(std::function<bool()> when, std::function<void()> then) { steps_.append({std::move(when), std::move(then)}); }
+    void start()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (next_ < steps_.size() && steps_[next_].first())
+                steps_[next_++].second();
+        });
+        timer_.start(5);
+    }
+    bool done() const { return next_ == steps_.size(); }
+    int reached() const { return next_; }
+
+private:
+    QList<QPair<std::function<bool()>, std::function<void()>>> steps_;
+    int next_ = 0;
+    QTimer timer_;
+};
+
+} // namespace
+
+// 全部 while the courier holds the first reply: the window goes on turning, 暂停 ends the wait at
+// once, no order is asked twice (also when 继续 comes while its request is still out), and a
+// number the courier issued is stored on its order even when it comes while the batch is paused.
+TEST(LibraryFetch, ABatchWaitingOnTheCourierCanBePausedAndAsksEachOrderOnce)
+{
+    for (const bool answerWhilePaused : {false, true}) {
+        SCOPED_TRACE(answerWhilePaused ? "answer while paused" : "continue while held");
+        FetchFixture f("OT");
+        HeldGateway gateway(f.peer);
+        const qint64 a = f.order("ORD-A");
+        const qint64 b = f.order("ORD-B");
+        const qint64 c = f.order("ORD-C");
+        bool turnedWhileHeld = false, pausedWhileHeld = false, heldAfterPause = false, askedOnceWhileWaiting = false;
+        vt::ui::Script script;
+        script.onModal("BatchPrintDialog", [&](QDialog* d) {
+            auto* bd = static_cast<BatchPrintDialog*>(d);
+            Steps steps;
+            // the first request is out and held: the window still turns; 暂停 ends the wait
+            steps.add([&] { return gateway.seen().size() == 1; },
+                      [&] {
+                          QTimer::singleShot(0, [&] { turnedWhileHeld = gateway.answered() == 0 && f.field(a, "快递单号").toString().isEmpty(); });
+                      });
+            steps.add([&] { return turnedWhileHeld; },
+                      [&] {
+                          press(bd->BitBtn2);
+                          pausedWhileHeld = bd->BitBtn2->text() == QStringLiteral("继续");
+                      });
+            steps.add([&] { return bd->BitBtn3->isEnabled(); }, [&] { heldAfterPause = gateway.answered() == 0; });
+            if (answerWhilePaused) {
+                steps.add([] { return true; }, [&] { gateway.release(1); });
+                steps.add([&] { return !f.field(a, "快递单号").toString().isEmpty(); }, [&] { press(bd->BitBtn2); });
+                steps.add([] { return true; }, [&] { gateway.release(1000); });
+            } else {
+                steps.add([] { return true; }, [&] { press(bd->BitBtn2); });
+                // waiting again for the same request, which is not sent a second time
+                steps.add([&] { return bd->Label6->text().startsWith(QStringLiteral("正在获取单号")); },
+                          [&] {
+                              askedOnceWhileWaiting = gateway.seen().size() == 1;
+                              gateway.release(1000);
+                          });
+            }
+            bd->finishDelayMs = 0;
+            press(bd->BitBtn2);
+            steps.start();
+            QElapsedTimer t;
+            t.start();
+            while (!(steps.done() && bd->finished) && t.elapsed() < 40000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_TRUE(steps.done()) << "stuck after step " << steps.reached();
+            return int(QDialog::Accepted);
+        });
+        f.queue->autoFinish = true;
+        f.call(23, f.pos, "0", "gid<2");
+        EXPECT_TRUE(turnedWhileHeld);
+        EXPECT_TRUE(pausedWhileHeld);
+        EXPECT_TRUE(heldAfterPause);
+        if (!answerWhilePaused)
+            EXPECT_TRUE(askedOnceWhileWaiting);
+        EXPECT_FALSE(gateway.heldTooLong);
+        EXPECT_EQ(gateway.seen(), QStringList({"ORD-A", "ORD-B", "ORD-C"}));
+        QStringList labels;
+        for (const vt::test::Printed& p : f.printed)
+            labels << p.text("memo24");
+        EXPECT_EQ(labels, QStringList({"7500001", "7500002", "7500003"}));
+        for (const auto& [id, number] : {std::pair{a, "7500001"}, {b, "7500002"}, {c, "7500003"}}) {
+            EXPECT_EQ(f.field(id, "快递单号").toString(), QString::fromUtf8(number));
+            EXPECT_TRUE(f.field(id, "快单打印").toBool()) << number;
+        }
+        EXPECT_TRUE(script.texts().filter(QStringLiteral("网络")).isEmpty()) << script.texts().join('|').toStdString();
+    }
+}
+
+// One label without a batch window: the wait window's 停止 ends the print at once; the number
+// the courier issues afterwards is stored on the order, and the next print takes it unasked.
+TEST(LibraryFetch, AStoppedSingleWaitKeepsTheNumberThatComesLater)
+{
+    FetchFixture f("OT");
+    HeldGateway gateway(f.peer);
+    const qint64 a = f.order("ORD-A");
+    vt::ui::Script script;
+    Steps steps;
+    bool heldWhenStopped = false;
+    auto waitWindow = []() -> vt::ui::PeerWaitWindow* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<vt::ui::PeerWaitWindow*>(w); p && p->isVisible())
+                return p;
+        return nullptr;
+    };
+    steps.add([&] { return gateway.seen().size() == 1 && waitWindow(); },
+              [&] {
+                  heldWhenStopped = gateway.answered() == 0;
+                  press(waitWindow()->stop);
+              });
+    steps.start();
+    EXPECT_EQ(f.call(23, f.pos, QString::number(a)), 0);
+    EXPECT_TRUE(steps.done());
+    EXPECT_TRUE(heldWhenStopped);
+    EXPECT_TRUE(f.printed.isEmpty());
+    gateway.release(1);
+    QElapsedTimer t;
+    t.start();
+    while (f.field(a, "快递单号").toString().isEmpty() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(f.field(a, "快递单号").toString(), "7500001");
+    EXPECT_EQ(f.call(23, f.pos, QString::number(a)), 1);
+    EXPECT_EQ(gateway.seen(), QStringList({"ORD-A"}));
+    ASSERT_EQ(f.printed.size(), 1);
+    EXPECT_EQ(f.printed.first().text("memo24"), "7500001");
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+}
+
+// A stored printer the machine no longer has, and no system default among several printers: the
+// batch window names it as missing, and neither a batch, a single step nor one order's print asks
+// the courier before saying that no printer is chosen.
+TEST(LibraryFetch, NoPrinterIsSaidBeforeTheCourierIsAsked)
+{
+    for (const char* how : {"全部", "单张", "one order"}) {
+        SCOPED_TRACE(how);
+        FetchFixture f("OT");
+        f.queue->systemDefault.clear();
+        vt::printlib::writePrinterAndOffsets("zt0.rmf", "Gone 9", 0, 0);
+        f.peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"7500001"})")));
+        const qint64 a = f.order("ORD-A");
+        vt::ui::Script script;
+        QString shownPrinter, placeholder;
+        script.onModal("BatchPrintDialog", [&](QDialog* d) {
+            auto* bd = static_cast<BatchPrintDialog*>(d);
+            shownPrinter = bd->ComboBox1->currentText();
+            placeholder = bd->ComboBox1->lineEdit()->placeholderText();
+            press(QString::fromUtf8(how) == QStringLiteral("全部") ? bd->BitBtn2 : bd->BitBtn1);
+            for (int i = 0; i < 5 && bd->Timer1->isActive(); ++i)
+                bd->Timer1Timer();
+            return int(QDialog::Accepted);
+        });
+        if (QString::fromUtf8(how) == QStringLiteral("one order"))
+            f.call(23, f.pos, QString::number(a));
+        else
+            f.call(23, f.pos, "0", "gid<2");
+        EXPECT_TRUE(script.wasShown("未选择打印机，请先选择打印机再打印！")) << script.texts().join('|').toStdString();
+        EXPECT_EQ(f.peer.requestCount(), 0);
+        EXPECT_EQ(f.field(a, "快递单号").toString(), "");
+        if (QString::fromUtf8(how) != QStringLiteral("one order")) {
+            EXPECT_EQ(shownPrinter, "");
+            EXPECT_TRUE(placeholder.contains("Gone 9")) << placeholder.toStdString();
+        }
     }
 }

@@ -95,3 +95,38 @@ TEST(Preview, APrintTheQueueRefusesIsTold)
     EXPECT_EQ(script.texts()[1], QStringLiteral("printer not available"));
     EXPECT_TRUE(queue->sent.isEmpty());
 }
+
+// 导出PDF and 导出图片 to a name typed without an extension: the file gets its format's extension and
+// only its owner can read it, also where a file of that name was there before.
+TEST(Preview, ExportsCarryTheirExtensionAndAreTheOwnersAlone)
+{
+    ReportTemplate t;
+    t.page.width = 80; t.page.height = 50;
+    ReportContext ctx;
+    PreviewWindow w(render(t, ctx), QString(), {});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    QTemporaryDir dir;
+    {
+        QFile old(dir.filePath("pic2.png"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+    }
+    const struct { QToolButton* PreviewWindow::*button; const char* typed; const char* written; QByteArray magic; } cases[] = {
+        {&PreviewWindow::pdfButton, "waybill1", "waybill1.pdf", "%PDF-"},
+        {&PreviewWindow::pngButton, "pic1", "pic1.png", "\x89PNG"},
+        {&PreviewWindow::pngButton, "pic2.png", "pic2.png", "\x89PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        vt::ui::Script script;
+        script.fileName(dir.filePath(QString::fromUtf8(c.typed)));
+        vt::test::press(w.*c.button);
+        QFile f(dir.filePath(QString::fromUtf8(c.written)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << script.texts().join('|').toStdString();
+        EXPECT_TRUE(f.read(8).startsWith(c.magic));
+        EXPECT_EQ(f.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                  QFile::Permissions());
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("waybill1")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("pic1")));
+}
