@@ -48,8 +48,7 @@ void WaybillSlice::N3Click()
         BuildWaybillParts();
     if (f->WaybillAccountQuery() != 1)
         return;
-    Form12->show();
-    Form12->raise();
+    Form12->openForCurrentOrder();
 }
 
 namespace {
@@ -75,9 +74,7 @@ bool WaybillSlice::WaybillApplyNoticeVisible()
 
 void WaybillSlice::ShowWaybillWindow()
 {
-    TForm12* w = waybillWindow(MainWindow);
-    w->show();
-    w->raise();
+    waybillWindow(MainWindow)->openForCurrentOrder();
 }
 
 void WaybillSlice::SetSavedShopPosition(int recNo)
