@@ -289,30 +289,37 @@ void TForm12::FormShow()
     }
 }
 
-void TForm12::takeCurrentOrder()
+vt::orderlist::OrderTargets TForm12::currentOrder()
 {
-    targets_.clear();
     WaybillSlice* f = waybillSlice();
-    if (f && f->MemTableEh1) {
-        // A merged order's rows below its head stand for the head.
-        int rec = f->GridRecNo();
-        while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
-            --rec;
-        if (rec >= 1 && rec <= f->MemTableEh1->recordCount())
-            try {
-                targets_ = vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {f->MemTableEh1->rowId(rec - 1)},
-                                                              {QStringLiteral("快递单号")});
-            } catch (const vt::db::DbError&) {
-                targets_.clear();
-            }
+    if (!f || !f->MemTableEh1)
+        return {};
+    // A merged order's rows below its head stand for the head.
+    int rec = f->GridRecNo();
+    while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
+        --rec;
+    if (rec < 1 || rec > f->MemTableEh1->recordCount())
+        return {};
+    try {
+        return vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {f->MemTableEh1->rowId(rec - 1)},
+                                                  {QStringLiteral("快递单号")});
+    } catch (const vt::db::DbError&) {
+        return {};
     }
+}
+
+void TForm12::showOrderLabel()
+{
     OrderLabel->setText(targets_.isEmpty() ? QString() : QStringLiteral("订单：%1").arg(targets_.first().tid));
 }
 
-void TForm12::openForCurrentOrder()
+void TForm12::openFor(const vt::orderlist::OrderTargets& order)
 {
-    takeCurrentOrder();
+    targets_ = order;
+    showOrderLabel();
+    opening_ = true;
     show();
+    opening_ = false;
     raise();
 }
 
@@ -351,8 +358,10 @@ void TForm12::showEvent(QShowEvent* e)
 {
     // The window serves the order current when it opens: a landing download or another re-read
     // of the list meanwhile does not redirect it.
-    if (!e->spontaneous())
-        takeCurrentOrder();
+    if (!e->spontaneous() && !opening_) {
+        targets_ = currentOrder();
+        showOrderLabel();
+    }
     FormShow();
     QDialog::showEvent(e);
 }

@@ -60,9 +60,12 @@ public:
 
     void FormCreate();
     void FormShow();
-    // Takes the list's current order (the head row of a merged order) as the order a press of
-    // 获取单号 serves when fewer than two orders are ticked, and shows the window.
-    void openForCurrentOrder();
+    // The list's current order (the head row of a merged order), as the database holds it.
+    static vt::orderlist::OrderTargets currentOrder();
+    // Shows the window for the order a press of 获取单号 serves when fewer than two orders are
+    // ticked: the given one, or the list's current one.
+    void openFor(const vt::orderlist::OrderTargets& order);
+    void openForCurrentOrder() { openFor(currentOrder()); }
     // Presses 获取单号 for this order alone, whatever the list shows and whatever is ticked; the
     // order the window was opened for stays its order.
     void pressFor(qint64 orderId);
@@ -110,8 +113,9 @@ private:
     // Marks the order as asked by this machine (see NumberClaims); nullopt with the database's
     // text in *failure when the mark cannot be written.
     std::optional<vt::waybill::ClaimResult> claimOrder(qint64 orderId, const QString& expected, QString* failure);
-    bool pinned_ = false; // the press serves targets_ alone (pressFor)
-    void takeCurrentOrder();
+    bool pinned_ = false;  // the press serves targets_ alone (pressFor)
+    bool opening_ = false; // openFor shows the window with its order
+    void showOrderLabel();
     enum class Outcome { Number, NoNumber, NotStored, NetworkDown, Exhausted, Skipped, Stopped };
     Outcome outcome_ = Outcome::Number;
     vt::waybill::NumberStore numberStore_;

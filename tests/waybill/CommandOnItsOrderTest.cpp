@@ -450,20 +450,28 @@ TEST_F(CommandOnItsOrder, SortingCodeDuringADownloadLandsOnTheOrderAskedAbout)
     EXPECT_EQ(listed("目的地", "T2"), "310");
 }
 
-// 获取电子面单号 picked for T1 while a download runs; the download lands while the window is open
-// and 获取单号 is pressed then: T1 is asked for and gets the number, the new order nothing.
-TEST_F(CommandOnItsOrder, NumberWindowOpenDuringADownloadServesTheOrderItWasOpenedFor)
+// 获取电子面单号 picked for T1 while a download runs; the download lands during the account query
+// that opens the window, or while the window is open, and 获取单号 is pressed after: T1 is asked
+// for and gets the number, the new order nothing.
+class NumberWindowAndALanding : public CommandOnItsOrder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
 {
-    relay->server().on("POST", "/ordhub/qx/waybserch1.jsp", [](const HttpRequest&) {
-        return HttpReply::bytes(vt::text::toGbk(QStringLiteral(
-            R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"西湖","quantity":100,)"
-            R"("shipp_address":{"city":"杭州市","detail":"1号","district":"西湖区","province":"浙江省"}}]}})")));
-    });
-    // The download's order list is held until the window has opened.
+    const bool duringAccountQuery = GetParam();
+    const QByteArray account = vt::text::toGbk(QStringLiteral(
+        R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"西湖","quantity":100,)"
+        R"("shipp_address":{"city":"杭州市","detail":"1号","district":"西湖区","province":"浙江省"}}]}})"));
+    // Either the account query's answer waits for the landing, or the order list waits for the
+    // window to open.
     auto opened = std::make_shared<std::atomic<bool>>(false);
+    relay->server().on("POST", "/ordhub/qx/waybserch1.jsp", [this, account, duringAccountQuery](const HttpRequest&) {
+        for (int i = 0; duringAccountQuery && !listReopened && i < 4000; ++i)
+            QThread::msleep(5);
+        return HttpReply::bytes(account);
+    });
     const QByteArray one = tradeList(newTrade());
-    relay->server().on("", "/ordhub/qx/order.jsp", [one, opened](const HttpRequest&) {
-        for (int i = 0; !*opened && i < 4000; ++i)
+    relay->server().on("", "/ordhub/qx/order.jsp", [one, opened, duringAccountQuery](const HttpRequest&) {
+        for (int i = 0; !duringAccountQuery && !*opened && i < 4000; ++i)
             QThread::msleep(5);
         return HttpReply::bytes(one);
     });
@@ -474,7 +482,7 @@ TEST_F(CommandOnItsOrder, NumberWindowOpenDuringADownloadServesTheOrderItWasOpen
     });
     ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N3"));
-    ASSERT_TRUE(waitUntil([&] { return Form12->isVisible(); }, 10000)) << shown();
+    ASSERT_TRUE(waitUntil([&] { return Form12->isVisible(); }, 20000)) << shown();
     *opened = true;
     ASSERT_TRUE(waitUntil([&] { return listReopened && orderWorkDone(); }, 20000));
     script.clear();
@@ -488,6 +496,8 @@ TEST_F(CommandOnItsOrder, NumberWindowOpenDuringADownloadServesTheOrderItWasOpen
     EXPECT_EQ(shou("快递单号", "T2"), "YD-T2");
     EXPECT_EQ(shou("快递单号", "T3"), "YD-T3");
 }
+
+INSTANTIATE_TEST_SUITE_P(DuringTheAccountQueryOrWithTheWindowOpen, NumberWindowAndALanding, ::testing::Bool());
 
 // 快递单打印 pressed on T1 while a download runs; the download lands while the print window is
 // open: 确定 prints T1 and marks T1 printed, not the order the reopened list puts first.
