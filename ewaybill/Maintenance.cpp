@@ -2,6 +2,9 @@
 
 #include "platform/text/Gbk.h"
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <json/json.h>
+#include <memory>
 
 namespace vt::ewaybill {
 
@@ -140,22 +143,87 @@ bool updateRefused(const QString& reply, bool falseFails)
     return head.contains("error") || (falseFails && head.contains("false"));
 }
 
-UpdateColumns updateReplyColumns(const QByteArray& gbkReply)
+namespace {
+
+// A JSON text as the services send it: one value, nothing after it, nesting bounded.
+std::optional<Json::Value> parseJson(const QString& text)
 {
-    const ReplyFields r = parseRelayGatewayReply(gbkReply);
-    UpdateColumns c;
-    c.hubCode = r.hubCode;
-    c.hub = r.hub;
-    if (r.sortCode) {
-        c.sortCode = *r.sortCode;
-        c.sortCodeId = r.sortCodeId.value_or(QString());
-    }
-    return c;
+    Json::CharReaderBuilder b;
+    Json::CharReaderBuilder::strictMode(&b.settings_);
+    b.settings_["stackLimit"] = 64;
+    const std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    const QByteArray utf8 = text.toUtf8();
+    Json::Value v;
+    std::string err;
+    if (!r->parse(utf8.constData(), utf8.constData() + utf8.size(), &v, &err))
+        return std::nullopt;
+    return v;
 }
 
-bool updateReplyReadable(const QByteArray& gbkReply)
+// The first member named `name` in v or below it (members before the values they hold).
+const Json::Value* findMember(const Json::Value& v, const char* name, int depth = 0)
 {
-    return gbkReply.contains("\"print_data\"") || gbkReply.contains("\"printData\"");
+    if (depth > 64)
+        return nullptr;
+    if (v.isObject()) {
+        if (const Json::Value* m = v.find(name, name + qstrlen(name)))
+            return m;
+    }
+    if (v.isObject() || v.isArray())
+        for (const Json::Value& child : v)
+            if (const Json::Value* m = findMember(child, name, depth + 1))
+                return m;
+    return nullptr;
+}
+
+// A code as a text: a JSON string, or a whole number written without quotes.
+std::optional<QString> codeText(const Json::Value* v)
+{
+    if (!v)
+        return std::nullopt;
+    if (v->isString())
+        return QString::fromStdString(v->asString());
+    if (v->isIntegral())
+        return QString::fromStdString(v->asString());
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<UpdateColumns> updateReplyColumns(const QByteArray& gbkReply)
+{
+    // Bytes that are no GBK text say nothing the program could store.
+    QStringDecoder gbk("GB18030", QStringDecoder::Flag::Stateless);
+    const QString text = gbk.decode(gbkReply);
+    if (gbk.hasError())
+        return std::nullopt;
+    const std::optional<Json::Value> reply = parseJson(text.trimmed());
+    if (!reply)
+        return std::nullopt;
+    const Json::Value* print = findMember(*reply, "print_data");
+    if (!print)
+        print = findMember(*reply, "printData");
+    // Escaped JSON in a string, as the relay sends it; a gateway may send the object itself.
+    std::optional<Json::Value> data;
+    if (print && print->isString())
+        data = parseJson(QString::fromStdString(print->asString()));
+    else if (print && print->isObject())
+        data = *print;
+    if (!data || !data->isObject())
+        return std::nullopt;
+    const Json::Value* sortation = findMember(*data, "sortation");
+    const std::optional<QString> sortName = sortation && sortation->isObject() ? codeText(sortation->find("name", "name" + 4))
+                                                                                : std::nullopt;
+    if (!sortName)
+        return std::nullopt;
+    UpdateColumns c;
+    c.sortCode = *sortName;
+    c.sortCodeId = codeText(findMember(*data, "routeCode")).value_or(QString());
+    if (const Json::Value* hub = findMember(*data, "consolidation"); hub && hub->isObject()) {
+        c.hubCode = codeText(hub->find("code", "code" + 4));
+        c.hub = codeText(hub->find("name", "name" + 4));
+    }
+    return c;
 }
 
 QString reachEntry(const QString& city, const QString& district, const QString& town, const QString& tid)

@@ -37,18 +37,20 @@ QByteArray updateRelayBody(const QString& sess, const QString& text);
 // A refused update: "error" in the first 10 bytes, or "false" there when falseFails; an empty
 // reply is refused too (nothing was confirmed).
 bool updateRefused(const QString& reply, bool falseFails);
-// The columns an accepted update reply sets: hub code and name as read; 目的地 always (empty
-// without "sortation"); 目的地编码 only with "sortation" (empty without "routeCode").
+// The columns an accepted update reply sets, read from its print data: hub code and name when
+// the consolidation holds them; 目的地 from the sortation's name; 目的地编码 from the route code
+// (empty without one).
 struct UpdateColumns {
     std::optional<QString> hubCode; // 集包地编码
     std::optional<QString> hub;     // 集包地
     QString sortCode;               // 目的地
-    std::optional<QString> sortCodeId; // 目的地编码
+    QString sortCodeId;             // 目的地编码
 };
-UpdateColumns updateReplyColumns(const QByteArray& gbkReply);
-// Whether an update reply carries the print data ("print_data", or "printData" on the gateway)
-// the codes are read from; a reply without it (binary bytes, an error page) is unreadable.
-bool updateReplyReadable(const QByteArray& gbkReply);
+// An update reply is read only when it is a JSON text whose print data ("print_data", or
+// "printData" on the gateway) is itself a JSON text holding the sortation's name, the one code
+// every update writes; anything else (binary bytes, an empty or cut print data, an error page)
+// yields nothing, and nothing of it may be written.
+std::optional<UpdateColumns> updateReplyColumns(const QByteArray& gbkReply);
 
 // Reachability of orders for one carrier: entry city + district + town + "," + tid + ",;".
 QString reachEntry(const QString& city, const QString& district, const QString& town, const QString& tid);

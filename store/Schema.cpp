@@ -286,7 +286,14 @@ QStringList upgradeOrderDatabase(db::Connection& c, const QString& regionCsv)
         createOrderListIndexes(c);
         createPendingIndexes(c);
     }
+    ensureNumberingTable(c);
     return added;
+}
+
+void ensureNumberingTable(db::Connection& c)
+{
+    c.execNative(QStringLiteral("CREATE TABLE IF NOT EXISTS numbering (id INTEGER PRIMARY KEY, machine TEXT NOT NULL, "
+                                "since INTEGER NOT NULL)"));
 }
 
 void createEntryTables(db::Connection& c)

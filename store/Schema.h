@@ -21,6 +21,11 @@ void createBackupDatabase(const QString& path);
 QStringList upgradeOrderDatabase(vt::db::Connection& c, const QString& regionCsv = QString());
 QStringList upgradeBackupDatabase(vt::db::Connection& c);
 
+// The table of orders being asked for a waybill number (`numbering`: the order's id, the machine
+// asking, since when as seconds since 1970 UTC), shared by the machines of a network; created
+// when missing. Throws vt::db::DbError.
+void ensureNumberingTable(vt::db::Connection& c);
+
 // The tables of the order-entry window, as it creates them when the sender list cannot be
 // read: sendn, its unique index on sendphone, and itemp; each statement's failure is ignored.
 void createEntryTables(vt::db::Connection& c);

@@ -154,6 +154,27 @@ void WaybillSlice::N10Click()
             }
         }
     }
+    // Nothing written (every number kept): the order may still have gone meanwhile, or lost the
+    // numbers on another machine, and then nothing is kept on it.
+    if (values.isEmpty() && !kept.isEmpty()) {
+        QVariant held;
+        try {
+            held = f->ADOConnection2.scalar(QStringLiteral("select coalesce(快递单号,'') from shou where id=:id"),
+                                            {{QStringLiteral(":id"), id}});
+        } catch (const vt::db::DbError&) {
+            held = numbersText; // unread: the numbers are taken to stand where they stood
+        }
+        if (!held.isValid())
+            changedText = QStringLiteral("订单“%1”已被删除（可能在其他电脑上），以下单号取消失败：%2")
+                              .arg(tid, kept.join(QLatin1Char(' ')));
+        else if (held.toString() != numbersText)
+            changedText = QStringLiteral("订单“%1”在取消期间已被修改，现有单号：%2\n以下单号取消失败：%3")
+                              .arg(tid, held.toString(), kept.join(QLatin1Char(' ')));
+        if (!changedText.isEmpty()) {
+            vt::ui::messageBox(changedText, kInfo);
+            return;
+        }
+    }
     QStringList said;
     if (!changedText.isEmpty())
         said << changedText;
@@ -164,25 +185,37 @@ void WaybillSlice::N10Click()
         vt::ui::messageBox(said.join(QLatin1Char('\n')), kInfo);
 }
 
-void WaybillSlice::UpdateWaybillOf(qint64 orderId)
+void WaybillSlice::N12Click()
 {
-    if (!vt::orderlist::OrderTargets::moveListTo(*this, orderId)) {
-        vt::ui::showMessage(QStringLiteral("该订单已不在订单列表中，电子面单信息未更新！"));
-        return;
-    }
-    N12Click();
+    // The list's current order, by its key; without one there is nothing to update.
+    const vt::orderlist::OrderTargets current = vt::orderlist::OrderTargets::current(*this);
+    if (!current.isEmpty())
+        UpdateWaybillOf(current.firstId());
 }
 
-void WaybillSlice::N12Click()
+void WaybillSlice::UpdateWaybillOf(qint64 orderId)
 {
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
-    const int rec = vt::orderlist::moveToGridOrder(*f);
-    vt::db::Dataset& q = f->ADOQuery1;
-    if (rec < 1)
+    // The order is read by its key on a dataset of its own: neither the list's cursor nor a
+    // refresh of the list during the wait below decides which order is sent or written.
+    vt::db::Dataset q(&f->ADOConnection2);
+    try {
+        q.setSql(QStringLiteral("select * from shou where id=:id"));
+        q.setParam(QStringLiteral(":id"), orderId);
+        q.open();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
         return;
-    if (q.asString(QStringLiteral("快递单号")).isEmpty()) {
+    }
+    if (q.isEmpty()) {
+        vt::ui::showMessage(QStringLiteral("该订单已不存在（可能已被删除或在其他电脑上合并），电子面单信息未更新！"));
+        return;
+    }
+    const QString tid = q.asString(QStringLiteral("tid"));
+    const QString number = q.asString(QStringLiteral("快递单号"));
+    if (number.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("尚未获取单号，无需更新！"));
         return;
     }
@@ -196,22 +229,24 @@ void WaybillSlice::N12Click()
         vt::db::Dataset& shop = f->ADOTable1;
         if (shop.active() && !shop.eof() && !writeOrder(shop, {{QStringLiteral("快递"), currentTemplate().code}}))
             return;
-        q.moveTo(rec);
-        const QVariant seq = nextPackageSequence(q);
-        if (!writeOrder(q, {{QStringLiteral("付款方式"), seq}}))
+        const KeyedWrite w = writeOrderByKey(orderId, {{QStringLiteral("快递单号"), number}},
+                                             {{QStringLiteral("付款方式"), nextPackageSequence(q)}});
+        if (w == KeyedWrite::Failed)
             return;
-        copyToGrid(rec, {{QStringLiteral("付款方式"), seq}});
-        f->PressGetNumberButton();
+        if (w == KeyedWrite::Changed) {
+            vt::ui::messageBox(
+                QStringLiteral("订单“%1”已被修改或删除，电子面单信息未更新，请核对后重新更新电子面单信息。").arg(tid), kInfo);
+            return;
+        }
+        if (!Form12)
+            Form12 = new TForm12(f->MainWindow);
+        Form12->pressFor(orderId);
         return;
     }
     const Row shop = waybillShopRow();
     const bool gateway = t.numbo == QLatin1String("OT");
     const Route route = gateway ? Route::Gateway : Route::Relay;
-    // The order is known by its key from here on: the wait below lets a download or a merge
-    // reopen the list, after which the row number names another order.
-    const qint64 id = q.asInteger(QStringLiteral("id"));
-    const QString tid = q.asString(QStringLiteral("tid"));
-    const QString number = q.asString(QStringLiteral("快递单号"));
+    const qint64 id = orderId;
     const QString text = updateText(route, rowOf(q), shop, t.code);
     QByteArray reply;
     if (gateway) {
@@ -242,21 +277,21 @@ void WaybillSlice::N12Click()
                            kInfo);
         return;
     }
-    // The codes sit in the print data: a reply without it (binary, an error page) says nothing
+    // The codes sit in the print data: only print data that reads whole and holds the sorting
+    // code counts; anything else (binary, an empty or cut print data, an error page) says nothing
     // about the order, which stays as it was.
-    if (!updateReplyReadable(reply)) {
+    const std::optional<UpdateColumns> c = updateReplyColumns(reply);
+    if (!c) {
         vt::ui::messageBox(QStringLiteral("更新失败!服务返回的内容无法识别，订单未修改。"), kInfo);
         return;
     }
-    const UpdateColumns c = updateReplyColumns(reply);
     QList<QPair<QString, QVariant>> values;
-    if (c.hubCode)
-        values.append({QStringLiteral("集包地编码"), *c.hubCode});
-    if (c.hub)
-        values.append({QStringLiteral("集包地"), *c.hub});
-    values.append({QStringLiteral("目的地"), c.sortCode});
-    if (c.sortCodeId)
-        values.append({QStringLiteral("目的地编码"), *c.sortCodeId});
+    if (c->hubCode)
+        values.append({QStringLiteral("集包地编码"), *c->hubCode});
+    if (c->hub)
+        values.append({QStringLiteral("集包地"), *c->hub});
+    values.append({QStringLiteral("目的地"), c->sortCode});
+    values.append({QStringLiteral("目的地编码"), c->sortCodeId});
     // The codes answer the data sent: they are written only while the order still exists with
     // the same number and the same data.
     bool same = false;

@@ -35,6 +35,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
+#include <QShowEvent>
 #include <QUrl>
 
 using namespace vt::ewaybill;
@@ -207,6 +208,9 @@ TForm12::TForm12(QWidget* owner) : QDialog(owner)
     grid->addWidget(ComboBox1, 1, 1);
     grid->addWidget(Label3, 2, 0, Qt::AlignRight);
     grid->addWidget(Label6, 2, 1);
+    OrderLabel = new QLabel;
+    OrderLabel->setObjectName(QStringLiteral("OrderLabel"));
+    grid->addWidget(OrderLabel, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     auto* apply = new QHBoxLayout;
     apply->addWidget(Label7);
@@ -285,8 +289,79 @@ void TForm12::FormShow()
     }
 }
 
+vt::orderlist::OrderTargets TForm12::currentOrder()
+{
+    WaybillSlice* f = waybillSlice();
+    if (!f || !f->MemTableEh1)
+        return {};
+    // A merged order's rows below its head stand for the head.
+    int rec = f->GridRecNo();
+    while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
+        --rec;
+    if (rec < 1 || rec > f->MemTableEh1->recordCount())
+        return {};
+    try {
+        return vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {f->MemTableEh1->rowId(rec - 1)},
+                                                  {QStringLiteral("快递单号")});
+    } catch (const vt::db::DbError&) {
+        return {};
+    }
+}
+
+void TForm12::showOrderLabel()
+{
+    OrderLabel->setText(targets_.isEmpty() ? QString() : QStringLiteral("订单：%1").arg(targets_.first().tid));
+}
+
+void TForm12::openFor(const vt::orderlist::OrderTargets& order)
+{
+    targets_ = order;
+    showOrderLabel();
+    opening_ = true;
+    show();
+    opening_ = false;
+    raise();
+}
+
+void TForm12::pressFor(qint64 orderId)
+{
+    WaybillSlice* f = waybillSlice();
+    const vt::orderlist::OrderTargets opened = targets_;
+    try {
+        targets_ = vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {orderId}, {QStringLiteral("快递单号")});
+    } catch (const vt::db::DbError&) {
+        targets_.clear();
+    }
+    QPointer<TForm12> self(this);
+    pinned_ = true;
+    SpeedButton5->click();
+    if (!self)
+        return;
+    pinned_ = false;
+    targets_ = opened;
+}
+
+std::optional<vt::waybill::ClaimResult> TForm12::claimOrder(qint64 orderId, const QString& expected, QString* failure)
+{
+    WaybillSlice* f = waybillSlice();
+    try {
+        if (!claims_)
+            claims_ = std::make_unique<vt::waybill::NumberClaims>(f->ADOConnection2, vt::waybill::NumberClaims::thisMachine());
+        return claims_->claim(orderId, expected);
+    } catch (const vt::db::DbError& e) {
+        *failure = e.message();
+        return std::nullopt;
+    }
+}
+
 void TForm12::showEvent(QShowEvent* e)
 {
+    // The window serves the order current when it opens: a landing download or another re-read
+    // of the list meanwhile does not redirect it.
+    if (!e->spontaneous() && !opening_) {
+        targets_ = currentOrder();
+        showOrderLabel();
+    }
     FormShow();
     QDialog::showEvent(e);
 }
@@ -647,7 +722,7 @@ void TForm12::SpeedButton5Click()
         return;
     }
     int ticked = 1;
-    if (mode == 0) {
+    if (mode == 0 && !pinned_) {
         try {
             ticked = f->ADOConnection2
                          .scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ") + f->TimeClause
@@ -672,24 +747,58 @@ void TForm12::SpeedButton5Click()
     }
     f->WaybillFailed = 0;
     Batch.PostcodeSkips = 0;
-    if (mode == 0) {
-        int rec = f->GridRecNo();
-        while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
-            --rec;
-        if (rec > 0)
-            f->ADOQuery1.moveTo(rec);
-    }
     // The working order is taken by its key onto a dataset of its own: messages and the wait for
-    // the service may let a list refresh move the order query, never this row.
-    if (f->ADOQuery1.eof() || f->ADOQuery1.recordCount() == 0
-        || !readOrder(order_, f->ADOQuery1.asInteger(QStringLiteral("id")))) {
+    // the service may let a list refresh move the order query, never this row. A press in the
+    // window serves the order the window was opened for, as long as it holds the number it held.
+    qint64 orderId = 0;
+    if (mode == 0) {
+        if (targets_.isEmpty()) {
+            moveShopTo(SavedShopPosition);
+            f->WaybillFailed = 1;
+            return;
+        }
+        const vt::orderlist::OrderTarget& t = targets_.first();
+        const auto state = vt::orderlist::OrderTargets::check(f->ADOConnection2, t);
+        if (state != vt::orderlist::OrderTargets::State::Same) {
+            vt::ui::showMessage(vt::orderlist::OrderTargets::refusal(t, state));
+            moveShopTo(SavedShopPosition);
+            f->WaybillFailed = 1;
+            return;
+        }
+        orderId = t.id;
+    } else if (!f->ADOQuery1.eof() && f->ADOQuery1.recordCount() > 0) {
+        orderId = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    }
+    if (orderId <= 0 || !readOrder(order_, orderId)) {
         moveShopTo(SavedShopPosition);
         f->WaybillFailed = 1;
         return;
     }
     if (!ensureContents(order_, mode))
         return;
+    // Another machine sharing the database may be asking for this order's number right now.
+    const QString tid = order_.asString(QStringLiteral("tid"));
+    QString failure;
+    const std::optional<vt::waybill::ClaimResult> claim =
+        claimOrder(orderId, order_.asString(QStringLiteral("快递单号")), &failure);
+    if (!claim || !claim->claimed()) {
+        if (!claim)
+            vt::ui::showError(QStringLiteral("订单保存失败！未能标记正在获取单号的订单%1。\n").arg(tid) + failure);
+        else if (claim->kind == vt::waybill::ClaimResult::Busy)
+            vt::ui::showMessage(vt::waybill::NumberClaims::busyText(tid, *claim) + QStringLiteral("，请稍后再试！"));
+        else if (claim->kind == vt::waybill::ClaimResult::Gone)
+            vt::ui::showMessage(QStringLiteral("订单%1已不存在（可能已被删除或在其他电脑上合并），未获取单号！").arg(tid));
+        else
+            vt::ui::showMessage(QStringLiteral("订单%1已有单号%2（可能是其他电脑所取），未获取单号！").arg(tid, claim->number));
+        hideProgress();
+        moveShopTo(SavedShopPosition);
+        f->WaybillFailed = 1;
+        return;
+    }
+    QPointer<TForm12> self(this);
     serveOrder(order_, mode, false);
+    if (self && claims_)
+        claims_->release(orderId);
 }
 
 QString TForm12::downloadRunningText()
@@ -951,6 +1060,9 @@ void TForm12::haltBatch()
     Timer2->stop();
     askingQuit_ = false;
     finishNumbers();
+    // Every number is in its order (or named): the marks are no longer needed.
+    if (claims_)
+        claims_->releaseAll();
     numberStore_.release();
     moveShopTo(SavedShopPosition);
     // A close of the main window held back meanwhile is asked now.
@@ -1095,12 +1207,39 @@ void TForm12::batchStep()
         }
         showOrder(id, contents);
     }
+    // Marked as asked by this machine in the shared database, or passed over: another machine
+    // asks for it now, or numbered it, or deleted it since the check above.
+    QString failure;
+    const std::optional<vt::waybill::ClaimResult> claim = claimOrder(id, QString(), &failure);
+    if (!claim) {
+        ++Batch.FailureCount;
+        batchFailedId_ = id;
+        batchNotes_ << QStringLiteral("订单%1未能标记为正在获取单号，未获取单号：%2").arg(planned.tid, failure);
+        return;
+    }
+    switch (claim->kind) {
+    case vt::waybill::ClaimResult::Busy:
+        ++BatchChanged;
+        batchNotes_ << vt::waybill::NumberClaims::busyText(planned.tid, *claim) + QStringLiteral("，本机未重复获取。");
+        return;
+    case vt::waybill::ClaimResult::Gone:
+        passOver(planned, QStringLiteral("已被删除，未获取单号"));
+        return;
+    case vt::waybill::ClaimResult::Numbered:
+        passOver(planned, QStringLiteral("已有单号%1，未重复获取").arg(claim->number));
+        return;
+    case vt::waybill::ClaimResult::Claimed:
+        break;
+    }
     const int kind = f->WaybillApiKind;
     outcome_ = Outcome::NoNumber;
     ++BatchAskedCount;
     inStep_ = true;
     serveOrder(q, 2, true);
     inStep_ = false;
+    // A number on its way to the order keeps the mark until the batch's numbers are stored.
+    if (outcome_ != Outcome::Number && claims_)
+        claims_->release(id);
     switch (outcome_) {
     case Outcome::Stopped:
         stoppedTid_ = planned.tid;

@@ -5,9 +5,12 @@
 #include "ewaybill/Replies.h"
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"
+#include "orderlist/OrderTargets.h"
+#include "waybill/NumberClaims.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/NumberStore.h"
 #include <QDialog>
+#include <optional>
 #include <QList>
 #include <memory>
 #include <QString>
@@ -34,6 +37,7 @@ public:
     QLabel* Label3 = nullptr;   // 可用数量：
     QLabel* Label6 = nullptr;   // the quantity
     QLabel* Label7 = nullptr;   // 您还没有申请该快递电子面单，点此申请。
+    QLabel* OrderLabel = nullptr; // the order the window was opened for
     QToolButton* SpeedButton12 = nullptr; // 复制链接地址
     QToolButton* SpeedButton5 = nullptr;  // 获取单号
     QToolButton* SpeedButton1 = nullptr;  // 关闭
@@ -56,6 +60,17 @@ public:
 
     void FormCreate();
     void FormShow();
+    // The list's current order (the head row of a merged order), as the database holds it.
+    static vt::orderlist::OrderTargets currentOrder();
+    // Shows the window for the order a press of 获取单号 serves when fewer than two orders are
+    // ticked: the given one, or the list's current one.
+    void openFor(const vt::orderlist::OrderTargets& order);
+    void openForCurrentOrder() { openFor(currentOrder()); }
+    // Presses 获取单号 for this order alone, whatever the list shows and whatever is ticked; the
+    // order the window was opened for stays its order.
+    void pressFor(qint64 orderId);
+    // The order a press serves: empty when the list had no current order.
+    const vt::orderlist::OrderTargets& targets() const { return targets_; }
     // What 获取单号 says when the shop has no e-waybill account.
     static QString noWaybillAccountText();
     void SpeedButton5Click();
@@ -93,6 +108,14 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    vt::orderlist::OrderTargets targets_;
+    std::unique_ptr<vt::waybill::NumberClaims> claims_; // this machine's marks of orders being asked
+    // Marks the order as asked by this machine (see NumberClaims); nullopt with the database's
+    // text in *failure when the mark cannot be written.
+    std::optional<vt::waybill::ClaimResult> claimOrder(qint64 orderId, const QString& expected, QString* failure);
+    bool pinned_ = false;  // the press serves targets_ alone (pressFor)
+    bool opening_ = false; // openFor shows the window with its order
+    void showOrderLabel();
     enum class Outcome { Number, NoNumber, NotStored, NetworkDown, Exhausted, Skipped, Stopped };
     Outcome outcome_ = Outcome::Number;
     vt::waybill::NumberStore numberStore_;

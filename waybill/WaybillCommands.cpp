@@ -39,6 +39,9 @@ void WaybillSlice::N3Click()
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
+    // The order is taken now: the account query below waits for a peer, and a download landing
+    // meanwhile re-reads the list.
+    const vt::orderlist::OrderTargets order = TForm12::currentOrder();
     f->TabControl1Change();
     if (!Form2 || Form2->MemTableEh1->asString(QStringLiteral("group")) != QStringLiteral("热敏")) {
         vt::ui::messageBox(QStringLiteral("您选择的是普通模板，普通模板无法获取电子面单号！"), QStringLiteral("提示"));
@@ -48,8 +51,7 @@ void WaybillSlice::N3Click()
         BuildWaybillParts();
     if (f->WaybillAccountQuery() != 1)
         return;
-    Form12->show();
-    Form12->raise();
+    Form12->openFor(order);
 }
 
 namespace {
@@ -75,9 +77,7 @@ bool WaybillSlice::WaybillApplyNoticeVisible()
 
 void WaybillSlice::ShowWaybillWindow()
 {
-    TForm12* w = waybillWindow(MainWindow);
-    w->show();
-    w->raise();
+    waybillWindow(MainWindow)->openForCurrentOrder();
 }
 
 void WaybillSlice::SetSavedShopPosition(int recNo)

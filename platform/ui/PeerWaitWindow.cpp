@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace vt::ui {
 
 // Holds back the user's input to every window but the newest wait window. Qt hands real input
@@ -30,8 +32,18 @@ public:
     ~InputHold() override
     {
         holds().removeAll(this);
-        if (holds().isEmpty() && qApp)
+        if (holds().isEmpty() && qApp) {
             qApp->removeEventFilter(filter());
+            // The closes held meanwhile are asked now, from the event loop, as the window system
+            // gives them (a wait begun meanwhile holds them again).
+            const QList<QPointer<QWindow>> closes = std::exchange(heldCloses(), {});
+            for (const QPointer<QWindow>& w : closes)
+                if (w)
+                    QTimer::singleShot(0, w, [w] {
+                        if (w && !vt::ui::terminated())
+                            w->close();
+                    });
+        }
     }
 
 private:
@@ -39,6 +51,12 @@ private:
     {
         static QList<InputHold*> h;
         return h;
+    }
+    // Windows the window system asked to close during the holds, each once.
+    static QList<QPointer<QWindow>>& heldCloses()
+    {
+        static QList<QPointer<QWindow>> c;
+        return c;
     }
 
     // The one filter on the application for every hold.
@@ -59,6 +77,17 @@ private:
             case QEvent::TouchUpdate:
             case QEvent::TouchEnd:
                 return !holds().isEmpty() && !holds().constLast()->receives(o);
+            case QEvent::Close:
+                // A window closed from outside (its title bar, the window manager) during the
+                // wait: held and asked once the wait is over, never dropped.
+                if (!holds().isEmpty() && e->spontaneous() && o->isWindowType() && !holds().constLast()->receives(o)) {
+                    auto* w = static_cast<QWindow*>(o);
+                    if (!heldCloses().contains(w))
+                        heldCloses().append(w);
+                    e->ignore();
+                    return true;
+                }
+                return false;
             default:
                 return false;
             }
@@ -89,7 +118,8 @@ PeerWaitWindow::PeerWaitWindow(const QString& what)
 {
     setObjectName(QStringLiteral("PeerWait"));
     setWindowTitle(QStringLiteral("请稍等"));
-    setWindowModality(Qt::ApplicationModal);
+    // Not modal: the hold below keeps the input from other windows, and a close asked of them
+    // meanwhile reaches the hold (a modal window would make the window system drop it).
     setStyleSheet(QStringLiteral("#PeerWait { background: #ffffff; border: 1px solid #3c7fd6; }"));
     auto* text = new QLabel(what + QStringLiteral("，请稍等..."));
     auto* bar = new QProgressBar;

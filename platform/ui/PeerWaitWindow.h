@@ -2,6 +2,8 @@
 // The window of a wait for a peer: what is awaited, a running bar and 停止. From its creation
 // until finish(), the user's input to every other window is held back; it shows itself after a
 // short moment, so that a quick answer passes unseen. Escape and the window's close press 停止.
+// A close the window system asks of another window meanwhile is held and asked once the wait
+// is over.
 #include <QDialog>
 #include <QTimer>
 #include <memory>

@@ -118,16 +118,46 @@ TEST(Update, RepliesRefusedOrRead)
     for (const auto& c : cases)
         EXPECT_EQ(updateRefused(vt::text::fromGbk(c.reply), c.falseFails), c.refused) << c.reply.constData();
 
-    UpdateColumns u = updateReplyColumns(
+    std::optional<UpdateColumns> u = updateReplyColumns(
         printData(R"({"consolidation":{"code":"C1","name":"杭州集包"},"sortation":{"name":"310 A1"},"routeCode":"R9"})"));
-    EXPECT_EQ(u.hubCode, QString("C1"));
-    EXPECT_EQ(u.hub, QStringLiteral("杭州集包"));
-    EXPECT_EQ(u.sortCode, QStringLiteral("310 A1"));
-    EXPECT_EQ(u.sortCodeId, QString("R9"));
-    u = updateReplyColumns(printData(R"({"waybillCode":"1"})"));
-    EXPECT_EQ(u.sortCode, QString()); // emptied
-    EXPECT_FALSE(u.sortCodeId);       // left as it was
-    EXPECT_FALSE(u.hub);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->hubCode, QString("C1"));
+    EXPECT_EQ(u->hub, QStringLiteral("杭州集包"));
+    EXPECT_EQ(u->sortCode, QStringLiteral("310 A1"));
+    EXPECT_EQ(u->sortCodeId, QString("R9"));
+    // the codes may sit deeper in the print data, beside the number
+    u = updateReplyColumns(printData(R"({"data":{"routingInfo":{"sortation":{"name":"310"}}},"waybillCode":"1"})"));
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->sortCode, QString("310"));
+    EXPECT_EQ(u->sortCodeId, QString()); // no route code: emptied
+    EXPECT_FALSE(u->hub);                // no consolidation: left as it was
+}
+
+// Only print data that reads whole and holds the sorting code is an answer to store.
+TEST(Update, RepliesThatCannotBeReadYieldNothing)
+{
+    const QByteArray whole = printData(R"({"consolidation":{"code":"C1"},"sortation":{"name":"310"}})");
+    QByteArray highBytes = "{\"print_data\":\"";
+    for (int i = 0; i < 128; ++i)
+        highBytes += char(0x80 + i);
+    highBytes += "\"}";
+    const struct {
+        const char* what;
+        QByteArray reply;
+    } cases[] = {
+        {"bytes of no text", highBytes},
+        {"empty print data", R"({"print_data":""})"},
+        {"cut off", whole.left(whole.size() - 12)},
+        {"print data without sortation", printData(R"({"waybillCode":"1"})")},
+        {"sortation without name", printData(R"({"sortation":{}})")},
+        {"print data that is no object", R"({"print_data":"310"})"},
+        {"text after the reply", whole + "x"},
+        {"key inside a page", "<html>\"print_data\" sortation</html>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(updateReplyColumns(c.reply)) << c.what;
+    EXPECT_TRUE(updateReplyColumns(whole));
+    EXPECT_TRUE(updateReplyColumns(R"({"success":true,"printData":{"sortation":{"name":"310"}}})")); // gateway
 }
 
 TEST(Reach, EntriesAndBodies)

@@ -99,6 +99,7 @@ TEST(Schema, UpgradeAddsMissingColumnsToBothFiles)
         c.execNative("DROP INDEX IF EXISTS shou_tid");
         c.execNative("DROP INDEX IF EXISTS shou_waiting_pay_time");
         c.execNative("DROP INDEX IF EXISTS shou_pending_contents");
+        c.execNative("DROP TABLE IF EXISTS numbering");
     }
     Connection o, h;
     open(o, pf.file("order.dba"));
@@ -110,6 +111,8 @@ TEST(Schema, UpgradeAddsMissingColumnsToBothFiles)
     // The indexes of the waiting rows and of the rows without contents text come back.
     EXPECT_EQ(o.scalar("select count(*) from sqlite_master where type='index' and name in "
                        "('shou_tid','shou_waiting_pay_time','shou_pending_contents')").toInt(), 3);
+    // So does the table where machines mark the orders they ask numbers for.
+    EXPECT_TRUE(o.tableExists("numbering"));
 }
 
 // ---- compaction ----

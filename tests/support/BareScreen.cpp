@@ -128,6 +128,34 @@ bool typeKey(unsigned int keysym)
     return true;
 }
 
+bool askToClose(unsigned long window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS"), deleteWindow = atom("WM_DELETE_WINDOW");
+    if (protocols == XCB_ATOM_NONE || deleteWindow == XCB_ATOM_NONE)
+        return false;
+    xcb_client_message_event_t e;
+    std::memset(&e, 0, sizeof e);
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = xcb_window_t(window);
+    e.type = protocols;
+    e.data.data32[0] = deleteWindow;
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    // No event mask: the event goes to the client that made the window, as a window manager's does.
+    xcb_send_event(c, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
+    return true;
+}
+
 } // namespace x11
 
 } // namespace vt::test

@@ -25,6 +25,9 @@ unsigned long inputFocus();
 // holding the keyboard, as the X server routes a key typed on the keyboard; false when it could
 // not be sent.
 bool typeKey(unsigned int keysym);
+// Asks the X window to close as a window manager does (WM_PROTOCOLS, WM_DELETE_WINDOW); false
+// when it could not be sent.
+bool askToClose(unsigned long window);
 } // namespace x11
 
 } // namespace vt::test

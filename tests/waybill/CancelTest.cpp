@@ -180,14 +180,15 @@ TEST_F(Cancel, UpdateGatewayGoldenRequestAndRefusals)
 
     // on the relay route with the relay's interface "false" at the start is a success when the
     // reply carries the print data
-    peer.queue("/ordhub/update1.jsp", HttpReply::bytes(R"({"a":false,"print_data":"{}"})"));
+    peer.queue("/ordhub/update1.jsp", HttpReply::bytes(R"({"a":false,"print_data":"{\"sortation\":{\"name\":\"320\"}}"})"));
     form->WaybillApiKind = 1;
     numbered("A1", "电子面单", "7512345");
     script.clear();
     ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N12"));
     EXPECT_TRUE(script.wasShown("电子面单信息已同步更新！"));
-    EXPECT_EQ(shou("目的地", "A1").toString(), ""); // no sortation: emptied
-    EXPECT_EQ(shou("目的地编码", "A1").toString(), "R1");
+    EXPECT_EQ(shou("目的地", "A1").toString(), "320");
+    EXPECT_EQ(shou("目的地编码", "A1").toString(), ""); // no route code: emptied
+    EXPECT_EQ(shou("集包地编码", "A1").toString(), "C1"); // no consolidation: kept
 
     // a relay that cannot be reached
     peer.queue("/ordhub/update1.jsp", HttpReply::bytes("", "text/html", 500));

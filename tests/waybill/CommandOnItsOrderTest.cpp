@@ -18,12 +18,19 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "editing/TForm7.h"
 #include "printing/TForm5.h"
+#include "waybill/PeerWait.h"
+#include "waybill/TForm12.h"
 #include "tests/support/OrderMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QToolButton>
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
@@ -331,12 +338,20 @@ TEST_F(CommandOnItsOrder, AnOrderChangedOrDeletedDuringTheWaitGetsNothing)
 }
 
 // An update reply the program cannot read (binary bytes, a reply without the print data, a
-// page) is a failure: the order stays as it was and the seller is told so.
+// page, print data of bytes that are no text, empty print data, a reply cut off) is a failure:
+// the order stays as it was and the seller is told so. Each time the relay got the order's own
+// data, byte for byte.
 TEST_F(CommandOnItsOrder, UpdateWithAnUnreadableReplyChangesNothing)
 {
     QByteArray binary(768, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char((i * 37 + 11) % 256);
+    QByteArray highBytes = "{\"print_data\":\"";
+    for (int i = 0; i < 128; ++i)
+        highBytes += char(0x80 + i);
+    highBytes += "\"}";
+    const QByteArray whole = printData(
+        R"({"consolidation":{"code":"C9","name":"杭州转运"},"sortation":{"name":"311 B2"},"routeCode":"R7"})");
     const struct {
         const char* what;
         QByteArray reply;
@@ -344,19 +359,74 @@ TEST_F(CommandOnItsOrder, UpdateWithAnUnreadableReplyChangesNothing)
         {"binary", binary},
         {"no print data", R"({"result":{"success":true}})"},
         {"page", "<html><body>502 Bad Gateway</body></html>"},
+        {"print data of bytes that are no text", highBytes},
+        {"empty print data", R"({"print_data":""})"},
+        {"cut off after the consolidation code", whole.left(whole.indexOf("name"))},
     };
+    const QByteArray sent = vt::text::toGbk(QStringLiteral(
+        R"(sess=TOKEN-K&argu={"cp_code":"ZTO","sender":{"phone":"0571-1234","name":"李发货"},"package_info":{"items":[{"count":1,"name":"杯子*1"}]},"recipient":{"address": {"district":"鄞州区","province":"浙江省","city":"宁波市","detail":"中山路2号"},"phone":"13900000001","name":"收件人1"},"waybill_code":"YD-T1"})"));
     for (const auto& c : cases) {
+        relay->clear();
         answer("update1.jsp", c.reply);
         script.clear();
         ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N12"));
         EXPECT_EQ(script.texts(), QStringList{QStringLiteral("更新失败!服务返回的内容无法识别，订单未修改。")}) << c.what;
+        const auto requests = relay->server().requests("/ordhub/qx/update1.jsp");
+        ASSERT_EQ(requests.size(), 1) << c.what;
+        EXPECT_EQ(requests.first().body, sent) << c.what;
         EXPECT_EQ(shou("目的地", "T1"), "310") << c.what;
         EXPECT_EQ(shou("目的地编码", "T1"), "R1") << c.what;
         EXPECT_EQ(shou("集包地", "T1"), QStringLiteral("杭州")) << c.what;
         EXPECT_EQ(shou("集包地编码", "T1"), "C1") << c.what;
         EXPECT_EQ(listed("目的地", "T1"), "310") << c.what;
+        othersUntouched();
     }
-    EXPECT_EQ(bodies("update1.jsp").size(), 3);
+}
+
+// 订单详情 shows T1; the seller turns the list to a tab where T1 is not listed, corrects the
+// address and confirms: 更新电子面单信息 sends T1's new address and writes the codes on T1.
+TEST_F(CommandOnItsOrder, UpdateAfterADetailsEditGoesForTheEditedOrderWhenItIsNotListed)
+{
+    answer("update1.jsp", printData(R"({"sortation":{"name":"320 C3"},"routeCode":"R8"})"));
+    vt::test::pressRow(form->DBGridEh1, gridRow("T1"), 2);
+    press(form->SpeedButton17); // 详单
+    ASSERT_TRUE(Form7 && Form7->isVisible());
+    ASSERT_EQ(Form7->Edit5->text(), QStringLiteral("收件人1"));
+    pressTab(form->TabControl2, 2); // 已打印: none of the orders
+    ASSERT_LT(gridRow("T1"), 0);
+    vt::test::enter(Form7->Edit9, QStringLiteral("解放路8号"));
+    press(Form7->SpeedButton1); // 确认修改
+    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait() && !relay->server().requests("/ordhub/qx/update1.jsp").isEmpty(); }, 10000))
+        << shown();
+    const QStringList sent = bodies("update1.jsp");
+    ASSERT_EQ(sent.size(), 1) << shown();
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("\"detail\":\"解放路8号\""))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent[0].toStdString();
+    EXPECT_EQ(shou("目的地", "T1"), "320 C3");
+    EXPECT_EQ(shou("目的地编码", "T1"), "R8");
+    othersUntouched();
+    EXPECT_TRUE(script.wasShown(QStringLiteral("电子面单信息已同步更新！"))) << shown();
+}
+
+// A cancel that ran out of time while another machine deleted the order: the seller is told the
+// order is gone, not that the number stays on it.
+TEST_F(CommandOnItsOrder, CancelTimedOutOnAnOrderDeletedElsewhereSaysTheOrderIsGone)
+{
+    form->IdHTTP1.setTimeouts(2000, 600);
+    const QString file = pf.file("order.dba");
+    relay->server().on("POST", "/ordhub/qx/cancel1.jsp", [file](const HttpRequest&) {
+        vt::db::Connection other;
+        if (other.open(file))
+            other.exec("delete from shou where tid='T1'");
+        HttpReply r = HttpReply::bytes(kCancelled);
+        r.delayMs = 1500;
+        return r;
+    });
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N10"));
+    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait(); }, 10000));
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("订单“T1”已被删除（可能在其他电脑上），以下单号取消失败：YD-T1")})
+        << shown();
+    othersUntouched();
 }
 
 // 获取大头笔 during a download: the sorting code lands on the order asked about.
@@ -379,6 +449,55 @@ TEST_F(CommandOnItsOrder, SortingCodeDuringADownloadLandsOnTheOrderAskedAbout)
     EXPECT_EQ(listed("目的地", "T1"), QStringLiteral("宁波 300"));
     EXPECT_EQ(listed("目的地", "T2"), "310");
 }
+
+// 获取电子面单号 picked for T1 while a download runs; the download lands during the account query
+// that opens the window, or while the window is open, and 获取单号 is pressed after: T1 is asked
+// for and gets the number, the new order nothing.
+class NumberWindowAndALanding : public CommandOnItsOrder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
+{
+    const bool duringAccountQuery = GetParam();
+    const QByteArray account = vt::text::toGbk(QStringLiteral(
+        R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"西湖","quantity":100,)"
+        R"("shipp_address":{"city":"杭州市","detail":"1号","district":"西湖区","province":"浙江省"}}]}})"));
+    // Either the account query's answer waits for the landing, or the order list waits for the
+    // window to open.
+    auto opened = std::make_shared<std::atomic<bool>>(false);
+    relay->server().on("POST", "/ordhub/qx/waybserch1.jsp", [this, account, duringAccountQuery](const HttpRequest&) {
+        for (int i = 0; duringAccountQuery && !listReopened && i < 4000; ++i)
+            QThread::msleep(5);
+        return HttpReply::bytes(account);
+    });
+    const QByteArray one = tradeList(newTrade());
+    relay->server().on("", "/ordhub/qx/order.jsp", [one, opened, duringAccountQuery](const HttpRequest&) {
+        for (int i = 0; !duringAccountQuery && !*opened && i < 4000; ++i)
+            QThread::msleep(5);
+        return HttpReply::bytes(one);
+    });
+    relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [](const HttpRequest& r) {
+        static const QRegularExpression tradeKey(QStringLiteral("trade_order_list\":\\[\"([^\"]+)\""));
+        const QString tid = tradeKey.match(vt::text::fromGbk(r.body)).captured(1);
+        return HttpReply::bytes(printData(QStringLiteral(R"({"sortation":{"name":"400"},"waybillCode":"NEW-%1"})").arg(tid).toUtf8().constData()));
+    });
+    ASSERT_NO_FATAL_FAILURE(pressDownload());
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N3"));
+    ASSERT_TRUE(waitUntil([&] { return Form12->isVisible(); }, 20000)) << shown();
+    *opened = true;
+    ASSERT_TRUE(waitUntil([&] { return listReopened && orderWorkDone(); }, 20000));
+    script.clear();
+    press(Form12->SpeedButton5); // 获取单号
+    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait() && !Form12->isVisible(); }, 10000)) << shown();
+    const QStringList asked = bodies("waybgeta1.jsp");
+    ASSERT_EQ(asked.size(), 1) << shown();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("\"T1\""))) << asked[0].toStdString();
+    EXPECT_EQ(shou("快递单号", "T1"), "NEW-T1");
+    EXPECT_EQ(shou("快递单号", "2001"), "");
+    EXPECT_EQ(shou("快递单号", "T2"), "YD-T2");
+    EXPECT_EQ(shou("快递单号", "T3"), "YD-T3");
+}
+
+INSTANTIATE_TEST_SUITE_P(DuringTheAccountQueryOrWithTheWindowOpen, NumberWindowAndALanding, ::testing::Bool());
 
 // 快递单打印 pressed on T1 while a download runs; the download lands while the print window is
 // open: 确定 prints T1 and marks T1 printed, not the order the reopened list puts first.

@@ -3,6 +3,7 @@
 // stored on any other order shows. Input goes through the windows as a hand gives it.
 #include "tests/app/StartedProgram.h"
 #include "tests/download/DownloadFixture.h"
+#include "tests/support/BareScreen.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
@@ -17,11 +18,13 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/PeerWaitWindow.h"
+#include "waybill/NumberClaims.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
 #include "tests/support/OrderMenu.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -560,6 +563,118 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
     EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：0/1\n已停止获取单号。订单T3的单号请求已停止，未获取单号。\n"
                                             "另有2个勾选的订单未获取单号。"));
 }
+
+// Two machines share the order file in network mode and tick the same orders. The other machine
+// asks for T3 now, and tries T2 while this machine's request for T2 is out; a third machine died
+// while asking for T1. This machine asks for T2 and T1 only, the other is kept off T2, the
+// closing text names T3, and the batch's marks are gone once it ends.
+TEST_F(NumberOnItsOrder, AnOrderAnotherMachineAsksForIsPassedOverAndNamed)
+{
+    using vt::waybill::ClaimResult;
+    using vt::waybill::NumberClaims;
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(pf.file("order.dba")));
+    const auto idOf = [&](const char* tid) {
+        return other.scalar("select id from shou where tid=:t", {{":t", QString::fromLatin1(tid)}}).toLongLong();
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    NumberClaims pc2(other, "PC-2"), dead(other, "PC-9");
+    ASSERT_TRUE(pc2.claim(idOf("T3"), "", now).claimed());
+    ASSERT_TRUE(dead.claim(idOf("T1"), "", now.addSecs(-NumberClaims::kLifeSeconds - 60)).claimed());
+    const qint64 t2 = idOf("T2");
+    std::atomic<int> pc2OnT2{-1};
+    QString askedBy;
+    relayLetsAnotherMachineIn("T2", [&](vt::db::Connection& c) {
+        const ClaimResult r = NumberClaims(c, "PC-2").claim(t2, "");
+        askedBy = r.machine;
+        pc2OnT2 = r.kind;
+    });
+    tickOrders({"T1", "T2", "T3"});
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return numberRequests() > 0 && !Form12->batchRunning(); }, 20000));
+    QStringList asked;
+    for (const HttpRequest& r : relay->server().requests("/ordhub/qx/waybgeta1.jsp"))
+        for (const char* t : {"T1", "T2", "T3"})
+            if (vt::text::fromGbk(r.body).contains(QStringLiteral("[\"%1\"]").arg(QString::fromLatin1(t))))
+                asked << QString::fromLatin1(t);
+    EXPECT_EQ(asked, QStringList({"T2", "T1"}));
+    EXPECT_EQ(pc2OnT2, int(ClaimResult::Busy));
+    EXPECT_EQ(askedBy, NumberClaims::thisMachine());
+    EXPECT_EQ(number("T1"), "YD-T1");
+    EXPECT_EQ(number("T2"), "YD-T2");
+    EXPECT_EQ(number("T3"), "");
+    const QString since = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch()).toLocalTime().toString("HH:mm:ss");
+    EXPECT_EQ(closingText(),
+              QStringLiteral("已获取单号数量：2/2\n订单T3正由其他电脑（PC-2，%1起）获取单号，本机未重复获取。").arg(since))
+        << script.texts().join('|').toStdString();
+    EXPECT_TRUE(pc2.claim(t2, "YD-T2").claimed());
+}
+
+// The main window closed by the window manager while the wait window of a number is up, for one
+// order and in a batch: the close is held, asked once the wait is over (否 here), and every number
+// is stored. Runs in a child process of this binary on its own Xvfb screen, where the window
+// system delivers the close.
+const char* const kCloseChild = "VT_CLOSE_DURING_NUMBER_WAIT_CHILD";
+
+TEST(CloseDuringANumberWait, IsAskedOnceTheWaitIsOver)
+{
+    const vt::test::BareScreenRun run =
+        vt::test::runOnBareScreen(QStringLiteral("*CloseDuringANumberWaitChild.*"), kCloseChild, 240000);
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    ASSERT_TRUE(run.ended) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+}
+
+class CloseDuringANumberWaitChild : public NumberOnItsOrder, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kCloseChild))
+            GTEST_SKIP() << "runs as the child of CloseDuringANumberWait";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        NumberOnItsOrder::SetUp();
+    }
+};
+
+TEST_P(CloseDuringANumberWaitChild, HeldAndAskedAfterTheWait)
+{
+    const bool batch = GetParam();
+    if (batch)
+        tickOrders({"T1", "T2", "T3"});
+    else
+        clickOrder("T1", false);
+    numberDelayMs = 1500;
+    const QString question = QStringLiteral("确定要退出程序吗？");
+    bool sent = false, askedInTheWait = false;
+    script.holdQuestion([&] {
+        askedInTheWait = vt::waybill::currentPeerWait() != nullptr;
+        return int(vt::ui::No);
+    });
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QDialog* w = vt::waybill::currentPeerWait();
+        if (sent || !w || !w->isVisible())
+            return;
+        sent = vt::test::x11::askToClose(form->windowHandle()->winId());
+    });
+    closer.start();
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return sent && !Form12->batchRunning() && !vt::waybill::currentPeerWait()
+                                       && numberRequests() == (batch ? 3 : 1); }, 30000))
+        << script.texts().join('|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return script.wasShown(question); }, 5000)) << script.texts().join('|').toStdString();
+    closer.stop();
+    EXPECT_FALSE(askedInTheWait);
+    EXPECT_EQ(script.texts().count(question), 1) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(vt::ui::terminated());
+    for (const char* t : {"T1", "T2", "T3"})
+        EXPECT_EQ(number(t), batch || QByteArray(t) == "T1" ? QStringLiteral("YD-%1").arg(t) : QString()) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(AloneOrInABatch, CloseDuringANumberWaitChild, ::testing::Bool());
 
 // A journal a killed program left names a number whose order was deleted meanwhile: at the next
 // start the other numbers reach their orders, and the seller is told which number was not stored,
