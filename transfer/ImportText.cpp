@@ -253,7 +253,8 @@ ImportLineReader::Result ImportLineReader::next(QString* line, QString* error)
     }
 }
 
-ImportByteReader::ImportByteReader(const QString& path) : path_(path), file_(path)
+ImportByteReader::ImportByteReader(const QString& path, qint64 chunkBytes)
+    : path_(path), file_(path), chunk_(qMax<qint64>(4, chunkBytes))
 {
     if (path.isEmpty() || !file_.open(QIODevice::ReadOnly))
         atEnd_ = true;
@@ -298,11 +299,15 @@ ImportByteReader::Result ImportByteReader::next(QByteArray* gbk)
     return Result::Bytes;
 }
 
-bool ImportByteReader::check(QByteArrayView bytes)
+bool ImportByteReader::check(QByteArrayView bytes, bool restart)
 {
     if (!refusal_.isEmpty())
         return false;
-    if (!gbkUnchecked() || bytes.isEmpty())
+    if (!gbkUnchecked())
+        return true;
+    if (restart)
+        decoder_->resetState();
+    if (bytes.isEmpty())
         return true;
     const QString text = decoder_->decode(bytes);
     if (decoder_->hasError() || (text.contains(QChar::ReplacementCharacter) && bytes.indexOf("\x84\x31\xA4\x37") < 0)) {
@@ -333,10 +338,9 @@ bool ImportByteReader::drain()
 // The next chunk as GBK bytes; false at the end of the file or when it is refused.
 bool ImportByteReader::fill(QByteArray* gbk)
 {
-    constexpr qint64 kChunk = 256 * 1024;
     gbk->clear();
     for (;;) {
-        const QByteArray raw = file_.read(kChunk);
+        const QByteArray raw = file_.read(chunk_);
         if (raw.isEmpty()) {
             atEnd_ = true;
             if (decoder_) {
