@@ -446,12 +446,26 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         if (x.name() != QLatin1String("c"))
             continue;
         // Attributes are looked up by Latin-1 names: a name given as char* would be made into a
-        // QString for every cell.
-        const QXmlStreamAttributes at = x.attributes();
-        const QStringView type = at.value(QLatin1String("t"));
-        const int style = at.value(QLatin1String("s")).toInt();
-        const QStringView ref = at.value(QLatin1String("r"));
-        qint64 col = ref.isEmpty() ? -1 : columnIndex(ref);
+        // QString for every cell. What they say is taken before reading on: a copy of the
+        // reader's attributes held across a read makes the reader copy them for the next element.
+        enum class Type { Number, Shared, Inline, Text, Bool } type = Type::Number;
+        int style = 0;
+        qint64 col = -1;
+        {
+            const QXmlStreamAttributes at = x.attributes();
+            const QStringView t = at.value(QLatin1String("t"));
+            if (t == QLatin1String("s"))
+                type = Type::Shared;
+            else if (t == QLatin1String("inlineStr"))
+                type = Type::Inline;
+            else if (t == QLatin1String("str") || t == QLatin1String("e"))
+                type = Type::Text;
+            else if (t == QLatin1String("b"))
+                type = Type::Bool;
+            style = at.value(QLatin1String("s")).toInt();
+            const QStringView ref = at.value(QLatin1String("r"));
+            col = ref.isEmpty() ? -1 : columnIndex(ref);
+        }
         QString value, inline_;
         bool tooLong = false;
         while (!x.atEnd()) {
@@ -467,22 +481,22 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
             col = nextColumn;
         nextColumn = col + 1;
         QString text;
-        if (type == QLatin1String("s")) {
+        if (type == Type::Shared) {
             const int index = value.toInt();
-            if (longShared.contains(index)) {
+            if (!longShared.isEmpty() && longShared.contains(index)) {
                 sheet.tooLong(rowIndex);
                 return refuse(rows, error, sheet.refusal());
             }
             text = shared.value(index);
-        } else if (type == QLatin1String("inlineStr")) {
+        } else if (type == Type::Inline) {
             if (tooLong) {
                 sheet.tooLong(rowIndex);
                 return refuse(rows, error, sheet.refusal());
             }
             text = inline_;
-        } else if (type == QLatin1String("str") || type == QLatin1String("e"))
+        } else if (type == Type::Text)
             text = value;
-        else if (type == QLatin1String("b"))
+        else if (type == Type::Bool)
             text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         else if (!value.isEmpty()) {
             if (!dateStyle.value(style) && showsAsWritten(value)) {
