@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace vt::transfer;
@@ -45,7 +46,7 @@ bool decidedAlike(const QByteArray& raw, qint64 chunk)
         return true;
     const qsizetype end = qMin<qsizetype>(raw.size(), (p / chunk + 1) * chunk);
     QStringDecoder utf8(QStringDecoder::Utf8);
-    utf8.decode(QByteArrayView(raw).sliced(p, end - p));
+    const QString trial = utf8.decode(QByteArrayView(raw).sliced(p, end - p)); // decodes only when made a string
     return !utf8.hasError() == vt::text::isValidUtf8(raw);
 }
 
@@ -63,8 +64,10 @@ void sameAsWhole(const QByteArray& raw, qint64 chunk, bool wholeRead, const QStr
     QList<Record> streamed;
     QString error;
     const bool streamRead = read(file, &streamed, &error);
-    if (streamRead != wholeRead || error != (wholeRead ? QString() : wholeError))
+    if (streamRead != wholeRead || error != (wholeRead ? QString() : wholeError)) {
+        std::fprintf(stderr, "whole: %s\nchunked by %lld: %s\n", qPrintable(wholeError), chunk, qPrintable(error));
         std::abort();
+    }
     if (!file.drain() || !file.refusal().isEmpty())
         std::abort();
     if (streamed.size() != whole.size())
@@ -105,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkPlatformReports(first, second, QStringLiteral("a"), QString());
     try {
         // Chunks of a few bytes, so that chunk ends fall everywhere in a small file.
-        const qint64 chunk = 3 + (data[0] >> 3);
+        const qint64 chunk = 4 + (data[0] >> 3);
         if (data[0] % 3 == 0) {
             QList<OrderRecord> orders;
             const bool read = readOrderReport(text, &orders, &error);

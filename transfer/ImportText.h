@@ -53,6 +53,7 @@ private:
     bool atEnd_ = false;
     bool utf16_ = false; // a zero byte is a character's half, not the end
     QString text_;       // decoded and not yet handed out
+    QByteArray lastBytes_; // the last bytes of the chunk read before
     qsizetype pos_ = 0;  // in text_
     int lines_ = 0;      // lines handed out
 };
@@ -103,6 +104,7 @@ private:
     bool atEnd_ = false;
     bool headPending_ = false;
     QByteArray head_;
+    QByteArray lastBytes_; // the last bytes of the chunk read before
     qint64 lines_ = 0; // line ends handed out
     QString refusal_;
 };
