@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <cstring>
+#include <utility>
 
 namespace vt::transfer {
 
@@ -15,6 +16,9 @@ QString unknownEncoding()
 {
     return QStringLiteral("文件的编码无法识别（可导入GBK、UTF-8或UTF-16编码的文件），无法导入！");
 }
+
+// A whole text is decoded at once: a character cut at its end is a fault, not held for more.
+constexpr QStringConverter::Flags kWhole = QStringConverter::Flag::Stateless;
 
 bool decodeStrict(QStringDecoder decoder, QByteArrayView bytes, QString* text)
 {
@@ -32,6 +36,18 @@ bool decodeStrict(QStringDecoder decoder, QByteArrayView bytes, QString* text)
         return false;
     }
     return true;
+}
+
+// Whether a chunk's bytes spell out a replacement character (in UTF-8, GB18030 or UTF-16), one
+// cut between the chunk before (its last bytes `before`) and this one included.
+bool spellsReplacement(const QByteArray& before, const QByteArray& raw)
+{
+    static const char* const spelled[] = {"\xEF\xBF\xBD", "\x84\x31\xA4\x37", "\xFD\xFF", "\xFF\xFD"};
+    const QByteArray across = before + raw.left(3);
+    for (const char* s : spelled)
+        if (raw.indexOf(s) >= 0 || across.indexOf(s) >= 0)
+            return true;
+    return false;
 }
 
 // LF bytes in the bytes, found with memchr: lines are long, so this beats a test of every byte.
@@ -55,19 +71,19 @@ qint64 countLf(QByteArrayView bytes)
 bool decodeImportText(const QByteArray& raw, QString* text, QString* error)
 {
     if (raw.startsWith("\xEF\xBB\xBF")) {
-        if (decodeStrict(QStringDecoder(QStringDecoder::Utf8), QByteArrayView(raw).sliced(3), text))
+        if (decodeStrict(QStringDecoder(QStringDecoder::Utf8, kWhole), QByteArrayView(raw).sliced(3), text))
             return true;
     } else if (raw.startsWith("\xFF\xFE")) {
-        if (decodeStrict(QStringDecoder(QStringDecoder::Utf16LE), QByteArrayView(raw).sliced(2), text))
+        if (decodeStrict(QStringDecoder(QStringDecoder::Utf16LE, kWhole), QByteArrayView(raw).sliced(2), text))
             return true;
     } else if (raw.startsWith("\xFE\xFF")) {
-        if (decodeStrict(QStringDecoder(QStringDecoder::Utf16BE), QByteArrayView(raw).sliced(2), text))
+        if (decodeStrict(QStringDecoder(QStringDecoder::Utf16BE, kWhole), QByteArrayView(raw).sliced(2), text))
             return true;
     } else if (vt::text::isValidUtf8(raw)) {
         // Plain ASCII reads the same either way; text with valid UTF-8 sequences is taken as UTF-8.
         *text = QString::fromUtf8(raw);
         return true;
-    } else if (decodeStrict(QStringDecoder("GB18030"), raw, text)) {
+    } else if (decodeStrict(QStringDecoder("GB18030", kWhole), raw, text)) {
         return true;
     }
     text->clear();
@@ -81,7 +97,7 @@ bool decodeImportBytes(const QByteArray& raw, QByteArray* gbk, QString* error)
     if (!raw.startsWith("\xEF\xBB\xBF") && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")
         && !vt::text::isValidUtf8(raw)) {
         QString ignored;
-        if (!decodeStrict(QStringDecoder("GB18030"), raw, &ignored)) {
+        if (!decodeStrict(QStringDecoder("GB18030", kWhole), raw, &ignored)) {
             gbk->clear();
             *error = unknownEncoding();
             return false;
@@ -186,8 +202,9 @@ bool ImportLineReader::fill(QString* error)
             return true;
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString trial = utf8.decode(bytes);
+        // Without a mark the text is taken as it stands: a mark met later is a character of it.
         if (!utf8.hasError())
-            decoder_.emplace(QStringDecoder::Utf8);
+            decoder_.emplace(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
         else
             decoder_.emplace("GB18030");
     }
@@ -204,8 +221,8 @@ bool ImportLineReader::fill(QString* error)
         *error = refuse(unknownEncoding());
         return false;
     }
-    if (text.contains(QChar::ReplacementCharacter) && raw.indexOf("\xEF\xBF\xBD") < 0 && raw.indexOf("\x84\x31\xA4\x37") < 0
-        && raw.indexOf("\xFD\xFF") < 0 && raw.indexOf("\xFF\xFD") < 0) {
+    const QByteArray before = std::exchange(lastBytes_, raw.right(3));
+    if (text.contains(QChar::ReplacementCharacter) && !spellsReplacement(before, raw)) {
         *error = refuse(unknownEncoding());
         return false;
     }
@@ -253,7 +270,8 @@ ImportLineReader::Result ImportLineReader::next(QString* line, QString* error)
     }
 }
 
-ImportByteReader::ImportByteReader(const QString& path) : path_(path), file_(path)
+ImportByteReader::ImportByteReader(const QString& path, qint64 chunkBytes)
+    : path_(path), file_(path), chunk_(qMax<qint64>(4, chunkBytes))
 {
     if (path.isEmpty() || !file_.open(QIODevice::ReadOnly))
         atEnd_ = true;
@@ -298,11 +316,15 @@ ImportByteReader::Result ImportByteReader::next(QByteArray* gbk)
     return Result::Bytes;
 }
 
-bool ImportByteReader::check(QByteArrayView bytes)
+bool ImportByteReader::check(QByteArrayView bytes, bool restart)
 {
     if (!refusal_.isEmpty())
         return false;
-    if (!gbkUnchecked() || bytes.isEmpty())
+    if (!gbkUnchecked())
+        return true;
+    if (restart)
+        decoder_->resetState();
+    if (bytes.isEmpty())
         return true;
     const QString text = decoder_->decode(bytes);
     if (decoder_->hasError() || (text.contains(QChar::ReplacementCharacter) && bytes.indexOf("\x84\x31\xA4\x37") < 0)) {
@@ -333,10 +355,9 @@ bool ImportByteReader::drain()
 // The next chunk as GBK bytes; false at the end of the file or when it is refused.
 bool ImportByteReader::fill(QByteArray* gbk)
 {
-    constexpr qint64 kChunk = 256 * 1024;
     gbk->clear();
     for (;;) {
-        const QByteArray raw = file_.read(kChunk);
+        const QByteArray raw = file_.read(chunk_);
         if (raw.isEmpty()) {
             atEnd_ = true;
             if (decoder_) {
@@ -386,8 +407,9 @@ bool ImportByteReader::fill(QByteArray* gbk)
             }
             QStringDecoder utf8(QStringDecoder::Utf8);
             const QString trial = utf8.decode(bytes);
+            // Without a mark the text is taken as it stands: a mark met later is a character of it.
             if (!utf8.hasError()) {
-                decoder_.emplace(QStringDecoder::Utf8);
+                decoder_.emplace(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
             } else {
                 decoder_.emplace("GB18030");
                 gbk_ = true;
@@ -399,9 +421,8 @@ bool ImportByteReader::fill(QByteArray* gbk)
             return true;
         }
         const QString text = decoder_->decode(bytes);
-        if (decoder_->hasError()
-            || (text.contains(QChar::ReplacementCharacter) && raw.indexOf("\xEF\xBF\xBD") < 0
-                && raw.indexOf("\x84\x31\xA4\x37") < 0 && raw.indexOf("\xFD\xFF") < 0 && raw.indexOf("\xFF\xFD") < 0)) {
+        const QByteArray before = std::exchange(lastBytes_, raw.right(3));
+        if (decoder_->hasError() || (text.contains(QChar::ReplacementCharacter) && !spellsReplacement(before, raw))) {
             refuse(QFileInfo(path_).fileName() + QStringLiteral("：") + unknownEncoding());
             return false;
         }

@@ -53,6 +53,7 @@ private:
     bool atEnd_ = false;
     bool utf16_ = false; // a zero byte is a character's half, not the end
     QString text_;       // decoded and not yet handed out
+    QByteArray lastBytes_; // the last bytes of the chunk read before
     qsizetype pos_ = 0;  // in text_
     int lines_ = 0;      // lines handed out
 };
@@ -64,7 +65,9 @@ private:
 class ImportByteReader {
 public:
     enum class Result { Bytes, End, Refused };
-    explicit ImportByteReader(const QString& path);
+    static constexpr qint64 kChunkBytes = 256 * 1024;
+    // `chunkBytes` other than the default only to try how chunk ends fall.
+    explicit ImportByteReader(const QString& path, qint64 chunkBytes = kChunkBytes);
     // The bytes of the first chunk (the whole text of a short file), kept for next(); empty when
     // the file cannot be read or is refused there.
     const QByteArray& head();
@@ -78,9 +81,12 @@ public:
     // A reader that decodes the GBK bytes anyway checks them itself: chunks read from now on
     // are handed out unchecked when the file is GBK (gbkUnchecked()). Bytes it does not decode
     // go through check() in the order they were read, and refuseEncoding() refuses the file.
+    // A run of checked bytes that does not go on from the bytes checked before (it starts at a
+    // record the reader decoded itself) starts a character: `restart` says so, and what the
+    // decoder held of a character cut at the end of earlier bytes is dropped.
     void deferGbkCheck() { defer_ = true; }
     bool gbkUnchecked() const { return gbk_ && defer_; }
-    bool check(QByteArrayView bytes);
+    bool check(QByteArrayView bytes, bool restart);
     void refuseEncoding();
 
 private:
@@ -89,6 +95,7 @@ private:
 
     QString path_;
     QFile file_;
+    qint64 chunk_;
     std::optional<QStringDecoder> decoder_; // none until the encoding is known
     bool gbk_ = false;   // bytes pass as they stand
     bool defer_ = false; // GBK bytes are checked by the caller
@@ -97,6 +104,7 @@ private:
     bool atEnd_ = false;
     bool headPending_ = false;
     QByteArray head_;
+    QByteArray lastBytes_; // the last bytes of the chunk read before
     qint64 lines_ = 0; // line ends handed out
     QString refusal_;
 };

@@ -445,10 +445,12 @@ private:
     }
 
     // Before a fault is told, the bytes of the file not yet decoded from `from` on are checked:
-    // a file in another encoding is refused as such wherever the fault lies. Returns false.
-    bool checkRest(qsizetype from)
+    // a file in another encoding is refused as such wherever the fault lies. `from` starts a
+    // record, unless the bytes before it in the text at hand were checked just before
+    // (`goesOn`). Returns false.
+    bool checkRest(qsizetype from, bool goesOn = false)
     {
-        if (file_ && !file_->check(QByteArrayView(d_ + from, n_ - from)))
+        if (file_ && !file_->check(QByteArrayView(d_ + from, n_ - from), !goesOn))
             error_ = file_->refusal();
         return false;
     }
@@ -465,6 +467,7 @@ private:
         enum State { FieldStart, AfterEquals, Quoted, QuoteInQuoted, Plain, AfterCr } st = FieldStart;
         int line = line_, openLine = line_;
         qsizetype i = start;
+        bool goesOn = false; // the bytes before start were checked
         for (;;) {
             while (i < n_) {
                 const char c = d_[i];
@@ -510,7 +513,7 @@ private:
                         st = FieldStart;
                     } else if (c == '\n') {
                         error_ = lineLimitMessage(line_);
-                        checkRest(start);
+                        checkRest(start, goesOn);
                         return;
                     } else if (c == '\r') {
                         st = AfterCr;
@@ -519,11 +522,11 @@ private:
                     break;
                 case AfterCr:
                     error_ = lineLimitMessage(line_);
-                    checkRest(start);
+                    checkRest(start, goesOn);
                     return;
                 }
             }
-            if (file_ && !file_->check(QByteArrayView(d_ + start, n_ - start))) {
+            if (file_ && !file_->check(QByteArrayView(d_ + start, n_ - start), !goesOn)) {
                 error_ = file_->refusal();
                 return;
             }
@@ -531,6 +534,7 @@ private:
             if (!more())
                 break;
             i = start = 0;
+            goesOn = true;
         }
         if (error_.isEmpty())
             error_ = st == Quoted ? quoteEndMessage(openLine) : lineLimitMessage(line_);

@@ -1,6 +1,7 @@
 #include "transfer/Spreadsheet.h"
 
 #include "platform/text/Gbk.h"
+#include "transfer/FixedFormat.h"
 #include "transfer/ImportText.h"
 #include "transfer/PlatformReport.h"
 
@@ -13,6 +14,7 @@
 #include <QTextTable>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <cstring>
 #include <freexl.h>
 #include <zip.h>
 
@@ -48,24 +50,65 @@ bool readZipEntry(zip_t* zip, const QString& name, QByteArray* out)
     return got == zip_int64_t(st.size);
 }
 
-// Text of the <t> elements inside the current element (rich text runs joined).
-QString innerText(QXmlStreamReader& x)
+// Text of the <t> elements inside the current element (rich text runs joined). Past the
+// longest field a text import takes, only that is told (*tooLong) and the text is not kept.
+QString innerText(QXmlStreamReader& x, bool* tooLong)
 {
     QString text;
+    *tooLong = false;
     int depth = 1;
     while (!x.atEnd() && depth > 0) {
         x.readNext();
         if (x.isStartElement()) {
-            if (x.name() == QLatin1String("t"))
-                text += x.readElementText(QXmlStreamReader::IncludeChildElements);
-            else
+            if (x.name() == QLatin1String("t")) {
+                const QString run = x.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (!*tooLong && text.size() + run.size() > kMaxFieldChars) {
+                    *tooLong = true;
+                    text.clear();
+                }
+                if (!*tooLong)
+                    text += run;
+            } else {
                 ++depth;
+            }
         } else if (x.isEndElement()) {
             --depth;
         }
     }
     return text;
 }
+
+// Whether the XML holds a text between two tags so long that it cannot be a field of an order:
+// more bytes than the longest field could take even written as character references. Told
+// from the bytes, before the reader makes a string of such a text.
+bool holdsOverlongText(const QByteArray& xml)
+{
+    constexpr qsizetype kMaxTextBytes = qsizetype(kMaxFieldChars) * 10;
+    const char* p = xml.constData();
+    const char* const end = p + xml.size();
+    while (p < end) {
+        const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
+        if ((lt ? lt : end) - p > kMaxTextBytes)
+            return true;
+        if (!lt)
+            return false;
+        const char* gt = static_cast<const char*>(std::memchr(lt, '>', size_t(end - lt)));
+        if (!gt)
+            return false;
+        p = gt + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+QString sheetTextLimitMessage()
+{
+    return QStringLiteral("表格中有一项超过%1个字，真实的订单不会有这么长的内容，文件可能已损坏，没有订单被导入！")
+        .arg(kMaxFieldChars);
+}
+
+namespace {
 
 // A cell value that general format shows as it is written: a plain decimal of at most 15
 // significant digits, without superfluous zeros, that needs no exponent.
@@ -136,7 +179,7 @@ qint64 columnIndex(QStringView ref)
     return c - 1;
 }
 
-// Collects the cells of a sheet, refusing it at the first cell past a bound.
+// Collects the cells of a sheet, refusing it at the first cell past a bound (refusal()).
 class SheetBuilder {
 public:
     explicit SheetBuilder(SheetRows* rows) : rows_(rows) {}
@@ -145,9 +188,11 @@ public:
         if (r < 0 || c < 0)
             return true;
         if (r >= kMaxSheetRows || c >= kMaxSheetColumns || ++cells_ > kMaxSheetCells) {
-            over_ = true;
+            refusal_ = sheetLimitMessage();
             return false;
         }
+        if (text.size() > kMaxFieldChars)
+            return tooLong(r);
         if (text.isEmpty())
             return true;
         while (rows_->size() <= r)
@@ -157,19 +202,30 @@ public:
         row.insert(row.cend(), int(c), text);
         return true;
     }
-    bool over() const { return over_; }
+    // A cell of row r holds more than a field may.
+    bool tooLong(qint64 r)
+    {
+        refusal_ = fieldLimitMessage(int(r + 1));
+        return false;
+    }
+    const QString& refusal() const { return refusal_; }
 
 private:
     SheetRows* rows_;
     qint64 cells_ = 0;
-    bool over_ = false;
+    QString refusal_;
 };
+
+bool refuse(SheetRows* rows, QString* error, const QString& message)
+{
+    rows->clear();
+    *error = message;
+    return false;
+}
 
 bool refuseOverLimit(SheetRows* rows, QString* error)
 {
-    rows->clear();
-    *error = sheetLimitMessage();
-    return false;
+    return refuse(rows, error, sheetLimitMessage());
 }
 
 // The grid an HTML table lays out, from its tags alone: rows, widest row and covered cells,
@@ -260,7 +316,7 @@ bool readHtmlTable(const QByteArray& bytes, SheetRows* rows, QString* error)
                     QTextCursor a = cell.firstCursorPosition(), b = cell.lastCursorPosition();
                     a.setPosition(b.position(), QTextCursor::KeepAnchor);
                     if (!sheet.put(r, c, a.selectedText().trimmed()))
-                        return refuseOverLimit(rows, error);
+                        return refuse(rows, error, sheet.refusal());
                 }
             }
         return true;
@@ -327,12 +383,21 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
                 break;
             }
     }
+    // Shared strings longer than a field are kept as their index alone: a cell showing one
+    // refuses the sheet with its row.
     QStringList shared;
+    QSet<qsizetype> longShared;
     if (readZipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
+        if (holdsOverlongText(bytes))
+            return refuse(rows, error, sheetTextLimitMessage());
         QXmlStreamReader x(bytes);
+        bool tooLong = false;
         while (!x.atEnd())
-            if (x.readNextStartElement() && x.name() == QLatin1String("si"))
-                shared << innerText(x);
+            if (x.readNextStartElement() && x.name() == QLatin1String("si")) {
+                shared << innerText(x, &tooLong);
+                if (tooLong)
+                    longShared.insert(shared.size() - 1);
+            }
     }
     // Number formats of the cell styles: which styles show dates.
     QList<bool> dateStyle;
@@ -359,6 +424,8 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         *error = broken;
         return false;
     }
+    if (holdsOverlongText(bytes))
+        return refuse(rows, error, sheetTextLimitMessage());
     QXmlStreamReader x(bytes);
     QHash<qint64, QString> dateTexts;
     SheetBuilder sheet(rows);
@@ -379,19 +446,34 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         if (x.name() != QLatin1String("c"))
             continue;
         // Attributes are looked up by Latin-1 names: a name given as char* would be made into a
-        // QString for every cell.
-        const QXmlStreamAttributes at = x.attributes();
-        const QStringView type = at.value(QLatin1String("t"));
-        const int style = at.value(QLatin1String("s")).toInt();
-        const QStringView ref = at.value(QLatin1String("r"));
-        qint64 col = ref.isEmpty() ? -1 : columnIndex(ref);
+        // QString for every cell. What they say is taken before reading on: a copy of the
+        // reader's attributes held across a read makes the reader copy them for the next element.
+        enum class Type { Number, Shared, Inline, Text, Bool } type = Type::Number;
+        int style = 0;
+        qint64 col = -1;
+        {
+            const QXmlStreamAttributes at = x.attributes();
+            const QStringView t = at.value(QLatin1String("t"));
+            if (t == QLatin1String("s"))
+                type = Type::Shared;
+            else if (t == QLatin1String("inlineStr"))
+                type = Type::Inline;
+            else if (t == QLatin1String("str") || t == QLatin1String("e"))
+                type = Type::Text;
+            else if (t == QLatin1String("b"))
+                type = Type::Bool;
+            style = at.value(QLatin1String("s")).toInt();
+            const QStringView ref = at.value(QLatin1String("r"));
+            col = ref.isEmpty() ? -1 : columnIndex(ref);
+        }
         QString value, inline_;
+        bool tooLong = false;
         while (!x.atEnd()) {
             x.readNext();
             if (x.isStartElement() && x.name() == QLatin1String("v"))
                 value = x.readElementText();
             else if (x.isStartElement() && x.name() == QLatin1String("is"))
-                inline_ = innerText(x);
+                inline_ = innerText(x, &tooLong);
             else if (x.isEndElement() && x.name() == QLatin1String("c"))
                 break;
         }
@@ -399,13 +481,22 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
             col = nextColumn;
         nextColumn = col + 1;
         QString text;
-        if (type == QLatin1String("s"))
-            text = shared.value(value.toInt());
-        else if (type == QLatin1String("inlineStr"))
+        if (type == Type::Shared) {
+            const int index = value.toInt();
+            if (!longShared.isEmpty() && longShared.contains(index)) {
+                sheet.tooLong(rowIndex);
+                return refuse(rows, error, sheet.refusal());
+            }
+            text = shared.value(index);
+        } else if (type == Type::Inline) {
+            if (tooLong) {
+                sheet.tooLong(rowIndex);
+                return refuse(rows, error, sheet.refusal());
+            }
             text = inline_;
-        else if (type == QLatin1String("str") || type == QLatin1String("e"))
+        } else if (type == Type::Text)
             text = value;
-        else if (type == QLatin1String("b"))
+        else if (type == Type::Bool)
             text = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         else if (!value.isEmpty()) {
             if (!dateStyle.value(style) && showsAsWritten(value)) {
@@ -428,7 +519,7 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
             }
         }
         if (!sheet.put(rowIndex, col, text))
-            return refuseOverLimit(rows, error);
+            return refuse(rows, error, sheet.refusal());
     }
     if (x.hasError()) {
         rows->clear();
@@ -476,7 +567,10 @@ bool readXls(const QString& path, SheetRows* rows, QString* error)
             case FREEXL_CELL_TIME: text = QString::fromUtf8(v.value.text_value); break;
             default: break;
             }
-            sheet.put(r, c, text);
+            if (!sheet.put(r, c, text)) {
+                freexl_close(h);
+                return refuse(rows, error, sheet.refusal());
+            }
         }
     freexl_close(h);
     if (!ok) {
@@ -525,10 +619,10 @@ bool readSpreadsheet(const QString& path, SheetRows* rows, QString* error)
     for (const CsvRecord& r : records) {
         for (qsizetype c = 0; c < r.fields.size(); ++c)
             if (!sheet.put(r.line - 1, c, r.fields[c]))
-                return refuseOverLimit(rows, error);
+                return refuse(rows, error, sheet.refusal());
         // A record of empty fields still counts as a row.
         if (!sheet.put(r.line - 1, 0, QString()))
-            return refuseOverLimit(rows, error);
+            return refuse(rows, error, sheet.refusal());
         while (rows->size() < r.line)
             rows->append(SheetRow());
     }

@@ -24,6 +24,8 @@ constexpr qint64 kMaxImportFileBytes = 128LL * 1024 * 1024;
 
 // The message that names the bound a sheet goes past.
 QString sheetLimitMessage();
+// A text in the file longer than any field could be, told before its cell is known.
+QString sheetTextLimitMessage();
 QString fileSizeLimitMessage();
 
 // The texts of a row from its first column to its last cell.

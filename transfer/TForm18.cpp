@@ -13,6 +13,7 @@
 #include "transfer/TForm21.h"
 #include "orderlist/OrderListSlice.h"
 #include "transfer/TMyThread.h"
+#include "platform/ui/WindowDrag.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QFile>
@@ -28,6 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 TForm18* Form18 = nullptr;
 
@@ -84,7 +87,8 @@ QString helpText()
 
 } // namespace
 
-TForm18::TForm18(QWidget* owner) : QDialog(owner)
+// The dialog draws its own title row with ×, so the window manager adds none; the row drags it.
+TForm18::TForm18(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setWindowTitle(QStringLiteral("订单导入"));
     setStyleSheet(QStringLiteral("TForm18 { background: #87ceeb; }"));
@@ -191,7 +195,20 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner)
     connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
     FileFilter = QStringLiteral("*.csv");
     FormCreate();
+    vt::ui::dragWindowBy(Label3, this, {.systemMove = true, .consume = true});
+    // Tab goes through the body as the seller reads it, row by row, then to × of the title row;
+    // in the help panel through its buttons to 关闭.
+    QWidget* const chain[] = {RadioButton2, RadioButton1, SpeedButton9, RadioButton4, RadioButton3, Edit1, SpeedButton1,
+                              Edit2, SpeedButton2, SpeedButton6, SpeedButton5,
+                              Memo1, SpeedButton7, SpeedButton3, SpeedButton28, SpeedButton4, Button1};
+    for (QWidget* w : chain)
+        if (w->focusPolicy() == Qt::NoFocus || w->focusPolicy() == Qt::ClickFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
+    for (size_t i = 0; i + 1 < std::size(chain); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
     vt::ui::pressOnEscape(this, SpeedButton5);
+    // Esc in the help panel closes the panel alone.
+    vt::ui::pressOnEscapeWhileShown(Panel4, Button1);
 }
 
 TForm18::~TForm18()
@@ -308,16 +325,41 @@ void TForm18::resizeEvent(QResizeEvent* event)
         placeHelpPanel();
 }
 
+// While the help panel lies over the body, the body's controls are out of reach: Tab stays in
+// the panel (and × of the title row).
+void TForm18::setBodyEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{RadioButton1, RadioButton2, RadioButton3, RadioButton4, Label4,
+                                                      SpeedButton9, Label2, Edit1, SpeedButton1, Label1, Edit2,
+                                                      SpeedButton2, SpeedButton6})
+        w->setEnabled(enabled);
+}
+
+// The dialog opens with the keyboard on the chosen mode.
+void TForm18::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (Panel4->isVisible())
+        return;
+    for (QRadioButton* mode : {RadioButton2, RadioButton1, RadioButton4, RadioButton3})
+        if (mode->isChecked())
+            mode->setFocus(Qt::OtherFocusReason);
+}
+
 void TForm18::SpeedButton9Click()
 {
     placeHelpPanel();
+    setBodyEnabled(false);
     Panel4->show();
     Panel4->raise();
+    Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm18::Button1Click()
 {
     Panel4->hide();
+    setBodyEnabled(true);
+    SpeedButton9->setFocus(Qt::OtherFocusReason);
 }
 
 // A sample file of the program folder, opened with the desktop's program for it.
@@ -390,7 +432,7 @@ void TForm18::SpeedButton6Click()
                 ? vt::os::extractArchive(name, dir.path(), {QString::fromUtf8(vt::transfer::kPackageMember)}, password, limits)
                 : vt::os::ArchiveResult{false, -1, dir.errorString()};
             if (!r.ok)
-                *problem = QStringLiteral("加密订单文件无法打开！\n") + r.message;
+                *problem = QStringLiteral("加密订单文件无法打开！\n") + vt::os::archiveReason(r);
         }, [this, scratch, problem] {
             if (!problem->isEmpty()) {
                 vt::ui::showMessage(*problem);

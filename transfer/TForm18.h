@@ -81,10 +81,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void openSample(const char* file);
     void placeHelpPanel();
+    void setBodyEnabled(bool enabled);
     void oneFileLayout(const QString& filter, const QString& caption);
     // Puts Edit2 and its picker in the given row of the file boxes.
     void placeSecondBox(int row);

@@ -8,6 +8,7 @@
 #include "platform/text/DateText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WindowFit.h"
 #include "orderlist/OrderListClauses.h"
 #include "platform/db/Statement.h"
 #include "transfer/FixedFormat.h"
@@ -119,8 +120,9 @@ void TMyThread::Execute()
 {
     ProgressText.clear();
     vt::ui::runOnGuiThread([this] {
+        // Above the import dialog and with the keyboard, also when it still shows from before.
         if (Form14)
-            Form14->show();
+            vt::ui::showAndFocus(Form14);
         UpdateLabel();
         showStopButton();
     });

@@ -229,6 +229,31 @@ bool listArchive(const QString& archive, QVector<ArchiveMember>* members, QStrin
     return true;
 }
 
+QString archiveReason(const ArchiveResult& result)
+{
+    const QString mark = QStringLiteral("详细信息：");
+    const qsizetype at = result.message.indexOf(mark);
+    if (at < 0)
+        return result.message;
+    const QString words = result.message.mid(at + mark.size());
+    const auto says = [&words](const char* text) { return words.contains(QLatin1String(text), Qt::CaseInsensitive); };
+    if (says("Wrong password"))
+        return QStringLiteral("密码错误，文件不是用本软件的密码加密的。");
+    if (says("Unexpected end") || says("Data Error") || says("CRC Failed") || says("Headers Error")
+        || says("There are some data after the end"))
+        return QStringLiteral("压缩文件已损坏或不完整。");
+    if (says("Is not archive") || says("Cannot open the file as") || says("Can not open the file as")
+        || says("Can't open as archive"))
+        return QStringLiteral("文件不是压缩文件或已损坏。");
+    if (says("Can not open") || says("Cannot open") || says("Permission denied"))
+        return QStringLiteral("压缩文件无法读取。");
+    if (says("memory"))
+        return QStringLiteral("内存不足。");
+    if (says("disk") || says("space"))
+        return QStringLiteral("磁盘空间不足或无法写入。");
+    return result.message.left(at).trimmed();
+}
+
 QString sizeText(qint64 bytes)
 {
     if (bytes >= 1024LL * 1024 * 1024)

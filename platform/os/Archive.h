@@ -53,6 +53,10 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir,
                              const QStringList& only = {}, const QString& password = {},
                              const ExtractLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
 
+// A result's message in Chinese alone: where it quotes the archiver's own words, the reason
+// they give in place of them (密码错误, not an archive, damaged), or that the archiver failed.
+QString archiveReason(const ArchiveResult& result);
+
 // The size in the units a user reads (KB, MB, GB).
 QString sizeText(qint64 bytes);
 

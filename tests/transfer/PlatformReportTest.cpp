@@ -2,6 +2,7 @@
 #include "transfer/PlatformReport.h"
 
 #include "transfer/ImportText.h"
+#include "transfer/Spreadsheet.h"
 
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
@@ -9,6 +10,7 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QMap>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vt::transfer;
@@ -251,6 +253,76 @@ TEST(PlatformReportRead, AFileReadChunkByChunkGivesWhatTheWholeTextGives)
     EXPECT_EQ(error, lineLimitMessage(3));
     EXPECT_FALSE(readOrderReport(openQuote, &orders, &error));
     EXPECT_EQ(error, QStringLiteral("文件在第3行的引号内结束，文件不完整！"));
+}
+
+// Reports past a bound whose first chunk ends inside a Chinese character, read as the import
+// worker reads them (its first chunk looked at before the records, the rest drained after a
+// refusal): the bound is named, and the valid GBK file is not taken for another encoding.
+TEST(PlatformReportRead, BoundsAreNamedWhenTheFirstChunkEndsInsideACharacter)
+{
+    constexpr qsizetype kChunk = 256 * 1024;
+    // Whether the chunk's last byte opens a double-byte character: it is not ASCII and an even
+    // number of such bytes stand before it since the last ASCII one.
+    const auto cutsCharacter = [](const QByteArray& text) {
+        if (uchar(text[kChunk - 1]) < 0x80)
+            return false;
+        qsizetype wide = 0;
+        for (qsizetype i = kChunk - 2; i >= 0 && uchar(text[i]) >= 0x80; --i)
+            ++wide;
+        return wide % 2 == 0;
+    };
+    // The first text, of pads 0, 1, ..., whose first chunk ends inside a character.
+    const auto cut = [&](const std::function<QByteArray(int)>& text) {
+        for (int pad = 0; pad < 64; ++pad)
+            if (QByteArray t = text(pad); cutsCharacter(t))
+                return t;
+        ADD_FAILURE() << "no pad cuts a character";
+        return QByteArray();
+    };
+    const auto orders = [](int pad, int count, const QString& secondAddress) {
+        QByteArray text = orderHeader();
+        for (int i = 0; i < count; ++i)
+            text += orderLine(QString::number(3000000000LL + i),
+                              {{2, QString(i == 0 ? pad : 0, u'n') + QStringLiteral("买家%1").arg(i)},
+                               {14, i == 0 && !secondAddress.isEmpty() ? secondAddress
+                                                                       : QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i)}});
+        return text;
+    };
+    const auto items = [](int pad, int count) {
+        QByteArray text = itemHeader();
+        for (int i = 0; i < count; ++i)
+            text += itemLine(QString::number(3000000000LL + i), "9.00", "1", QString(i == 0 ? pad : 0, u'c'),
+                             QStringLiteral("颜色分类：红色"), QStringLiteral("尺码：大"));
+        return text;
+    };
+    const QString longAddress = QStringLiteral("浙江省 杭州市 西湖区 ") + QString(kMaxLineChars, u'路');
+    const struct {
+        const char* name;
+        bool itemReport;
+        QByteArray text;
+        QString message;
+    } cases[] = {
+        {"more records than rows", true, cut([&](int pad) { return items(pad, kMaxSheetRows + 1000); }), rowLimitMessage()},
+        {"second line past its bound", false, cut([&](int pad) { return orders(pad, 1200, longAddress); }),
+         lineLimitMessage(2)},
+        {"within the bounds", false, cut([&](int pad) { return orders(pad, 1200, {}); }), QString()},
+    };
+    vt::test::TempProgramFolder pf;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.text.size(), kChunk);
+        pf.writeFile("report.csv", c.text);
+        ImportByteReader file(pf.file("report.csv"));
+        ASSERT_EQ(file.head().size(), kChunk);
+        QList<OrderRecord> o;
+        QList<ItemRecord> it;
+        QString error;
+        const bool read = c.itemReport ? readItemReport(file, &it, &error) : readOrderReport(file, &o, &error);
+        EXPECT_EQ(error, c.message);
+        EXPECT_EQ(read, c.message.isEmpty());
+        EXPECT_TRUE(file.drain());
+        EXPECT_EQ(file.refusal(), QString());
+    }
 }
 
 // Texts repeated down a column read as they stand every time: in a column of few values, in

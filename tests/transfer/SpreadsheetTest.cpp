@@ -3,6 +3,7 @@
 
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
+#include "transfer/FixedFormat.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -257,4 +258,63 @@ TEST(Spreadsheet, CsvSheetsInEveryMarkedEncoding)
     QString error;
     EXPECT_FALSE(readSpreadsheet(pf.file("t.xls"), &rows, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("编码"))) << error.toStdString();
+}
+
+// A cell longer than a field of the text imports refuses the sheet as it is read, naming its
+// row, whether the text is shared, inline or in rich text runs; a shared string no cell shows
+// refuses nothing. A text far past any field is refused from the bytes, before a string is made
+// of it.
+TEST(Spreadsheet, CellsLongerThanAFieldAreRefusedAsTheSheetIsRead)
+{
+    vt::test::TempProgramFolder pf;
+    const QByteArray longText = QString(kMaxFieldChars + 1, u'路').toUtf8();
+    const QByteArray half = QString(kMaxFieldChars / 2 + 1, u'路').toUtf8();
+    int books = 0;
+    const auto book = [&](const QByteArray& shared, const QByteArray& rowsXml) {
+        int err = 0;
+        const QString path = pf.file(QStringLiteral("book%1.xlsx").arg(++books));
+        zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        EXPECT_NE(zip, nullptr);
+        const QByteArray sst = "<sst><si><t>收件人</t></si>" + shared + "</sst>";
+        const QByteArray sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>" + rowsXml
+            + "</sheetData></worksheet>";
+        for (const auto& [name, bytes] : {std::pair{"xl/sharedStrings.xml", &sst}, std::pair{"xl/worksheets/sheet1.xml", &sheet}})
+            EXPECT_GE(zip_file_add(zip, name, zip_source_buffer(zip, bytes->constData(), zip_uint64_t(bytes->size()), 0),
+                                   ZIP_FL_ENC_UTF_8),
+                      0);
+        EXPECT_EQ(zip_close(zip), 0);
+        return path;
+    };
+    const QByteArray plainRow = "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>";
+    const struct {
+        const char* name;
+        QString path;
+        QString message;
+    } cases[] = {
+        {"shared, shown in row 3", book("<si><t>" + longText + "</t></si>", plainRow + "<row r=\"3\"><c r=\"B3\" t=\"s\"><v>1</v></c></row>"),
+         fieldLimitMessage(3)},
+        {"shared, shown nowhere", book("<si><t>" + longText + "</t></si>", plainRow), QString()},
+        {"rich text runs", book("<si><r><t>" + half + "</t></r><r><t>" + half + "</t></r></si>",
+                                "<row r=\"2\"><c r=\"C2\" t=\"s\"><v>1</v></c></row>"),
+         fieldLimitMessage(2)},
+        {"inline", book({}, "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c></row>"),
+         fieldLimitMessage(4)},
+        {"far past any field", book("<si><t>" + QByteArray(48 * 1024 * 1024, 'x') + "</t></si>", plainRow),
+         sheetTextLimitMessage()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetRows rows;
+        QString error;
+        EXPECT_EQ(readSpreadsheet(c.path, &rows, &error), c.message.isEmpty());
+        EXPECT_EQ(error, c.message);
+    }
+    EXPECT_TRUE(sheetTextLimitMessage().contains(QString::number(kMaxFieldChars)));
+
+    // A CSV sheet alike.
+    pf.writeFile("long.csv", "a,b\n1,2\n3," + longText + "\n");
+    SheetRows rows;
+    QString error;
+    EXPECT_FALSE(readSpreadsheet(pf.file("long.csv"), &rows, &error));
+    EXPECT_EQ(error, fieldLimitMessage(3));
 }

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -278,7 +279,8 @@ TEST_F(StartedImport, LargeFilesKeepTheWindowTurningAndBoundsRefuseTheWhole)
 
 // A courier package made as another copy of the program makes it: bookmd.det packed with the
 // package password.
-QString makePackage(const vt::test::TempProgramFolder& pf, const QString& name, int records, const QString& bigValue = {})
+QString makePackage(const vt::test::TempProgramFolder& pf, const QString& name, int records, const QString& bigValue = {},
+                    const QString& password = {})
 {
     QTemporaryDir dir;
     QString text;
@@ -296,7 +298,9 @@ QString makePackage(const vt::test::TempProgramFolder& pf, const QString& name, 
     f.write(vt::text::toGbk(text));
     f.close();
     const QString package = pf.file(name);
-    EXPECT_TRUE(vt::os::createArchive(package, {"bookmd.det"}, dir.path(), vt::transfer::packagePassword(pf.path()), 1).ok);
+    EXPECT_TRUE(vt::os::createArchive(package, {"bookmd.det"}, dir.path(),
+                                      password.isEmpty() ? vt::transfer::packagePassword(pf.path()) : password, 1)
+                    .ok);
     return package;
 }
 
@@ -448,6 +452,112 @@ TEST_F(StartedImport, PlatformReportsAreBoundedBeforeAnythingIsWritten)
     ASSERT_TRUE(importDone());
     EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
     EXPECT_EQ(db.scalar("select count(*) from shou").toInt(), 50);
+}
+
+// A courier package that cannot be opened is refused with its reason in Chinese alone: packed
+// with another password, not an archive, cut short.
+TEST_F(StartedImport, CourierPackageRefusalsGiveTheReasonInChinese)
+{
+    press(Form18->RadioButton3);
+    const QString good = makePackage(pf, "good.de", 30);
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    pf.writeFile("cut.de", whole.read(whole.size() / 2));
+    pf.writeFile("text.de", "not an archive at all");
+    const struct {
+        const char* name;
+        QString path;
+        QString reason;
+    } cases[] = {
+        {"another password", makePackage(pf, "other.de", 3, {}, QStringLiteral("other-password")),
+         QStringLiteral("密码错误，文件不是用本软件的密码加密的。")},
+        {"not an archive", pf.file("text.de"), QStringLiteral("文件不是压缩文件或已损坏。")},
+        {"cut short", pf.file("cut.de"), QStringLiteral("文件不是压缩文件或已损坏。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(importFile(c.path));
+        ASSERT_TRUE(waitUntil([] { return !Form18->ImportRunning(); }));
+        ASSERT_EQ(messages().size(), 1);
+        EXPECT_EQ(messages().last(), QStringLiteral("加密订单文件无法打开！\n") + c.reason) << messages().last().toStdString();
+    }
+}
+
+// The widgets Tab goes through from `first`, in order, until it comes back to it.
+QList<QWidget*> tabCycle(QWidget* first)
+{
+    first->setFocus();
+    QList<QWidget*> cycle{first};
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(first->window()->windowHandle(), Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        if (!w || w == first)
+            break;
+        cycle << w;
+    }
+    return cycle;
+}
+
+// 订单导入 under a window manager: one title bar (its own, which drags it); it opens with the
+// keyboard on the chosen mode; Tab goes through the body as the seller reads it and then to ×,
+// and while the help panel lies over the body, through the panel and ×; Esc closes the help panel
+// alone, a second Esc the dialog.
+TEST_F(StartedImport, OneTitleReadingOrderTabAndEscClosesTheHelpPanelFirst)
+{
+    EXPECT_TRUE(Form18->windowFlags().testFlag(Qt::FramelessWindowHint)) << "the window manager adds a second title bar";
+    EXPECT_EQ(QApplication::focusWidget(), Form18->RadioButton1) << "the dialog opens with the keyboard elsewhere";
+    for (QRadioButton* mode : {Form18->RadioButton1, Form18->RadioButton2}) {
+        press(mode);
+        SCOPED_TRACE(mode->text().toStdString());
+        QList<QWidget*> cycle = tabCycle(Form18->RadioButton2);
+        ASSERT_EQ(cycle.last(), Form18->SpeedButton5) << "× is not the last stop";
+        cycle.removeLast();
+        EXPECT_TRUE(cycle.contains(Form18->Edit2) && cycle.contains(Form18->SpeedButton6));
+        for (qsizetype i = 1; i < cycle.size(); ++i) {
+            const QRect a(cycle[i - 1]->mapTo(Form18, QPoint()), cycle[i - 1]->size());
+            const QRect b(cycle[i]->mapTo(Form18, QPoint()), cycle[i]->size());
+            const int slack = qMin(a.height(), b.height()) / 2;
+            const bool sameRow = qAbs(a.center().y() - b.center().y()) <= slack;
+            EXPECT_TRUE(sameRow ? b.left() > a.left() : b.center().y() > a.center().y())
+                << "Tab jumps from " << cycle[i - 1]->metaObject()->className() << " at (" << a.x() << "," << a.y()
+                << ") to " << cycle[i]->metaObject()->className() << " at (" << b.x() << "," << b.y() << ")";
+        }
+    }
+
+    press(Form18->SpeedButton9); // 帮 助
+    ASSERT_TRUE(Form18->Panel4->isVisible());
+    const QList<QWidget*> inPanel = tabCycle(Form18->Memo1);
+    EXPECT_TRUE(inPanel.contains(Form18->Button1) && inPanel.contains(Form18->SpeedButton7));
+    for (QWidget* w : inPanel)
+        EXPECT_TRUE(Form18->Panel4->isAncestorOf(w) || w == Form18->SpeedButton5)
+            << "Tab goes under the help panel to " << w->metaObject()->className();
+    Form18->Memo1->setFocus();
+    QTest::keyClick(Form18->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(Form18->Panel4->isVisible());
+    EXPECT_TRUE(Form18->isVisible()) << "Esc in the help panel closed the dialog";
+    QTest::keyClick(Form18->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(Form18->isVisible());
+}
+
+// The progress window of an import comes above the import dialog with the keyboard, also when it
+// still shows the last import's message and the seller went back to the dialog.
+TEST_F(StartedImport, ProgressWindowComesAboveTheDialog)
+{
+    press(Form18->RadioButton1);
+    pf.writeFile("long.csv", orderReport(3, QString(vt::transfer::kMaxLineChars + 1, u'x')));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Form18->activateWindow();
+        ASSERT_TRUE(waitUntil([] { return Form18->isActiveWindow(); }));
+        script.fileName(pf.file("long.csv"));
+        press(Form18->SpeedButton1);
+        press(Form18->SpeedButton6); // 导入
+        ASSERT_TRUE(importDone());
+        EXPECT_TRUE(Form14->Label1->text().endsWith(vt::transfer::lineLimitMessage(4)));
+        EXPECT_TRUE(Form14->isVisible());
+        EXPECT_TRUE(Form14->isActiveWindow()) << "the progress window stays under the dialog";
+    }
 }
 
 } // namespace
