@@ -2,6 +2,7 @@
 // e-waybill window: both write the e-waybill sender row of the shop table (密码 "1").
 #include "ewaybill/Envelopes.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
@@ -141,9 +142,7 @@ int WaybillSlice::waybserch()
             }
             return 0;
         }
-        reply = vt::text::fromGbk(r.body);
-        while (!reply.isEmpty() && reply.at(0).unicode() <= 0x20)
-            reply.remove(0, 1);
+        reply = vt::text::trimLeadingControls(vt::text::fromGbk(r.body));
         const QByteArray head = vt::text::toGbk(reply);
         if (!head.left(18).contains("cainiao_waybill")) {
             if (head.left(13).contains("error_"))
