@@ -4,8 +4,6 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
-#include "printing/TForm2.h"
-#include "printing/TemplateList.h"
 #include "waybill/PeerWait.h"
 #include "waybill/Quota.h"
 #include "waybill/TForm12.h"
@@ -83,7 +81,7 @@ QList<QPair<QString, QVariant>> branchValues(const AccountBranch& b, const QStri
 
 QString templateValue(const char* f)
 {
-    return Form2 && Form2->MemTableEh1 ? Form2->MemTableEh1->asString(QString::fromUtf8(f)) : QString();
+    return PrintingSlice::CurrentTemplateValue(QString::fromUtf8(f)).toString();
 }
 
 void authorise(WaybillSlice* f, const QString& message)
