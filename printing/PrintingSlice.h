@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 namespace vt::os { class PrinterQueue; }
@@ -125,6 +126,16 @@ public:
     void SpeedButton5Click();   // 快递单打印
     void SpeedButton14Click();  // 发货单预览
     void SpeedButton13Click();  // 发货单打印
+
+    // The template list of the template window, whose current row is the current template (the
+    // selected courier tab's). Without the window there is no list: no rows, empty values, and a
+    // write does nothing. Rows are 1-based; reading a row leaves the current one where it was.
+    static bool TemplateListOpen();
+    static int TemplateCount();
+    static int CurrentTemplateRow();  // 0 without templates
+    static QVariant TemplateValue(int row, const QString& field);
+    static QVariant CurrentTemplateValue(const QString& field);
+    static void SetCurrentTemplateValue(const QString& field, const QVariant& v);
 
     // Library positions (1-based): the current express template, the default delivery note
     // (the list's current row) and the current shop.

@@ -6,6 +6,7 @@
 #include "orderlist/OrderTargets.h"
 #include "platform/db/JetSql.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
 #include "store/DatabaseFiles.h"
 #include "waybill/CancelSupport.h"
@@ -263,11 +264,7 @@ void WaybillSlice::UpdateWaybillOf(qint64 orderId)
                 vt::ui::messageBox(kNetwork, kInfo);
             return;
         }
-        reply = r.body;
-        qsizetype b = 0;
-        while (b < reply.size() && quint8(reply.at(b)) <= 0x20)
-            ++b;
-        reply = reply.mid(b);
+        reply = vt::text::trimLeadingControls(r.body);
     }
     const QString replyText = vt::text::fromGbk(reply);
     if (updateRefused(replyText, gateway || WaybillApiKind == 2 || WaybillApiKind == 3)) {

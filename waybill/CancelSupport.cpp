@@ -3,9 +3,8 @@
 #include "waybill/WaybillSlice.h"
 #include "waybill/NumberStore.h"
 #include "orderlist/OrderGridModel.h"
-#include "printing/TForm2.h"
 #include "platform/ui/Dialogs.h"
-#include "printing/TemplateList.h"
+#include "printing/PrintingSlice.h"
 
 namespace vt::waybill {
 
@@ -14,9 +13,9 @@ namespace {
 OrderTemplate templateAt(int recNo)
 {
     OrderTemplate t;
-    if (!Form2 || !Form2->MemTableEh1 || recNo < 1)
+    if (!PrintingSlice::TemplateListOpen() || recNo < 1)
         return t;
-    auto v = [&](const char* f) { return Form2->MemTableEh1->valueAt(recNo, QString::fromLatin1(f)).toString(); };
+    auto v = [&](const char* f) { return PrintingSlice::TemplateValue(recNo, QString::fromLatin1(f)).toString(); };
     t.name = v("name");
     t.group = v("group");
     t.numbo = v("numbo");
@@ -30,18 +29,15 @@ OrderTemplate templateAt(int recNo)
 
 OrderTemplate orderTemplate(const QString& name)
 {
-    if (!Form2 || !Form2->MemTableEh1)
-        return {};
-    vt::printing::TemplateList* list = Form2->MemTableEh1;
-    for (int r = 1; r <= list->recordCount(); ++r)
-        if (list->valueAt(r, QStringLiteral("name")).toString() == name)
+    for (int r = 1; r <= PrintingSlice::TemplateCount(); ++r)
+        if (PrintingSlice::TemplateValue(r, QStringLiteral("name")).toString() == name)
             return templateAt(r);
-    return templateAt(list->recNo());
+    return templateAt(PrintingSlice::CurrentTemplateRow());
 }
 
 OrderTemplate currentTemplate()
 {
-    return Form2 && Form2->MemTableEh1 ? templateAt(Form2->MemTableEh1->recNo()) : OrderTemplate{};
+    return templateAt(PrintingSlice::CurrentTemplateRow());
 }
 
 bool writeOrder(vt::db::Dataset& q, const vt::db::Params& values)

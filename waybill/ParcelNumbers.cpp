@@ -120,12 +120,8 @@ ParcelResult WaybillSlice::FetchParcelNumber(const ParcelRequest& r)
         out.reply = vt::text::fromGbk(cleaned);
     } else {
         QByteArray bytes = reply.body;
-        if (route == Route::Relay) {
-            qsizetype b = 0;
-            while (b < bytes.size() && quint8(bytes.at(b)) <= 0x20)
-                ++b;
-            bytes = bytes.mid(b);
-        }
+        if (route == Route::Relay)
+            bytes = vt::text::trimLeadingControls(bytes);
         fields = parseParcelRelayGatewayReply(bytes);
         out.reply = vt::text::fromGbk(bytes);
     }

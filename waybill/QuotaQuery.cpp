@@ -2,9 +2,8 @@
 // e-waybill window: both write the e-waybill sender row of the shop table (密码 "1").
 #include "ewaybill/Envelopes.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
-#include "printing/TForm2.h"
-#include "printing/TemplateList.h"
 #include "waybill/PeerWait.h"
 #include "waybill/Quota.h"
 #include "waybill/TForm12.h"
@@ -82,7 +81,7 @@ QList<QPair<QString, QVariant>> branchValues(const AccountBranch& b, const QStri
 
 QString templateValue(const char* f)
 {
-    return Form2 && Form2->MemTableEh1 ? Form2->MemTableEh1->asString(QString::fromUtf8(f)) : QString();
+    return PrintingSlice::CurrentTemplateValue(QString::fromUtf8(f)).toString();
 }
 
 void authorise(WaybillSlice* f, const QString& message)
@@ -141,9 +140,7 @@ int WaybillSlice::waybserch()
             }
             return 0;
         }
-        reply = vt::text::fromGbk(r.body);
-        while (!reply.isEmpty() && reply.at(0).unicode() <= 0x20)
-            reply.remove(0, 1);
+        reply = vt::text::trimLeadingControls(vt::text::fromGbk(r.body));
         const QByteArray head = vt::text::toGbk(reply);
         if (!head.left(18).contains("cainiao_waybill")) {
             if (head.left(13).contains("error_"))

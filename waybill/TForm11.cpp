@@ -9,8 +9,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
-#include "printing/TForm2.h"
-#include "printing/TemplateList.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/text/Gbk.h"
 #include "waybill/CancelSupport.h"
@@ -215,13 +213,10 @@ void TForm11::showEvent(QShowEvent* e)
 QString TForm11::CarrierCode(const QString& courier) const
 {
     // The template named as the order's carrier, else the current one; the cursor stays.
-    if (!Form2 || !Form2->MemTableEh1)
-        return QString();
-    const vt::printing::TemplateList* list = Form2->MemTableEh1;
-    for (int r = 1; r <= list->recordCount(); ++r)
-        if (list->valueAt(r, QStringLiteral("name")).toString() == courier)
-            return list->valueAt(r, QStringLiteral("code")).toString();
-    return list->asString(QStringLiteral("code"));
+    for (int r = 1; r <= PrintingSlice::TemplateCount(); ++r)
+        if (PrintingSlice::TemplateValue(r, QStringLiteral("name")).toString() == courier)
+            return PrintingSlice::TemplateValue(r, QStringLiteral("code")).toString();
+    return PrintingSlice::CurrentTemplateValue(QStringLiteral("code")).toString();
 }
 
 QString TForm11::ShopToken(const QString& shop) const

@@ -11,8 +11,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowDrag.h"
-#include "printing/TForm2.h"
-#include "printing/TemplateList.h"
 #include "transfer/TForm18.h"
 #include "transfer/TMyThread.h"
 #include "waybill/CancelSupport.h"
@@ -51,10 +49,10 @@ using vt::db::rowOf;
 Row templateRow()
 {
     Row r;
-    if (!Form2 || !Form2->MemTableEh1)
+    if (!PrintingSlice::TemplateListOpen())
         return r;
     for (const char* f : {"name", "group", "code", "numbo", "typtext1", "typtext2", "typtext3", "gname"})
-        r.insert(QString::fromLatin1(f), Form2->MemTableEh1->value(QString::fromLatin1(f)));
+        r.insert(QString::fromLatin1(f), PrintingSlice::CurrentTemplateValue(QString::fromLatin1(f)));
     return r;
 }
 
@@ -273,16 +271,16 @@ void TForm12::FormShow()
     if (q == QStringLiteral("未知"))
         Label6->clear();
     WaybillSlice* f = waybillSlice();
-    if (hideBranch || !f || !Form2 || !Form2->MemTableEh1 || !f->ADOTable1.active())
+    if (hideBranch || !f || !PrintingSlice::TemplateListOpen() || !f->ADOTable1.active())
         return;
     // An "OT" shop with quota on a template without a route mark: the template is served by the
     // logistics gateway from now on.
     if (f->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
-        && Form2->MemTableEh1->asString(QStringLiteral("numbo")).isEmpty() && vt::text::toGbk(q) > QByteArray("0")) {
+        && PrintingSlice::CurrentTemplateValue(QStringLiteral("numbo")).toString().isEmpty() && vt::text::toGbk(q) > QByteArray("0")) {
         try {
             f->ADOConnection2.exec(QStringLiteral("update report set numbo='OT' where name=:n"),
-                                       {{QStringLiteral(":n"), Form2->MemTableEh1->asString(QStringLiteral("name"))}});
-            Form2->MemTableEh1->setValue(QStringLiteral("numbo"), QStringLiteral("OT"));
+                                       {{QStringLiteral(":n"), PrintingSlice::CurrentTemplateValue(QStringLiteral("name")).toString()}});
+            PrintingSlice::SetCurrentTemplateValue(QStringLiteral("numbo"), QStringLiteral("OT"));
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(QStringLiteral("模板保存失败！\n") + e.message());
         }

@@ -7,8 +7,6 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
-#include "printing/TForm2.h"
-#include "printing/TemplateList.h"
 #include "platform/ui/WindowFit.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/TForm12.h"
@@ -119,21 +117,21 @@ bool TForm27::readShops(ParcelRequest& base)
 
 bool TForm27::takeThermalTemplate(ParcelRequest& base)
 {
-    const vt::printing::TemplateList* tpl = Form2 ? Form2->MemTableEh1 : nullptr;
-    if (!tpl || tpl->asString(QStringLiteral("group")) != QStringLiteral("热敏")) {
+    if (!PrintingSlice::TemplateListOpen()
+        || PrintingSlice::CurrentTemplateValue(QStringLiteral("group")).toString() != QStringLiteral("热敏")) {
         vt::ui::showMessage(QStringLiteral("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！"));
         return false;
     }
     for (const char* col : {"name", "group", "code", "typtext1", "typtext2", "typtext3"})
-        base.templ.insert(QString::fromLatin1(col), tpl->value(QString::fromLatin1(col)));
+        base.templ.insert(QString::fromLatin1(col), PrintingSlice::CurrentTemplateValue(QString::fromLatin1(col)));
     return true;
 }
 
 bool TForm27::accountSwitched(const ParcelRequest& base)
 {
     WaybillSlice* f = waybillSlice();
-    const vt::printing::TemplateList* tpl = Form2->MemTableEh1;
-    if (vt::ewaybill::field(base.waybillShop, QStringLiteral("快递")) == tpl->asString(QStringLiteral("code"))
+    if (vt::ewaybill::field(base.waybillShop, QStringLiteral("快递"))
+            == PrintingSlice::CurrentTemplateValue(QStringLiteral("code")).toString()
         || f->waybserch() != 1)
         return false;
     if (!(Form6 && Form6->isVisible()) && Form12) {

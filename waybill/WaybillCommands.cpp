@@ -7,8 +7,6 @@
 #include "orderlist/GridOrder.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/ui/Dialogs.h"
-#include "printing/TForm2.h"
-#include "printing/TemplateList.h"
 #include "waybill/CancelSupport.h"
 #include "waybill/PeerWait.h"
 #include "waybill/TForm12.h"
@@ -43,7 +41,7 @@ void WaybillSlice::N3Click()
     // meanwhile re-reads the list.
     const vt::orderlist::OrderTargets order = TForm12::currentOrder();
     f->TabControl1Change();
-    if (!Form2 || Form2->MemTableEh1->asString(QStringLiteral("group")) != QStringLiteral("热敏")) {
+    if (PrintingSlice::CurrentTemplateValue(QStringLiteral("group")).toString() != QStringLiteral("热敏")) {
         vt::ui::messageBox(QStringLiteral("您选择的是普通模板，普通模板无法获取电子面单号！"), QStringLiteral("提示"));
         return;
     }
@@ -126,7 +124,7 @@ std::optional<QString> WaybillSlice::getdtb()
         return std::nullopt;
     }
     const QByteArray& reply = r.body;
-    const QString carrier = Form2 ? Form2->MemTableEh1->asString(QStringLiteral("code")) : QString();
+    const QString carrier = PrintingSlice::CurrentTemplateValue(QStringLiteral("code")).toString();
     // A reply without the key leaves the sorting code as it was (nullopt).
     return areaServiceMark(reply, carrier);
 }
