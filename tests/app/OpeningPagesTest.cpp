@@ -70,14 +70,14 @@ protected:
         return out;
     }
 
-    // The history query runs on its worker; the list fills when it is done.
     // 查询 on the statistics page, and its figures.
     static void queryStatistics()
     {
-        queryStatistics();
+        press(Form1->SpeedButton48);
         ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->StatisticsWorker; }));
     }
 
+    // The history query runs on its worker; the list fills when it is done.
     static void waitForHistory()
     {
         QElapsedTimer t;
