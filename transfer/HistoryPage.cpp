@@ -84,6 +84,12 @@ TransferSlice::~TransferSlice()
 
 void TransferSlice::StopTransferWorkers()
 {
+    StopHistoryQuery();
+    StopStatistics();
+}
+
+void TransferSlice::StopHistoryQuery()
+{
     if (HistoryWorker) {
         HistoryWorker->stop();
         HistoryWorker->wait();
@@ -94,7 +100,6 @@ void TransferSlice::StopTransferWorkers()
         HistoryWorker.reset();
         HistoryArchived.reset();
     }
-    StopStatistics();
 }
 
 void TransferSlice::BuildHistoryPage(QWidget* page, QDateEdit* from, QDateEdit* to)
@@ -404,7 +409,7 @@ void TransferSlice::SpeedButton31Click()
     const BoundSql statement =
         historyStatement(condition, printBasis ? TimeBasis::PrintTime : TimeBasis::ShipTime, start, end);
 
-    StopTransferWorkers();
+    StopHistoryQuery();
     HistoryWorker = std::make_unique<QueryWorker>(ADOConnection1.path(), QList<BoundSql>{statement});
     QueryWorker* w = HistoryWorker.get();
     if (printPass) {

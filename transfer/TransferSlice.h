@@ -127,6 +127,8 @@ public:
     // Waits for the running history query and shows its rows, after the order list was read
     // again when its print pass marked rows, or its failure (tests, shutdown).
     void FinishHistoryQuery();
+    void StopHistoryQuery();
+    // The history query and the statistics statements.
     void StopTransferWorkers();
     // Stops the import worker and the backup window's thread and waits for them; a backup or
     // restore not yet finished is dropped unapplied.
