@@ -15,6 +15,7 @@
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/PictureCache.h"
 #include "transfer/FileWork.h"
+#include "transfer/HistoryCommands.h"
 #include "transfer/TForm18.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/text/Gbk.h"
@@ -318,21 +319,7 @@ void TForm1::OpenDatabases()
 
 void TForm1::ArchiveOrders(int v)
 {
-    // The copy and the mark run in one transaction on one connection, so a row is never marked
-    // copied without being copied, nor copied twice. Columns go by name: a file whose columns were
-    // added in another order gets every value in its own column, and one lacking a column fails.
-    QStringList cols;
-    for (const QString& c : ADOConnection2.columns("shou"))
-        cols << vt::db::jet::quoteIdentifier(c);
-    const QString list = cols.join(u',');
-    const QString copy = QStringLiteral("insert into shou in ")
-        + vt::db::quoted(vt::store::historyDatabasePath(ProgramFolder, ServerName())) + QStringLiteral(" (") + list
-        + QStringLiteral(") select ") + list + QStringLiteral(" from shou where outb=") + QString::number(v);
-    ADOConnection2.translate(copy); // attaches the history file, which must happen outside a transaction
-    vt::db::Transaction t(ADOConnection2);
-    ADOConnection2.exec(copy);
-    ADOConnection2.exec(QStringLiteral("update shou set outb=2 where outb=%1").arg(v));
-    t.commit();
+    vt::transfer::archiveOrders(ADOConnection2, vt::store::historyDatabasePath(ProgramFolder, ServerName()), v);
 }
 
 void TForm1::BindPrintLibrary()

@@ -13,6 +13,22 @@
 
 namespace vt::transfer {
 
+int archiveOrders(vt::db::Connection& working, const QString& historyPath, int v)
+{
+    QStringList cols;
+    for (const QString& c : working.columns(QStringLiteral("shou")))
+        cols << vt::db::jet::quoteIdentifier(c);
+    const QString list = cols.join(u',');
+    const QString copy = QStringLiteral("insert into shou in ") + vt::db::quoted(historyPath) + QStringLiteral(" (")
+        + list + QStringLiteral(") select ") + list + QStringLiteral(" from shou where outb=") + QString::number(v);
+    working.translate(copy); // attaches the history file, which must happen outside a transaction
+    vt::db::Transaction t(working);
+    working.exec(copy);
+    const int marked = working.exec(QStringLiteral("update shou set outb=2 where outb=%1").arg(v));
+    t.commit();
+    return marked;
+}
+
 namespace {
 
 QString historyTable(const QString& historyPath)

@@ -11,6 +11,13 @@ namespace vt::transfer {
 // history attached to the working connection). Returns the working rows marked.
 int markShippedInHistory(vt::db::Connection& working, const QString& historyPath);
 
+// Print pass: copies the working rows with outb=v into the history and marks them 2, in one
+// transaction on the working connection with the history attached, so a row is never marked
+// copied without being copied, nor copied twice. Columns go by name: a history whose columns were
+// added in another order gets every value in its own column, and one lacking a column fails.
+// Returns the working rows marked. Throws DbError.
+int archiveOrders(vt::db::Connection& working, const QString& historyPath, int v);
+
 // Deletes every history row of the order.
 int deleteHistoryOrder(vt::db::Connection& history, const QString& tid);
 

@@ -84,10 +84,21 @@ TransferSlice::~TransferSlice()
 
 void TransferSlice::StopTransferWorkers()
 {
+    StopHistoryQuery();
+    StopStatistics();
+}
+
+void TransferSlice::StopHistoryQuery()
+{
     if (HistoryWorker) {
         HistoryWorker->stop();
         HistoryWorker->wait();
+        // A print pass stopped rolls back whole: the next 查询 runs it again (a pass that
+        // committed first leaves nothing to copy).
+        if (HistoryWorker->hasFirstStep())
+            PrintTimesPending = 1;
         HistoryWorker.reset();
+        HistoryArchived.reset();
     }
 }
 
@@ -321,8 +332,24 @@ void TransferSlice::BuildHistoryPage(QWidget* page, QDateEdit* from, QDateEdit* 
 
 // ---- 查询 ----
 
+namespace {
+
+// The order list reads its rows again and keeps its current row.
+void refreshOrderList(OrderListSlice& s)
+{
+    const int rec = s.GridRecNo();
+    s.OpenGridTable();
+    if (rec > 0 && rec <= s.MemTableEh1->recordCount())
+        s.DBGridEh1->setCurrentIndex(s.MemTableEh1->index(rec - 1, 0));
+}
+
+} // namespace
+
 void TransferSlice::SpeedButton31Click()
 {
+    // A print pass running: the press waits for it and its query to end.
+    if (HistoryWorker && HistoryWorker->hasFirstStep())
+        return;
     const QString value = ComboBox18->currentText().trimmed();
     ComboBox18->setEditText(value);
     const QString category = ComboBox17->currentText();
@@ -340,10 +367,14 @@ void TransferSlice::SpeedButton31Click()
 
     const bool printBasis = ComboBox19->currentText() == QStringLiteral("按打印时间");
     MemTableEh3->setTimeColumn(!printBasis);
+    std::function<QString(const std::atomic_bool&)> printPass;
+    std::shared_ptr<int> archived;
     try {
         if (printBasis) {
-            if (PrintTimesPending == 1)
-                HistoryPrintPass();
+            if (PrintTimesPending == 1) {
+                archived = std::make_shared<int>(0);
+                printPass = HistoryPrintPass(archived);
+            }
         } else if (ShipTimesPending == 1) {
             HistoryShipPass();
         }
@@ -371,15 +402,22 @@ void TransferSlice::SpeedButton31Click()
     const QDateTime end = historyRangePoint(HistoryTo->date(), ComboBox14->currentText(), ComboBox15->currentText(), true);
     if (!start.isValid() || !end.isValid()) {
         hideBusy();
+        if (printPass)
+            PrintTimesPending = 1;
         return;
     }
     const BoundSql statement =
         historyStatement(condition, printBasis ? TimeBasis::PrintTime : TimeBasis::ShipTime, start, end);
 
-    StopTransferWorkers();
+    StopHistoryQuery();
     HistoryWorker = std::make_unique<QueryWorker>(ADOConnection1.path(), QList<BoundSql>{statement});
     QueryWorker* w = HistoryWorker.get();
-    QObject::connect(w, &QThread::finished, MainWindow, [this, w] {
+    if (printPass) {
+        HistoryArchived = archived;
+        w->setFirstStep(printPass);
+    }
+    // The worker as the context: a worker dropped before its end is told nothing.
+    QObject::connect(w, &QThread::finished, w, [this, w] {
         if (HistoryWorker.get() == w)
             FinishHistoryQuery();
     });
@@ -392,6 +430,19 @@ void TransferSlice::FinishHistoryQuery()
         return;
     HistoryWorker->wait();
     std::unique_ptr<QueryWorker> w = std::move(HistoryWorker);
+    const std::shared_ptr<int> archived = std::move(HistoryArchived);
+    if (w->hasFirstStep()) {
+        // A failed print pass changed neither file; the next 查询 runs it again.
+        if (!w->firstStepError().isEmpty()) {
+            PrintTimesPending = 1;
+            if (Form3)
+                Form3->hide();
+            vt::ui::showError(QStringLiteral("历史订单归档失败。\n") + w->firstStepError());
+            return;
+        }
+        if (archived && *archived > 0)
+            refreshOrderList(*this);
+    }
     // A failed query leaves the list as it was.
     if (w->error().isEmpty() && !w->stopped() && !w->results().isEmpty()) {
         MemTableEh3->setRows(w->results().first());
@@ -410,26 +461,27 @@ int TransferSlice::HistoryRecNo() const
     return i.isValid() ? i.row() + 1 : 1;
 }
 
-namespace {
 
-// The order list reads its rows again and keeps its current row.
-void refreshOrderList(OrderListSlice& s)
-{
-    const int rec = s.GridRecNo();
-    s.OpenGridTable();
-    if (rec > 0 && rec <= s.MemTableEh1->recordCount())
-        s.DBGridEh1->setCurrentIndex(s.MemTableEh1->index(rec - 1, 0));
-}
-
-} // namespace
-
-void TransferSlice::HistoryPrintPass()
+std::function<QString(const std::atomic_bool&)> TransferSlice::HistoryPrintPass(std::shared_ptr<int> archived)
 {
     PrintTimesPending = 0;
-    const int due = ADOConnection2.scalar(QStringLiteral("select count(*) from shou where outb=1")).toInt();
-    ArchiveOrders(1);
-    if (due > 0)
-        refreshOrderList(*this);
+    // The worker's own connection to the working file, with the history attached to it.
+    const QString working = ADOConnection2.path();
+    const QString history = vt::store::historyDatabasePath(ProgramFolder, ServerName());
+    return [working, history, archived](const std::atomic_bool& stop) -> QString {
+        try {
+            vt::db::Connection c;
+            QString err;
+            if (!c.open(working, &err))
+                return err;
+            c.setStopFlag(&stop);
+            waitOnBusyUnlessStopped(c, &stop);
+            *archived = archiveOrders(c, history, 1);
+        } catch (const vt::db::DbError& e) {
+            return e.message();
+        }
+        return QString();
+    };
 }
 
 void TransferSlice::HistoryShipPass()

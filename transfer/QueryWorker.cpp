@@ -168,6 +168,19 @@ void RowSet::removeRow(int row)
         rows_.erase(rows_.begin() + row);
 }
 
+void waitOnBusyUnlessStopped(vt::db::Connection& c, const std::atomic_bool* stop)
+{
+    if (!stop || !c.handle())
+        return;
+    auto busy = [](void* flag, int tries) -> int {
+        if (static_cast<const std::atomic_bool*>(flag)->load() || tries >= 500)
+            return 0;
+        sqlite3_sleep(10);
+        return 1;
+    };
+    sqlite3_busy_handler(c.handle(), busy, const_cast<std::atomic_bool*>(stop));
+}
+
 QList<RowSet> runQueries(const QString& databasePath, const QList<BoundSql>& statements, QString* error,
                          const std::atomic_bool* stop)
 {
@@ -185,6 +198,9 @@ QList<RowSet> runQueries(const QString& databasePath, const QList<BoundSql>& sta
         c.execNative(QStringLiteral("PRAGMA cache_size=-2000"));
         // A sort that outgrows that cache keeps its runs in memory instead of temporary files.
         c.execNative(QStringLiteral("PRAGMA temp_store=MEMORY"));
+        // An aggregate spends its time before its first row: a stop interrupts the statement.
+        c.setStopFlag(stop);
+        waitOnBusyUnlessStopped(c, stop);
         for (const BoundSql& s : statements) {
             vt::db::Statement st(c, s.sql);
             for (const auto& [name, value] : s.params)
@@ -226,6 +242,13 @@ void QueryWorker::stop()
 
 void QueryWorker::run()
 {
+    if (first_) {
+        firstError_ = first_(stop_);
+        if (!firstError_.isEmpty()) {
+            error_ = firstError_;
+            return;
+        }
+    }
     results_ = runQueries(path_, statements_, &error_, &stop_);
 }
 

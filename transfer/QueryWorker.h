@@ -9,9 +9,10 @@
 #include <QVariant>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <vector>
 
-namespace vt::db { class Statement; }
+namespace vt::db { class Connection; class Statement; }
 
 namespace vt::transfer {
 
@@ -46,8 +47,13 @@ private:
     QVector<QVariant> decodedRow(int row) const;
 };
 
+// A file another connection holds makes the connection's statements wait up to five seconds,
+// as its busy timeout does, but no longer once *stop turns true: a worker stopped while it waits
+// on a held file ends at once.
+void waitOnBusyUnlessStopped(vt::db::Connection& c, const std::atomic_bool* stop);
+
 // Runs the statements in turn; stops at the first failure (error() then holds the message).
-// Throws nothing.
+// A raised stop flag interrupts the running statement. Throws nothing.
 QList<RowSet> runQueries(const QString& databasePath, const QList<BoundSql>& statements, QString* error,
                          const std::atomic_bool* stop = nullptr);
 
@@ -56,6 +62,13 @@ class QueryWorker : public QThread {
 public:
     QueryWorker(const QString& databasePath, const QList<BoundSql>& statements, QObject* parent = nullptr);
     ~QueryWorker() override;
+    // A step run on the worker's thread before the statements, given the stop flag; it returns a
+    // message when it failed, and the statements then do not run. Set before start().
+    using FirstStep = std::function<QString(const std::atomic_bool& stop)>;
+    void setFirstStep(FirstStep step) { first_ = std::move(step); }
+    bool hasFirstStep() const { return bool(first_); }
+    // The first step's message when it failed (error() holds it as well).
+    QString firstStepError() const { return firstError_; }
     void stop();
     const QList<RowSet>& results() const { return results_; }
     QString error() const { return error_; }
@@ -69,6 +82,8 @@ private:
     QList<BoundSql> statements_;
     QList<RowSet> results_;
     QString error_;
+    FirstStep first_;
+    QString firstError_;
     std::atomic_bool stop_{false};
 };
 

@@ -6,6 +6,7 @@
 #include "platform/ui/Session.h"
 #include "transfer/Exports.h"
 #include "transfer/HistoryClauses.h"
+#include "transfer/QueryWorker.h"
 #include "transfer/StatisticsView.h"
 
 #include <QDateEdit>
@@ -244,18 +245,6 @@ void TransferSlice::StatisticsRange(int days)
 
 namespace {
 
-// Runs the statements on their own connection to the history; false after a failure was shown.
-bool runStatistics(TransferSlice& s, const QList<BoundSql>& statements, QList<RowSet>* out)
-{
-    QString err;
-    *out = runQueries(s.ADOConnection1.path(), statements, &err);
-    if (!err.isEmpty()) {
-        vt::ui::showError(QStringLiteral("统计查询失败。\n") + err);
-        return false;
-    }
-    return true;
-}
-
 QList<QPair<QString, double>> topBars(const RowSet& set, const QString& label, const QString& value, int n)
 {
     QList<QPair<QString, double>> bars;
@@ -348,21 +337,30 @@ const QList<Analysis>& analyses()
 
 constexpr int kPageStatements = -1;
 
-// Runs analysis `page` over the chosen range and shows it: its own statements
-// (kPageStatements), or a grid title's order (other titles do nothing).
-void showAnalysis(TransferSlice& s, int page, int column)
+// The grid order of analysis `a` for a press on `column` (kPageStatements: the page's own
+// statements); nullptr for a title that sorts nothing or an analysis without a grid.
+const SortOrder* sortOrder(const Analysis& a, int column)
+{
+    if (column == kPageStatements)
+        return a.orders.isEmpty() ? nullptr : &a.orders.first();
+    for (const SortOrder& o : a.orders)
+        if (o.column == column)
+            return &o;
+    return nullptr;
+}
+
+// Starts the statements of analysis `page` over the chosen range on a worker with its own
+// connection to the history: its own statements (kPageStatements), or a grid title's order
+// (other titles do nothing). Statements still running are stopped first.
+void startAnalysis(TransferSlice& s, int page, int column)
 {
     const QList<Analysis>& all = analyses();
     if (page < 0 || page >= all.size())
         return;
     const Analysis& a = all[page];
     QList<StatsKind> kinds = a.statements;
-    const SortOrder* order = a.orders.isEmpty() ? nullptr : &a.orders.first();
     if (column != kPageStatements) {
-        order = nullptr;
-        for (const SortOrder& o : a.orders)
-            if (o.column == column)
-                order = &o;
+        const SortOrder* order = sortOrder(a, column);
         if (!order)
             return;
         kinds = {order->kind};
@@ -372,9 +370,25 @@ void showAnalysis(TransferSlice& s, int page, int column)
     QList<BoundSql> statements;
     for (StatsKind k : kinds)
         statements << statisticsStatement(k, from, to, working);
-    QList<RowSet> r;
-    if (!runStatistics(s, statements, &r))
-        return;
+    s.StopStatistics();
+    s.StatisticsAnalysis = page;
+    s.StatisticsColumn = column;
+    s.StatisticsWorker = std::make_unique<QueryWorker>(s.ADOConnection1.path(), statements);
+    QueryWorker* w = s.StatisticsWorker.get();
+    // The worker as the context: a worker dropped before its end is told nothing, even when a
+    // later one takes its address.
+    QObject::connect(w, &QThread::finished, w, [&s, w] {
+        if (s.StatisticsWorker.get() == w)
+            s.FinishStatistics();
+    });
+    w->start();
+}
+
+// Shows the results of analysis `page`'s statements.
+void showAnalysis(TransferSlice& s, int page, int column, const QList<RowSet>& r)
+{
+    const Analysis& a = analyses()[page];
+    const SortOrder* order = sortOrder(a, column);
     for (const Figure& f : a.figures)
         (s.*f.label)->setText(fieldText(r[f.set], QString::fromUtf8(f.field)));
     if (a.grid && order) {
@@ -393,18 +407,42 @@ void showAnalysis(TransferSlice& s, int page, int column)
 
 } // namespace
 
+void TransferSlice::FinishStatistics()
+{
+    if (!StatisticsWorker)
+        return;
+    StatisticsWorker->wait();
+    const std::unique_ptr<QueryWorker> w = std::move(StatisticsWorker);
+    if (w->stopped())
+        return;
+    if (!w->error().isEmpty()) {
+        vt::ui::showError(QStringLiteral("统计查询失败。\n") + w->error());
+        return;
+    }
+    showAnalysis(*this, StatisticsAnalysis, StatisticsColumn, w->results());
+}
+
+void TransferSlice::StopStatistics()
+{
+    if (StatisticsWorker) {
+        StatisticsWorker->stop();
+        StatisticsWorker->wait();
+        StatisticsWorker.reset();
+    }
+}
+
 void TransferSlice::SpeedButton48Click()
 {
     MemTableEh4->close();
-    showAnalysis(*this, PageControl2->currentIndex(), kPageStatements);
+    startAnalysis(*this, PageControl2->currentIndex(), kPageStatements);
 }
 
 void TransferSlice::DBGridEh4TitleClick(int column)
 {
-    showAnalysis(*this, 1, column);
+    startAnalysis(*this, 1, column);
 }
 
 void TransferSlice::DBGridEh5TitleClick(int column)
 {
-    showAnalysis(*this, 2, column);
+    startAnalysis(*this, 2, column);
 }

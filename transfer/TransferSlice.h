@@ -6,6 +6,7 @@
 #include "printing/PrintingSlice.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -89,8 +90,11 @@ public:
 
     // The search box's text, used once by the next 查询.
     QString QuickSearchText;
-    // The running history query; its rows replace the list when it ends.
+    // The running history query; its rows replace the list when it ends. It may first copy the
+    // printed orders into the history (the print pass); 查询 waits for such a worker to end.
     std::unique_ptr<vt::transfer::QueryWorker> HistoryWorker;
+    // The working rows the running worker's print pass marked, read once it has ended.
+    std::shared_ptr<int> HistoryArchived;
     // Deletion without its question (only during 撤回至订单处理).
     bool QuietDelete = false;
     // 1 when the history's ship times may be behind (at start and after the ship dialog ran);
@@ -114,13 +118,17 @@ public:
     void N32Click();
     void N33Click();
     void SpeedButton73Click();
-    // Runs the two archive passes as 查询 does (GUI thread).
-    void HistoryPrintPass();
+    // The print pass as 查询 runs it on its worker, counting the rows it marks into *archived;
+    // the ship pass (GUI thread).
+    std::function<QString(const std::atomic_bool& stop)> HistoryPrintPass(std::shared_ptr<int> archived);
     void HistoryShipPass();
     // Copies the working orders with outb=v into the history database and marks them copied.
     virtual void ArchiveOrders(int v) = 0;
-    // Waits for the running history query and shows its rows (tests, shutdown).
+    // Waits for the running history query and shows its rows, after the order list was read
+    // again when its print pass marked rows, or its failure (tests, shutdown).
     void FinishHistoryQuery();
+    void StopHistoryQuery();
+    // The history query and the statistics statements.
     void StopTransferWorkers();
     // Stops the import worker and the backup window's thread and waits for them; a backup or
     // restore not yet finished is dropped unapplied.
@@ -173,6 +181,14 @@ public:
     vt::transfer::BarChart* RankingChart = nullptr;
     vt::transfer::BarChart* BuyersChart = nullptr;
     vt::transfer::BarChart* SourceChart = nullptr;
+    // The running statistics statements; their figures show when they end. A second press
+    // stops them and runs its own.
+    std::unique_ptr<vt::transfer::QueryWorker> StatisticsWorker;
+    int StatisticsAnalysis = 0;  // the analysis page the running statements are for
+    int StatisticsColumn = -1;   // the grid title pressed, -1 for the page's own statements
+    // Waits for the running statistics statements and shows their figures (tests).
+    void FinishStatistics();
+    void StopStatistics();
     void OpenStatistics();                // 数据统计: the page on today
     void StatisticsRange(int days);        // 今日 (1), 最近7天 (7), ...
     void SpeedButton48Click();

@@ -5,6 +5,7 @@
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
 #include "transfer/StatisticsView.h"
 
 #include <QAbstractItemModel>
@@ -69,6 +70,13 @@ protected:
         return out;
     }
 
+    // 查询 on the statistics page, and its figures.
+    static void queryStatistics()
+    {
+        press(Form1->SpeedButton48);
+        ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->StatisticsWorker; }));
+    }
+
     // The history query runs on its worker; the list fills when it is done.
     static void waitForHistory()
     {
@@ -84,6 +92,7 @@ protected:
         QHeaderView* h = grid->horizontalHeader();
         const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
         press(h->viewport(), at);
+        ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->StatisticsWorker; }));
     }
 };
 
@@ -138,24 +147,24 @@ TEST_F(OpeningPages, StatisticsShowTheRangeOnQuery)
     showAt1024x768();
     press(Form1->SpeedButton44); // 数据统计
     EXPECT_EQ(Form1->PageControl2->currentIndex(), 0);
-    press(Form1->SpeedButton48); // 查询
+    queryStatistics(); // 查询
     EXPECT_EQ(Form1->Label46->text(), "3") << script.texts().join('|').toStdString();
     EXPECT_EQ(Form1->Label47->text(), "140");
 
     press(Form1->SpeedButton49); // 销售排名
-    press(Form1->SpeedButton48);
+    queryStatistics();
     EXPECT_EQ(column(Form1->DBGridEh4, 0), QStringList({"围巾", "手套", "帽子"}));
     press(Form1->SpeedButton53); // 买家分布
-    press(Form1->SpeedButton48);
+    queryStatistics();
     EXPECT_EQ(column(Form1->DBGridEh5, 0), QStringList({"浙江省"}));
     // A range shortcut sets the range; 查询 counts it.
     press(Form1->SpeedButton46);
     Form1->ADOConnection1.exec("update shou set pay_time=:p where tid='A1'", {{":p", now(60 * 24 * 3)}});
     press(Form1->SpeedButton47); // 今日
-    press(Form1->SpeedButton48);
+    queryStatistics();
     EXPECT_EQ(Form1->Label46->text(), "2");
     press(Form1->SpeedButton50); // 最近7天
-    press(Form1->SpeedButton48);
+    queryStatistics();
     EXPECT_EQ(Form1->Label46->text(), "3");
 }
 
@@ -164,7 +173,7 @@ TEST_F(OpeningPages, SortMarkerFollowsTheRowsOrder)
     showAt1024x768();
     press(Form1->SpeedButton44);
     press(Form1->SpeedButton49); // 销售排名, largest 销量 first
-    press(Form1->SpeedButton48);
+    queryStatistics();
     QTableView* grid = Form1->DBGridEh4;
     auto* titles = qobject_cast<vt::transfer::StatsHeader*>(grid->horizontalHeader());
     ASSERT_NE(titles, nullptr);

@@ -193,6 +193,7 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     press(Form1->SpeedButton49); // 销售排名 with its chart
     press(Form1->SpeedButton50); // 最近7天
     press(Form1->SpeedButton48); // 查询
+    waitFor([] { return !Form1->StatisticsWorker; });
     save(Form1, "statistics-page.png");
 
     press(Form1->SpeedButton21);

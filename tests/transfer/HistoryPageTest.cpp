@@ -126,6 +126,46 @@ TEST_F(HistoryPage, PrintPassCopiesPrintedRowsOnceAndListsThem)
     EXPECT_EQ(Form1->MemTableEh3->columns()[1].title, "打印时间");
 }
 
+// The print pass runs beside the window: while another program holds the history file the
+// window turns, nothing is marked yet and a second 查询 starts nothing; once the file is free
+// the pass and its query end as one 查询 would.
+TEST_F(HistoryPage, PrintPassWaitsOnAHeldHistoryBesideTheWindow)
+{
+    insertShou(work, {{"tid", "W1"}, {"订单号", "W1"}, {"outb", 1}, {"printime", at("2024-03-05 10:00:00")}});
+    Form1->PrintTimesPending = 1;
+    hist.execNative("begin immediate");
+    vt::test::pressShown(Form1->SpeedButton31);
+    const vt::transfer::QueryWorker* running = Form1->HistoryWorker.get();
+    ASSERT_TRUE(running) << script.texts().join('|').toStdString();
+    EXPECT_EQ(count(work, "outb=1"), 1);
+    vt::test::pressShown(Form1->SpeedButton31);
+    EXPECT_EQ(Form1->HistoryWorker.get(), running);
+    hist.execNative("commit");
+    ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->HistoryWorker; }));
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+    EXPECT_EQ(count(hist, "tid='W1'"), 1);
+    EXPECT_EQ(count(work, "outb=2"), 1);
+    EXPECT_EQ(listedTids(), QStringList({"W1"}));
+}
+
+// A copy that fails marks nothing, is told, and the next 查询 runs the pass again.
+TEST_F(HistoryPage, FailedPrintPassChangesNothingAndRunsAgain)
+{
+    insertShou(work, {{"tid", "W1"}, {"订单号", "W1"}, {"outb", 1}, {"printime", at("2024-03-05 10:00:00")}});
+    work.execNative("alter table shou add column 附加 text"); // the history lacks it
+    Form1->PrintTimesPending = 1;
+    query();
+    EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("历史订单归档失败")))
+        << script.texts().join('|').toStdString();
+    EXPECT_EQ(count(work, "outb=1"), 1);
+    EXPECT_EQ(count(hist, "tid='W1'"), 0);
+    work.execNative("alter table shou drop column 附加");
+    query();
+    EXPECT_EQ(count(work, "outb=2"), 1);
+    EXPECT_EQ(count(hist, "tid='W1'"), 1);
+    EXPECT_EQ(listedTids(), QStringList({"W1"}));
+}
+
 TEST_F(HistoryPage, ShipPassMarksHistoryRowsAndBothFilesTogether)
 {
     insertShou(hist, {{"tid", "S1"}, {"订单号", "S1"}, {"printime", at("2024-03-02 10:00:00")}});

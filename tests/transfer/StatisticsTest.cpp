@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/PressShown.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryClauses.h"
 #include "transfer/StatisticsView.h"
@@ -58,6 +59,7 @@ protected:
         QToolButton* sheets[] = {Form1->SpeedButton46, Form1->SpeedButton49, Form1->SpeedButton53, Form1->SpeedButton54};
         vt::test::pressShown(sheets[sheet]);
         vt::test::pressShown(Form1->SpeedButton48);
+        Form1->FinishStatistics();
     }
 
     // A press on a title of the grid's header.
@@ -66,6 +68,7 @@ protected:
         QHeaderView* h = g->horizontalHeader();
         vt::test::pressShown(h->viewport(), QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2,
                                                    h->height() / 2));
+        Form1->FinishStatistics();
     }
 
     QStringList gridRows(QTableView* g)
@@ -119,6 +122,29 @@ TEST_F(Statistics, PrintedOrdersCountBeforeAndAfterTheyAreArchived)
     run(0, day, day);
     EXPECT_EQ(Form1->Label46->text(), "5");
     EXPECT_EQ(Form1->Label47->text(), "187");
+}
+
+// The statements run beside the window: while another program holds the working file nothing is
+// told and the figures wait; a second 查询 meanwhile replaces the first, and its range is shown.
+TEST_F(Statistics, FiguresArriveOnceTheHeldFileIsFreeForTheLastPress)
+{
+    ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(Form1->SpeedButton48));
+    vt::test::pressShown(Form1->SpeedButton46);
+    Form1->Label46->setText("-");
+    work.execNative("begin exclusive");
+    Form1->DateTimePicker5->setDate(QDate(2023, 1, 1));
+    Form1->DateTimePicker6->setDate(QDate(2023, 1, 2));
+    vt::test::pressShown(Form1->SpeedButton48);
+    Form1->DateTimePicker5->setDate(day);
+    Form1->DateTimePicker6->setDate(day);
+    vt::test::pressShown(Form1->SpeedButton48);
+    EXPECT_EQ(Form1->Label46->text(), "-");
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+    work.execNative("commit");
+    ASSERT_TRUE(vt::test::waitUntil([] { return Form1->Label46->text() != "-"; }));
+    EXPECT_EQ(Form1->Label46->text(), "4");
+    EXPECT_EQ(Form1->Label47->text(), "175");
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
 }
 
 TEST_F(Statistics, RankingBuyersAndSources)
