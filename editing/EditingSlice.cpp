@@ -313,7 +313,6 @@ void EditingSlice::N9Click()
     // The orders to delete are taken by their keys before the question: while it is open a
     // download or a merge may reopen the list, after which the current row is another order.
     PostGridEdit();
-    const int rec = GridRecNo();
     const QList<vt::editing::ListRow> rows = listRows(ADOQuery1);
     const int current = currentListIndex(*this);
     if (vt::ui::messageBox(QStringLiteral("确实要删除订单吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
@@ -324,11 +323,13 @@ void EditingSlice::N9Click()
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
-    ADOQuery1.requery();
-    FillGridTable();
+    try {
+        OpenGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
     if (CheckBox1 && CheckBox1->isChecked())
         CheckBox1->setChecked(false);
-    GoToListRow(rec);
 }
 
 static void openBatchPanel(EditingSlice& f, const QString& mode)
@@ -392,7 +393,6 @@ void EditingSlice::Button6Click()
         return;
     Panel63->hide();
     PostGridEdit();
-    const int rec = GridRecNo();
     const bool remark = Label69->text() == QStringLiteral("将所有被选订单统一备注为：");
     const QString text = Edit25->text();
     QVariant value = text;
@@ -413,23 +413,22 @@ void EditingSlice::Button6Click()
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
-    ADOQuery1.requery();
-    FillGridTable();
-    GoToListRow(rec);
+    try {
+        OpenGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
 }
 
 void EditingSlice::RefreshShownRow(qint64)
 {
-    const int rec = GridRecNo();
     if (!ADOQuery1.active())
         return;
     try {
-        ADOQuery1.requery();
-        FillGridTable();
+        OpenGridTable();
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
-    GoToListRow(rec);
 }
 
 void EditingSlice::OrderEntryItemNames(const QStringList& names)

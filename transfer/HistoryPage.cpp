@@ -412,13 +412,10 @@ int TransferSlice::HistoryRecNo() const
 
 namespace {
 
-// The order list reads its rows again and keeps its current row.
+// The order list reads its rows again and keeps its current order.
 void refreshOrderList(OrderListSlice& s)
 {
-    const int rec = s.GridRecNo();
     s.OpenGridTable();
-    if (rec > 0 && rec <= s.MemTableEh1->recordCount())
-        s.DBGridEh1->setCurrentIndex(s.MemTableEh1->index(rec - 1, 0));
 }
 
 } // namespace

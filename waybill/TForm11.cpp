@@ -37,11 +37,12 @@ using namespace vt::waybill;
 namespace {
 
 // The list cursor back on the order it stood on when the run started (a download may have added
-// orders above it meanwhile); on the same row number when that order has left the list.
-void moveGridBack(qint64 orderId, int row)
+// orders above it meanwhile); no order is current when it has left the list.
+void moveGridBack(qint64 orderId, int)
 {
     const int r = vt::waybill::gridRowOf(orderId);
-    waybillSlice()->MoveGridTo(r > 0 ? r : row);
+    if (r > 0)
+        waybillSlice()->MoveGridTo(r);
 }
 
 } // namespace

@@ -714,14 +714,15 @@ void reloadGridAt(int row)
     moveGridTo(row);
 }
 
-// The order's row in the reloaded grid, else the row given.
-void reloadGridAtOrder(qint64 id, int otherwise)
+// The order's row in the reloaded grid; else the grid keeps its current order (none when it left).
+void reloadGridAtOrder(qint64 id, int)
 {
     WaybillSlice* f = waybillSlice();
     if (f->MemTableEh1)
         f->FillGridTable();
     const int r = vt::waybill::gridRowOf(id);
-    moveGridTo(r > 0 ? r : otherwise);
+    if (r > 0)
+        moveGridTo(r);
 }
 
 // The batch's closing text; the busy window lays out text of one line or more with OK below it.
