@@ -119,15 +119,12 @@ public:
     // Writes every open editor's value to its cell and closes it, as leaving the cell does.
     void commitEditors()
     {
+        auto* grid = qobject_cast<OrderGridView*>(view_.data());
         const QList<QPointer<QWidget>> open = editors_;
         editors_.clear();
-        for (const QPointer<QWidget>& editor : open) {
-            if (!editor)
-                continue;
-            emit commitData(editor);
-            if (editor)
-                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-        }
+        for (const QPointer<QWidget>& editor : open)
+            if (editor && grid)
+                grid->commitEditor(editor);
     }
 
     bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& opt, const QModelIndex& index) override

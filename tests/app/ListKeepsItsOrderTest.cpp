@@ -293,11 +293,18 @@ TEST_F(ListKeepsItsOrder, ANumberTypedBeforeADownloadLandsIsStoredOnItsOrder)
     ASSERT_NO_FATAL_FAILURE(clickOrder("T2"));
     vt::test::pickOrderMenu(form, "N18"); // 录入快递单号
     ASSERT_EQ(form->ManualNumberEntry, 1) << script.texts().join('|').toStdString();
-    QWidget* editor = QApplication::focusWidget();
-    ASSERT_TRUE(editor && form->DBGridEh1->viewport()->isAncestorOf(editor));
+    // The cell's editor is open and is the main window's focus (the download's busy window may be
+    // the active one meanwhile).
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : form->DBGridEh1->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(form->focusWidget(), editor);
     QTest::keyClick(form->windowHandle(), Qt::Key_A, Qt::ControlModifier);
     for (const char ch : QByteArray("YT0002"))
         QTest::keyClick(form->windowHandle(), ch);
+    ASSERT_EQ(editor->text(), "YT0002");
     ASSERT_NO_FATAL_FAILURE(downloadLands());
     EXPECT_EQ(shou("快递单号", "T2").toString(), "YT0002");
     EXPECT_EQ(shou("快递", "T2").toString(), QStringLiteral("圆通快递"));
