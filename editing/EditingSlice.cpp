@@ -1,5 +1,6 @@
 #include "editing/EditingSlice.h"
 
+#include "orderlist/GridOrder.h"
 #include "orderlist/TForm3.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
@@ -11,6 +12,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -315,6 +317,10 @@ void EditingSlice::N9Click()
     PostGridEdit();
     const QList<vt::editing::ListRow> rows = listRows(ADOQuery1);
     const int current = currentListIndex(*this);
+    if (current < 0 && std::none_of(rows.cbegin(), rows.cend(), [](const vt::editing::ListRow& r) { return r.gid == 1; })) {
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
     if (vt::ui::messageBox(QStringLiteral("确实要删除订单吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
                            vt::ui::Icon::Question) != vt::ui::Yes)
         return;

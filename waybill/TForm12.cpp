@@ -1,6 +1,7 @@
 #include "waybill/TForm12.h"
 
 #include "waybill/WaybillSlice.h"
+#include "orderlist/GridOrder.h"
 #include "orderlist/TForm14.h"
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Requests.h"
@@ -674,10 +675,15 @@ void TForm12::SpeedButton5Click()
     Batch.PostcodeSkips = 0;
     if (mode == 0) {
         int rec = f->GridRecNo();
+        if (rec < 1) {
+            moveShopTo(SavedShopPosition);
+            vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+            f->WaybillFailed = 1;
+            return;
+        }
         while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
             --rec;
-        if (rec > 0)
-            f->ADOQuery1.moveTo(rec);
+        f->ADOQuery1.moveTo(rec);
     }
     // The working order is taken by its key onto a dataset of its own: messages and the wait for
     // the service may let a list refresh move the order query, never this row.

@@ -13,6 +13,7 @@
 
 #include "download/TMyThreada.h"
 #include "download/TMyThreadb.h"
+#include "orderlist/GridOrder.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/Relay.h"
 #include "platform/db/Database.h"
@@ -244,7 +245,8 @@ TEST_F(ListKeepsItsOrder, EveryReReadKeepsTheCurrentOrder)
 }
 
 // The current order searched away or deleted by another machine: after the re-read no order is
-// current, and 更新电子面单信息 from the 更多 menu sends nothing for any order.
+// current; 更新电子面单信息 from the 更多 menu sends nothing for any order, and 删除订单 deletes
+// nothing and says that no order is current.
 TEST_F(ListKeepsItsOrder, AnOrderThatLeftTheListLeavesNoCurrentOrder)
 {
     const struct {
@@ -280,6 +282,13 @@ TEST_F(ListKeepsItsOrder, AnOrderThatLeftTheListLeavesNoCurrentOrder)
         EXPECT_TRUE(relay->server().requests("/ordhub/qx/update1.jsp").isEmpty()) << c.what;
         for (const char* t : {"T1", "T3"})
             EXPECT_EQ(shou("目的地编码", QString::fromLatin1(t)).toString(), "R1") << c.what << t;
+        // 删除订单 with nothing ticked and no current order deletes nothing and says why.
+        const int stored = form->ADOConnection2.scalar("select count(*) from shou").toInt();
+        script.clear();
+        press(form->SpeedButton29); // 更多
+        pickFromMenu(form->PopupMenu2, vt::test::orderMenuAction(form, "N9")); // 删除订单
+        EXPECT_EQ(script.texts(), QStringList{vt::orderlist::noCurrentOrderMessage()}) << c.what;
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou").toInt(), stored) << c.what;
     }
 }
 
