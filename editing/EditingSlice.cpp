@@ -1,5 +1,6 @@
 #include "editing/EditingSlice.h"
 
+#include "orderlist/GridOrder.h"
 #include "orderlist/TForm3.h"
 #include "editing/OrderEdit.h"
 #include "editing/TForm10.h"
@@ -12,6 +13,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -324,9 +326,12 @@ void EditingSlice::N9Click()
     // The orders to delete are taken by their keys before the question: while it is open a
     // download or a merge may reopen the list, after which the current row is another order.
     PostGridEdit();
-    const int rec = GridRecNo();
     const QList<vt::editing::ListRow> rows = listRows(ADOQuery1);
     const int current = currentListIndex(*this);
+    if (current < 0 && std::none_of(rows.cbegin(), rows.cend(), [](const vt::editing::ListRow& r) { return r.gid == 1; })) {
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
     if (vt::ui::messageBox(QStringLiteral("确实要删除订单吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
                            vt::ui::Icon::Question) != vt::ui::Yes)
         return;
@@ -335,11 +340,13 @@ void EditingSlice::N9Click()
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
-    ADOQuery1.requery();
-    FillGridTable();
+    try {
+        OpenGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
     if (CheckBox1 && CheckBox1->isChecked())
         CheckBox1->setChecked(false);
-    GoToListRow(rec);
 }
 
 static void openBatchPanel(EditingSlice& f, const QString& mode)
@@ -408,7 +415,7 @@ void EditingSlice::Button6Click()
     if (!odedit())
         return;
     Panel63->hide();
-    const qint64 current = currentOrderId(*this);
+    PostGridEdit();
     const bool remark = Label69->text() == QStringLiteral("将所有被选订单统一备注为：");
     const QString text = Edit25->text();
     QVariant value = text;
@@ -432,25 +439,22 @@ void EditingSlice::Button6Click()
         vt::ui::showError(e.message());
     }
     BatchOrders = {};
-    if (!ADOQuery1.active())
-        return;
-    ADOQuery1.requery();
-    FillGridTable();
-    GoToOrder(current);
+    try {
+        OpenGridTable();
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
 }
 
 void EditingSlice::RefreshShownRow(qint64)
 {
-    const qint64 current = currentOrderId(*this);
     if (!ADOQuery1.active())
         return;
     try {
-        ADOQuery1.requery();
-        FillGridTable();
+        OpenGridTable();
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
-    GoToOrder(current);
 }
 
 void EditingSlice::OrderEntryItemNames(const QStringList& names)

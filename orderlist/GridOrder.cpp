@@ -11,4 +11,9 @@ int moveToGridOrder(OrderListSlice& list)
     return rec;
 }
 
+QString noCurrentOrderMessage()
+{
+    return QStringLiteral("当前没有选中的订单（原来选中的订单已不在列表中），请先点选要处理的订单！");
+}
+
 } // namespace vt::orderlist

@@ -1,5 +1,7 @@
 #pragma once
 // The order under the list grid's cursor, as the commands on one order take it.
+#include <QString>
+
 class OrderListSlice;
 
 namespace vt::orderlist {
@@ -7,5 +9,9 @@ namespace vt::orderlist {
 // Moves the order list query (ADOQuery1) to the grid's current order and gives its row
 // (1-based); 0, with the query left where it was, when the list is empty or not open.
 int moveToGridOrder(OrderListSlice& list);
+
+// What the seller is told when a command on the current order finds none: the order that was
+// current has left the list at its last reading.
+QString noCurrentOrderMessage();
 
 } // namespace vt::orderlist

@@ -190,6 +190,25 @@ void OrderGridModel::setValue(int row, const QString& field, const QVariant& v)
         emit dataChanged(index(row, col), index(row, col));
 }
 
+void OrderGridModel::setValues(const QVector<int>& rows, const QString& field, const QVariant& v)
+{
+    const auto it = fieldIndex_.constFind(field);
+    if (it == fieldIndex_.constEnd() || rows.isEmpty())
+        return;
+    int low = int(rows_.size()), high = -1;
+    for (const int row : rows) {
+        if (row < 0 || row >= rows_.size())
+            continue;
+        if (!rows_[row].isEmpty())
+            rows_[row][*it] = v;
+        low = qMin(low, row);
+        high = qMax(high, row);
+    }
+    const int col = columnOf(field);
+    if (col >= 0 && high >= low)
+        emit dataChanged(index(low, col), index(high, col));
+}
+
 qint64 OrderGridModel::rowId(int row) const
 {
     return row >= 0 && row < ids_.size() ? ids_[row] : 0;

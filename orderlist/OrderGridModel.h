@@ -43,6 +43,9 @@ public:
     // Row values by field name (any field of the list statement that the grid keeps).
     QVariant value(int row, const QString& field) const;
     void setValue(int row, const QString& field, const QVariant& v);
+    // One value into a field of many rows at once, for rows whose source (the list query or
+    // shou) already holds it: rows not yet read are left to read it there.
+    void setValues(const QVector<int>& rows, const QString& field, const QVariant& v);
     qint64 rowId(int row) const;
     int rowOfId(qint64 id) const; // -1 when not listed
 

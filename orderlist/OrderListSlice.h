@@ -56,6 +56,9 @@ public:
     int tmod = 0;
     void OpenDefaultOrderList();
     QString BuildTimeClause(const QString& column) const;
+    // Reads the list again on the statement it shows (the refresh every command ends with): off
+    // the GUI thread as RunOrderList does, keeping the current order by its key (FillGridTable).
+    // Throws DbError when the statement fails; the grid then keeps its rows.
     void OpenGridTable();
 
     QVBoxLayout* OrderPageLayout = nullptr;
@@ -186,13 +189,18 @@ public:
     bool WorkingFileFree();
     // Ends a list run under way (at quitting); its rows are not taken.
     void StopOrderListLoad();
-    void FillGridTable(); // copies the open order-list query into the grid table
+    // Copies the open order-list query into the grid table. An open cell editor is written to its
+    // order first. The current order stays current by its key (shou.id); when it has left the
+    // list, no order is current. A list that showed no rows starts on its first row.
+    void FillGridTable();
     void SetTimeColumn(const QString& status);
     // The courier tabs' captions (hidden ones left out) and the selected tab's caption, empty
     // when none is selected; the printing slice owns the tabs.
     virtual QString SelectedCourierCaption() const = 0;
     virtual QStringList CourierCaptions() const = 0;
-    int GridRecNo() const; // 1-based current row of the grid table, 0 when empty
+    // 1-based current row of the grid table; 0 when the list is empty or no order is current.
+    int GridRecNo() const;
+    // Writes the value of an open cell editor (typed, not yet left), wherever the focus is.
     void PostGridEdit();
     QList<int> GridColumnWidths() const;
     void SetGridReadOnly(bool ro);
@@ -250,11 +258,19 @@ public:
 private:
     // ADOQuery1 opened on the statement (RunOrderList); false when replaced or stopped meanwhile.
     // Throws DbError.
-    bool OpenListQuery(const QString& statement, int run);
+    bool OpenListQuery(const QString& statement, const vt::db::Params& params, int run);
     // The run's worker is let go: it ends and frees its rows off the GUI thread.
     void SetListLoadAside();
     // ADOQuery1 closed on the statement with the list's parameters.
     void SetListQuery(const QString& statement);
+    // The parameters of the statement ADOQuery1 holds (ListParams may have changed since).
+    vt::db::Params ListQueryParams;
+    // The statement and parameters of the list run whose rows are awaited; empty when none is.
+    QString AwaitedStatement;
+    vt::db::Params AwaitedParams;
+    // The rows of the list whose tick 选择/取消 changes, and the change written (off the GUI
+    // thread when the file is free); the ids of the changed rows.
+    QVector<qint64> WriteAllTicks(int value, const QString& rowsClause);
     // A wait of the list ended: a close that landed during the last one is asked now.
     void ListWaitEnded();
 };

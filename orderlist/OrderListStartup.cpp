@@ -146,7 +146,7 @@ void OrderListSlice::OpenDefaultOrderList()
     ADOQuery1.clearParams();
     ADOQuery1.setSql(statement);
     // The rows are read off the window's thread; the list is open whatever came between.
-    if (!OpenListQuery(statement, ++ListRun) || !ADOQuery1.active()) {
+    if (!OpenListQuery(statement, ListParams, ++ListRun) || !ADOQuery1.active()) {
         SetListQuery(statement);
         ADOQuery1.open();
     }

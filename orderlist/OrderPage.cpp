@@ -34,6 +34,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
+#include <QHash>
+#include <optional>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,6 +107,26 @@ public:
         }
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, opt, index);
+        editors_.removeAll(QPointer<QWidget>());
+        if (editor)
+            editors_.append(editor);
+        return editor;
+    }
+
+    // Writes every open editor's value to its cell and closes it, as leaving the cell does.
+    void commitEditors()
+    {
+        auto* grid = qobject_cast<OrderGridView*>(view_.data());
+        const QList<QPointer<QWidget>> open = editors_;
+        editors_.clear();
+        for (const QPointer<QWidget>& editor : open)
+            if (editor && grid)
+                grid->commitEditor(editor);
+    }
+
     bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& opt, const QModelIndex& index) override
     {
         const QEvent::Type t = e->type();
@@ -149,6 +171,7 @@ private:
     QPointer<QAbstractItemView> view_;
     int pressRow_ = -1;
     bool armed_ = false; // pressed on the button, a release there clicks it
+    mutable QList<QPointer<QWidget>> editors_; // made by the grid or its frozen columns
 };
 
 // Mouse position and release over the grid.
@@ -627,10 +650,12 @@ void OrderListSlice::SetTimeColumn(const QString& status)
 
 void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors)
 {
+    // A number typed and not yet left reaches its order before the rows are replaced.
+    PostGridEdit();
     OrderListJustOpened = false;
     const int run = ++ListRun;
     try {
-        if (!OpenListQuery(statement, run))
+        if (!OpenListQuery(statement, ListParams, run))
             return;
     } catch (const vt::db::DbError& e) {
         // The grid keeps the rows it had.
@@ -642,7 +667,7 @@ void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors)
     FillGridTable();
 }
 
-bool OrderListSlice::OpenListQuery(const QString& statement, int run)
+bool OrderListSlice::OpenListQuery(const QString& statement, const vt::db::Params& params, int run)
 {
     const bool gui = qApp && QThread::currentThread() == qApp->thread();
     // A few tries: rows this connection changed during a read are read again.
@@ -653,10 +678,14 @@ bool OrderListSlice::OpenListQuery(const QString& statement, int run)
             break;
         const qint64 changes = ADOConnection2.totalChanges();
         SetListLoadAside(); // an earlier run's rows are not wanted
-        ListLoad = std::make_unique<vt::orderlist::OrderListLoad>(path, statement, ListParams);
+        ListLoad = std::make_unique<vt::orderlist::OrderListLoad>(path, statement, params);
+        AwaitedStatement = statement;
+        AwaitedParams = params;
         ++ListWaitDepth;
         while (ListRun == run && ListLoad && !ListLoad->done() && !vt::ui::terminated())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        if (ListRun == run)
+            AwaitedStatement.clear();
         ListWaitEnded();
         if (ListRun != run || !ListLoad)
             return false;
@@ -672,10 +701,15 @@ bool OrderListSlice::OpenListQuery(const QString& statement, int run)
         }
         // The list's former rows go to the worker, which frees them.
         ADOQuery1.swapRows(ListLoad->rows());
+        ListQueryParams = params;
         SetListLoadAside();
         return true;
     }
     SetListQuery(statement);
+    ADOQuery1.clearParams();
+    for (const auto& p : params)
+        ADOQuery1.setParam(p.first, p.second);
+    ListQueryParams = params;
     ADOQuery1.open();
     return true;
 }
@@ -710,6 +744,7 @@ void OrderListSlice::SetListQuery(const QString& statement)
     ADOQuery1.clearParams();
     for (const auto& p : ListParams)
         ADOQuery1.setParam(p.first, p.second);
+    ListQueryParams = ListParams;
     ADOQuery1.setSql(statement);
 }
 
@@ -731,13 +766,20 @@ void OrderListSlice::StopOrderListLoad()
 
 void OrderListSlice::OpenGridTable()
 {
+    PostGridEdit();
     if (OrderListJustOpened && ADOQuery1.active()) {
         OrderListJustOpened = false;
     } else if (!ADOQuery1.sql().isEmpty()) {
-        if (ADOQuery1.active())
-            ADOQuery1.requery();
-        else
-            ADOQuery1.open();
+        // A row being edited in the query is written before its rows are replaced.
+        if (ADOQuery1.active() && ADOQuery1.editing())
+            ADOQuery1.post();
+        OrderListJustOpened = false;
+        // During another run's wait its statement is the list's: that run gives way to this one.
+        const bool awaited = !AwaitedStatement.isEmpty();
+        const QString statement = awaited ? AwaitedStatement : ADOQuery1.sql();
+        const vt::db::Params params = awaited ? AwaitedParams : ListQueryParams;
+        if (!OpenListQuery(statement, params, ++ListRun))
+            return; // a later list run replaced this one, or the program is ending
     }
     FillGridTable();
 }
@@ -746,6 +788,13 @@ void OrderListSlice::FillGridTable()
 {
     if (!MemTableEh1)
         return;
+    PostGridEdit();
+    // The current order by its key; none when the list showed rows but no order was current (it
+    // left the list at an earlier read).
+    const QModelIndex was = DBGridEh1->currentIndex();
+    const qint64 currentId = was.isValid() ? MemTableEh1->rowId(was.row()) : 0;
+    const bool shownRows = MemTableEh1->active() && MemTableEh1->recordCount() > 0;
+    const int col = qMax(0, was.column());
     MemTableEh1->Pictures->setFolder(ProgramFolder);
     MemTableEh1->open(ADOQuery1);
     // The select-all box sits right of the record-number column, which widens with its digits.
@@ -757,12 +806,21 @@ void OrderListSlice::FillGridTable()
         bar->activate();
     }
     LastClickRow = 0;
-    if (MemTableEh1->recordCount() > 0) {
-        const int col = qMax(0, DBGridEh1->currentIndex().column());
-        DBGridEh1->setCurrentIndex(MemTableEh1->index(0, col));
+    int row = -1;
+    if (currentId != 0)
+        row = MemTableEh1->rowOfId(currentId);
+    else if (!shownRows && MemTableEh1->recordCount() > 0)
+        row = 0;
+    if (row >= 0) {
+        DBGridEh1->setCurrentIndex(MemTableEh1->index(row, col));
+        if (ADOQuery1.active() && ADOQuery1.recNo() != row + 1)
+            ADOQuery1.moveTo(row + 1);
+    } else {
+        DBGridEh1->setCurrentIndex(QModelIndex());
+        DBGridEh1->selectionModel()->clearSelection();
     }
-    // The list starts on its first row: the first/last pair offers the way to the end again.
-    if (SpeedButton74 && SpeedButton75) {
+    // A list that starts on its first row offers the way to the end again.
+    if (row == 0 && SpeedButton74 && SpeedButton75) {
         SpeedButton74->hide();
         SpeedButton75->show();
     }
@@ -773,19 +831,15 @@ int OrderListSlice::GridRecNo() const
     if (!MemTableEh1 || MemTableEh1->recordCount() == 0)
         return 0;
     const QModelIndex i = DBGridEh1->currentIndex();
-    return i.isValid() ? i.row() + 1 : 1;
+    return i.isValid() ? i.row() + 1 : 0;
 }
 
 void OrderListSlice::PostGridEdit()
 {
-    // An open editor is a focus widget inside the grid's viewport.
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus == DBGridEh1->viewport() || !DBGridEh1->viewport()->isAncestorOf(focus))
+    if (!DBGridEh1)
         return;
-    // Moving the current cell commits the open editor.
-    const QModelIndex cur = DBGridEh1->currentIndex();
-    DBGridEh1->setCurrentIndex(QModelIndex());
-    DBGridEh1->setCurrentIndex(cur);
+    if (auto* d = dynamic_cast<PictureDelegate*>(DBGridEh1->itemDelegate()))
+        d->commitEditors();
 }
 
 void OrderListSlice::ResetListState()
@@ -847,7 +901,7 @@ void OrderListSlice::SpeedButton22Click()
     } else {
         if (!SearchText.isEmpty()) {
             try {
-                ADOConnection2.exec(QStringLiteral("update shou set gid=0 where gid<2 and ") + TimeClause + StatusClause);
+                ADOConnection2.exec(QStringLiteral("update shou set gid=0 where gid=1 and ") + TimeClause + StatusClause);
             } catch (const vt::db::DbError& e) {
                 SearchText.clear();
                 showDatabaseError(QStringLiteral("清除勾选失败。"), e);
@@ -1182,10 +1236,9 @@ void OrderListSlice::ComboBox5Change() { markChanged(this); }
 void OrderListSlice::CheckBox1Click()
 {
     PostGridEdit();
-    const int rec = GridRecNo();
     const int v = CheckBox1->isChecked() ? 1 : 0;
     const QString n = ComboBox16->currentText().trimmed();
-    QString sql;
+    QString rows = OrderListCondition();
     if (n != kAll) {
         bool ok = false;
         const int count = n.toInt(&ok);
@@ -1193,22 +1246,83 @@ void OrderListSlice::CheckBox1Click()
             vt::ui::showError(QStringLiteral("“%1”不是有效的整数值。").arg(n));
             return;
         }
-        sql = QStringLiteral("update shou set gid=%1 where id in (select top %2 id from shou where gid<2 and ")
-                  .arg(v)
-                  .arg(count)
-            + OrderListCondition() + SortClause + ')';
-    } else {
-        sql = QStringLiteral("update shou set gid=%1 where gid<2 and ").arg(v) + OrderListCondition();
+        rows = QStringLiteral("id in (select top %1 id from shou where gid<2 and ").arg(count) + OrderListCondition()
+            + SortClause + ')';
     }
+    QVector<qint64> changed;
     try {
-        ADOConnection2.exec(sql);
-        OpenGridTable();
+        changed = WriteAllTicks(v, rows);
     } catch (const vt::db::DbError& e) {
         showDatabaseError(QStringLiteral("勾选订单失败。"), e);
         return;
     }
-    if (rec > 0 && rec <= MemTableEh1->recordCount())
-        DBGridEh1->setCurrentIndex(MemTableEh1->index(rec - 1, qMax(0, DBGridEh1->currentIndex().column())));
+    // The list shows the new ticks without being read again; the cursor stays where it is.
+    QHash<qint64, int> queryRow;
+    const int idField = ADOQuery1.active() ? ADOQuery1.fieldIndex(QStringLiteral("id")) : -1;
+    if (idField >= 0) {
+        queryRow.reserve(ADOQuery1.recordCount());
+        for (int r = 1; r <= ADOQuery1.recordCount(); ++r)
+            queryRow.insert(ADOQuery1.valueAt(r, idField).toLongLong(), r);
+    }
+    QVector<int> gridRows, queryRows;
+    gridRows.reserve(changed.size());
+    queryRows.reserve(changed.size());
+    for (const qint64 id : changed) {
+        const int g = MemTableEh1->rowOfId(id);
+        if (g >= 0)
+            gridRows.append(g);
+        const int q = queryRow.value(id, 0);
+        if (q > 0)
+            queryRows.append(q);
+    }
+    try {
+        if (idField >= 0 && ADOQuery1.editing())
+            ADOQuery1.post();
+        if (idField >= 0)
+            ADOQuery1.refreshColumn(QStringLiteral("gid"), v, queryRows);
+    } catch (const vt::db::DbError& e) {
+        showDatabaseError(QStringLiteral("勾选订单失败。"), e);
+    }
+    MemTableEh1->setValues(gridRows, QStringLiteral("gid"), v);
+}
+
+QVector<qint64> OrderListSlice::WriteAllTicks(int value, const QString& rowsClause)
+{
+    // Only the rows whose tick changes are written.
+    const QString where = QStringLiteral(" where gid=%1 and ").arg(1 - value) + rowsClause;
+    const QString pick = QStringLiteral("select id from shou") + where;
+    const QString write = QStringLiteral("update shou set gid=%1").arg(value) + where;
+    QVector<qint64> ids;
+    auto run = [&](vt::db::Connection& c) {
+        std::optional<vt::db::Transaction> t;
+        if (!c.inTransaction())
+            t.emplace(c);
+        {
+            vt::db::Dataset q(&c);
+            q.setSql(pick);
+            q.open();
+            ids.reserve(q.recordCount());
+            for (int r = 1; r <= q.recordCount(); ++r)
+                ids.append(q.valueAt(r, 0).toLongLong());
+        }
+        c.exec(write);
+        if (t)
+            t->commit();
+    };
+    const bool gui = qApp && QThread::currentThread() == qApp->thread();
+    if (gui && WorkingFileFree()) {
+        const QString path = ADOConnection2.path();
+        WaitAside([&] {
+            vt::db::Connection c;
+            QString why;
+            if (!c.open(path, &why))
+                throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
+            run(c);
+        });
+    } else {
+        run(ADOConnection2);
+    }
+    return ids;
 }
 
 // Writes a grid value of one row to shou, by the row's id.

@@ -5,6 +5,19 @@
 
 namespace vt::orderlist {
 
+namespace {
+// The frozen columns' view, whose editors the grid writes and closes.
+class FrozenView : public QTableView {
+public:
+    using QTableView::QTableView;
+    void commitEditor(QWidget* editor)
+    {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+};
+} // namespace
+
 OrderGridHeader::OrderGridHeader(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent)
 {
@@ -22,7 +35,7 @@ void OrderGridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int lo
 
 OrderGridView::OrderGridView(QWidget* parent)
     : QTableView(parent)
-    , frozen_(new QTableView(this))
+    , frozen_(new FrozenView(this))
     , titles_(new OrderGridHeader(this))
 {
     setHorizontalHeader(titles_);
@@ -143,6 +156,18 @@ QModelIndex OrderGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers
             horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left - frozenWidth());
     }
     return current;
+}
+
+void OrderGridView::commitEditor(QWidget* editor)
+{
+    if (!editor)
+        return;
+    if (viewport()->isAncestorOf(editor)) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    } else if (frozen_->viewport()->isAncestorOf(editor)) {
+        static_cast<FrozenView*>(frozen_)->commitEditor(editor);
+    }
 }
 
 void OrderGridView::scrollTo(const QModelIndex& index, ScrollHint hint)

@@ -37,6 +37,9 @@ public:
     void syncFrozen();
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // Writes an open editor of the grid or of its frozen columns to its cell and closes it, as
+    // leaving the cell does.
+    void commitEditor(QWidget* editor);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

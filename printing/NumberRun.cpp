@@ -72,11 +72,9 @@ void runNumbers(PrintingSlice* s, int direction)
     if (list)
         list->setStoredValue(QStringLiteral("numbo"), highest);
     try {
-        s->ADOQuery1.requery();
-        s->ADOQuery1.first();
+        s->OpenGridTable();
     } catch (const vt::db::DbError&) {
     }
-    s->FillGridTable();
     s->WaybillNumberTyped = 0;
 }
 

@@ -132,7 +132,7 @@ void PrintingSlice::SetPrinterA()
 
 void PrintingSlice::ReloadListKeepingPosition(bool clearSelectAll)
 {
-    const int rec = GridRecNo();
+    // The list keeps its current order by key; when that order has left it, none is current.
     try {
         OpenGridTable();
     } catch (const vt::db::DbError& e) {
@@ -141,9 +141,6 @@ void PrintingSlice::ReloadListKeepingPosition(bool clearSelectAll)
     }
     if (clearSelectAll && CheckBox1)
         CheckBox1->setChecked(false);
-    const int count = MemTableEh1->recordCount();
-    if (count > 1)
-        MoveGridTo(rec < count ? rec : rec - 1);
 }
 
 bool PrintingSlice::AccountCheckNeeded() const
@@ -379,9 +376,11 @@ void PrintingSlice::SpeedButton5Click()
         return;
     }
     d->TickedOrderCount = count;
-    if (count == 0)
-        vt::orderlist::moveToGridOrder(*this);
-    else
+    if (count == 0 && vt::orderlist::moveToGridOrder(*this) < 1) {
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
+    if (count != 0)
         ADOQuery1.locate(QStringLiteral("gid"), 1);
     d->CheckBox1->show();
     d->RememberOpenedOrders();
@@ -449,6 +448,10 @@ void PrintingSlice::print()
                 firstTicked = r;
             ++ticked;
         }
+    }
+    if (ticked == 0 && GridRecNo() < 1) {
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
     }
     ADOQuery1.moveTo(firstTicked > 0 ? firstTicked : current);
     d->TickedOrderCount = ticked;

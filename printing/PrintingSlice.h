@@ -150,7 +150,7 @@ public:
     bool AccountCheck();
     // Presses the e-waybill window's get-number button in the mode; returns WaybillFailed.
     int GetNumberFromCode(int mode);
-    // Reloads the list keeping the grid position; clearSelectAll unticks 选择/取消 first.
+    // Reloads the list keeping its current order; clearSelectAll unticks 选择/取消 after it.
     void ReloadListKeepingPosition(bool clearSelectAll = false);
     // Moves the grid to a 1-based row.
     void MoveGridTo(int recNo);

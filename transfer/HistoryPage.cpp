@@ -334,13 +334,10 @@ void TransferSlice::BuildHistoryPage(QWidget* page, QDateEdit* from, QDateEdit* 
 
 namespace {
 
-// The order list reads its rows again and keeps its current row.
+// The order list reads its rows again and keeps its current order.
 void refreshOrderList(OrderListSlice& s)
 {
-    const int rec = s.GridRecNo();
     s.OpenGridTable();
-    if (rec > 0 && rec <= s.MemTableEh1->recordCount())
-        s.DBGridEh1->setCurrentIndex(s.MemTableEh1->index(rec - 1, 0));
 }
 
 } // namespace

@@ -76,6 +76,10 @@ void WaybillSlice::N13Click()
             entries += entryOf(q);
         }
     const bool ticked = !asked.isEmpty();
+    if (!ticked && rec < 1) {
+        hideProgress(); // no order ticked and none current: nothing to ask about
+        return;
+    }
     if (!ticked) {
         q.moveTo(rec);
         const qint64 markId = q.asInteger(QStringLiteral("id"));

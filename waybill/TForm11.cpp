@@ -38,7 +38,7 @@ using namespace vt::waybill;
 namespace {
 
 // The list cursor back on the window's order (a download may have added orders above it
-// meanwhile); where the list put it when that order has left the list.
+// meanwhile); no order is current when it has left the list.
 void moveGridBack(qint64 orderId)
 {
     if (const int r = vt::waybill::gridRowOf(orderId); r > 0)

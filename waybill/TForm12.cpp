@@ -1,6 +1,7 @@
 #include "waybill/TForm12.h"
 
 #include "waybill/WaybillSlice.h"
+#include "orderlist/GridOrder.h"
 #include "orderlist/TForm14.h"
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Requests.h"
@@ -752,6 +753,7 @@ void TForm12::SpeedButton5Click()
     if (mode == 0) {
         if (targets_.isEmpty()) {
             moveShopTo(SavedShopPosition);
+            vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
             f->WaybillFailed = 1;
             return;
         }
@@ -821,14 +823,15 @@ void reloadGridAt(int row)
     moveGridTo(row);
 }
 
-// The order's row in the reloaded grid, else the row given.
-void reloadGridAtOrder(qint64 id, int otherwise)
+// The order's row in the reloaded grid; else the grid keeps its current order (none when it left).
+void reloadGridAtOrder(qint64 id, int)
 {
     WaybillSlice* f = waybillSlice();
     if (f->MemTableEh1)
         f->FillGridTable();
     const int r = vt::waybill::gridRowOf(id);
-    moveGridTo(r > 0 ? r : otherwise);
+    if (r > 0)
+        moveGridTo(r);
 }
 
 // The batch's closing text; the busy window lays out text of one line or more with OK below it.

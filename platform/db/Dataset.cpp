@@ -912,6 +912,33 @@ void Dataset::refreshRow(const Params& values)
     d.order[size_t(d.cur)] = d.physRows++;
 }
 
+void Dataset::refreshColumn(const QString& field, const QVariant& value, const QVector<int>& recNos)
+{
+    checkActive(active_);
+    Impl& d = *d_;
+    if (d.state != Impl::Browse)
+        throw DbError(QStringLiteral("数据正在编辑。"), QStringLiteral("Dataset is being edited"));
+    const int c = needField(*this, field);
+    const Cell x = Impl::fromVariant(value);
+    quint64 bits = 0;
+    if (x.kind == KInt)
+        std::memcpy(&bits, &x.i, 8);
+    else if (x.kind == KReal)
+        std::memcpy(&bits, &x.d, 8);
+    else if (x.kind != KNull)
+        throw DbError(QStringLiteral("只能直接写入数字。"), QStringLiteral("Not a number"));
+    // A number takes no text: the cell is overwritten where it stands.
+    for (const int r : recNos) {
+        if (r < 1 || r > recordCount())
+            continue;
+        const quint32 phys = d.order[size_t(r - 1)];
+        Impl::Chunk& ch = d.chunks[phys >> kChunkRowsBits];
+        const size_t at = size_t(phys & (kChunkRows - 1)) * size_t(d.ncols) + size_t(c);
+        ch.types[at] = x.kind;
+        ch.data[at] = bits;
+    }
+}
+
 QVariantMap Dataset::currentRow() const
 {
     if (!active_ || eof())

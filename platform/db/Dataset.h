@@ -81,6 +81,10 @@ public:
     // caller that wrote the same values to the row itself (one bound statement by key). Throws
     // DbError while the row is being edited or for an unknown field; nothing changes then.
     void refreshRow(const Params& values);
+    // The same for one number (or NULL) in one field of many rows (1-based record numbers),
+    // written in place: for a caller that changed those rows with one statement. Throws DbError
+    // while a row is being edited, for an unknown field or for a value that is no number.
+    void refreshColumn(const QString& field, const QVariant& value, const QVector<int>& recNos);
 
     // Exact, case-sensitive lookup; moves to the first matching row and returns true, or stays.
     bool locate(const QString& field, const QVariant& value);

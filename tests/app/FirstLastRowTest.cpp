@@ -1,5 +1,6 @@
 // The order page's first/last pair from the program as it starts: 末行 goes to the last row and
-// the pair then offers 首行; once 查询 has put the grid back on its first row, it offers 末行 again.
+// the pair then offers 首行; 查询 keeps the order on the last row current and the pair offering
+// 首行, which goes back to the first row and offers 末行 again.
 #include "platform/db/Database.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/WaitUntil.h"
@@ -26,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(FirstLastRow, QueryBackOnTheFirstRowOffersTheLastAgain)
+TEST_F(FirstLastRow, QueryKeepsTheOrderAndThePairOffersTheOtherEnd)
 {
     listAroundToday();
     ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
@@ -37,7 +38,11 @@ TEST_F(FirstLastRow, QueryBackOnTheFirstRowOffersTheLastAgain)
     EXPECT_EQ(pairShows(), QStringLiteral("首行"));
 
     press(Form1->SpeedButton22); // 查询
-    ASSERT_TRUE(vt::test::waitUntil([] { return Form1->DBGridEh1->currentIndex().row() == 0; }, 10000));
+    ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->OrderListLoading(); }, 10000));
+    EXPECT_EQ(Form1->DBGridEh1->currentIndex().row(), 1);
+    EXPECT_EQ(pairShows(), QStringLiteral("首行"));
+    press(Form1->SpeedButton74); // 首行
+    EXPECT_EQ(Form1->DBGridEh1->currentIndex().row(), 0);
     EXPECT_EQ(pairShows(), QStringLiteral("末行"));
     press(Form1->SpeedButton75); // 末行 again goes to the end
     EXPECT_EQ(Form1->DBGridEh1->currentIndex().row(), 1);

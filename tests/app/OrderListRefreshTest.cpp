@@ -15,6 +15,7 @@
 #include "transfer/TForm18.h"
 #include "transfer/TMyThread.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QCloseEvent>
@@ -107,6 +109,13 @@ protected:
         return out;
     }
 
+    // The order the list's cursor stands on; empty when none is current.
+    static QString currentTid()
+    {
+        const int rec = Form1->GridRecNo();
+        return rec < 1 ? QString() : Form1->MemTableEh1->value(rec - 1, "tid").toString();
+    }
+
     // The rows the list's statement gives, read on a connection of the test's own.
     QStringList statementRows()
     {
@@ -126,6 +135,8 @@ protected:
 
 TEST_F(LargeOrderList, TheRefreshAfterAnImportKeepsTheWindowTurningAndShowsTheListedRows)
 {
+    const QString current = currentTid();
+    ASSERT_FALSE(current.isEmpty());
     qint64 worst = 0;
     {
         StallProbe probe;
@@ -150,9 +161,9 @@ TEST_F(LargeOrderList, TheRefreshAfterAnImportKeepsTheWindowTurningAndShowsTheLi
     EXPECT_EQ(rows.filter(QRegularExpression(":1$")).size(), c.scalar("select count(*) from shou where gid=1").toInt());
     EXPECT_EQ(Form1->MemTableEh1->value(kOrders, QStringLiteral("姓名")).toString(), QStringLiteral("新买家"));
     EXPECT_EQ(Form1->ADOQuery1.recordCount(), kOrders + 1);
-    // The current row is the first; the record-number column fits six digits.
-    EXPECT_EQ(Form1->DBGridEh1->currentIndex().row(), 0);
-    EXPECT_EQ(Form1->GridRecNo(), 1);
+    // The current order stays current wherever it now stands; the record-number column fits six
+    // digits.
+    EXPECT_EQ(currentTid(), current);
     EXPECT_EQ(Form1->DBGridEh1->verticalHeader()->width(), vt::ui::scaled(6 * 5 + 16));
     EXPECT_FALSE(Form14->isVisible());
 }
@@ -181,7 +192,52 @@ TEST_F(LargeOrderList, AListAskedForDuringTheRefreshIsTheOneShown)
         printed << QStringLiteral("T%1:0").arg(i);
     EXPECT_EQ(gridRows(), printed);
     EXPECT_EQ(Form1->ADOQuery1.recordCount(), printed.size());
-    EXPECT_EQ(Form1->GridRecNo(), 1);
+    // The order current before (the newest, T100000, printed) is current in the printed list.
+    EXPECT_EQ(currentTid(), QStringLiteral("T%1").arg(kOrders));
+}
+
+// 选择/取消 over 100,000 orders ticks and unticks every listed order without reading the list
+// again, and a refresh after a command reads it off the window's thread; the current order stays.
+// The longest stall of each is printed.
+TEST_F(LargeOrderList, TickAllAndARefreshKeepTheWindowTurning)
+{
+    const QString current = currentTid();
+    ASSERT_FALSE(current.isEmpty());
+    const auto pressTickAll = [] {
+        press(Form1->CheckBox1, QPoint(6, Form1->CheckBox1->height() / 2)); // 选择/取消
+    };
+    for (const int tick : {1, 0}) {
+        qint64 worst = 0;
+        QElapsedTimer took;
+        took.start();
+        {
+            StallProbe probe;
+            pressTickAll();
+            QTest::qWait(20); // the probe's last ticks close the last stretch it watches
+            worst = probe.worst();
+        }
+        std::printf("选择/取消 (%d) at %d orders: %lld ms in all, longest stall %lld ms\n", tick, kOrders,
+                    took.elapsed(), worst);
+        const QStringList rows = gridRows();
+        ASSERT_EQ(rows.size(), kOrders);
+        EXPECT_EQ(rows.filter(QRegularExpression(QStringLiteral(":%1$").arg(tick))).size(), kOrders) << tick;
+        EXPECT_EQ(rows, statementRows()) << tick;
+        EXPECT_EQ(currentTid(), current);
+    }
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(pf.file("order.dba")));
+    other.exec("update shou set gid=1 where tid in ('T5','T50000')");
+    qint64 worst = 0;
+    {
+        StallProbe probe;
+        Form1->OpenGridTable();
+        QTest::qWait(20);
+        worst = probe.worst();
+    }
+    std::printf("the refresh after a command at %d orders: longest stall %lld ms\n", kOrders, worst);
+    EXPECT_EQ(gridRows(), statementRows());
+    EXPECT_EQ(currentTid(), current);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 }
 
 // The window's close asked for while the refresh reads the list: the question comes once the rows

@@ -109,8 +109,8 @@ TEST_F(ShipPromptAfterOnePrint, YesShowsThePrintedOrdersOnTheOneJustPrinted)
     expectShipWindowOnP1();
 }
 
-// A download lands while the question is open and the list is read again on its first order:
-// 是 still opens the ship window on the order that was printed.
+// A download lands while the question is open and the list is read again: it keeps the printed
+// order current, and 是 opens the ship window on it.
 TEST_F(ShipPromptAfterOnePrint, YesAfterAListRefreshStandsOnTheOrderPrinted)
 {
     const vt::test::PrivatePdfQueue queue;
@@ -124,7 +124,7 @@ TEST_F(ShipPromptAfterOnePrint, YesAfterAListRefreshStandsOnTheOrderPrinted)
         return int(QDialog::Accepted);
     }));
     EXPECT_FALSE(standingOn.isEmpty()) << script.texts().join('|').toStdString();
-    EXPECT_NE(standingOn, "P1");
+    EXPECT_EQ(standingOn, "P1");
     expectShipWindowOnP1();
 }
 

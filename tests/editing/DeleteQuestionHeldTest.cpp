@@ -71,7 +71,8 @@ TEST_F(DeleteQuestionHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAb
     ASSERT_TRUE(Form1->PopupMenu2->isVisible());
     pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, "N9")); // 删除订单
     EXPECT_TRUE(script.wasShown(QStringLiteral("确实要删除订单吗？")));
-    EXPECT_TRUE(firstWhileOpen.startsWith('N')) << firstWhileOpen.toStdString();
+    // The list read again keeps its current order.
+    EXPECT_EQ(firstWhileOpen, QStringLiteral("D1"));
     EXPECT_EQ(work.scalar("select group_concat(tid) from (select tid from shou order by tid)").toString(),
               QStringLiteral("D2,N1,N2"));
     EXPECT_EQ(orderPageTids(), QStringList({"D2", "N1", "N2"}));

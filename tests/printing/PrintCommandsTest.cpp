@@ -526,14 +526,25 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
     EXPECT_TRUE(g_calls.empty());
 }
 
-TEST_F(PrintCommands, ListRefreshKeepsThePositionBelowTheLastRow)
+TEST_F(PrintCommands, ListRefreshKeepsTheCurrentOrder)
 {
     ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
-    struct Case { int before; int after; };
-    for (const Case& c : {Case{2, 2}, Case{3, 2}, Case{1, 1}}) {
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(c.before - 1, 1));
+    const auto current = [&] {
+        const int rec = form->GridRecNo();
+        return rec < 1 ? QString() : form->MemTableEh1->value(rec - 1, "tid").toString();
+    };
+    for (const int row : {2, 3, 1}) {
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row - 1, 1));
+        const QString tid = current();
         form->ReloadListKeepingPosition();
-        EXPECT_EQ(form->GridRecNo(), c.after) << c.before;
+        EXPECT_EQ(current(), tid) << row;
+    }
+    // The current row gone from the list (the last, then the first): no order is current.
+    for (const int row : {3, 1}) {
+        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row - 1, 1));
+        form->ADOConnection2.exec("delete from shou where id=:id", {{":id", form->MemTableEh1->rowId(row - 1)}});
+        form->ReloadListKeepingPosition();
+        EXPECT_EQ(form->GridRecNo(), 0) << row;
     }
     // The select-all box is cleared when asked.
     form->CheckBox1->setChecked(true);

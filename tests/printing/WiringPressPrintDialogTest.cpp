@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTableView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -248,6 +249,10 @@ TEST_F(CloudBatchShops, TheShopPickedBeforeABatchSignsTheNextLabel)
 
     script.clear();
     tick("0");
+    // The printed orders left the list with the order that was current: the seller picks one.
+    ASSERT_GT(Form1->MemTableEh1->recordCount(), 0);
+    press(Form1->DBGridEh1->viewport(), Form1->DBGridEh1->visualRect(Form1->MemTableEh1->index(0, 2)).center());
+    ASSERT_EQ(Form1->GridRecNo(), 1);
     printToTheEnd();
     ASSERT_EQ(component.prints().size(), 3) << script.texts().join('|').toStdString();
     EXPECT_TRUE(component.frames.last().contains(QStringLiteral("北京路1号"))) << component.frames.last().toStdString();

@@ -117,7 +117,7 @@ TEST_F(ShipPrompt, NoReloadsKeepingThePositionAndCloseResetsTag)
         add({QString::fromUtf8(tid), QStringLiteral("N") + tid, 0});
     refreshList();
     form->MoveGridTo(3);
-    // The last row drops out of the list: the grid goes to the new last row.
+    // The current order (the last row) drops out of the list: no order is current after 否.
     form->ADOConnection2.exec("delete from shou where tid='P2'");
     vt::ui::Script script;
     script.onModal("TForm29", [&](QDialog*) {
@@ -126,7 +126,7 @@ TEST_F(ShipPrompt, NoReloadsKeepingThePositionAndCloseResetsTag)
     });
     form->ShipPrompt(0);
     EXPECT_EQ(form->MemTableEh1->recordCount(), 2);
-    EXPECT_EQ(form->GridRecNo(), 2);
+    EXPECT_EQ(form->GridRecNo(), 0);
     EXPECT_EQ(Form11 ? Form11->isVisible() : false, false);
 
     Form29->Tag = 1;
