@@ -48,14 +48,6 @@ bool waitFor(F done, int ms = 5000)
     return done();
 }
 
-void settle(int ms = 150)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 class CloudPrint : public TemplateFixture {
 protected:
     QStringList storedCommon() const override { return {"圆通快递", "顺丰菜鸟"}; }
@@ -124,6 +116,29 @@ protected:
     bool printed(const QString& tid, int orderno = 1) { return shou("快单打印", tid, orderno).toBool(); }
     vt::printing::CloudPrintClient* client() const { return Form5 ? Form5->Cloud : nullptr; }
 
+    // The program and the component in step: a marker the component sends after its texts comes
+    // back through the program's connection once the program has handled every text before it, and
+    // the component has every frame the program sent before the marker once the marker arrives.
+    void inStep()
+    {
+        const QString marker = QStringLiteral(R"({"cmd":"inStep"})");
+        ASSERT_NE(client(), nullptr);
+        vt::net::WebSocketClient* socket = client()->socket();
+        bool handled = false;
+        const auto c = QObject::connect(socket, &vt::net::WebSocketClient::textReceived, [&](const QString& t) {
+            if (t == marker)
+                handled = true;
+        });
+        component->send(marker.toUtf8());
+        const bool came = waitFor([&] { return handled; });
+        QObject::disconnect(c);
+        ASSERT_TRUE(came) << "the program never received the marker";
+        const qsizetype before = component->frames.count(marker);
+        socket->sendText(marker);
+        ASSERT_TRUE(waitFor([&] { return component->frames.count(marker) > before; }))
+            << "the component never received the marker";
+    }
+
     std::unique_ptr<FakeComponent> component;
 };
 
@@ -153,7 +168,7 @@ TEST_F(CloudPrint, PrintCountsEveryTickedOrderInTheDialog)
     ASSERT_NE(client(), nullptr);
     EXPECT_FALSE(client()->CloudClientFolder.isEmpty());
     EXPECT_FALSE(client()->PreviewInBrowser);
-    settle();
+    EXPECT_NO_FATAL_FAILURE(inStep());
     EXPECT_TRUE(component->prints().isEmpty());
     EXPECT_FALSE(printed("A1"));
 }
@@ -189,7 +204,7 @@ TEST_F(CloudPrint, BatchRunsPausesAndResumesAndLeavesARefundOut)
         EXPECT_EQ(Form5->BitBtn2->text(), "继续");
         EXPECT_TRUE(Form5->BitBtn3->isEnabled());
         component->notify(component->lastTask());
-        settle();
+        EXPECT_NO_FATAL_FAILURE(inStep());
         EXPECT_EQ(component->prints().size(), 2);
         // Resumed: the next order goes out, not the one already printed.
         pressButton(Form5->BitBtn2);
@@ -252,7 +267,7 @@ TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
         component->notify(first, {"P1"});
         component->notify(first, {"P1"});
         component->notify(QStringLiteral("999"), {"P2"}); // another task's notice
-        settle();
+        EXPECT_NO_FATAL_FAILURE(inStep());
         EXPECT_EQ(component->prints().size(), 1);
         EXPECT_FALSE(printed(order[0]));
         component->notify(first, {"P2"});
@@ -261,7 +276,7 @@ TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
         // Late and repeated notices of the first order change nothing.
         component->notify(first, {"P2"});
         component->notify(first);
-        settle();
+        EXPECT_NO_FATAL_FAILURE(inStep());
         EXPECT_EQ(component->prints().size(), 2);
         EXPECT_NE(Form5->BitBtn1->text(), "完成");
         component->notify(component->lastTask());
