@@ -34,7 +34,7 @@ bool readOrder(vt::db::Connection& db, qint64 id, const QStringList& held, Order
     QStringList cols{QStringLiteral("tid")};
     for (const QString& h : held)
         cols << quotedColumn(h);
-    vt::db::Dataset q(db);
+    vt::db::Dataset q(&db);
     q.setSql(QStringLiteral("select %1 from shou where id=:id").arg(cols.join(u',')));
     q.setParam(QStringLiteral(":id"), id);
     q.open();
