@@ -5,11 +5,14 @@
 #include "download/SellerPages.h"
 #include "download/TForm19.h"
 #include "platform/text/IniFile.h"
-#include "tests/support/FakeHttpServer.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QLabel>
 #include <QToolButton>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using vt::test::waitUntil;
 
@@ -19,13 +22,17 @@ class OfflineDownload : public vt::test::ShownProgram {
 protected:
     void prepareFolder() override
     {
-        // Nothing answers on a port a server just gave up: the pages cannot be had.
-        vt::test::FakeHttpServer gone;
-        ASSERT_TRUE(gone.start());
-        const QString address = gone.baseUrl();
-        gone.stop();
+        // A port held bound but not listening: every connection to it is refused, and no other
+        // server of this process can take it meanwhile. The pages cannot be had.
+        closedPort = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ASSERT_EQ(::bind(closedPort, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::getsockname(closedPort, reinterpret_cast<sockaddr*>(&a), &len), 0);
         vt::text::IniFile ini(pf.file("vsxut.dba"));
-        writeSellerHosts(ini, address);
+        writeSellerHosts(ini, QStringLiteral("http://127.0.0.1:%1").arg(ntohs(a.sin_port)));
         // A page read would take its whole time: the failure must be told without one.
         vt::download::sellerPageReadMs = 600000;
     }
@@ -34,6 +41,8 @@ protected:
     {
         vt::download::sellerPageReadMs = limit;
         StartedProgram::TearDown();
+        if (closedPort >= 0)
+            ::close(closedPort);
     }
 
     static bool saysNoNetwork()
@@ -42,6 +51,7 @@ protected:
     }
 
     const int limit = vt::download::sellerPageReadMs;
+    int closedPort = -1;
 };
 
 TEST_F(OfflineDownload, SaysTheNetworkCannotBeReachedAtOnce)
