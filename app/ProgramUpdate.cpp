@@ -61,17 +61,22 @@ vt::net::HttpSettings newestVersionHttpSettings()
     vt::net::HttpSettings s;
     s.connectTimeoutMs = 5000;
     s.timeoutMs = 10000;
+    s.maxBodyBytes = kMaxVersionText;
     return s;
 }
 
-QString fetchNewestVersion(const vt::net::HttpClient& client, const QString& updateHost)
+QString fetchNewestVersion(const vt::net::HttpClient& client, const QString& updateHost, QString* failure)
 {
     try {
         bool ok = false;
         const int n = QString::fromLatin1(client.get(updateHost + QStringLiteral("akfiles/version.txt")).trimmed()).toInt(&ok);
         if (ok && n > 0)
             return QString::number(n);
-    } catch (const vt::net::HttpError&) {
+        if (failure)
+            *failure = QStringLiteral("升级服务器的版本号无法识别。");
+    } catch (const vt::net::HttpError& e) {
+        if (failure && e.tooLarge())
+            *failure = e.message();
     }
     return {};
 }
@@ -98,18 +103,40 @@ vt::net::HttpSettings updateHttpSettings()
     s.connectTimeoutMs = 10000;
     s.timeoutMs = 300000;      // the whole package
     s.stallTimeoutMs = 30000;  // no byte for this long: the host is gone
+    s.maxBodyBytes = kMaxShortReply; // signatures and the mirror's address; the package has its own
     return s;
 }
 
 // What became of the package: staged in newver/ with its updater, not downloaded, refused
-// because its signature does not verify against the maker's key, or not unpacked.
-enum class Staging { Staged, NotDownloaded, SignatureRefused, NotUnpacked };
+// because its signature does not verify against the maker's key, refused for its size, or not
+// unpacked.
+enum class Staging { Staged, NotDownloaded, SignatureRefused, TooLarge, NotUnpacked };
 
-// The package at `address`, only when the signature beside it verifies against the maker's key.
-QByteArray fetchPackage(const vt::net::HttpClient& client, const QString& address, bool* refused)
+// Verifies the downloaded file against the signature, reading it through a mapping: the
+// package is never copied into the program's memory.
+bool fileSignatureVerifies(const QString& path, const QByteArray& signature)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() == 0)
+        return signatureVerifies(QByteArray(), signature, makerPublicKey());
+    uchar* bytes = file.map(0, file.size());
+    if (!bytes)
+        return false;
+    const bool ok = signatureVerifies(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(file.size())),
+                                      signature, makerPublicKey());
+    file.unmap(bytes);
+    return ok;
+}
+
+// Downloads the package at `address` into `path`, kept only when the signature beside it
+// verifies against the maker's key. `outcome` says why not otherwise.
+bool fetchPackage(const vt::net::HttpClient& client, const QString& address, const QString& path, Staging* outcome)
+{
+    const QString part = path + QStringLiteral(".part");
     try {
-        const QByteArray package = client.get(address);
+        client.download(address, part, kMaxPackageDownload);
         QByteArray signature;
         try {
             signature = client.get(address + QStringLiteral(".sig"));
@@ -118,12 +145,19 @@ QByteArray fetchPackage(const vt::net::HttpClient& client, const QString& addres
             if (e.status() == 0)
                 throw;
         }
-        if (signatureVerifies(package, signature, makerPublicKey()))
-            return package;
-        *refused = true;
-    } catch (const vt::net::HttpError&) {
+        if (fileSignatureVerifies(part, signature)) {
+            QFile::remove(path);
+            if (QFile::rename(part, path))
+                return true;
+        } else {
+            *outcome = Staging::SignatureRefused;
+        }
+    } catch (const vt::net::HttpError& e) {
+        if (e.tooLarge())
+            *outcome = Staging::TooLarge;
     }
-    return {};
+    QFile::remove(part);
+    return false;
 }
 
 // The download, check and unpacking, on the update's own thread.
@@ -176,17 +210,18 @@ bool putUpdaterInPlace(const QString& f)
 }
 
 // Asks for the newest version number off the GUI thread, then calls `then` with it (empty when
-// it could not be read).
-void readNewestVersion(const QString& programFolder, std::function<void(const QString&)> then)
+// it could not be read) and why it could not.
+void readNewestVersion(const QString& programFolder, std::function<void(const QString&, const QString&)> then)
 {
     ProgramUpdateWindow* w = updateWindow();
     if (!w->UpdateWork)
         w->UpdateWork = new vt::transfer::FileWork(w);
     const QString host = updateSettings(programFolder).host;
     auto newest = std::make_shared<QString>();
-    w->UpdateWork->start({}, [host, newest] {
-        *newest = fetchNewestVersion(vt::net::HttpClient(newestVersionHttpSettings()), host);
-    }, [newest, then] { then(*newest); });
+    auto failure = std::make_shared<QString>();
+    w->UpdateWork->start({}, [host, newest, failure] {
+        *newest = fetchNewestVersion(vt::net::HttpClient(newestVersionHttpSettings()), host, failure.get());
+    }, [newest, failure, then] { then(*newest, *failure); });
 }
 
 } // namespace
@@ -212,10 +247,13 @@ void NavigationSlice::SpeedButton35Click()
     }
     // Nothing has read the newest version number from the update host this run: read it now.
     Form3->ShowBusy(QStringLiteral("正在检查新版本..."));
-    readNewestVersion(folder, [folder, proceed](const QString& newest) {
+    readNewestVersion(folder, [folder, proceed](const QString& newest, const QString& failure) {
         if (newest.isEmpty()) {
             Form3->hide();
-            vt::ui::messageBox(QStringLiteral("无法连接升级服务器，未能检查是否有新版本，请检查网络连接后再试！"),
+            // An answer that came but cannot be taken is no network trouble: its reason is said.
+            vt::ui::messageBox(failure.isEmpty()
+                                   ? QStringLiteral("无法连接升级服务器，未能检查是否有新版本，请检查网络连接后再试！")
+                                   : QStringLiteral("升级服务器的版本信息无法读取：") + failure,
                                QStringLiteral("提示"));
             return;
         }
@@ -229,24 +267,23 @@ namespace {
 Staging fetchAndStage(const vt::net::HttpClient& client, const QString& f, const UpdateSettings& settings,
                       const QString& relayBase)
 {
-    bool refused = false;
-    QByteArray package = fetchPackage(client, settings.host + QStringLiteral("akfiles/app.zip"), &refused);
-    if (package.isEmpty()) {
+    Staging outcome = Staging::NotDownloaded;
+    const QString package = f + packageFile();
+    bool fetched = fetchPackage(client, settings.host + QStringLiteral("akfiles/app.zip"), package, &outcome);
+    if (!fetched && !client.aborted()) {
         QString mirror;
         try {
             mirror = QString::fromLatin1(client.post(relayBase + QStringLiteral("noticeb.jsp"), QByteArray()).trimmed());
         } catch (const vt::net::HttpError&) {
         }
         if (acceptableMirror(mirror, settings.mirrorHost))
-            package = fetchPackage(client, mirror, &refused);
+            fetched = fetchPackage(client, mirror, package, &outcome);
     }
-    if (package.isEmpty())
-        return refused ? Staging::SignatureRefused : Staging::NotDownloaded;
-    QSaveFile out(f + packageFile());
+    if (!fetched)
+        return outcome;
     const QString staging = f + stagingFolder();
     QDir(staging).removeRecursively();
-    const bool saved = out.open(QIODevice::WriteOnly) && out.write(package) == package.size() && out.commit();
-    if (saved) {
+    {
         vt::os::ExtractLimits limits;
         limits.maxMember = kMaxPackageMember;
         limits.maxTotal = kMaxPackageTotal;
@@ -338,6 +375,11 @@ void ProgramUpdateWindow::Timer2Timer()
                           case Staging::SignatureRefused:
                               failUpdate(this, QStringLiteral("更新包未通过签名校验（签名缺失或不符），已拒绝安装，程序未作任何改动。")
                                                    + reinstall);
+                              break;
+                          case Staging::TooLarge:
+                              failUpdate(this, QStringLiteral("更新包超过%1，已停止下载并拒收，程序未作任何改动。")
+                                                   .arg(vt::net::byteLimitText(kMaxPackageDownload))
+                                               + reinstall);
                               break;
                           case Staging::NotUnpacked:
                               failUpdate(this, QStringLiteral("更新包无法解压，程序未升级。") + reinstall);

@@ -27,6 +27,12 @@ QByteArray makerPublicKey();
 // package's address followed by ".sig" holds it) signs the package under publicKey.
 bool signatureVerifies(const QByteArray& package, const QByteArray& signatureText, const QByteArray& publicKey);
 
+// The longest answers taken from the update host: the version number, a signature or mirror
+// address, and the package itself (streamed into a file as it comes).
+inline constexpr qint64 kMaxVersionText = 4 * 1024;
+inline constexpr qint64 kMaxShortReply = 64 * 1024;
+inline constexpr qint64 kMaxPackageDownload = 128LL * 1024 * 1024;
+
 // The bounds of the unpacked package.
 inline constexpr qint64 kMaxPackageMember = 256LL * 1024 * 1024;
 inline constexpr qint64 kMaxPackageTotal = 512LL * 1024 * 1024;
@@ -35,7 +41,9 @@ inline constexpr qint64 kMaxPackageTotal = 512LL * 1024 * 1024;
 // UpdateSettings::host), read with newestVersionHttpSettings(); empty when it cannot be read or
 // is no positive decimal.
 vt::net::HttpSettings newestVersionHttpSettings();
-QString fetchNewestVersion(const vt::net::HttpClient& client, const QString& updateHost);
+// `failure`, when given, gets why an answer that came gave no number (too long, no number);
+// it stays empty when no answer came.
+QString fetchNewestVersion(const vt::net::HttpClient& client, const QString& updateHost, QString* failure = nullptr);
 
 // true when a mirror address is http or https on the allowed host.
 bool acceptableMirror(const QString& address, const QString& mirrorHost);

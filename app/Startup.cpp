@@ -27,8 +27,11 @@ namespace vt::app {
 
 namespace {
 
+bool g_startFailed = false;
+
 int runStartup(const QStringList& args)
 {
+    g_startFailed = false;
     // Held until the process ends; the kernel drops it after a crash too.
     static std::unique_ptr<os::SingleInstance> instance;
     if (!instance)
@@ -52,7 +55,7 @@ int runStartup(const QStringList& args)
 
     createWindows();
     if (vt::ui::terminated() || !Form1)
-        return 0;
+        return g_startFailed ? 1 : 0;
 
     // Without a window manager nothing maximises the window: it then fills the screen it
     // starts on by itself.
@@ -67,6 +70,11 @@ int runStartup(const QStringList& args)
 }
 
 } // namespace
+
+void failStart()
+{
+    g_startFailed = true;
+}
 
 int runCorvane(const QStringList& args)
 {

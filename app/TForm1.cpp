@@ -1,5 +1,7 @@
 #include "app/TForm1.h"
 #include "app/Startup.h"
+#include <QDir>
+#include <cstdio>
 #include "platform/ui/RunAside.h"
 #include "platform/ui/Session.h"
 #include "orderlist/Relay.h"
@@ -49,6 +51,17 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const QString kMissingFile = QStringLiteral("文件缺失，请重新安装程序！");
+
+// The missing file named with the folder it was looked for in, also on the terminal: started
+// without VANTREL_HOME the program looks in its own folder, where a build keeps no data.
+QString missingFileMessage(const QString& folder, const QString& file)
+{
+    const QString where = QDir::toNativeSeparators(folder);
+    std::fprintf(stderr, "Corvane: %s\n",
+                 QStringLiteral("程序文件夹 %1 中没有 %2（可用环境变量 VANTREL_HOME 指定程序文件夹）")
+                     .arg(where, file).toLocal8Bit().constData());
+    return kMissingFile + QStringLiteral("\n（程序文件夹 %1 中没有 %2）").arg(where, file);
+}
 
 QString damagedFileMessage()
 {
@@ -235,7 +248,8 @@ void TForm1::CompactWorkingDatabase()
     vt::store::CompactResult result = vt::store::CompactResult::Failed;
     vt::ui::runAside([&] { result = vt::store::compactWorkingDatabase(ProgramFolder); });
     if (result == vt::store::CompactResult::Missing) {
-        vt::ui::showMessage(kMissingFile);
+        vt::ui::showMessage(missingFileMessage(ProgramFolder, QStringLiteral("order.dba")));
+        vt::app::failStart();
         vt::ui::terminate();
     }
 }
@@ -290,7 +304,10 @@ void TForm1::OpenDatabases()
     // History database; no second attempt.
     const QString historyPath = vt::store::historyDatabasePath(ProgramFolder, ServerName());
     if (!ADOConnection1.open(historyPath, &err)) {
-        vt::ui::showMessage(QFile::exists(ProgramFolder + "backup.dba") ? damagedFileMessage() : kMissingFile);
+        vt::ui::showMessage(QFile::exists(ProgramFolder + "backup.dba")
+                                ? damagedFileMessage()
+                                : missingFileMessage(ProgramFolder, QStringLiteral("backup.dba")));
+        vt::app::failStart();
         vt::ui::terminate();
         return;
     }

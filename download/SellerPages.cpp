@@ -65,6 +65,11 @@ QString pageFormatChangedText()
     return QStringLiteral("因网页格式变动无法获取订单信息，请在基础设置中获取授权使用接口下载订单！");
 }
 
+QString noNetworkText()
+{
+    return QStringLiteral("无法连接网络，请检查网络是否已连接，然后点“开始下载”重新读取。");
+}
+
 QString pageReadTimeoutText()
 {
     return QStringLiteral("网页读取超时（电脑繁忙或网络较慢），已停止读取订单，请点“开始下载”重新读取。");

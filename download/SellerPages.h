@@ -78,5 +78,7 @@ QString pageFormatChangedText();
 inline int sellerPageReadMs = 30000;
 // "网页读取超时（电脑繁忙或网络较慢），已停止读取订单，请点“开始下载”重新读取。"
 QString pageReadTimeoutText();
+// "无法连接网络，请检查网络是否已连接，然后点“开始下载”重新读取。"
+QString noNetworkText();
 
 } // namespace vt::download

@@ -23,6 +23,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 TForm19* Form19 = nullptr;
 
@@ -131,10 +134,16 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     Panel1->hide();
 
     CppWebBrowser1->beforeNavigate = [this](const QUrl& url) { return CppWebBrowser1BeforeNavigate2(url.toString()); };
-    connect(CppWebBrowser1, &vt::browser::BrowserView::loadFinished, this,
-            [this](const QString&, bool) { CppWebBrowser1DocumentComplete(); });
-    connect(CppWebBrowser2, &vt::browser::BrowserView::loadFinished, this,
-            [this](const QString& address, bool) { CppWebBrowser2DocumentComplete(address); });
+    watchNetwork(CppWebBrowser1);
+    watchNetwork(CppWebBrowser2);
+    connect(CppWebBrowser1, &vt::browser::BrowserView::loadFinished, this, [this](const QString&, bool) {
+        if (!noNetwork_)
+            CppWebBrowser1DocumentComplete();
+    });
+    connect(CppWebBrowser2, &vt::browser::BrowserView::loadFinished, this, [this](const QString& address, bool) {
+        if (!noNetwork_)
+            CppWebBrowser2DocumentComplete(address);
+    });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
@@ -163,6 +172,7 @@ void TForm19::FormShow()
     WholeTableQueryPending = 1;
     StopRequested = 0;
     ListPageState = 0;
+    noNetwork_ = false;
     if (QScreen* s = screen()) {
         const QRect r = s->geometry();
         setGeometry(r.x(), r.y(), r.width(), r.height() - vt::ui::scaled(39));
@@ -199,6 +209,33 @@ bool TForm19::readListPage()
     if (!html.isEmpty())
         ListPageText = html;
     return answered;
+}
+
+void TForm19::watchNetwork(vt::browser::BrowserView* browser)
+{
+    if (!browser->view())
+        return;
+    // Seen before the load's end: a page that failed for want of the network is never read (an
+    // engine's error page does not answer the read until its time runs out).
+    connect(browser->view()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || StopRequested == 1)
+            return;
+        const QWebEngineLoadingInfo::ErrorDomain domain = info.errorDomain();
+        if (domain == QWebEngineLoadingInfo::ConnectionErrorDomain || domain == QWebEngineLoadingInfo::DnsErrorDomain)
+            stopForNoNetwork();
+    });
+}
+
+void TForm19::stopForNoNetwork()
+{
+    noNetwork_ = true;
+    StopRequested = 1;
+    SpeedButton2->show();
+    SpeedButton1->hide();
+    Label1->hide();
+    Label2->hide();
+    Label3->setText(vt::download::noNetworkText());
+    Panel1->show();
 }
 
 void TForm19::stopForSlowPage()
@@ -387,6 +424,17 @@ void TForm19::SpeedButton1Click()
 
 void TForm19::SpeedButton2Click()
 {
+    if (noNetwork_) {
+        // The list never came: it is loaded again, not read from the failed page.
+        noNetwork_ = false;
+        StopRequested = 0;
+        ListPageState = 0;
+        SpeedButton1->show();
+        SpeedButton2->hide();
+        Label3->setText(QStringLiteral("正在读取订单..."));
+        NavigateList();
+        return;
+    }
     StopRequested = 0;
     ListPageState = 0;
     SpeedButton1->show();

@@ -64,6 +64,12 @@ private:
     // A page did not answer the read in time: the run stops as 停止下载 stops it and says why;
     // 开始下载 reads the list again.
     void stopForSlowPage();
+    // A page could not be loaded for want of the network: the run stops and says so once, at
+    // once; 开始下载 loads the list again.
+    void stopForNoNetwork();
+    // Watches the loads of `browser` for failures of the network.
+    void watchNetwork(vt::browser::BrowserView* browser);
+    bool noNetwork_ = false;
     void readList();
     void storeCurrentOrder();
     void endRun();

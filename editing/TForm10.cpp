@@ -95,6 +95,9 @@ TForm10::TForm10(QWidget* owner)
     MemTableEh1 = new ItemBuffer(*this);
     BuildControls();
     vt::ui::pressOnEscape(this, SpeedButton3);
+    // Esc closes the help or split panel first, and leaves what was entered in the window.
+    vt::ui::pressOnEscapeWhileShown(Panel5, Button1);
+    vt::ui::pressOnEscapeWhileShown(Panel20, SpeedButton41);
 }
 
 TForm10::~TForm10()

@@ -6,8 +6,23 @@ void AccountTable::open()
     if (!source_->active())
         source_->open();
     rows_ = source_->rows();
+    loaded_ = rows_;
     removed_.clear();
     cur_ = 0;
+}
+
+bool AccountTable::pending() const
+{
+    if (!removed_.isEmpty() || rows_.size() != loaded_.size())
+        return true;
+    for (int i = 0; i < rows_.size(); ++i) {
+        const AccountRow& a = rows_[i];
+        const AccountRow& b = loaded_[i];
+        if (a.rowid == 0 || a.rowid != b.rowid || a.user != b.user || a.odedit != b.odedit || a.mbedit != b.mbedit
+            || a.sysedit != b.sysedit || a.useredit != b.useredit)
+            return true;
+    }
+    return false;
 }
 
 bool AccountTable::moveTo(int recNo)
@@ -85,5 +100,6 @@ void AccountTable::applyUpdates()
     QVector<AccountRow> written = rows_;
     source_->write(written, removed_);
     rows_ = written;
+    loaded_ = rows_;
     removed_.clear();
 }

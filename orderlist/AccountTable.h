@@ -9,7 +9,7 @@ class AccountTable {
 public:
     explicit AccountTable(AccountQuery* source) : source_(source) {}
     void open();            // copies the query's rows; pending changes are dropped
-    void close() { rows_.clear(); removed_.clear(); cur_ = 0; }
+    void close() { rows_.clear(); loaded_.clear(); removed_.clear(); cur_ = 0; }
 
     int recordCount() const { return rows_.size(); }
     int recNo() const { return rows_.isEmpty() ? 0 : cur_ + 1; }
@@ -26,6 +26,10 @@ public:
     void insertBefore(int pos, const AccountRow& r);
     void removeAt(int pos);
 
+    // True while additions, deletions, new names, switched rights or a new order wait for
+    // applyUpdates (a password is written when it is set, not here).
+    bool pending() const;
+
     // Writes additions, changes and deletions to `userid` in one transaction. Throws DbError
     // (nothing written then).
     void applyUpdates();
@@ -33,6 +37,7 @@ public:
 private:
     AccountQuery* source_;
     QVector<AccountRow> rows_;
+    QVector<AccountRow> loaded_; // the rows as opened or last written
     QVector<qint64> removed_;
     int cur_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/WholeWords.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -81,14 +82,13 @@ W* named(W* w, const char* name)
     return w;
 }
 
+// One paragraph, wrapped by the panel between the words marked with '|'.
 const QString kHelpText = QStringLiteral(
-    "　　快递单打印后可在已打印中查看，默认打印完成 7天后再\n"
-    "次打开软件会自动清除，并永久保留到历史订单中。可点击打\n"
-    "印记录按钮，并设置好起止日期后进行查询。在基础设置中可\n"
-    "以设置最新订单保留天数，这个天数是从快递单打印完成后开\n"
-    "始计算的，如果不打印则一直保留。通过将最新订单和已打印\n"
-    "历史订单数据分开，并设置合理的保留时间可加快最新订单的\n"
-    "处理速度，否则会将大量订单堆积在最新订单数据库中。");
+    "　　|快递单|打印|后|可|在|已打印|中|查看，|默认|打印|完成 |7天|后|再次|打开|软件|会|自动|清除，|并|永久|保留|到|"
+    "历史订单|中。|可|点击|打印记录|按钮，|并|设置好|起止日期|后|进行|查询。|在|基础设置|中|可以|设置|最新订单|"
+    "保留天数，|这个|天数|是|从|快递单|打印|完成|后|开始|计算的，|如果|不|打印|则|一直|保留。|通过|将|最新订单|和|"
+    "已打印|历史订单|数据|分开，|并|设置|合理的|保留|时间|可|加快|最新订单的|处理|速度，|否则|会|将|大量|订单|堆积|"
+    "在|最新订单|数据库|中。");
 
 // Runs a callback for every key pressed in a widget, before the widget handles it.
 class KeyWatch : public QObject {
@@ -270,7 +270,7 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     auto* help = new QVBoxLayout(Panel56);
     RichEdit1 = named(new QTextEdit, "RichEdit1");
     RichEdit1->setReadOnly(true);
-    RichEdit1->setPlainText(kHelpText);
+    RichEdit1->setPlainText(vt::ui::wholeWords(kHelpText));
     Button1 = named(new QPushButton(QStringLiteral("关闭")), "Button1");
     help->addWidget(RichEdit1);
     help->addWidget(Button1, 0, Qt::AlignRight);

@@ -241,6 +241,17 @@ void TForm15::keyPressEvent(QKeyEvent* e)
     // ending the program.
     if (e->key() == Qt::Key_Escape)
         return;
+    // Enter presses the focused button (取消 or the close picture included), else 确定: the
+    // buttons are tool buttons, which a dialog's own Enter does not reach.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        QToolButton* target = SpeedButton1;
+        for (QToolButton* b : {SpeedButton5, SpeedButton4})
+            if (b->hasFocus())
+                target = b;
+        if (target->isEnabled() && target->isVisible())
+            target->click();
+        return;
+    }
     QDialog::keyPressEvent(e);
 }
 

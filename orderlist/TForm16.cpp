@@ -15,6 +15,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowDrag.h"
+#include "platform/ui/WholeWords.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QApplication>
@@ -82,6 +83,9 @@ TForm16::TForm16(QWidget* owner)
     setWindowTitle(QStringLiteral("权限设置"));
     BuildControls();
     vt::ui::pressOnEscape(this, SpeedButton11);
+    // Esc closes an open panel first; only the next one closes the window.
+    vt::ui::pressOnEscapeWhileShown(PasswordPanel, Button2);
+    vt::ui::pressOnEscapeWhileShown(HelpPanel, Button3);
 }
 
 void TForm16::BuildControls()
@@ -179,7 +183,10 @@ void TForm16::BuildControls()
     auto* hl = new QVBoxLayout(HelpPanel);
     Memo1 = new QPlainTextEdit(HelpPanel);
     Memo1->setReadOnly(true);
-    Memo1->setPlainText(QStringLiteral("\n        添加用户时，可以使用店铺主账号和子账号，可\n\n自设密码，不必与原账号密码相同。设置密码时请\n\n留有效的电子邮箱，以便用于找回密码。"));
+    // One paragraph, wrapped by the panel between the words marked with '|'.
+    Memo1->setPlainText(vt::ui::wholeWords(QStringLiteral(
+        "\n　　|添加|用户|时，|可以|使用|店铺|主账号|和|子账号，|可|自设|密码，|不必|与|原账号|密码|相同。|设置|密码|时|请|"
+        "留|有效的|电子邮箱，|以便|用于|找回|密码。")));
     Button3 = new QPushButton(QStringLiteral("关闭"), HelpPanel);
     hl->addWidget(Memo1);
     hl->addWidget(Button3, 0, Qt::AlignRight);
@@ -196,6 +203,14 @@ void TForm16::BuildControls()
     connect(SpeedButton10, &QToolButton::clicked, this, &TForm16::SpeedButton10Click);
     connect(SpeedButton11, &QToolButton::clicked, this, &TForm16::SpeedButton11Click);
     connect(Button1, &QPushButton::clicked, this, &TForm16::Button1Click);
+    // Enter in the password panel: its 确定, or the focused button of the panel.
+    for (QPushButton* b : {Button1, Button2, Button3})
+        b->setAutoDefault(true);
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
+        connect(e, &QLineEdit::returnPressed, this, [this] {
+            if (PasswordPanel->isVisible())
+                Button1->click();
+        });
     connect(Button2, &QPushButton::clicked, this, &TForm16::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm16::Button3Click);
     connect(DBGridEh2, &QTableWidget::cellClicked, this, &TForm16::DBGridEh2CellClick);
@@ -503,6 +518,20 @@ void TForm16::SpeedButton5Click()
 
 void TForm16::SpeedButton11Click()
 {
+    // The close picture (and Esc) with accounts or rights changed and not yet stored asks first.
+    CommitGridEdit();
+    if (MemTableEh1.pending()) {
+        switch (vt::ui::messageBox(QStringLiteral("账号或权限已修改，是否保存？"), QStringLiteral("提示"),
+                                   vt::ui::Buttons::YesNoCancel, vt::ui::Icon::Question)) {
+        case vt::ui::Yes:
+            SpeedButton4Click();
+            return;
+        case vt::ui::No:
+            break;
+        default:
+            return;
+        }
+    }
     SpeedButton5Click();
 }
 

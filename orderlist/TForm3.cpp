@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QTimer>
 
@@ -27,17 +29,30 @@ TForm3::TForm3(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName("Form3");
-    setWindowTitle(QStringLiteral("数据已更改，正在保存..."));
-    setFixedSize(vt::ui::scaled(275), vt::ui::scaled(39));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(191, 205, 227));
     setPalette(pal);
 
+    // What the program is doing stands in the window too: a frameless or small title bar may
+    // not show the caption.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(vt::ui::scaled(8), vt::ui::scaled(8), vt::ui::scaled(8), vt::ui::scaled(8));
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    CaptionLabel = new QLabel(this);
+    CaptionLabel->setObjectName("CaptionLabel");
+    CaptionLabel->setAlignment(Qt::AlignCenter);
+    CaptionLabel->setWordWrap(true);
+    CaptionLabel->setMinimumWidth(vt::ui::scaled(259));
+    column->addWidget(CaptionLabel);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName("Button1");
-    Button1->setGeometry(vt::ui::scaled(96), vt::ui::scaled(8), vt::ui::scaled(75), vt::ui::scaled(25));
+    Button1->setFixedSize(vt::ui::scaled(75), vt::ui::scaled(25));
     Button1->hide();
+    column->addWidget(Button1, 0, Qt::AlignHCenter);
+    setWindowTitle(QStringLiteral("数据已更改，正在保存..."));
+    connect(this, &QWidget::windowTitleChanged, CaptionLabel, [this](const QString& t) { CaptionLabel->setText(t.trimmed()); });
+    CaptionLabel->setText(windowTitle());
     connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
 
     Timer1 = new QTimer(this);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+class QLabel;
 class QPushButton;
 class QTimer;
 namespace vt::net { class HttpClient; }
@@ -19,6 +20,7 @@ public:
     ~TForm3() override;
 
     QPushButton* Button1 = nullptr; // OK, hidden until a result is shown
+    QLabel* CaptionLabel = nullptr; // the caption again, inside the window
     QTimer* Timer1 = nullptr;       // program update, 300 ms, off
     QTimer* Timer2 = nullptr;       // program update, 300 ms, off
     QString ProgramVersion;

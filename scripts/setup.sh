@@ -8,7 +8,7 @@ PKGS=(build-essential cmake ninja-build pkg-config git
   libfreexl-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev ccache
-  fonts-wqy-microhei xvfb xauth libxcb1-dev qt6-translations-l10n
+  fonts-wqy-microhei xvfb xauth libxcb1-dev qt6-translations-l10n openbox
   cups printer-driver-cups-pdf
   7zip qt6-websockets-dev)
 missing=()

@@ -19,13 +19,33 @@ void globalInit()
 
 struct Transfer {
     QByteArray body;
+    QIODevice* sink = nullptr; // the answer goes here instead of into body
+    qint64 limit = 0;          // bytes taken at most
+    qint64 received = 0;
+    bool overLimit = false;
+    bool sinkFailed = false;
     const std::atomic<bool>* aborted = nullptr;
 };
 
+// Takes the answer's bytes up to the limit; past it (or when the file cannot be written) the
+// transfer stops at once, so an endless answer costs no more than the limit.
 size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
-    t->body.append(data, static_cast<qsizetype>(size * count));
+    const qint64 n = static_cast<qint64>(size * count);
+    if (t->received + n > t->limit) {
+        t->overLimit = true;
+        return 0;
+    }
+    t->received += n;
+    if (t->sink) {
+        if (t->sink->write(data, n) != n) {
+            t->sinkFailed = true;
+            return 0;
+        }
+    } else {
+        t->body.append(data, static_cast<qsizetype>(n));
+    }
     return size * count;
 }
 
@@ -150,7 +170,17 @@ void HttpClient::reset()
     aborted_ = false;
 }
 
-QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, bool stallOnly) const
+QString byteLimitText(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1MB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1KB").arg(bytes / 1024);
+    return QStringLiteral("%1字节").arg(bytes);
+}
+
+QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, bool stallOnly, QIODevice* sink,
+                               qint64 maxBytes) const
 {
     if (aborted_)
         throw HttpError(failureText(NetFailure::Cancelled));
@@ -160,6 +190,8 @@ QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, b
         throw HttpError(QStringLiteral("网络请求无法建立。"));
     Transfer t;
     t.aborted = &aborted_;
+    t.sink = sink;
+    t.limit = maxBytes >= 0 ? maxBytes : s.maxBodyBytes;
     const QByteArray u = url.toUtf8();
     curl_easy_setopt(e.h, CURLOPT_URL, u.constData());
     curl_easy_setopt(e.h, CURLOPT_NOSIGNAL, 1L);
@@ -169,6 +201,8 @@ QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, b
     curl_easy_setopt(e.h, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(e.h, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(e.h, CURLOPT_WRITEDATA, &t);
+    // An answer that announces more than the limit is refused before its body is read.
+    curl_easy_setopt(e.h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limit));
     curl_easy_setopt(e.h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e.h, CURLOPT_XFERINFOFUNCTION, progress);
     curl_easy_setopt(e.h, CURLOPT_XFERINFODATA, &t);
@@ -211,6 +245,10 @@ QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, b
     char err[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(e.h, CURLOPT_ERRORBUFFER, err);
     const CURLcode rc = curl_easy_perform(e.h);
+    if (t.overLimit || rc == CURLE_FILESIZE_EXCEEDED)
+        throw HttpError(QStringLiteral("服务器的回复超过%1，已拒收。").arg(byteLimitText(t.limit)), 0, false, true);
+    if (t.sinkFailed)
+        throw HttpError(QStringLiteral("下载的内容无法写入文件。"));
     if (rc != CURLE_OK) {
         long osError = 0;
         curl_easy_getinfo(e.h, CURLINFO_OS_ERRNO, &osError);
@@ -234,11 +272,14 @@ QByteArray HttpClient::get(const QString& url) const
     return perform(url, nullptr, false);
 }
 
-void HttpClient::download(const QString& url, const QString& filePath) const
+void HttpClient::download(const QString& url, const QString& filePath, qint64 maxBytes) const
 {
-    const QByteArray data = perform(url, nullptr, true);
     QSaveFile f(filePath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly))
+        throw HttpError(QStringLiteral("下载的文件%1无法保存。").arg(filePath));
+    // Streamed into the file as it arrives; the file is put in place only when all of it came.
+    perform(url, nullptr, true, &f, maxBytes);
+    if (!f.commit())
         throw HttpError(QStringLiteral("下载的文件%1无法保存。").arg(filePath));
 }
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
+class QIODevice;
+
 namespace vt::net {
 
 // Raised when a request cannot be completed: no connection, no answer in time, an answer
@@ -17,16 +19,22 @@ namespace vt::net {
 // status, 0 when there was none.
 class HttpError : public std::runtime_error {
 public:
-    HttpError(const QString& msg, int status = 0, bool timedOut = false)
-        : std::runtime_error(msg.toStdString()), msg_(msg), status_(status), timedOut_(timedOut) {}
+    HttpError(const QString& msg, int status = 0, bool timedOut = false, bool tooLarge = false)
+        : std::runtime_error(msg.toStdString()), msg_(msg), status_(status), timedOut_(timedOut), tooLarge_(tooLarge) {}
     QString message() const { return msg_; }
     int status() const { return status_; }
     bool timedOut() const { return timedOut_; }
+    // The answer was longer than the request's byte limit; reading it stopped there.
+    bool tooLarge() const { return tooLarge_; }
 private:
     QString msg_;
     int status_;
     bool timedOut_;
+    bool tooLarge_;
 };
+
+// "4KB", "128MB": a byte limit as a seller reads it.
+QString byteLimitText(qint64 bytes);
 
 struct HttpSettings {
     QByteArray accept = "text/html, */*";
@@ -36,6 +44,10 @@ struct HttpSettings {
     int connectTimeoutMs = 10000;   // connecting to the peer
     int timeoutMs = 60000;          // a whole post or GET, answer included
     int stallTimeoutMs = 30000;     // downloads: abort when no byte arrives for this long
+    // The longest answer taken from the peer (posts, GETs and downloads); a longer one is refused
+    // with tooLarge() once the limit is passed, without reading on. A request's own limit
+    // (download's maxBytes) takes its place.
+    qint64 maxBodyBytes = 64LL * 1024 * 1024;
     QList<QPair<QByteArray, QByteArray>> extraHeaders;
 };
 
@@ -52,8 +64,9 @@ public:
     QByteArray post(const QString& url, const QByteArray& body) const;
     // GET; returns the reply body. Throws HttpError.
     QByteArray get(const QString& url) const;
-    // GET into a file (written only when the whole answer arrived). Throws HttpError.
-    void download(const QString& url, const QString& filePath) const;
+    // GET streamed into a file, which is written only when the whole answer arrived; at most
+    // maxBytes (the settings' maxBodyBytes when negative). Throws HttpError.
+    void download(const QString& url, const QString& filePath, qint64 maxBytes = -1) const;
 
     // Ends requests in flight on this client at once (they raise) and refuses new ones
     // until reset(); used when the program closes while a worker waits on the network.
@@ -63,7 +76,8 @@ public:
     bool aborted() const { return aborted_; }
 
 private:
-    QByteArray perform(const QString& url, const QByteArray* postBody, bool stallOnly) const;
+    QByteArray perform(const QString& url, const QByteArray* postBody, bool stallOnly, QIODevice* sink = nullptr,
+                       qint64 maxBytes = -1) const;
 
     mutable std::mutex m_;
     HttpSettings s_;

@@ -60,17 +60,39 @@ bool orphanedWorker()
     return !qApp && QThread::currentThread() != g_mainThread;
 }
 
-// The window a box stands over: the modal window in front, else the active window. Never a
-// splash or a hidden window: a box over a window that hides goes with it.
+// The window a box stands over: the modal window in front, else the active window, tool windows
+// (the program's borderless stay-on-top windows) included. Never a splash, a popup or a hidden
+// window: a box over a window that hides goes with it.
 QWidget* activeParent()
 {
     if (!qobject_cast<QApplication*>(qApp))
         return nullptr;
     for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
-        if (w && w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+        if (!w || !w->isVisible())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool)
             return w;
     }
     return nullptr;
+}
+
+// A box or file dialog over `parent` stands in its layer: over a stay-on-top window it stays on
+// top too, so that a window manager never puts it underneath the window waiting on it.
+void standOver(QWidget* dialog, QWidget* parent)
+{
+    if (parent && parent->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+// When the box or file dialog is answered the keyboard goes back to the window it stood over.
+void giveKeyboardBack(const QPointer<QWidget>& parent)
+{
+    if (!parent || !parent->isVisible())
+        return;
+    QWidget* window = parent->window();
+    window->raise();
+    window->activateWindow();
 }
 
 int toAnswer(int button, Buttons buttons)
@@ -93,7 +115,9 @@ int showBox(const QString& text, const QString& caption, Buttons buttons, Icon i
 {
     int result = 0;
     runOnGuiThread([&] {
-        QMessageBox box(activeParent());
+        const QPointer<QWidget> parent = activeParent();
+        QMessageBox box(parent);
+        standOver(&box, parent);
         box.setWindowTitle(caption);
         box.setText(text);
         switch (icon) {
@@ -122,8 +146,11 @@ int showBox(const QString& text, const QString& caption, Buttons buttons, Icon i
         for (const auto& [b, label] : labels)
             if (QAbstractButton* w = box.button(b))
                 w->setText(QString::fromUtf8(label));
-        const Answering open;
-        result = toAnswer(box.exec(), buttons);
+        {
+            const Answering open;
+            result = toAnswer(box.exec(), buttons);
+        }
+        giveKeyboardBack(parent);
     });
     return result;
 }
@@ -165,7 +192,11 @@ enum class FileAsk { Open, Save, Folder };
 QString askFile(QWidget* parent, const QString& caption, const QString& dir, const QString& filter, FileAsk ask)
 {
     static ChineseFileKinds kinds;
+    if (!parent)
+        parent = activeParent();
+    const QPointer<QWidget> over = parent;
     QFileDialog d(parent, caption, dir, filter);
+    standOver(&d, parent);
     // Qt's own dialog, in Chinese whatever the desktop's or LANG's language.
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setIconProvider(&kinds);
@@ -186,9 +217,9 @@ QString askFile(QWidget* parent, const QString& caption, const QString& dir, con
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
-        return QString();
-    return d.selectedFiles().constFirst();
+    const bool chosen = d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty();
+    giveKeyboardBack(over);
+    return chosen ? d.selectedFiles().constFirst() : QString();
 }
 
 } // namespace
@@ -203,8 +234,30 @@ QString applicationTitle()
     return titleRef();
 }
 
+// The script that records what is shown on the screen, or null.
+static Script* onScreenScript()
+{
+    QMutexLocker lock(&scriptLock());
+    Script* s = Script::current();
+    return s && s->showsOnScreen() ? s : nullptr;
+}
+
+// Shows the box on the screen and records it with its answer when a script asks for that.
+static int shownOnScreen(Script* s, Shown::Kind kind, const QString& text, const QString& caption, Buttons buttons, Icon icon)
+{
+    const int a = showBox(text, caption, buttons, icon);
+    QMutexLocker lock(&scriptLock());
+    if (Script::current() == s)
+        s->record({kind, text, caption, a});
+    return a;
+}
+
 void showMessage(const QString& text)
 {
+    if (Script* s = onScreenScript()) {
+        shownOnScreen(s, Shown::Message, text, applicationTitle(), Buttons::Ok, Icon::None);
+        return;
+    }
     {
         QMutexLocker lock(&scriptLock());
         if (Script* s = Script::current()) {
@@ -222,6 +275,8 @@ bool answering()
 
 int messageBox(const QString& text, const QString& caption, Buttons buttons, Icon icon)
 {
+    if (Script* s = onScreenScript())
+        return shownOnScreen(s, buttons == Buttons::Ok ? Shown::Message : Shown::Question, text, caption, buttons, icon);
     {
         QMutexLocker lock(&scriptLock());
         if (Script* s = Script::current()) {
@@ -251,6 +306,10 @@ int messageBox(const QString& text, const QString& caption, Buttons buttons, Ico
 
 void showError(const QString& text)
 {
+    if (Script* s = onScreenScript()) {
+        shownOnScreen(s, Shown::Error, text, applicationTitle(), Buttons::Ok, Icon::Error);
+        return;
+    }
     {
         QMutexLocker lock(&scriptLock());
         if (Script* s = Script::current()) {
@@ -270,8 +329,14 @@ int execModal(QDialog* dialog)
         QMutexLocker lock(&scriptLock());
         s = Script::current();
     }
-    if (!s)
-        return dialog->exec();
+    // Once the window is answered the keyboard goes back to the window it stood over: without a
+    // window manager nothing else gives it back.
+    const QPointer<QWidget> owner = dialog->parentWidget() ? dialog->parentWidget()->window() : activeParent();
+    if (!s) {
+        const int result = dialog->exec();
+        giveKeyboardBack(owner);
+        return result;
+    }
 
     // Scripted: show the window so its show handlers run, let the handler drive it, close it.
     const QString name = QString::fromLatin1(dialog->metaObject()->className());
@@ -287,6 +352,7 @@ int execModal(QDialog* dialog)
         guard->done(result);
     if (guard && guard->testAttribute(Qt::WA_DeleteOnClose))
         delete guard.data();
+    giveKeyboardBack(owner);
     return result;
 }
 
@@ -294,8 +360,8 @@ static QString scriptedFile(const QString& caption, bool* scripted)
 {
     QMutexLocker lock(&scriptLock());
     Script* s = Script::current();
-    *scripted = s != nullptr;
-    if (!s)
+    *scripted = s != nullptr && !s->showsOnScreen();
+    if (!*scripted)
         return QString();
     const QString f = s->nextFileName();
     s->record({Shown::FileDialog, caption, caption, f.isEmpty() ? Cancel : Ok});

@@ -84,6 +84,10 @@ public:
     // hand-over fails, as on a machine without a file viewer.
     void noFileViewer() { noViewer_ = true; }
     bool hasFileViewer() const { return !noViewer_; }
+    // From now on message boxes, questions and file dialogs are shown on the screen and answered
+    // there (by the test's keys or clicks) as without a script; they are still recorded.
+    void showOnScreen() { onScreen_ = true; }
+    bool showsOnScreen() const { return onScreen_; }
     void clear() { shown_.clear(); opened_.clear(); }
 
     // used by the seam
@@ -104,6 +108,7 @@ private:
     QStringList opened_;
     Script* previous_ = nullptr;
     bool noViewer_ = false;
+    bool onScreen_ = false;
 };
 
 } // namespace vt::ui

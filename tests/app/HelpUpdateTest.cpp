@@ -13,6 +13,8 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
+#include <atomic>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -553,4 +555,116 @@ TEST_F(HelpWithoutTheNetwork, ShowsTheShippedHelpAndSaysTheRestNeedsTheNetwork)
     EXPECT_TRUE(page.contains(QStringLiteral("完整的帮助内容需要联网")));
     EXPECT_TRUE(page.contains("href=\"demo.html\"") && page.contains("href=\"demo5.html\"")) << page.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pf.file("help/help.html")));
+}
+
+namespace {
+
+// The program's resident memory, in bytes.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// An update host whose answers never end: the version number at every read, and the package.
+class EndlessUpdateHost : public StartedUpdate {
+protected:
+    static constexpr qint64 kFlat = 96LL * 1024 * 1024; // growth that still counts as flat
+
+    void prepareMaker() override
+    {
+        useMakerFor("update");
+        maker.on("GET", "/akfiles/version.txt", [this](const vt::test::HttpRequest&) {
+            return endlessVersion ? HttpReply::endlessBody(QByteArray(4096, '9'), "text/plain")
+                                  : HttpReply::bytes("101\r\n", "text/plain");
+        });
+        maker.on("GET", "/akfiles/app.zip", [](const vt::test::HttpRequest&) {
+            return HttpReply::endlessBody(QByteArray(64 * 1024, 'Z'), "application/zip");
+        });
+        startBytes = residentBytes();
+    }
+
+    // The start reads the endless number; the wait ends early (the host stopped) once memory
+    // grows past flat.
+    void SetUp() override
+    {
+        ShownProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitWatchingMemory([] { return !Form3->NewestVersionPending(); }));
+        script.clear();
+    }
+
+    // Serves the window until `done`; stops the host when memory grows past flat.
+    bool waitWatchingMemory(const std::function<bool()>& done)
+    {
+        return waitUntil([&] {
+            peakBytes = std::max(peakBytes, residentBytes());
+            if (peakBytes - startBytes > kFlat && maker.running())
+                maker.stop();
+            if (Form3->isVisible() && !Form3->Button1->isHidden()) {
+                // What the busy window says stands inside it, not only in its title bar.
+                for (QLabel* l : Form3->findChildren<QLabel*>())
+                    if (l->isVisible() && !l->text().isEmpty() && l->text() == Form3->windowTitle().trimmed())
+                        busyTextInWindow = true;
+            }
+            return done();
+        });
+    }
+
+    std::atomic<bool> endlessVersion{true};
+    qint64 startBytes = 0;
+    qint64 peakBytes = 0;
+    bool busyTextInWindow = false;
+};
+
+} // namespace
+
+// The endless version number at the start is refused at its limit, memory stays flat, and the
+// program keeps the number it had; 软件升级 then says why it could not check.
+TEST_F(EndlessUpdateHost, VersionNumberIsRefusedAtItsLimit)
+{
+    EXPECT_LT(peakBytes - startBytes, kFlat) << "memory grew while the version number was read";
+    ASSERT_TRUE(maker.running());
+    EXPECT_EQ(Form3->NewestVersion, Form3->ProgramVersion);
+    EXPECT_FALSE(Form3->NewestVersionChecked());
+
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton35); // 软件升级
+    ASSERT_TRUE(waitWatchingMemory([this] { return !script.texts().isEmpty() && !Form3->UpdateRunning(); }));
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("升级服务器的版本信息无法读取：服务器的回复超过4KB，已拒收。")});
+    EXPECT_LT(peakBytes - startBytes, kFlat);
+    EXPECT_TRUE(maker.requests("/akfiles/app.zip").isEmpty());
+}
+
+// An endless package is refused at its stated limit while memory stays flat; the program folder
+// is left as it was, and the busy window said what it did inside it.
+TEST_F(EndlessUpdateHost, PackageIsRefusedAtItsLimitWithFlatMemory)
+{
+    endlessVersion = false;
+    Form1->ServerBaseUrl = maker.baseUrl() + "/ordhub/";
+    maker.queue("/ordhub/noticeb.jsp", HttpReply::bytes(""));
+    // The number the press reads is stored already, so the folder stays as it is.
+    vt::text::IniFile(pf.file("vsxut.dba")).writeString("update", "newest", "101");
+    const QMap<QString, QByteArray> before = folderSnapshot(pf.path());
+    vt::test::UpdateTicks ticks;
+    press(Form1->SpeedButton21); // 功能扩展
+    press(Form1->SpeedButton35); // 软件升级: reads 101, then the package
+    ASSERT_TRUE(waitWatchingMemory([&] {
+        return (!script.texts().isEmpty() && !Form3->UpdateRunning()) || !ticks.missed.empty();
+    }));
+    ASSERT_TRUE(ticks.missed.empty()) << ticks.missed;
+    EXPECT_LT(peakBytes - startBytes, kFlat) << "memory grew with the package";
+    ASSERT_TRUE(maker.running()) << script.texts().join('|').toStdString();
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts().first().startsWith(QStringLiteral("更新包超过128MB，已停止下载并拒收，程序未作任何改动。")))
+        << script.texts().first().toStdString();
+    EXPECT_EQ(folderSnapshot(pf.path()), before);
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_TRUE(busyTextInWindow) << "the busy window's text stood only in its title bar";
 }

@@ -13,6 +13,8 @@
 #include "platform/ui/Dialogs.h"
 #include "ProgramFolder.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -102,4 +104,27 @@ TEST(StartupBoundary, ArchiveFailureNamesTheMissingColumnsWithTheDatabaseTextAsD
     h.execNative("ALTER TABLE shou DROP COLUMN 保价金额");
     const QString m = vt::app::archiveFailureMessage(o, h, QStringLiteral("no column"));
     EXPECT_TRUE(m.contains(QStringLiteral("缺少字段：保价金额。"))) << m.toStdString();
+}
+
+// Started straight from the build's folder, without VANTREL_HOME: the program looks for its data
+// in its own folder, says which folder that was, and ends with a failure code.
+TEST(StartupBoundary, WithoutItsFilesTheStartNamesTheFolderAndFails)
+{
+    const QByteArray home = qgetenv("VANTREL_HOME");
+    qunsetenv("VANTREL_HOME");
+    const QString own = QCoreApplication::applicationDirPath() + "/";
+    ASSERT_FALSE(QFile::exists(own + "order.dba")) << own.toStdString();
+    vt::ui::resetTerminated();
+    vt::ui::Script script;
+    int code = 0;
+    EXPECT_NO_THROW(code = vt::app::runCorvane({"Corvane"}));
+    if (!home.isEmpty())
+        qputenv("VANTREL_HOME", home);
+    EXPECT_NE(code, 0);
+    ASSERT_FALSE(script.shown().isEmpty());
+    const QString text = script.shown().first().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("文件缺失，请重新安装程序！"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(own) + QStringLiteral(" 中没有 order.dba"))) << text.toStdString();
+    releaseStartupWindows();
+    vt::ui::resetTerminated();
 }

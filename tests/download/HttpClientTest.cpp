@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -203,6 +204,47 @@ TEST_F(HttpClientTest, GetAndDownload)
     const QString other = dir.path() + "/6.rmf";
     EXPECT_THROW(client.download(url("/missing.zip"), other), HttpError);
     EXPECT_FALSE(QFile::exists(other));
+}
+
+// An answer past the client's byte limit, endless or announced, is refused in Chinese naming the
+// limit, without reading on; an answer at the limit is taken whole. A download leaves no file.
+TEST_F(HttpClientTest, AnAnswerPastItsLimitIsRefused)
+{
+    vt::net::HttpSettings s = client.settings();
+    s.maxBodyBytes = 4096;
+    client.setSettings(s);
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/app.zip";
+    const struct {
+        const char* what;
+        HttpReply reply;
+        bool download;
+    } cases[] = {
+        {"endless GET", HttpReply::endlessBody(QByteArray(1000, '9')), false},
+        {"endless download", HttpReply::endlessBody(QByteArray(1000, '9')), true},
+        {"announced GET", HttpReply::bytes(QByteArray(4097, 'x')), false},
+        {"announced download", HttpReply::bytes(QByteArray(4097, 'x')), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.queue("/big", c.reply);
+        try {
+            if (c.download)
+                client.download(url("/big"), file);
+            else
+                client.get(url("/big"));
+            ADD_FAILURE() << "taken";
+        } catch (const HttpError& e) {
+            EXPECT_TRUE(e.tooLarge());
+            EXPECT_EQ(e.message(), QStringLiteral("服务器的回复超过4KB，已拒收。"));
+        }
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    server.queue("/full", HttpReply::bytes(QByteArray(4096, 'x')));
+    EXPECT_EQ(client.get(url("/full")).size(), 4096);
+    server.queue("/full", HttpReply::bytes(QByteArray(4096, 'y')));
+    client.download(url("/full"), file, 4096);
+    EXPECT_EQ(QFileInfo(file).size(), 4096);
 }
 
 } // namespace

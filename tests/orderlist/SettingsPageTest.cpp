@@ -26,6 +26,10 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include "platform/ui/WholeWords.h"
+
+#include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -339,10 +343,39 @@ TEST_F(SettingsPage, HelpPanelOpensAndCloses)
     EXPECT_TRUE(form->Panel56->isVisibleTo(form->TabSheet3));
     const int ppi = vt::ui::screenPpi();
     EXPECT_EQ(form->Panel56->pos(), QPoint(ppi * 8 / 96, ppi * 336 / 96));
-    EXPECT_TRUE(form->RichEdit1->toPlainText().startsWith("　　快递单打印后可在已打印中查看"));
-    EXPECT_EQ(form->RichEdit1->toPlainText().split('\n').size(), 7);
+    EXPECT_TRUE(vt::ui::withoutJoiners(form->RichEdit1->toPlainText()).startsWith("　　快递单打印后可在已打印中查看"));
     pressOnPage(form->Button1);
     EXPECT_FALSE(form->Panel56->isVisibleTo(form->TabSheet3));
+}
+
+// The help is one paragraph that the panel wraps between words, at its own width and narrower:
+// no line ends inside a word.
+TEST_F(SettingsPage, HelpTextWrapsBetweenWords)
+{
+    pressOnPage(form->SpeedButton39);
+    ASSERT_TRUE(form->Panel56->isVisibleTo(form->TabSheet3));
+    EXPECT_FALSE(form->RichEdit1->toPlainText().contains('\n'));
+    const QStringList words = {"再次", "7天", "打印记录", "历史订单", "起止日期", "保留天数", "快递单", "最新订单",
+                               "基础设置", "开始", "计算的", "处理", "速度", "数据库", "查看", "清除", "查询"};
+    const QSize size = form->Panel56->size();
+    for (const int width : {size.width(), size.width() * 5 / 6, size.width() * 2 / 3}) {
+        SCOPED_TRACE(width);
+        form->Panel56->resize(width, size.height() * 2);
+        QApplication::processEvents();
+        QStringList lines;
+        for (QTextBlock b = form->RichEdit1->document()->begin(); b.isValid(); b = b.next())
+            for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                const QTextLine line = b.layout()->lineAt(i);
+                lines << vt::ui::withoutJoiners(b.text().mid(line.textStart(), line.textLength())).trimmed();
+            }
+        ASSERT_GE(lines.size(), 4) << lines.join('|').toStdString();
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            for (const QString& w : words)
+                for (int k = 1; k < w.size(); ++k)
+                    EXPECT_FALSE(lines[i].endsWith(w.left(k)) && lines[i + 1].startsWith(w.mid(k)))
+                        << w.toStdString() << " cut: " << lines[i].toStdString() << " / " << lines[i + 1].toStdString();
+    }
+    form->Panel56->resize(size);
 }
 
 // The page at 1024x768; VT_WRITE_DOCS writes docs/settings-page.png.

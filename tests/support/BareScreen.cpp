@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -16,9 +17,16 @@
 
 namespace vt::test {
 
-BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int timeoutMs)
+namespace {
+
+BareScreenRun runOnScreen(const QString& filter, const char* childMark, int timeoutMs, bool windowManager)
 {
     BareScreenRun run;
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (windowManager && openbox.isEmpty()) {
+        run.skipped = QStringLiteral("openbox is not installed");
+        return run;
+    }
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) {
         run.skipped = QStringLiteral("Xvfb is not installed");
@@ -34,6 +42,26 @@ BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int 
         || !waitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000)) {
         run.output = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(server.readAllStandardError());
         return run;
+    }
+
+    // The window manager says it is ready by running its start-up command.
+    QProcess manager;
+    QTemporaryDir markDir;
+    if (windowManager) {
+        const QString ready = markDir.filePath(QStringLiteral("ready"));
+        QProcessEnvironment wmEnv = QProcessEnvironment::systemEnvironment();
+        wmEnv.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+        manager.setProcessEnvironment(wmEnv);
+        manager.setProcessChannelMode(QProcess::MergedChannels);
+        manager.start(openbox, {"--sm-disable", "--startup", QStringLiteral("touch ") + ready});
+        if (!manager.waitForStarted() || !waitUntil([&] { return QFileInfo::exists(ready); }, 15000)) {
+            run.output = QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(manager.readAll());
+            manager.kill();
+            manager.waitForFinished(5000);
+            server.terminate();
+            server.waitForFinished(5000);
+            return run;
+        }
     }
 
     QProcess child;
@@ -53,9 +81,28 @@ BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int 
     }
     run.output = QString::fromLocal8Bit(child.readAll());
     run.exitCode = run.ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    if (windowManager) {
+        manager.terminate();
+        if (!manager.waitForFinished(5000)) {
+            manager.kill();
+            manager.waitForFinished(5000);
+        }
+    }
     server.terminate();
     server.waitForFinished(5000);
     return run;
+}
+
+} // namespace
+
+BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int timeoutMs)
+{
+    return runOnScreen(filter, childMark, timeoutMs, false);
+}
+
+BareScreenRun runUnderWindowManager(const QString& filter, const char* childMark, int timeoutMs)
+{
+    return runOnScreen(filter, childMark, timeoutMs, true);
 }
 
 namespace x11 {
@@ -154,6 +201,36 @@ bool askToClose(unsigned long window)
     xcb_send_event(c, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
     xcb_flush(c);
     return true;
+}
+
+unsigned long topWindowAt(int x, int y)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* r
+        = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, root, root, int16_t(x), int16_t(y)), nullptr);
+    const unsigned long child = r ? r->child : 0;
+    std::free(r);
+    return child;
+}
+
+unsigned long topLevelOf(unsigned long w)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_window_t at = xcb_window_t(w);
+    for (;;) {
+        xcb_query_tree_reply_t* r = xcb_query_tree_reply(c, xcb_query_tree(c, at), nullptr);
+        const xcb_window_t parent = r ? r->parent : 0;
+        std::free(r);
+        if (!parent || parent == root)
+            return at;
+        at = parent;
+    }
 }
 
 } // namespace x11

@@ -16,6 +16,9 @@ struct BareScreenRun {
 // Starts Xvfb on a free display, runs this binary with --gtest_filter=`filter` there (xcb,
 // the variable `childMark` set to 1 so the child knows itself), and stops the screen again.
 BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int timeoutMs = 120000);
+// The same on a screen managed by openbox, as a seller's desktop has a window manager: it frames,
+// stacks and focuses the windows. Skipped (`skipped` says why) when openbox is not installed.
+BareScreenRun runUnderWindowManager(const QString& filter, const char* childMark, int timeoutMs = 120000);
 
 // The X side of the screen the child runs on.
 namespace x11 {
@@ -28,6 +31,11 @@ bool typeKey(unsigned int keysym);
 // Asks the X window to close as a window manager does (WM_PROTOCOLS, WM_DELETE_WINDOW); false
 // when it could not be sent.
 bool askToClose(unsigned long window);
+// The window on top at the point `global` of the screen, as the X server stacks them: the
+// top-level window there, a window manager's frame when one frames it (0 without an X connection).
+unsigned long topWindowAt(int x, int y);
+// The top-level window that holds the X window `w`: its frame under a window manager, else itself.
+unsigned long topLevelOf(unsigned long w);
 } // namespace x11
 
 } // namespace vt::test

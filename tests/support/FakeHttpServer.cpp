@@ -112,6 +112,18 @@ struct FakeHttpServer::Impl {
         res.status = reply.status;
         for (const auto& h : reply.headers)
             res.set_header(h.first.toStdString(), h.second.toStdString());
+        if (reply.endless && !reply.body.isEmpty()) {
+            const QByteArray chunk = reply.body;
+            res.set_chunked_content_provider(reply.contentType.toStdString(), [this, chunk](size_t, httplib::DataSink& sink) {
+                {
+                    std::lock_guard lock(m);
+                    if (stopping)
+                        return false;
+                }
+                return sink.write(chunk.constData(), static_cast<size_t>(chunk.size()));
+            });
+            return;
+        }
         res.set_content(std::string(reply.body.constData(), static_cast<size_t>(reply.body.size())),
                         reply.contentType.toStdString());
     }

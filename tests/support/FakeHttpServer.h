@@ -17,6 +17,7 @@ struct HttpReply {
     QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
     int delayMs = 0;          // wait before answering
     bool neverAnswer = false; // hold the request until the server stops (client timeouts)
+    bool endless = false;     // `body` sent again and again, chunked, until the client stops reading
 
     static HttpReply bytes(const QByteArray& body, const QByteArray& contentType = "text/html; charset=GBK",
                            int status = 200)
@@ -25,6 +26,13 @@ struct HttpReply {
         r.status = status;
         r.body = body;
         r.contentType = contentType;
+        return r;
+    }
+    // A body without end: `chunk` repeated for as long as the client reads.
+    static HttpReply endlessBody(const QByteArray& chunk, const QByteArray& contentType = "application/octet-stream")
+    {
+        HttpReply r = bytes(chunk, contentType);
+        r.endless = true;
         return r;
     }
     static HttpReply hang()

@@ -29,6 +29,15 @@ inline void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = {})
     QApplication::processEvents();
 }
 
+// Text typed key by key into the window, which passes it to its focused control; any
+// character, Chinese too, as an input method hands it over.
+inline void typeText(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QApplication::processEvents();
+}
+
 // A key typed where the keyboard is: the window that has the focus.
 inline void type(Qt::Key key)
 {
