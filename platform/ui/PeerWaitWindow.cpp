@@ -78,9 +78,11 @@ private:
             case QEvent::TouchEnd:
                 return !holds().isEmpty() && !holds().constLast()->receives(o);
             case QEvent::Close:
-                // A window closed from outside (its title bar, the window manager) during the
-                // wait: held and asked once the wait is over, never dropped.
-                if (!holds().isEmpty() && e->spontaneous() && o->isWindowType() && !holds().constLast()->receives(o)) {
+                // A window closed from outside (its title bar, the window manager) while a wait
+                // window shows: held and asked once the wait is over, never dropped. Before any
+                // shows, the close is asked at once and stops the waits.
+                if (!holds().isEmpty() && e->spontaneous() && o->isWindowType() && anyShown()
+                    && !holds().constLast()->receives(o)) {
                     auto* w = static_cast<QWindow*>(o);
                     if (!heldCloses().contains(w))
                         heldCloses().append(w);
@@ -97,6 +99,14 @@ private:
     {
         static Filter* f = new Filter;
         return f;
+    }
+
+    static bool anyShown()
+    {
+        for (const InputHold* h : holds())
+            if (h->allowed_ && h->allowed_->isVisible())
+                return true;
+        return false;
     }
 
     bool receives(QObject* o) const
