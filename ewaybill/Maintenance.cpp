@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <json/json.h>
 #include <memory>
+#include <stdexcept>
 
 namespace vt::ewaybill {
 
@@ -155,8 +156,13 @@ std::optional<Json::Value> parseJson(const QString& text)
     const QByteArray utf8 = text.toUtf8();
     Json::Value v;
     std::string err;
-    if (!r->parse(utf8.constData(), utf8.constData() + utf8.size(), &v, &err))
+    // Past the nesting bound the reader throws instead of answering false.
+    try {
+        if (!r->parse(utf8.constData(), utf8.constData() + utf8.size(), &v, &err))
+            return std::nullopt;
+    } catch (const std::exception&) {
         return std::nullopt;
+    }
     return v;
 }
 

@@ -153,6 +153,7 @@ TEST(Update, RepliesThatCannotBeReadYieldNothing)
         {"print data that is no object", R"({"print_data":"310"})"},
         {"text after the reply", whole + "x"},
         {"key inside a page", "<html>\"print_data\" sortation</html>"},
+        {"nesting past the bound", QByteArray(80, '[')},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(updateReplyColumns(c.reply)) << c.what;
