@@ -4,6 +4,7 @@
 
 #include <QVarLengthArray>
 #include <cstring>
+#include "platform/db/BusyWait.h"
 #include <sqlite3.h>
 
 namespace vt::transfer {
@@ -170,15 +171,7 @@ void RowSet::removeRow(int row)
 
 void waitOnBusyUnlessStopped(vt::db::Connection& c, const std::atomic_bool* stop)
 {
-    if (!stop || !c.handle())
-        return;
-    auto busy = [](void* flag, int tries) -> int {
-        if (static_cast<const std::atomic_bool*>(flag)->load() || tries >= 500)
-            return 0;
-        sqlite3_sleep(10);
-        return 1;
-    };
-    sqlite3_busy_handler(c.handle(), busy, const_cast<std::atomic_bool*>(stop));
+    vt::db::busyWaitUnlessStopped(c, stop);
 }
 
 QList<RowSet> runQueries(const QString& databasePath, const QList<BoundSql>& statements, QString* error,
