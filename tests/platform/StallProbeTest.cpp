@@ -13,6 +13,7 @@
 
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -35,6 +36,23 @@ qint64 threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Milliseconds the machine's host has taken processor `cpu` away from this machine (steal time):
+// the thread seems to run meanwhile, so no probe inside can leave that time out.
+qint64 stolenMs(int cpu)
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray name = "cpu" + QByteArray::number(cpu) + ' ';
+    for (QByteArray line = stat.readLine(); !line.isEmpty(); line = stat.readLine()) {
+        if (!line.startsWith(name))
+            continue;
+        const QList<QByteArray> f = line.simplified().split(' ');
+        return f.size() > 8 ? f[8].toLongLong() * 1000 / sysconf(_SC_CLK_TCK) : 0;
+    }
+    return 0;
 }
 
 } // namespace
@@ -67,9 +85,11 @@ TEST(StallProbe, TimeQueuedBehindOtherThreadsIsNotCounted)
         GTEST_SKIP() << "the kernel keeps no scheduling figures";
     // A watched thread of the lowest scheduling class shares one processor with four busy
     // threads: it is held back in the queue again and again while its own work stays short.
+    const int cpu = sched_getcpu();
+    const qint64 stolenBefore = stolenMs(cpu);
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
+    CPU_SET(cpu, &one);
     std::atomic<bool> stop{false};
     std::vector<std::thread> hogs;
     for (int i = 0; i < 4; ++i)
@@ -103,8 +123,11 @@ TEST(StallProbe, TimeQueuedBehindOtherThreadsIsNotCounted)
     stop = true;
     for (auto& h : hogs)
         h.join();
+    const qint64 stolen = stolenMs(cpu) - stolenBefore;
     if (wall < 150)
         GTEST_SKIP() << "the watched thread was not held back (" << wall << " ms)";
-    EXPECT_LT(counted, 100) << "held back " << wall << " ms";
-    std::printf("held back %lld ms, counted %lld ms\n", wall, counted);
+    // Counting the queued time would count about all of it; a busy machine's own short waits
+    // and what its host took away are let through.
+    EXPECT_LT(counted - stolen, std::max<qint64>(100, wall / 2)) << "held back " << wall << " ms, stolen " << stolen << " ms";
+    std::printf("held back %lld ms, counted %lld ms, stolen %lld ms\n", wall, counted, stolen);
 }

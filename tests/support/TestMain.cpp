@@ -4,16 +4,19 @@
 #include "app/VantrelApplication.h"
 #endif
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 int main(int argc, char** argv)
 {
     // Started by the code under test as "the program" (a restart): note the arguments, run nothing.
     if (const QByteArray mark = qgetenv("VT_TEST_STARTED_MARK"); !mark.isEmpty()) {
-        QFile f(QString::fromLocal8Bit(mark));
+        // Written whole under a temporary name, so a test that waits for the mark reads it complete.
+        QSaveFile f(QString::fromLocal8Bit(mark));
         if (f.open(QIODevice::WriteOnly)) {
             for (int i = 1; i < argc; ++i)
                 f.write(QByteArray(argv[i]) + '\n');
+            f.commit();
         }
         return 0;
     }
