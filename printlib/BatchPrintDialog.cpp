@@ -3,6 +3,7 @@
 #include "printlib/ReportModule.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunAside.h"
 #include "platform/ui/WindowDrag.h"
 #include <QComboBox>
 #include <QGuiApplication>
@@ -141,8 +142,6 @@ void BatchPrintDialog::stepOffset(QLineEdit* edit, double delta)
     edit->setText(storedOffsetToText(stored));
     offsetsChanged = true;
 }
-
-QString BatchPrintDialog::queuePrinter() const { return m_->resolvePrinter(ComboBox1->currentText()); }
 
 void BatchPrintDialog::start(int kind)
 {
@@ -395,8 +394,15 @@ void BatchPrintDialog::BitBtn2Click()
 void BatchPrintDialog::Timer1Timer()
 {
     Timer1->stop();
-    const QString printer = queuePrinter();
-    const QList<vt::os::QueueJob> jobs = ReportModule::printerQueue().jobs(printer);
+    // The queue is asked on a thread of its own (a round trip to the scheduler each tick) while
+    // the window goes on turning; a press meanwhile waits for the answer.
+    const QString chosen = ComboBox1->currentText();
+    QString printer;
+    QList<vt::os::QueueJob> jobs;
+    vt::ui::runAside([&] {
+        printer = m_->resolvePrinter(chosen);
+        jobs = ReportModule::printerQueue().jobs(printer);
+    });
     queuedPages = 0;
     int ourPages = 0;
     const vt::os::QueueJob* ourQueued = nullptr;
@@ -416,7 +422,9 @@ void BatchPrintDialog::Timer1Timer()
             // only our own page in progress is withdrawn; other programs' jobs stay. Its order
             // goes back to unprinted: 继续 prints and marks it again, 取消 leaves it unprinted.
             const int job = ourQueued->id;
-            if (ReportModule::printerQueue().cancel(printer, job))
+            bool cancelled = false;
+            vt::ui::runAside([&] { cancelled = ReportModule::printerQueue().cancel(printer, job); });
+            if (cancelled)
                 m_->restoreMarks(marksBefore_.take(job));
             pausedCancelled_ = true;
         } else {

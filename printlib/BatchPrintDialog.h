@@ -81,7 +81,6 @@ private:
     void endRun();
     void closeLater(int ms);
     void stepOffset(QLineEdit* edit, double delta);
-    QString queuePrinter() const;
     bool printAndMark(bool untick);
     // False (the seller told) when the run has no printer to print to.
     bool printerChosen();

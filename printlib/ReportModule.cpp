@@ -452,12 +452,17 @@ int ReportModule::FetchWaybillNumber()
 
 // ---- printing ------------------------------------------------------------------------------
 
-vt::report::RenderedDocument ReportModule::prepareDocument()
+void ReportModule::fillDocument()
 {
     if (fillPending && taskKind <= NotePrintTask)
         RMReport1BeforePrint();
     else
         bindOrderRow();
+}
+
+vt::report::RenderedDocument ReportModule::prepareDocument()
+{
+    fillDocument();
     return vt::report::render(RMReport1, context);
 }
 
@@ -465,21 +470,29 @@ bool ReportModule::printOnce()
 {
     if (!templateLoaded)
         return false;
-    vt::report::RenderedDocument doc;
+    const QString printer = enginePrinter;
+    QString error;
+    int job = 0;
+    bool ok = false;
     try {
-        doc = prepareDocument();
+        fillDocument();
+        // Laying out the page, drawing it as a PDF and handing it to the queue run on a thread of
+        // their own while the window goes on turning; meanwhile the window's thread takes no
+        // input and leaves the report and its data as they are.
+        vt::ui::runAside([&] {
+            const vt::report::RenderedDocument doc = vt::report::render(RMReport1, context);
+            if (!printer.isEmpty())
+                ok = vt::report::sendToQueue(printerQueue(), printer, doc, printOptions, &job, &error);
+        });
     } catch (...) {
         reportTaskFailure();
         return false;
     }
-    if (enginePrinter.isEmpty()) {
+    if (printer.isEmpty()) {
         // no printer named for the template and no system default printer
         vt::ui::messageBox(kNoPrinter, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return false;
     }
-    QString error;
-    int job = 0;
-    const bool ok = vt::report::sendToQueue(printerQueue(), enginePrinter, doc, printOptions, &job, &error);
     if (!ok) {
         vt::ui::messageBox(QStringLiteral("打印失败：%1").arg(error), kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return false;

@@ -84,6 +84,8 @@ public:
     void printOnceInThread();
     // Waits for the document a thread still prepares to reach the queue.
     void finishThreadPrints();
+    // Fills the current row's document when pending, else binds the report to the row.
+    void fillDocument();
     // Renders the current row's document (filling first when pending).
     vt::report::RenderedDocument prepareDocument();
     // Values of the marked columns of the rows a marking touched, by row id, as they were before.

@@ -92,6 +92,9 @@ TEST(Batch, AllPacedByTheQueue)
     QStringList numbers;
     for (const auto& p : f.printed) numbers << p.text("memo24");
     EXPECT_EQ(numbers, QStringList({"Y1", "Y2", "Y3"}));
+    // Each label is drawn and handed over, and the queue asked, while the window goes on turning.
+    for (const auto& p : f.printed) EXPECT_FALSE(p.fromGuiThread) << p.text("memo24").toStdString();
+    EXPECT_FALSE(f.queue->askedOnGuiThread);
 }
 
 TEST(Batch, PauseWithOnePageQueuedWithdrawsOnlyOurJobAndReprintsIt)
@@ -195,6 +198,9 @@ TEST(Batch, AFailedPrintInTheRunIsRetriedOnResume)
         QStringList numbers;
         for (const auto& j : f.queue->sent) numbers << QString::number(j.id);
         EXPECT_EQ(f.queue->sent.size(), 4) << c.what;
+        if (!c.failFetch) {
+            EXPECT_TRUE(f.shown.contains("打印失败：printer not available")) << f.shown.join('|').toStdString();
+        }
         for (qint64 id : ids) EXPECT_TRUE(f.marked(id)) << c.what;
         if (c.failFetch) {
             // one refused request for order 2, one that gave it Y2; the numbered orders ask nothing

@@ -50,6 +50,13 @@ int RecordingPrinterQueue::submit(const QString& printer, const QString& pdfPath
     return FakePrinterQueue::submit(printer, pdfPath, title, pages, pageMm, error);
 }
 
+QList<vt::os::QueueJob> RecordingPrinterQueue::jobs(const QString& printer)
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        askedOnGuiThread = true;
+    return FakePrinterQueue::jobs(printer);
+}
+
 PrintFixture::PrintFixture() : queue(std::make_shared<RecordingPrinterQueue>(&printed))
 {
     queue->autoFinish = true;

@@ -30,6 +30,10 @@ public:
     explicit RecordingPrinterQueue(QList<Printed>* printed) : printed_(printed) {}
     int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, const QSizeF& pageMm,
                QString* error) override;
+    QList<vt::os::QueueJob> jobs(const QString& printer) override;
+
+    // The queue was asked for its jobs by the GUI thread at least once.
+    bool askedOnGuiThread = false;
 
 protected:
     QList<Printed>* printed_;
