@@ -372,7 +372,7 @@ void PrintingSlice::SpeedButton5Click()
         count = ADOConnection2.scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ")
                                       + ListConditionWithoutSort()).toInt();
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        vt::ui::showError(QStringLiteral("勾选的订单无法读取，未能打印。\n") + e.message());
         return;
     }
     d->TickedOrderCount = count;

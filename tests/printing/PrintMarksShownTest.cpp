@@ -157,7 +157,9 @@ TEST_F(PrintMarksShown, ATickedCountThatCannotBeReadIsTold)
     }
     EXPECT_FALSE(dialog);
     ASSERT_EQ(errors.size(), 1) << script.texts().join('|').toStdString();
-    EXPECT_FALSE(errors[0].isEmpty());
+    // what failed, then why
+    EXPECT_TRUE(errors[0].contains("未能打印")) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains("数据库正被其他程序使用")) << errors[0].toStdString();
 }
 
 } // namespace
