@@ -5,6 +5,7 @@
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/BareScreen.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/HeldFileWaits.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
@@ -36,7 +37,6 @@
 #include <QToolButton>
 
 #include <atomic>
-#include <thread>
 
 namespace {
 
@@ -410,13 +410,18 @@ class OtherMachineMeanwhile : public NumberOnItsOrder, public ::testing::WithPar
 TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAndKept)
 {
     const auto [deletes, batch] = GetParam();
-    relayLetsAnotherMachineIn("T2", [deletes](vt::db::Connection& other) {
+    vt::test::HeldFileWaits waits; // sees the batch's writer, whose connection opens with the batch
+    relayLetsAnotherMachineIn("T2", [this, deletes, &waits](vt::db::Connection& other) {
         other.begin();
         if (deletes)
             other.exec("delete from shou where tid='T2'");
         else
             other.exec("update shou set 快递单号='ZT-OTHER',快递='中通' where tid='T2'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // A number the relay gave before this request and not yet in its order is on its way
+        // there: the write is held until the program's writer has met it.
+        const int given = numberRequests() - 1;
+        if (other.scalar("select count(*) from shou where 快递单号 like 'YD-%'").toInt() < given)
+            EXPECT_TRUE(waits.waitForAWaiter());
         other.commit();
     });
     if (batch)
