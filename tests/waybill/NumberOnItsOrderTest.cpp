@@ -315,8 +315,9 @@ TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAnd
         // A number the relay gave before this request and not yet in its order is on its way
         // there: the write is held until the program's writer has met it.
         const int given = numberRequests() - 1;
-        if (other.scalar("select count(*) from shou where 快递单号 like 'YD-%'").toInt() < given)
+        if (other.scalar("select count(*) from shou where 快递单号 like 'YD-%'").toInt() < given) {
             EXPECT_TRUE(waits.waitForAWaiter());
+        }
         other.commit();
     });
     if (batch)
