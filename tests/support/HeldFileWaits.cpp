@@ -15,8 +15,7 @@ struct Layer {
     sqlite3_vfs* plain = nullptr;
     std::mutex m;
     std::condition_variable slept;
-    long long sleeps = 0;   // busy waits begun through this layer
-    long long seen = 0;     // the count the last waitForAWaiter returned at
+    long long sleeps = 0;   // sleeps of busy waits through this layer
 };
 
 Layer& layer()
@@ -46,12 +45,7 @@ Layer& layer()
 
 HeldFileWaits::HeldFileWaits()
 {
-    Layer& l = layer();
-    {
-        std::lock_guard<std::mutex> g(l.m);
-        l.seen = l.sleeps;
-    }
-    sqlite3_vfs_register(&l.vfs, 1);
+    sqlite3_vfs_register(&layer().vfs, 1);
 }
 
 HeldFileWaits::~HeldFileWaits()
@@ -63,10 +57,8 @@ bool HeldFileWaits::waitForAWaiter(int ms)
 {
     Layer& l = layer();
     std::unique_lock<std::mutex> g(l.m);
-    if (!l.slept.wait_for(g, std::chrono::milliseconds(ms), [&] { return l.sleeps > l.seen; }))
-        return false;
-    l.seen = l.sleeps;
-    return true;
+    const long long before = l.sleeps;
+    return l.slept.wait_for(g, std::chrono::milliseconds(ms), [&] { return l.sleeps > before; });
 }
 
 } // namespace vt::test

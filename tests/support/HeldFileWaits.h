@@ -13,8 +13,9 @@ public:
     HeldFileWaits(const HeldFileWaits&) = delete;
     HeldFileWaits& operator=(const HeldFileWaits&) = delete;
 
-    // Blocks the calling thread until a connection has waited on a held file since the last
-    // call (or since construction). false when none did within ms, which only bounds a hung test.
+    // Blocks the calling thread until a connection sleeps in a wait on a held file after this
+    // call. A wait sleeps again and again until the file is free, so one that began before the
+    // call is seen too. false when none did within ms, which only bounds a hung test.
     bool waitForAWaiter(int ms = 60000);
 };
 
