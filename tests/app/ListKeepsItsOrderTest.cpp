@@ -4,107 +4,39 @@
 // its order when a download lands before the cell is left. 选择/取消 and 综合查询 tick and list
 // as the list's condition says. Driven in the program as it starts, with a relay that holds the
 // download's order list until the test lets it land.
-#include "tests/app/StartedProgram.h"
-#include "tests/download/DownloadFixture.h"
-#include "tests/support/FakeRelay.h"
+#include "tests/app/LandingShop.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
-#include "tests/support/WaitUntil.h"
 
-#include "download/TMyThreada.h"
-#include "download/TMyThreadb.h"
 #include "orderlist/GridOrder.h"
-#include "orderlist/OrderGridModel.h"
-#include "orderlist/Relay.h"
-#include "platform/db/Database.h"
-#include "platform/text/DateText.h"
-#include "platform/text/Gbk.h"
-#include "platform/text/IniFile.h"
 
-#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTableView>
 #include <QTest>
-#include <QThread>
-
-#include <atomic>
 
 namespace {
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
-using vt::test::waitUntil;
 
-QByteArray tradeList(const QString& trades)
-{
-    return vt::text::toGbk(
-        QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}").arg(trades));
-}
-
-// Paid after the stored orders: the reopened list, newest first, puts it on its first row.
-QString newTrade()
-{
-    return QStringLiteral(
-        "{\"tid\":\"2001\",\"buyer_nick\":\"买家2001\",\"created\":\"2024-03-06 09:00:00\",\"pay_time\":\"2024-03-06 09:00:00\","
-        "\"payment\":\"10.00\",\"receiver_name\":\"新买家\",\"receiver_mobile\":\"13700000009\",\"receiver_state\":\"浙江省\","
-        "\"receiver_city\":\"杭州市\",\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路9号\","
-        "\"status\":\"WAIT_SELLER_SEND_GOODS\",\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o2001\","
-        "\"title\":\"商品2001\",\"num\":1,\"price\":\"10.00\"}]}}");
-}
-
-class ListKeepsItsOrder : public vt::test::StartedProgram {
+class ListKeepsItsOrder : public vt::test::LandingShop {
 protected:
-    std::unique_ptr<vt::test::FakeRelay> relay;
-    TForm1* form = nullptr;
-    std::atomic<bool> letLand{false}; // the relay holds the order list until this is set
+    ListKeepsItsOrder() { waybillTab = false; }
 
-    void prepareFolder() override
+    // T3 was merged with a second row (gid 3), which no tick command touches.
+    void addOrders(vt::db::Connection& c) override
     {
-        relay = std::make_unique<vt::test::FakeRelay>();
-        vt::orderlist::relayHttp().reset();
-        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
-        vt::db::Connection c;
-        ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.exec("delete from shou");
-        c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess='TOKEN-K',resess='RT-1',retime=:r,firsttime='',"
-               "lasttime='',快递='ZTO',sesst='P1',seller_id='7'",
-               {{":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
-        c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
-        // Three numbered waiting orders of three recipients, T3 the newest; T3 was merged with a
-        // second row (gid 3), which no tick command touches.
-        for (int i = 1; i <= 3; ++i)
-            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
-                   "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递,快递单号,"
-                   "集包地,集包地编码,目的地,目的地编码,到达,refound) values (:t,:t,1,:c,0,0,'等待发货',:p,:p,:p,:n,:n,:m,:m,"
-                   "'浙江省','宁波市','鄞州区','中山路2号','浙江省宁波市鄞州区中山路2号','杯子*1','杯子',1,1,'TB',false,'fixed',"
-                   "false,false,0,'电子面单',:w,'杭州','C1','310','R1','-',0)",
-                   {{":t", QStringLiteral("T%1").arg(i)},
-                    {":c", i == 3 ? 2 : 1},
-                    {":p", QStringLiteral("2024-03-05 10:0%1:00").arg(i)},
-                    {":n", QStringLiteral("收件人%1").arg(i)},
-                    {":m", QStringLiteral("1390000000%1").arg(i)},
-                    {":w", QStringLiteral("YD-T%1").arg(i)}});
+        LandingShop::addOrders(c);
+        c.exec("update shou set ordercount=2 where tid='T3'");
         c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,手机,省,"
                "城市,区,详细地址,地址,品名,数量,channel,type,快递,到达) select tid,订单号,2,2,3,0,statu,pay_time,paytime,creatime,"
                "姓名,name,手机,省,城市,区,详细地址,地址,'杯垫',1,channel,type,快递,到达 from shou where tid='T3'");
-        vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeInteger("sec", "count", 2);
-        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
-        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
-        ini.writeString("secna", "radiog", "3"); // 极速接口
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", relay->host());
-        const QByteArray none = tradeList(QString());
-        relay->server().on("", "/ordhub/qx/orderi.jsp", [none](const HttpRequest&) { return HttpReply::bytes(none); });
-        const QByteArray one = tradeList(newTrade());
-        auto served = std::make_shared<std::atomic<bool>>(false);
-        relay->server().on("", "/ordhub/qx/order.jsp", [this, one, none, served](const HttpRequest&) {
-            for (int i = 0; !letLand && i < 4000; ++i)
-                QThread::msleep(5);
-            return HttpReply::bytes(served->exchange(true) ? none : one);
-        });
+    }
+
+    void prepareFolder() override
+    {
+        LandingShop::prepareFolder();
         // Every waybill update the program sends is answered; the test asks whether one was sent.
         relay->server().on("POST", "/ordhub/qx/update1.jsp", [](const HttpRequest&) {
             return HttpReply::bytes(R"({"print_data":"{\"routeCode\":\"R7\"}"})");
@@ -113,76 +45,17 @@ protected:
 
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        form = Form1;
-        showAt1024x768();
-        form->Label61->setText(relay->base());
-        form->Label65->setText(relay->base());
-        form->ServerBaseUrl = relay->base();
-        form->IdHTTP1.setTimeouts(2000, 20000);
-        form->CheckBox48->setChecked(false);
-        form->CheckBox47->setChecked(true); // 订单自动合并
-        vt::test::setDownloadWindow(form);
-        press(form->SpeedButton22); // 查询
         ASSERT_EQ(orderPageTids(), QStringList({"T1", "T2", "T3", "T3"}));
-        script.clear();
     }
 
-    void TearDown() override
-    {
-        letLand = true;
-        if (Form1)
-            Form1->StopDownloadWorkers();
-        StartedProgram::TearDown();
-        vt::orderlist::relayHttp().reset();
-    }
-
-    int gridRow(const QString& tid) const
-    {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid)
-                return r;
-        return -1;
-    }
     // The order the list's cursor stands on; empty when none is current.
     QString currentTid() const
     {
         const int rec = form->GridRecNo();
         return rec < 1 ? QString() : form->MemTableEh1->value(rec - 1, "tid").toString();
-    }
-    // A click on the order's row.
-    void clickOrder(const QString& tid, int column = 2)
-    {
-        const int row = gridRow(tid);
-        ASSERT_GE(row, 0) << tid.toStdString();
-        QTableView* g = form->DBGridEh1;
-        const QModelIndex i = form->MemTableEh1->index(row, column);
-        g->scrollTo(i);
-        vt::test::press(g->viewport(), g->visualRect(i).center());
-        ASSERT_EQ(currentTid(), tid);
-    }
-    bool landed() const
-    {
-        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
-               && form->MergeWorker->isFinished() && !form->OrderListLoading() && gridRow("2001") >= 0;
-    }
-    // 下载 pressed; the order list is held until downloadLands().
-    void pressDownload()
-    {
-        press(form->SpeedButton10);
-        ASSERT_TRUE(form->DownloadRunning());
-    }
-    void downloadLands()
-    {
-        letLand = true;
-        ASSERT_TRUE(waitUntil([&] { return landed(); }, 20000)) << script.texts().join('|').toStdString();
-    }
-    QVariant shou(const char* column, const QString& tid)
-    {
-        return form->ADOConnection2.scalar(
-            QStringLiteral("select %1 from shou where tid=:t and orderno=1").arg(QString::fromUtf8(column)), {{":t", tid}});
     }
     // Each listed row as tid:gid, as the grid shows it and as the database holds it.
     QStringList gridTicks() const
@@ -224,7 +97,7 @@ TEST_F(ListKeepsItsOrder, EveryReReadKeepsTheCurrentOrder)
     } steps[] = {
         {"a download lands", [&] {
              ASSERT_NO_FATAL_FAILURE(pressDownload());
-             ASSERT_NO_FATAL_FAILURE(downloadLands());
+             ASSERT_NO_FATAL_FAILURE(land());
              ASSERT_EQ(gridRow("2001"), 0);
          }},
         {"排序方式 时间正序", [&] {
@@ -281,7 +154,7 @@ TEST_F(ListKeepsItsOrder, AnOrderThatLeftTheListLeavesNoCurrentOrder)
         pickFromMenu(form->PopupMenu2, vt::test::orderMenuAction(form, "N12")); // 更新电子面单信息
         EXPECT_TRUE(relay->server().requests("/ordhub/qx/update1.jsp").isEmpty()) << c.what;
         for (const char* t : {"T1", "T3"})
-            EXPECT_EQ(shou("目的地编码", QString::fromLatin1(t)).toString(), "R1") << c.what << t;
+            EXPECT_EQ(shou("目的地编码", QString::fromLatin1(t)), "R1") << c.what << t;
         // 删除订单 with nothing ticked and no current order deletes nothing and says why.
         const int stored = form->ADOConnection2.scalar("select count(*) from shou").toInt();
         script.clear();
@@ -314,13 +187,13 @@ TEST_F(ListKeepsItsOrder, ANumberTypedBeforeADownloadLandsIsStoredOnItsOrder)
     for (const char ch : QByteArray("YT0002"))
         QTest::keyClick(form->windowHandle(), ch);
     ASSERT_EQ(editor->text(), "YT0002");
-    ASSERT_NO_FATAL_FAILURE(downloadLands());
-    EXPECT_EQ(shou("快递单号", "T2").toString(), "YT0002");
-    EXPECT_EQ(shou("快递", "T2").toString(), QStringLiteral("圆通快递"));
+    ASSERT_NO_FATAL_FAILURE(land());
+    EXPECT_EQ(shou("快递单号", "T2"), "YT0002");
+    EXPECT_EQ(shou("快递", "T2"), QStringLiteral("圆通快递"));
     EXPECT_EQ(form->MemTableEh1->value(gridRow("T2"), "快递单号").toString(), "YT0002");
-    EXPECT_EQ(shou("快递单号", "T1").toString(), "YD-T1");
-    EXPECT_EQ(shou("快递单号", "T3").toString(), "YD-T3");
-    EXPECT_EQ(shou("快递单号", "2001").toString(), "");
+    EXPECT_EQ(shou("快递单号", "T1"), "YD-T1");
+    EXPECT_EQ(shou("快递单号", "T3"), "YD-T3");
+    EXPECT_EQ(shou("快递单号", "2001"), "");
     EXPECT_EQ(currentTid(), "T2");
 }
 

@@ -3,36 +3,18 @@
 // again under them (a download landing from a relay that holds its order list until told, or a
 // re-sort), then the seller confirms. Each acts on T1 and on nothing else. A second connection to
 // the same file stands for another machine deleting the order meanwhile.
-#include "tests/app/StartedProgram.h"
-#include "tests/download/DownloadFixture.h"
-#include "tests/support/FakeRelay.h"
+#include "tests/app/LandingShop.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/support/PressShown.h"
-#include "tests/support/WaitUntil.h"
 
-#include "download/TMyThreada.h"
-#include "download/TMyThreadb.h"
 #include "editing/TForm7.h"
-#include "orderlist/OrderGridModel.h"
-#include "orderlist/Relay.h"
-#include "platform/db/Database.h"
-#include "platform/text/DateText.h"
-#include "platform/text/Gbk.h"
-#include "platform/text/IniFile.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
-#include <QThread>
-
-#include <atomic>
 
 namespace {
 
@@ -40,49 +22,14 @@ using vt::test::HttpReply;
 using vt::test::HttpRequest;
 using vt::test::waitUntil;
 
-QByteArray tradeList(const QString& trades)
-{
-    return vt::text::toGbk(
-        QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}").arg(trades));
-}
-
-// Trade 2000+n of its own recipient, paid after the stored orders: the reopened list puts it first.
-QString newTrade(int n)
-{
-    return QStringLiteral(
-               "{\"tid\":\"%1\",\"buyer_nick\":\"买家%1\",\"created\":\"2024-03-06 09:0%2:00\","
-               "\"pay_time\":\"2024-03-06 09:0%2:00\",\"payment\":\"10.00\",\"receiver_name\":\"新买家%1\","
-               "\"receiver_mobile\":\"1370000000%2\",\"receiver_state\":\"浙江省\",\"receiver_city\":\"杭州市\","
-               "\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路9号\",\"status\":\"WAIT_SELLER_SEND_GOODS\","
-               "\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o%1\",\"title\":\"商品%1\",\"num\":1,"
-               "\"price\":\"10.00\"}]}}")
-        .arg(2000 + n)
-        .arg(n);
-}
-
-class WindowOnItsOrder : public vt::test::StartedProgram {
+class WindowOnItsOrder : public vt::test::LandingShop {
 protected:
-    std::unique_ptr<vt::test::FakeRelay> relay;
-    TForm1* form = nullptr;
-    // The relay holds the download's order list until the test lets it land.
-    std::shared_ptr<std::atomic<bool>> released = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<std::atomic<int>> served = std::make_shared<std::atomic<int>>(0);
+    WindowOnItsOrder() { autoMerge = false; } // 订单自动合并 off: 分单 is offered
 
-    void prepareFolder() override
+    // Three numbered waiting orders of three recipients on the thermal template; T3 is the
+    // newest. T1 has a second line and is archived (outb 2, a copy in the history file).
+    void addOrders(vt::db::Connection& c) override
     {
-        relay = std::make_unique<vt::test::FakeRelay>();
-        vt::orderlist::relayHttp().reset();
-        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
-        vt::db::Connection c;
-        ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.exec("delete from shou");
-        c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess='TOKEN-K',resess='RT-1',retime=:r,"
-               "firsttime='',lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',"
-               "手机='13500000000',省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
-               {{":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
-        c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
-        // Three numbered waiting orders of three recipients on the thermal template; T3 is the
-        // newest. T1 has a second line and is archived (outb 2, a copy in the history file).
         const char* insert =
             "insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
             "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递,快递单号,"
@@ -107,21 +54,11 @@ protected:
                     history.exec(insert, p);
             }
         }
-        vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeInteger("sec", "count", 2);
-        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
-        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
-        ini.writeString("secna", "radiog", "3"); // 极速接口
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", relay->host());
-        // Each download's order list (the first one's full, the later ones' since the last) waits
-        // for the test and brings one new trade, 2001, 2002, ...
-        for (const char* list : {"/ordhub/qx/order.jsp", "/ordhub/qx/orderi.jsp"})
-            relay->server().on("", list, [released = released, served = served](const HttpRequest&) {
-                for (int i = 0; !*released && i < 3000; ++i)
-                    QThread::msleep(5);
-                return HttpReply::bytes(tradeList(newTrade(++*served)));
-            });
+    }
+
+    void prepareFolder() override
+    {
+        LandingShop::prepareFolder();
         relay->server().on("POST", "/ordhub/qx/update1.jsp", [](const HttpRequest&) {
             return HttpReply::bytes(R"({"print_data":"{\"sortation\":{\"name\":\"311 B2\"},\"routeCode\":\"R7\"}"})");
         });
@@ -129,55 +66,12 @@ protected:
 
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        form = Form1;
-        showAt1024x768();
-        form->Label61->setText(relay->base());
-        form->Label65->setText(relay->base());
-        form->ServerBaseUrl = relay->base();
-        form->IdHTTP1.setTimeouts(2000, 20000);
-        form->CheckBox48->setChecked(false);
-        form->CheckBox47->setChecked(false); // 订单自动合并 off: 分单 is offered
-        vt::test::setDownloadWindow(form);
-        press(form->SpeedButton22); // 查询
         ASSERT_EQ(form->MemTableEh1->recordCount(), 4);
-        pressTab(form->TabControl1, form->CourierTabs().indexOf(QStringLiteral("电子面单")));
-        ASSERT_EQ(form->SelectedCourierCaption(), QStringLiteral("电子面单"));
-        script.clear();
     }
 
-    void TearDown() override
-    {
-        *released = true;
-        if (Form1)
-            Form1->StopDownloadWorkers();
-        StartedProgram::TearDown();
-        vt::orderlist::relayHttp().reset();
-    }
-
-    bool orderWorkDone() const
-    {
-        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
-               && form->MergeWorker->isFinished();
-    }
-    // 下载, as a hand presses it; its order list waits for land().
-    void pressDownload()
-    {
-        *released = false;
-        press(form->SpeedButton10);
-        ASSERT_TRUE(form->DownloadRunning());
-    }
-    // The held order list comes; the download and its merge end and the list is read again.
-    void land()
-    {
-        const QString next = QString::number(2001 + *served);
-        *released = true;
-        ASSERT_TRUE(waitUntil([&] { return orderWorkDone() && gridRow(next) >= 0; }, 20000))
-            << next.toStdString() << " not listed; asked: " << relay->endpoints().join(',').toStdString();
-        QApplication::processEvents();
-    }
     // 排序方式 → 时间正序, as a hand picks it.
     void sortOldestFirst()
     {
@@ -189,27 +83,6 @@ protected:
         ASSERT_EQ(form->MemTableEh1->value(0, "tid").toString(), "T1");
     }
 
-    // The grid row of the order (its head, not a further line).
-    int gridRow(const QString& tid) const
-    {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "gid").toInt() < 2)
-                return r;
-        return -1;
-    }
-    // A click on the order's first row.
-    void clickOrder(const QString& tid)
-    {
-        const int row = gridRow(tid);
-        ASSERT_GE(row, 0) << tid.toStdString();
-        QTableView* g = form->DBGridEh1;
-        const QModelIndex i = form->MemTableEh1->index(row, 2);
-        g->scrollTo(i);
-        QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {},
-                          g->viewport()->mapTo(g->window(), g->visualRect(i).center()));
-        QApplication::processEvents();
-        ASSERT_EQ(form->GridRecNo(), row + 1);
-    }
     // A click on the order's row, a right click there, and the entry of the order menu.
     void pickForOrder(const QString& tid, const char* entry)
     {
@@ -217,13 +90,6 @@ protected:
         vt::test::pickOrderMenu(form, QString::fromLatin1(entry));
     }
 
-    QString shou(const char* column, const QString& tid, int orderno = 1)
-    {
-        return form->ADOConnection2
-            .scalar(QStringLiteral("select [%1] from shou where tid=:t and orderno=:n").arg(QString::fromUtf8(column)),
-                    {{":t", tid}, {":n", orderno}})
-            .toString();
-    }
     QString history(const char* column, const QString& tid)
     {
         vt::db::Connection h;
@@ -232,15 +98,7 @@ protected:
                         {{":t", tid}})
             .toString();
     }
-    // A write of another machine on the same file.
-    void otherMachine(const char* statement)
-    {
-        vt::db::Connection other;
-        ASSERT_TRUE(other.open(pf.file("order.dba")));
-        other.exec(QString::fromUtf8(statement));
-    }
     QStringList updates() const { return relay->bodyTexts(QStringLiteral("update1.jsp")); }
-    std::string shown() const { return script.texts().join('|').toStdString(); }
 };
 
 // 批量备注 and 批量设置总重量 opened on T1; a download lands before 确定: T1 (and its history copy)

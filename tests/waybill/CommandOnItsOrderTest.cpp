@@ -3,66 +3,28 @@
 // answer on the order it asked about, and on nothing else. A second connection standing for
 // another machine changes or deletes the order during the wait: nothing is written, the seller
 // is told. Input goes through the windows as a hand gives it.
-#include "tests/app/StartedProgram.h"
-#include "tests/download/DownloadFixture.h"
-#include "tests/support/FakeRelay.h"
+#include "tests/app/LandingShop.h"
 #include "tests/support/Hand.h"
+#include "tests/support/OrderMenu.h"
 #include "tests/support/PrivatePdfQueue.h"
-#include "tests/support/WaitUntil.h"
 
-#include "download/TMyThreada.h"
-#include "download/TMyThreadb.h"
-#include "orderlist/OrderGridModel.h"
-#include "orderlist/Relay.h"
-#include "platform/db/Database.h"
-#include "platform/text/DateText.h"
-#include "platform/text/Gbk.h"
-#include "platform/text/IniFile.h"
 #include "editing/TForm7.h"
 #include "printing/TForm5.h"
 #include "waybill/PeerWait.h"
 #include "waybill/TForm12.h"
-#include "tests/support/OrderMenu.h"
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QTabBar>
-#include <QToolButton>
 #include <QMenu>
-#include <QTableView>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
-
-#include <atomic>
+#include <QToolButton>
 
 namespace {
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
 using vt::test::waitUntil;
-
-const QString kToken = QStringLiteral("TOKEN-K");
-
-QByteArray tradeList(const QString& trades)
-{
-    return vt::text::toGbk(
-        QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}").arg(trades));
-}
-
-// A trade of another recipient, paid after the stored orders: the reopened list puts it first.
-QString newTrade()
-{
-    return QStringLiteral(
-        "{\"tid\":\"2001\",\"buyer_nick\":\"买家2001\",\"created\":\"2024-03-06 09:00:00\",\"pay_time\":\"2024-03-06 09:00:00\","
-        "\"payment\":\"10.00\",\"receiver_name\":\"新买家\",\"receiver_mobile\":\"13700000009\",\"receiver_state\":\"浙江省\","
-        "\"receiver_city\":\"杭州市\",\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路9号\","
-        "\"status\":\"WAIT_SELLER_SEND_GOODS\",\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o2001\","
-        "\"title\":\"商品2001\",\"num\":1,\"price\":\"10.00\"}]}}");
-}
 
 QByteArray printData(const char* inner)
 {
@@ -71,105 +33,36 @@ QByteArray printData(const char* inner)
     return "{\"print_data\":\"" + s + "\"}";
 }
 
-class CommandOnItsOrder : public vt::test::StartedProgram {
+class CommandOnItsOrder : public vt::test::LandingShop {
 protected:
-    std::unique_ptr<vt::test::FakeRelay> relay;
-    TForm1* form = nullptr;
-    // Set on the GUI thread once the reopened list holds the downloaded order; the peer holds
-    // its answer until then, so the download lands during the wait, however busy the machine.
-    std::atomic<bool> listReopened{false};
+    // Set by pressDownload: the peers below let the held download land and answer once the list
+    // shows it, so the landing comes during the wait, however busy the machine.
     std::atomic<bool> holdForDownload{false};
-    QTimer watch;
-
-    void prepareFolder() override
-    {
-        relay = std::make_unique<vt::test::FakeRelay>();
-        vt::orderlist::relayHttp().reset();
-        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
-        vt::db::Connection c;
-        ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.exec("delete from shou");
-        c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess=:s,resess='RT-1',retime=:r,firsttime='',"
-               "lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',手机='13500000000',"
-               "省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
-               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
-        c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
-        // Three numbered waiting orders of three recipients; T3 is the newest.
-        for (int i = 1; i <= 3; ++i)
-            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
-                   "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递,快递单号,"
-                   "集包地,集包地编码,目的地,目的地编码,到达,refound) values (:t,:t,1,1,0,0,'等待发货',:p,:p,:p,:n,:n,:m,:m,"
-                   "'浙江省','宁波市','鄞州区','中山路2号','浙江省宁波市鄞州区中山路2号','杯子*1','杯子',1,1,'TB',false,'fixed',"
-                   "false,false,0,'电子面单',:w,'杭州','C1','310','R1','-',0)",
-                   {{":t", QStringLiteral("T%1").arg(i)},
-                    {":p", QStringLiteral("2024-03-05 10:0%1:00").arg(i)},
-                    {":n", QStringLiteral("收件人%1").arg(i)},
-                    {":m", QStringLiteral("1390000000%1").arg(i)},
-                    {":w", QStringLiteral("YD-T%1").arg(i)}});
-        vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeInteger("sec", "count", 2);
-        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
-        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
-        ini.writeString("secna", "radiog", "3"); // 极速接口
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", relay->host());
-        const QByteArray none = tradeList(QString());
-        relay->server().on("", "/ordhub/qx/orderi.jsp", [none](const HttpRequest&) { return HttpReply::bytes(none); });
-        // The next order list holds one new trade, served 300 ms after it is asked for.
-        const QByteArray one = tradeList(newTrade());
-        auto served = std::make_shared<std::atomic<bool>>(false);
-        relay->server().on("", "/ordhub/qx/order.jsp", [one, none, served](const HttpRequest&) {
-            HttpReply reply = HttpReply::bytes(served->exchange(true) ? none : one);
-            reply.delayMs = 300;
-            return reply;
-        });
-    }
 
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        form = Form1;
-        showAt1024x768();
-        form->Label61->setText(relay->base());
-        form->Label65->setText(relay->base());
-        form->ServerBaseUrl = relay->base();
-        form->IdHTTP1.setTimeouts(2000, 20000);
-        form->CheckBox48->setChecked(false);
-        form->CheckBox47->setChecked(true); // 订单自动合并
-        vt::test::setDownloadWindow(form);
-        press(form->SpeedButton22); // 查询
         ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
-        pressTab(form->TabControl1, form->CourierTabs().indexOf(QStringLiteral("电子面单")));
-        ASSERT_EQ(form->SelectedCourierCaption(), QStringLiteral("电子面单"));
-        ASSERT_EQ(form->WaybillApiKind, 1);
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            if (gridRow("2001") >= 0 && orderWorkDone())
-                listReopened = true;
-        });
-        watch.start();
-        script.clear();
     }
 
-    void TearDown() override
+    // Called on a peer's thread: the held download lands, and the peer answers once the list
+    // shows it.
+    void landDuringTheWait()
     {
-        watch.stop();
-        if (Form1)
-            Form1->StopDownloadWorkers();
-        StartedProgram::TearDown();
-        vt::orderlist::relayHttp().reset();
+        letLand();
+        for (int i = 0; !listReopened && i < 4000; ++i)
+            QThread::msleep(5);
     }
-
-    // The peer's answer to an endpoint of the relay: held until the download has landed when
-    // the test asks for it, and after `change` ran on a second connection to the same file.
+    // The peer's answer to an endpoint of the relay: after the landing when the test pressed
+    // 下载, and after `change` ran on a second connection to the same file.
     void answer(const char* endpoint, const QByteArray& body, const QString& change = QString())
     {
         const QString file = pf.file("order.dba");
         relay->server().on("POST", QByteArray("/ordhub/qx/") + endpoint, [this, body, change, file](const HttpRequest&) {
-            for (int i = 0; holdForDownload && !listReopened && i < 4000; ++i)
-                QThread::msleep(5);
+            if (holdForDownload)
+                landDuringTheWait();
             if (!change.isEmpty()) {
                 vt::db::Connection other;
                 if (other.open(file))
@@ -178,25 +71,11 @@ protected:
             return HttpReply::bytes(body);
         });
     }
-
-    int gridRow(const QString& tid) const
-    {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid)
-                return r;
-        return -1;
-    }
-    bool orderWorkDone() const
-    {
-        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
-               && form->MergeWorker->isFinished();
-    }
-    // 下载, as a hand presses it; the new trade comes 300 ms later.
+    // 下载, as a hand presses it; its order list is held until a peer lets it land.
     void pressDownload()
     {
         holdForDownload = true;
-        press(form->SpeedButton10);
-        ASSERT_TRUE(form->DownloadRunning());
+        LandingShop::pressDownload();
     }
     // A click on the order's row, a right click there, and the entry of the order menu.
     void pickForOrder(const QString& tid, const char* entry)
@@ -214,12 +93,6 @@ protected:
         QAction* a = vt::test::orderMenuAction(form, QString::fromLatin1(entry));
         ASSERT_NE(a, nullptr) << entry;
         pickFromMenu(form->PopupMenu2, a);
-    }
-    QString shou(const char* column, const QString& tid)
-    {
-        return form->ADOConnection2
-            .scalar(QStringLiteral("select %1 from shou where tid=:t").arg(QString::fromUtf8(column)), {{":t", tid}})
-            .toString();
     }
     // T2 and T3 as they were stored.
     void othersUntouched()
@@ -246,7 +119,6 @@ protected:
         return "(not listed)";
     }
     QStringList bodies(const char* endpoint) const { return relay->bodyTexts(QString::fromLatin1(endpoint)); }
-    std::string shown() const { return script.texts().join('|').toStdString(); }
 };
 
 const char* const kCancelled = R"({"cainiao_waybill_ii_cancel_response":{"cancel_result":true}})";
@@ -435,8 +307,7 @@ TEST_F(CommandOnItsOrder, SortingCodeDuringADownloadLandsOnTheOrderAskedAbout)
     form->ADOConnection2.exec("delete from code");
     form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','宁波市','鄞州区','330212')");
     relay->server().on("POST", "/zto/api_utf8/baseArea", [this](const HttpRequest&) {
-        for (int i = 0; !listReopened && i < 4000; ++i)
-            QThread::msleep(5);
+        landDuringTheWait();
         return HttpReply::bytes(R"({"result":[{"mark":"300-A","printMark":"宁波 300"}]})", "application/json");
     });
     ASSERT_NO_FATAL_FAILURE(pressDownload());
@@ -461,19 +332,12 @@ TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
     const QByteArray account = vt::text::toGbk(QStringLiteral(
         R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"西湖","quantity":100,)"
         R"("shipp_address":{"city":"杭州市","detail":"1号","district":"西湖区","province":"浙江省"}}]}})"));
-    // Either the account query's answer waits for the landing, or the order list waits for the
+    // Either the download lands during the account query, or its order list waits for the
     // window to open.
-    auto opened = std::make_shared<std::atomic<bool>>(false);
     relay->server().on("POST", "/ordhub/qx/waybserch1.jsp", [this, account, duringAccountQuery](const HttpRequest&) {
-        for (int i = 0; duringAccountQuery && !listReopened && i < 4000; ++i)
-            QThread::msleep(5);
+        if (duringAccountQuery)
+            landDuringTheWait();
         return HttpReply::bytes(account);
-    });
-    const QByteArray one = tradeList(newTrade());
-    relay->server().on("", "/ordhub/qx/order.jsp", [one, opened, duringAccountQuery](const HttpRequest&) {
-        for (int i = 0; !duringAccountQuery && !*opened && i < 4000; ++i)
-            QThread::msleep(5);
-        return HttpReply::bytes(one);
     });
     relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [](const HttpRequest& r) {
         static const QRegularExpression tradeKey(QStringLiteral("trade_order_list\":\\[\"([^\"]+)\""));
@@ -483,7 +347,7 @@ TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
     ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N3"));
     ASSERT_TRUE(waitUntil([&] { return Form12->isVisible(); }, 20000)) << shown();
-    *opened = true;
+    letLand();
     ASSERT_TRUE(waitUntil([&] { return listReopened && orderWorkDone(); }, 20000));
     script.clear();
     press(Form12->SpeedButton5); // 获取单号
@@ -514,6 +378,7 @@ TEST_F(CommandOnItsOrder, PrintWindowOpenDuringADownloadPrintsTheOrderItWasOpene
     ASSERT_EQ(form->GridRecNo(), row + 1);
     script.onModal("TForm5", [&](QDialog* d) {
         auto* dialog = static_cast<TForm5*>(d);
+        letLand();
         EXPECT_TRUE(waitUntil([&] { return bool(listReopened); }, 20000));
         vt::test::enter(dialog->ComboBox1, printer);
         press(dialog->BitBtn2); // 确定

@@ -1,67 +1,29 @@
 // Electronic waybill numbers from the program as it starts, while a download and its merge reopen
 // the order list: a fake relay names each number after the trade it was asked for, so a number
 // stored on any other order shows. Input goes through the windows as a hand gives it.
-#include "tests/app/StartedProgram.h"
-#include "tests/download/DownloadFixture.h"
+#include "tests/app/LandingShop.h"
 #include "tests/support/BareScreen.h"
-#include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"
-#include "tests/support/WaitUntil.h"
+#include "tests/support/HeldFileWaits.h"
+#include "tests/support/OrderMenu.h"
 
-#include "orderlist/Relay.h"
-#include "download/TMyThreada.h"
-#include "download/TMyThreadb.h"
-#include "orderlist/OrderGridModel.h"
-#include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
-#include "platform/text/DateText.h"
-#include "platform/text/Gbk.h"
-#include "platform/text/IniFile.h"
 #include "platform/ui/PeerWaitWindow.h"
 #include "waybill/NumberClaims.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
-#include "tests/support/OrderMenu.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QCheckBox>
-#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTabBar>
-#include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
 using vt::test::waitUntil;
-
-const QString kToken = QStringLiteral("TOKEN-K");
-
-QString trade(const QString& tid, const QString& name, const QString& mobile, const QString& paid)
-{
-    return QStringLiteral("{\"tid\":\"%1\",\"buyer_nick\":\"买家%1\",\"created\":\"%4\","
-                          "\"pay_time\":\"%4\",\"payment\":\"10.00\",\"receiver_name\":\"%2\","
-                          "\"receiver_mobile\":\"%3\",\"receiver_state\":\"浙江省\",\"receiver_city\":\"杭州市\","
-                          "\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路9号\",\"status\":\"WAIT_SELLER_SEND_GOODS\","
-                          "\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o%1\",\"title\":\"商品%1\",\"num\":1,"
-                          "\"price\":\"10.00\"}]}}")
-        .arg(tid, name, mobile, paid);
-}
-
-QByteArray tradeList(const QString& trades)
-{
-    return vt::text::toGbk(
-        QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}").arg(trades));
-}
 
 // The relay's number for a trade: "YD-" and the trade's id, with the sorting code of the relay.
 QByteArray numberFor(const QString& tid)
@@ -71,27 +33,15 @@ QByteArray numberFor(const QString& tid)
     return "{\"print_data\":\"" + inner + "\"}";
 }
 
-class NumberOnItsOrder : public vt::test::StartedProgram {
+class NumberOnItsOrder : public vt::test::LandingShop {
 protected:
-    std::unique_ptr<vt::test::FakeRelay> relay;
     std::atomic<int> numberDelayMs{0};
-    std::atomic<int> listDelayMs{0};
-    TForm1* form = nullptr;
 
-    void prepareFolder() override
+    NumberOnItsOrder() { peerTimeoutMs = 5000; }
+
+    // Three waiting orders of three recipients, without numbers.
+    void addOrders(vt::db::Connection& c) override
     {
-        relay = std::make_unique<vt::test::FakeRelay>();
-        vt::orderlist::relayHttp().reset();
-        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
-        vt::db::Connection c;
-        ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.exec("delete from shou");
-        c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess=:s,resess='RT-1',retime=:r,firsttime='',"
-               "lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',手机='13500000000',"
-               "省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
-               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
-        c.exec("update report set code='ZTO',numbo='' where name='电子面单'");
-        // Three waiting orders of three recipients.
         for (int i = 1; i <= 3; ++i)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
                    "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递单号,"
@@ -101,15 +51,12 @@ protected:
                     {":p", QStringLiteral("2024-03-05 10:0%1:00").arg(i)},
                     {":n", QStringLiteral("收件人%1").arg(i)},
                     {":m", QStringLiteral("1390000000%1").arg(i)}});
-        vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeInteger("sec", "count", 2);
-        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
-        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
-        ini.writeString("secna", "radiog", "3"); // 极速接口
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", relay->host());
+    }
 
-        // The relay: numbers named after the trade in the request; order lists after a delay.
+    void prepareFolder() override
+    {
+        LandingShop::prepareFolder();
+        // Numbers named after the trade in the request.
         relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [this](const HttpRequest& r) {
             static const QRegularExpression tradeKey(QStringLiteral("trade_order_list\":\\[\"([^\"]+)\""));
             const auto m = tradeKey.match(vt::text::fromGbk(r.body));
@@ -117,65 +64,20 @@ protected:
             reply.delayMs = numberDelayMs;
             return reply;
         });
-        const QByteArray none = tradeList(QString());
-        relay->server().on("", "/ordhub/qx/orderi.jsp", [none](const HttpRequest&) { return HttpReply::bytes(none); });
-    }
-
-    // The next order list holds one new trade of another recipient, paid after the others: the
-    // reopened list, newest first, puts it on the first row.
-    void relayHasANewTrade()
-    {
-        const QByteArray one = tradeList(trade("2001", QStringLiteral("新买家"), "13700000009", "2024-03-06 09:00:00"));
-        const QByteArray none = tradeList(QString());
-        auto served = std::make_shared<std::atomic<bool>>(false);
-        relay->server().on("", "/ordhub/qx/order.jsp", [this, one, none, served](const HttpRequest&) {
-            HttpReply reply = HttpReply::bytes(served->exchange(true) ? none : one);
-            reply.delayMs = listDelayMs;
-            return reply;
-        });
     }
 
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        form = Form1;
-        showAt1024x768();
-        form->Label61->setText(relay->base());
-        form->Label65->setText(relay->base());
-        form->ServerBaseUrl = relay->base();
-        form->IdHTTP1.setTimeouts(2000, 5000);
-        form->CheckBox48->setChecked(false);
-        form->CheckBox47->setChecked(true); // 订单自动合并
-        vt::test::setDownloadWindow(form);
-        press(form->SpeedButton22); // 查询
         ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
-        pressTab(form->TabControl1, form->CourierTabs().indexOf(QStringLiteral("电子面单")));
-        ASSERT_EQ(form->SelectedCourierCaption(), QStringLiteral("电子面单"));
-        ASSERT_EQ(form->WaybillApiKind, 1);
-        script.clear();
-    }
-
-    void TearDown() override
-    {
-        if (Form1)
-            Form1->StopDownloadWorkers();
-        StartedProgram::TearDown();
-        vt::orderlist::relayHttp().reset();
     }
 
     static void press(QWidget* w)
     {
         ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
         QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-    }
-    int gridRow(const QString& tid) const
-    {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid)
-                return r;
-        return -1;
     }
     // A click on a cell of the order's row: the tick column ticks it, any other selects it.
     void clickOrder(const QString& tid, bool tick)
@@ -211,12 +113,8 @@ protected:
         QApplication::processEvents();
         press(Form12->SpeedButton5);
     }
+    // 下载, as a hand presses it; its order list comes without waiting for the test.
     void pressDownload() { press(form->SpeedButton10); }
-    bool orderWorkDone() const
-    {
-        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
-               && form->MergeWorker->isFinished();
-    }
     QString number(const QString& tid)
     {
         return form->ADOConnection2.scalar("select 快递单号 from shou where tid=:t and orderno=1", {{":t", tid}}).toString();
@@ -264,9 +162,8 @@ protected:
 TEST_F(NumberOnItsOrder, BatchPressedWhileADownloadRunsThenEachTickedOrderGetsItsOwn)
 {
     tickOrders({"T1", "T2", "T3"});
-    listDelayMs = 300;
+    delayLanding(300);
     numberDelayMs = 2500; // long enough for the download and its merge to end while a number is awaited
-    relayHasANewTrade();
     pressDownload();
     ASSERT_TRUE(form->DownloadRunning());
     pressGetNumber();
@@ -293,7 +190,6 @@ TEST_F(NumberOnItsOrder, DownloadAndMergeBetweenTwoOrdersOfABatch)
 {
     tickOrders({"T1", "T2", "T3"});
     numberDelayMs = 250;
-    relayHasANewTrade();
     bool pressed = false;
     QTimer between;
     between.setInterval(1);
@@ -324,9 +220,8 @@ TEST_F(NumberOnItsOrder, DownloadAndMergeBetweenTwoOrdersOfABatch)
 // number pressed for the chosen order lands on it, not on the list's first row.
 TEST_F(NumberOnItsOrder, SingleOrderPressedWhileADownloadRunsLandsOnItsOrder)
 {
-    listDelayMs = 300;
+    delayLanding(300);
     numberDelayMs = 2500;
-    relayHasANewTrade();
     clickOrder("T1", false);
     pressDownload();
     ASSERT_TRUE(form->DownloadRunning());
@@ -410,13 +305,19 @@ class OtherMachineMeanwhile : public NumberOnItsOrder, public ::testing::WithPar
 TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAndKept)
 {
     const auto [deletes, batch] = GetParam();
-    relayLetsAnotherMachineIn("T2", [deletes](vt::db::Connection& other) {
+    vt::test::HeldFileWaits waits; // sees the batch's writer, whose connection opens with the batch
+    relayLetsAnotherMachineIn("T2", [this, deletes, &waits](vt::db::Connection& other) {
         other.begin();
         if (deletes)
             other.exec("delete from shou where tid='T2'");
         else
             other.exec("update shou set 快递单号='ZT-OTHER',快递='中通' where tid='T2'");
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // A number the relay gave before this request and not yet in its order is on its way
+        // there: the write is held until the program's writer has met it.
+        const int given = numberRequests() - 1;
+        if (other.scalar("select count(*) from shou where 快递单号 like 'YD-%'").toInt() < given) {
+            EXPECT_TRUE(waits.waitForAWaiter());
+        }
         other.commit();
     });
     if (batch)

@@ -3,12 +3,11 @@
 #include "store/Schema.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/NumberStore.h"
+#include "tests/support/HeldFileWaits.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using vt::waybill::JournalEntry;
 using vt::waybill::NumberJournal;
@@ -278,12 +277,14 @@ TEST(NumberJournal, EachNumberLandsOnItsOwnAndTheUnstoredAreKept)
 TEST(NumberJournal, AWriteHeldElsewhereDelaysTheNumbersWithoutLosingAny)
 {
     Orders o;
+    vt::test::HeldFileWaits waits; // sees the journal's writer, whose connection opens below
     NumberJournal j(o.path, o.unstoredFile());
     o.other.begin();
     o.other.exec("update shou set 快递单号='THEIRS' where tid='A2'");
     j.add({o.idOf("A1"), "A1", {}, {"7501", "中通快递", {}, {}, {}, {}}});
     j.add({o.idOf("A2"), "A2", {}, {"7502", "中通快递", {}, {}, {}, {}}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // The other machine's write ends once the journal's writer waits for it.
+    ASSERT_TRUE(waits.waitForAWaiter());
     o.other.commit();
     const vt::waybill::JournalReport r = j.finish();
     EXPECT_EQ(r.stored, 1);

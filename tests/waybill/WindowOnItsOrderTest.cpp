@@ -2,59 +2,26 @@
 // order above it, or while a second connection standing for another machine writes the order:
 // each window acts on the order it was opened for, and writes nothing on an order that changed
 // since it read it, naming that order. Input goes through the windows as a hand gives it.
-#include "tests/app/StartedProgram.h"
-#include "tests/download/DownloadFixture.h"
-#include "tests/support/FakeRelay.h"
+#include "tests/app/LandingShop.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/support/PrivatePdfQueue.h"
-#include "tests/support/WaitUntil.h"
 
-#include "download/TMyThreada.h"
-#include "download/TMyThreadb.h"
-#include "orderlist/OrderGridModel.h"
-#include "orderlist/Relay.h"
-#include "platform/db/Database.h"
-#include "platform/text/DateText.h"
-#include "platform/text/Gbk.h"
-#include "platform/text/IniFile.h"
 #include "printing/TForm5.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
-
-#include <atomic>
 
 namespace {
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
 using vt::test::waitUntil;
-
-const QString kToken = QStringLiteral("TOKEN-K");
-
-QByteArray tradeList(const QString& trades)
-{
-    return vt::text::toGbk(
-        QStringLiteral("{\"trades_sold_get_response\":{\"has_next\":false,\"trades\":{\"trade\":[%1]}}}").arg(trades));
-}
-
-// A trade of another recipient, paid after the stored orders: the reopened list puts it first.
-const QString kNewTrade = QStringLiteral(
-    "{\"tid\":\"2001\",\"buyer_nick\":\"买家2001\",\"created\":\"2024-03-06 09:00:00\",\"pay_time\":\"2024-03-06 09:00:00\","
-    "\"payment\":\"10.00\",\"receiver_name\":\"新买家\",\"receiver_mobile\":\"13700000009\",\"receiver_state\":\"浙江省\","
-    "\"receiver_city\":\"杭州市\",\"receiver_district\":\"西湖区\",\"receiver_address\":\"文三路9号\","
-    "\"status\":\"WAIT_SELLER_SEND_GOODS\",\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o2001\","
-    "\"title\":\"商品2001\",\"num\":1,\"price\":\"10.00\"}]}}");
 
 // The relay's number reply for one parcel.
 QByteArray numberReply(const char* number)
@@ -65,145 +32,19 @@ QByteArray numberReply(const char* number)
     return "{\"print_data\":\"" + s + "\"}";
 }
 
-class WindowOnItsOrder : public vt::test::StartedProgram {
+class WindowOnItsOrder : public vt::test::LandingShop {
 protected:
-    std::unique_ptr<vt::test::FakeRelay> relay;
-    TForm1* form = nullptr;
-    // The download's order list is held until the test lets it land; the list is then read
-    // again with the new trade first.
-    std::shared_ptr<std::atomic<bool>> letLand = std::make_shared<std::atomic<bool>>(false);
-    std::atomic<bool> listReopened{false};
-    QTimer watch;
-
-    void prepareFolder() override
-    {
-        relay = std::make_unique<vt::test::FakeRelay>();
-        vt::orderlist::relayHttp().reset();
-        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
-        vt::db::Connection c;
-        ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.exec("delete from shou");
-        c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess=:s,resess='RT-1',retime=:r,firsttime='',"
-               "lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',手机='13500000000',"
-               "省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
-               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
-        c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
-        // Three numbered waiting orders of three recipients; T3 is the newest.
-        for (int i = 1; i <= 3; ++i)
-            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
-                   "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递,快递单号,"
-                   "集包地,集包地编码,目的地,目的地编码,到达,refound) values (:t,:t,1,1,0,0,'等待发货',:p,:p,:p,:n,:n,:m,:m,"
-                   "'浙江省','宁波市','鄞州区','中山路2号','浙江省宁波市鄞州区中山路2号','杯子*1','杯子',1,1,'TB',false,'fixed',"
-                   "false,false,0,'电子面单',:w,'杭州','C1','310','R1','-',0)",
-                   {{":t", QStringLiteral("T%1").arg(i)},
-                    {":p", QStringLiteral("2024-03-05 10:0%1:00").arg(i)},
-                    {":n", QStringLiteral("收件人%1").arg(i)},
-                    {":m", QStringLiteral("1390000000%1").arg(i)},
-                    {":w", QStringLiteral("YD-T%1").arg(i)}});
-        vt::text::IniFile ini(pf.file("vsxut.dba"));
-        ini.writeInteger("sec", "count", 2);
-        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
-        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
-        ini.writeString("secna", "radiog", "3"); // 极速接口
-        for (const char* s : {"relay", "gateway", "eorder", "area"})
-            ini.writeString(s, "host", relay->host());
-        const QByteArray none = tradeList(QString());
-        relay->server().on("", "/ordhub/qx/orderi.jsp", [none](const HttpRequest&) { return HttpReply::bytes(none); });
-        const QByteArray one = tradeList(kNewTrade);
-        auto served = std::make_shared<std::atomic<bool>>(false);
-        relay->server().on("", "/ordhub/qx/order.jsp", [one, none, served, land = letLand](const HttpRequest&) {
-            for (int i = 0; !*land && i < 4000; ++i)
-                QThread::msleep(5);
-            return HttpReply::bytes(served->exchange(true) ? none : one);
-        });
-    }
-
     void SetUp() override
     {
-        StartedProgram::SetUp();
+        LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        form = Form1;
-        showAt1024x768();
-        form->Label61->setText(relay->base());
-        form->Label65->setText(relay->base());
-        form->ServerBaseUrl = relay->base();
-        form->IdHTTP1.setTimeouts(2000, 20000);
-        form->CheckBox48->setChecked(false);
-        form->CheckBox47->setChecked(true); // 订单自动合并
-        vt::test::setDownloadWindow(form);
-        press(form->SpeedButton22); // 查询
         ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
-        pressTab(form->TabControl1, form->CourierTabs().indexOf(QStringLiteral("电子面单")));
-        ASSERT_EQ(form->SelectedCourierCaption(), QStringLiteral("电子面单"));
-        ASSERT_EQ(form->WaybillApiKind, 1);
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [this] {
-            if (gridRow("2001") >= 0 && landed())
-                listReopened = true;
-        });
-        watch.start();
-        script.clear();
     }
 
-    void TearDown() override
-    {
-        watch.stop();
-        *letLand = true;
-        if (Form1)
-            Form1->StopDownloadWorkers();
-        StartedProgram::TearDown();
-        vt::orderlist::relayHttp().reset();
-    }
-
-    bool landed() const
-    {
-        return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
-               && form->MergeWorker->isFinished();
-    }
-    // 下载, as a hand presses it; its order list waits for land().
-    void pressDownload()
-    {
-        press(form->SpeedButton10);
-        ASSERT_TRUE(form->DownloadRunning());
-    }
-    // Lets the held download land and waits until the list shows it.
-    void land()
-    {
-        *letLand = true;
-        ASSERT_TRUE(waitUntil([&] { return bool(listReopened); }, 20000)) << shown();
-    }
-    int gridRow(const QString& tid) const
-    {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid)
-                return r;
-        return -1;
-    }
-    // A press on the order's row.
-    void pick(const QString& tid)
-    {
-        const int row = gridRow(tid);
-        ASSERT_GE(row, 0) << tid.toStdString();
-        vt::test::pressRow(form->DBGridEh1, row, 2);
-        ASSERT_EQ(form->GridRecNo(), row + 1);
-    }
-    QString shou(const char* column, const QString& tid)
-    {
-        return form->ADOConnection2
-            .scalar(QStringLiteral("select %1 from shou where tid=:t").arg(QString::fromUtf8(column)), {{":t", tid}})
-            .toString();
-    }
     bool shipped(const char* tid)
     {
         return form->ADOConnection2.scalar("select 已发货 from shou where tid=:t", {{":t", QString::fromLatin1(tid)}}).toBool();
-    }
-    // A write of another machine on the same file.
-    void otherMachine(const QString& statement) const
-    {
-        vt::db::Connection other;
-        if (other.open(pf.file("order.dba")))
-            other.exec(statement);
     }
     // 开始发货 in the open ship window, and the run to its end.
     void startShipping()
@@ -213,7 +54,6 @@ protected:
         press(Form11->SpeedButton5); // 开始发货
         ASSERT_TRUE(waitUntil([] { return !Form11->Running(); }, 20000));
     }
-    std::string shown() const { return script.texts().join('|').toStdString(); }
 
     // 一单多包 for one parcel of T1 while a download runs, landing before 确定 or during the
     // number's wait.
@@ -221,14 +61,14 @@ protected:
     {
         relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [this, duringWait](const HttpRequest&) {
             if (duringWait) {
-                *letLand = true;
+                letLand();
                 for (int i = 0; !listReopened && i < 4000; ++i)
                     QThread::msleep(5);
             }
             return HttpReply::bytes(numberReply("7500001"));
         });
         ASSERT_NO_FATAL_FAILURE(pressDownload());
-        ASSERT_NO_FATAL_FAILURE(pick("T1"));
+        ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
         vt::test::pickOrderMenu(form, QStringLiteral("N30")); // 一单多包
         ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
         if (!duringWait)
@@ -257,7 +97,7 @@ TEST_F(WindowOnItsOrder, ShipWindowOpenDuringADownloadShipsItsOrder)
 {
     relay->always("send.jsp", "");
     ASSERT_NO_FATAL_FAILURE(pressDownload());
-    ASSERT_NO_FATAL_FAILURE(pick("T1"));
+    ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
     press(form->SpeedButton12); // 发货
     ASSERT_NO_FATAL_FAILURE(land());
     ASSERT_NO_FATAL_FAILURE(startShipping());
@@ -278,7 +118,7 @@ TEST_F(WindowOnItsOrder, ShipQuestionsWindowShipsTheOrderPrintedAfterADownload)
     form->CheckBox48->setChecked(true); // 打印后提示发货
     relay->always("send.jsp", "");
     ASSERT_NO_FATAL_FAILURE(pressDownload());
-    ASSERT_NO_FATAL_FAILURE(pick("T1"));
+    ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
     script.onModal("TForm5", [&](QDialog* d) {
         auto* dialog = static_cast<TForm5*>(d);
         vt::test::enter(dialog->ComboBox1, pdfQueue.name());
@@ -330,7 +170,7 @@ TEST_F(WindowOnItsOrder, ShipWritesNothingOnAnOrderAnotherMachineChanged)
             }
             return HttpReply::bytes("");
         });
-        ASSERT_NO_FATAL_FAILURE(pick("T1"));
+        ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
         press(form->SpeedButton12); // 发货
         if (!c.duringWait)
             otherMachine(change);
@@ -391,7 +231,7 @@ TEST_F(WindowOnItsOrder, ParcelNumberNeverReplacesAnotherMachinesNumber)
             }
             return HttpReply::bytes(numberReply("7500001"));
         });
-        ASSERT_NO_FATAL_FAILURE(pick("T1"));
+        ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
         vt::test::pickOrderMenu(form, QStringLiteral("N30")); // 一单多包
         ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
         if (!c.duringWait)
