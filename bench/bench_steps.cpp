@@ -39,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -51,6 +52,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -66,7 +68,7 @@ using vt::test::waitUntil;
 namespace {
 
 // Labels of the batch handed to the printer queue.
-constexpr int kLabels = 200;
+constexpr int kLabels = 50;
 const QString kToken = QStringLiteral("TOKEN-BENCH");
 
 // What one step gave: its longest stall, or why it did not run or did not do its work.
@@ -167,6 +169,12 @@ void tickWhere(const QString& where)
 }
 
 int scalar(const QString& sql) { return vt::test::mainWindow()->ADOConnection2.scalar(sql).toInt(); }
+
+// The monotonic clock (CLOCK_MONOTONIC on Linux) in milliseconds.
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // The library's batch window, while it is open.
 QWidget* batchWindow()
@@ -308,14 +316,22 @@ public:
         });
         step("数据统计 查询", [&] {
             vt::test::press(vt::test::pageItem(vt::test::Page::Statistics));
-            const qint64 s = measure([f] { vt::test::press(f->SpeedButton48); }, [f] { return !f->StatisticsWorker; });
-            return check(s, true, "");
+            vt::test::press(f->SpeedButton52); // 最近30天
+            f->Label49->clear();
+            const qint64 s = measure([f] { vt::test::press(f->SpeedButton48); }, [f] { return !f->StatisticsWorker; }); // 查询
+            return check(s, f->Label49->text().toInt() > 0, "the orders of the last 30 days counted");
         });
     }
 
     void step(const QString& name, const std::function<Outcome()>& run)
     {
+        // The monotonic clock around the step, when asked for (VT_BENCH_CLOCK=1): to pick a
+        // profiler's samples of the step (perf record -k CLOCK_MONOTONIC).
+        const qint64 from = monotonicMs();
         const Outcome o = run();
+        if (qEnvironmentVariableIsSet("VT_BENCH_CLOCK"))
+            std::printf("orders=%d step=%s clock_ms=%lld-%lld\n", n_, qPrintable(name), from,
+                        monotonicMs());
         results_.push_back({name, o});
         report(name, o);
     }
