@@ -354,11 +354,17 @@ public:
         report(name, o);
     }
 
+    // The longest stall of the run; -1 when a step did not run to its end or did not do its work
+    // (a step skipped for want of a printer queue does not count).
     qint64 worst() const
     {
-        qint64 w = 0;
-        for (const auto& r : results_)
-            w = std::max(w, r.second.stallMs);
+        qint64 w = results_.size() > 2 ? 0 : -1; // the start-up alone is no run
+        for (const auto& [name, o] : results_) {
+            const bool skipped = o.note.startsWith(QStringLiteral("skipped"));
+            if ((o.stallMs < 0 && !skipped) || (o.stallMs >= 0 && !o.note.isEmpty()))
+                return -1;
+            w = std::max(w, o.stallMs);
+        }
         return w;
     }
 
@@ -420,7 +426,7 @@ private:
 
 // Starts the program on a folder of `orders` orders, logs in as the seller does the first time
 // (the master account with the default password), drives every step and ends the program.
-// Returns the worst stall of the run.
+// Returns the worst stall of the run (-1 when a step failed).
 qint64 runSize(int orders)
 {
     vt::test::FakeRelay relay;
