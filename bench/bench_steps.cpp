@@ -2,12 +2,11 @@
 // starts on a generated folder of 5,000 and of 100,000 orders: for each step the longest time
 // the window's thread did not turn (tests/support/StallProbe.h: time the machine kept the thread
 // queued is left out). One line per step and size; the last two lines give the worst step of each
-// size: worst_ms_5k=<n> and worst_ms_100k=<n>. The goal is at most 200 ms at 5,000 orders and
+// size: worst_ms_5k=<n> and worst_ms_100k=<n> (-1 when a step failed). The goal is at most 200 ms at 5,000 orders and
 // at most 500 ms at 100,000.
 //
-// Usage: bench_steps [orders...]   (default: 5000 100000; any other size is printed too, but
-// only 5000 and 100000 give the last lines). Runs as root to set up a private cups-pdf queue for
-// the printing steps; without one those steps are reported as skipped.
+// Usage: bench_steps [orders...]   (default: 5000 100000). Run as root with cups-pdf installed,
+// it prints on a private cups-pdf queue; without one the printing steps are reported as skipped.
 #include "download/TMyThreadb.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/TForm15.h"
@@ -56,7 +55,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -504,15 +502,15 @@ int main(int argc, char** argv)
         sizes.push_back(std::max(1, std::atoi(argv[i])));
     if (sizes.empty())
         sizes = {5000, 100000};
-    std::map<int, qint64> worst;
+    std::vector<qint64> worst;
     for (int n : sizes)
-        worst[n] = runSize(n);
-    for (const auto& [n, w] : worst)
-        std::printf("orders=%d worst_ms=%lld\n", n, w);
-    if (worst.count(5000))
-        std::printf("worst_ms_5k=%lld\n", worst[5000]);
-    if (worst.count(100000))
-        std::printf("worst_ms_100k=%lld\n", worst[100000]);
+        worst.push_back(runSize(n));
+    // One name=value line per size, in the order given: worst_ms_5k, worst_ms_100k.
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const int n = sizes[i];
+        const std::string size = n % 1000 == 0 ? std::to_string(n / 1000) + "k" : std::to_string(n);
+        std::printf("worst_ms_%s=%lld\n", size.c_str(), worst[i]);
+    }
     std::fflush(stdout);
     return 0;
 }
