@@ -3,10 +3,10 @@
 // 50,000 rows, against a baseline that writes the same final values with one prepared SQLite
 // update in one transaction. Last line: ratio=<ours/baseline>.
 #include "BenchTiming.h"
-#include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/started/ProgramWindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +46,7 @@ int fill(const QString& path)
     return rows;
 }
 
-double ours(TForm1& form, const QString& path)
+double ours(WaybillSlice& form, const QString& path)
 {
     form.ADOQuery1.close();
     form.ADOConnection2.close();
@@ -105,7 +105,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
-    TForm1 form;
+    vt::test::BareMainWindow window;
+    WaybillSlice& form = window.slices();
     form.ProgramFolder = pf.path();
     const QString seed = pf.file("seed.dba");
     const QString work = pf.file("work.dba");

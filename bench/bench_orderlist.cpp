@@ -1,11 +1,11 @@
 // Order list speed: 100,000 shou rows in 30,000 orders. Our path (statement, query, grid table)
 // against the sqlite3 tool running the same SQL on the same file, in the same run.
 // Last line: ratio=<worst of the four ratios of medians>.
-#include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "BenchTiming.h"
 #include "platform/db/Database.h"
 #include "store/Schema.h"
+#include "tests/support/started/ProgramWindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,7 +102,8 @@ int main(int argc, char** argv)
     fill(file);
     std::printf("built %d rows in %d orders: %.0f ms\n", kRows, kOrders, double(build.elapsed()));
 
-    TForm1 form;
+    vt::test::BareMainWindow window;
+    WaybillSlice& form = window.slices();
     form.ProgramFolder = folder;
     form.ADOConnection2.open(file);
     form.ADOQuery1.setConnection(&form.ADOConnection2);

@@ -5,7 +5,6 @@
 // files on their own. Last line:
 // documents_per_s=<figure> (median of the runs).
 #include "BenchTiming.h"
-#include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/Gbk.h"
@@ -19,6 +18,7 @@
 #include "platform/report/Painter.h"
 #include "platform/report/QueuePrint.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/started/ProgramWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,7 +128,7 @@ double baselineMs(int documents, const QString& pdf, bool throughQueue)
 }
 
 // Orders the library marked printed in the given column (every order of a batch should be).
-qint64 markedOrders(TForm1* f, const QString& column)
+qint64 markedOrders(WaybillSlice* f, const QString& column)
 {
     return f->ADOConnection2.scalar(QStringLiteral("select count(*) from shou where ") + column + QStringLiteral("=true")).toLongLong();
 }
@@ -156,8 +156,9 @@ int main(int argc, char** argv)
     auto queue = std::make_shared<DiscardingPrinterQueue>();
     vt::printlib::ReportModule::setPrinterQueue(queue);
 
-    Form1 = new TForm1;
-    TForm1* f = Form1;
+    // Never deleted: the process ends with _Exit below.
+    auto* window = new vt::test::BareMainWindow;
+    WaybillSlice* f = &window->slices();
     f->ProgramFolder = folder.path();
     f->ADOConnection2.open(folder.file("order.dba"));
     f->ADOQuery1.setConnection(&f->ADOConnection2);

@@ -5,10 +5,10 @@
 // Last line: ratio=<ours/C API>.
 #include "platform/ui/Session.h"
 #include "BenchTiming.h"
-#include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "store/Schema.h"
+#include "tests/support/started/ProgramWindows.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -87,12 +88,12 @@ double runOurs(const QString& folder)
     qputenv("VANTREL_HOME", folder.toUtf8());
     vt::ui::Script script; // answers the missing-library message
     vt::ui::resetTerminated();
-    const double ms = vt::bench::timeIt([] {
-        Form1 = new TForm1;
-        Form1->FormCreate();
+    std::unique_ptr<vt::test::BareMainWindow> window;
+    const double ms = vt::bench::timeIt([&] {
+        window = std::make_unique<vt::test::BareMainWindow>();
+        window->startUp();
     });
-    delete Form1;
-    Form1 = nullptr;
+    window.reset();
     return ms;
 }
 
