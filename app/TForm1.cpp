@@ -20,6 +20,7 @@
 #include "transfer/HistoryCommands.h"
 #include "transfer/TForm18.h"
 #include "orderlist/OrderPageWidgets.h"
+#include "orderlist/TForm22.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -43,6 +44,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -244,9 +246,23 @@ void TForm1::FormCreate()
 
 void TForm1::CompactWorkingDatabase()
 {
-    // The copy runs off the window's thread: the splash keeps turning meanwhile.
+    // The copy runs off the window's thread: the splash keeps turning meanwhile, and says what
+    // the program is doing when the copy takes a while (a large order book takes seconds).
+    QTimer note;
+    note.setSingleShot(true);
+    QObject::connect(&note, &QTimer::timeout, [] {
+        if (Form22)
+            Form22->showBusyNote(vt::app::compactingText());
+    });
+    note.start(vt::app::kCompactingNoteAfterMs);
     vt::store::CompactResult result = vt::store::CompactResult::Failed;
-    vt::ui::runAside([&] { result = vt::store::compactWorkingDatabase(ProgramFolder); });
+    vt::ui::runAside([&] {
+        vt::app::passCompactionHold();
+        result = vt::store::compactWorkingDatabase(ProgramFolder);
+    });
+    note.stop();
+    if (Form22)
+        Form22->showBusyNote(QString());
     if (result == vt::store::CompactResult::Missing) {
         vt::ui::showMessage(missingFileMessage(ProgramFolder, QStringLiteral("order.dba")));
         vt::app::failStart();
