@@ -86,6 +86,12 @@ int runStartup(const QStringList& args)
 
 } // namespace
 
+void turnSplash()
+{
+    if (Form22 && Form22->isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 QString compactingText()
 {
     return QStringLiteral("正在整理订单数据库，请稍候…");

@@ -27,6 +27,10 @@ QString archiveFailureMessage(vt::db::Connection& working, vt::db::Connection& h
 // runs are removed.
 void settleLeftFiles(const QString& programFolder);
 
+// Lets the splash turn (its timer, its painting) between steps of the start-up that together
+// would hold the window's thread for long; the user's input waits. Nothing without the splash up.
+void turnSplash();
+
 // What the splash says while the start-up compaction of order.dba takes a while.
 QString compactingText();
 // How long the compaction runs before the splash says so.

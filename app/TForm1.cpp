@@ -82,17 +82,21 @@ TForm1::TForm1(QWidget* owner)
     if (qApp)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopWorkers(); });
     BuildControls();
+    vt::app::turnSplash();
     BuildOrderPage();
     BuildProvincePanel(TabSheet1);
+    vt::app::turnSplash();
     BuildDownloadControls();
     BuildOrderPageParts();
     BuildShipControls();
     BuildTransferControls();
+    vt::app::turnSplash();
     BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4);
     BuildStatisticsPage(TabSheet4);
     AttachTransferMenu();
     AttachMenu();
     BuildNavigation(TabSheet5, TabSheet6);
+    vt::app::turnSplash();
     AddExtensionCommand(SpeedButton43);
     AddExtensionCommand(SpeedButton45);
 }
@@ -233,6 +237,7 @@ void TForm1::FormCreate()
 
     // A database error here skips the rest of the start-up steps, but never the library binding:
     // the library then at least releases the file at exit.
+    vt::app::turnSplash();
     try {
         OpenDatabases();
     } catch (const vt::db::DbError& e) {
@@ -240,6 +245,7 @@ void TForm1::FormCreate()
     } catch (const std::exception& e) {
         vt::ui::showError(QString::fromUtf8(e.what()));
     }
+    vt::app::turnSplash();
     if (!vt::ui::terminated())
         BindPrintLibrary();
 }

@@ -1,4 +1,5 @@
-// A start-up compaction that takes a while is named on the splash, and the start goes on after it.
+// The splash during the start-up: it keeps painting while the main window is made, a compaction
+// that takes a while is named on it, and the start goes on after it.
 #include "StartedProgram.h"
 #include "app/Startup.h"
 #include "orderlist/TForm22.h"
@@ -10,7 +11,23 @@
 
 namespace {
 
-class CompactionOnTheSplash : public vt::test::StartedProgram {
+// Notes whether the splash painted while the main window was being made (before Form1 is set).
+class PaintWatch : public QObject {
+public:
+    bool paintedWhileMainWindowMade = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !Form1)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<TForm1*>(w))
+                    paintedWhileMainWindowMade = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class SplashDuringStart : public vt::test::StartedProgram {
 protected:
     // The splash as the start shows it, and a compaction held until the splash has been read.
     void prepareFolder() override
@@ -19,6 +36,7 @@ protected:
         Form22->show();
         Form22->LoginShown = 0;
         Form22->Timer1->start();
+        Form22->installEventFilter(&paints);
         hold = std::make_unique<vt::app::CompactionHold>();
         QObject::connect(&watch, &QTimer::timeout, [this] {
             if (!hold->waiting())
@@ -39,10 +57,12 @@ protected:
         watch.stop();
         hold.reset();
         StartedProgram::TearDown();
+        Form22->removeEventFilter(&paints);
         delete Form22;
         Form22 = nullptr;
     }
 
+    PaintWatch paints;
     std::unique_ptr<vt::app::CompactionHold> hold;
     QTimer watch;
     QElapsedTimer held;
@@ -51,11 +71,16 @@ protected:
 
 } // namespace
 
-TEST_F(CompactionOnTheSplash, TheSplashSaysSoWhileItRunsAndTheStartGoesOn)
+TEST_F(SplashDuringStart, NamesACompactionThatTakesAWhileAndTheStartGoesOn)
 {
     EXPECT_EQ(noteWhileHeld, QStringLiteral("正在整理订单数据库，请稍候…"));
     EXPECT_TRUE(Form22->BusyNote->isHidden());
     // The compacted copy took the working file's place and the program works on it.
     EXPECT_FALSE(QFile::exists(pf.file("item.de")));
     EXPECT_TRUE(Form1->ADOConnection2.isOpen());
+}
+
+TEST_F(SplashDuringStart, PaintsWhileTheMainWindowIsMade)
+{
+    EXPECT_TRUE(paints.paintedWhileMainWindowMade);
 }
