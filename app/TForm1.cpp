@@ -237,7 +237,6 @@ void TForm1::FormCreate()
 
     // A database error here skips the rest of the start-up steps, but never the library binding:
     // the library then at least releases the file at exit.
-    vt::app::turnSplash();
     try {
         OpenDatabases();
     } catch (const vt::db::DbError& e) {
@@ -245,7 +244,6 @@ void TForm1::FormCreate()
     } catch (const std::exception& e) {
         vt::ui::showError(QString::fromUtf8(e.what()));
     }
-    vt::app::turnSplash();
     if (!vt::ui::terminated())
         BindPrintLibrary();
 }

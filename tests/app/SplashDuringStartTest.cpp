@@ -1,4 +1,4 @@
-// The splash during the start-up: it keeps painting while the main window is made, a compaction
+// The splash during the start-up: its loop keeps turning while the windows are made, a compaction
 // that takes a while is named on it, and the start goes on after it.
 #include "StartedProgram.h"
 #include "app/Startup.h"
@@ -11,19 +11,23 @@
 
 namespace {
 
-// Notes whether the splash painted while the main window was being made (before Form1 is set).
-class PaintWatch : public QObject {
+// A call queued on the splash that queues itself again each time it runs: it runs once per turn
+// of the splash's loop, and notes what the start had made by then.
+class Heartbeat {
 public:
-    bool paintedWhileMainWindowMade = false;
+    bool duringMainWindow = false; // while the main window was being made (Form1 not yet set)
+    bool betweenWindows = false;   // with the login window made and the template window not yet
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    void beat()
     {
-        if (event->type() == QEvent::Paint && !Form1)
+        if (!Form1)
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (qobject_cast<TForm1*>(w))
-                    paintedWhileMainWindowMade = true;
-        return QObject::eventFilter(watched, event);
+                    duringMainWindow = true;
+        if (Form15 && !Form2)
+            betweenWindows = true;
+        if (Form22 && !Form2)
+            QMetaObject::invokeMethod(Form22, [this] { beat(); }, Qt::QueuedConnection);
     }
 };
 
@@ -36,7 +40,7 @@ protected:
         Form22->show();
         Form22->LoginShown = 0;
         Form22->Timer1->start();
-        Form22->installEventFilter(&paints);
+        beats.beat();
         hold = std::make_unique<vt::app::CompactionHold>();
         QObject::connect(&watch, &QTimer::timeout, [this] {
             if (!hold->waiting())
@@ -57,12 +61,11 @@ protected:
         watch.stop();
         hold.reset();
         StartedProgram::TearDown();
-        Form22->removeEventFilter(&paints);
         delete Form22;
         Form22 = nullptr;
     }
 
-    PaintWatch paints;
+    Heartbeat beats;
     std::unique_ptr<vt::app::CompactionHold> hold;
     QTimer watch;
     QElapsedTimer held;
@@ -80,7 +83,8 @@ TEST_F(SplashDuringStart, NamesACompactionThatTakesAWhileAndTheStartGoesOn)
     EXPECT_TRUE(Form1->ADOConnection2.isOpen());
 }
 
-TEST_F(SplashDuringStart, PaintsWhileTheMainWindowIsMade)
+TEST_F(SplashDuringStart, TurnsWhileTheMainWindowIsMadeAndBetweenTheWindows)
 {
-    EXPECT_TRUE(paints.paintedWhileMainWindowMade);
+    EXPECT_TRUE(beats.duringMainWindow);
+    EXPECT_TRUE(beats.betweenWindows);
 }
