@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -81,22 +83,31 @@ TForm1::TForm1(QWidget* owner)
     // However the program ends, no worker outlives the event loop.
     if (qApp)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopWorkers(); });
-    BuildControls();
-    vt::app::turnSplash();
-    BuildOrderPage();
-    BuildProvincePanel(TabSheet1);
-    vt::app::turnSplash();
-    BuildDownloadControls();
-    BuildOrderPageParts();
-    BuildShipControls();
-    BuildTransferControls();
-    vt::app::turnSplash();
-    BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4);
-    BuildStatisticsPage(TabSheet4);
-    AttachTransferMenu();
-    AttachMenu();
-    BuildNavigation(TabSheet5, TabSheet6);
-    vt::app::turnSplash();
+    // Built in parts; the splash turns between them.
+    const std::function<void()> parts[] = {
+        [this] { BuildControls(); },
+        [this] {
+            BuildOrderPage();
+            BuildProvincePanel(TabSheet1);
+        },
+        [this] {
+            BuildDownloadControls();
+            BuildOrderPageParts();
+            BuildShipControls();
+            BuildTransferControls();
+        },
+        [this] {
+            BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4);
+            BuildStatisticsPage(TabSheet4);
+            AttachTransferMenu();
+            AttachMenu();
+            BuildNavigation(TabSheet5, TabSheet6);
+        },
+    };
+    for (const auto& part : parts) {
+        part();
+        vt::app::turnSplash();
+    }
     AddExtensionCommand(SpeedButton43);
     AddExtensionCommand(SpeedButton45);
 }
