@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,7 +36,12 @@ TEST(UpdaterLeftovers, NoTemporaryOrReplacedCopyStaysBehind)
         if (c.obstacle)
             QDir().mkpath(pf.file(c.obstacle));
 
+        // A marker of its own: a start-up run earlier in this process holds this process's one.
+        QTemporaryDir runtime;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("program")});
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), c.rc) << p.readAllStandardError().toStdString();
