@@ -20,14 +20,29 @@
 #include <QLocale>
 #include <QSet>
 #include <QTimer>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace vt::app {
 
 namespace {
 
 bool g_startFailed = false;
+
+struct HoldState {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool active = false;
+    bool waiting = false;
+};
+
+HoldState& holdState()
+{
+    static HoldState state;
+    return state;
+}
 
 int runStartup(const QStringList& args)
 {
@@ -70,6 +85,56 @@ int runStartup(const QStringList& args)
 }
 
 } // namespace
+
+void turnSplash()
+{
+    if (Form22 && Form22->isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString compactingText()
+{
+    return QStringLiteral("正在整理订单数据库，请稍候…");
+}
+
+CompactionHold::CompactionHold()
+{
+    HoldState& h = holdState();
+    const std::lock_guard lock(h.mutex);
+    h.active = true;
+    h.waiting = false;
+}
+
+CompactionHold::~CompactionHold()
+{
+    release();
+}
+
+bool CompactionHold::waiting() const
+{
+    HoldState& h = holdState();
+    const std::lock_guard lock(h.mutex);
+    return h.waiting;
+}
+
+void CompactionHold::release()
+{
+    HoldState& h = holdState();
+    {
+        const std::lock_guard lock(h.mutex);
+        h.active = false;
+    }
+    h.released.notify_all();
+}
+
+void passCompactionHold()
+{
+    HoldState& h = holdState();
+    std::unique_lock lock(h.mutex);
+    h.waiting = h.active;
+    h.released.wait(lock, [&] { return !h.active; });
+    h.waiting = false;
+}
 
 void failStart()
 {

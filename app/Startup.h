@@ -27,4 +27,27 @@ QString archiveFailureMessage(vt::db::Connection& working, vt::db::Connection& h
 // runs are removed.
 void settleLeftFiles(const QString& programFolder);
 
+// Lets the splash turn (its timer, its painting) between steps of the start-up that together
+// would hold the window's thread for long; the user's input waits. Nothing without the splash up.
+void turnSplash();
+
+// What the splash says while the start-up compaction of order.dba takes a while.
+QString compactingText();
+// How long the compaction runs before the splash says so.
+inline constexpr int kCompactingNoteAfterMs = 700;
+
+// Test seam: while one is alive, the start-up compaction waits before it touches order.dba
+// until release() or the end of the hold. waiting() tells that it has come that far.
+class CompactionHold {
+public:
+    CompactionHold();
+    ~CompactionHold();
+    CompactionHold(const CompactionHold&) = delete;
+    CompactionHold& operator=(const CompactionHold&) = delete;
+    bool waiting() const;
+    void release();
+};
+// Where the compaction stops while a CompactionHold is alive; returns at once otherwise.
+void passCompactionHold();
+
 } // namespace vt::app

@@ -20,6 +20,7 @@
 #include "transfer/HistoryCommands.h"
 #include "transfer/TForm18.h"
 #include "orderlist/OrderPageWidgets.h"
+#include "orderlist/TForm22.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -43,8 +44,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 TForm1* Form1 = nullptr;
 
@@ -79,18 +83,31 @@ TForm1::TForm1(QWidget* owner)
     // However the program ends, no worker outlives the event loop.
     if (qApp)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopWorkers(); });
-    BuildControls();
-    BuildOrderPage();
-    BuildProvincePanel(TabSheet1);
-    BuildDownloadControls();
-    BuildOrderPageParts();
-    BuildShipControls();
-    BuildTransferControls();
-    BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4);
-    BuildStatisticsPage(TabSheet4);
-    AttachTransferMenu();
-    AttachMenu();
-    BuildNavigation(TabSheet5, TabSheet6);
+    // Built in parts; the splash turns between them.
+    const std::function<void()> parts[] = {
+        [this] { BuildControls(); },
+        [this] {
+            BuildOrderPage();
+            BuildProvincePanel(TabSheet1);
+        },
+        [this] {
+            BuildDownloadControls();
+            BuildOrderPageParts();
+            BuildShipControls();
+            BuildTransferControls();
+        },
+        [this] {
+            BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4);
+            BuildStatisticsPage(TabSheet4);
+            AttachTransferMenu();
+            AttachMenu();
+            BuildNavigation(TabSheet5, TabSheet6);
+        },
+    };
+    for (const auto& part : parts) {
+        part();
+        vt::app::turnSplash();
+    }
     AddExtensionCommand(SpeedButton43);
     AddExtensionCommand(SpeedButton45);
 }
@@ -244,9 +261,23 @@ void TForm1::FormCreate()
 
 void TForm1::CompactWorkingDatabase()
 {
-    // The copy runs off the window's thread: the splash keeps turning meanwhile.
+    // The copy runs off the window's thread: the splash keeps turning meanwhile, and says what
+    // the program is doing when the copy takes a while (a large order book takes seconds).
+    QTimer note;
+    note.setSingleShot(true);
+    QObject::connect(&note, &QTimer::timeout, [] {
+        if (Form22)
+            Form22->showBusyNote(vt::app::compactingText());
+    });
+    note.start(vt::app::kCompactingNoteAfterMs);
     vt::store::CompactResult result = vt::store::CompactResult::Failed;
-    vt::ui::runAside([&] { result = vt::store::compactWorkingDatabase(ProgramFolder); });
+    vt::ui::runAside([&] {
+        vt::app::passCompactionHold();
+        result = vt::store::compactWorkingDatabase(ProgramFolder);
+    });
+    note.stop();
+    if (Form22)
+        Form22->showBusyNote(QString());
     if (result == vt::store::CompactResult::Missing) {
         vt::ui::showMessage(missingFileMessage(ProgramFolder, QStringLiteral("order.dba")));
         vt::app::failStart();

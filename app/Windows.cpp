@@ -1,4 +1,5 @@
 #include "app/Windows.h"
+#include "app/Startup.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowFit.h"
 #include "app/TForm1.h"
@@ -88,6 +89,7 @@ void createWindows()
         w.second();
         if (vt::ui::terminated())
             return;
+        turnSplash();
     }
 }
 

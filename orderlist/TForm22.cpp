@@ -35,6 +35,12 @@ TForm22::TForm22(QWidget* owner)
     Image2 = new QFrame(this);
     Image2->setGeometry(x, y, vt::ui::scaled(6), h);
     Image2->setStyleSheet("background: white;");
+    BusyNote = new QLabel(this);
+    BusyNote->setObjectName("BusyNote");
+    BusyNote->setGeometry(0, height() - vt::ui::scaled(40), width(), vt::ui::scaled(24));
+    BusyNote->setAlignment(Qt::AlignCenter);
+    BusyNote->setStyleSheet("color: white;");
+    BusyNote->hide();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(200);
@@ -52,6 +58,12 @@ void TForm22::centreOnScreen()
         return;
     const QRect g = screen->geometry();
     move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+}
+
+void TForm22::showBusyNote(const QString& text)
+{
+    BusyNote->setText(text);
+    BusyNote->setVisible(!text.isEmpty());
 }
 
 void TForm22::stopWatching()

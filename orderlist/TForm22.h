@@ -18,6 +18,10 @@ public:
     QLabel* Image1 = nullptr;
     QFrame* Image3 = nullptr;  // bar track
     QFrame* Image2 = nullptr;  // growing bar
+    QLabel* BusyNote = nullptr; // under the bar: start-up work that takes a while
+
+    // Shows `text` under the bar; an empty text hides the note.
+    void showBusyNote(const QString& text);
 
     // At the hand-over, after the splash has closed, the login window is positioned and preset
     // (TForm15::SplashHandOver).

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,8 +18,12 @@ QStringList leftovers(const QString& folder)
 
 TEST(UpdaterLeftovers, NoTemporaryOrReplacedCopyStaysBehind)
 {
-    struct Case { const char* name; bool obstacle; int rc; };
-    for (const Case c : {Case{"went through", false, 0}, Case{"refused", true, 1}}) {
+    // An obstacle: a folder where the updater wants a file. In the way of the new library's
+    // temporary copy it stops the copies; in the way of the old program's copy it stops the swaps,
+    // after every temporary copy was written.
+    struct Case { const char* name; const char* obstacle; int rc; };
+    for (const Case c : {Case{"went through", nullptr, 0}, Case{"refused while copying", "libprint.so.update-new/x", 1},
+                         Case{"refused while swapping", "Corvane.update-old/x", 1}}) {
         SCOPED_TRACE(c.name);
         vt::test::TempProgramFolder pf;
         pf.writeFile("Corvane", "old program");
@@ -28,11 +33,15 @@ TEST(UpdaterLeftovers, NoTemporaryOrReplacedCopyStaysBehind)
         pf.writeFile("newver/libprint.so", "new library");
         pf.writeFile("program", "#!/bin/sh\nexit 0\n");
         QFile::setPermissions(pf.file("program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // A folder in the way of the new library's temporary copy makes the update fail.
         if (c.obstacle)
-            QDir().mkpath(pf.file("libprint.so.update-new/x"));
+            QDir().mkpath(pf.file(c.obstacle));
 
+        // A marker of its own: a start-up run earlier in this process holds this process's one.
+        QTemporaryDir runtime;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("program")});
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), c.rc) << p.readAllStandardError().toStdString();
