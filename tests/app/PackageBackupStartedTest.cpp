@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
 #include "tests/support/StallProbe.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/Backup.h"
 #include "transfer/TForm24.h"
@@ -37,11 +38,7 @@ using vt::test::waitUntil;
 
 namespace {
 
-void press(QWidget* w)
-{
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
+using vt::test::press;
 
 void type(QLineEdit* e, const QString& text)
 {

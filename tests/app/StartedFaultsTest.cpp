@@ -55,6 +55,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/download/DownloadFixture.h"
 
+using vt::test::pressLink;
 using vt::test::waitUntil;
 
 using vt::test::HttpReply;
@@ -122,13 +123,6 @@ protected:
 
     static int top(QWidget* w) { return w->mapTo(Form1, QPoint(0, 0)).y(); }
 
-
-    // A click in the middle of a link label's text.
-    static void pressLink(QLabel* l)
-    {
-        const int w = QFontMetrics(l->font()).horizontalAdvance(QTextDocumentFragment::fromHtml(l->text()).toPlainText());
-        press(l, QPoint(l->contentsRect().left() + qMin(w / 2, l->width() / 2), l->height() / 2));
-    }
 
     // 获取授权 on the settings page, which opens the grant window.
     static void pressGrant()

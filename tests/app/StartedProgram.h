@@ -41,6 +41,7 @@
 #include "waybill/TForm27.h"
 #include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QAbstractItemView>
@@ -142,18 +143,8 @@ protected:
     }
 
 public:
-    // A left click at `at` in w (its middle by default), sent through its window.
-    static void press(QWidget* w, QPoint at = {-1, -1}, Qt::KeyboardModifiers modifiers = {})
-    {
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QWidget* top = w->window();
-        ASSERT_NE(top->windowHandle(), nullptr) << top->objectName().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
-        if (at == QPoint(-1, -1))
-            at = w->rect().center();
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(top, at));
-        QApplication::processEvents();
-    }
+    // The hand's press (tests/support/Hand.h), by its short name in the tests of this fixture.
+    static void press(QWidget* w, QPoint at = {-1, -1}) { vt::test::press(w, at); }
 
     // Picks entry a of the open menu m with a click through the menu's window.
     static void pickFromMenu(QMenu* m, QAction* a)

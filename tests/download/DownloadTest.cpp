@@ -138,24 +138,7 @@ protected:
     QString windowStart() const { return "2024-03-01 00:00:00"; }
     QString windowEnd() const { return vt::text::dateText(QDate::currentDate().addDays(1)) + " 23:59:59"; }
 
-    void waitFor(QThread* t)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (t && !t->isFinished() && timer.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QApplication::processEvents();
-    }
-
-    // Runs the event loop until `flag` is set, five seconds at the most.
-    bool waitForFlag(const std::atomic<bool>& flag)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!flag && timer.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return flag;
-    }
+    static void waitFor(QThread* t) { vt::test::waitUntil([t] { return !t || t->isFinished(); }); }
 
     // Presses 下载 and waits for the download and the merge worker it starts.
     TMyThreada::Outcome download()

@@ -13,6 +13,7 @@
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"
 
 #include <QApplication>
@@ -45,14 +46,7 @@ void settle(int ms = 300)
     while (t.elapsed() < ms);
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using vt::test::waitUntil;
 
 // The window's picture with the pointer gone from the windows: it moves over what it last stood on,
 // then leaves as the platform tells it, so no button shows the hover of the last press.
@@ -186,14 +180,14 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
 
     press(Form1->SpeedButton3);
     press(Form1->SpeedButton31); // 查询
-    waitFor([] { return !Form1->HistoryWorker; });
+    waitUntil([] { return !Form1->HistoryWorker; });
     save(Form1, "history-page.png");
 
     press(Form1->SpeedButton44);
     press(Form1->SpeedButton49); // 销售排名 with its chart
     press(Form1->SpeedButton50); // 最近7天
     press(Form1->SpeedButton48); // 查询
-    waitFor([] { return !Form1->StatisticsWorker; });
+    waitUntil([] { return !Form1->StatisticsWorker; });
     save(Form1, "statistics-page.png");
 
     press(Form1->SpeedButton21);
@@ -203,7 +197,7 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     if (Form1->CppWebBrowser2) {
         bool loaded = false;
         QObject::connect(Form1->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, [&] { loaded = true; });
-        waitFor([&] { return loaded; });
+        waitUntil([&] { return loaded; });
         settle(800);
     }
     save(Form1, "help-page.png");
@@ -271,7 +265,7 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     press(Form1->SpeedButton1);
     press(Form1->SpeedButton10);
     ASSERT_NE(Form19, nullptr) << script.texts().join('|').toStdString();
-    EXPECT_TRUE(waitFor([] { return Form19->isVisible() && Form19->Panel1->isHidden(); }))
+    EXPECT_TRUE(waitUntil([] { return Form19->isVisible() && Form19->Panel1->isHidden(); }))
         << Form19->Label3->text().toStdString();
     settle(1200);
     save(Form19, "browser-download.png");

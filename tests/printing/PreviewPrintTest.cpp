@@ -27,10 +27,7 @@ namespace {
 
 using vt::test::PrivatePdfQueue;
 
-void press(QWidget* w)
-{
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
+using vt::test::press;
 
 QWidget* shownTopLevel(const QString& objectName)
 {

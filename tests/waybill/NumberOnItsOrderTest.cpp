@@ -165,11 +165,6 @@ protected:
         vt::orderlist::relayHttp().reset();
     }
 
-    static void press(QWidget* w)
-    {
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-    }
     int gridRow(const QString& tid) const
     {
         for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
