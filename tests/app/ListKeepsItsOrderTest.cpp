@@ -20,6 +20,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QItemSelectionModel>
@@ -70,7 +71,7 @@ protected:
         c.exec("delete from shou");
         c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess='TOKEN-K',resess='RT-1',retime=:r,firsttime='',"
                "lasttime='',快递='ZTO',sesst='P1',seller_id='7'",
-               {{":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":r", vt::text::dateTimeText(vt::text::Clock::now())}});
         c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
         // Three numbered waiting orders of three recipients, T3 the newest; T3 was merged with a
         // second row (gid 3), which no tick command touches.

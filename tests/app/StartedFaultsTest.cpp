@@ -54,6 +54,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/download/DownloadFixture.h"
+#include "platform/text/Clock.h"
 
 using vt::test::pressLink;
 using vt::test::waitUntil;
@@ -511,7 +512,7 @@ class DownloadingShop : public StartedWithRelay {
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
         c.exec("update tuser set 用户名='小店',ver=1,sess=:s,resess='RT-1',retime=:r,firsttime='',lasttime=''",
-               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":s", kToken}, {":r", vt::text::dateTimeText(vt::text::Clock::now())}});
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("secna", "radiog", "3"); // 极速接口
     }
 };

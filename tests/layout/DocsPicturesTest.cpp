@@ -15,6 +15,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -135,7 +136,7 @@ protected:
             {"3500902", "tb_wu", "吴桐", "13100000007", "杭州市", "拱墅区湖墅南路9号", "牛仔裤 30码", 2, 318, 1, 700},
             {"3500903", "tb_zheng", "郑好", "13000000008", "金华市", "婺城区八一南街5号", "帆布鞋 40", 1, 89, 1, 800},
         };
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (const Order& o : orders) {
             const QDateTime paid = now.addSecs(-60 * o.minutes);
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,昵称,buyer_nick,姓名,手机,电话,省,城市,地址,"

@@ -18,6 +18,7 @@
 #include "transfer/TForm18.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/support/WaitUntil.h"
+#include "platform/text/Clock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -214,7 +215,7 @@ TEST(PackageImport, MobileAndRegionsComeFromTheTelephoneAndAddress)
         {"13900000002", "北京市朝阳区建国路3号", "13900000002//北京市/北京市/朝阳区/建国路3号"},
     };
     {
-        vt::transfer::PackageStore store(db, {}, QDateTime::currentDateTime());
+        vt::transfer::PackageStore store(db, {}, vt::text::Clock::now());
         int n = 0;
         for (const auto& c : cases)
             store.add(fields({QByteArray::number(++n).constData(), "收件人", c.phone, c.address}));
@@ -240,7 +241,7 @@ TEST(PackageImport, AFailureStoresNothing)
     db.execNative("create trigger refuse before update on shou when new.姓名='拒绝' begin select raise(abort, 'refused'); end");
     EXPECT_THROW(
         {
-            vt::transfer::PackageStore store(db, {}, QDateTime::currentDateTime());
+            vt::transfer::PackageStore store(db, {}, vt::text::Clock::now());
             store.add(fields({"NEW", "丙"}));
             store.add(fields({"IN-LIST", "拒绝"}));
             store.commit();

@@ -22,6 +22,7 @@
 #include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -89,7 +90,7 @@ protected:
         c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess=:s,resess='RT-1',retime=:r,firsttime='',"
                "lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',手机='13500000000',"
                "省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
-               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":s", kToken}, {":r", vt::text::dateTimeText(vt::text::Clock::now())}});
         c.exec("update report set code='ZTO',numbo='' where name='电子面单'");
         // Three waiting orders of three recipients.
         for (int i = 1; i <= 3; ++i)
@@ -572,7 +573,7 @@ TEST_F(NumberOnItsOrder, AnOrderAnotherMachineAsksForIsPassedOverAndNamed)
     const auto idOf = [&](const char* tid) {
         return other.scalar("select id from shou where tid=:t", {{":t", QString::fromLatin1(tid)}}).toLongLong();
     };
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = vt::text::Clock::nowUtc();
     NumberClaims pc2(other, "PC-2"), dead(other, "PC-9");
     ASSERT_TRUE(pc2.claim(idOf("T3"), "", now).claimed());
     ASSERT_TRUE(dead.claim(idOf("T1"), "", now.addSecs(-NumberClaims::kLifeSeconds - 60)).claimed());

@@ -19,6 +19,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "printing/TForm5.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,7 +87,7 @@ protected:
         c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess=:s,resess='RT-1',retime=:r,firsttime='',"
                "lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',手机='13500000000',"
                "省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
-               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":s", kToken}, {":r", vt::text::dateTimeText(vt::text::Clock::now())}});
         c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
         // Three numbered waiting orders of three recipients; T3 is the newest.
         for (int i = 1; i <= 3; ++i)
