@@ -27,6 +27,7 @@
 #include "platform/db/JetSql.h"
 #include "store/DatabaseFiles.h"
 #include "platform/ui/WindowFit.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -236,7 +237,7 @@ void TForm1::FormCreate()
     CompactWorkingDatabase();
 
     // Date pickers: the last seven days.
-    const QDate today = QDate::currentDate();
+    const QDate today = vt::text::Clock::today();
     DateTimePicker1->setDate(today.addDays(-6));
     DateTimePicker2->setDate(DateTimePicker1->date().addDays(6));
     DateTimePicker3->setDate(DateTimePicker1->date());

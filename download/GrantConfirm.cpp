@@ -13,6 +13,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,7 +168,7 @@ bool confirmPlatformGrant(const QString& code, const QString& carrier)
         t.append();
         showApplied(false);
     }
-    const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+    const QString now = vt::text::dateTimeText(vt::text::Clock::now());
     t.setValue("sess", access);
     t.setValue("resess", refresh);
     t.setValue("retime", now);

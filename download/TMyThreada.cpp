@@ -12,6 +12,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -324,7 +325,7 @@ bool TMyThreada::openDatabase(Run& r)
 bool TMyThreada::RefreshAccessToken(Run& r)
 {
     vt::orderlist::ShopTokens tokens{r.s.sess, r.s.resess, r.s.retime};
-    r.startedAt = QDateTime::currentDateTime();
+    r.startedAt = vt::text::Clock::now();
     switch (vt::orderlist::refreshTokens(http_, r.s.base, tokens, r.startedAt)) {
     case vt::orderlist::RefreshOutcome::NetworkFailure:
         showFailureText(vt::orderlist::networkFailureText(), Outcome::NetworkFailure);

@@ -7,6 +7,7 @@
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -291,7 +292,7 @@ void TForm10::SpeedButton11Click()
     SplitDone = 1;
     try {
         o.TableDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         const QList<qint64> ids = vt::editing::splitTicked(*Db(), o, vt::editing::MakeOrderId(now, vt::editing::tickCount()));
         QList<EntryItem> stay;
         for (const EntryItem& i : items)

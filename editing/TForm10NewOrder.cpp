@@ -5,6 +5,7 @@
 #include "editing/EditingSlice.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +23,7 @@ using vt::editing::numberOf;
 
 void TForm10::NewOrderNumber()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = vt::text::Clock::now();
     Edit2->setText(now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     Edit1->setText(vt::editing::MakeOrderId(now, vt::editing::tickCount()));
 }

@@ -11,6 +11,7 @@
 #include "platform/db/Statement.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/text/Clock.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -93,7 +94,7 @@ void SettingsSlice::WriteGoodsGrid()
         vt::db::Statement update(c, QStringLiteral("update jxc_citem set 品名=:t,简称=:s where id=:id"));
         vt::db::Statement insert(c, QStringLiteral(
             "insert into jxc_citem (zid,品名,简称,type,modi,modified) values ('',:t,:s,2,1,:m)"));
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (int r = 0; r < DBGridEh2->rowCount(); ++r) {
             const QTableWidgetItem* name = DBGridEh2->item(r, 0);
             const QVariant id = name ? name->data(kIdRole) : QVariant();
@@ -220,7 +221,7 @@ void SettingsSlice::GoodsListAnswered(bool ok, const QString& answer)
         return;
     }
     // Taken once the reply is read: every row the walk writes gets it in modified.
-    const QDateTime GoodsRefreshTime = QDateTime::currentDateTime();
+    const QDateTime GoodsRefreshTime = vt::text::Clock::now();
     try {
         storeGoods(ADOConnection1, GoodsListKind, r.items, GoodsRefreshTime);
     } catch (const vt::db::DbError& e) {

@@ -25,6 +25,62 @@
 
 using vt::orderlist::Right;
 
+namespace {
+
+// 1-based row of the list whose fields hold the values, or 0.
+int findRow(const vt::printing::TemplateList& list, const QString& field, const QString& value,
+            const QString& field2 = QString(), const QString& value2 = QString())
+{
+    for (int r = 1; r <= list.recordCount(); ++r)
+        if (list.valueAt(r, field).toString() == value
+            && (field2.isEmpty() || list.valueAt(r, field2).toString() == value2))
+            return r;
+    return 0;
+}
+
+} // namespace
+
+void PrintingSlice::PutGrantedCarrierFirst(const QString& carrier, bool componentPrints)
+{
+    if (!Form2 || !Form2->MemTableEh1->active())
+        return;
+    vt::printing::TemplateList& list = *Form2->MemTableEh1;
+    // The list stands on the carrier's thermal template; without one it stays where it was.
+    if (const int r = findRow(list, QStringLiteral("gname"), carrier, QStringLiteral("group"), QStringLiteral("热敏")))
+        list.moveTo(r);
+    if (list.recNo() < 1)
+        return;
+
+    const int bookmark = list.recNo();
+    const QString name = list.asString(QStringLiteral("name"));
+    const QString variant = name + QStringLiteral("-菜鸟");
+    const int variantRow = findRow(list, QStringLiteral("name"), variant);
+    list.moveTo(variantRow ? variantRow : bookmark);
+    if (componentPrints)
+        list.moveTo(bookmark);
+    bool inserted = Form2->InsertCommonTabFirst(list.asString(QStringLiteral("name")));
+
+    const int second = findRow(list, QStringLiteral("name"), componentPrints ? variant : name);
+    list.moveTo(second ? second : bookmark);
+    inserted = Form2->InsertCommonTabFirst(list.asString(QStringLiteral("name"))) || inserted;
+
+    if (inserted) {
+        Form2->Renumber();
+        try {
+            list.applyUpdates();
+            Form2->Changed = 0;
+            if (Form2->ADOQuery1.active())
+                Form2->ADOQuery1.requery();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showMessage(QStringLiteral("模版顺序保存失败！\n") + e.message());
+        }
+        list.moveTo(bookmark);
+        // The main window's courier tabs, sized to their rows plus 30, and their copy.
+        SetCourierTabs(Form2->CommonTemplates());
+    }
+    Form2->MoveQueryToList();
+}
+
 int PrintingSlice::AutoNumberOnPreview() const { return f2ck2; }
 void PrintingSlice::SetAutoNumberOnPreview(int v) { f2ck2 = v; }
 

@@ -136,6 +136,10 @@ public:
     static QVariant TemplateValue(int row, const QString& field);
     static QVariant CurrentTemplateValue(const QString& field);
     static void SetCurrentTemplateValue(const QString& field, const QVariant& v);
+    // A granted carrier's thermal template (and its 菜鸟 variant, unless the cloud-print
+    // component prints the template itself) put first among the courier tabs and stored in that
+    // order; without the template the list and the tabs stay as they were.
+    void PutGrantedCarrierFirst(const QString& carrier, bool componentPrints);
 
     // Library positions (1-based): the current express template, the default delivery note
     // (the list's current row) and the current shop.

@@ -14,6 +14,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RunAside.h"
+#include "platform/text/Clock.h"
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -619,7 +620,7 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
             ADOQuery1.setValue(QStringLiteral("快单打印"), true);
             if (ADOQuery1.asInteger(QStringLiteral("outb")) == 0)
                 ADOQuery1.setValue(QStringLiteral("outb"), 1);
-            ADOQuery1.setValue(QStringLiteral("printime"), vt::db::toOleDate(QDateTime::currentDateTime()));
+            ADOQuery1.setValue(QStringLiteral("printime"), vt::db::toOleDate(vt::text::Clock::now()));
         }
         if (untick)
             ADOQuery1.setValue(QStringLiteral("gid"), 0);
@@ -884,7 +885,7 @@ void ReportModule::setVariables()
 {
     auto order = [&](const char* f) { return ADOQuery1.asString(QString::fromUtf8(f)); };
     auto orElse = [](const QString& a, const QString& b) { return a.isEmpty() ? b : a; };
-    const QDate today = QDate::currentDate();
+    const QDate today = vt::text::Clock::today();
     context.setVariable(QStringLiteral("寄方.姓名"), orElse(order("sendname"), shopField(0)));
     context.setVariable(QStringLiteral("寄方.地址"), order("收件网点编码").isEmpty() ? shopField(1) : order("saddr"));
     context.setVariable(QStringLiteral("寄方.电话"), orElse(order("sendphone"), shopField(2)));
@@ -953,7 +954,7 @@ void ReportModule::fillWaybill()
     context.setVariable(QStringLiteral("目的地"), destinationText(order("目的地"), sortCodeText, templateCode));
     if (watermarkTemplate)
         fillRecipientAndWatermark();
-    context.setVariable(QStringLiteral("寄件日期"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    context.setVariable(QStringLiteral("寄件日期"), vt::text::Clock::today().toString(QStringLiteral("yyyy/MM/dd")));
     printedNumber = currentNumber.isEmpty() ? order("快递单号") : currentNumber;
     // A parcel's label: its QR codes hold that parcel's number, as its barcodes do.
     const QList<ReportObject*> objects = RMReport1.allObjects();

@@ -8,6 +8,7 @@
 #include "transfer/HistoryClauses.h"
 #include "transfer/QueryWorker.h"
 #include "transfer/StatisticsView.h"
+#include "platform/text/Clock.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -107,7 +108,7 @@ void TransferSlice::BuildStatisticsPage(QWidget* page)
     for (QDateEdit* d : {DateTimePicker5, DateTimePicker6}) {
         d->setDisplayFormat("yyyy-MM-dd");
         d->setCalendarPopup(true);
-        d->setDate(QDate::currentDate());
+        d->setDate(vt::text::Clock::today());
     }
     SpeedButton47 = button("SpeedButton47", QStringLiteral("今日"));
     SpeedButton50 = button("SpeedButton50", QStringLiteral("最近7天"));
@@ -232,13 +233,13 @@ void TransferSlice::OpenStatistics()
 {
     PageControl1->setCurrentIndex(3);
     PageControl2->setCurrentIndex(0);
-    DateTimePicker5->setDate(QDate::currentDate());
-    DateTimePicker6->setDate(QDate::currentDate());
+    DateTimePicker5->setDate(vt::text::Clock::today());
+    DateTimePicker6->setDate(vt::text::Clock::today());
 }
 
 void TransferSlice::StatisticsRange(int days)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = vt::text::Clock::today();
     DateTimePicker6->setDate(today);
     DateTimePicker5->setDate(today.addDays(-(days - 1)));
 }

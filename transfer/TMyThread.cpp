@@ -17,6 +17,7 @@
 #include "transfer/Package.h"
 #include "transfer/PlatformReport.h"
 #include "transfer/TForm18.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -199,7 +200,7 @@ void TMyThread::ExecuteFixed()
         return fail(QStringLiteral("Excel表格文件打开失败,请输入正确的文件名或关闭已打开的Excel！"));
     if (r == vt::transfer::ImportLineReader::Result::Refused)
         return fail(error);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = vt::text::Clock::now();
     {
         // The whole file is read once before anything is stored: a file past a bound or with a
         // line that refuses it is refused in the time the reading takes.
@@ -294,7 +295,7 @@ void TMyThread::ExecuteMapped()
     };
     QElapsedTimer ticks;
     ticks.start();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = vt::text::Clock::now();
     const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
     auto makeId = [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); };
     const QList<vt::transfer::FixedOrder> orders =
@@ -339,7 +340,7 @@ void TMyThread::ExecutePackage()
         return fail(QStringLiteral("订单数据库打开失败：") + error);
     {
         const auto progress = progressReporter();
-        vt::transfer::PackageStore store(db, s.listIds, QDateTime::currentDateTime());
+        vt::transfer::PackageStore store(db, s.listIds, vt::text::Clock::now());
         store.prefetch(numbers);
         numbers.clear();
         vt::transfer::PackageReader reader(s.packageFile);

@@ -5,6 +5,7 @@
 // machine's live mark, so two machines never ask the same order at once; the other machine
 // passes over it. A mark lives kLifeSeconds: one left by a machine that died expires then.
 #include "platform/db/Database.h"
+#include "platform/text/Clock.h"
 #include <QDateTime>
 #include <QString>
 
@@ -32,7 +33,7 @@ public:
     // Marks the order as asked by this machine while it holds `expected` as its number (empty:
     // none) and no other machine's mark younger than kLifeSeconds; a mark of this machine's own
     // is renewed. Otherwise says why not. Throws DbError.
-    ClaimResult claim(qint64 orderId, const QString& expected, const QDateTime& now = QDateTime::currentDateTimeUtc());
+    ClaimResult claim(qint64 orderId, const QString& expected, const QDateTime& now = vt::text::Clock::nowUtc());
     // Removes this machine's mark of the order, or every mark of this machine. Failures are
     // left to the marks' expiry.
     void release(qint64 orderId) noexcept;

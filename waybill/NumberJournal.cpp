@@ -1,4 +1,5 @@
 #include "waybill/NumberJournal.h"
+#include "platform/text/Clock.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -187,7 +188,7 @@ bool NumberJournal::keepUnstored(const QString& file, const QList<UnstoredNumber
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     QByteArray out;
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString now = vt::text::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (const UnstoredNumber& u : numbers)
         out += (now + QLatin1Char(' ') + describe(u) + QStringLiteral("（%1）\n").arg(u.entry.n.courier)).toUtf8();
     return f.write(out) == out.size() && f.flush();

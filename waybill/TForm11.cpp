@@ -13,6 +13,7 @@
 #include "platform/text/Gbk.h"
 #include "waybill/CancelSupport.h"
 #include "waybill/PeerWait.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QSet>
@@ -487,7 +488,7 @@ bool TForm11::ApplyGroup(const ShipGroup& g, const QSet<QString>& failed)
         vt::db::Statement mark(c, QStringLiteral("update shou set 已发货=true,sendtime=:at where id=:id"));
         vt::db::Statement archived(c, QStringLiteral("update shou set outb=3 where id=:id and outb=2"));
         vt::db::Statement forced(c, QStringLiteral("update shou set 退款='' where id=:id"));
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (const ShipOrder& o : g.orders) {
             // An order changed during the wait (another machine, a download) is left as it is.
             if (const auto* t = TargetOf(o.headId)) {

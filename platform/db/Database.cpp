@@ -2,6 +2,7 @@
 #include "platform/db/OwnerOnly.h"
 #include "platform/db/DbInternal.h"
 #include "platform/db/JetSql.h"
+#include "platform/text/Clock.h"
 #include <QStringEncoder>
 
 #include <QDate>
@@ -78,7 +79,7 @@ void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
     // taken again instead of reading the time zone for every row.
     thread_local qint64 lastMs = -1;
     thread_local double lastValue = 0;
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 ms = vt::text::Clock::msecsSinceEpoch();
     if (ms != lastMs) {
         lastValue = toOleDate(QDateTime::fromMSecsSinceEpoch(ms));
         lastMs = ms;
@@ -88,7 +89,7 @@ void fnNow(sqlite3_context* ctx, int, sqlite3_value**)
 
 void fnDate(sqlite3_context* ctx, int, sqlite3_value**)
 {
-    sqlite3_result_double(ctx, double(kEpoch.daysTo(QDate::currentDate())));
+    sqlite3_result_double(ctx, double(kEpoch.daysTo(vt::text::Clock::today())));
 }
 
 // Jet DateDiff: the number of unit boundaries between a and b.

@@ -1,4 +1,5 @@
 #include "platform/report/ReportData.h"
+#include "platform/text/Clock.h"
 #include <QDate>
 #include <QTime>
 
@@ -63,9 +64,9 @@ std::optional<QVariant> ReportContext::resolve(const QString& name) const
     if (name == QLatin1String("LINE#"))
         return QVariant(lineNumber);
     if (name == QLatin1String("DATE"))
-        return QVariant(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+        return QVariant(vt::text::Clock::today().toString(QStringLiteral("yyyy/MM/dd")));
     if (name == QLatin1String("TIME"))
-        return QVariant(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+        return QVariant(vt::text::Clock::time().toString(QStringLiteral("HH:mm:ss")));
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #include "NavFixture.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/MakerHost.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "app/ProgramUpdate.h"
 #include "TestMakerKey.h"
@@ -27,13 +28,7 @@ using vt::test::HttpReply;
 
 namespace {
 
-// A mouse click on the middle of a widget, sent through its window once that shows.
-void press(QWidget* w)
-{
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()));
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
+using vt::test::press;
 
 QByteArray readAll(const QString& path)
 {

@@ -15,6 +15,7 @@
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/Relay.h"
 #include "platform/db/Database.h"
+#include "platform/text/Clock.h"
 #include "platform/text/DateText.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
@@ -105,7 +106,7 @@ protected:
         c.exec("update tuser set 用户名='小店',type='TB',ver=1,密码='1',sess='TOKEN-K',resess='RT-1',retime=:r,firsttime='',"
                "lasttime='',快递='ZTO',sesst='P1',seller_id='7',姓名='李发货',电话='0571-1234',手机='13500000000',"
                "省='浙江省',城市='杭州市',区县='西湖区',街道='文三路',详址='1号'",
-               {{":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":r", vt::text::dateTimeText(vt::text::Clock::now())}});
         c.exec("update report set code='ZTO',numbo='',cid='12' where name='电子面单'");
         addOrders(c);
         vt::text::IniFile ini(pf.file("vsxut.dba"));

@@ -32,6 +32,7 @@
 #include "transfer/HistoryGrid.h"
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -127,7 +128,7 @@ protected:
             c.exec("delete from shou");
             c.exec("update tuser set 用户名='小店',ver=1,sess=:s,resess='RT-1',retime=:r,firsttime='',lasttime='',"
                    "快递='ZTO',sesst='P1',seller_id='7'",
-                   {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+                   {{":s", kToken}, {":r", vt::text::dateTimeText(vt::text::Clock::now())}});
         }
         writeCourierTabsAndHosts(pf.file("vsxut.dba"), relay->host());
     }
@@ -342,7 +343,7 @@ protected:
         c.exec("insert into shou (tid,订单号,orderno,ordercount,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,地址,品名,数量) "
                "values ('F1','F1',1,1,'等待发货',:t,:t,'王小明','13800000001','浙江省','杭州市','西湖区','文三路1号',"
                "'浙江省 杭州市 西湖区 文三路1号','商品',1)",
-               {{":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":t", vt::text::dateTimeText(vt::text::Clock::now())}});
     }
 };
 
@@ -363,8 +364,8 @@ TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
     if (!pdfQueue.why().isEmpty())
         GTEST_SKIP() << pdfQueue.why().toStdString();
     const QString printer = pdfQueue.name();
-    form->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
-    form->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+    form->DateTimePicker1->setDate(vt::text::Clock::today().addDays(-1));
+    form->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
     form->ComboBox5->setCurrentIndex(0);
     form->OpenGridTable();
     ASSERT_EQ(form->MemTableEh1->recordCount(), 1);

@@ -33,8 +33,6 @@ void pressButton(QWidget* control)
         top->resize(1024, 768);
         top->show();
     }
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
-    ASSERT_TRUE(control->isVisible()) << control->objectName().toStdString();
     vt::test::press(control);
 }
 

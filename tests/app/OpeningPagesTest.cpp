@@ -7,6 +7,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/StatisticsView.h"
+#include "platform/text/Clock.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -25,7 +26,7 @@ namespace {
 
 // A moment `minutesAgo` minutes back; within today when that is less than a day, so that orders
 // of "today" stay today shortly after midnight (then seconds after it, in the same order).
-QDateTime ago(int minutesAgo, const QDateTime& now = QDateTime::currentDateTime())
+QDateTime ago(int minutesAgo, const QDateTime& now = vt::text::Clock::now())
 {
     const QDateTime t = now.addSecs(-60 * minutesAgo);
     if (minutesAgo >= 24 * 60 || t.date() == now.date())
@@ -33,7 +34,7 @@ QDateTime ago(int minutesAgo, const QDateTime& now = QDateTime::currentDateTime(
     return QDateTime(now.date(), QTime(0, 0)).addSecs(24 * 60 - minutesAgo);
 }
 
-QString now(int minutesAgo = 0, const QDateTime& at = QDateTime::currentDateTime())
+QString now(int minutesAgo = 0, const QDateTime& at = vt::text::Clock::now())
 {
     return vt::text::dateTimeText(ago(minutesAgo, at));
 }
@@ -50,7 +51,7 @@ protected:
             {"A1", "王五", "帽子", 1, 30}, {"A2", "赵六", "围巾", 4, 20}, {"A3", "钱七", "手套", 2, 90},
         };
         int minutes = 30;
-        const QDateTime at = QDateTime::currentDateTime();
+        const QDateTime at = vt::text::Clock::now();
         for (const auto& o : orders) {
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,电话,省,品名,数量,付款总额,pay_time,printime,statu) "
                    "values (:t,:t,1,1,0,1,:n,:p,'浙江省',:i,:c,:a,:pay,:pr,'等待发货')",

@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
         // The last five are shipped.
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (int i = 0; i < 45; ++i)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,数量,pay_time,statu,快单打印,已发货) "
                    "values (:t,:t,1,1,0,0,'王五','浙江省','帽子',1,:pay,'等待发货',:sh,:sh)",

@@ -14,6 +14,7 @@
 #include "tests/support/WaitUntil.h"
 #include "transfer/TForm18.h"
 #include "transfer/TMyThread.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -51,7 +52,7 @@ protected:
             "select 'T'||i,'T'||i,1,1,case when i%997=0 then 1 else 0 end,0,'买家'||i,printf('138%08d',i),"
             "'浙江省杭州市西湖区文三路'||i||'号','浙江省','T恤','T恤*1',1,"
             "strftime('%Y-%m-%d %H:%M:%S',:base,'+'||i||' seconds'),'等待发货',case when i%5000=0 then 1 else 0 end from n",
-            {{":count", kOrders}, {":base", vt::text::dateTimeText(QDateTime::currentDateTime().addDays(-2))}});
+            {{":count", kOrders}, {":base", vt::text::dateTimeText(vt::text::Clock::now().addDays(-2))}});
         pf.writeFile("one.csv", QStringLiteral("收件人,电话,地址,品名\r\n新买家,13900000001,浙江省杭州市西湖区文三路9号,袜子,白,1,\r\n").toUtf8());
     }
 

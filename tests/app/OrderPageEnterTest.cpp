@@ -7,6 +7,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
+#include "platform/text/Clock.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -29,7 +30,7 @@ protected:
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,内件信息,数量,pay_time,statu) "
                    "values (:t,:t,1,1,0,0,:n,'浙江省',:i,:i,1,:pay,'等待发货')",
                    {{":t", QString::fromUtf8(o.tid)}, {":n", QString::fromUtf8(o.name)}, {":i", QString::fromUtf8(o.contents)},
-                    {":pay", vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-600))}});
+                    {":pay", vt::text::dateTimeText(vt::text::Clock::now().addSecs(-600))}});
     }
 };
 

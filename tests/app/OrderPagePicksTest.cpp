@@ -13,6 +13,7 @@
 #include "tests/orderlist/OrderListFixture.h" // pngBytes
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/WaitUntil.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -63,7 +64,7 @@ protected:
                       {"B3", 30, true, true, "7500003", "", "随便"},
                       {"B4", 20, false, false, "", "退款中", ""},
                       {"B5", 10, false, false, "7500005", "", "中通也行"}};
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (const auto& o : orders)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,内件信息,数量,pay_time,statu,"
                    "快单打印,已发货,快递单号,退款,买家留言,pic) values (:t,:t,1,1,0,0,'王五','浙江省','帽子','帽子',1,:pay,"

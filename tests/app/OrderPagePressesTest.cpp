@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "platform/text/Clock.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -38,7 +39,7 @@ protected:
         c.exec("delete from shou");
         const struct { const char* tid; const char* contents; int minutes; bool notePrinted; const char* number; } orders[] = {
             {"A1", "b-帽子", 30, false, ""}, {"A2", "c-围巾", 20, true, "7500002"}, {"A3", "a-手套", 10, false, ""}};
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (const auto& o : orders)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,内件信息,数量,pay_time,statu,货单打印,快递单号) "
                    "values (:t,:t,1,1,0,0,'王五','浙江省',:i,:i,1,:pay,'等待发货',:np,:no)",

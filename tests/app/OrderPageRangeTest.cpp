@@ -6,6 +6,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
+#include "platform/text/Clock.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,7 +21,7 @@ namespace {
 
 QString paidAt(int days, int hour, int minute)
 {
-    return vt::text::dateTimeText(QDateTime(QDate::currentDate().addDays(days), QTime(hour, minute)));
+    return vt::text::dateTimeText(QDateTime(vt::text::Clock::today().addDays(days), QTime(hour, minute)));
 }
 
 class OrderPageRange : public vt::test::ShownProgram {
@@ -115,8 +116,8 @@ TEST_F(OrderPageRange, ARangeChangedByHandIsListedByTheNextDownload)
         Form19->hide();
         QApplication::processEvents();
     }
-    EXPECT_EQ(Form1->DateTimePicker1->date(), QDate::currentDate().addDays(-6).addYears(-1));
-    EXPECT_EQ(Form1->DateTimePicker2->date(), QDate::currentDate().addYears(1));
+    EXPECT_EQ(Form1->DateTimePicker1->date(), vt::text::Clock::today().addDays(-6).addYears(-1));
+    EXPECT_EQ(Form1->DateTimePicker2->date(), vt::text::Clock::today().addYears(1));
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
 #include "tests/support/StallProbe.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/Backup.h"
 #include "transfer/TForm24.h"
 #include "transfer/FileWork.h"
 #include "transfer/TForm18.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QDateTime>
 #include <QCheckBox>
@@ -37,11 +39,7 @@ using vt::test::waitUntil;
 
 namespace {
 
-void press(QWidget* w)
-{
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
+using vt::test::press;
 
 void type(QLineEdit* e, const QString& text)
 {
@@ -83,7 +81,7 @@ protected:
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
         c.exec("update tuser set 网点='城西网点',姓名='店主',电话='0571-1',地址='店铺地址'");
-        const QString paid = QDateTime::currentDateTime().addSecs(-600).toString("yyyy-MM-dd HH:mm:ss");
+        const QString paid = vt::text::Clock::now().addSecs(-600).toString("yyyy-MM-dd HH:mm:ss");
         for (const char* no : {"P1", "P2"})
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,电话,地址,pay_time,statu) "
                    "values (:o,:o,1,1,1,0,:n,'13800000000','杭州市西湖区文三路1号',:p,'等待发货')",

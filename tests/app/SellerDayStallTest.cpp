@@ -15,6 +15,7 @@
 #include "tests/support/StallProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +44,7 @@ constexpr qint64 kDayLimitMs = 200;
 // 3,000th has two orders); 5,000 printed orders in the history.
 void writeDay(const QString& orderFile, const QString& historyFile)
 {
-    const QString base = vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-kOrders * 10));
+    const QString base = vt::text::dateTimeText(vt::text::Clock::now().addSecs(-kOrders * 10));
     const char* rows =
         "with recursive n(i) as (select 1 union all select i+1 from n where i<:count) "
         "insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,name,手机,电话,地址,省,城市,区,详细地址,店铺,"
@@ -64,7 +65,7 @@ void writeDay(const QString& orderFile, const QString& historyFile)
     ASSERT_TRUE(h.open(historyFile));
     h.exec("delete from shou");
     h.execNative(rows, {{":count", kOrders}, {":prefix", "H"}, {":outb", 2}, {":base", base}, {":printed", 1},
-                        {":printime", vt::db::toOleDate(QDateTime::currentDateTime().addSecs(-3600))}});
+                        {":printime", vt::db::toOleDate(vt::text::Clock::now().addSecs(-3600))}});
 }
 
 class SellerDay : public vt::test::ShownProgram {
@@ -254,7 +255,7 @@ TEST_F(SellerDay, DoneAfterABatchPrintKeepsTheWindowTurning)
 TEST_F(SellerDay, HistorySearchAfterPrintingKeepsTheWindowTurning)
 {
     Form1->ADOConnection2.exec("update shou set outb=1,快单打印=true,printime=:t where tid in (select tid from shou limit 200)",
-                               {{":t", vt::db::toOleDate(QDateTime::currentDateTime())}});
+                               {{":t", vt::db::toOleDate(vt::text::Clock::now())}});
     Form1->PrintTimesPending = 1; // as a print command leaves it
     press(Form1->SpeedButton3); // 打印记录
     qint64 worst = 0;

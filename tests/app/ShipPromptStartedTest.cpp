@@ -9,6 +9,7 @@
 #include "tests/waybill/PressOrderPage.h"
 #include "waybill/TForm11.h"
 #include "waybill/TForm29.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,7 +28,7 @@ protected:
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
         // P0 and P2 printed before, P1 and U1 not yet; all paid now.
-        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+        const QString now = vt::text::dateTimeText(vt::text::Clock::now());
         for (const auto& [tid, printed] : {std::pair{"P0", 1}, std::pair{"P1", 0}, std::pair{"P2", 1}, std::pair{"U1", 0}})
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,快单打印,已发货,statu,creatime,pay_time,"
                    "姓名,手机,省,城市,区,详细地址,地址,品名,数量) values (:id,:id,1,1,0,:outb,:p,false,'等待发货',:t,:t,"

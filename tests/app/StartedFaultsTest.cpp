@@ -54,7 +54,9 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/download/DownloadFixture.h"
+#include "platform/text/Clock.h"
 
+using vt::test::pressLink;
 using vt::test::waitUntil;
 
 using vt::test::HttpReply;
@@ -122,13 +124,6 @@ protected:
 
     static int top(QWidget* w) { return w->mapTo(Form1, QPoint(0, 0)).y(); }
 
-
-    // A click in the middle of a link label's text.
-    static void pressLink(QLabel* l)
-    {
-        const int w = QFontMetrics(l->font()).horizontalAdvance(QTextDocumentFragment::fromHtml(l->text()).toPlainText());
-        press(l, QPoint(l->contentsRect().left() + qMin(w / 2, l->width() / 2), l->height() / 2));
-    }
 
     // 获取授权 on the settings page, which opens the grant window.
     static void pressGrant()
@@ -517,7 +512,7 @@ class DownloadingShop : public StartedWithRelay {
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
         c.exec("update tuser set 用户名='小店',ver=1,sess=:s,resess='RT-1',retime=:r,firsttime='',lasttime=''",
-               {{":s", kToken}, {":r", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":s", kToken}, {":r", vt::text::dateTimeText(vt::text::Clock::now())}});
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("secna", "radiog", "3"); // 极速接口
     }
 };

@@ -41,7 +41,9 @@
 #include "waybill/TForm27.h"
 #include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
+#include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
+#include "platform/text/Clock.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -142,18 +144,8 @@ protected:
     }
 
 public:
-    // A left click at `at` in w (its middle by default), sent through its window.
-    static void press(QWidget* w, QPoint at = {-1, -1}, Qt::KeyboardModifiers modifiers = {})
-    {
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QWidget* top = w->window();
-        ASSERT_NE(top->windowHandle(), nullptr) << top->objectName().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
-        if (at == QPoint(-1, -1))
-            at = w->rect().center();
-        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, modifiers, w->mapTo(top, at));
-        QApplication::processEvents();
-    }
+    // The hand's press (tests/support/Hand.h), by its short name in the tests of this fixture.
+    static void press(QWidget* w, QPoint at = {-1, -1}) { vt::test::press(w, at); }
 
     // Picks entry a of the open menu m with a click through the menu's window.
     static void pickFromMenu(QMenu* m, QAction* a)
@@ -251,7 +243,7 @@ protected:
     {
         c.exec("delete from shou");
         // One clock reading for both, so their order never depends on a second ticking between them.
-        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+        const QString now = vt::text::dateTimeText(vt::text::Clock::now());
         for (const char* tid : {first, second})
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
                    "详细地址,地址,品名,数量) values (:id,:id,1,1,:g,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
@@ -294,9 +286,9 @@ protected:
     static void listAroundToday()
     {
         press(Form1->SpeedButton1); // 订单处理
-        Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
+        Form1->DateTimePicker1->setDate(vt::text::Clock::today().addDays(-1));
         Form1->ComboBox1->setCurrentText(QStringLiteral("00"));
-        Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+        Form1->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
         Form1->ComboBox5->setCurrentIndex(0);
         Form1->OpenGridTable();
     }

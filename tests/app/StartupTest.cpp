@@ -4,6 +4,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "ProgramFolder.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,7 +74,7 @@ protected:
 
 double hoursAgo(double h)
 {
-    return vt::db::toOleDate(QDateTime::currentDateTime()) - h / 24.0;
+    return vt::db::toOleDate(vt::text::Clock::now()) - h / 24.0;
 }
 
 } // namespace
@@ -119,7 +120,7 @@ TEST_F(StartupTest, PurgeCountsHourBoundariesFromTheKeepDays)
     pf.createDatabases();
     linkProgramFiles();
     vt::text::IniFile(pf.file("vsxut.dba")).writeInteger("secm", "days", 1);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = vt::text::Clock::now();
     const QDateTime hourStart(now.date(), QTime(now.time().hour(), 0));
     {
         Connection c;
@@ -143,8 +144,8 @@ TEST_F(StartupTest, DefaultListIsTheUnprintedWaitingOrdersOfTheLastWeek)
 {
     pf.createDatabases();
     linkProgramFiles();
-    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-    const QString first = QDate::currentDate().addDays(-6).toString("yyyy-MM-dd");
+    const QString today = vt::text::Clock::today().toString("yyyy-MM-dd");
+    const QString first = vt::text::Clock::today().addDays(-6).toString("yyyy-MM-dd");
     {
         Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));

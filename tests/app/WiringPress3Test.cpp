@@ -24,6 +24,7 @@
 #include <functional>
 
 using vt::test::HttpReply;
+using vt::test::pressLink;
 using vt::test::waitUntil;
 
 namespace {
@@ -155,13 +156,6 @@ protected:
         return HttpReply::bytes(("<!DOCTYPE html><html><body><div id=\"fe_text\"></div><script>"
                                  "document.getElementById('fe_text').innerHTML='" + code + "';</script></body></html>")
                                     .toLatin1());
-    }
-
-    // A click on the text of a link label.
-    static void pressLink(QLabel* l)
-    {
-        const int w = QFontMetrics(l->font()).horizontalAdvance(QTextDocumentFragment::fromHtml(l->text()).toPlainText());
-        press(l, QPoint(l->contentsRect().left() + qMin(w / 2, l->width() / 2), l->height() / 2));
     }
 
     static inline const QString kAsOpened = "AC" + QString(30, QLatin1Char('1'));

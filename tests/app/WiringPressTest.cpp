@@ -31,6 +31,7 @@
 #include "orderlist/TForm16.h"
 #include "waybill/TForm12.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/PinnedClock.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -548,13 +549,14 @@ TEST_F(WiringPress, StatisticsButtonOpensTodaysTradeAnalysis)
     press(Form1->SpeedButton50); // 最近7天
     press(Form1->SpeedButton49); // 销售排名
     ASSERT_EQ(Form1->PageControl2->currentIndex(), 1);
-    ASSERT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-6));
+    const QDate today = vt::test::pinnedNow().date();
+    ASSERT_EQ(Form1->DateTimePicker5->date(), today.addDays(-6));
     press(Form1->SpeedButton1);  // 订单处理
     press(Form1->SpeedButton44); // 数据统计
     EXPECT_EQ(Form1->PageControl1->currentIndex(), 3);
     EXPECT_EQ(Form1->PageControl2->currentIndex(), 0);
-    EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
-    EXPECT_EQ(Form1->DateTimePicker6->date(), QDate::currentDate());
+    EXPECT_EQ(Form1->DateTimePicker5->date(), today);
+    EXPECT_EQ(Form1->DateTimePicker6->date(), today);
 }
 
 // ---- the platform-report import ----

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@
 
 using namespace vt::download;
 using vt::test::HttpReply;
+
+using vt::test::waitUntil;
 
 namespace {
 
@@ -111,14 +114,6 @@ protected:
         Form6 = nullptr;
         delete Form1;
         Form1 = nullptr;
-    }
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
     }
 };
 

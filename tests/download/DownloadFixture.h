@@ -4,6 +4,7 @@
 #include "app/TForm1.h"
 #include "tests/support/MainWindowSetup.h"
 #include "tests/support/PressShown.h"
+#include "platform/text/Clock.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -19,7 +20,7 @@ inline void setDownloadWindow(TForm1* form)
     form->DateTimePicker1->setDate(QDate(2024, 3, 1));
     form->ComboBox1->setCurrentText("00");
     form->ComboBox2->setCurrentText("00");
-    form->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+    form->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
     form->ComboBox3->setCurrentText("23");
     form->ComboBox4->setCurrentText("59");
     form->ComboBox5->setCurrentIndex(0);

@@ -16,6 +16,7 @@
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +55,7 @@ QString tradesPage(const QStringList& tids, bool hasNext = false, const QString&
 
 QString now(int minutesAgo = 0)
 {
-    return vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-60 * minutesAgo));
+    return vt::text::dateTimeText(vt::text::Clock::now().addSecs(-60 * minutesAgo));
 }
 
 // Holds the run lock of the merge and contents runs from a thread of its own, as a run of the
@@ -136,26 +137,9 @@ protected:
     }
 
     QString windowStart() const { return "2024-03-01 00:00:00"; }
-    QString windowEnd() const { return vt::text::dateText(QDate::currentDate().addDays(1)) + " 23:59:59"; }
+    QString windowEnd() const { return vt::text::dateText(vt::text::Clock::today().addDays(1)) + " 23:59:59"; }
 
-    void waitFor(QThread* t)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (t && !t->isFinished() && timer.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QApplication::processEvents();
-    }
-
-    // Runs the event loop until `flag` is set, five seconds at the most.
-    bool waitForFlag(const std::atomic<bool>& flag)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!flag && timer.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return flag;
-    }
+    static void waitFor(QThread* t) { vt::test::waitUntil([t] { return !t || t->isFinished(); }); }
 
     // Presses 下载 and waits for the download and the merge worker it starts.
     TMyThreada::Outcome download()
@@ -211,7 +195,7 @@ TEST_F(DownloadTest, FirstDownloadIsFullThenIncrementalWithAClosingPass)
     EXPECT_EQ(Form1->NewOrdersPending, 1);
     EXPECT_EQ(shop("firsttime"), windowStart());
     const QDateTime last = vt::text::parseDateTimeText(shop("lasttime"));
-    EXPECT_NEAR(last.secsTo(QDateTime::currentDateTime()), 600, 30);
+    EXPECT_NEAR(last.secsTo(vt::text::Clock::now()), 600, 30);
     EXPECT_FALSE(Form14->isVisible());
     EXPECT_EQ(Form1->SpeedButton10->text(), "刷新");
 
@@ -649,7 +633,7 @@ TEST_F(DownloadTest, TokenRefreshAtTheAgeBoundary)
         EXPECT_EQ(relay->bodies("token.jsp").value(0), QByteArray("resess=RT-1"));
         EXPECT_EQ(shop("sess"), "NEW-A");
         EXPECT_EQ(shop("resess"), "NEW-R");
-        EXPECT_LE(qAbs(vt::text::parseDateTimeText(shop("retime")).secsTo(QDateTime::currentDateTime())), 5);
+        EXPECT_LE(qAbs(vt::text::parseDateTimeText(shop("retime")).secsTo(vt::text::Clock::now())), 5);
         EXPECT_EQ(Form1->ShopSession, "NEW-A");
         EXPECT_TRUE(relay->bodyTexts("order.jsp")[0].startsWith("sess=NEW-A&"));
     }

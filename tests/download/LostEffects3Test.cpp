@@ -6,6 +6,7 @@
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,8 +33,8 @@ TEST_F(ListWindowByHand, EachBoxChangedMakesTheNextDownloadListAnew)
     vt::db::Connection work;
     ASSERT_TRUE(work.open(pf.file("order.dba")));
     press(Form1->SpeedButton1); // 订单处理
-    Form1->DateTimePicker1->setDate(QDate::currentDate().addDays(-1));
-    Form1->DateTimePicker2->setDate(QDate::currentDate().addDays(1));
+    Form1->DateTimePicker1->setDate(vt::text::Clock::today().addDays(-1));
+    Form1->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
     // The first hour or minute of the list: the window still holds the orders paid now.
     auto pickFirst = [](QComboBox* box) { pickFromList(box, 0); };
     const struct {

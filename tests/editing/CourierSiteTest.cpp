@@ -36,6 +36,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
+using vt::test::press;
 using vt::test::waitUntil;
 
 using namespace vt::editing;
@@ -261,12 +262,6 @@ protected:
     }
     static QString value(const QUrlQuery& q, const char* key) { return q.queryItemValue(key, QUrl::FullyDecoded); }
     // A click on a button of the order details or the courier-site window, through its window.
-    static void press(QWidget* button)
-    {
-        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(button->window()->windowHandle()));
-        vt::test::press(button);
-    }
     // A courier button of the order details, which the test shows as the order page does.
     static void pressCourier(QToolButton* button)
     {

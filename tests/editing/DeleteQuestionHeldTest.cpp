@@ -6,6 +6,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -38,7 +39,7 @@ protected:
     // minute keeps both inside the listed days at any hour (the list ends at 00:00:59 tomorrow).
     void downloadLands()
     {
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (const auto& [tid, at] : {std::pair{"N1", now.addSecs(-60)}, std::pair{"N2", now.addSecs(60)}})
             work.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,姓名,手机,省,城市,区,"
                       "详细地址,地址,品名,数量) values (:id,:id,1,1,0,'等待发货',:t,:t,'新买家','13800000009','浙江省',"

@@ -32,6 +32,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
+using vt::test::press;
 using vt::test::waitUntil;
 
 using vt::test::HttpReply;
@@ -88,13 +89,6 @@ protected:
         vt::test::press(grid->viewport(), grid->visualRect(i).center());
         ASSERT_EQ(grid->currentIndex().row(), row);
     }
-    // A left click on w through its window; w must be in view there.
-    static void press(QWidget* w)
-    {
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()->windowHandle())) << w->window()->objectName().toStdString();
-        vt::test::press(w);
-    }
     int statusRequests() const { return int(web.requests("/muliuserstatus.aw").size()); }
     static bool online() { return Form7->SpeedButton17->property("online").toBool(); }
 };
@@ -124,13 +118,6 @@ TEST_F(DetailsWindowTest, TheListFillsTheWindowAndRefillsItWhileItShows)
 
     // Ticking the box asks for the shown buyer; so does each later row while it stays ticked.
     // The answers come from a worker thread.
-    const auto waitUntil = [](const std::function<bool()>& done) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    };
     status = "0";
     Form7->CheckBox1->setChecked(true);
     ASSERT_TRUE(waitUntil([&] { return statusRequests() == 1; }));

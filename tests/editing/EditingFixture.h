@@ -67,13 +67,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
     }
 
-    // A left click on w through its window; w must be in view there.
-    static void press(QWidget* w, QPoint at = QPoint(-1, -1))
-    {
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window()->windowHandle())) << w->window()->objectName().toStdString();
-        vt::test::press(w, at);
-    }
+    // The hand's press (tests/support/Hand.h), by its short name in the tests of this fixture.
+    static void press(QWidget* w, QPoint at = QPoint(-1, -1)) { vt::test::press(w, at); }
 
     // Lists the orders 等待发货 of the days, newest first when asked.
     static void listWaiting(const QDate& from, const QDate& to, bool newestFirst)

@@ -8,6 +8,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"
+#include "platform/text/Clock.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ protected:
     {
         vt::db::Connection hist;
         ASSERT_NO_FATAL_FAILURE(emptyOrderFiles(hist));
-        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        const QDateTime hourAgo = vt::text::Clock::now().addSecs(-3600);
         hist.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,姓名,省,城市,区,手机,详细地址,品名,数量,"
                   "pay_time,printime) values ('H1','H1',1,1,0,2,'等待发货','李雷','浙江省','杭州市','西湖区',"
                   "'13800000001','文三路1号','商品',2,:t,:p)",

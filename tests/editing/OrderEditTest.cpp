@@ -12,6 +12,7 @@
 #include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QAction>
 #include <QDir>
@@ -58,14 +59,14 @@ protected:
         ASSERT_NO_FATAL_FAILURE(EditingWindows::SetUp());
         ASSERT_TRUE(history.open(pf.file("backup.dba")));
         ASSERT_NO_FATAL_FAILURE(openMainWindow());
-        const QDate today = QDate::currentDate();
+        const QDate today = vt::text::Clock::today();
         ASSERT_NO_FATAL_FAILURE(listWaiting(today.addDays(-1), today.addDays(1), false));
         if (Form1->CheckBox47)
             Form1->CheckBox47->setChecked(false);
         openSideWindows();
     }
 
-    static QString now() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"); }
+    static QString now() { return vt::text::Clock::now().toString("yyyy-MM-dd HH:mm:ss"); }
 
     // One order of `lines` rows; the head carries the amounts.
     void addOrder(vt::db::Connection& c, const QString& tid, int lines, int headGid = 0, int outb = 0,

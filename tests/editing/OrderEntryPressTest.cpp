@@ -11,6 +11,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -34,7 +35,7 @@ protected:
             const char *title, *code;
         } lines[] = {{1, 0, "品A", "A1"}, {2, 3, "品B", "B2"}};
         // Both lines carry one time: a second ticking between them would split the order's rows.
-        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+        const QString now = vt::text::dateTimeText(vt::text::Clock::now());
         for (const auto& l : lines)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,creatime,pay_time,paytime,姓名,name,手机,"
                    "固话,省,城市,区,town,详细地址,地址,品名,商家编码,单价,数量) values ('E1','E1',:n,2,:g,'等待发货',:t,:t,:t,"
@@ -179,7 +180,7 @@ protected:
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         const QString late = vt::text::dateTimeText(now);
         const QString early = vt::text::dateTimeText(now.addSecs(-3600));
         // Listed by pay_time descending: E1's two rows, E2's further line, then E2's head.

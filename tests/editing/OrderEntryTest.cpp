@@ -13,6 +13,7 @@
 #include "tests/support/ProgramFolder.h"
 
 #include "orderlist/OrderListClauses.h"
+#include "platform/text/Clock.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -103,7 +104,7 @@ protected:
         db.exec("insert into code (省份,城市,地区) values ('北京','北京','东城区')");
         db.exec("insert into code (省份,城市,地区) values ('北京','北京','朝阳区')");
         ASSERT_NO_FATAL_FAILURE(openMainWindow());
-        const QDate today = QDate::currentDate();
+        const QDate today = vt::text::Clock::today();
         ASSERT_NO_FATAL_FAILURE(listWaiting(today.addDays(-1), today.addDays(1), true));
         openSideWindows();
         ASSERT_NO_FATAL_FAILURE(openEntryWindow());
@@ -681,7 +682,7 @@ namespace {
 
 TEST_F(EntryWindowTest, DeletingALineOfAStoredOrderRenumbersTheRestAndClosingConfirms)
 {
-    const QString at = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    const QString at = vt::text::Clock::now().toString("yyyy-MM-dd HH:mm:ss");
     for (int n = 1; n <= 3; ++n)
         db.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,姓名,品名,数量,单价,内件信息,creatime,pay_time) "
                 "values ('X','X',:n,3,:g,'等待发货','O''Brien',:t,1,2,'-',:at,:at)",

@@ -11,6 +11,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
+#include "platform/text/Clock.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -92,7 +93,7 @@ protected:
 
     void prepareFolder() override
     {
-        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+        const QString now = vt::text::dateTimeText(vt::text::Clock::now());
         const char* insert =
             "insert into shou (%1tid,订单号,orderno,ordercount,gid,statu,姓名,name,省,城市,区,详细地址,地址,手机,品名,数量,"
             "outb,printime,creatime,pay_time,paytime,内件信息) values (%2'T44','T44',1,1,0,'等待发货','王五','王五','北京市',"

@@ -9,6 +9,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
         // S1: one line of five pieces; M1: a head and a further line. One clock reading for all.
-        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+        const QString now = vt::text::dateTimeText(vt::text::Clock::now());
         const struct {
             const char* tid;
             int orderno, count, gid, quantity;

@@ -13,7 +13,9 @@
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,14 +47,7 @@ void settle(int ms = 300)
     while (t.elapsed() < ms);
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using vt::test::waitUntil;
 
 // The window's picture with the pointer gone from the windows: it moves over what it last stood on,
 // then leaves as the platform tells it, so no button shows the hover of the last press.
@@ -141,7 +136,7 @@ protected:
             {"3500902", "tb_wu", "吴桐", "13100000007", "杭州市", "拱墅区湖墅南路9号", "牛仔裤 30码", 2, 318, 1, 700},
             {"3500903", "tb_zheng", "郑好", "13000000008", "金华市", "婺城区八一南街5号", "帆布鞋 40", 1, 89, 1, 800},
         };
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (const Order& o : orders) {
             const QDateTime paid = now.addSecs(-60 * o.minutes);
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,昵称,buyer_nick,姓名,手机,电话,省,城市,地址,"
@@ -186,14 +181,14 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
 
     press(Form1->SpeedButton3);
     press(Form1->SpeedButton31); // 查询
-    waitFor([] { return !Form1->HistoryWorker; });
+    waitUntil([] { return !Form1->HistoryWorker; });
     save(Form1, "history-page.png");
 
     press(Form1->SpeedButton44);
     press(Form1->SpeedButton49); // 销售排名 with its chart
     press(Form1->SpeedButton50); // 最近7天
     press(Form1->SpeedButton48); // 查询
-    waitFor([] { return !Form1->StatisticsWorker; });
+    waitUntil([] { return !Form1->StatisticsWorker; });
     save(Form1, "statistics-page.png");
 
     press(Form1->SpeedButton21);
@@ -203,7 +198,7 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     if (Form1->CppWebBrowser2) {
         bool loaded = false;
         QObject::connect(Form1->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, [&] { loaded = true; });
-        waitFor([&] { return loaded; });
+        waitUntil([&] { return loaded; });
         settle(800);
     }
     save(Form1, "help-page.png");
@@ -271,7 +266,7 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     press(Form1->SpeedButton1);
     press(Form1->SpeedButton10);
     ASSERT_NE(Form19, nullptr) << script.texts().join('|').toStdString();
-    EXPECT_TRUE(waitFor([] { return Form19->isVisible() && Form19->Panel1->isHidden(); }))
+    EXPECT_TRUE(waitUntil([] { return Form19->isVisible() && Form19->Panel1->isHidden(); }))
         << Form19->Label3->text().toStdString();
     settle(1200);
     save(Form19, "browser-download.png");

@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Statement.h"
 #include "tests/support/ProgramFolder.h"
+#include "platform/text/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST_F(GoodsTable, AFailedWriteLeavesTheTableAsItWas)
     add("100", "标题", "短名", OnSale, 1);
     const QStringList before = rows();
     c.execNative("create trigger refuse before insert on jxc_citem begin select raise(abort, 'refused'); end");
-    EXPECT_THROW(storeGoods(c, OnSale, {{"100", "新"}, {"999", "x"}}, QDateTime::currentDateTime()), vt::db::DbError);
+    EXPECT_THROW(storeGoods(c, OnSale, {{"100", "新"}, {"999", "x"}}, vt::text::Clock::now()), vt::db::DbError);
     EXPECT_EQ(rows(), before);
 }
 

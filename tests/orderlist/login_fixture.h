@@ -70,15 +70,8 @@ inline void typeInto(QLineEdit* e, const QString& text)
     QApplication::processEvents();
 }
 
-// A press on a button of a window the program shows, once that window is on the screen.
-inline void pressShown(QWidget* button)
-{
-    QWindow* window = button->window()->windowHandle();
-    ASSERT_NE(window, nullptr) << button->objectName().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << button->objectName().toStdString();
-    ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
-    vt::test::press(button);
-}
+// A press on a button of a window the program shows (the hand's press waits for the window).
+inline void pressShown(QWidget* button) { vt::test::press(button); }
 
 // Deletes the given windows in this order, clearing each pointer, then clears the program's
 // end request and the test's cheap password hashing.

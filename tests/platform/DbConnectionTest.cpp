@@ -1,7 +1,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
-#include "tests/support/WaitUntil.h"
+#include "platform/text/Clock.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -165,7 +165,7 @@ TEST_F(DbConnection, PurgeStatementKeepsRowsWithinTheHours)
     Connection c;
     ASSERT_TRUE(c.create(file("purge.dba")));
     c.execNative("create table shou (id integer primary key autoincrement, outb int default 0, printime datetime default 0)");
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = vt::text::Clock::now();
     const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
     c.exec("insert into shou (outb,printime) values (2,:t)", {{"t", hour.addSecs(-25 * 3600)}});          // 25 boundaries
     c.exec("insert into shou (outb,printime) values (2,:t)", {{"t", hour.addSecs(-24 * 3600 + 60)}});     // 24
@@ -180,12 +180,12 @@ TEST_F(DbConnection, NowIsTheLocalTimeOnEveryRowOfAStatement)
     ASSERT_TRUE(c.create(file("now.dba")));
     c.execNative("create table t (id integer primary key, at real)");
     c.execNative("with recursive n(i) as (select 1 union all select i+1 from n where i<5000) insert into t (id) select i from n");
-    const double before = toOleDate(QDateTime::currentDateTime());
+    const double before = toOleDate(vt::text::Clock::now());
     EXPECT_EQ(c.exec("update t set at=Now()"), 5000);
-    const double after = toOleDate(QDateTime::currentDateTime());
+    const double after = toOleDate(vt::text::Clock::now());
     EXPECT_EQ(c.scalar("select count(*) from t where at is null or at<:a or at>:b", {{"a", before}, {"b", after}}).toInt(), 0);
     // Later statements see a later time.
-    ASSERT_TRUE(vt::test::waitUntil([&] { return toOleDate(QDateTime::currentDateTime()) > after; }));
+    vt::text::Clock::advance(1000);
     EXPECT_GT(c.scalar("select Now()").toDouble(), after);
 }
 

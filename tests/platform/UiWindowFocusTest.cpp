@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowFit.h"
 #include "tests/support/BareScreen.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -28,14 +29,7 @@ namespace {
 
 const char* const kChild = "VT_UI_BARE_SCREEN_CHILD";
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using vt::test::waitUntil;
 
 // Share of the pixels where `w` stands that the screen shows as `w` draws them. The screen's
 // own picture is read, as a monitor or a VNC viewer shows it: a grab of the window alone would
@@ -90,7 +84,7 @@ TEST(UiBareScreenChild, Run)
     main.setAutoFillBackground(true);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == main.windowHandle(); }));
 
     // With the flags 数据备份 has: borderless, on top, a tool window of the main one.
     QDialog backup(&main, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
@@ -101,12 +95,12 @@ TEST(UiBareScreenChild, Run)
     backup.resize(400, 200);
     backup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&backup));
-    EXPECT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == backup.windowHandle(); }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == backup.windowHandle(); }))
         << (QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->title().toStdString() : "none");
     // A key typed goes where the X server says the keyboard is: into the new window's box.
-    EXPECT_TRUE(waitFor([&] { return vt::test::x11::inputFocus() == backup.winId(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return vt::test::x11::inputFocus() == backup.winId(); }));
     ASSERT_TRUE(vt::test::x11::typeKey(0x61)); // a
-    EXPECT_TRUE(waitFor([&] { return folder->text() == QStringLiteral("a"); }, 2000)) << folder->text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return folder->text() == QStringLiteral("a"); })) << folder->text().toStdString();
     backup.hide();
 
     // A message box is on the screen, painted, before anything else happens there: shown from
@@ -154,7 +148,7 @@ TEST(UiBareScreenChild, Run)
         });
         look.start();
         QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
-        waitFor([&] { return share >= 0; }, 5000);
+        waitUntil([&] { return share >= 0; });
         look.stop();
         EXPECT_TRUE(sawBox) << button->text().toStdString();
         EXPECT_GT(share, 0.95) << "share of the box the screen shows as drawn, after " << button->text().toStdString();

@@ -1,6 +1,7 @@
 // The WebSocket client against a server on the loopback interface.
 #include "platform/net/WebSocketClient.h"
 #include "platform/net/NetFailure.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,15 +16,7 @@
 
 namespace {
 
-template <class F>
-bool waitFor(F done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using vt::test::waitUntil;
 
 struct Server {
     QWebSocketServer server{QStringLiteral("fake"), QWebSocketServer::NonSecureMode};
@@ -50,25 +43,25 @@ TEST(WebSocketClient, SendsAndReceivesTextFrames)
     QStringList received;
     QObject::connect(&client, &vt::net::WebSocketClient::textReceived, [&](const QString& t) { received << t; });
     ASSERT_TRUE(client.open(server.url(), 3000)) << client.errorText().toStdString();
-    ASSERT_TRUE(waitFor([&] { return server.peers.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return server.peers.size() == 1; }));
     const QString text = QStringLiteral("{\"name\":\"张三\\\"\"}");
     EXPECT_GT(client.sendText(text), 0);
     EXPECT_GT(client.sendText(QStringLiteral("second")), 0);
-    ASSERT_TRUE(waitFor([&] { return server.frames.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return server.frames.size() == 2; }));
     EXPECT_EQ(server.frames, (QStringList{text, "second"}));
     server.peers[0]->sendTextMessage(QStringLiteral("已渲染 rendered"));
-    ASSERT_TRUE(waitFor([&] { return received.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(received[0], "已渲染 rendered");
 
     // The peer goes away: sends fail until the client connects again.
     bool gone = false;
     QObject::connect(&client, &vt::net::WebSocketClient::disconnected, [&] { gone = true; });
     server.peers[0]->close();
-    ASSERT_TRUE(waitFor([&] { return gone; }));
+    ASSERT_TRUE(waitUntil([&] { return gone; }));
     EXPECT_EQ(client.sendText(QStringLiteral("lost")), -1);
     ASSERT_TRUE(client.open(server.url(), 3000));
     EXPECT_GT(client.sendText(QStringLiteral("again")), 0);
-    ASSERT_TRUE(waitFor([&] { return server.frames.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return server.frames.size() == 3; }));
     EXPECT_EQ(server.frames.last(), "again");
 }
 

@@ -8,6 +8,7 @@
 #include "platform/db/Database.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/text/DateText.h"
+#include "platform/text/Clock.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -36,7 +37,7 @@ protected:
         c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,地址,"
                "品名,数量,内件信息,快递单号) values ('E1','E1',1,1,0,0,'等待发货',:t,:t,'钱十','13800000001','浙江省','杭州市',"
                "'西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1,'商品*1','SF-E1')",
-               {{":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":t", vt::text::dateTimeText(vt::text::Clock::now())}});
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         ini.writeInteger("sec", "count", 1);
         ini.writeString("sec", "item0", QStringLiteral("顺丰菜鸟"));

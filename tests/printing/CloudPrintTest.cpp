@@ -11,6 +11,7 @@
 #include "printing/TForm28.h"
 #include "printing/TForm5.h"
 #include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,15 +39,7 @@ namespace {
 using vt::test::FakeComponent;
 using vt::test::TemplateFixture;
 
-template <class F>
-bool waitFor(F done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using vt::test::waitUntil;
 
 class CloudPrint : public TemplateFixture {
 protected:
@@ -130,12 +123,12 @@ protected:
                 handled = true;
         });
         component->send(marker.toUtf8());
-        const bool came = waitFor([&] { return handled; });
+        const bool came = waitUntil([&] { return handled; });
         QObject::disconnect(c);
         ASSERT_TRUE(came) << "the program never received the marker";
         const qsizetype before = component->frames.count(marker);
         socket->sendText(marker);
-        ASSERT_TRUE(waitFor([&] { return component->frames.count(marker) > before; }))
+        ASSERT_TRUE(waitUntil([&] { return component->frames.count(marker) > before; }))
             << "the component never received the marker";
     }
 
@@ -188,16 +181,16 @@ TEST_F(CloudPrint, BatchRunsPausesAndResumesAndLeavesARefundOut)
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog*) {
         // The component's settings fill the dialog; the logo box sends its own command.
-        EXPECT_TRUE(waitFor([&] { return Form5->Edit2->text() == "1.5"; }));
+        EXPECT_TRUE(waitUntil([&] { return Form5->Edit2->text() == "1.5"; }));
         EXPECT_EQ(Form5->Edit1->text(), "-0.3");
         EXPECT_TRUE(Form5->CheckBox1->isChecked());
         progress << Form5->Label7->text();
         pressButton(Form5->BitBtn2);
         EXPECT_EQ(Form5->BitBtn2->text(), "暂停");
         EXPECT_FALSE(Form5->BitBtn3->isEnabled());
-        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return component->prints().size() == 1; }));
         component->notify(component->lastTask());
-        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 2; }));
+        EXPECT_TRUE(waitUntil([&] { return component->prints().size() == 2; }));
         progress << Form5->Label7->text();
         // Paused while the second order is in flight: its notice marks it and sends nothing.
         pressButton(Form5->BitBtn2);
@@ -208,10 +201,10 @@ TEST_F(CloudPrint, BatchRunsPausesAndResumesAndLeavesARefundOut)
         EXPECT_EQ(component->prints().size(), 2);
         // Resumed: the next order goes out, not the one already printed.
         pressButton(Form5->BitBtn2);
-        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 3; }));
+        EXPECT_TRUE(waitUntil([&] { return component->prints().size() == 3; }));
         component->render = FakeComponent::Render::Whole;
         component->notify(component->lastTask());
-        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
+        EXPECT_TRUE(waitUntil([&] { return Form5->BitBtn1->text() == "完成"; }));
         progress << Form5->Label7->text();
         EXPECT_FALSE(Form5->BitBtn2->isVisible());
         EXPECT_FALSE(Form5->BitBtn3->isVisible());
@@ -261,7 +254,7 @@ TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog*) {
         pressButton(Form5->BitBtn2);
-        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 1; }));
+        EXPECT_TRUE(waitUntil([&] { return component->prints().size() == 1; }));
         const QString first = component->lastTask();
         EXPECT_EQ(FakeComponent::documents(component->prints()[0]), (QStringList{"P1", "P2"}));
         component->notify(first, {"P1"});
@@ -271,7 +264,7 @@ TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
         EXPECT_EQ(component->prints().size(), 1);
         EXPECT_FALSE(printed(order[0]));
         component->notify(first, {"P2"});
-        EXPECT_TRUE(waitFor([&] { return component->prints().size() == 2; }));
+        EXPECT_TRUE(waitUntil([&] { return component->prints().size() == 2; }));
         EXPECT_TRUE(printed(order[0]));
         // Late and repeated notices of the first order change nothing.
         component->notify(first, {"P2"});
@@ -280,7 +273,7 @@ TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
         EXPECT_EQ(component->prints().size(), 2);
         EXPECT_NE(Form5->BitBtn1->text(), "完成");
         component->notify(component->lastTask());
-        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
+        EXPECT_TRUE(waitUntil([&] { return Form5->BitBtn1->text() == "完成"; }));
         EXPECT_EQ(component->prints().size(), 2);
         pressButton(Form5->BitBtn1);
         return int(QDialog::Accepted);
@@ -296,7 +289,7 @@ TEST_F(CloudPrint, SingleOrderPrintsAndFinishes)
     script.onModal("TForm5", [&](QDialog*) {
         EXPECT_TRUE(Form5->CheckBox1->isVisible());
         pressButton(Form5->BitBtn2);
-        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
+        EXPECT_TRUE(waitUntil([&] { return Form5->BitBtn1->text() == "完成"; }));
         EXPECT_EQ(Form5->CloudPrintDone, 1);
         pressButton(Form5->BitBtn1);
         return int(QDialog::Accepted);
@@ -342,12 +335,12 @@ TEST_F(CloudPrint, MissingRefusedAndSilentComponents)
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog*) {
         pressButton(Form5->BitBtn2);
-        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn2->text() == "继续"; }, 4000));
+        EXPECT_TRUE(waitUntil([&] { return Form5->BitBtn2->text() == "继续"; }));
         EXPECT_TRUE(script.wasShown("菜鸟打印组件没有响应，请检查打印组件后重试！"));
         EXPECT_TRUE(Form5->BitBtn3->isEnabled());
         component->render = FakeComponent::Render::Whole;
         pressButton(Form5->BitBtn2);
-        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn1->text() == "完成"; }));
+        EXPECT_TRUE(waitUntil([&] { return Form5->BitBtn1->text() == "完成"; }));
         pressButton(Form5->BitBtn1);
         return int(QDialog::Accepted);
     });
@@ -380,7 +373,7 @@ TEST_F(CloudPrint, PreviewShowsThePictureInItsOwnWindowAndMarksNothing)
     EXPECT_LE(preview->frameGeometry().height(), preview->screen()->availableGeometry().height());
     EXPECT_FALSE(preview->isFullScreen() || preview->isMaximized());
     EXPECT_FALSE(Form9 && Form9->isVisible());
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return preview->browser->address().endsWith("prew.html#http://127.0.0.1:13528/p/1.jpg");
     })) << preview->browser->address().toStdString();
     ASSERT_EQ(component->frames.size(), 1);
@@ -396,7 +389,7 @@ TEST_F(CloudPrint, PreviewShowsThePictureInItsOwnWindowAndMarksNothing)
         component->previewReply = QByteArray(R"({"previewImage":[")") + address + R"("]})";
         vt::test::press(form->SpeedButton8);
         // The reply handled is the last word: the file is opened there or not at all.
-        EXPECT_TRUE(waitFor([&] { return client()->CloudReplyText == component->previewReply; })) << address;
+        EXPECT_TRUE(waitUntil([&] { return client()->CloudReplyText == component->previewReply; })) << address;
     }
     EXPECT_EQ(script.opened(), QStringList{QDir(folder.path() + "cn/output/p/1.jpg").canonicalPath()});
 }
@@ -412,12 +405,12 @@ TEST_F(CloudPrint, ApplySendsTheOffsetsAndCancelReloadsTheList)
     QString applied;
     script.onModal("TForm5", [&](QDialog*) {
         // The component's settings fill the dialog before the seller types.
-        EXPECT_TRUE(waitFor([&] { return Form5->Edit2->text() == "0.7"; })) << Form5->Edit2->text().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return Form5->Edit2->text() == "0.7"; })) << Form5->Edit2->text().toStdString();
         vt::test::enter(Form5->Edit1, "0.5");
         vt::test::enter(Form5->Edit2, "1.2");
         const int before = component->frames.size();
         vt::test::press(Form5->BitBtn1); // 应用
-        EXPECT_TRUE(waitFor([&] { return component->frames.size() > before; }));
+        EXPECT_TRUE(waitUntil([&] { return component->frames.size() > before; }));
         if (component->frames.size() > before)
             applied = component->frames.last();
         form->ADOConnection2.exec("update shou set 姓名='孙十一' where tid='E1'");
@@ -460,7 +453,7 @@ TEST_F(CloudPrint, ApplyStoresTheLogoChoiceAndAnUnwritableSettingsFileIsTold)
     bool logo = false;
     QStringList told;
     script.onModal("TForm5", [&](QDialog*) {
-        EXPECT_TRUE(waitFor([&] { return component->commands().contains("getPrinterConfig"); }));
+        EXPECT_TRUE(waitUntil([&] { return component->commands().contains("getPrinterConfig"); }));
         pressBox(Form5->CheckBox1);
         logo = Form5->CheckBox1->isChecked();
         vt::test::press(Form5->BitBtn1); // 应用
@@ -484,12 +477,12 @@ TEST_F(CloudPrint, ACommandAfterTheComponentDroppedTheConnectionIsSentAgain)
     goTo("E1");
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog*) {
-        EXPECT_TRUE(waitFor([&] { return component->commands().contains("getPrinterConfig"); }));
+        EXPECT_TRUE(waitUntil([&] { return component->commands().contains("getPrinterConfig"); }));
         EXPECT_TRUE(component->drop());
-        EXPECT_TRUE(waitFor([&] { return !client()->socket()->isConnected(); }));
+        EXPECT_TRUE(waitUntil([&] { return !client()->socket()->isConnected(); }));
         component->frames.clear();
         pressBox(Form5->CheckBox1); // 打印快递LOGO
-        EXPECT_TRUE(waitFor([&] { return !component->frames.isEmpty(); }));
+        EXPECT_TRUE(waitUntil([&] { return !component->frames.isEmpty(); }));
         vt::test::press(Form5->BitBtn3); // 取消
         return int(QDialog::Rejected);
     });
@@ -508,7 +501,7 @@ TEST_F(CloudPrint, CancelAfterAnUnansweredPrintTellsToCheckThePrinter)
     QStringList told;
     script.onModal("TForm5", [&](QDialog*) {
         vt::test::press(Form5->BitBtn2); // 确定
-        EXPECT_TRUE(waitFor([&] { return Form5->BitBtn2->text() == "继续"; }, 4000));
+        EXPECT_TRUE(waitUntil([&] { return Form5->BitBtn2->text() == "继续"; }));
         script.clear();
         vt::test::press(Form5->BitBtn3); // 取消
         told = script.texts();

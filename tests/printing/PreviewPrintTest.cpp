@@ -10,6 +10,7 @@
 #include "platform/db/Database.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/text/DateText.h"
+#include "platform/text/Clock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,10 +28,7 @@ namespace {
 
 using vt::test::PrivatePdfQueue;
 
-void press(QWidget* w)
-{
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
+using vt::test::press;
 
 QWidget* shownTopLevel(const QString& objectName)
 {
@@ -127,7 +125,7 @@ protected:
         c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,地址,"
                "品名,数量,内件信息,快递单号) values ('P1','P1',1,1,0,0,'等待发货',:t,:t,'王小明','13800000001','浙江省','杭州市',"
                "'西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1,'商品*1','YT8800123')",
-               {{":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":t", vt::text::dateTimeText(vt::text::Clock::now())}});
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         ini.writeInteger("sec", "count", 1);
         ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
@@ -243,7 +241,7 @@ protected:
         c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,地址,"
                "品名,数量,内件信息,快递单号,重量) values ('P1','P1',1,1,0,0,'等待发货',:t,:t,'王小明','13800000001','浙江省',"
                "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1,'商品*1','YT8800123',1)",
-               {{":t", vt::text::dateTimeText(QDateTime::currentDateTime())}});
+               {{":t", vt::text::dateTimeText(vt::text::Clock::now())}});
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         ini.writeInteger("sec", "count", 1);
         ini.writeString("sec", "item0", QStringLiteral("圆通快递"));

@@ -7,6 +7,7 @@
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeRelay.h"
+#include "platform/text/Clock.h"
 
 #include <QMenu>
 #include <QTabBar>
@@ -25,7 +26,7 @@ protected:
         c.exec("delete from shou");
         c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,城市,区,地址,品名,内件信息,数量,pay_time,statu,货单打印,快递单号) "
                "values ('A1','A1',1,1,0,0,'王五','浙江省','无此市','西湖区','文三路1号','帽子','帽子',1,:pay,'等待发货',0,'')",
-               {{":pay", vt::text::dateTimeText(QDateTime::currentDateTime().addSecs(-600))}});
+               {{":pay", vt::text::dateTimeText(vt::text::Clock::now().addSecs(-600))}});
     }
 
     // Presses the button of the 快递单号 cell of the first row, as the seller opens the menu.

@@ -5,6 +5,7 @@
 #include "platform/ui/PeerWaitWindow.h"
 #include "printlib/PrintSettings.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/Hand.h"
 
 #include <QPushButton>
 #include <QSet>
@@ -56,10 +57,7 @@ struct FetchFixture : vt::test::PrintFixture {
     }
 };
 
-void press(QWidget* w)
-{
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
+using vt::test::press;
 
 // The queue at hand-over: which number each page carries and whether that number was already
 // stored (committed, as another connection reads it) when the page was sent.

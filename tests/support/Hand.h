@@ -5,21 +5,37 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QTextDocumentFragment>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 namespace vt::test {
 
-// A left click at a point of w (its centre by default).
+// A click at a point of w (its centre by default), once w is in view and its window shows on the
+// screen: a control the seller cannot see fails the test instead of taking a click elsewhere.
 inline void press(QWidget* w, QPoint at = QPoint(-1, -1), Qt::MouseButton button = Qt::LeftButton)
 {
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString() << " is not in view";
+    QWidget* top = w->window();
+    ASSERT_NE(top->windowHandle(), nullptr) << top->objectName().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
     if (at == QPoint(-1, -1))
         at = w->rect().center();
-    QWidget* top = w->window();
     QTest::mouseClick(top->windowHandle(), button, {}, w->mapTo(top, at));
     QApplication::processEvents();
+}
+
+// A click in the middle of a link label's text (a wide label's middle may lie past it).
+inline void pressLink(QLabel* l)
+{
+    const int w = QFontMetrics(l->font()).horizontalAdvance(QTextDocumentFragment::fromHtml(l->text()).toPlainText());
+    press(l, QPoint(l->contentsRect().left() + qMin(w / 2, l->width() / 2), l->height() / 2));
 }
 
 // A key with modifiers sent to the window of w, which passes it to its focused control.

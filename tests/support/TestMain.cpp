@@ -1,3 +1,5 @@
+#include "tests/support/PinnedClock.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #ifdef VT_TEST_VANTREL_APPLICATION
@@ -6,6 +8,15 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+
+namespace {
+
+// Every test starts with the program's clock at the same moment.
+class PinClock : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { vt::text::Clock::pin(vt::test::pinnedNow()); }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,5 +52,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    vt::text::Clock::pin(vt::test::pinnedNow());
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PinClock);
     return RUN_ALL_TESTS();
 }

@@ -17,6 +17,8 @@
 #include "transfer/FileWork.h"
 #include "transfer/TForm18.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/WaitUntil.h"
+#include "platform/text/Clock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,13 +46,7 @@ QStringList fields(std::initializer_list<const char*> values)
     return out;
 }
 
-void waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 20000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using vt::test::waitUntil;
 
 } // namespace
 
@@ -219,7 +215,7 @@ TEST(PackageImport, MobileAndRegionsComeFromTheTelephoneAndAddress)
         {"13900000002", "北京市朝阳区建国路3号", "13900000002//北京市/北京市/朝阳区/建国路3号"},
     };
     {
-        vt::transfer::PackageStore store(db, {}, QDateTime::currentDateTime());
+        vt::transfer::PackageStore store(db, {}, vt::text::Clock::now());
         int n = 0;
         for (const auto& c : cases)
             store.add(fields({QByteArray::number(++n).constData(), "收件人", c.phone, c.address}));
@@ -245,7 +241,7 @@ TEST(PackageImport, AFailureStoresNothing)
     db.execNative("create trigger refuse before update on shou when new.姓名='拒绝' begin select raise(abort, 'refused'); end");
     EXPECT_THROW(
         {
-            vt::transfer::PackageStore store(db, {}, QDateTime::currentDateTime());
+            vt::transfer::PackageStore store(db, {}, vt::text::Clock::now());
             store.add(fields({"NEW", "丙"}));
             store.add(fields({"IN-LIST", "拒绝"}));
             store.commit();
@@ -329,7 +325,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     const QString package = out.filePath("sub/order.de");
     Form24->Edit1->setText(package);
     vt::test::pressShown(Form24->SpeedButton6);
-    waitFor([] { return !Form24->Timer1->isActive(); });
+    waitUntil([] { return !Form24->Timer1->isActive(); });
     ASSERT_TRUE(QFileInfo::exists(package));
     EXPECT_FALSE(QFileInfo::exists(pf.file("com/bookmd.det"))) << "the buyers' data stayed in plain text";
     EXPECT_EQ(script.opened().last(), out.filePath("sub"));
@@ -339,7 +335,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     const QString second = out.filePath("second.de");
     vt::test::enter(Form24->Edit1, second);
     vt::test::press(Form24->SpeedButton6);
-    waitFor([] { return !Form24->Timer1->isActive(); });
+    waitUntil([] { return !Form24->Timer1->isActive(); });
     ASSERT_TRUE(QFileInfo::exists(second));
     EXPECT_EQ(script.texts().last(), QStringLiteral("订单打包完成，文件已保存到：\n") + second);
     // Protected with the package password.
@@ -356,9 +352,9 @@ TEST_F(PackageRoadTest, ExportPackImport)
     Form18->Edit2->setText(package);
     vt::test::pressShown(Form18->SpeedButton6);
     // Unpacking and reading run off the GUI thread; the import follows on the timer.
-    waitFor([] { return !Form18->FileReading->running(); });
+    waitUntil([] { return !Form18->FileReading->running(); });
     ASSERT_TRUE(Form18->Timer1->isActive()) << script.texts().join('|').toStdString();
-    waitFor([] { return !Form18->ImportRunning() && !Form18->PackageFolder; });
+    waitUntil([] { return !Form18->ImportRunning() && !Form18->PackageFolder; });
     EXPECT_EQ(db.scalar("select count(*) from shou where 订单号 in ('P1','P2')").toInt(), 2);
     EXPECT_EQ(db.scalar("select 内件信息 from shou where 订单号='P1'").toString(), QString("上衣\r\n裤子"));
     EXPECT_EQ(db.scalar("select 姓名 from shou where 订单号='P2'").toString(), QString("乙"));
@@ -370,7 +366,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     Form18->show();
     Form18->Edit2->setText(pf.file("fake.de"));
     vt::test::pressShown(Form18->SpeedButton6);
-    waitFor([] { return !Form18->FileReading->running(); });
+    waitUntil([] { return !Form18->FileReading->running(); });
     QApplication::processEvents();
     EXPECT_FALSE(Form18->Timer1->isActive());
     EXPECT_TRUE(script.texts().last().startsWith("加密订单文件无法打开！"));
@@ -388,7 +384,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     Form18->show();
     Form18->Edit2->setText(bomb);
     vt::test::pressShown(Form18->SpeedButton6);
-    waitFor([] { return !Form18->FileReading->running(); });
+    waitUntil([] { return !Form18->FileReading->running(); });
     QApplication::processEvents();
     EXPECT_FALSE(Form18->Timer1->isActive());
     EXPECT_TRUE(script.texts().last().contains(QStringLiteral("超过了单个文件128.0MB的上限"))) << script.texts().last().toStdString();

@@ -8,6 +8,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/transfer/HistoryFixture.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,7 +31,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(emptyOrderFiles(hist));
         vt::db::Connection work;
         ASSERT_TRUE(work.open(pf.file("order.dba")));
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (vt::db::Connection* c : {&hist, &work})
             insertShou(*c, {{"tid", "H1"}, {"订单号", "H1"}, {"orderno", 1}, {"ordercount", 1}, {"gid", 0},
                             {"outb", c == &hist ? 2 : 3}, {"statu", "等待发货"},

@@ -15,6 +15,7 @@
 #include "transfer/TForm24.h"
 #include "transfer/TMyThread.h"
 #include "transfer/HistoryGrid.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,7 +40,7 @@ protected:
         vt::db::Connection hist, work;
         ASSERT_NO_FATAL_FAILURE(emptyOrderFiles(hist));
         ASSERT_TRUE(work.open(pf.file("order.dba")));
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (vt::db::Connection* c : {&work, &hist})
             insertShou(*c, {{"tid", c == &work ? "W1" : "H1"}, {"订单号", c == &work ? "W1" : "H1"}, {"orderno", 1},
                             {"ordercount", 1}, {"gid", 0}, {"outb", c == &hist ? 2 : 0}, {"statu", "等待发货"},

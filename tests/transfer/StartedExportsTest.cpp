@@ -11,6 +11,7 @@
 #include "platform/text/Gbk.h"
 #include "transfer/HistoryGrid.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -133,7 +134,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(emptyOrderFiles(hist));
         ASSERT_TRUE(work.open(pf.file("order.dba")));
         work.exec("update tuser set 邮编='310000'");
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         for (vt::db::Connection* c : {&work, &hist})
             insertShou(*c, {{"tid", "T1"}, {"订单号", kOrderNo}, {"orderno", 1}, {"ordercount", 1}, {"gid", 0},
                             {"outb", c == &hist ? 2 : 0}, {"statu", "等待发货"}, {"channel", "OTHERS"},

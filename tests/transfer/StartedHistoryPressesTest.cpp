@@ -12,6 +12,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryGrid.h"
+#include "platform/text/Clock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,7 +37,7 @@ protected:
     {
         vt::db::Connection hist;
         ASSERT_NO_FATAL_FAILURE(emptyOrderFiles(hist));
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = vt::text::Clock::now();
         int hours = 1;
         for (const char* tid : {"H1", "H2"}) {
             insertShou(hist, {{"tid", tid}, {"订单号", tid}, {"orderno", 1}, {"ordercount", 1}, {"gid", 0}, {"outb", 2},

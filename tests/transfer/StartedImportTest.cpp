@@ -8,6 +8,7 @@
 #include "platform/text/Gbk.h"
 #include "tests/app/StartedProgram.h"
 #include "tests/support/StallProbe.h"
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/TForm18.h"
 #include "transfer/FixedFormat.h"
@@ -38,12 +39,7 @@ using vt::test::waitUntil;
 
 namespace {
 
-// A press of the left button on the middle of a widget, sent through its window.
-void press(QWidget* w)
-{
-    ASSERT_TRUE(w->isVisible());
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
+using vt::test::press;
 
 QByteArray utf16(const QString& text, bool littleEndian)
 {

@@ -9,6 +9,7 @@
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryClauses.h"
 #include "transfer/StatisticsView.h"
+#include "platform/text/Clock.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -99,7 +100,7 @@ TEST_F(Statistics, TradeFiguresCountOrdersAndTheLastSecond)
     vt::test::pressShown(Form1->SpeedButton44);
     EXPECT_EQ(work.scalar("select count(*) from shou where outb=0").toInt(), 1);
     EXPECT_EQ(hist.scalar("select count(*) from shou where tid='W1'").toInt(), 0);
-    EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
+    EXPECT_EQ(Form1->DateTimePicker5->date(), vt::text::Clock::today());
     // An empty range: the count is 0, the sums empty; a start after the end is never swapped.
     run(0, QDate(2023, 1, 1), QDate(2023, 1, 2));
     EXPECT_EQ(Form1->Label46->text(), "0");
@@ -182,12 +183,12 @@ TEST_F(Statistics, RankingBuyersAndSources)
 TEST_F(Statistics, RangeShortcutsCountTheirEndDay)
 {
     vt::test::pressShown(Form1->SpeedButton50);
-    EXPECT_EQ(Form1->DateTimePicker6->date(), QDate::currentDate());
-    EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-6));
+    EXPECT_EQ(Form1->DateTimePicker6->date(), vt::text::Clock::today());
+    EXPECT_EQ(Form1->DateTimePicker5->date(), vt::text::Clock::today().addDays(-6));
     vt::test::pressShown(Form1->SpeedButton52);
-    EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate().addDays(-29));
+    EXPECT_EQ(Form1->DateTimePicker5->date(), vt::text::Clock::today().addDays(-29));
     vt::test::pressShown(Form1->SpeedButton47);
-    EXPECT_EQ(Form1->DateTimePicker5->date(), QDate::currentDate());
+    EXPECT_EQ(Form1->DateTimePicker5->date(), vt::text::Clock::today());
 }
 
 } // namespace

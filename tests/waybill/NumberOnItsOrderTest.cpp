@@ -74,11 +74,6 @@ protected:
         ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
     }
 
-    static void press(QWidget* w)
-    {
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-    }
     // A click on a cell of the order's row: the tick column ticks it, any other selects it.
     void clickOrder(const QString& tid, bool tick)
     {
@@ -478,7 +473,7 @@ TEST_F(NumberOnItsOrder, AnOrderAnotherMachineAsksForIsPassedOverAndNamed)
     const auto idOf = [&](const char* tid) {
         return other.scalar("select id from shou where tid=:t", {{":t", QString::fromLatin1(tid)}}).toLongLong();
     };
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = vt::text::Clock::nowUtc();
     NumberClaims pc2(other, "PC-2"), dead(other, "PC-9");
     ASSERT_TRUE(pc2.claim(idOf("T3"), "", now).claimed());
     ASSERT_TRUE(dead.claim(idOf("T1"), "", now.addSecs(-NumberClaims::kLifeSeconds - 60)).claimed());

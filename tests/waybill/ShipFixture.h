@@ -64,13 +64,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(pressTabInView(form->TabControl2, 2));
     }
 
-    // A press on w through its window, once the screen shows it.
-    static void press(QWidget* w)
-    {
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w->window())) << w->window()->objectName().toStdString();
-        vt::test::press(w);
-    }
+    // The hand's press (tests/support/Hand.h), by its short name in the tests of this fixture.
+    static void press(QWidget* w) { vt::test::press(w); }
     void TearDown() override
     {
         delete Form11;

@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/support/OrderMenu.h"
+#include "platform/text/Clock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,7 +54,7 @@ protected:
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
-        const QString now = vt::text::dateTimeText(QDateTime::currentDateTime());
+        const QString now = vt::text::dateTimeText(vt::text::Clock::now());
         for (const auto& [tid, weight] : {std::pair{"W1", 3}, std::pair{"W2", 0}, std::pair{"W3", 12}})
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,详细地址,"
                    "地址,品名,数量,重量) values (:t,:t,1,1,0,0,'等待发货',:n,:n,'王小明','13800000001','浙江省','杭州市','西湖区',"

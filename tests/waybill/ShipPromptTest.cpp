@@ -39,8 +39,6 @@ protected:
     {
         QStyleOptionButton option;
         option.initFrom(box);
-        ASSERT_TRUE(box->isVisible()) << box->objectName().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box->window()));
         vt::test::press(box, box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
     }
     // 基础设置, its goods list read from the history file as the start opens it.

@@ -15,6 +15,7 @@
 #include "waybill/PeerWait.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/waybill/PressOrderPage.h"
+#include "platform/text/Clock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,7 +119,7 @@ protected:
                "values ('网关热敏','热敏','41',-1,4,'中通快递','ZTO','OT','','','',-1,false)");
         c.exec("insert into report (name,[group],id,[index],sort,gname,code,numbo,typtext1,typtext2,typtext3,visible,默认) "
                "values ('快递鸟热敏','热敏','42',-1,5,'中通快递','ZTO','KT','ACC','PWD','SITE',-1,false)");
-        const QString paid = QDateTime::currentDateTime().addSecs(-3600).toString("yyyy-MM-dd HH:mm:ss");
+        const QString paid = vt::text::Clock::now().addSecs(-3600).toString("yyyy-MM-dd HH:mm:ss");
         for (const char* tid : {"T1", "T2"})
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,手机,"
                    "省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递单号,付款方式) values "

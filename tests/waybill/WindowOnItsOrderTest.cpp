@@ -8,6 +8,7 @@
 #include "tests/support/PrivatePdfQueue.h"
 
 #include "printing/TForm5.h"
+#include "platform/text/Clock.h"
 
 #include <QDir>
 #include <QFile>
