@@ -859,22 +859,12 @@ struct TradeConverter::Impl {
         r.put(OrderLine, k);
         r.put(OrderCount, 1);
         r.put(Tid, orderNo);
-        r.put(Mobile, w.mobile);
-        r.put(Street, w.street);
-        r.put(Province, w.province);
-        r.put(BuyerNick, w.nick);
         r.put(PayTimeShort, w.paid);
-        r.put(Name, w.name);
-        r.put(NameLatin, w.name);
-        r.put(Landline, w.landline);
-        r.put(Phone, w.phone);
-        r.put(Nick, w.nick);
-        r.put(Address, w.whole);
+        vt::store::putRecipient(r, {.nick = w.nick, .name = w.name, .address = w.whole, .province = w.province,
+                                    .city = w.city, .district = w.district, .town = w.town, .street = w.street,
+                                    .landline = w.landline, .mobile = w.mobile, .phone = w.phone});
         r.put(OrderNo, orderNo);
         r.put(Shop, s.shopName);
-        r.put(City, w.city);
-        r.put(District, w.district);
-        r.put(Town, w.town);
         r.put(Gid, 0);
         r.put(Odlb, odlb);
     }

@@ -54,22 +54,52 @@ int compare(const SortValue& a, const SortValue& b)
     return a.bytes < b.bytes ? -1 : b.bytes < a.bytes ? 1 : 0;
 }
 
-// One candidate row of the grouping scan.
+// One candidate row of the grouping scan. The texts a group's head gathers are read for the
+// rows of groups alone (GroupTexts): held for every candidate, the buyer messages and seller
+// notes of a large list would take several times its file's size.
 struct Row {
     qint64 id = 0;
-    QString key[5]; // name, 手机, 固话, 详细地址, 店铺
-    QByteArray foldedKey[5];       // the same as the NOCASE collation compares them
+    QByteArray foldedKey[5];          // name, 手机, 固话, 详细地址, 店铺, as the NOCASE collation compares them
     SortValue refund, orderno, title; // 退款, orderno, 品名
     QString tid;
-    QString payTime;
-    QString nick;    // buyer_nick
-    QString message; // 买家留言
-    QString memo;    // 卖家备注
     bool refunded = false;
     qint64 quantity = 0;
     double amounts[5] = {}; // 付款总额, 运费, 运费险, 其它, 代收金额
     int gid = 0;
     int ordercount = 0;
+};
+
+// The texts of one row of a group.
+struct RowTexts {
+    QString name, message, memo, nick, payTime; // name, 买家留言, 卖家备注, buyer_nick, pay_time
+};
+
+class GroupTexts {
+public:
+    explicit GroupTexts(vt::db::Connection& c)
+        : st_(c, QStringLiteral("select name,买家留言,卖家备注,buyer_nick,pay_time from shou where id=:id")),
+          id_(st_.parameterIndex(QStringLiteral(":id")))
+    {
+    }
+    RowTexts read(qint64 id)
+    {
+        RowTexts t;
+        st_.reset();
+        st_.bind(id_, id);
+        if (st_.next()) {
+            t.name = st_.asString(0);
+            t.message = st_.asString(1);
+            t.memo = st_.asString(2);
+            t.nick = st_.asString(3);
+            t.payTime = st_.asString(4);
+        }
+        st_.reset();
+        return t;
+    }
+
+private:
+    vt::db::Statement st_;
+    int id_;
 };
 
 } // namespace
@@ -117,7 +147,7 @@ int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progr
     // sorter does several times slower.
     vt::db::Statement scan(c, QStringLiteral(
                  "select id,tid,name,手机,固话,详细地址,店铺,退款,数量,付款总额,运费,运费险,其它,代收金额,"
-                 "买家留言,卖家备注,buyer_nick,pay_time,gid,ordercount,orderno,品名 from shou")
+                 "gid,ordercount,orderno,品名 from shou")
              + whereClause(s.timeClause, s.mergePrinted ? QStringLiteral("statu='等待发货' and 手机 is not null")
                                                         : QStringLiteral("statu='等待发货' and 快单打印=false and 手机 is not null")));
     std::vector<Row> rows(1); // 1-based
@@ -125,23 +155,17 @@ int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progr
         Row r;
         r.id = scan.asInteger(0);
         r.tid = scan.asString(1);
-        for (int k = 0; k < 5; ++k) {
-            r.key[k] = scan.asString(2 + k);
-            r.foldedKey[k] = folded(r.key[k]);
-        }
+        for (int k = 0; k < 5; ++k)
+            r.foldedKey[k] = folded(scan.asString(2 + k));
         r.refund = sortValue(scan.value(7), true);
-        r.orderno = sortValue(scan.value(20), false);
-        r.title = sortValue(scan.value(21), true);
+        r.orderno = sortValue(scan.value(16), false);
+        r.title = sortValue(scan.value(17), true);
         r.refunded = !scan.asString(7).isEmpty();
         r.quantity = scan.asInteger(8);
         for (int k = 0; k < 5; ++k)
             r.amounts[k] = scan.asFloat(9 + k);
-        r.message = scan.asString(14);
-        r.memo = scan.asString(15);
-        r.nick = scan.asString(16);
-        r.payTime = scan.asString(17);
-        r.gid = int(scan.asInteger(18));
-        r.ordercount = int(scan.asInteger(19));
+        r.gid = int(scan.asInteger(14));
+        r.ordercount = int(scan.asInteger(15));
         rows.push_back(std::move(r));
     }
     // Positions are sorted, then the rows moved once into that order.
@@ -195,6 +219,8 @@ int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progr
         "地址='',电话='',买家留言='',卖家备注='',付款总额=0,总数量=0,运费=0,运费险=0,其它=0,代收金额=0,"
         "内件信息='-',快单打印=false where id=:id");
     vt::db::Statement head(c, headSql), rest(c, restSql);
+    GroupTexts groupTexts(c);
+    std::vector<RowTexts> texts;
     const int hN = head.parameterIndex(":n"), hRf = head.parameterIndex(":rf"), hQ = head.parameterIndex(":q"),
               hMsg = head.parameterIndex(":msg"), hMemo = head.parameterIndex(":memo"),
               hNick = head.parameterIndex(":nick"), hName = head.parameterIndex(":name"), hId = head.parameterIndex(":id");
@@ -213,11 +239,15 @@ int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progr
             lastP = p;
         }
         const int first = groups[g].first, end = groups[g].second, count = end - first;
+        texts.clear();
+        for (int r = first; r < end; ++r)
+            texts.push_back(groupTexts.read(rows[r].id));
+        const auto textsOf = [&](int r) -> const RowTexts& { return texts[size_t(r - first)]; };
         qint64 quantity = 0;
         double sums[5] = {};
         QString messages, memos;
         // The head's own nick starts the list, also when the head is refunded.
-        QString nicks = rows[first].nick;
+        QString nicks = textsOf(first).nick;
         bool anyRefunded = false, allRefunded = true;
         for (int r = first; r < end; ++r) {
             const Row& row = rows[r];
@@ -237,22 +267,22 @@ int WriteMergedOrders(vt::db::Connection& c, const MergeSnapshot& s, const Progr
                 quantity += row.quantity;
             for (int k = 0; k < 5; ++k)
                 sums[k] += row.amounts[k];
-            messages += row.message + u' ';
-            memos += row.memo + u' ';
-            if (!refunded && r > first && !nicks.contains(row.nick))
-                nicks += QStringLiteral("\r\n") + row.nick;
+            messages += textsOf(r).message + u' ';
+            memos += textsOf(r).memo + u' ';
+            if (!refunded && r > first && !nicks.contains(textsOf(r).nick))
+                nicks += QStringLiteral("\r\n") + textsOf(r).nick;
         }
         const int refound = allRefunded ? 2 : anyRefunded ? 1 : 0;
 
         const QString& tid = rows[first].tid;
-        const QString& payTime = rows[first].payTime;
+        const QString& payTime = textsOf(first).payTime;
         head.bind(hN, count).bind(hRf, refound).bind(hQ, quantity);
         for (int k = 0; k < 5; ++k)
             head.bind(hA[k], sums[k]);
         head.bind(hMsg, fitColumn(vt::text::trimControls(messages)))
             .bind(hMemo, fitColumn(vt::text::trimControls(memos)))
             .bind(hNick, fitColumn(nicks))
-            .bind(hName, rows[first].key[0])
+            .bind(hName, textsOf(first).name)
             .bind(hId, rows[first].id);
         head.exec();
         for (int r = first + 1; r < end; ++r) {

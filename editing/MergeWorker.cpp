@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <malloc.h>
 #include <optional>
 
 using namespace vt::editing;
@@ -82,5 +83,8 @@ void EditingSlice::WorkerContentsStep(const QPointer<QLabel>& label)
             failure = step + QStringLiteral("\n") + e.message();
         }
     }
+    // The texts of a large list go back to the system before the list is read again: the
+    // allocator would keep them for this thread alone.
+    malloc_trim(0);
     report(failure);
 }

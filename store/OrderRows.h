@@ -82,6 +82,31 @@ struct OrderRow {
     void merge(const OrderRow& other);
 };
 
+// The buyer and the address that every row of an order repeats.
+struct OrderRecipient {
+    QString nick, name, address, province, city, district, town, street, landline, mobile, phone;
+};
+
+// Puts the recipient's columns, the twin columns (buyer_nick, name) included, into a row: an
+// OrderRow or a row type of the same put(column, text).
+template <class Row>
+void putRecipient(Row& row, const OrderRecipient& r)
+{
+    row.put(OrderColumn::Nick, r.nick);
+    row.put(OrderColumn::BuyerNick, r.nick);
+    row.put(OrderColumn::Name, r.name);
+    row.put(OrderColumn::NameLatin, r.name);
+    row.put(OrderColumn::Address, r.address);
+    row.put(OrderColumn::Province, r.province);
+    row.put(OrderColumn::City, r.city);
+    row.put(OrderColumn::District, r.district);
+    row.put(OrderColumn::Town, r.town);
+    row.put(OrderColumn::Street, r.street);
+    row.put(OrderColumn::Landline, r.landline);
+    row.put(OrderColumn::Mobile, r.mobile);
+    row.put(OrderColumn::Phone, r.phone);
+}
+
 // Prepared inserts and updates of shou rows, one per set of columns written. Columns that hold
 // the same text as their usual twin (buyer_nick and 昵称, name and 姓名, ...) share one parameter.
 class OrderRowWriter {

@@ -93,10 +93,9 @@ void TransferSlice::StopHistoryQuery()
     if (HistoryWorker) {
         HistoryWorker->stop();
         HistoryWorker->wait();
-        // A print pass stopped rolls back whole: the next 查询 runs it again (a pass that
-        // committed first leaves nothing to copy).
-        if (HistoryWorker->hasFirstStep())
-            PrintTimesPending = 1;
+        // A pass stopped rolls back whole: the next 查询 runs it again (a pass that committed
+        // first leaves nothing to do).
+        HistoryPassDueAgain();
         HistoryWorker.reset();
         HistoryArchived.reset();
     }
@@ -344,7 +343,7 @@ void refreshOrderList(OrderListSlice& s)
 
 void TransferSlice::SpeedButton31Click()
 {
-    // A print pass running: the press waits for it and its query to end.
+    // A pass running: the press waits for it and its query to end.
     if (HistoryWorker && HistoryWorker->hasFirstStep())
         return;
     const QString value = ComboBox18->currentText().trimmed();
@@ -364,21 +363,16 @@ void TransferSlice::SpeedButton31Click()
 
     const bool printBasis = ComboBox19->currentText() == QStringLiteral("按打印时间");
     MemTableEh3->setTimeColumn(!printBasis);
-    std::function<QString(const std::atomic_bool&)> printPass;
-    std::shared_ptr<int> archived;
-    try {
-        if (printBasis) {
-            if (PrintTimesPending == 1) {
-                archived = std::make_shared<int>(0);
-                printPass = HistoryPrintPass(archived);
-            }
-        } else if (ShipTimesPending == 1) {
-            HistoryShipPass();
-        }
-    } catch (const vt::db::DbError& e) {
-        hideBusy();
-        vt::ui::showError(QStringLiteral("历史订单归档失败。\n") + e.message());
-        return;
+    // The pass due for the chosen basis runs on the query's worker, before its query.
+    std::function<QString(const std::atomic_bool&)> pass;
+    HistoryPass passKind = HistoryPass::None;
+    const auto marked = std::make_shared<int>(0);
+    if (printBasis && PrintTimesPending == 1) {
+        pass = HistoryPrintPass(marked);
+        passKind = HistoryPass::Print;
+    } else if (!printBasis && ShipTimesPending == 1) {
+        pass = HistoryShipPass(marked);
+        passKind = HistoryPass::Ship;
     }
 
     BoundSql condition;
@@ -399,8 +393,10 @@ void TransferSlice::SpeedButton31Click()
     const QDateTime end = historyRangePoint(HistoryTo->date(), ComboBox14->currentText(), ComboBox15->currentText(), true);
     if (!start.isValid() || !end.isValid()) {
         hideBusy();
-        if (printPass)
+        if (passKind == HistoryPass::Print)
             PrintTimesPending = 1;
+        else if (passKind == HistoryPass::Ship)
+            ShipTimesPending = 1;
         return;
     }
     const BoundSql statement =
@@ -409,9 +405,10 @@ void TransferSlice::SpeedButton31Click()
     StopHistoryQuery();
     HistoryWorker = std::make_unique<QueryWorker>(ADOConnection1.path(), QList<BoundSql>{statement});
     QueryWorker* w = HistoryWorker.get();
-    if (printPass) {
-        HistoryArchived = archived;
-        w->setFirstStep(printPass);
+    if (pass) {
+        HistoryArchived = marked;
+        RunningHistoryPass = passKind;
+        w->setFirstStep(pass);
     }
     // The worker as the context: a worker dropped before its end is told nothing.
     QObject::connect(w, &QThread::finished, w, [this, w] {
@@ -429,14 +426,15 @@ void TransferSlice::FinishHistoryQuery()
     std::unique_ptr<QueryWorker> w = std::move(HistoryWorker);
     const std::shared_ptr<int> archived = std::move(HistoryArchived);
     if (w->hasFirstStep()) {
-        // A failed print pass changed neither file; the next 查询 runs it again.
+        // A failed pass changed neither file; the next 查询 runs it again.
         if (!w->firstStepError().isEmpty()) {
-            PrintTimesPending = 1;
+            HistoryPassDueAgain();
             if (Form3)
                 Form3->hide();
             vt::ui::showError(QStringLiteral("历史订单归档失败。\n") + w->firstStepError());
             return;
         }
+        RunningHistoryPass = HistoryPass::None;
         if (archived && *archived > 0)
             refreshOrderList(*this);
     }
@@ -459,34 +457,56 @@ int TransferSlice::HistoryRecNo() const
 }
 
 
-std::function<QString(const std::atomic_bool&)> TransferSlice::HistoryPrintPass(std::shared_ptr<int> archived)
+namespace {
+
+// A pass on a connection of its own to the working file, with the history attached to it: the
+// database's message when it failed.
+QString runPass(const QString& working, const std::atomic_bool& stop,
+                const std::function<void(vt::db::Connection&)>& pass)
+{
+    try {
+        vt::db::Connection c;
+        QString err;
+        if (!c.open(working, &err))
+            return err;
+        c.setStopFlag(&stop);
+        waitOnBusyUnlessStopped(c, &stop);
+        pass(c);
+    } catch (const vt::db::DbError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+std::function<QString(const std::atomic_bool&)> TransferSlice::HistoryPrintPass(std::shared_ptr<int> marked)
 {
     PrintTimesPending = 0;
-    // The worker's own connection to the working file, with the history attached to it.
     const QString working = ADOConnection2.path();
     const QString history = vt::store::historyDatabasePath(ProgramFolder, ServerName());
-    return [working, history, archived](const std::atomic_bool& stop) -> QString {
-        try {
-            vt::db::Connection c;
-            QString err;
-            if (!c.open(working, &err))
-                return err;
-            c.setStopFlag(&stop);
-            waitOnBusyUnlessStopped(c, &stop);
-            *archived = archiveOrders(c, history, 1);
-        } catch (const vt::db::DbError& e) {
-            return e.message();
-        }
-        return QString();
+    return [working, history, marked](const std::atomic_bool& stop) {
+        return runPass(working, stop, [&](vt::db::Connection& c) { *marked = archiveOrders(c, history, 1); });
     };
 }
 
-void TransferSlice::HistoryShipPass()
+std::function<QString(const std::atomic_bool&)> TransferSlice::HistoryShipPass(std::shared_ptr<int> marked)
 {
     ShipTimesPending = 0;
-    const int marked = markShippedInHistory(ADOConnection2, vt::store::historyDatabasePath(ProgramFolder, ServerName()));
-    if (marked > 0)
-        refreshOrderList(*this);
+    const QString working = ADOConnection2.path();
+    const QString history = vt::store::historyDatabasePath(ProgramFolder, ServerName());
+    return [working, history, marked](const std::atomic_bool& stop) {
+        return runPass(working, stop, [&](vt::db::Connection& c) { *marked = markShippedInHistory(c, history); });
+    };
+}
+
+void TransferSlice::HistoryPassDueAgain()
+{
+    if (RunningHistoryPass == HistoryPass::Print)
+        PrintTimesPending = 1;
+    else if (RunningHistoryPass == HistoryPass::Ship)
+        ShipTimesPending = 1;
+    RunningHistoryPass = HistoryPass::None;
 }
 
 void TransferSlice::SpeedButton68Click()

@@ -1,5 +1,6 @@
 #include "transfer/ImportText.h"
 
+#include "platform/text/ByteOrderMark.h"
 #include "platform/text/Gbk.h"
 #include "transfer/Spreadsheet.h"
 
@@ -70,14 +71,8 @@ qint64 countLf(QByteArrayView bytes)
 
 bool decodeImportText(const QByteArray& raw, QString* text, QString* error)
 {
-    if (raw.startsWith("\xEF\xBB\xBF")) {
-        if (decodeStrict(QStringDecoder(QStringDecoder::Utf8, kWhole), QByteArrayView(raw).sliced(3), text))
-            return true;
-    } else if (raw.startsWith("\xFF\xFE")) {
-        if (decodeStrict(QStringDecoder(QStringDecoder::Utf16LE, kWhole), QByteArrayView(raw).sliced(2), text))
-            return true;
-    } else if (raw.startsWith("\xFE\xFF")) {
-        if (decodeStrict(QStringDecoder(QStringDecoder::Utf16BE, kWhole), QByteArrayView(raw).sliced(2), text))
+    if (const vt::text::ByteOrderMark mark = vt::text::byteOrderMark(raw)) {
+        if (decodeStrict(QStringDecoder(mark.encoding, kWhole), QByteArrayView(raw).sliced(mark.size), text))
             return true;
     } else if (vt::text::isValidUtf8(raw)) {
         // Plain ASCII reads the same either way; text with valid UTF-8 sequences is taken as UTF-8.
@@ -94,8 +89,7 @@ bool decodeImportText(const QByteArray& raw, QString* text, QString* error)
 bool decodeImportBytes(const QByteArray& raw, QByteArray* gbk, QString* error)
 {
     // GBK files, the common case, pass unchanged.
-    if (!raw.startsWith("\xEF\xBB\xBF") && !raw.startsWith("\xFF\xFE") && !raw.startsWith("\xFE\xFF")
-        && !vt::text::isValidUtf8(raw)) {
+    if (!vt::text::byteOrderMark(raw) && !vt::text::isValidUtf8(raw)) {
         QString ignored;
         if (!decodeStrict(QStringDecoder("GB18030", kWhole), raw, &ignored)) {
             gbk->clear();
@@ -114,12 +108,8 @@ bool decodeImportBytes(const QByteArray& raw, QByteArray* gbk, QString* error)
 
 QString importTextHead(const QByteArray& head)
 {
-    if (head.startsWith("\xEF\xBB\xBF"))
-        return QStringDecoder(QStringDecoder::Utf8).decode(QByteArrayView(head).sliced(3));
-    if (head.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(QByteArrayView(head).sliced(2));
-    if (head.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(QByteArrayView(head).sliced(2));
+    if (const vt::text::ByteOrderMark mark = vt::text::byteOrderMark(head))
+        return QStringDecoder(mark.encoding).decode(QByteArrayView(head).sliced(mark.size));
     // A stateful decoder holds back a sequence cut at the end instead of flagging it.
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(head);
@@ -178,17 +168,10 @@ bool ImportLineReader::fill(QString* error)
     QByteArrayView bytes(raw);
     if (!started_) {
         started_ = true;
-        if (raw.startsWith("\xEF\xBB\xBF")) {
-            decoder_.emplace(QStringDecoder::Utf8);
-            bytes = bytes.sliced(3);
-        } else if (raw.startsWith("\xFF\xFE")) {
-            utf16_ = true;
-            decoder_.emplace(QStringDecoder::Utf16LE);
-            bytes = bytes.sliced(2);
-        } else if (raw.startsWith("\xFE\xFF")) {
-            utf16_ = true;
-            decoder_.emplace(QStringDecoder::Utf16BE);
-            bytes = bytes.sliced(2);
+        if (const vt::text::ByteOrderMark mark = vt::text::byteOrderMark(raw)) {
+            utf16_ = mark.utf16();
+            decoder_.emplace(mark.encoding);
+            bytes = bytes.sliced(mark.size);
         }
     }
     if (!decoder_) {
@@ -375,17 +358,10 @@ bool ImportByteReader::fill(QByteArray* gbk)
         QByteArrayView bytes(raw);
         if (!started_) {
             started_ = true;
-            if (raw.startsWith("\xEF\xBB\xBF")) {
-                decoder_.emplace(QStringDecoder::Utf8);
-                bytes = bytes.sliced(3);
-            } else if (raw.startsWith("\xFF\xFE")) {
-                utf16_ = true;
-                decoder_.emplace(QStringDecoder::Utf16LE);
-                bytes = bytes.sliced(2);
-            } else if (raw.startsWith("\xFE\xFF")) {
-                utf16_ = true;
-                decoder_.emplace(QStringDecoder::Utf16BE);
-                bytes = bytes.sliced(2);
+            if (const vt::text::ByteOrderMark mark = vt::text::byteOrderMark(raw)) {
+                utf16_ = mark.utf16();
+                decoder_.emplace(mark.encoding);
+                bytes = bytes.sliced(mark.size);
             }
         }
         // A zero byte refuses the file, told with the lines wholly before it.

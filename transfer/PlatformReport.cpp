@@ -942,19 +942,11 @@ void orderRow(Row& v, const OrderRecord& o, const OrderFacts& f, int k, const QS
     v.put(OrderLine, k);
     v.put(OrderCount, 1);
     v.put(Channel, channel);
-    v.put(Nick, o.nick);
-    v.put(BuyerNick, o.nick);
-    v.put(Name, o.name);
-    v.put(NameLatin, o.name);
-    v.put(Address, o.address.full);
-    v.put(Province, o.address.province);
-    v.put(City, o.address.city);
-    v.put(District, o.address.district);
-    v.put(Town, o.address.town);
-    v.put(Street, o.address.street);
-    v.put(Landline, o.landline);
-    v.put(Mobile, o.mobile);
-    v.put(Phone, o.phone);
+    vt::store::putRecipient(v, {.nick = o.nick, .name = o.name, .address = o.address.full,
+                                .province = o.address.province, .city = o.address.city,
+                                .district = o.address.district, .town = o.address.town,
+                                .street = o.address.street, .landline = o.landline, .mobile = o.mobile,
+                                .phone = o.phone});
     v.put(Created, o.created);
     v.put(PayTime, o.payTime);
     v.put(PayTimeShort, o.payTime);

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <cstring>
@@ -98,6 +99,32 @@ bool holdsOverlongText(const QByteArray& xml)
         p = gt + 1;
     }
     return false;
+}
+
+// The text of the current element read as QString::toInt reads it, without making a string of
+// it when it comes as one piece (a shared-string cell's index, the most common value of a sheet).
+int elementInt(QXmlStreamReader& x)
+{
+    x.readNext();
+    if (x.isEndElement())
+        return 0;
+    QVarLengthArray<char16_t, 32> first;
+    if (x.isCharacters()) {
+        const QStringView t = x.text();
+        first.append(t.utf16(), t.size());
+        x.readNext();
+        if (x.isEndElement())
+            return QStringView(first.constData(), first.size()).toInt();
+    }
+    // Several pieces (references, comments): taken whole, as readElementText takes them.
+    QString text = QStringView(first.constData(), first.size()).toString();
+    for (; !x.atEnd() && !x.isEndElement(); x.readNext()) {
+        if (x.isCharacters() || x.isEntityReference())
+            text += x.text();
+        else if (x.isStartElement())
+            x.raiseError(QStringLiteral("Expected character data."));
+    }
+    return text.toInt();
 }
 
 } // namespace
@@ -467,10 +494,13 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
             col = ref.isEmpty() ? -1 : columnIndex(ref);
         }
         QString value, inline_;
+        int sharedIndex = 0;
         bool tooLong = false;
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("v"))
+            if (x.isStartElement() && x.name() == QLatin1String("v") && type == Type::Shared)
+                sharedIndex = elementInt(x);
+            else if (x.isStartElement() && x.name() == QLatin1String("v"))
                 value = x.readElementText();
             else if (x.isStartElement() && x.name() == QLatin1String("is"))
                 inline_ = innerText(x, &tooLong);
@@ -482,7 +512,7 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         nextColumn = col + 1;
         QString text;
         if (type == Type::Shared) {
-            const int index = value.toInt();
+            const int index = sharedIndex;
             if (!longShared.isEmpty() && longShared.contains(index)) {
                 sheet.tooLong(rowIndex);
                 return refuse(rows, error, sheet.refusal());

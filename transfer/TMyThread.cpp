@@ -30,7 +30,19 @@
 #include <QLabel>
 #include <QPushButton>
 #include <atomic>
+#include <malloc.h>
 #include <memory>
+
+namespace {
+
+// Gives the pages the records of a large file took back to the system: the allocator keeps a
+// worker's freed memory for that thread, and the list re-read and the merge come on top of it.
+void releaseFreedMemory()
+{
+    malloc_trim(0);
+}
+
+} // namespace
 
 TMyThread::TMyThread(bool /*createSuspended*/, const QString& countPrefix, QLabel* label)
     : ProgressLabel(label), CountPrefix(countPrefix)
@@ -182,6 +194,10 @@ void TMyThread::Execute()
     opt.progress = progressReporter();
     const vt::transfer::ReportStoreResult r = vt::transfer::storePlatformReports(db, orders, items, opt);
     db.close();
+    // The records go before the merge worker starts, which reads the stored rows.
+    orders = {};
+    items = {};
+    releaseFreedMemory();
     if (r.stopped)
         return stopped();
     endSequence(r.lastPayTime);

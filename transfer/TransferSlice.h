@@ -93,8 +93,12 @@ public:
     // The running history query; its rows replace the list when it ends. It may first copy the
     // printed orders into the history (the print pass); 查询 waits for such a worker to end.
     std::unique_ptr<vt::transfer::QueryWorker> HistoryWorker;
-    // The working rows the running worker's print pass marked, read once it has ended.
+    // The working rows the running worker's pass marked, read once it has ended.
     std::shared_ptr<int> HistoryArchived;
+    // The pass the running worker runs before its query; one that failed or was stopped runs
+    // again at the next 查询.
+    enum class HistoryPass { None, Print, Ship };
+    HistoryPass RunningHistoryPass = HistoryPass::None;
     // Deletion without its question (only during 撤回至订单处理).
     bool QuietDelete = false;
     // 1 when the history's ship times may be behind (at start and after the ship dialog ran);
@@ -118,10 +122,12 @@ public:
     void N32Click();
     void N33Click();
     void SpeedButton73Click();
-    // The print pass as 查询 runs it on its worker, counting the rows it marks into *archived;
-    // the ship pass (GUI thread).
-    std::function<QString(const std::atomic_bool& stop)> HistoryPrintPass(std::shared_ptr<int> archived);
-    void HistoryShipPass();
+    // The print pass and the ship pass as 查询 runs them on its worker, each on the worker's own
+    // connection, counting the working rows it marks into *marked.
+    std::function<QString(const std::atomic_bool& stop)> HistoryPrintPass(std::shared_ptr<int> marked);
+    std::function<QString(const std::atomic_bool& stop)> HistoryShipPass(std::shared_ptr<int> marked);
+    // The running worker's pass is due again.
+    void HistoryPassDueAgain();
     // Copies the working orders with outb=v into the history database and marks them copied.
     virtual void ArchiveOrders(int v) = 0;
     // Waits for the running history query and shows its rows, after the order list was read

@@ -24,7 +24,14 @@ private:
 QString columnText(sqlite3_stmt* st, int c)
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(st, c)) : QString();
+    if (!p)
+        return QString();
+    QString s = QString::fromUtf8(p, sqlite3_column_bytes(st, c));
+    // The decoder reserves a character per byte, three for each Chinese one: a reader that holds
+    // many long texts at once (the merge, the contents text) would hold three times their size.
+    if (s.capacity() - s.size() > 64)
+        s.squeeze();
+    return s;
 }
 
 } // namespace

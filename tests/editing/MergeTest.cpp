@@ -272,7 +272,7 @@ QStringList everyValue(vt::db::Connection& c)
     return out;
 }
 
-// The query plans of the select statements the connection runs while `run` runs.
+// The query plans of the select statements the connection runs while `run` runs, each once.
 QStringList plansOfSelects(vt::db::Connection& c, const std::function<void()>& run)
 {
     QStringList sqls;
@@ -285,6 +285,7 @@ QStringList plansOfSelects(vt::db::Connection& c, const std::function<void()>& r
                      &sqls);
     run();
     sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
+    sqls.removeDuplicates();
     QStringList plans;
     for (const QString& sql : sqls) {
         if (!sql.startsWith(QStringLiteral("select"), Qt::CaseInsensitive))
@@ -334,9 +335,11 @@ TEST_F(MergeTest, PendingRowIndexesServeTheScansAndChangeNoResult)
         MergeAndContentsRun(on, open(), contents, {}, {}, failed);
     };
     const QStringList plans = plansOfSelects(c, [&] { run(c); });
-    ASSERT_EQ(plans.size(), 2);
+    // The grouping scan, the texts of each group's rows by id, the contents scan.
+    ASSERT_EQ(plans.size(), 3);
     EXPECT_TRUE(plans[0].contains(QStringLiteral("shou_waiting_pay_time"))) << plans[0].toStdString();
-    EXPECT_TRUE(plans[1].contains(QStringLiteral("shou_pending_contents"))) << plans[1].toStdString();
+    EXPECT_TRUE(plans[1].contains(QStringLiteral("INTEGER PRIMARY KEY"))) << plans[1].toStdString();
+    EXPECT_TRUE(plans[2].contains(QStringLiteral("shou_pending_contents"))) << plans[2].toStdString();
     run(p);
     EXPECT_GT(c.scalar("select count(*) from shou where gid=3").toInt(), 50);
     const QStringList indexed = everyValue(c), without = everyValue(p);

@@ -148,6 +148,30 @@ TEST_F(HistoryPage, PrintPassWaitsOnAHeldHistoryBesideTheWindow)
     EXPECT_EQ(listedTids(), QStringList({"W1"}));
 }
 
+// The ship pass, too, runs beside the window: while another program holds the history file
+// nothing is marked and a second 查询 starts nothing; once the file is free the marks and the
+// list come as one 查询 would.
+TEST_F(HistoryPage, ShipPassWaitsOnAHeldHistoryBesideTheWindow)
+{
+    insertShou(hist, {{"tid", "S1"}, {"订单号", "S1"}, {"printime", at("2024-03-02 10:00:00")}});
+    insertShou(work, {{"tid", "S1"}, {"订单号", "S1"}, {"outb", 3}, {"sendtime", at("2024-03-06 08:00:00")}});
+    Form1->ComboBox19->setCurrentText("按发货时间");
+    hist.execNative("begin immediate");
+    vt::test::pressShown(Form1->SpeedButton31);
+    const vt::transfer::QueryWorker* running = Form1->HistoryWorker.get();
+    ASSERT_TRUE(running) << script.texts().join('|').toStdString();
+    EXPECT_EQ(count(work, "outb=3"), 1);
+    vt::test::pressShown(Form1->SpeedButton31);
+    EXPECT_EQ(Form1->HistoryWorker.get(), running);
+    hist.execNative("commit");
+    ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->HistoryWorker; }));
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+    EXPECT_EQ(Form1->ShipTimesPending, 0);
+    EXPECT_EQ(count(hist, "已发货=true"), 1);
+    EXPECT_EQ(count(work, "outb=2"), 1);
+    EXPECT_EQ(listedTids(), QStringList({"S1"}));
+}
+
 // A copy that fails marks nothing, is told, and the next 查询 runs the pass again.
 TEST_F(HistoryPage, FailedPrintPassChangesNothingAndRunsAgain)
 {
@@ -164,6 +188,26 @@ TEST_F(HistoryPage, FailedPrintPassChangesNothingAndRunsAgain)
     EXPECT_EQ(count(work, "outb=2"), 1);
     EXPECT_EQ(count(hist, "tid='W1'"), 1);
     EXPECT_EQ(listedTids(), QStringList({"W1"}));
+}
+
+// A ship pass that fails marks nothing in either file, is told, and the next 查询 runs it again.
+TEST_F(HistoryPage, FailedShipPassChangesNothingAndRunsAgain)
+{
+    insertShou(hist, {{"tid", "S1"}, {"订单号", "S1"}, {"printime", at("2024-03-02 10:00:00")}});
+    insertShou(work, {{"tid", "S1"}, {"订单号", "S1"}, {"outb", 3}, {"sendtime", at("2024-03-06 08:00:00")}});
+    hist.execNative("create trigger refuse before update on shou begin select raise(abort, 'refused'); end");
+    Form1->ComboBox19->setCurrentText("按发货时间");
+    query();
+    EXPECT_TRUE(script.texts().join('|').contains(QStringLiteral("历史订单归档失败")))
+        << script.texts().join('|').toStdString();
+    EXPECT_EQ(Form1->ShipTimesPending, 1);
+    EXPECT_EQ(count(work, "outb=3"), 1);
+    EXPECT_EQ(count(hist, "已发货=true"), 0);
+    hist.execNative("drop trigger refuse");
+    query();
+    EXPECT_EQ(Form1->ShipTimesPending, 0);
+    EXPECT_EQ(count(work, "outb=2"), 1);
+    EXPECT_EQ(count(hist, "已发货=true"), 1);
 }
 
 TEST_F(HistoryPage, ShipPassMarksHistoryRowsAndBothFilesTogether)
