@@ -9,7 +9,6 @@
 #include "orderlist/PictureCache.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/OwnControls.h"
 #include "platform/ui/RunAside.h"
 
 #include <QAction>
@@ -245,11 +244,6 @@ QComboBox* numberBox(int count, const QString& initial)
         box->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
     box->setCurrentText(initial);
     return box;
-}
-
-QWidget* namedWidget(QWidget* root, const QString& name)
-{
-    return vt::ui::ownControl<QWidget>(root, name);
 }
 
 } // namespace
@@ -964,9 +958,10 @@ void OrderListSlice::ComboBox7DropDown()
 {
     const QString field = ComboBox6->currentText();
     QStringList items{kAll};
-    auto comboItems = [this](const QString& name) {
+    SettingsSlice* settings = settingsSlice();
+    auto comboItems = [](const QComboBox* c) {
         QStringList l;
-        if (auto* c = vt::ui::ownControl<QComboBox>(MainWindow, name))
+        if (c)
             for (int i = 0; i < c->count(); ++i)
                 l << c->itemText(i);
         return l;
@@ -1005,9 +1000,9 @@ void OrderListSlice::ComboBox7DropDown()
             }
         }
     } else if (field.contains(QStringLiteral("到达省份"))) {
-        items << comboItems(QStringLiteral("ComboBox10")) << QStringLiteral("自定义");
+        items << comboItems(settings ? settings->ComboBox10 : nullptr) << QStringLiteral("自定义");
     } else if (field.contains(QStringLiteral("抵达区域"))) {
-        items << comboItems(QStringLiteral("ComboBox22")) << QStringLiteral("自定义");
+        items << comboItems(settings ? settings->ComboBox22 : nullptr) << QStringLiteral("自定义");
     } else if (field == QStringLiteral("旗帜")) {
         items << flagNames();
     } else if (isNumberField(field)) {
@@ -1030,16 +1025,18 @@ void OrderListSlice::ComboBox7CloseUp()
     const int index = ComboBox7->currentIndex();
     if ((field.contains(QStringLiteral("到达省份")) || field.contains(QStringLiteral("抵达区域")))
         && index == ComboBox7->count() - 1 && index > 0) {
-        if (QWidget* panel = namedWidget(MainWindow, QStringLiteral("Panel16"))) {
+        SettingsSlice* settings = settingsSlice();
+        if (QWidget* panel = settings ? settings->Panel16 : nullptr) {
             const bool area = field.contains(QStringLiteral("抵达区域"));
-            for (const char* n : {"CheckBox50", "Edit24", "ComboBox22"})
-                if (QWidget* w = namedWidget(panel, QString::fromUtf8(n)))
+            for (QWidget* w : {static_cast<QWidget*>(settings->CheckBox50), static_cast<QWidget*>(settings->Edit24),
+                               static_cast<QWidget*>(settings->ComboBox22)})
+                if (w)
                     w->setVisible(area);
             for (QCheckBox* box : panel->findChildren<QCheckBox*>())
-                if (box->objectName() != QStringLiteral("CheckBox50"))
+                if (box != settings->CheckBox50)
                     box->setChecked(false);
-            for (const char* n : {"ComboBox10", "ComboBox22"})
-                if (auto* c = vt::ui::ownControl<QComboBox>(MainWindow, QString::fromUtf8(n)); c && c->count() > 0)
+            for (QComboBox* c : {settings->ComboBox10, settings->ComboBox22})
+                if (c && c->count() > 0)
                     c->setCurrentIndex(0);
             panel->move(DBGridEh1->mapTo(panel->parentWidget() ? panel->parentWidget() : MainWindow, QPoint(0, 0)));
             panel->raise();
@@ -1124,8 +1121,8 @@ void OrderListSlice::SpeedButton25Click()
 void OrderListSlice::SpeedButton24Click()
 {
     ResetListState();
-    if (QWidget* panel = namedWidget(MainWindow, QStringLiteral("Panel16")))
-        panel->hide();
+    if (SettingsSlice* settings = settingsSlice(); settings && settings->Panel16)
+        settings->Panel16->hide();
 }
 
 // ---- sort ----
