@@ -42,6 +42,7 @@
 #include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -80,7 +81,7 @@ protected:
         vt::ui::resetTerminated();
         pf.createDatabases();
         pf.copyShippedData();
-        const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
+        const QString bin = vt::test::binDir() + "/";
         QFile::link(bin + "libprint.so", pf.file("libprint.so"));
         QFile::link(bin + "update", pf.file("update"));
         // The maker's web host, which the start asks for the newest version, is no outside

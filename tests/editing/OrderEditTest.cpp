@@ -12,6 +12,7 @@
 #include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QAction>
 #include <QDir>
@@ -415,8 +416,8 @@ TEST_F(OrderEditTest, DetailsWindowPicture)
     const QPixmap shot = Form7->grab();
     EXPECT_LE(Form7->sizeHint().height(), 768);
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/order-details.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/order-details.png"));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/ProgramFolder.h"
 
 #include "orderlist/OrderListClauses.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -465,8 +466,8 @@ TEST_F(EntryWindowTest, WindowPicture)
             EXPECT_FALSE(a.intersects(QRect(fields[j]->mapTo(w, QPoint(0, 0)), fields[j]->size()))) << i << " " << j;
     }
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/order-entry.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/order-entry.png"));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
 #include "transfer/HistoryGrid.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,7 +31,7 @@ namespace {
 
 QString docsDir()
 {
-    const QString dir = qEnvironmentVariableIsEmpty("VT_DOCS_DIR") ? QStringLiteral(VT_SOURCE_DIR "/docs")
+    const QString dir = qEnvironmentVariableIsEmpty("VT_DOCS_DIR") ? vt::test::sourceDir() + "/docs"
                                                                     : qEnvironmentVariable("VT_DOCS_DIR");
     QDir().mkpath(dir);
     return dir + QLatin1Char('/');

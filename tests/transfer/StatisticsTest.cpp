@@ -9,6 +9,7 @@
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryClauses.h"
 #include "transfer/StatisticsView.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -208,8 +209,8 @@ TEST_F(Statistics, PagePicture)
     QCoreApplication::processEvents();
     EXPECT_FALSE(Form1->RankingChart->bars().isEmpty());
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/statistics-page.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(Form1->grab().save(vt::test::sourceDir() + "/docs/statistics-page.png"));
     }
 }
 
