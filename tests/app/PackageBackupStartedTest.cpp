@@ -37,12 +37,6 @@ using vt::test::waitUntil;
 
 namespace {
 
-void press(QWidget* w)
-{
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
-
 void type(QLineEdit* e, const QString& text)
 {
     e->setFocus();

@@ -64,10 +64,10 @@ TEST(OrderEntryRules, MobileNumbers)
 
 TEST(OrderEntryRules, TotalAndNumberText)
 {
-    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 12.5, 2}}, "80", "10")), "30");
-    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 10, 2}, {"b", "", "", 5, 1}}, "90", "8")), "30.5");
-    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1}}, "100%棉", "0"));
-    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1}}, "100", ""));
+    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 12.5, 2, {}}}, "80", "10")), "30");
+    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 10, 2, {}}, {"b", "", "", 5, 1, {}}}, "90", "8")), "30.5");
+    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1, {}}}, "100%棉", "0"));
+    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1, {}}}, "100", ""));
     EXPECT_EQ(generalNumber(0.1 + 0.2), "0.3");
 }
 

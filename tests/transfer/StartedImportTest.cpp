@@ -38,13 +38,6 @@ using vt::test::waitUntil;
 
 namespace {
 
-// A press of the left button on the middle of a widget, sent through its window.
-void press(QWidget* w)
-{
-    ASSERT_TRUE(w->isVisible());
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
-
 QByteArray utf16(const QString& text, bool littleEndian)
 {
     QByteArray b = littleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
