@@ -74,7 +74,8 @@ QToolButton* toolButton(const QString& text, const QString& name, const QString&
 // never opens the number menu.
 class PictureDelegate : public QStyledItemDelegate {
 public:
-    PictureDelegate(OrderListSlice* f, QAbstractItemView* view) : QStyledItemDelegate(view), f_(f), view_(view)
+    PictureDelegate(OrderListSlice* f, QAbstractItemView* view)
+        : QStyledItemDelegate(view), f_(f), view_(view), viewport_(view->viewport())
     {
         view->viewport()->installEventFilter(this);
     }
@@ -150,8 +151,9 @@ protected:
     // The row that was current when the mouse went down, before the view moves to the clicked row.
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (view_ && o == view_->viewport()) {
-            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+        // The viewport's events come while the view is being destroyed too: compared, not read.
+        if (o == viewport_) {
+            if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && view_)
                 pressRow_ = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
             return false;
         }
@@ -168,6 +170,7 @@ private:
 
     OrderListSlice* f_;
     QPointer<QAbstractItemView> view_;
+    const QObject* viewport_; // only compared
     int pressRow_ = -1;
     bool armed_ = false; // pressed on the button, a release there clicks it
     mutable QList<QPointer<QWidget>> editors_; // made by the grid or its frozen columns
