@@ -4,6 +4,7 @@
 #include "BenchTiming.h"
 #include "editing/Address.h"
 #include "editing/Surname.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QRegularExpression>
 #include <cstdio>
@@ -59,8 +60,8 @@ std::vector<Text> makeTexts(const RegionIndex& regions)
 int main()
 {
     vt::bench::Stopwatch load;
-    const RegionIndex regions = RegionIndex::fromCsv(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"));
-    const SurnameDictionary* surnames = SurnameDictionary::load(QStringLiteral(VT_SOURCE_DIR "/data/nav.dc"));
+    const RegionIndex regions = RegionIndex::fromCsv(vt::test::sourceDir() + "/data/region/code.csv");
+    const SurnameDictionary* surnames = SurnameDictionary::load(vt::test::sourceDir() + "/data/nav.dc");
     std::printf("region index: %d rows in %.1f ms\n", int(regions.rows().size()), load.ms());
     const std::vector<Text> texts = makeTexts(regions);
 

@@ -4,6 +4,7 @@
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
 #include "printlib/ReportModule.h"
+#include "tests/support/BuildPaths.h"
 #include <QApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ReportTemplate t;
     QString err;
-    if (!t.load(QStringLiteral(VT_SOURCE_DIR "/data/rept/20.rmf"), &err)) {
+    if (!t.load(vt::test::sourceDir() + "/data/rept/20.rmf", &err)) {
         std::fprintf(stderr, "%s\n", qPrintable(err));
         return 1;
     }

@@ -19,6 +19,7 @@
 #include "platform/ui/Session.h"
 #include "printing/TForm13.h"
 #include "printing/TForm5.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"
 #include "tests/support/PrivatePdfQueue.h"
@@ -117,7 +118,7 @@ void prepareFolder(vt::test::TempProgramFolder& pf, int count, const QString& re
 {
     pf.createDatabases();
     pf.copyShippedData();
-    const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
+    const QString bin = vt::test::binDir() + "/";
     QFile::link(bin + "libprint.so", pf.file("libprint.so"));
     QFile::link(bin + "update", pf.file("update"));
     vt::text::IniFile ini(pf.file("vsxut.dba"));

@@ -339,8 +339,10 @@ void TForm6::BuildProvincePicker()
     g->setContentsMargins(6, 6, 6, 6);
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(2);
-    for (const vt::ui::ProvinceButton& b : vt::ui::fillProvincePanel(g, provinceLabelNames()))
+    for (const vt::ui::ProvinceButton& b : vt::ui::fillProvincePanel(g, provinceLabelNames())) {
+        ProvinceLabels.insert(b.button->objectName(), b.button);
         connect(b.button, &QToolButton::clicked, this, [this, text = b.province.text] { ProvinceLabelClicked(text); });
+    }
     SpeedButton25 = new QToolButton;
     SpeedButton25->setText(QStringLiteral("×"));
     SpeedButton25->setObjectName(QStringLiteral("SpeedButton25"));
@@ -354,7 +356,7 @@ void TForm6::BuildProvincePicker()
 
 QToolButton* TForm6::ProvinceLabel(const QString& name) const
 {
-    return Panel8 ? Panel8->findChild<QToolButton*>(name) : nullptr;
+    return ProvinceLabels.value(name);
 }
 
 // A province label writes its province; the municipalities are their own city and get their

@@ -3,6 +3,7 @@
 // code arrives in the code box (captured from a loaded grant page or pasted), and 确定 confirms
 // it for the current shop.
 #include <QDialog>
+#include <QHash>
 #include <QString>
 
 class QAbstractButton;
@@ -69,6 +70,7 @@ public:
     QToolButton* SpeedButton25 = nullptr; // ×
     // The label of the picker with this name (Label8 ... Label42).
     QToolButton* ProvinceLabel(const QString& name) const;
+    QHash<QString, QToolButton*> ProvinceLabels; // the picker's buttons by label name
 
     // Steps: each with its copy-link button; hidden in carrier mode.
     QWidget* Panel11 = nullptr;

@@ -24,6 +24,13 @@ namespace vt::download {
 
 namespace {
 
+// The member named `key` of v, or null; Json::Value::find takes the bounds of the key.
+template <std::size_t N>
+const Json::Value* findMember(const Json::Value& v, const char (&key)[N])
+{
+    return v.find(key, key + N - 1);
+}
+
 const QString kWait = QStringLiteral("等待发货");
 const QString kCod = QStringLiteral("货到付款");
 
@@ -351,7 +358,7 @@ struct TradeConverter::Impl {
             const Json::Value& trade = list[i];
             if (!trade.isObject())
                 continue;
-            const Json::Value* tid = trade.find("tid", "tid" + 3);
+            const Json::Value* tid = findMember(trade, "tid");
             if (!tid || !isScalar(*tid))
                 continue;
             const QString n = str(*tid);
@@ -515,12 +522,12 @@ struct TradeConverter::Impl {
     Details details(const Json::Value& trade, const QString& orderNo)
     {
         Details d;
-        const Json::Value* m = trade.find("has_buyer_message", "has_buyer_message" + 17);
+        const Json::Value* m = findMember(trade, "has_buyer_message");
         if (m && isScalar(*m) && truth(*m)) {
             const QString r = vt::text::trimLeadingControls(fetchOnce(QStringLiteral("orderfull.jsp"), orderNo));
             d.messageText = detailValue(r, QStringLiteral("buyer_message"), &d.message);
         }
-        const Json::Value* f = trade.find("seller_flag", "seller_flag" + 11);
+        const Json::Value* f = findMember(trade, "seller_flag");
         if (f && isScalar(*f) && number(*f, "seller_flag") >= 1) {
             const QString r = vt::text::trimLeadingControls(fetchOnce(QStringLiteral("orderfu.jsp"), orderNo));
             d.memoText = detailValue(r, QStringLiteral("seller_memo"), &d.memo);
@@ -538,8 +545,8 @@ struct TradeConverter::Impl {
 
     static bool needsDetails(const Json::Value& trade)
     {
-        const Json::Value* m = trade.find("has_buyer_message", "has_buyer_message" + 17);
-        const Json::Value* f = trade.find("seller_flag", "seller_flag" + 11);
+        const Json::Value* m = findMember(trade, "has_buyer_message");
+        const Json::Value* f = findMember(trade, "seller_flag");
         const bool msg = m && ((m->isBool() && m->asBool()) || (m->isString() && m->asString() == "true")
                                || (m->isNumeric() && m->asDouble() != 0));
         bool memo = false;
@@ -801,11 +808,11 @@ struct TradeConverter::Impl {
             const Json::Value& line = lines[i];
             if (!line.isObject())
                 continue;
-            const Json::Value* rs = line.find("refund_status", "refund_status" + 13);
+            const Json::Value* rs = findMember(line, "refund_status");
             const QString code = rs && isScalar(*rs) ? str(*rs) : QString();
             if (code.isEmpty() || code == QLatin1String("NO_REFUND") || code == QLatin1String("CLOSED"))
                 continue;
-            const Json::Value* tf = line.find("total_fee", "total_fee" + 9);
+            const Json::Value* tf = findMember(line, "total_fee");
             if (tf && isScalar(*tf))
                 total += number(*tf, "total_fee");
         }
@@ -873,7 +880,7 @@ struct TradeConverter::Impl {
     {
         if (!line.isObject())
             return QString();
-        const Json::Value* o = line.find("oid", "oid" + 3);
+        const Json::Value* o = findMember(line, "oid");
         if (!o)
             return QString();
         // As the oid column receives it.
@@ -914,7 +921,7 @@ struct TradeConverter::Impl {
             const Json::Value& trade = list[i];
             if (!trade.isObject())
                 continue;
-            const Json::Value* tid = trade.find("tid", "tid" + 3);
+            const Json::Value* tid = findMember(trade, "tid");
             if (!tid || !isScalar(*tid))
                 continue;
             const QString orderNo = str(*tid);

@@ -1127,7 +1127,7 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
                 && !kAddressChars.contains(r[0]);
             if (r.size() >= 2 && r.size() <= 4 && t.endsWith(r) && at > 0 && dictionary->startsSurname(r, 0)
                 && ((!hasAddressWord(r)
-                     && (t[at - 1].isDigit() || t[at - 1].isLetter() && t[at - 1].unicode() < 0x80
+                     && (t[at - 1].isDigit() || (t[at - 1].isLetter() && t[at - 1].unicode() < 0x80)
                          || before.contains(t[at - 1])))
                     || afterPlace)) {
                 out.name = r;

@@ -303,13 +303,6 @@ int currentListIndex(EditingSlice& f)
     return f.GridRecNo() - 1;
 }
 
-// The key of the list's current row; 0 when the list is empty.
-qint64 currentOrderId(EditingSlice& f)
-{
-    const int rec = f.GridRecNo();
-    return rec > 0 && f.MemTableEh1 ? f.MemTableEh1->rowId(rec - 1) : 0;
-}
-
 } // namespace
 
 QString EditingSlice::HistoryPath() const

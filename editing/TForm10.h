@@ -8,6 +8,7 @@
 #include "editing/ItemBuffer.h"
 #include "platform/db/Dataset.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -98,6 +99,7 @@ public:
     QString ProvinceBeforePick;
     // The button of the province panel with this label name (Label44 ... Label68).
     QToolButton* ProvinceLabel(const QString& name) const;
+    QHash<QString, QToolButton*> ProvinceLabels; // the picker's buttons by label name
     // Confirm, close, help.
     QToolButton* SpeedButton8 = nullptr;  // 确定
     QToolButton* SpeedButton10 = nullptr; // 取消

@@ -59,8 +59,10 @@ void TForm10::BuildProvincePanel()
     g->setContentsMargins(6, 6, 6, 6);
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(2);
-    for (const vt::ui::ProvinceButton& b : vt::ui::fillProvincePanel(g, provinceLabelNames()))
+    for (const vt::ui::ProvinceButton& b : vt::ui::fillProvincePanel(g, provinceLabelNames())) {
+        ProvinceLabels.insert(b.button->objectName(), b.button);
         connect(b.button, &QToolButton::clicked, this, [this, text = b.province.text] { ProvincePicked(text); });
+    }
     SpeedButton25 = new QToolButton;
     SpeedButton25->setText(QStringLiteral("×"));
     SpeedButton25->setFocusPolicy(Qt::NoFocus);
@@ -80,7 +82,7 @@ void TForm10::SpeedButton25Click()
 
 QToolButton* TForm10::ProvinceLabel(const QString& name) const
 {
-    return Panel8->findChild<QToolButton*>(name);
+    return ProvinceLabels.value(name);
 }
 
 void TForm10::ComboBox1DropDown()

@@ -11,6 +11,13 @@ namespace vt::ewaybill {
 
 namespace {
 
+// The member named `key` of v itself, or null; Json::Value::find takes the bounds of the key.
+template <std::size_t N>
+const Json::Value* ownMember(const Json::Value& v, const char (&key)[N])
+{
+    return v.find(key, key + N - 1);
+}
+
 // A JSON string value: the update's text rules first ("%" and "&" full-width, "?" and "\"
 // removed), then quotes and control characters escaped so no value ends its string early.
 QString jsonValue(const QString& raw)
@@ -218,7 +225,7 @@ std::optional<UpdateColumns> updateReplyColumns(const QByteArray& gbkReply)
     if (!data || !data->isObject())
         return std::nullopt;
     const Json::Value* sortation = findMember(*data, "sortation");
-    const std::optional<QString> sortName = sortation && sortation->isObject() ? codeText(sortation->find("name", "name" + 4))
+    const std::optional<QString> sortName = sortation && sortation->isObject() ? codeText(ownMember(*sortation, "name"))
                                                                                 : std::nullopt;
     if (!sortName)
         return std::nullopt;
@@ -226,8 +233,8 @@ std::optional<UpdateColumns> updateReplyColumns(const QByteArray& gbkReply)
     c.sortCode = *sortName;
     c.sortCodeId = codeText(findMember(*data, "routeCode")).value_or(QString());
     if (const Json::Value* hub = findMember(*data, "consolidation"); hub && hub->isObject()) {
-        c.hubCode = codeText(hub->find("code", "code" + 4));
-        c.hub = codeText(hub->find("name", "name" + 4));
+        c.hubCode = codeText(ownMember(*hub, "code"));
+        c.hub = codeText(ownMember(*hub, "name"));
     }
     return c;
 }

@@ -74,8 +74,7 @@ void SettingsSlice::WriteExitSettings()
             break;
         }
     }
-    auto items = [this](const QString& name) -> std::optional<QStringList> {
-        auto* c = vt::ui::ownControl<QComboBox>(MainWindow, name);
+    auto items = [](const QComboBox* c) -> std::optional<QStringList> {
         if (!c)
             return std::nullopt;
         QStringList l;
@@ -83,8 +82,8 @@ void SettingsSlice::WriteExitSettings()
             l << c->itemText(i);
         return l;
     };
-    e.provinceLists = items(QStringLiteral("ComboBox10"));
-    e.areaLists = items(QStringLiteral("ComboBox22"));
+    e.provinceLists = items(ComboBox10);
+    e.areaLists = items(ComboBox22);
     // Keep days that are not a number leave the stored value alone (0 would purge every archived order).
     bool daysOk = false;
     const int days = Edit20->text().trimmed().toInt(&daysOk);

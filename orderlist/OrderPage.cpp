@@ -9,7 +9,6 @@
 #include "orderlist/PictureCache.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/OwnControls.h"
 #include "platform/ui/RunAside.h"
 
 #include <QAction>
@@ -75,7 +74,8 @@ QToolButton* toolButton(const QString& text, const QString& name, const QString&
 // never opens the number menu.
 class PictureDelegate : public QStyledItemDelegate {
 public:
-    PictureDelegate(OrderListSlice* f, QAbstractItemView* view) : QStyledItemDelegate(view), f_(f), view_(view)
+    PictureDelegate(OrderListSlice* f, QAbstractItemView* view)
+        : QStyledItemDelegate(view), f_(f), view_(view), viewport_(view->viewport())
     {
         view->viewport()->installEventFilter(this);
     }
@@ -151,8 +151,9 @@ protected:
     // The row that was current when the mouse went down, before the view moves to the clicked row.
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (view_ && o == view_->viewport()) {
-            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+        // The viewport's events come while the view is being destroyed too: compared, not read.
+        if (o == viewport_) {
+            if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) && view_)
                 pressRow_ = view_->currentIndex().isValid() ? view_->currentIndex().row() : -1;
             return false;
         }
@@ -169,6 +170,7 @@ private:
 
     OrderListSlice* f_;
     QPointer<QAbstractItemView> view_;
+    const QObject* viewport_; // only compared
     int pressRow_ = -1;
     bool armed_ = false; // pressed on the button, a release there clicks it
     mutable QList<QPointer<QWidget>> editors_; // made by the grid or its frozen columns
@@ -245,11 +247,6 @@ QComboBox* numberBox(int count, const QString& initial)
         box->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
     box->setCurrentText(initial);
     return box;
-}
-
-QWidget* namedWidget(QWidget* root, const QString& name)
-{
-    return vt::ui::ownControl<QWidget>(root, name);
 }
 
 } // namespace
@@ -964,9 +961,10 @@ void OrderListSlice::ComboBox7DropDown()
 {
     const QString field = ComboBox6->currentText();
     QStringList items{kAll};
-    auto comboItems = [this](const QString& name) {
+    SettingsSlice* settings = settingsSlice();
+    auto comboItems = [](const QComboBox* c) {
         QStringList l;
-        if (auto* c = vt::ui::ownControl<QComboBox>(MainWindow, name))
+        if (c)
             for (int i = 0; i < c->count(); ++i)
                 l << c->itemText(i);
         return l;
@@ -1005,9 +1003,9 @@ void OrderListSlice::ComboBox7DropDown()
             }
         }
     } else if (field.contains(QStringLiteral("到达省份"))) {
-        items << comboItems(QStringLiteral("ComboBox10")) << QStringLiteral("自定义");
+        items << comboItems(settings ? settings->ComboBox10 : nullptr) << QStringLiteral("自定义");
     } else if (field.contains(QStringLiteral("抵达区域"))) {
-        items << comboItems(QStringLiteral("ComboBox22")) << QStringLiteral("自定义");
+        items << comboItems(settings ? settings->ComboBox22 : nullptr) << QStringLiteral("自定义");
     } else if (field == QStringLiteral("旗帜")) {
         items << flagNames();
     } else if (isNumberField(field)) {
@@ -1030,16 +1028,18 @@ void OrderListSlice::ComboBox7CloseUp()
     const int index = ComboBox7->currentIndex();
     if ((field.contains(QStringLiteral("到达省份")) || field.contains(QStringLiteral("抵达区域")))
         && index == ComboBox7->count() - 1 && index > 0) {
-        if (QWidget* panel = namedWidget(MainWindow, QStringLiteral("Panel16"))) {
+        SettingsSlice* settings = settingsSlice();
+        if (QWidget* panel = settings ? settings->Panel16 : nullptr) {
             const bool area = field.contains(QStringLiteral("抵达区域"));
-            for (const char* n : {"CheckBox50", "Edit24", "ComboBox22"})
-                if (QWidget* w = namedWidget(panel, QString::fromUtf8(n)))
+            for (QWidget* w : {static_cast<QWidget*>(settings->CheckBox50), static_cast<QWidget*>(settings->Edit24),
+                               static_cast<QWidget*>(settings->ComboBox22)})
+                if (w)
                     w->setVisible(area);
             for (QCheckBox* box : panel->findChildren<QCheckBox*>())
-                if (box->objectName() != QStringLiteral("CheckBox50"))
+                if (box != settings->CheckBox50)
                     box->setChecked(false);
-            for (const char* n : {"ComboBox10", "ComboBox22"})
-                if (auto* c = vt::ui::ownControl<QComboBox>(MainWindow, QString::fromUtf8(n)); c && c->count() > 0)
+            for (QComboBox* c : {settings->ComboBox10, settings->ComboBox22})
+                if (c && c->count() > 0)
                     c->setCurrentIndex(0);
             panel->move(DBGridEh1->mapTo(panel->parentWidget() ? panel->parentWidget() : MainWindow, QPoint(0, 0)));
             panel->raise();
@@ -1124,8 +1124,8 @@ void OrderListSlice::SpeedButton25Click()
 void OrderListSlice::SpeedButton24Click()
 {
     ResetListState();
-    if (QWidget* panel = namedWidget(MainWindow, QStringLiteral("Panel16")))
-        panel->hide();
+    if (SettingsSlice* settings = settingsSlice(); settings && settings->Panel16)
+        settings->Panel16->hide();
 }
 
 // ---- sort ----

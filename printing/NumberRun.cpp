@@ -84,24 +84,22 @@ void PrintingSlice::BuildNumberMenu()
 {
     PopupMenu1 = new QMenu(MainWindow);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    const std::pair<const char*, const char*> items[] = {{"N4", "获取单号"},     {"N5", "录入单号"},   {"N1", "单号向下递增"},
-                                                         {"N2", "单号向下递减"}, {"N26", "获取大头笔"}, {"N6", "禁止修改"}};
-    for (const auto& [name, text] : items)
-        PopupMenu1->addAction(QString::fromUtf8(text))->setObjectName(QString::fromUtf8(name));
-    auto bind = [this](QMenu* m, const char* name, std::function<void()> f) {
-        if (!m)
-            return;
-        if (QAction* a = m->findChild<QAction*>(QString::fromLatin1(name)))
-            QObject::connect(a, &QAction::triggered, MainWindow, f);
-    };
-    bind(PopupMenu1, "N4", [this] { N4Click(); });
-    bind(PopupMenu1, "N5", [this] { N5Click(); });
-    bind(PopupMenu1, "N1", [this] { N1Click(); });
-    bind(PopupMenu1, "N2", [this] { N2Click(); });
-    bind(PopupMenu1, "N26", [this] { SortCodeCommand(); });
-    bind(PopupMenu1, "N6", [this] { N6Click(); });
-    bind(PopupMenu2, "N19", [this] { N19Click(); });
-    bind(PopupMenu2, "N20", [this] { N20Click(); });
+    const struct {
+        const char* name;
+        const char* text;
+        void (PrintingSlice::*run)();
+    } items[] = {{"N4", "获取单号", &PrintingSlice::N4Click},       {"N5", "录入单号", &PrintingSlice::N5Click},
+                 {"N1", "单号向下递增", &PrintingSlice::N1Click},   {"N2", "单号向下递减", &PrintingSlice::N2Click},
+                 {"N26", "获取大头笔", &PrintingSlice::SortCodeCommand}, {"N6", "禁止修改", &PrintingSlice::N6Click}};
+    for (const auto& item : items) {
+        QAction* a = PopupMenu1->addAction(QString::fromUtf8(item.text));
+        a->setObjectName(QString::fromUtf8(item.name));
+        QObject::connect(a, &QAction::triggered, MainWindow, [this, run = item.run] { (this->*run)(); });
+    }
+    // The order menu's run commands (the order list makes that menu).
+    for (auto [a, run] : {std::pair{N19, &PrintingSlice::N19Click}, std::pair{N20, &PrintingSlice::N20Click}})
+        if (a)
+            QObject::connect(a, &QAction::triggered, MainWindow, [this, run = run] { (this->*run)(); });
 }
 
 void PrintingSlice::DBGridEh1Columns8EditButtons0Click()

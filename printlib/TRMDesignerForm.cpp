@@ -338,15 +338,16 @@ bool TRMDesignerForm::eventFilter(QObject* o, QEvent* e)
     if (o == SpeedButton1 && e->type() == QEvent::Enter) {
         SpeedButton1->setIcon(SpeedButton3->icon());
     } else if (o == Panel1) {
-        auto* me = static_cast<QMouseEvent*>(e);
+        // A mouse event only for the mouse types.
+        auto mouse = [e] { return static_cast<QMouseEvent*>(e); };
         switch (e->type()) {
         case QEvent::MouseButtonPress:
-            designerDragOrigin = me->position().toPoint();
+            designerDragOrigin = mouse()->position().toPoint();
             break;
         case QEvent::MouseMove:
             SpeedButton1->setIcon(SpeedButton6->icon());
-            if (designerDragOrigin.x() > 0 && (me->buttons() & Qt::LeftButton))
-                move(pos() + me->position().toPoint() - designerDragOrigin);
+            if (designerDragOrigin.x() > 0 && (mouse()->buttons() & Qt::LeftButton))
+                move(pos() + mouse()->position().toPoint() - designerDragOrigin);
             break;
         case QEvent::MouseButtonRelease:
             designerDragOrigin = QPoint();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (BUILD_DIR to change); compiles through ccache when it is
 # installed. With target names it builds only those (and what they need), else everything.
-# JOBS sets the number of parallel compilations (default: the number of cores).
+# JOBS sets the number of parallel compilations (default: the number of cores); VT_WERROR=ON
+# fails the build on a compiler warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -13,7 +14,9 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 fi
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${launcher[@]}" >/dev/null
+# VT_WERROR=ON (as CI runs it) makes every compiler warning fail the build.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+  -DVT_WERROR=${VT_WERROR:-OFF} -DVT_SANITIZE=${VT_SANITIZE:-} "${launcher[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" "${targets[@]}"

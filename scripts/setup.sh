@@ -7,7 +7,7 @@ PKGS=(build-essential cmake ninja-build pkg-config git
   libsodium-dev libcpp-httplib-dev libssl-dev
   libfreexl-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev ccache
+  clang libclang-rt-14-dev lld ccache
   fonts-wqy-microhei xvfb xauth libxcb1-dev qt6-translations-l10n openbox
   cups printer-driver-cups-pdf
   7zip qt6-websockets-dev)

@@ -815,14 +815,6 @@ void moveGridTo(int row)
         f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(row - 1, 1));
 }
 
-void reloadGridAt(int row)
-{
-    WaybillSlice* f = waybillSlice();
-    if (f->MemTableEh1)
-        f->FillGridTable();
-    moveGridTo(row);
-}
-
 // The order's row in the reloaded grid; else the grid keeps its current order (none when it left).
 void reloadGridAtOrder(qint64 id, int)
 {

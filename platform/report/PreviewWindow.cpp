@@ -60,7 +60,7 @@ PreviewWindow::PreviewWindow(const RenderedDocument& doc, const QString& printer
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(QStringLiteral("打印预览"));
     resize(vt::ui::fittingSize(parent, QSize(900, 760)));
-    auto button = [this](const QString& text) {
+    auto button = [](const QString& text) {
         auto* b = new QToolButton;
         b->setText(text);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -20,10 +20,13 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (!window_)
+        const QEvent::Type type = e->type();
+        if (!window_
+            || (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease))
             return false;
+        // The three types above are mouse events.
         auto* m = static_cast<QMouseEvent*>(e);
-        switch (e->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             if (m->button() != Qt::LeftButton || (options_.inside && !options_.inside(m->position().toPoint())))
                 return false;

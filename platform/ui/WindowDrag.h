@@ -10,7 +10,7 @@ namespace vt::ui {
 
 struct DragOptions {
     // Only a press at such a point of the handle starts a drag; empty: anywhere on it.
-    std::function<bool(const QPoint&)> inside;
+    std::function<bool(const QPoint&)> inside = {};
     // The window system is asked to move the window first, as a drag of a caption would;
     // the window follows the mouse itself only where it cannot.
     bool systemMove = false;

@@ -7,6 +7,7 @@
 #include "app/ProgramUpdate.h"
 #include "TestMakerKey.h"
 #include "platform/browser/Browser.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -422,7 +423,7 @@ protected:
         prepareMaker();
         // The program's own files, not links into the build: an update writes over them.
         QFile::remove(pf.file("libprint.so"));
-        QFile::copy(QStringLiteral(VT_BIN_DIR) + "/libprint.so", pf.file("libprint.so"));
+        QFile::copy(vt::test::binDir() + "/libprint.so", pf.file("libprint.so"));
         QFile::remove(pf.file("update"));
         pf.writeFile("update", "#!/bin/sh\n# the updater before the update\n");
         QFile::setPermissions(pf.file("update"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

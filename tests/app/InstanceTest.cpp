@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include "platform/db/Database.h"
+#include "tests/support/BuildPaths.h"
 #include <gtest/gtest.h>
 
 TEST(SingleInstance, SecondCopyWithoutArgumentOnlyShowsTheMessage)
@@ -32,7 +33,7 @@ TEST(SingleInstance, SecondCopyWithArgumentStarts)
 {
     vt::test::TempProgramFolder pf;
     pf.createDatabases();
-    QFile::link(QStringLiteral(VT_BIN_DIR) + "/libprint.so", pf.file("libprint.so"));
+    QFile::link(vt::test::binDir() + "/libprint.so", pf.file("libprint.so"));
     vt::os::SingleInstance other(QStringLiteral("RunOnlyOneInstance"));
     vt::ui::Script script;
     script.answer(vt::ui::Yes); // the exit question

@@ -33,6 +33,7 @@
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/OrderMenu.h"
 #include "platform/text/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -334,7 +335,7 @@ protected:
         QFile::remove(pf.file("order.dba"));
         QFile::remove(pf.file("backup.dba"));
         QProcess makedb;
-        makedb.start(QStringLiteral(VT_BIN_DIR "/makedb"), {pf.path()});
+        makedb.start(vt::test::binDir() + "/makedb", {pf.path()});
         ASSERT_TRUE(makedb.waitForFinished(60000));
         ASSERT_EQ(makedb.exitCode(), 0) << makedb.readAllStandardError().toStdString();
         ASSERT_FALSE(QFile::exists(pf.file("vsxut.dba")) && vt::text::IniFile(pf.file("vsxut.dba")).sectionExists("sec"));

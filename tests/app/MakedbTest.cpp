@@ -1,6 +1,7 @@
 // makedb on the built binary: its usage, bad arguments (no folder among them), and a program
 // folder that starts with its printing library and updater, made its owner's alone when new.
 #include "ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -15,7 +16,7 @@
 
 namespace {
 
-const QString kBin = QStringLiteral(VT_BIN_DIR) + "/";
+const QString kBin = vt::test::binDir() + "/";
 
 struct MakedbRun {
     int code = -1;

@@ -13,6 +13,7 @@
 #include "FakeHttpServer.h"
 #include "ProgramFolder.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ protected:
     {
         vt::ui::resetTerminated();
         pf.createDatabases();
-        const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
+        const QString bin = vt::test::binDir() + "/";
         QFile::copy(bin + "libprint.so", pf.file("libprint.so"));
         Form1 = new TForm1;
         Form1->FormCreate();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include "platform/browser/Browser.h"
+#include "tests/support/BuildPaths.h"
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -297,7 +298,7 @@ TEST_F(NavFixture, HelpPagePicture)
     const QImage shot = Form1->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/help-page.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/help-page.png"));
     }
 }

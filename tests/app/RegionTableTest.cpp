@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QFile>
 #include <QMap>
@@ -12,8 +13,8 @@
 
 namespace {
 
-const QString kBin = QStringLiteral(VT_BIN_DIR) + "/";
-const QString kRegionCsv = QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv");
+const QString kBin = vt::test::binDir() + "/";
+const QString kRegionCsv = vt::test::sourceDir() + "/data/region/code.csv";
 
 struct ProcessRun {
     int code = -1;

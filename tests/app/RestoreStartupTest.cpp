@@ -11,12 +11,6 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 int count(const QString& file, const QString& sql)
 {
     vt::db::Connection c;

@@ -277,6 +277,7 @@ TEST_F(SellerDay, HistorySearchAfterPrintingKeepsTheWindowTurning)
 #include "app/Startup.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm22.h"
+#include "tests/support/BuildPaths.h"
 
 namespace {
 
@@ -294,7 +295,7 @@ protected:
         vt::orderlist::resetHashCost();
         pf.createDatabases();
         pf.copyShippedData();
-        const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
+        const QString bin = vt::test::binDir() + "/";
         QFile::link(bin + "libprint.so", pf.file("libprint.so"));
         QFile::link(bin + "update", pf.file("update"));
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("login", "host", "http://127.0.0.1:9/");

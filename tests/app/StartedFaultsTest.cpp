@@ -55,6 +55,7 @@
 #include "tests/support/WaitUntil.h"
 #include "tests/download/DownloadFixture.h"
 #include "platform/text/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 using vt::test::pressLink;
 using vt::test::waitUntil;
@@ -166,8 +167,8 @@ TEST_F(StartedFaults, ExtensionPageHoldsItsWholeMenuAndTheFeedbackPanel)
     expectOnPage(Form1->Memo1, Form1->TabSheet5);
     expectOnPage(Form1->SpeedButton42, Form1->TabSheet5);
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/extension-page.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(Form1->grab().save(vt::test::sourceDir() + "/docs/extension-page.png"));
     }
 
     press(Form1->SpeedButton43); // 数据备份 hides the panel and opens its window
@@ -544,7 +545,7 @@ TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
 TEST(ShippedPages, MakedbPutsThePagesTheProgramOpensIntoTheProgramFolder)
 {
     QTemporaryDir dir;
-    ASSERT_EQ(QProcess::execute(QStringLiteral(VT_BIN_DIR) + "/makedb", {dir.path()}), 0);
+    ASSERT_EQ(QProcess::execute(vt::test::binDir() + "/makedb", {dir.path()}), 0);
     for (const char* f : {"prew.html", "help/demo.html", "help/demo5.html"})
         EXPECT_TRUE(QFileInfo(QDir(dir.path()).filePath(QString::fromLatin1(f))).isFile()) << f;
 }
@@ -565,7 +566,7 @@ TEST(ShippedPages, CloudPreviewPageShowsThePictureNamedAfterTheHash)
     vt::browser::BrowserView view;
     view.resize(400, 300);
     view.show();
-    view.navigate(QUrl::fromLocalFile(QStringLiteral(VT_SOURCE_DIR "/data/prew.html")).toString() + "#"
+    view.navigate(QUrl::fromLocalFile(vt::test::sourceDir() + "/data/prew.html").toString() + "#"
                   + pictures.baseUrl() + "/p/1.png");
     EXPECT_TRUE(waitUntil([&] { return !pictures.requests("/p/1.png").isEmpty(); }));
 }

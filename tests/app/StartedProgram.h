@@ -44,6 +44,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 #include "platform/text/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,7 +83,7 @@ protected:
         vt::ui::resetTerminated();
         pf.createDatabases();
         pf.copyShippedData();
-        const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
+        const QString bin = vt::test::binDir() + "/";
         QFile::link(bin + "libprint.so", pf.file("libprint.so"));
         QFile::link(bin + "update", pf.file("update"));
         // The maker's web host, which the start asks for the newest version, is no outside

@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Dialogs.h"
 #include "ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +55,7 @@ TEST(StartupBoundary, AnyErrorRaisedDuringStartupIsReportedNotThrown)
         vt::test::TempProgramFolder pf;
         pf.createDatabases();
         for (const char* f : {"libprint.so", "update"})
-            QFile::link(QStringLiteral(VT_BIN_DIR) + "/" + f, pf.file(f));
+            QFile::link(vt::test::binDir() + "/" + f, pf.file(f));
         vt::ui::Script script;
         // The login window is the first modal step of start-up; the error comes from inside it.
         script.onModal("TForm15", [&](QDialog*) -> int {

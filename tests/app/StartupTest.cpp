@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "ProgramFolder.h"
 #include "platform/text/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +38,7 @@ protected:
 
     void linkProgramFiles(bool withLibrary = true)
     {
-        const QString bin = QStringLiteral(VT_BIN_DIR) + "/";
+        const QString bin = vt::test::binDir() + "/";
         if (withLibrary)
             QFile::link(bin + "libprint.so", pf.file("libprint.so"));
         QFile::link(bin + "update", pf.file("update"));
@@ -366,7 +367,7 @@ TEST_F(StartupTest, ArchiveCopiesByColumnNameAndAFailedCopyMarksNothing)
         vt::test::TempProgramFolder folder;
         folder.createDatabases();
         for (const char* lib : {"libprint.so", "update"})
-            QFile::link(QStringLiteral(VT_BIN_DIR) + "/" + lib, folder.file(lib));
+            QFile::link(vt::test::binDir() + "/" + lib, folder.file(lib));
         {
             Connection c, h;
             ASSERT_TRUE(c.open(folder.file("order.dba")));
@@ -422,7 +423,7 @@ TEST_F(StartupTest, FirstShopRowDecidesTheWaybillInterface)
 TEST_F(StartupTest, AFolderMadeByMakedbStartsWithItsLibraryAndUpdater)
 {
     QProcess makedb;
-    makedb.start(QStringLiteral(VT_BIN_DIR) + "/makedb", {pf.path()});
+    makedb.start(vt::test::binDir() + "/makedb", {pf.path()});
     ASSERT_TRUE(makedb.waitForFinished(60000));
     ASSERT_EQ(makedb.exitCode(), 0) << makedb.readAllStandardError().toStdString();
     start();

@@ -1,6 +1,7 @@
 // After an update the program folder holds the program's files only: the updater's temporary
 // copies and the replaced files' copies are gone, whether the update went through or not.
 #include "ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QDir>
 #include <QProcess>
@@ -42,7 +43,7 @@ TEST(UpdaterLeftovers, NoTemporaryOrReplacedCopyStaysBehind)
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("program")});
+        p.start(vt::test::binDir() + "/update", {"0328", pf.file("program")});
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), c.rc) << p.readAllStandardError().toStdString();
         EXPECT_EQ(leftovers(pf.path()), QStringList()) << QDir(pf.path()).entryList().join(' ').toStdString();

@@ -3,6 +3,7 @@
 #include "ProgramFolder.h"
 #include "platform/os/Os.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +75,7 @@ TEST(Updater, WaitsForTheProgramThenCopiesAndRestarts)
         ASSERT_TRUE(program->acquired());
         MarkerTries tries;
         QProcess p;
-        p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("program")});
+        p.start(vt::test::binDir() + "/update", {"0328", pf.file("program")});
         ASSERT_TRUE(p.waitForStarted());
         EXPECT_TRUE(vt::test::waitUntil([&] { return tries.count() >= 2 || p.state() != QProcess::Running; }));
         EXPECT_GE(tries.count(), 2);
@@ -113,7 +114,7 @@ TEST(Updater, ReplacesProgramFilesOnlyAndAllOrNone)
     QFile::setPermissions(pf.file("program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto run = [&] {
         QProcess p;
-        p.start(QStringLiteral(VT_BIN_DIR "/update"), {"0328", pf.file("program")});
+        p.start(vt::test::binDir() + "/update", {"0328", pf.file("program")});
         EXPECT_TRUE(p.waitForFinished(20000));
         return p.exitCode();
     };

@@ -8,6 +8,7 @@
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ inline void openGrantMainWindow(const TempProgramFolder& pf, Md5BasegwFn digest)
 inline void copyRegionCodes(const TempProgramFolder& pf)
 {
     QDir().mkpath(pf.file("region"));
-    QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"), pf.file("region/code.csv"));
+    QFile::copy(vt::test::sourceDir() + "/data/region/code.csv", pf.file("region/code.csv"));
 }
 
 // The round button of a radio group of the authorisation window with this caption, pressed on

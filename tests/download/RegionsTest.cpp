@@ -3,6 +3,7 @@
 #include "download/Regions.h"
 #include "platform/db/Database.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ TEST(RegionsTest, ShippedTableAnswersThePickers)
     pf.createDatabases();
     vt::db::Connection c;
     ASSERT_TRUE(c.open(pf.file("order.dba")));
-    const QString csv = QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv");
+    const QString csv = vt::test::sourceDir() + "/data/region/code.csv";
     ASSERT_GT(loadRegionTable(c, csv), 3000);
     EXPECT_EQ(loadRegionTable(c, csv), 0); // filled once
 

@@ -13,6 +13,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -329,8 +330,8 @@ TEST_F(TForm6Test, MainPanelFillsTheWindowAt1024x768)
             grabbed.save(QStringLiteral("%1/auth-window-%2-%3.png").arg(qEnvironmentVariable("VT_SHOTS")).arg(v.mode).arg(v.carrier));
     }
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/auth-window.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/auth-window.png"));
     }
 }
 

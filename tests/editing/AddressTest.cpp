@@ -2,6 +2,7 @@
 // region table and the shipped surname dictionary.
 #include "editing/Address.h"
 #include "editing/Surname.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -12,13 +13,13 @@ namespace {
 
 const RegionIndex& regions()
 {
-    static const RegionIndex r = RegionIndex::fromCsv(QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv"));
+    static const RegionIndex r = RegionIndex::fromCsv(vt::test::sourceDir() + "/data/region/code.csv");
     return r;
 }
 
 const SurnameDictionary& surnames()
 {
-    static const SurnameDictionary* d = SurnameDictionary::load(QStringLiteral(VT_SOURCE_DIR "/data/nav.dc"));
+    static const SurnameDictionary* d = SurnameDictionary::load(vt::test::sourceDir() + "/data/nav.dc");
     return *d;
 }
 

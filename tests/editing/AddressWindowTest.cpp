@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,8 +31,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(EditingWindows::SetUp());
-        ASSERT_GT(vt::download::loadRegionTable(db, QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv")), 3000);
-        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/nav.dc"), pf.file("nav.dc"));
+        ASSERT_GT(vt::download::loadRegionTable(db, vt::test::sourceDir() + "/data/region/code.csv"), 3000);
+        QFile::copy(vt::test::sourceDir() + "/data/nav.dc", pf.file("nav.dc"));
         ASSERT_NO_FATAL_FAILURE(openMainWindow());
         ASSERT_NO_FATAL_FAILURE(press(Form1->SpeedButton22)); // 查询
         openSideWindows();

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/BuildPaths.h"
 
 using vt::test::press;
 using vt::test::waitUntil;
@@ -555,7 +556,7 @@ TEST_F(CourierSiteWindowTest, Picture)
     t.start();
     while (t.elapsed() < 1500)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(Form8->grab().save(VT_SOURCE_DIR "/docs/courier-site.png"));
+    EXPECT_TRUE(Form8->grab().save(vt::test::sourceDir() + "/docs/courier-site.png"));
 }
 
 } // namespace

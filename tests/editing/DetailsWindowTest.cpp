@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/BuildPaths.h"
 
 using vt::test::press;
 using vt::test::waitUntil;
@@ -53,7 +54,7 @@ protected:
     void SetUp() override
     {
         pf.createDatabases();
-        QFile::copy(VT_SOURCE_DIR "/data/wangw.dbc", pf.file("wangw.dbc"));
+        QFile::copy(vt::test::sourceDir() + "/data/wangw.dbc", pf.file("wangw.dbc"));
         ASSERT_TRUE(web.start());
         web.on("POST", "/muliuserstatus.aw", [this](const HttpRequest&) { return HttpReply::bytes(status); });
         vt::text::IniFile(pf.file("vsxut.dba")).writeString("messenger", "host", web.baseUrl());

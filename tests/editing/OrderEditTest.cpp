@@ -13,6 +13,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/OrderMenu.h"
 #include "platform/text/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QAction>
 #include <QDir>
@@ -416,8 +417,8 @@ TEST_F(OrderEditTest, DetailsWindowPicture)
     const QPixmap shot = Form7->grab();
     EXPECT_LE(Form7->sizeHint().height(), 768);
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/order-details.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/order-details.png"));
     }
 }
 

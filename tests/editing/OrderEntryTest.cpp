@@ -14,6 +14,7 @@
 
 #include "orderlist/OrderListClauses.h"
 #include "platform/text/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -64,10 +65,10 @@ TEST(OrderEntryRules, MobileNumbers)
 
 TEST(OrderEntryRules, TotalAndNumberText)
 {
-    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 12.5, 2}}, "80", "10")), "30");
-    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 10, 2}, {"b", "", "", 5, 1}}, "90", "8")), "30.5");
-    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1}}, "100%棉", "0"));
-    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1}}, "100", ""));
+    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 12.5, 2, {}}}, "80", "10")), "30");
+    EXPECT_EQ(generalNumber(*orderTotal({{"a", "", "", 10, 2, {}}, {"b", "", "", 5, 1, {}}}, "90", "8")), "30.5");
+    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1, {}}}, "100%棉", "0"));
+    EXPECT_FALSE(orderTotal({{"a", "", "", 1, 1, {}}}, "100", ""));
     EXPECT_EQ(generalNumber(0.1 + 0.2), "0.3");
 }
 
@@ -466,8 +467,8 @@ TEST_F(EntryWindowTest, WindowPicture)
             EXPECT_FALSE(a.intersects(QRect(fields[j]->mapTo(w, QPoint(0, 0)), fields[j]->size()))) << i << " " << j;
     }
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/order-entry.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/order-entry.png"));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"
 #include "platform/text/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,7 +33,7 @@ namespace {
 
 QString docsDir()
 {
-    const QString dir = qEnvironmentVariableIsEmpty("VT_DOCS_DIR") ? QStringLiteral(VT_SOURCE_DIR "/docs")
+    const QString dir = qEnvironmentVariableIsEmpty("VT_DOCS_DIR") ? vt::test::sourceDir() + "/docs"
                                                                     : qEnvironmentVariable("VT_DOCS_DIR");
     QDir().mkpath(dir);
     return dir + QLatin1Char('/');

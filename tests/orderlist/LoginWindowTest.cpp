@@ -9,6 +9,7 @@
 #include "tests/support/PressShown.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -478,8 +479,8 @@ TEST_F(LoginFixture, PictureOfTheLoginWindow)
     EXPECT_EQ(shot.width(), vt::ui::scaled(401));
     EXPECT_EQ(shot.height(), vt::ui::scaled(233));
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/login.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/login.png"));
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include "platform/ui/WholeWords.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QTextBlock>
 #include <QTextLayout>
@@ -408,8 +409,8 @@ TEST_F(SettingsPage, Picture)
     const QImage shot = form->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/settings-page.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/settings-page.png"));
     }
 }
 

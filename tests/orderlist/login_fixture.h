@@ -44,13 +44,13 @@ inline QStringList messages(const vt::ui::Script& script)
 }
 
 struct Account {
-    QString user;
-    QString pass;          // as stored: use hashed() for a hash
+    QString user = {};
+    QString pass = {};     // as stored: use hashed() for a hash
     int bz = 0;
     int useredit = 1;
-    QString email;
-    QString sess;
-    QString resess;
+    QString email = {};
+    QString sess = {};
+    QString resess = {};
     int odedit = 1;
 };
 

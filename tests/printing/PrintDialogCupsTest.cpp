@@ -3,6 +3,7 @@
 #include "TemplateFixture.h"
 #include "platform/os/PrinterQueue.h"
 #include "printing/TForm5.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -49,8 +50,8 @@ TEST_F(PrintDialogCups, OneOrderReachesTheQueueAndIsMarked)
         GTEST_SKIP() << "no CUPS queue " << kPrinter.toStdString();
     QDir().mkpath(folder.path() + "rept");
     for (const char* f : {"1.rmf", "dict.rmd"})
-        QFile::copy(QStringLiteral(VT_SOURCE_DIR "/data/rept/") + f, folder.path() + "rept/" + f);
-    ASSERT_TRUE(QFile::link(QStringLiteral(VT_BIN_DIR) + "/libprint.so", folder.file("libprint.so")));
+        QFile::copy(vt::test::sourceDir() + "/data/rept/" + f, folder.path() + "rept/" + f);
+    ASSERT_TRUE(QFile::link(vt::test::binDir() + "/libprint.so", folder.file("libprint.so")));
     form->BindPrintLibrary();
     ASSERT_NE(form->TaskKeys, nullptr);
 

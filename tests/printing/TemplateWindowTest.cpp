@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include "orderlist/Settings.h"
 #include "orderlist/SettingsPage.h"
+#include "tests/support/BuildPaths.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -278,8 +279,8 @@ TEST_F(TemplateWindow, Screenshot)
     const QImage shot = Form2->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/template-window.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/template-window.png"));
     }
 }
 

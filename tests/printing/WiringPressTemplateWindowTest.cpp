@@ -51,7 +51,7 @@ protected:
 TEST_F(TemplateWindowPresses, ACommonTabPressedNamesItsTemplateAndMovesTheListOntoIt)
 {
     QTabBar* tabs = Form2->TabControl1;
-    for (const QString caption : {QStringLiteral("电子面单"), QStringLiteral("圆通快递")}) {
+    for (const QString& caption : {QStringLiteral("电子面单"), QStringLiteral("圆通快递")}) {
         pressTab(tabs, caption);
         ASSERT_EQ(tabs->tabText(tabs->currentIndex()), caption);
         EXPECT_EQ(Form2->Edit1->text(), caption); // 快递模版名称

@@ -4,6 +4,7 @@
 #include "platform/os/PrinterQueue.h"
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
+#include "tests/support/BuildPaths.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -159,7 +160,7 @@ QByteArray printThroughQueue(const QString& templateFile, QSizeF* drawnMm)
 {
     vt::report::ReportTemplate tpl;
     QString error;
-    EXPECT_TRUE(tpl.load(QStringLiteral(VT_SOURCE_DIR "/data/rept/") + templateFile, &error)) << error.toStdString();
+    EXPECT_TRUE(tpl.load(vt::test::sourceDir() + "/data/rept/" + templateFile, &error)) << error.toStdString();
     vt::report::ReportContext ctx;
     auto order = std::make_shared<vt::report::DataSet>(QStringList{"姓名", "手机", "地址", "快递单号", "目的地"});
     order->addRow({"王小明", "138****5678", "上海市浦东新区科苑路88号", "75312345678901", "沪东"});

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 #include "tests/support/Hand.h"
+#include "tests/support/BuildPaths.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,8 +238,8 @@ TEST(DesignerBar, ScreenshotOfTheThermalTemplate)
         const QImage shot = d.grab().toImage();
         EXPECT_EQ(shot.width(), 1400);
         if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-            QDir().mkpath(VT_SOURCE_DIR "/docs");
-            EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/designer.png"));
+            QDir().mkpath(vt::test::sourceDir() + "/docs");
+            EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/designer.png"));
         }
     });
 }

@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "printlib/PrintSettings.h"
 #include "platform/report/Painter.h"
+#include "tests/support/BuildPaths.h"
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -67,10 +68,10 @@ TEST(ShippedTemplates, RenderForAFixtureOrder)
     const QImage prepaidLabel = vt::report::renderImage(f.printed[2].doc.pages[0], 203);
     EXPECT_EQ(label.width(), qRound(100 * 203 / 25.4));
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(prepaidLabel.save(VT_SOURCE_DIR "/docs/render_thermal_waybill.png"));
-        EXPECT_TRUE(label.save(VT_SOURCE_DIR "/docs/render_thermal_waybill_cod.png"));
-        EXPECT_TRUE(note.save(VT_SOURCE_DIR "/docs/render_delivery_note.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(prepaidLabel.save(vt::test::sourceDir() + "/docs/render_thermal_waybill.png"));
+        EXPECT_TRUE(label.save(vt::test::sourceDir() + "/docs/render_thermal_waybill_cod.png"));
+        EXPECT_TRUE(note.save(vt::test::sourceDir() + "/docs/render_delivery_note.png"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "printlib/ReportModule.h"
 #include "platform/text/IniFile.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 #include <QCryptographicHash>
 #include <QFile>
 #include <dlfcn.h>
@@ -18,7 +19,7 @@ class LoadedLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        handle = dlopen(VT_BIN_DIR "/libprint.so", RTLD_NOW | RTLD_LOCAL);
+        handle = dlopen(QFile::encodeName(vt::test::binDir() + "/libprint.so").constData(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
         taskKeys = reinterpret_cast<TaskKeysFn>(dlsym(handle, "TaskKeys"));
         md5Basegw = reinterpret_cast<Md5BasegwFn>(dlsym(handle, "md5Basegw"));

@@ -4,13 +4,14 @@
 #include "store/RegionTable.h"
 #include "store/Schema.h"
 #include "ProgramFolder.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString kCsv = QStringLiteral(VT_SOURCE_DIR "/data/region/code.csv");
+const QString kCsv = vt::test::sourceDir() + "/data/region/code.csv";
 
 TEST(RegionTable, CreationAndUpgradeFillCodeOnce)
 {

@@ -1,5 +1,6 @@
 #include "tests/support/ProgramFolder.h"
 #include "store/Schema.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -39,7 +40,7 @@ void TempProgramFolder::createDatabases()
 
 void TempProgramFolder::copyShippedData()
 {
-    const QString source = QStringLiteral(VT_SOURCE_DIR "/data");
+    const QString source = vt::test::sourceDir() + "/data";
     if (!QFileInfo(source).isDir())
         return;
     const QDir from(source);

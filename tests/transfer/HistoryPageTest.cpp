@@ -11,6 +11,7 @@
 #include "tests/transfer/HistoryFixture.h"
 #include "transfer/HistoryGrid.h"
 #include "transfer/QueryWorker.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -375,8 +376,8 @@ TEST_F(HistoryPage, PagePicture)
     EXPECT_EQ(Form1->MemTableEh3->recordCount(), 6);
     EXPECT_TRUE(Form1->rect().contains(Form1->SpeedButton73->mapTo(Form1, Form1->SpeedButton73->rect().bottomRight())));
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/history-page.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(Form1->grab().save(vt::test::sourceDir() + "/docs/history-page.png"));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "transfer/TForm18.h"
 #include "transfer/TForm21.h"
 #include "transfer/TMyThread.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -252,8 +253,8 @@ TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
     EXPECT_EQ(lines, QStringList({"收货人 => 收件人", "联系电话 => 电话", "收货地址 => 地址", "宝贝名称 => 品名",
                                   "京东价 => 单价", "无关 =>"}));
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(Form21->grab().save(VT_SOURCE_DIR "/docs/import-mapping.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(Form21->grab().save(vt::test::sourceDir() + "/docs/import-mapping.png"));
     }
     // The user takes the price column out of the import.
     vt::test::pressRow(Form21->ListBox1, 4);
@@ -279,7 +280,7 @@ TEST_F(ImportDialogTest, HandMadeXlsThroughTheColumnMapping)
 {
     vt::test::pressShown(Form18->RadioButton2);
     // A damaged sheet: the reader's message, no mapping window, nothing stored.
-    QFile::copy(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-damaged.xls", pf.file("damaged.xls"));
+    QFile::copy(vt::test::sourceDir() + "/tests/transfer/fixtures/orders-damaged.xls", pf.file("damaged.xls"));
     Form18->Edit2->setText(pf.file("damaged.xls"));
     vt::test::pressShown(Form18->SpeedButton6);
     waitForImport();
@@ -289,7 +290,7 @@ TEST_F(ImportDialogTest, HandMadeXlsThroughTheColumnMapping)
     EXPECT_EQ(rows(), 0);
 
     // The header's gap ends the columns read; the empty third row ends the orders.
-    QFile::copy(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls", pf.file("orders.xls"));
+    QFile::copy(vt::test::sourceDir() + "/tests/transfer/fixtures/orders-gap.xls", pf.file("orders.xls"));
     Form18->Edit2->setText(pf.file("orders.xls"));
     vt::test::pressShown(Form18->SpeedButton6);
     waitForImport();

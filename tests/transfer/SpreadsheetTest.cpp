@@ -4,6 +4,7 @@
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
 #include "transfer/FixedFormat.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -106,7 +107,7 @@ TEST(Spreadsheet, HandMadeXls)
 {
     SheetRows rows;
     QString error;
-    ASSERT_TRUE(readSpreadsheet(QStringLiteral(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls"), &rows, &error))
+    ASSERT_TRUE(readSpreadsheet(vt::test::sourceDir() + "/tests/transfer/fixtures/orders-gap.xls", &rows, &error))
         << error.toStdString();
     EXPECT_EQ(table(rows), "收货人|手机|收货地址|宝贝名称|数量|单价|日期||备注\n"
                            "O'Brien \"老\"|13800000000|浙江省杭州市西湖区文三路1号|100%棉 T恤|2|12.5|2024-03-05||x\n"
@@ -117,10 +118,10 @@ TEST(Spreadsheet, HandMadeXls)
 TEST(Spreadsheet, DamagedFilesAreRefused)
 {
     vt::test::TempProgramFolder pf;
-    QFile xls(QStringLiteral(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-gap.xls"));
+    QFile xls(vt::test::sourceDir() + "/tests/transfer/fixtures/orders-gap.xls");
     ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
     pf.writeFile("cut.xls", xls.readAll().left(2048));
-    QFile::copy(QStringLiteral(VT_SOURCE_DIR "/tests/transfer/fixtures/orders-damaged.xls"), pf.file("sheet.xls"));
+    QFile::copy(vt::test::sourceDir() + "/tests/transfer/fixtures/orders-damaged.xls", pf.file("sheet.xls"));
     writeXlsx(pf.file("whole.xlsx"));
     QFile f(pf.file("whole.xlsx"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -10,6 +10,7 @@
 #include "transfer/HistoryClauses.h"
 #include "transfer/StatisticsView.h"
 #include "platform/text/Clock.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -209,8 +210,8 @@ TEST_F(Statistics, PagePicture)
     QCoreApplication::processEvents();
     EXPECT_FALSE(Form1->RankingChart->bars().isEmpty());
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(Form1->grab().save(VT_SOURCE_DIR "/docs/statistics-page.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(Form1->grab().save(vt::test::sourceDir() + "/docs/statistics-page.png"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/text/Gbk.h"
 #include "printing/TForm2.h"
 #include "waybill/TForm12.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -271,8 +272,8 @@ TEST_F(Batch, Screenshot)
     p.end();
     ASSERT_FALSE(a.isNull());
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/ewaybill-batch.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/ewaybill-batch.png"));
     }
     Form12->hide();
 }

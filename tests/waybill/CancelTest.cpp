@@ -92,7 +92,7 @@ TEST_F(Cancel, GatewayDiscardsEachNumber)
 TEST_F(Cancel, EOrderNumbersAreForgottenAndThePackageSequenceGrows)
 {
     form->ADOConnection2.exec("update shou set 付款方式=NULL where tid='A1'");
-    for (const QVariant expected : {QVariant(0), QVariant(1), QVariant(2)}) {
+    for (const QVariant& expected : {QVariant(0), QVariant(1), QVariant(2)}) {
         numbered("A1", "中通热敏", "K1 K2");
         vt::ui::Script script;
         ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N10"));

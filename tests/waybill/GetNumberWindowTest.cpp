@@ -6,6 +6,7 @@
 #include "platform/text/Gbk.h"
 #include "printing/TForm2.h"
 #include "waybill/TForm12.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -221,8 +222,8 @@ TEST_F(GetNumber, Screenshot)
     const QImage shot = Form12->grab().toImage();
     ASSERT_FALSE(shot.isNull());
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/ewaybill-window.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/ewaybill-window.png"));
     }
     Form12->hide();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "waybill/ShipOrders.h"
+#include "tests/support/BuildPaths.h"
 
 #include <QCheckBox>
 #include <QMouseEvent>
@@ -397,8 +398,8 @@ TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
                                                       Form11->SpeedButton4})
         EXPECT_TRUE(Form11->rect().contains(QRect(w->mapTo(Form11, QPoint(0, 0)), w->size())));
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
-        QDir().mkpath(VT_SOURCE_DIR "/docs");
-        EXPECT_TRUE(shot.save(VT_SOURCE_DIR "/docs/ship-dialog.png"));
+        QDir().mkpath(vt::test::sourceDir() + "/docs");
+        EXPECT_TRUE(shot.save(vt::test::sourceDir() + "/docs/ship-dialog.png"));
     }
     press(Form11->SpeedButton4);
     EXPECT_FALSE(Form11->isVisible());

@@ -24,16 +24,16 @@
 namespace vt::test {
 
 struct ShipOrderRow {
-    QString tid;
-    QString number;            // 快递单号
+    QString tid = {};
+    QString number = {};       // 快递单号
     int gid = 1;
     int outb = 2;
-    QString shop;              // 店铺
-    QString refund;            // 退款
+    QString shop = {};         // 店铺
+    QString refund = {};       // 退款
     QString channel = QStringLiteral("TAOBAO");
     int odlb = 0;
-    QString orderId;           // 订单号, tid when empty
-    QString oid;
+    QString orderId = {};      // 订单号, tid when empty
+    QString oid = {};
     int orderno = 1;
     int ordercount = 1;
 };
