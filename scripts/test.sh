@@ -4,10 +4,12 @@
 # Each test makes its own program folder; none may reach the seller's, so VANTREL_HOME goes.
 # With VT_SANITIZE set (for example address,undefined) it builds only the tests, with those
 # sanitizers, into build-san/ (BUILD_DIR to change) and runs them there: a finding fails its test.
+# VT_SANITIZE_TESTS names the test binaries to build and run so (default: all of them).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
 timeout=300
+only=()
 if [ -n "${VT_SANITIZE:-}" ]; then
   export BUILD_DIR=${BUILD_DIR:-build-san}
   # Leaks are not looked for: the program keeps the print library's module to the end on purpose.
@@ -17,11 +19,17 @@ if [ -n "${VT_SANITIZE:-}" ]; then
   # from here.)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/ubsan.supp}
-  "$here/scripts/build.sh" all_tests
+  if [ -n "${VT_SANITIZE_TESTS:-}" ]; then
+    # shellcheck disable=SC2086
+    "$here/scripts/build.sh" $VT_SANITIZE_TESTS
+    only=(-L "^($(echo $VT_SANITIZE_TESTS | tr ' ' '|'))\$")
+  else
+    "$here/scripts/build.sh" all_tests
+  fi
   timeout=600
 else
   "$here/scripts/build.sh"
 fi
 unset VANTREL_HOME
 cd "$here/${BUILD_DIR:-build}"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"${JOBS:-$(nproc)}" --timeout $timeout
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"${JOBS:-$(nproc)}" --timeout $timeout "${only[@]}"
