@@ -150,10 +150,13 @@ TForm11::TForm11(QWidget* owner)
     ComboBox1->setCurrentIndex(0);
     wayRow->addWidget(ComboBox1, 1);
     body->addLayout(wayRow);
-    auto* hint = new QLabel(QStringLiteral("已勾选订单按每次20单提交；未勾选时提交当前订单。"));
+    auto* hint = new QLabel(QStringLiteral("已勾选订单按每次20单提交；未勾选时提交下方所列订单。"));
     hint->setStyleSheet(QStringLiteral("color: #666666;"));
     hint->setWordWrap(true);
     body->addWidget(hint);
+    OrderLabel = new QLabel;
+    OrderLabel->setObjectName("OrderLabel");
+    body->addWidget(OrderLabel);
     body->addStretch(1);
     auto* buttons = new QHBoxLayout;
     auto button = [](const QString& text, const char* name) {
@@ -240,6 +243,7 @@ void TForm11::TakeOrders(qint64 orderId)
     rowIds_.clear();
     TickedMode = false;
     GridOrderId = 0;
+    OrderLabel->clear();
     if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0)
         return;
     // The grid's tick of its current row reaches the database first.
@@ -305,6 +309,19 @@ void TForm11::TakeOrders(qint64 orderId)
         rowIds_.clear();
         vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
     }
+    ShowOrders();
+}
+
+void TForm11::ShowOrders()
+{
+    // The window keeps the orders it was opened for: a click on another order in the list
+    // meanwhile does not change them, so the window says which they are.
+    if (Targets.isEmpty())
+        OrderLabel->clear();
+    else if (TickedMode)
+        OrderLabel->setText(QStringLiteral("已勾选订单：%1单").arg(Targets.size()));
+    else
+        OrderLabel->setText(QStringLiteral("订单：%1").arg(Targets.first().tid));
 }
 
 const vt::orderlist::OrderTarget* TForm11::TargetOf(qint64 headId) const

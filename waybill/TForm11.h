@@ -23,6 +23,7 @@ public:
     QLabel* Image1 = nullptr;             // title strip 发货
     QToolButton* SpeedButton4 = nullptr;  // close, right end of the strip
     QComboBox* ComboBox1 = nullptr;       // 发货方式
+    QLabel* OrderLabel = nullptr;         // the orders the window is for
     QToolButton* SpeedButton5 = nullptr;  // start
     QToolButton* SpeedButton1 = nullptr;  // close
     QTimer* Timer1 = nullptr;             // 1 ms, one request per tick
@@ -64,6 +65,8 @@ private:
     void StopRun();
     void EndRun();
     void SetProgress(const QString& text);
+    // Names the window's orders: the order, or how many ticked ones.
+    void ShowOrders();
 
     // Reads the rows of the window's orders by key; the heads of orders that changed since the
     // window opened are left out and named in refusals_.

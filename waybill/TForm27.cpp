@@ -73,6 +73,11 @@ TForm27::TForm27(vt::waybill::ParcelNumbers& numbers, QWidget* owner)
     stripLayout->addStretch(1);
     stripLayout->addWidget(SpeedButton3);
     outer->addWidget(strip);
+    // The window keeps the order it was opened for, whatever the list's cursor does meanwhile.
+    OrderLabel = new QLabel;
+    OrderLabel->setObjectName("OrderLabel");
+    OrderLabel->setContentsMargins(vt::ui::scaled(24), vt::ui::scaled(12), vt::ui::scaled(24), 0);
+    outer->addWidget(OrderLabel);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(vt::ui::scaled(24), vt::ui::scaled(20), vt::ui::scaled(24), vt::ui::scaled(20));
     row->addWidget(new QLabel(QStringLiteral("请输入打印份数：")));
@@ -363,6 +368,7 @@ void TForm27::TakeOrder()
 {
     WaybillSlice* f = waybillSlice();
     Target.clear();
+    OrderLabel->clear();
     const int rec = f->GridRecNo();
     if (rec < 1)
         return;
@@ -376,6 +382,8 @@ void TForm27::TakeOrder()
                 headId = id.toLongLong();
         }
         Target = vt::orderlist::OrderTargets::ofIds(c, {headId}, {QStringLiteral("快递单号")});
+        if (!Target.isEmpty())
+            OrderLabel->setText(QStringLiteral("订单：%1").arg(Target.first().tid));
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
     }

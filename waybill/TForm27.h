@@ -41,6 +41,7 @@ public:
     QToolButton* SpeedButton3 = nullptr; // close
     QLineEdit* Edit1 = nullptr;          // 请输入打印份数
     QPushButton* BitBtn1 = nullptr;      // 确定
+    QLabel* OrderLabel = nullptr;        // the order the window is for
 
     void BitBtn1Click();
     void SpeedButton3Click() { close(); }

@@ -322,13 +322,17 @@ TEST_F(CommandOnItsOrder, SortingCodeDuringADownloadLandsOnTheOrderAskedAbout)
 }
 
 // 获取电子面单号 picked for T1 while a download runs; the download lands during the account query
-// that opens the window, or while the window is open, and 获取单号 is pressed after: T1 is asked
-// for and gets the number, the new order nothing.
-class NumberWindowAndALanding : public CommandOnItsOrder, public ::testing::WithParamInterface<bool> {};
+// that opens the window, or while the window is open; or, without a download, the seller clicks
+// T2 in the list while the window is open. 获取单号 is pressed after: the window names T1, T1 is
+// asked for and gets the number, the other orders nothing.
+enum class NumberWindowMeanwhile { LandingDuringTheAccountQuery, LandingWithTheWindowOpen, ClickOnT2 };
+
+class NumberWindowAndALanding : public CommandOnItsOrder, public ::testing::WithParamInterface<NumberWindowMeanwhile> {};
 
 TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
 {
-    const bool duringAccountQuery = GetParam();
+    const NumberWindowMeanwhile meanwhile = GetParam();
+    const bool duringAccountQuery = meanwhile == NumberWindowMeanwhile::LandingDuringTheAccountQuery;
     const QByteArray account = vt::text::toGbk(QStringLiteral(
         R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"西湖","quantity":100,)"
         R"("shipp_address":{"city":"杭州市","detail":"1号","district":"西湖区","province":"浙江省"}}]}})"));
@@ -344,11 +348,17 @@ TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
         const QString tid = tradeKey.match(vt::text::fromGbk(r.body)).captured(1);
         return HttpReply::bytes(printData(QStringLiteral(R"({"sortation":{"name":"400"},"waybillCode":"NEW-%1"})").arg(tid).toUtf8().constData()));
     });
-    ASSERT_NO_FATAL_FAILURE(pressDownload());
+    if (meanwhile != NumberWindowMeanwhile::ClickOnT2)
+        ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N3"));
     ASSERT_TRUE(waitUntil([&] { return Form12->isVisible(); }, 20000)) << shown();
-    letLand();
-    ASSERT_TRUE(waitUntil([&] { return listReopened && orderWorkDone(); }, 20000));
+    EXPECT_EQ(Form12->OrderLabel->text(), QStringLiteral("订单：T1"));
+    if (meanwhile == NumberWindowMeanwhile::ClickOnT2) {
+        ASSERT_NO_FATAL_FAILURE(clickOrder("T2"));
+    } else {
+        letLand();
+        ASSERT_TRUE(waitUntil([&] { return listReopened && orderWorkDone(); }, 20000));
+    }
     script.clear();
     press(Form12->SpeedButton5); // 获取单号
     ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait() && !Form12->isVisible(); }, 10000)) << shown();
@@ -361,7 +371,16 @@ TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
     EXPECT_EQ(shou("快递单号", "T3"), "YD-T3");
 }
 
-INSTANTIATE_TEST_SUITE_P(DuringTheAccountQueryOrWithTheWindowOpen, NumberWindowAndALanding, ::testing::Bool());
+std::string meanwhileName(const ::testing::TestParamInfo<NumberWindowMeanwhile>& i)
+{
+    const char* const names[] = {"LandingDuringTheAccountQuery", "LandingWithTheWindowOpen", "ClickOnAnotherOrder"};
+    return names[int(i.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(LandingOrClick, NumberWindowAndALanding,
+                         ::testing::Values(NumberWindowMeanwhile::LandingDuringTheAccountQuery,
+                                           NumberWindowMeanwhile::LandingWithTheWindowOpen, NumberWindowMeanwhile::ClickOnT2),
+                         meanwhileName);
 
 // 快递单打印 pressed on T1 while a download runs; the download lands while the print window is
 // open: 确定 prints T1 and marks T1 printed, not the order the reopened list puts first.

@@ -1,7 +1,8 @@
 // 发货 and 一单多包 from the program as it starts, opened on one order while a download adds an
-// order above it, or while a second connection standing for another machine writes the order:
-// each window acts on the order it was opened for, and writes nothing on an order that changed
-// since it read it, naming that order. Input goes through the windows as a hand gives it.
+// order above it, while the seller clicks another order in the list, or while a second connection
+// standing for another machine writes the order: each window acts on the order it was opened for,
+// and writes nothing on an order that changed since it read it, naming that order. Input goes
+// through the windows as a hand gives it.
 #include "tests/app/LandingShop.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
@@ -33,6 +34,10 @@ QByteArray numberReply(const char* number)
     return "{\"print_data\":\"" + s + "\"}";
 }
 
+// What happens while the window is open: a held download lands (before the confirm, or during
+// the wait for the relay), or the seller clicks T2 in the list.
+enum class Meanwhile { Landing, LandingDuringTheWait, ClickOnT2 };
+
 class WindowOnItsOrder : public vt::test::LandingShop {
 protected:
     void SetUp() override
@@ -56,27 +61,64 @@ protected:
         ASSERT_TRUE(waitUntil([] { return !Form11->Running(); }, 20000));
     }
 
-    // 一单多包 for one parcel of T1 while a download runs, landing before 确定 or during the
-    // number's wait.
-    void parcelsDuringADownload(bool duringWait)
+    // The orders listed now, the landed one included.
+    QStringList listedOrders() const
     {
-        relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [this, duringWait](const HttpRequest&) {
-            if (duringWait) {
+        QStringList tids;
+        for (const char* t : {"T1", "T2", "T3", "2001"})
+            if (gridRow(QString::fromLatin1(t)) >= 0)
+                tids << QString::fromLatin1(t);
+        return tids;
+    }
+
+    // 发货 opened on T1, then `m`, then 开始发货: T1 is shipped, and no other order.
+    void shipT1(Meanwhile m)
+    {
+        relay->always("send.jsp", "");
+        if (m != Meanwhile::ClickOnT2)
+            ASSERT_NO_FATAL_FAILURE(pressDownload());
+        ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
+        press(form->SpeedButton12); // 发货
+        ASSERT_TRUE(Form11 && Form11->isVisible());
+        EXPECT_EQ(Form11->OrderLabel->text(), QStringLiteral("订单：T1"));
+        if (m == Meanwhile::ClickOnT2)
+            ASSERT_NO_FATAL_FAILURE(clickOrder("T2"));
+        else
+            ASSERT_NO_FATAL_FAILURE(land());
+        ASSERT_NO_FATAL_FAILURE(startShipping());
+        EXPECT_EQ(relay->bodyTexts("send.jsp"), QStringList{QStringLiteral("sess=TOKEN-K&sn=ZTO,YD-T1,T1,;")}) << shown();
+        EXPECT_TRUE(shipped("T1"));
+        for (const QString& t : listedOrders())
+            if (t != QLatin1String("T1"))
+                EXPECT_FALSE(shipped(t.toLatin1().constData())) << t.toStdString();
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("发货成功！")});
+    }
+
+    // 一单多包 for one parcel of T1, then `m` before 确定 or during the number's wait.
+    void parcelsForT1(Meanwhile m)
+    {
+        relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [this, m](const HttpRequest&) {
+            if (m == Meanwhile::LandingDuringTheWait) {
                 letLand();
                 for (int i = 0; !listReopened && i < 4000; ++i)
                     QThread::msleep(5);
             }
             return HttpReply::bytes(numberReply("7500001"));
         });
-        ASSERT_NO_FATAL_FAILURE(pressDownload());
+        if (m != Meanwhile::ClickOnT2)
+            ASSERT_NO_FATAL_FAILURE(pressDownload());
         ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
         vt::test::pickOrderMenu(form, QStringLiteral("N30")); // 一单多包
         ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
-        if (!duringWait)
+        EXPECT_EQ(Form27->OrderLabel->text(), QStringLiteral("订单：T1"));
+        if (m == Meanwhile::Landing)
             ASSERT_NO_FATAL_FAILURE(land());
+        if (m == Meanwhile::ClickOnT2)
+            ASSERT_NO_FATAL_FAILURE(clickOrder("T2"));
         vt::test::enter(Form27->Edit1, "1");
         press(Form27->BitBtn1); // 确定
-        ASSERT_TRUE(waitUntil([&] { return bool(listReopened); }, 20000)) << shown();
+        if (m != Meanwhile::ClickOnT2)
+            ASSERT_TRUE(waitUntil([&] { return bool(listReopened); }, 20000)) << shown();
         const QStringList asked = relay->bodyTexts("waybgeta1.jsp");
         ASSERT_EQ(asked.size(), 1);
         EXPECT_TRUE(asked[0].contains(QStringLiteral("\"trade_order_list\":[\"T1\"]"))) << asked[0].toStdString();
@@ -84,10 +126,8 @@ protected:
         for (const char* t : {"T2", "T3"})
             EXPECT_EQ(shou("快递单号", QString::fromLatin1(t)), QStringLiteral("YD-") + t) << t;
         EXPECT_EQ(shou("快递单号", "2001"), "");
-        for (const char* t : {"T1", "T2", "T3", "2001"})
-            EXPECT_EQ(form->MemTableEh1->value(gridRow(QString::fromLatin1(t)), "快递单号").toString(),
-                      shou("快递单号", QString::fromLatin1(t)))
-                << t;
+        for (const QString& t : listedOrders())
+            EXPECT_EQ(form->MemTableEh1->value(gridRow(t), "快递单号").toString(), shou("快递单号", t)) << t.toStdString();
         EXPECT_TRUE(script.texts().isEmpty()) << shown();
     }
 };
@@ -96,17 +136,14 @@ protected:
 // and no other order.
 TEST_F(WindowOnItsOrder, ShipWindowOpenDuringADownloadShipsItsOrder)
 {
-    relay->always("send.jsp", "");
-    ASSERT_NO_FATAL_FAILURE(pressDownload());
-    ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
-    press(form->SpeedButton12); // 发货
-    ASSERT_NO_FATAL_FAILURE(land());
-    ASSERT_NO_FATAL_FAILURE(startShipping());
-    EXPECT_EQ(relay->bodyTexts("send.jsp"), QStringList{QStringLiteral("sess=TOKEN-K&sn=ZTO,YD-T1,T1,;")}) << shown();
-    EXPECT_TRUE(shipped("T1"));
-    for (const char* t : {"T2", "T3", "2001"})
-        EXPECT_FALSE(shipped(t)) << t;
-    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("发货成功！")});
+    shipT1(Meanwhile::Landing);
+}
+
+// 发货 opened on T1; the seller clicks T2 in the list before 开始发货: the window names T1 and
+// ships T1.
+TEST_F(WindowOnItsOrder, ShipWindowShipsItsOrderWhenAnotherIsClicked)
+{
+    shipT1(Meanwhile::ClickOnT2);
 }
 
 // 快递单打印 of T1, 是 in the ship question, then the download lands before 开始发货: the ship
@@ -185,16 +222,22 @@ TEST_F(WindowOnItsOrder, ShipWritesNothingOnAnOrderAnotherMachineChanged)
     }
 }
 
-// 一单多包 opened on T1; the download lands before 确定, or while the number is asked for: the
-// number is asked for T1 and stored on T1, and the list shows it on T1's row.
+// 一单多包 opened on T1; the download lands before 确定, or while the number is asked for, or the
+// seller clicks T2 before 确定: the number is asked for T1 and stored on T1, and the list shows it
+// on T1's row.
 TEST_F(WindowOnItsOrder, ParcelNumberLandsOnItsOrderWhenADownloadLandsBeforeTheConfirm)
 {
-    parcelsDuringADownload(false);
+    parcelsForT1(Meanwhile::Landing);
 }
 
 TEST_F(WindowOnItsOrder, ParcelNumberLandsOnItsRowWhenADownloadLandsDuringTheWait)
 {
-    parcelsDuringADownload(true);
+    parcelsForT1(Meanwhile::LandingDuringTheWait);
+}
+
+TEST_F(WindowOnItsOrder, ParcelNumberLandsOnItsOrderWhenAnotherIsClicked)
+{
+    parcelsForT1(Meanwhile::ClickOnT2);
 }
 
 // Another machine stores a number on T1 (or deletes it) while 一单多包 is open or while the
