@@ -370,6 +370,7 @@ TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
     QApplication::processEvents();
     EXPECT_EQ(Form11->ComboBox1->count(), 7);
     EXPECT_EQ(Form11->ComboBox1->currentText(), "自己联系物流");
+    EXPECT_EQ(Form11->OrderLabel->text(), QStringLiteral("已勾选订单：3单"));
     const QPoint origin = Form11->frameGeometry().topLeft();
     const int ppi = vt::ui::screenPpi();
     EXPECT_EQ(Form11->HitTest(origin + QPoint(ppi * 365 / 96 - 1, ppi * 25 / 96 - 1)), 2);
@@ -394,8 +395,8 @@ TEST_F(ShipDialog, DialogLooksRightAndDragsByItsStrip)
     EXPECT_EQ(dragFrom(QPoint(ppi * 365 / 96 + 5, 10)), QPoint(0, 0));
     const QPixmap shot = Form11->grab();
     ASSERT_FALSE(shot.isNull());
-    for (QWidget* w : std::initializer_list<QWidget*>{Form11->ComboBox1, Form11->SpeedButton5, Form11->SpeedButton1,
-                                                      Form11->SpeedButton4})
+    for (QWidget* w : std::initializer_list<QWidget*>{Form11->ComboBox1, Form11->OrderLabel, Form11->SpeedButton5,
+                                                      Form11->SpeedButton1, Form11->SpeedButton4})
         EXPECT_TRUE(Form11->rect().contains(QRect(w->mapTo(Form11, QPoint(0, 0)), w->size())));
     if (!qEnvironmentVariableIsEmpty("VT_WRITE_DOCS")) {
         QDir().mkpath(vt::test::sourceDir() + "/docs");
