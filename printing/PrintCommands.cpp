@@ -220,6 +220,7 @@ void PrintingSlice::OpenParcelChooser(const QString& numbers)
     if (!Form28)
         Form28 = new TForm28(MainWindow);
     Form28->Fill(numbers);
+    Form28->TakeOrder(*printDialog(MainWindow));
     Form28->show();
     Form28->raise();
 }

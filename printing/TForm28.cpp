@@ -1,4 +1,5 @@
 #include "printing/TForm28.h"
+#include "printing/PrintingSlice.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "printing/TForm5.h"
@@ -80,11 +81,40 @@ void TForm28::Fill(const QString& numbers)
     ComboBox1->setCurrentIndex(0);
 }
 
+void TForm28::TakeOrder(const TForm5& printDialog)
+{
+    target_.clear();
+    gridOrderId_ = printDialog.OpenedGridOrderId;
+    tickedOrderCount_ = printDialog.TickedOrderCount;
+    try {
+        target_ = vt::orderlist::OrderTargets::ofIds(printingSlice()->ADOConnection2, {printDialog.OpenedQueryOrderId},
+                                                     {QStringLiteral("快递单号")});
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+    }
+}
+
 void TForm28::BitBtn2Click()
 {
     hide();
-    if (!Form5)
+    if (!Form5 || target_.isEmpty())
         return;
+    // Another print pressed meanwhile left the dialog on its own orders: it is put back on this
+    // chooser's order, which must still hold the numbers listed here.
+    QString changed;
+    try {
+        changed = target_.checkAll(printingSlice()->ADOConnection2);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+        return;
+    }
+    if (!changed.isEmpty()) {
+        vt::ui::showMessage(changed);
+        return;
+    }
+    Form5->TickedOrderCount = tickedOrderCount_;
+    Form5->OpenedGridOrderId = gridOrderId_;
+    Form5->OpenedQueryOrderId = target_.firstId();
     const QString text = ComboBox1->currentText();
     Form5->ChosenWaybillNumber = text == QStringLiteral("全部") ? QStringLiteral("nall") : text;
     vt::ui::execModal(Form5);
