@@ -101,34 +101,42 @@ protected:
     QStringList updates() const { return relay->bodyTexts(QStringLiteral("update1.jsp")); }
 };
 
-// 批量备注 and 批量设置总重量 opened on T1; a download lands before 确定: T1 (and its history copy)
-// gets the value, no other order does. T1 deleted by another machine meanwhile: nothing is written
-// and the seller is told.
+// 批量备注 and 批量设置总重量 opened on T1; a download lands, or the cursor is moved with the
+// keyboard, before 确定: T1 (and its history copy) gets the value, no other order does. T2
+// deleted by another machine meanwhile: nothing is written and the seller is told.
 TEST_F(WindowOnItsOrder, BatchPanelSetsTheOrderItWasOpenedFor)
 {
+    enum class Meanwhile { Landing, Keyboard, Deleted };
     const struct {
         const char* entry;
         const char* column;
         const char* value;
-        bool deleted;
+        Meanwhile meanwhile;
     } cases[] = {
-        {"N40", "卖家备注", "加急", false},
-        {"N42", "总重", "3", false},
-        {"N40", "卖家备注", "删后", true},
+        {"N40", "卖家备注", "加急", Meanwhile::Landing},
+        {"N42", "总重", "3", Meanwhile::Landing},
+        {"N40", "卖家备注", "键盘", Meanwhile::Keyboard},
+        {"N40", "卖家备注", "删后", Meanwhile::Deleted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
+        const bool deleted = c.meanwhile == Meanwhile::Deleted;
         script.clear();
         ASSERT_NO_FATAL_FAILURE(pressDownload());
-        ASSERT_NO_FATAL_FAILURE(pickForOrder(c.deleted ? "T2" : "T1", c.entry));
+        ASSERT_NO_FATAL_FAILURE(pickForOrder(deleted ? "T2" : "T1", c.entry));
         ASSERT_TRUE(form->Panel63 && form->Panel63->isVisible());
         ASSERT_NO_FATAL_FAILURE(land());
-        if (c.deleted)
+        if (deleted)
             ASSERT_NO_FATAL_FAILURE(otherMachine("delete from shou where tid='T2'"));
+        if (c.meanwhile == Meanwhile::Keyboard) {
+            form->DBGridEh1->setFocus();
+            vt::test::key(form->DBGridEh1, Qt::Key_Up); // to T2, listed above
+            ASSERT_EQ(form->GridRecNo(), gridRow("T2") + 1);
+        }
         vt::test::enter(form->Edit25, QString::fromUtf8(c.value));
         press(form->Button6); // 确定
         const QString value = QString::fromUtf8(c.value);
-        if (c.deleted) {
+        if (deleted) {
             EXPECT_EQ(script.texts(),
                       QStringList{QStringLiteral("订单T2已不存在（可能已被删除或在其他电脑上修改），未作任何更改！")});
             EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 卖家备注=:v", {{":v", value}}).toInt(), 0);
