@@ -226,10 +226,11 @@ TEST_F(WindowOnItsOrder, ModifiedOrderStaysTheWindowsOrderThroughAListReadAgain)
         press(Form10->SpeedButton8); // 确定
         EXPECT_FALSE(Form10->isVisible());
         EXPECT_EQ(shou("详细地址", "T1"), street);
+        // One update, T1's, and T1 no longer archived; each is looked at whatever the others show.
         const QStringList sent = updates();
-        ASSERT_EQ(sent.size(), 1) << shown();
-        EXPECT_TRUE(sent[0].contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent[0].toStdString();
-        EXPECT_TRUE(sent[0].contains(street)) << sent[0].toStdString();
+        EXPECT_EQ(sent.size(), 1) << shown();
+        EXPECT_TRUE(sent.value(0).contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent.value(0).toStdString();
+        EXPECT_TRUE(sent.value(0).contains(street)) << sent.value(0).toStdString();
         EXPECT_EQ(shou("outb", "T1"), "1");
         EXPECT_EQ(history("tid", "T1"), "");
         for (const char* other : {"T2", "T3"})
