@@ -10,6 +10,7 @@
 
 #include "editing/TForm7.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -195,6 +196,40 @@ TEST_F(WindowOnItsOrder, DetailsWindowUpdatesTheOrderItShows)
             EXPECT_EQ(shou("详细地址", QString::fromLatin1(other)), QStringLiteral("中山路2号")) << other;
             EXPECT_EQ(shou("目的地", QString::fromLatin1(other)), "310") << other;
         }
+        Form7->hide();
+    }
+}
+
+// 订单详情 shows an order; meanwhile another machine deletes it, or gives its row to another order
+// (a merge there). 确认修改 of the receiver, or of the flag and memo, writes nothing, sends no update
+// and names the order.
+TEST_F(WindowOnItsOrder, DetailsWindowOnAnOrderChangedMeanwhileSavesNothing)
+{
+    const struct {
+        const char* tid;
+        const char* meanwhile;
+        bool receiver;
+        const char* told;
+    } cases[] = {
+        {"T2", "delete from shou where tid='T2'", true, "订单T2已不存在（可能已被删除或在其他电脑上修改），未作任何更改！"},
+        {"T3", "update shou set tid='T1' where tid='T3'", false,
+         "订单T3在此窗口打开后已被修改（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！"},
+    };
+    const QString typed = QStringLiteral("改后");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tid);
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(clickOrder(QString::fromLatin1(c.tid)));
+        press(form->SpeedButton17); // 详单
+        ASSERT_TRUE(Form7->isVisible());
+        ASSERT_NO_FATAL_FAILURE(otherMachine(QString::fromUtf8(c.meanwhile)));
+        vt::test::enter(c.receiver ? static_cast<QWidget*>(Form7->Edit9) : Form7->ComboBox1, typed);
+        press(c.receiver ? Form7->SpeedButton1 : Form7->SpeedButton2); // 确认修改
+        EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 详细地址=:v or 卖家备注=:v", {{":v", typed}})
+                      .toInt(),
+                  0);
+        EXPECT_TRUE(updates().isEmpty());
         Form7->hide();
     }
 }
