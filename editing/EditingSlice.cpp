@@ -244,19 +244,6 @@ void EditingSlice::N27Click()
     jont();
 }
 
-void EditingSlice::GoToListRow(int recNo)
-{
-    if (!DBGridEh1 || !DBGridEh1->model() || recNo < 1)
-        return;
-    const int rows = DBGridEh1->model()->rowCount();
-    if (rows == 0)
-        return;
-    const int col = std::max(0, DBGridEh1->currentIndex().column());
-    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(std::min(recNo, rows) - 1, col));
-    if (ADOQuery1.active())
-        ADOQuery1.moveTo(std::min(recNo, ADOQuery1.recordCount()));
-}
-
 void EditingSlice::GoToOrder(qint64 id)
 {
     vt::orderlist::OrderTargets::moveListTo(*this, id);
@@ -275,9 +262,9 @@ void EditingSlice::MenuItem3Click()
         Form10->FormCreate();
     }
     const int head = headRow(ADOQuery1, std::min(GridRecNo(), ADOQuery1.recordCount()));
-    GoToListRow(head);
-    // The window holds the order by its key from here on.
+    // The window holds the order by its key from here on; the list's cursor goes to its head row.
     EditedRowId = ADOQuery1.valueAt(head, ADOQuery1.fieldIndex(QStringLiteral("id"))).toLongLong();
+    GoToOrder(EditedRowId);
     try {
         Form10->LoadStoredOrder(ADOQuery1, head);
     } catch (const vt::db::DbError& e) {

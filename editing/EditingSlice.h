@@ -65,8 +65,6 @@ public:
     void MenuItem3Click();
     // 拆分订单: the same with the window's item area expanded.
     void N22Click();
-    // Moves the order grid to a 1-based row number (the last row when fewer remain).
-    void GoToListRow(int recNo);
     // Moves the order grid to the order with this key when it is listed; else leaves it.
     void GoToOrder(qint64 id);
     // Sends the corrected recipient of one order, by its key, to the waybill service

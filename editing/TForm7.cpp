@@ -392,6 +392,29 @@ void TForm7::fill(const vt::orderlist::OrderDetails& d)
     // The row every save writes, held by key, so a later change of the list never redirects a
     // save.
     ShownRowId = RowOfDetails(d.Edit1);
+    // The order the row belonged to as the list read it.
+    ShownOrder = {};
+    const vt::db::Dataset& list = editingSlice()->ADOQuery1;
+    const int id = list.fieldIndex(QStringLiteral("id"));
+    const int tid = list.fieldIndex(QStringLiteral("tid"));
+    for (int r = 1; ShownRowId != 0 && id >= 0 && tid >= 0 && r <= list.recordCount(); ++r)
+        if (list.valueAt(r, id).toLongLong() == ShownRowId) {
+            const QString t = list.valueAt(r, tid).toString();
+            ShownOrder = {ShownRowId, t, {{QStringLiteral("tid"), t}}};
+            break;
+        }
+}
+
+QString TForm7::ShownOrderRefusal() const
+{
+    if (ShownOrder.id == 0)
+        return {};
+    try {
+        return vt::orderlist::OrderTargets::refusal(
+            ShownOrder, vt::orderlist::OrderTargets::check(editingSlice()->ADOConnection2, ShownOrder));
+    } catch (const vt::db::DbError& e) {
+        return e.message();
+    }
 }
 
 qint64 TForm7::RowOfDetails(const QString& orderNumber) const
@@ -463,6 +486,10 @@ void TForm7::SpeedButton1Click()
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));
         return;
     }
+    if (const QString why = ShownOrderRefusal(); !why.isEmpty()) {
+        vt::ui::showMessage(why);
+        return;
+    }
     Edit9->setText(vt::editing::stripLeadingRegion(Edit9->text(), {Edit6->text(), Edit7->text(), Edit8->text(), Edit11->text()}));
     vt::editing::Receiver r{Edit5->text(), Edit13->text(), Edit14->text(), Edit6->text(),
                             Edit7->text(), Edit8->text(), Edit11->text(), Edit9->text()};
@@ -494,6 +521,10 @@ void TForm7::SpeedButton2Click()
         return;
     if (ShownRowId == 0) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));
+        return;
+    }
+    if (const QString why = ShownOrderRefusal(); !why.isEmpty()) {
+        vt::ui::showMessage(why);
         return;
     }
     try {

@@ -10,6 +10,7 @@
 
 #include "editing/TForm7.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
@@ -101,34 +102,42 @@ protected:
     QStringList updates() const { return relay->bodyTexts(QStringLiteral("update1.jsp")); }
 };
 
-// 批量备注 and 批量设置总重量 opened on T1; a download lands before 确定: T1 (and its history copy)
-// gets the value, no other order does. T1 deleted by another machine meanwhile: nothing is written
-// and the seller is told.
+// 批量备注 and 批量设置总重量 opened on T1; a download lands, or the cursor is moved with the
+// keyboard, before 确定: T1 (and its history copy) gets the value, no other order does. T2
+// deleted by another machine meanwhile: nothing is written and the seller is told.
 TEST_F(WindowOnItsOrder, BatchPanelSetsTheOrderItWasOpenedFor)
 {
+    enum class Meanwhile { Landing, Keyboard, Deleted };
     const struct {
         const char* entry;
         const char* column;
         const char* value;
-        bool deleted;
+        Meanwhile meanwhile;
     } cases[] = {
-        {"N40", "卖家备注", "加急", false},
-        {"N42", "总重", "3", false},
-        {"N40", "卖家备注", "删后", true},
+        {"N40", "卖家备注", "加急", Meanwhile::Landing},
+        {"N42", "总重", "3", Meanwhile::Landing},
+        {"N40", "卖家备注", "键盘", Meanwhile::Keyboard},
+        {"N40", "卖家备注", "删后", Meanwhile::Deleted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
+        const bool deleted = c.meanwhile == Meanwhile::Deleted;
         script.clear();
         ASSERT_NO_FATAL_FAILURE(pressDownload());
-        ASSERT_NO_FATAL_FAILURE(pickForOrder(c.deleted ? "T2" : "T1", c.entry));
+        ASSERT_NO_FATAL_FAILURE(pickForOrder(deleted ? "T2" : "T1", c.entry));
         ASSERT_TRUE(form->Panel63 && form->Panel63->isVisible());
         ASSERT_NO_FATAL_FAILURE(land());
-        if (c.deleted)
+        if (deleted)
             ASSERT_NO_FATAL_FAILURE(otherMachine("delete from shou where tid='T2'"));
+        if (c.meanwhile == Meanwhile::Keyboard) {
+            form->DBGridEh1->setFocus();
+            vt::test::key(form->DBGridEh1, Qt::Key_Up); // to T2, listed above
+            ASSERT_EQ(form->GridRecNo(), gridRow("T2") + 1);
+        }
         vt::test::enter(form->Edit25, QString::fromUtf8(c.value));
         press(form->Button6); // 确定
         const QString value = QString::fromUtf8(c.value);
-        if (c.deleted) {
+        if (deleted) {
             EXPECT_EQ(script.texts(),
                       QStringList{QStringLiteral("订单T2已不存在（可能已被删除或在其他电脑上修改），未作任何更改！")});
             EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 卖家备注=:v", {{":v", value}}).toInt(), 0);
@@ -191,6 +200,40 @@ TEST_F(WindowOnItsOrder, DetailsWindowUpdatesTheOrderItShows)
     }
 }
 
+// 订单详情 shows an order; meanwhile another machine deletes it, or gives its row to another order
+// (a merge there). 确认修改 of the receiver, or of the flag and memo, writes nothing, sends no update
+// and names the order.
+TEST_F(WindowOnItsOrder, DetailsWindowOnAnOrderChangedMeanwhileSavesNothing)
+{
+    const struct {
+        const char* tid;
+        const char* meanwhile;
+        bool receiver;
+        const char* told;
+    } cases[] = {
+        {"T2", "delete from shou where tid='T2'", true, "订单T2已不存在（可能已被删除或在其他电脑上修改），未作任何更改！"},
+        {"T3", "update shou set tid='T1' where tid='T3'", false,
+         "订单T3在此窗口打开后已被修改（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！"},
+    };
+    const QString typed = QStringLiteral("改后");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tid);
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(clickOrder(QString::fromLatin1(c.tid)));
+        press(form->SpeedButton17); // 详单
+        ASSERT_TRUE(Form7->isVisible());
+        ASSERT_NO_FATAL_FAILURE(otherMachine(QString::fromUtf8(c.meanwhile)));
+        vt::test::enter(c.receiver ? static_cast<QWidget*>(Form7->Edit9) : Form7->ComboBox1, typed);
+        press(c.receiver ? Form7->SpeedButton1 : Form7->SpeedButton2); // 确认修改
+        EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 详细地址=:v or 卖家备注=:v", {{":v", typed}})
+                      .toInt(),
+                  0);
+        EXPECT_TRUE(updates().isEmpty());
+        Form7->hide();
+    }
+}
+
 // 修改订单 opened on T1 (two lines, archived); then a download lands or the list is re-sorted.
 // 分单 with no line ticked asks for one; 确定 with a new address sends T1's update, un-archives
 // T1 (its history copy goes) and leaves the other orders alone.
@@ -218,10 +261,11 @@ TEST_F(WindowOnItsOrder, ModifiedOrderStaysTheWindowsOrderThroughAListReadAgain)
         press(Form10->SpeedButton8); // 确定
         EXPECT_FALSE(Form10->isVisible());
         EXPECT_EQ(shou("详细地址", "T1"), street);
+        // One update, T1's, and T1 no longer archived; each is looked at whatever the others show.
         const QStringList sent = updates();
-        ASSERT_EQ(sent.size(), 1) << shown();
-        EXPECT_TRUE(sent[0].contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent[0].toStdString();
-        EXPECT_TRUE(sent[0].contains(street)) << sent[0].toStdString();
+        EXPECT_EQ(sent.size(), 1) << shown();
+        EXPECT_TRUE(sent.value(0).contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent.value(0).toStdString();
+        EXPECT_TRUE(sent.value(0).contains(street)) << sent.value(0).toStdString();
         EXPECT_EQ(shou("outb", "T1"), "1");
         EXPECT_EQ(history("tid", "T1"), "");
         for (const char* other : {"T2", "T3"})
