@@ -10,7 +10,8 @@ namespace vt::app {
 // message loop. Returns the process exit code. Nothing escapes it: an error of any kind is
 // shown as the default error report (its text, or an empty report) and the result is 0.
 int runCorvane(const QStringList& args);
-// Marks this start as failed (a file the program needs is missing): runCorvane then returns 1.
+// Marks this start as failed (a database the program needs is missing or damaged): runCorvane
+// then returns 1.
 void failStart();
 
 // The message for a failed archive pass (printed orders copied into backup.dba): a short

@@ -305,6 +305,7 @@ void TForm1::OpenDatabases()
     }
     if (!ok) {
         vt::ui::showMessage(damagedFileMessage());
+        vt::app::failStart();
         vt::ui::terminate();
         return;
     }

@@ -19,6 +19,7 @@
 #include "platform/ui/WindowFit.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
@@ -514,6 +515,17 @@ void TForm16::SpeedButton5Click()
     MemTableEh1.locateRowid(LoggedInRowId);
     ClosePasswordPanel();
     hide();
+}
+
+void TForm16::closeEvent(QCloseEvent* e)
+{
+    if (!isVisible() || vt::ui::terminated()) {
+        QWidget::closeEvent(e);
+        return;
+    }
+    // Asked like the close picture: the window stays unless the answer closes it.
+    e->ignore();
+    SpeedButton11Click();
 }
 
 void TForm16::SpeedButton11Click()

@@ -89,6 +89,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // A close of the shown window from outside it (the window manager's close command, Alt+F4)
+    // is the close picture; at the program's end nothing is asked.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void BuildControls();

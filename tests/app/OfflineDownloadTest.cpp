@@ -1,6 +1,6 @@
 // 下载 in the browser download window without the network: the window says at once, once, that
 // the network cannot be reached (never that a page was slow or changed its format), and
-// 开始下载 tries again and says the same.
+// 开始下载, or 下载 once more, tries again and says the same.
 #include "StartedProgram.h"
 #include "download/SellerPages.h"
 #include "download/TForm19.h"
@@ -63,6 +63,13 @@ TEST_F(OfflineDownload, SaysTheNetworkCannotBeReachedAtOnce)
     EXPECT_TRUE(Form19->Label3->isVisible());
 
     press(Form19->SpeedButton2); // 开始下载
+    ASSERT_TRUE(waitUntil(saysNoNetwork, 60000)) << Form19->Label3->text().toStdString();
+
+    // Closed and opened again with 下载: the same, never a slow or changed page.
+    press(Form19->SpeedButton4); // close
+    ASSERT_FALSE(Form19 && Form19->isVisible());
+    press(Form1->SpeedButton10);
+    ASSERT_TRUE(Form19 && Form19->isVisible()) << script.texts().join('|').toStdString();
     ASSERT_TRUE(waitUntil(saysNoNetwork, 60000)) << Form19->Label3->text().toStdString();
     EXPECT_EQ(script.texts(), QStringList());
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -73,17 +74,19 @@ protected:
     }
 };
 
-// Esc on the open password panel closes the panel; the next Esc asks about the new account and
-// does what the answer says.
+// Esc on the open password panel closes the panel; the next Esc, or the window manager's close,
+// asks about the new account and does what the answer says.
 TEST_F(PanelEscape, AccountsKeepANewAccountUntilTheSellerSays)
 {
     const struct {
         int answer;
-        bool open;   // 权限设置 still open after the answer
-        bool stored; // clerk in userid
-    } cases[] = {{vt::ui::Yes, false, true}, {vt::ui::No, false, false}, {vt::ui::Cancel, true, false}};
+        bool byManager; // closed by the window manager (Alt+F4), else by Esc
+        bool open;      // 权限设置 still open after the answer
+        bool stored;    // clerk in userid
+    } cases[] = {{vt::ui::Yes, false, false, true}, {vt::ui::No, false, false, false}, {vt::ui::Cancel, false, true, false},
+                 {vt::ui::No, true, false, false}, {vt::ui::Cancel, true, true, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(testing::Message() << c.answer << (c.byManager ? " by the window manager" : " by Esc"));
         Form1->ADOConnection2.exec("delete from userid where \"user\"='clerk'");
         ASSERT_NO_FATAL_FAILURE(openAccounts());
         ASSERT_NO_FATAL_FAILURE(addClerkAndOpenPasswordPanel());
@@ -96,7 +99,10 @@ TEST_F(PanelEscape, AccountsKeepANewAccountUntilTheSellerSays)
         EXPECT_TRUE(script.shown().isEmpty()) << messages().join('|').toStdString();
 
         script.answer(c.answer);
-        typeEscape(Form16);
+        if (c.byManager)
+            Form16->windowHandle()->close(); // as a window manager closes it
+        else
+            typeEscape(Form16);
         EXPECT_EQ(messages(), QStringList{kAskToStore});
         EXPECT_EQ(Form16->isVisible(), c.open);
         EXPECT_EQ(clerkStored(), c.stored);

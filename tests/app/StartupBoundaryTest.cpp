@@ -107,25 +107,50 @@ TEST(StartupBoundary, ArchiveFailureNamesTheMissingColumnsWithTheDatabaseTextAsD
     EXPECT_TRUE(m.contains(QStringLiteral("缺少字段：保价金额。"))) << m.toStdString();
 }
 
-// Started straight from the build's folder, without VANTREL_HOME: the program looks for its data
-// in its own folder, says which folder that was, and ends with a failure code.
+// A start that cannot open its databases says what is missing or damaged and ends with a failure
+// code. Started straight from the build's folder, without VANTREL_HOME, the program looks in its
+// own folder and names it.
 TEST(StartupBoundary, WithoutItsFilesTheStartNamesTheFolderAndFails)
 {
-    const QByteArray home = qgetenv("VANTREL_HOME");
-    qunsetenv("VANTREL_HOME");
-    const QString own = QCoreApplication::applicationDirPath() + "/";
-    ASSERT_FALSE(QFile::exists(own + "order.dba")) << own.toStdString();
-    vt::ui::resetTerminated();
-    vt::ui::Script script;
-    int code = 0;
-    EXPECT_NO_THROW(code = vt::app::runCorvane({"Corvane"}));
-    if (!home.isEmpty())
-        qputenv("VANTREL_HOME", home);
-    EXPECT_NE(code, 0);
-    ASSERT_FALSE(script.shown().isEmpty());
-    const QString text = script.shown().first().text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("文件缺失，请重新安装程序！"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(own) + QStringLiteral(" 中没有 order.dba"))) << text.toStdString();
-    releaseStartupWindows();
+    const struct {
+        const char* name;
+        bool ownFolder;       // VANTREL_HOME not set
+        const char* removed;  // from a fresh program folder
+        const char* damaged;  // written over with text
+        QString says;         // the start of the message
+        const char* names;    // the file named after the folder, if any
+    } cases[] = {
+        {"own folder", true, nullptr, nullptr, QStringLiteral("文件缺失，请重新安装程序！"), "order.dba"},
+        {"no history", false, "backup.dba", nullptr, QStringLiteral("文件缺失，请重新安装程序！"), "backup.dba"},
+        {"damaged orders", false, nullptr, "order.dba", QStringLiteral("文件遭到破坏请与售后联系进行修复！"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::TempProgramFolder pf; // puts VANTREL_HOME back as it was when it goes
+        QString folder = pf.path();
+        if (c.ownFolder) {
+            qunsetenv("VANTREL_HOME");
+            folder = QCoreApplication::applicationDirPath() + "/";
+            ASSERT_FALSE(QFile::exists(folder + "order.dba")) << folder.toStdString();
+        } else {
+            pf.createDatabases();
+            if (c.removed)
+                ASSERT_TRUE(QFile::remove(pf.file(c.removed)));
+            if (c.damaged)
+                pf.writeFile(c.damaged, QByteArray(4096, 'x'));
+        }
+        vt::ui::resetTerminated();
+        vt::ui::Script script;
+        int code = 0;
+        EXPECT_NO_THROW(code = vt::app::runCorvane({"Corvane"}));
+        EXPECT_NE(code, 0);
+        ASSERT_FALSE(script.shown().isEmpty());
+        const QString text = script.shown().first().text;
+        EXPECT_TRUE(text.startsWith(c.says)) << text.toStdString();
+        if (c.names)
+            EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder) + QStringLiteral(" 中没有 ") + c.names))
+                << text.toStdString();
+        releaseStartupWindows();
+    }
     vt::ui::resetTerminated();
 }
