@@ -33,6 +33,21 @@ QVariant dateTime(const QString& text)
 
 } // namespace
 
+void openOrderRows(vt::db::Dataset& rows, const SellerOrder& order, const QString& id)
+{
+    QString where = QStringLiteral("订单号=:id");
+    rows.close();
+    rows.clearParams();
+    rows.setParam(QStringLiteral(":id"), id);
+    for (int i = 0; i < order.lines.size(); ++i) {
+        const QString name = QStringLiteral(":o%1").arg(i);
+        where += QStringLiteral(" or oid=") + name;
+        rows.setParam(name, order.lines[i].oid);
+    }
+    rows.setSql(QStringLiteral("select * from shou where ") + where + QStringLiteral(" order by id"));
+    rows.open();
+}
+
 bool SellerOrderStore::store(const SellerOrder& o, const QString& id, int flag, SoldListSnapshot& snap,
                              QString* lastPayTime)
 {

@@ -31,8 +31,6 @@ TForm19* Form19 = nullptr;
 
 namespace {
 
-const QString kWholeTable = QStringLiteral("select * from shou");
-
 QToolButton* titleButton(const QString& caption, const char* name, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -169,7 +167,6 @@ void TForm19::showEvent(QShowEvent* e)
 
 void TForm19::FormShow()
 {
-    WholeTableQueryPending = 1;
     StopRequested = 0;
     ListPageState = 0;
     noNetwork_ = false;
@@ -313,20 +310,6 @@ void TForm19::readList()
     Label1->setText(QStringLiteral("1 / ") + Snapshot.total);
     Label1->show();
     Label2->show();
-    if (downloadSlice()) {
-        // The rows are located and appended on the whole table.
-        if (WholeTableQueryPending == 1 || downloadSlice()->ADOQuery1.sql() != kWholeTable || !downloadSlice()->ADOQuery1.active()) {
-            WholeTableQueryPending = 0;
-            try {
-                downloadSlice()->ADOQuery1.close();
-                downloadSlice()->ADOQuery1.setSql(kWholeTable);
-                downloadSlice()->ADOQuery1.open();
-            } catch (const vt::db::DbError& e) {
-                vt::ui::showMessage(QStringLiteral("订单表打开失败！\n") + e.message());
-                return;
-            }
-        }
-    }
     CppWebBrowser2->navigate(Sites.orderDetail(Snapshot.orderNumbers.first()));
 }
 
@@ -363,8 +346,10 @@ void TForm19::storeCurrentOrder()
     const vt::download::SellerOrder order = vt::download::readOrderPage(DetailPageText);
     bool stored = false;
     if (downloadSlice()) {
+        // The order's own rows, read afresh by its keys: the order list's query stays on the list.
+        vt::db::Dataset rows(&downloadSlice()->ADOConnection2);
         vt::download::SellerOrderStore store;
-        store.orders = &downloadSlice()->ADOQuery1;
+        store.orders = &rows;
         if (downloadSlice()->CheckBox84 && downloadSlice()->CheckBox84->isChecked()) {
             // The goods list's short names, the first row of a title counting.
             vt::db::Dataset& goods = downloadSlice()->ADOQuery4;
@@ -375,10 +360,9 @@ void TForm19::storeCurrentOrder()
                     store.shortNames.insert(goods.valueAt(r, t).toString(), goods.valueAt(r, n).toString());
         }
         try {
+            vt::download::openOrderRows(rows, order, orderNo);
             stored = store.store(order, orderNo, Snapshot.sellerFlags.value(CurrentOrderNo - 1), Snapshot, &LastPayTime);
         } catch (const vt::db::DbError& e) {
-            if (downloadSlice()->ADOQuery1.active() && downloadSlice()->ADOQuery1.editing())
-                downloadSlice()->ADOQuery1.cancel();
             vt::ui::showMessage(QStringLiteral("订单保存失败！\n") + e.message());
             return;
         }

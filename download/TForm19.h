@@ -23,7 +23,6 @@ public:
     QString DetailPageText;
     int StopRequested = 0;
     int ListPageState = 0;          // documents of the list browser; -1 once the list was read
-    int WholeTableQueryPending = 0;
     int CurrentOrderNo = 0;         // 1-based position in Snapshot.orderNumbers
     vt::download::SoldListSnapshot Snapshot;
     vt::download::BrowserSites Sites;

@@ -1,6 +1,7 @@
 // 下载 on the browser road: the seller pages come from a loopback server and are read in the
 // embedded browsers of the browser download window.
 #include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
 #include "orderlist/TForm14.h"
 #include "download/TForm19.h"
 #include "download/TMyThreadb.h"
@@ -15,6 +16,7 @@
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "tests/support/OrderMenu.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
 
@@ -24,11 +26,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
@@ -52,6 +57,19 @@ protected:
     vt::db::Connection db;
     QStringList ids = {"7001", "7002", "7003"};
     std::atomic<int> delaySecond{0};
+    // While set, the second order's detail page is held unanswered until letSecondCome().
+    std::mutex holdLock;
+    std::condition_variable holdEnded;
+    bool holdSecond = false;
+
+    void letSecondCome()
+    {
+        {
+            std::lock_guard l(holdLock);
+            holdSecond = false;
+        }
+        holdEnded.notify_all();
+    }
 
     void SetUp() override
     {
@@ -68,8 +86,11 @@ protected:
             o.lines = {{"8" + id, "10.00", "1", "未发货", QString(), "10.00", {"颜色：红"}}};
             o.paid = id == "7003" ? QStringLiteral("2024-02-10 08:00:00") : QStringLiteral("2024-03-01 10:05:00");
             HttpReply reply = page(vt::test::detailPage(o));
-            if (id == "7002")
+            if (id == "7002") {
                 reply.delayMs = delaySecond;
+                std::unique_lock l(holdLock);
+                holdEnded.wait(l, [this] { return !holdSecond; });
+            }
             return reply;
         });
         ASSERT_TRUE(db.open(pf.file("order.dba")));
@@ -82,6 +103,7 @@ protected:
 
     void TearDown() override
     {
+        letSecondCome();
         Form1->StopDownloadWorkers();
         delete Form19;
         delete Form14;
@@ -228,6 +250,57 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
     EXPECT_EQ(orders(), 3);
     EXPECT_EQ(db.scalar("select count(*) from shou where tid='7001'").toInt(), 1); // updated in place
     EXPECT_EQ(web.requests("/trade/itemlist/list_sold_items.htm").size(), 1);
+}
+
+// While the orders are read, the order list stays on the orders it shows: a command on the order
+// the seller picks in the list acts on that order. Each read order is stored by its own key,
+// whatever the list shows meanwhile.
+TEST_F(BrowserDownloadTest, TheListKeepsItsOrdersWhileADownloadRuns)
+{
+    // 7002 was stored before, outside the list's time window; the list shows 6001 without a
+    // number and 6002 with one on a plain template.
+    const struct {
+        const char* tid;
+        const char* paid;
+        const char* number;
+    } stored[] = {{"7002", "2024-02-01 09:00:00", ""}, {"6001", "2024-03-02 09:00:00", ""}, {"6002", "2024-03-05 09:00:00", "YT1"}};
+    for (const auto& o : stored)
+        db.exec("insert into shou (tid,订单号,oid,orderno,ordercount,gid,outb,statu,pay_time,paytime,快递,快递单号) "
+                "values (:t,:t,:o,1,1,0,0,'等待发货',:p,:p,'圆通快递',:n)",
+                {{":t", o.tid}, {":o", QStringLiteral("8") + o.tid}, {":p", o.paid}, {":n", o.number}});
+    Form1->BuildWaybillParts(); // the order menu's waybill commands, wired as the program's start wires them
+    holdSecond = true;
+    web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
+    vt::test::pressShown(Form1->SpeedButton10);
+    ASSERT_TRUE(Form19 && Form19->isVisible());
+    PageLoads list(Form19->CppWebBrowser1, listCounter);
+    PageLoads details(Form19->CppWebBrowser2, [&] { return db.scalar("select count(*) from shou where tid='7001'").toString(); });
+    ASSERT_TRUE(list.waitFor(1));
+    ASSERT_EQ(list.reading(1), "1 / 3") << "the list page loaded, but its orders were not counted";
+    ASSERT_TRUE(details.waitFor(1));
+    ASSERT_EQ(details.reading(1), "1") << "the first detail page loaded, but its order was not stored";
+
+    // The second page is held: the seller picks 6002 and asks to cancel its number.
+    int row = -1;
+    for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
+        if (Form1->MemTableEh1->value(r, "tid").toString() == "6002")
+            row = r;
+    ASSERT_GE(row, 0) << "6002 is not listed";
+    vt::test::pressRow(Form1->DBGridEh1, row, 2);
+    ASSERT_EQ(Form1->GridRecNo(), row + 1);
+    script.clear();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, "N10")); // 取消电子面单号
+    EXPECT_EQ(script.texts().join('|').toStdString(), "普通面单无需取消！") << "the command read another order than 6002";
+    EXPECT_EQ(Form1->ADOQuery1.asString("tid").toStdString(), "6002");
+
+    // The list is read again (查询) before the held page comes.
+    vt::test::press(Form1->SpeedButton22);
+    ASSERT_TRUE(waitUntil([] { return !Form1->OrderListLoading(); }));
+    letSecondCome();
+    ASSERT_TRUE(waitUntil([&] { return finished(); }));
+    EXPECT_EQ(db.scalar("select count(*) from shou where tid='7002'").toInt(), 1) << "7002 was stored twice";
+    EXPECT_EQ(db.scalar("select pay_time from shou where tid='7002'").toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(10, 5)));
+    EXPECT_EQ(db.scalar("select 快递单号 from shou where tid='6002'").toString(), "YT1");
 }
 
 TEST_F(BrowserDownloadTest, ListPagesThatCannotBeRead)
