@@ -95,8 +95,9 @@ TForm10::TForm10(QWidget* owner)
     MemTableEh1 = new ItemBuffer(*this);
     BuildControls();
     vt::ui::pressOnEscape(this, SpeedButton3);
-    // Esc closes the help or split panel first, and leaves what was entered in the window.
+    // Esc closes the help, auto-clear or split panel first, and leaves what was entered in the window.
     vt::ui::pressOnEscapeWhileShown(Panel5, Button1);
+    vt::ui::pressOnEscapeWhileShown(Panel9, SpeedButton14);
     vt::ui::pressOnEscapeWhileShown(Panel20, SpeedButton41);
 }
 
@@ -706,8 +707,41 @@ void TForm10::SpeedButton14Click()
 
 // ---- Closing ----
 
+// The order fields and item rows as one text; the item fields show the current row, and 实收总额
+// is worked out again from the rows as they are picked.
+QString TForm10::EntryState() const
+{
+    QStringList parts;
+    for (const QLineEdit* e : {Edit10, Edit5, Edit13, Edit14, Edit11, Edit9, Edit19, Edit16, Edit18, Edit8, Edit7})
+        parts << e->text();
+    for (const QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+        parts << c->currentText();
+    parts << QString::number(CheckBox1->isChecked()) + QString::number(CheckBox4->isChecked());
+    for (const EntryItem& i : MemTableEh1->rows())
+        parts << QStringList{i.title, i.props, i.code, generalNumber(i.price), QString::number(i.quantity), i.id}.join(u'\x1f');
+    return parts.join(u'\x1e');
+}
+
 void TForm10::SpeedButton3Click()
 {
+    // A recipient typed or changed that closing would throw away (nothing was stored, so 确定
+    // does not run): the seller is asked first.
+    const bool recipient = !Edit5->text().isEmpty() || !ComboBox1->currentText().isEmpty()
+        || !Edit13->text().trimmed().isEmpty() || !Edit14->text().trimmed().isEmpty();
+    if (RowDeleted == 0 && OrderStored == 0 && SplitDone == 0 && EntryChanged == 1 && recipient
+        && EntryState() != FilledState) {
+        switch (vt::ui::messageBox(QStringLiteral("订单尚未保存，是否保存？"), QStringLiteral("提示"),
+                                   vt::ui::Buttons::YesNoCancel, vt::ui::Icon::Question)) {
+        case vt::ui::Yes:
+            // 确定 stores it and closes; a refused check keeps the window open to be corrected.
+            SpeedButton8->click();
+            return;
+        case vt::ui::No:
+            break;
+        default:
+            return;
+        }
+    }
     if (RowDeleted == 1 || OrderStored == 1) {
         SpeedButton8->click();
         // 确定 hides the window once its checks pass; a refused check keeps the window open with
@@ -869,6 +903,7 @@ void TForm10::LoadStoredOrder(const vt::db::Dataset& list, int head)
     ItemSync = 0;
     filling_ = false;
     SetCurrentItemRow(0);
+    FilledState = EntryState();
     show();
     raise();
 }
