@@ -3,10 +3,12 @@
 #include "editing/TForm10.h"
 #include "platform/db/Database.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/BareScreen.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -217,6 +219,47 @@ TEST_F(EntryKeyboard, ClosingWithAnUnstoredOrderAsks)
     typeEscape();
     EXPECT_FALSE(Form10->isVisible());
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+}
+
+const char* const kXScreenChild = "VT_ENTRY_X_SCREEN_CHILD";
+
+// On an X screen whose clipboard nobody holds (the program that copied has ended), Ctrl+V in
+// 订单信息 pastes nothing and the program goes on with what was typed.
+TEST(EntryOnXScreen, PastingAnEmptyClipboardKeepsTheText)
+{
+    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("EntryOnXScreenChild.*"), kXScreenChild);
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    ASSERT_TRUE(run.ended) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+}
+
+class EntryOnXScreenChild : public vt::test::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kXScreenChild))
+            GTEST_SKIP() << "runs as the child of EntryOnXScreen";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        Form1->ServerBaseUrl = QStringLiteral("http://127.0.0.1:9/"); // no notices page is reached
+        showAt1024x768();
+    }
+};
+
+TEST_F(EntryOnXScreenChild, CtrlVWithNothingOnTheClipboard)
+{
+    press(Form1->SpeedButton1);  // 订单处理
+    press(Form1->SpeedButton58); // 订单录入
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    press(Form10->Memo1);
+    vt::test::typeText(Form10->windowHandle(), QStringLiteral("王芳"));
+    ASSERT_TRUE(QApplication::clipboard()->text().isEmpty());
+    vt::test::key(Form10->Memo1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Form10->Memo1->toPlainText(), QStringLiteral("王芳"));
 }
 
 } // namespace
