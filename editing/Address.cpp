@@ -695,9 +695,11 @@ void takeNumbers(QString& s, Recognition& out)
 // Mobile and fixed-line numbers in order of appearance, taken out of s; the start of the first.
 int takePhones(QString& s, Recognition& out)
 {
+    // The extension of a privacy number: up to six digits after "-", "#", "转", "分机" or ",", the
+    // last when no address word follows them (12号楼 is a house).
     static const QRegularExpression mobile(QStringLiteral(
-        "(?<![0-9])(?:\\(?(?:\\+|00)?86\\)?[- ]?)?(1[3-9][0-9](?:[- ]?[0-9*]{4}){2})(?:(-|#| ?转 ?| ?分机 ?)([0-9]{1,6}))?"
-        "(?![0-9])"));
+        "(?<![0-9])(?:\\(?(?:\\+|00)?86\\)?[- ]?)?(1[3-9][0-9](?:[- ]?[0-9*]{4}){2})"
+        "(?:(-|#| ?转 ?| ?分机 ?|,(?=[0-9]{1,6}(?![0-9号室楼栋幢单元层弄巷户座])))([0-9]{1,6}))?(?![0-9])"));
     static const QRegularExpression fixed(QStringLiteral(
         "(?<![0-9])(?:(?:\\+|00)?86[- ]?)?((?:\\(0[0-9]{2,3}\\)|0[0-9]{2,3})[- ]?[0-9]{7,8}(?:(?:-|#| ?转 ?| ?分机 ?)[0-9]{1,6})?|"
         "[48]00[- ]?[0-9]{3}[- ]?[0-9]{4})(?![0-9])"));

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -73,6 +74,18 @@ public:
     }
 };
 
+// The pasted-text box: a paste with no text on the clipboard (the program that copied has ended)
+// inserts nothing; Qt's own paste fails on such a clipboard under X.
+class PasteBox : public QPlainTextEdit {
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override { return source && source->hasText(); }
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText())
+            QPlainTextEdit::insertFromMimeData(source);
+    }
+};
+
 QComboBox* comboBox()
 {
     auto* c = new RegionBox;
@@ -95,8 +108,9 @@ TForm10::TForm10(QWidget* owner)
     MemTableEh1 = new ItemBuffer(*this);
     BuildControls();
     vt::ui::pressOnEscape(this, SpeedButton3);
-    // Esc closes the help or split panel first, and leaves what was entered in the window.
+    // Esc closes the help, auto-clear or split panel first, and leaves what was entered in the window.
     vt::ui::pressOnEscapeWhileShown(Panel5, Button1);
+    vt::ui::pressOnEscapeWhileShown(Panel9, SpeedButton14);
     vt::ui::pressOnEscapeWhileShown(Panel20, SpeedButton41);
 }
 
@@ -359,7 +373,7 @@ void TForm10::BuildPastePanel(QVBoxLayout* body)
     auto* paste = new QGridLayout;
     Label73 = new QLabel(QStringLiteral("订单信息："));
     Label73->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Memo1 = new QPlainTextEdit;
+    Memo1 = new PasteBox;
     Memo1->setMinimumHeight(60);
     Memo1->setTabChangesFocus(true); // Tab goes on to the formats and 识别
     Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 收件人 电话"));
@@ -706,8 +720,41 @@ void TForm10::SpeedButton14Click()
 
 // ---- Closing ----
 
+// The order fields and item rows as one text; the item fields show the current row, and 实收总额
+// is worked out again from the rows as they are picked.
+QString TForm10::EntryState() const
+{
+    QStringList parts;
+    for (const QLineEdit* e : {Edit10, Edit5, Edit13, Edit14, Edit11, Edit9, Edit19, Edit16, Edit18, Edit8, Edit7})
+        parts << e->text();
+    for (const QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+        parts << c->currentText();
+    parts << QString::number(CheckBox1->isChecked()) + QString::number(CheckBox4->isChecked());
+    for (const EntryItem& i : MemTableEh1->rows())
+        parts << QStringList{i.title, i.props, i.code, generalNumber(i.price), QString::number(i.quantity), i.id}.join(u'\x1f');
+    return parts.join(u'\x1e');
+}
+
 void TForm10::SpeedButton3Click()
 {
+    // A recipient typed or changed that closing would throw away (nothing was stored, so 确定
+    // does not run): the seller is asked first.
+    const bool recipient = !Edit5->text().isEmpty() || !ComboBox1->currentText().isEmpty()
+        || !Edit13->text().trimmed().isEmpty() || !Edit14->text().trimmed().isEmpty();
+    if (RowDeleted == 0 && OrderStored == 0 && SplitDone == 0 && EntryChanged == 1 && recipient
+        && EntryState() != FilledState) {
+        switch (vt::ui::messageBox(QStringLiteral("订单尚未保存，是否保存？"), QStringLiteral("提示"),
+                                   vt::ui::Buttons::YesNoCancel, vt::ui::Icon::Question)) {
+        case vt::ui::Yes:
+            // 确定 stores it and closes; a refused check keeps the window open to be corrected.
+            SpeedButton8->click();
+            return;
+        case vt::ui::No:
+            break;
+        default:
+            return;
+        }
+    }
     if (RowDeleted == 1 || OrderStored == 1) {
         SpeedButton8->click();
         // 确定 hides the window once its checks pass; a refused check keeps the window open with
@@ -869,6 +916,7 @@ void TForm10::LoadStoredOrder(const vt::db::Dataset& list, int head)
     ItemSync = 0;
     filling_ = false;
     SetCurrentItemRow(0);
+    FilledState = EntryState();
     show();
     raise();
 }

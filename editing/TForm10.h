@@ -121,6 +121,10 @@ public:
     int ItemSync = 0;
     int SenderPicking = 0;
     int SplitDone = 0;
+    // The order the form held when it was filled for a new or a stored order: closing asks
+    // before it throws away a form that differs from it.
+    QString FilledState;
+    QString EntryState() const;
 
     // Pasted recipient text: the last pasted or recognised text, the paste gesture flag and the
     // retry counter of one recognition.

@@ -47,6 +47,7 @@ bool TForm10::OpenNewOrder()
     NewOrderNumber();
     EditedTid = Edit1->text();
     ClearRecipient();
+    FilledState = EntryState();
     show();
     raise();
     activateWindow();

@@ -53,7 +53,8 @@ TEST_F(EscapeOpenList, OrderEntryKeepsItsWindowWhenThePickerCloses)
     ASSERT_TRUE(Form10->isVisible()) << "Esc closed the order-entry window with the city list open";
     EXPECT_EQ(Form10->ComboBox1->currentText(), QStringLiteral("浙江省"));
 
-    // Nothing open: Esc acts on the window.
+    // Nothing open: Esc acts on the window, which asks about the province picked.
+    script.answer(vt::ui::No);
     typeEscape(Form10);
     EXPECT_TRUE(vt::test::waitUntil([] { return !Form10->isVisible(); }, 5000)) << messages().join('|').toStdString();
 }

@@ -278,4 +278,32 @@ TEST_F(StoredOrderRefusals, RegionTableTheFileCannotReadIsTold)
     }
 }
 
+// Closing the window on a stored order: looked at (another line picked), it closes without a
+// question; changed, it asks first, and the answer writes the change or leaves the order as it was.
+TEST_F(StoredOrderRefusals, ClosingAChangedOrderAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(openForModification("M1"));
+    vt::test::pressRow(Form10->DBGridEh1, 1, ItemBuffer::Title);
+    script.clear();
+    vt::test::key(Form10, Qt::Key_Escape);
+    EXPECT_FALSE(Form10->isVisible());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+
+    const struct {
+        int answer;
+        const char* recipient; // of M1 afterwards
+    } cases[] = {{vt::ui::No, "王小明"}, {vt::ui::Yes, "赵六"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_NO_FATAL_FAILURE(openForModification("M1"));
+        vt::test::enter(Form10->Edit5, QStringLiteral("赵六"));
+        script.clear();
+        script.answer(c.answer);
+        vt::test::key(Form10, Qt::Key_Escape);
+        EXPECT_EQ(messages().join('|').toStdString(), "订单尚未保存，是否保存？");
+        EXPECT_FALSE(Form10->isVisible());
+        EXPECT_EQ(work.scalar("select 姓名 from shou where tid='M1' and orderno=1").toString().toStdString(), c.recipient);
+    }
+}
+
 } // namespace

@@ -220,6 +220,7 @@ TEST_F(DocsPictures, EveryPictureFromTheStartedProgram)
     Form10->Edit17->setText(QStringLiteral("59"));
     Form10->Edit3->setText(QStringLiteral("2"));
     save(Form10, "order-entry.png");
+    script.answer(vt::ui::No); // the order shown is not stored
     press(Form10->SpeedButton10);
 
     // 详单 of the current order.
