@@ -13,6 +13,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/TextBoxes.h"
 #include "platform/ui/WindowFit.h"
 
 #include <QAbstractButton>
@@ -217,7 +218,7 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
     auto* form = new QVBoxLayout(Panel35);
     form->addWidget(new QLabel(QStringLiteral("如有问题，除联系客服外，也可在此留言。您的意见和建议，包括现有功能完善和其它功")));
     form->addWidget(new QLabel(QStringLiteral("能的增加等内容提交后，开发人员会得到短信提醒。这里的每一条留言我们都会认真对待。")));
-    Memo1 = new QPlainTextEdit;
+    Memo1 = new vt::ui::PlainTextBox;
     Memo1->setObjectName("Memo1");
     Memo1->setFixedSize(vt::ui::scaled(499), vt::ui::scaled(249));
     form->addWidget(Memo1);

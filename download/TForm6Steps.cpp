@@ -9,6 +9,7 @@
 #include "platform/browser/Browser.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TextBoxes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -135,7 +136,7 @@ void TForm6::BuildStepControls(QVBoxLayout* main)
     Panel6->setFrameShape(QFrame::Box);
     Panel6->setAutoFillBackground(true);
     auto* helpLayout = new QVBoxLayout(Panel6);
-    Memo1 = new QPlainTextEdit;
+    Memo1 = new vt::ui::PlainTextBox;
     Memo1->setReadOnly(true);
     Memo1->setPlainText(QStringLiteral(
         "授权说明：\n"

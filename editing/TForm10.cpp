@@ -10,6 +10,7 @@
 #include "orderlist/OrderTargets.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/TextBoxes.h"
 #include "platform/ui/WindowDrag.h"
 #include "store/Schema.h"
 #include "platform/ui/WindowFit.h"
@@ -24,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -71,18 +71,6 @@ public:
     {
         if (!BeforePopup || BeforePopup())
             QComboBox::showPopup();
-    }
-};
-
-// The pasted-text box: a paste with no text on the clipboard (the program that copied has ended)
-// inserts nothing; Qt's own paste fails on such a clipboard under X.
-class PasteBox : public QPlainTextEdit {
-protected:
-    bool canInsertFromMimeData(const QMimeData* source) const override { return source && source->hasText(); }
-    void insertFromMimeData(const QMimeData* source) override
-    {
-        if (source && source->hasText())
-            QPlainTextEdit::insertFromMimeData(source);
     }
 };
 
@@ -373,7 +361,7 @@ void TForm10::BuildPastePanel(QVBoxLayout* body)
     auto* paste = new QGridLayout;
     Label73 = new QLabel(QStringLiteral("订单信息："));
     Label73->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Memo1 = new PasteBox;
+    Memo1 = new vt::ui::PlainTextBox;
     Memo1->setMinimumHeight(60);
     Memo1->setTabChangesFocus(true); // Tab goes on to the formats and 识别
     Label13 = new QLabel(QStringLiteral("省市区县乡镇街道具体地址 收件人 电话"));

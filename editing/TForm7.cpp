@@ -10,6 +10,7 @@
 #include "platform/os/Os.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/TextBoxes.h"
 #include "platform/ui/WindowDrag.h"
 #include "platform/ui/WindowFit.h"
 
@@ -210,8 +211,8 @@ TForm7::TForm7(QWidget* owner)
     auto* reach = new QGroupBox(QStringLiteral("可达快递"));
     auto* ag = new QGridLayout(reach);
     ag->setVerticalSpacing(3);
-    Memo1 = new QPlainTextEdit;
-    Memo2 = new QPlainTextEdit;
+    Memo1 = new vt::ui::PlainTextBox;
+    Memo2 = new vt::ui::PlainTextBox;
     for (QPlainTextEdit* m : {Memo1, Memo2}) {
         m->setReadOnly(true);
         m->setFixedHeight(vt::ui::scaled(34));

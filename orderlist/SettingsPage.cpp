@@ -7,6 +7,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/TextBoxes.h"
 #include "platform/ui/WholeWords.h"
 
 #include <QButtonGroup>
@@ -268,7 +269,7 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     Panel56->setAutoFillBackground(true);
     Panel56->resize(vt::ui::scaled(353), vt::ui::scaled(185));
     auto* help = new QVBoxLayout(Panel56);
-    RichEdit1 = named(new QTextEdit, "RichEdit1");
+    RichEdit1 = named(new vt::ui::TextBox, "RichEdit1");
     RichEdit1->setReadOnly(true);
     RichEdit1->setPlainText(vt::ui::wholeWords(kHelpText));
     Button1 = named(new QPushButton(QStringLiteral("关闭")), "Button1");

@@ -14,6 +14,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TextBoxes.h"
 #include "platform/ui/WindowDrag.h"
 #include "platform/ui/WholeWords.h"
 #include "platform/ui/WindowFit.h"
@@ -182,7 +183,7 @@ void TForm16::BuildControls()
     HelpPanel->setFrameShape(QFrame::Box);
     HelpPanel->setAutoFillBackground(true);
     auto* hl = new QVBoxLayout(HelpPanel);
-    Memo1 = new QPlainTextEdit(HelpPanel);
+    Memo1 = new vt::ui::PlainTextBox(HelpPanel);
     Memo1->setReadOnly(true);
     // One paragraph, wrapped by the panel between the words marked with '|'.
     Memo1->setPlainText(vt::ui::wholeWords(QStringLiteral(

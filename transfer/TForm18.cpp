@@ -13,6 +13,7 @@
 #include "transfer/TForm21.h"
 #include "orderlist/OrderListSlice.h"
 #include "transfer/TMyThread.h"
+#include "platform/ui/TextBoxes.h"
 #include "platform/ui/WindowDrag.h"
 #include "platform/ui/WindowFit.h"
 
@@ -147,7 +148,7 @@ TForm18::TForm18(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWind
     Panel4->setFrameShape(QFrame::StyledPanel);
     Panel4->setAutoFillBackground(true);
     auto* help = new QVBoxLayout(Panel4);
-    Memo1 = new QPlainTextEdit(Panel4);
+    Memo1 = new vt::ui::PlainTextBox(Panel4);
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setPlainText(helpText());

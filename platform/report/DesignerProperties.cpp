@@ -1,5 +1,6 @@
 #include "platform/report/DesignerProperties.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TextBoxes.h"
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -71,7 +72,7 @@ DesignerProperties::DesignerProperties(DesignerWindow* window) : QWidget(window)
     auto* tv = new QVBoxLayout(textGroup);
     textLabel = new QLabel(QStringLiteral("文本（[表达式] 部分打印时计算）"));
     textLabel->setWordWrap(true);
-    textEdit = new QPlainTextEdit;
+    textEdit = new vt::ui::PlainTextBox;
     textEdit->setMaximumHeight(90);
     tv->addWidget(textLabel);
     tv->addWidget(textEdit);

@@ -1,0 +1,56 @@
+// The started program on an X screen whose clipboard nobody holds (the program that copied has
+// ended): Ctrl+V in a text box of several lines pastes nothing and the program goes on with what
+// was typed. Runs in a child process of this binary on its own Xvfb screen.
+#include "StartedProgram.h"
+#include "tests/support/BareScreen.h"
+#include "tests/support/Hand.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kChild = "VT_PASTE_X_SCREEN_CHILD";
+
+TEST(PasteOnXScreen, EmptyClipboardKeepsTheText)
+{
+    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("PasteOnXScreenChild.*"), kChild);
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    ASSERT_TRUE(run.ended) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+}
+
+class PasteOnXScreenChild : public vt::test::StartedProgram {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kChild))
+            GTEST_SKIP() << "runs as the child of PasteOnXScreen";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        StartedProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        Form1->ServerBaseUrl = QStringLiteral("http://127.0.0.1:9/"); // no notices page is reached
+        showAt1024x768();
+    }
+};
+
+TEST_F(PasteOnXScreenChild, CtrlVWithNothingOnTheClipboard)
+{
+    press(Form1->SpeedButton21);
+    press(Form1->SpeedButton36); // 意见建议
+    QPlainTextEdit* box = Form1->Memo1;
+    ASSERT_TRUE(box->isVisible() && !box->isReadOnly());
+    press(box);
+    vt::test::typeText(box->window()->windowHandle(), QStringLiteral("王芳"));
+    ASSERT_TRUE(QApplication::clipboard()->text().isEmpty());
+    vt::test::key(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("王芳"));
+}
+
+} // namespace
