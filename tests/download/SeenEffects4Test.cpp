@@ -1,7 +1,7 @@
 // What the seller sees of the browser download and of the grant page read in the two-browser
 // window when a page, the engine or the order file does not play along: the caption while the
-// platform's login page loads, an engine too old for the pages, an order table that cannot be
-// opened, an order the file refuses or a detail page that cannot be read, and an expired access
+// platform's login page loads, an engine too old for the pages, an order file another machine
+// holds, an order the file refuses or a detail page that cannot be read, and an expired access
 // code.
 #include "app/TForm1.h"
 #include "download/GrantCapture.h"
@@ -157,31 +157,35 @@ TEST_F(BrowserDownloadSeen, AnEngineTooOldForThePagesIsTold)
     EXPECT_EQ(web.requestCount(), 0);
 }
 
-// Another machine holds the order file while the list page loads: the list is counted, the
-// seller is told the order table did not open, and no order page is read.
-TEST_F(BrowserDownloadSeen, AnOrderTableThatCannotBeOpenedIsToldAndNoOrderIsRead)
+// Another machine holds the order file while the first order's page is stored: the seller is
+// told the order was not saved and why, nothing of it is kept, and no further page is read.
+TEST_F(BrowserDownloadSeen, AnOrderFileHeldByAnotherMachineIsToldAndTheRunEnds)
 {
-    // The server's thread takes the lock as it answers; the test lets go after the read.
+    // The server's thread takes the lock as it answers the page; the test lets go after the read.
     const auto other = std::make_shared<vt::db::Connection>();
     ASSERT_TRUE(other->open(pf.file("order.dba")));
     const auto held = std::make_shared<std::atomic<bool>>(false);
-    web.on("GET", kList, [other, held](const HttpRequest&) {
+    web.queue(kList, page(listOf({"7001", "7002"})));
+    web.on("GET", kDetail, [other, held](const HttpRequest&) {
         other->execNative("begin exclusive");
         *held = true;
-        return page(listOf({"7001", "7002"}));
+        return page(detailOf("7001"));
     });
     ASSERT_NO_FATAL_FAILURE(pressDownload());
-    PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Label1->isVisible() ? Form19->Label1->text() : QString(); });
-    ASSERT_TRUE(list.waitFor(1));
+    PageLoads details(Form19->CppWebBrowser2, [] { return Form19->Label1->text(); });
+    ASSERT_TRUE(details.waitFor(1));
     ASSERT_TRUE(*held);
     other->execNative("rollback");
-    EXPECT_EQ(list.reading(1), "1 / 2");
+    EXPECT_EQ(details.reading(1), "1 / 2");
     const QStringList shown = said();
     ASSERT_EQ(shown.size(), 1) << shown.join('|').toStdString();
-    EXPECT_TRUE(shown[0].startsWith("订单表打开失败！\n")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].startsWith("订单保存失败！\n")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("locked")) << shown[0].toStdString();
+    vt::db::Connection db;
+    ASSERT_TRUE(db.open(pf.file("order.dba")));
+    EXPECT_EQ(orders(db), 0);
     QApplication::processEvents();
-    EXPECT_TRUE(web.requests(kDetail).isEmpty());
+    EXPECT_EQ(web.requests(kDetail).size(), 1) << "the run went on after the first order";
 }
 
 // The first order's page is read but cannot be stored: the file refuses the row, or the page is
