@@ -160,8 +160,6 @@ protected:
     {
         watch.stop();
         letLand();
-        if (Form1)
-            Form1->StopDownloadWorkers();
         StartedProgram::TearDown();
         vt::orderlist::relayHttp().reset();
     }

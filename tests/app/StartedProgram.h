@@ -45,6 +45,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "platform/text/Clock.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/started/ProgramWindows.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -103,36 +104,7 @@ protected:
 
     void TearDown() override
     {
-        if (Form1)
-            Form1->StopDownloadWorkers();
-        // The windows made on demand go first; the rest goes with the main window.
-        deleteWindow(Form21);
-        deleteWindow(Form18);
-        deleteWindow(Form20);
-        deleteWindow(Form24);
-        deleteWindow(Form19);
-        deleteWindow(Form17);
-        deleteWindow(Form10);
-        deleteWindow(Form9);
-        deleteWindow(Form8);
-        deleteWindow(Form6);
-        deleteWindow(Formqr);
-        deleteWindow(Form11);
-        deleteWindow(Form12);
-        deleteWindow(Form27);
-        deleteWindow(Form29);
-        deleteWindow(Form28);
-        deleteWindow(Form13);
-        deleteWindow(Form5);
-        deleteWindow(Form4);
-        deleteWindow(Form3);
-        deleteWindow(Form2);
-        deleteWindow(Form16);
-        deleteWindow(Form15);
-        deleteWindow(Form14);
-        deleteWindow(Form30);
-        deleteWindow(Form1);
-        QApplication::processEvents();
+        deleteProgramWindows();
         // The program's end asks the application to exit; with no exec() running Qt then ends
         // every later event loop at once (page reads, waits). An exec() that ends at once
         // clears that for the next test in this process.
@@ -309,13 +281,6 @@ protected:
         ini.writeString("browser", "tradeplain", base);
         ini.writeString("browser", "login", base + "/login");
         ini.writeString("browser", "seller", base + "/seller");
-    }
-
-    template <typename W>
-    static void deleteWindow(W*& w)
-    {
-        delete w;
-        w = nullptr;
     }
 
     // The messages shown, without the file dialogs.

@@ -1,8 +1,8 @@
 #pragma once
-// The program's main window for code outside the program's folders (the benches): made as the
-// program makes it and reached through the folders' slices, so such code never names the window
-// class nor includes app/. WaybillSlice holds every folder's slice but the navigation bar, whose
-// page items are reached through pageItem().
+// The program's main window for code outside the program's folders (the benches, the tests'
+// started-program fixture): made as the program makes it and reached through the folders' slices,
+// so such code never names the window class nor includes app/. WaybillSlice holds every folder's
+// slice but the navigation bar, whose page items are reached through pageItem().
 #include "waybill/WaybillSlice.h"
 
 #include <QString>
@@ -34,7 +34,9 @@ int runProgram(const QStringList& args);
 // The program's windows created as at start-up over the folder VANTREL_HOME names; false when the
 // start ended early (a cancelled login, a missing file).
 bool createProgramWindows();
-// Ends the workers and deletes every window the program made, the main window last.
+// Ends every worker the program started, then deletes every window the program made (the splash
+// included), the main window last. The workers go first: until they have ended they may still
+// hand their results to a window.
 void deleteProgramWindows();
 
 // The main window the start made (Form1) through its slices, and as a widget; null before.
