@@ -6,6 +6,7 @@
 // list until the test lets it land, so a landing comes exactly where a test wants it. A second
 // connection to the order file stands for another machine.
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ReplyGate.h"

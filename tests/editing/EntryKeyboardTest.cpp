@@ -2,6 +2,7 @@
 // boxes Tab and Shift+Tab walk through, the pasted-text box included.
 #include "editing/TForm10.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 

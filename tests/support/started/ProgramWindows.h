@@ -1,16 +1,13 @@
 #pragma once
-// The program's main window for code outside the program's folders (the benches, the tests'
-// started-program fixture): made as the program makes it and reached through the folders' slices,
-// so such code never names the window class nor includes app/. WaybillSlice holds every folder's
-// slice but the navigation bar, whose page items are reached through pageItem().
+// The program's main window for code outside the program's folders (the benches): made as the
+// program makes it and reached through the folders' slices, so such code never names the window
+// class nor includes app/. WaybillSlice holds every folder's slice but the navigation bar, whose
+// page items are reached through pageItem() (StartedWindows.h).
+#include "tests/support/started/StartedWindows.h"
 #include "waybill/WaybillSlice.h"
 
 #include <QString>
 #include <QStringList>
-
-class QDateEdit;
-class QMainWindow;
-class QToolButton;
 
 namespace vt::test {
 
@@ -31,23 +28,8 @@ public:
 // The process entry as the program runs it (single instance, splash, login, windows, message
 // loop); returns its exit code.
 int runProgram(const QStringList& args);
-// The program's windows created as at start-up over the folder VANTREL_HOME names; false when the
-// start ended early (a cancelled login, a missing file).
-bool createProgramWindows();
-// Ends every worker the program started, then deletes every window the program made (the splash
-// included), the main window last. The workers go first: until they have ended they may still
-// hand their results to a window.
-void deleteProgramWindows();
 
-// The main window the start made (Form1) through its slices, and as a widget; null before.
+// The main window the start made (Form1) through its slices; null before.
 WaybillSlice* mainWindow();
-QMainWindow* mainWidget();
-
-// The navigation bar's page items.
-enum class Page { Orders, Settings, History, Statistics };
-QToolButton* pageItem(Page page);
-// The history page's date range.
-QDateEdit* historyFrom();
-QDateEdit* historyTo();
 
 } // namespace vt::test
