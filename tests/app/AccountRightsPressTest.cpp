@@ -1,6 +1,7 @@
 // 权限设置 opened from the settings page of the program as it starts: a click on a right of a
 // sub-account ticks or unticks it, 确定 stores it; a right of the master account stays as it is.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "orderlist/TForm16.h"
 #include "platform/db/Database.h"
 #include "tests/support/Hand.h"

@@ -9,6 +9,7 @@
 #include "orderlist/NewAccountPassword.h"
 #include "platform/report/PreviewWindow.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/BareScreen.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/TForm20.h"

@@ -4,6 +4,7 @@
 // its own Xvfb screen, the boxes shown on it for real and answered with a key typed there.
 #include "editing/TForm10.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/BareScreen.h"
 #include "tests/support/WaitUntil.h"

@@ -4,6 +4,7 @@
 #include "platform/browser/Browser.h"
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QWebEnginePage>

@@ -4,6 +4,7 @@
 // step the arrow keys move by, the modified mark follows the undo stack, and the depth arrows of
 // the watermark step the depth.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "platform/report/DesignerCanvas.h"
 #include "platform/report/DesignerWindow.h"
 #include "platform/report/ReportTemplate.h"

@@ -1,6 +1,7 @@
 // Enter as a seller presses it: in the login window's password box, or on its focused 确定, it
 // logs in; in the 密码修改 panel of 权限设置 it changes the password.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "orderlist/Password.h"
 #include "orderlist/TForm16.h"

@@ -2,6 +2,7 @@
 // closes that list alone and the window stays with what it holds; the next Esc acts on the window.
 #include "editing/TForm10.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/WaitUntil.h"
 #include "waybill/TForm11.h"
 

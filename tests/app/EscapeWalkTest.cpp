@@ -25,6 +25,7 @@
 #include "transfer/TForm20.h"
 #include "transfer/TForm21.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -3,6 +3,7 @@
 // 首行, which goes back to the first row and offers 末行 again.
 #include "platform/db/Database.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QTableView>

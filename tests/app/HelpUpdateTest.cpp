@@ -1,6 +1,7 @@
 // Help files and the program update against a fake maker host.
 #include "NavFixture.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/MakerHost.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"

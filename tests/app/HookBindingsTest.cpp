@@ -2,6 +2,7 @@
 // an empty list open the order entry, the template list is read again at its row after
 // statements on report, and the cloud print's pages show in the two-browser window.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "download/TForm9.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"

@@ -1,6 +1,7 @@
 // The import window's link to the platform's sold-orders page, where the seller downloads the
 // order report the window then reads: clicked, the page opens in the desktop's browser.
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "transfer/TForm18.h"
 
 #include <QLabel>

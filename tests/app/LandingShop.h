@@ -6,8 +6,10 @@
 // list until the test lets it land, so a landing comes exactly where a test wants it. A second
 // connection to the order file stands for another machine.
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/download/DownloadFixture.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/WaitUntil.h"
 
 #include "download/TMyThreada.h"
@@ -28,10 +30,7 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace vt::test {
 
@@ -49,15 +48,9 @@ protected:
     // a peer of the relay may hold its answer until then, so the landing meets the wait.
     std::atomic<bool> listReopened{false};
 
-    // The order lists of the relay: held while `held`, then answered after delayMs.
-    struct Landing {
-        std::mutex m;
-        std::condition_variable cv;
-        bool held = false;
-        int served = 0;
-        int delayMs = 0;
-    };
-    std::shared_ptr<Landing> landing = std::make_shared<Landing>();
+    // The order lists of the relay pass this gate; `served` counts the lists answered.
+    std::shared_ptr<ReplyGate> landing = std::make_shared<ReplyGate>();
+    std::shared_ptr<std::atomic<int>> served = std::make_shared<std::atomic<int>>(0);
 
     static QByteArray tradeList(const QString& trades)
     {
@@ -118,12 +111,9 @@ protected:
             ini.writeString(s, "host", relay->host());
         // The first download asks for the full list, later ones for what came since.
         for (const char* list : {"/ordhub/qx/order.jsp", "/ordhub/qx/orderi.jsp"})
-            relay->server().on("", list, [l = landing](const HttpRequest&) {
-                std::unique_lock<std::mutex> g(l->m);
-                l->cv.wait_for(g, std::chrono::minutes(1), [&] { return !l->held; });
-                HttpReply reply = HttpReply::bytes(tradeList(newTrade(++l->served)));
-                reply.delayMs = l->delayMs;
-                return reply;
+            relay->server().on("", list, [l = landing, n = served](const HttpRequest&) {
+                l->pass();
+                return HttpReply::bytes(tradeList(newTrade(++*n)));
             });
     }
 
@@ -160,37 +150,15 @@ protected:
     {
         watch.stop();
         letLand();
-        if (Form1)
-            Form1->StopDownloadWorkers();
         StartedProgram::TearDown();
         vt::orderlist::relayHttp().reset();
     }
 
-    // The next order lists wait for letLand(), or come after ms.
-    void holdLanding()
-    {
-        std::lock_guard<std::mutex> g(landing->m);
-        landing->held = true;
-    }
-    void letLand()
-    {
-        {
-            std::lock_guard<std::mutex> g(landing->m);
-            landing->held = false;
-        }
-        landing->cv.notify_all();
-    }
-    void delayLanding(int ms)
-    {
-        std::lock_guard<std::mutex> g(landing->m);
-        landing->delayMs = ms;
-    }
+    // The next order lists wait for letLand().
+    void holdLanding() { landing->close(); }
+    void letLand() { landing->open(); }
     // The trade the latest order list brought.
-    QString latestTrade() const
-    {
-        std::lock_guard<std::mutex> g(landing->m);
-        return QString::number(2000 + landing->served);
-    }
+    QString latestTrade() const { return QString::number(2000 + served->load()); }
 
     bool orderWorkDone() const
     {

@@ -2,6 +2,7 @@
 // so in Chinese, as the help page does offline, never with the browser engine's own error page.
 #include "platform/browser/Browser.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/WaitUntil.h"
 

@@ -2,6 +2,7 @@
 // the network cannot be reached (never that a page was slow or changed its format), and
 // 开始下载, or 下载 once more, tries again and says the same.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "download/SellerPages.h"
 #include "download/TForm19.h"
 #include "platform/text/IniFile.h"

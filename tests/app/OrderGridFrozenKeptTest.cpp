@@ -6,6 +6,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "platform/text/Clock.h"
 
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 #include "platform/text/DateText.h"
 #include "printing/TForm4.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/text/Clock.h"

@@ -6,6 +6,7 @@
 #include "platform/text/DateText.h"
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "platform/text/Clock.h"
 
 #include <QComboBox>

@@ -2,6 +2,7 @@
 // package imported over a list that another machine changed, the files holding buyers' data
 // (owner-only, the plain text gone once packed), and a quit while the archiver packs.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
 #include "tests/support/StallProbe.h"

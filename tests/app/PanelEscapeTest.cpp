@@ -2,6 +2,7 @@
 // 帮助) closes that panel alone; what was made in the window stays. Closing 权限设置 with an
 // account added and not yet stored asks whether to store it.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "editing/TForm10.h"
 #include "orderlist/NewAccountPassword.h"
 #include "orderlist/TForm16.h"

@@ -1,6 +1,7 @@
 // The started program on an X screen whose clipboard nobody holds (the program that copied has
 // ended): Ctrl+V in a text box of several lines pastes nothing and the program goes on with what
 // was typed. Runs in a child process of this binary on its own Xvfb screen.
+#include "app/TForm1.h"
 #include "StartedProgram.h"
 #include "tests/support/BareScreen.h"
 #include "tests/support/Hand.h"

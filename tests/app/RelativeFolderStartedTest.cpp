@@ -2,6 +2,7 @@
 // bash scripts/run.sh` gives it): 数据备份, then 数据统计, then the quit, each on the same folder;
 // and a settings write refused at the quit, told in Chinese without keeping the program open.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/TForm24.h"
 

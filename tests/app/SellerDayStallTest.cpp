@@ -276,7 +276,6 @@ TEST_F(SellerDay, HistorySearchAfterPrintingKeepsTheWindowTurning)
 
 #include "app/Startup.h"
 #include "orderlist/Password.h"
-#include "orderlist/TForm22.h"
 #include "tests/support/BuildPaths.h"
 
 namespace {
@@ -312,7 +311,6 @@ protected:
     {
         if (Form1 && Form1->TaskKeys)
             Form1->TaskKeys(0, 0, "0", "", 0, 0);
-        deleteWindow(Form22);
         StartedProgram::TearDown();
     }
 };

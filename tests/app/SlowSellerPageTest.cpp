@@ -2,6 +2,7 @@
 // busy machine): the download stops and says the page was too slow, never that the page format
 // changed; 开始下载 reads again and stores every order.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "download/SellerPages.h"
 #include "download/TForm19.h"
 #include "platform/db/Database.h"

@@ -1,6 +1,7 @@
 // The splash during the start-up: its loop keeps turning while the windows are made, a compaction
 // that takes a while is named on it, and the start goes on after it.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "app/Startup.h"
 #include "orderlist/TForm22.h"
 

@@ -5,7 +5,9 @@
 // Tests press as a hand does: input goes through the window (press, pickFromMenu, pickFromList
 // below), never through click(), trigger(), an emitted signal or a call of the handler. A test
 // never calls a handler it means to prove is wired: with the connect removed it would still pass.
-#include "app/TForm1.h"
+//
+// The main window's header is not included here: a test that reaches Form1's members includes
+// app/TForm1.h itself, so a test of the other windows does not recompile with every slice.
 #include "app/TForm17.h"
 #include "download/TForm19.h"
 #include "download/TForm6.h"
@@ -45,6 +47,7 @@
 #include "tests/support/ProgramFolder.h"
 #include "platform/text/Clock.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/started/StartedWindows.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -53,6 +56,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QGroupBox>
@@ -97,42 +101,13 @@ protected:
         });
         vt::app::createWindows();
         ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
-        ASSERT_NE(Form1, nullptr);
+        ASSERT_NE(mainWidget(), nullptr);
         ASSERT_NE(Form16->LoggedInRowId, 0);
     }
 
     void TearDown() override
     {
-        if (Form1)
-            Form1->StopDownloadWorkers();
-        // The windows made on demand go first; the rest goes with the main window.
-        deleteWindow(Form21);
-        deleteWindow(Form18);
-        deleteWindow(Form20);
-        deleteWindow(Form24);
-        deleteWindow(Form19);
-        deleteWindow(Form17);
-        deleteWindow(Form10);
-        deleteWindow(Form9);
-        deleteWindow(Form8);
-        deleteWindow(Form6);
-        deleteWindow(Formqr);
-        deleteWindow(Form11);
-        deleteWindow(Form12);
-        deleteWindow(Form27);
-        deleteWindow(Form29);
-        deleteWindow(Form28);
-        deleteWindow(Form13);
-        deleteWindow(Form5);
-        deleteWindow(Form4);
-        deleteWindow(Form3);
-        deleteWindow(Form2);
-        deleteWindow(Form16);
-        deleteWindow(Form15);
-        deleteWindow(Form14);
-        deleteWindow(Form30);
-        deleteWindow(Form1);
-        QApplication::processEvents();
+        deleteProgramWindows();
         // The program's end asks the application to exit; with no exec() running Qt then ends
         // every later event loop at once (page reads, waits). An exec() that ends at once
         // clears that for the next test in this process.
@@ -232,10 +207,11 @@ protected:
     // The main window shown as a 1024 x 768 screen holds it, whatever the start made of it.
     static void showAt1024x768()
     {
-        Form1->show();
+        QMainWindow* w = mainWidget();
+        w->show();
         QApplication::processEvents();
-        Form1->setWindowState(Qt::WindowNoState);
-        Form1->resize(1024, 768);
+        w->setWindowState(Qt::WindowNoState);
+        w->resize(1024, 768);
         QApplication::processEvents();
     }
 
@@ -264,43 +240,23 @@ protected:
     }
 
     // The tids of the orders the order page lists, sorted.
-    static QStringList orderPageTids()
-    {
-        QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
-        out.sort();
-        return out;
-    }
+    static QStringList orderPageTids();
 
     // 订单处理, then the order page's `button`, which shows `window`.
     template <typename W>
     static void openFromOrderPage(QAbstractButton* button, W* const& window)
     {
-        press(Form1->SpeedButton1); // 订单处理
+        press(pageItem(Page::Orders)); // 订单处理
         press(button);
         ASSERT_TRUE(window && window->isVisible()) << button->text().toStdString();
     }
 
     // The order page listing every order from yesterday 00:00 to the end of tomorrow (the start
     // hour box shows 17 as the program starts).
-    static void listAroundToday()
-    {
-        press(Form1->SpeedButton1); // 订单处理
-        Form1->DateTimePicker1->setDate(vt::text::Clock::today().addDays(-1));
-        Form1->ComboBox1->setCurrentText(QStringLiteral("00"));
-        Form1->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
-        Form1->ComboBox5->setCurrentIndex(0);
-        Form1->OpenGridTable();
-    }
+    static void listAroundToday();
 
     // The order page listing every order of the last days, each ticked.
-    static void listAllTicked()
-    {
-        listAroundToday();
-        Form1->ADOConnection2.exec("update shou set gid=1");
-        Form1->OpenGridTable();
-    }
+    static void listAllTicked();
 
     // The seller pages the browser download reads, all on one local web server.
     static void writeSellerHosts(vt::text::IniFile& ini, const QString& base)
@@ -309,13 +265,6 @@ protected:
         ini.writeString("browser", "tradeplain", base);
         ini.writeString("browser", "login", base + "/login");
         ini.writeString("browser", "seller", base + "/seller");
-    }
-
-    template <typename W>
-    static void deleteWindow(W*& w)
-    {
-        delete w;
-        w = nullptr;
     }
 
     // The messages shown, without the file dialogs.

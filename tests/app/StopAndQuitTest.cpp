@@ -14,6 +14,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/MakerHost.h"
 #include "NavFixture.h"

@@ -13,7 +13,7 @@ class QtTranslations : public vt::test::StartedProgram {};
 
 TEST_F(QtTranslations, TheFileDialogSpeaksChinese)
 {
-    QFileDialog d(Form1, QStringLiteral("导入订单"), pf.path());
+    QFileDialog d(vt::test::mainWidget(), QStringLiteral("导入订单"), pf.path());
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setFileMode(QFileDialog::ExistingFile);
     d.setAcceptMode(QFileDialog::AcceptOpen);

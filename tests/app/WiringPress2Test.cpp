@@ -3,6 +3,7 @@
 // entries picked from the menu a right click on a grid row opens; a branch, an account or a grant
 // saved in the grant window reaching the next query of 获取电子面单号.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "orderlist/Relay.h"
 #include "editing/TForm10.h"
 #include "editing/TForm7.h"

@@ -4,6 +4,7 @@
 // shown in the other browser, as a tutorial page opened from the grant window makes them.
 #include "NavFixture.h"
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "TestMakerKey.h"
 #include "download/GrantCapture.h"
 #include "download/TForm6.h"

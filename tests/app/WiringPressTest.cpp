@@ -5,6 +5,7 @@
 // picture arriving in the open order details and its messenger status box; the pop-ups of a
 // courier site; 数据统计 of the navigation bar; the progress and the stop of a shop's report import.
 #include "StartedProgram.h"
+#include "app/TForm1.h"
 #include "editing/TForm10.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"

@@ -3,6 +3,7 @@
 #include "download/TForm6.h"
 #include "platform/db/Database.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 
 #include <QComboBox>

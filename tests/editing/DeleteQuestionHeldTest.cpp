@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
 #include "platform/text/Clock.h"

@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"

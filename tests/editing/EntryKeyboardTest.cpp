@@ -1,5 +1,6 @@
 // The order-entry window from the keyboard: where the keyboard is when 订单录入 opens it, the
 // boxes Tab and Shift+Tab walk through, the pasted-text box included, and what Esc closes.
+#include "app/TForm1.h"
 #include "editing/TForm10.h"
 #include "platform/db/Database.h"
 #include "tests/app/StartedProgram.h"

@@ -3,6 +3,7 @@
 #include "editing/TForm10.h"
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 
 #include <QLabel>

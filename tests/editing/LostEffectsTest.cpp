@@ -6,6 +6,7 @@
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
 

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "store/Schema.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -9,6 +9,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/text/Clock.h"

@@ -12,6 +12,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"

@@ -1,6 +1,7 @@
 // The import dialog's help panel, opened from the started program on a 1024x768 screen: every
 // button reads whole inside the panel, and the help text wraps inside its box.
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

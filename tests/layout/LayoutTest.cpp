@@ -6,6 +6,7 @@
 #include "platform/report/DesignerWindow.h"
 #include "platform/report/PreviewWindow.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -2,6 +2,7 @@
 // without a window manager it has no frame to close it by, so its own 关闭 and Esc close it.
 #include "FakeCloudComponent.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 

@@ -5,6 +5,7 @@
 #include "platform/text/IniFile.h"
 #include "printing/TForm2.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 
 #include <QLineEdit>

@@ -2,6 +2,7 @@
 // the printer it opens on and the pages it gives, against 快递单打印 of the same order; both
 // when no printer is stored or set as the system's; and a pre-printed form without a number.
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/WaitUntil.h"

@@ -7,6 +7,7 @@
 #include "download/TForm6.h"
 #include "printing/TForm2.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 

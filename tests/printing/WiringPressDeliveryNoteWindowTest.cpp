@@ -5,6 +5,7 @@
 #include "printing/TForm4.h"
 #include "printing/TemplateList.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 
 #include <QTableView>

@@ -13,6 +13,7 @@
 #include "printing/CloudPrintClient.h"
 #include "printing/TForm5.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/download/BrowserPageLoads.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeRelay.h"

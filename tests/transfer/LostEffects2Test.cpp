@@ -1,6 +1,7 @@
 // The history page's number panel (打印记录, a number field, 自定义 of its value list) left with
 // its × button: the panel goes and the value list is back at 全部.
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 
 #include <QComboBox>

@@ -1,6 +1,7 @@
 // The history page's number panel (打印记录, a number field, its list's second entry) told a value
 // that is not a whole number: the seller is told so, for the first box and for the second.
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 // asked while they run is answered before their result is shown or put in place, and a refused
 // archive is told in Chinese only, without the scratch folder or the archiver's own words.
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/db/Database.h"
 #include "transfer/Backup.h"

@@ -6,6 +6,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/HeldFileWaits.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/ReplyGate.h"
 
 #include "platform/db/Dataset.h"
 #include "platform/ui/PeerWaitWindow.h"
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -35,7 +37,8 @@ QByteArray numberFor(const QString& tid)
 
 class NumberOnItsOrder : public vt::test::LandingShop {
 protected:
-    std::atomic<int> numberDelayMs{0};
+    // The relay's numbers pass this gate: a test closes it to hold a number until it lets it come.
+    std::shared_ptr<vt::test::ReplyGate> numbers = std::make_shared<vt::test::ReplyGate>();
 
     NumberOnItsOrder() { peerTimeoutMs = 5000; }
 
@@ -57,12 +60,11 @@ protected:
     {
         LandingShop::prepareFolder();
         // Numbers named after the trade in the request.
-        relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [this](const HttpRequest& r) {
+        relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [gate = numbers](const HttpRequest& r) {
             static const QRegularExpression tradeKey(QStringLiteral("trade_order_list\":\\[\"([^\"]+)\""));
             const auto m = tradeKey.match(vt::text::fromGbk(r.body));
-            HttpReply reply = HttpReply::bytes(numberFor(m.hasMatch() ? m.captured(1) : QStringLiteral("?")));
-            reply.delayMs = numberDelayMs;
-            return reply;
+            gate->pass();
+            return HttpReply::bytes(numberFor(m.hasMatch() ? m.captured(1) : QStringLiteral("?")));
         });
     }
 
@@ -72,6 +74,12 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+    }
+
+    void TearDown() override
+    {
+        numbers->open();
+        LandingShop::TearDown();
     }
 
     // A click on a cell of the order's row: the tick column ticks it, any other selects it.
@@ -108,8 +116,6 @@ protected:
         QApplication::processEvents();
         press(Form12->SpeedButton5);
     }
-    // 下载, as a hand presses it; its order list comes without waiting for the test.
-    void pressDownload() { press(form->SpeedButton10); }
     QString number(const QString& tid)
     {
         return form->ADOConnection2.scalar("select 快递单号 from shou where tid=:t and orderno=1", {{":t", tid}}).toString();
@@ -157,18 +163,17 @@ protected:
 TEST_F(NumberOnItsOrder, BatchPressedWhileADownloadRunsThenEachTickedOrderGetsItsOwn)
 {
     tickOrders({"T1", "T2", "T3"});
-    delayLanding(300);
-    numberDelayMs = 2500; // long enough for the download and its merge to end while a number is awaited
+    // A number asked for now is held until the download and its merge have reopened the list.
+    numbers->close();
     pressDownload();
-    ASSERT_TRUE(form->DownloadRunning());
     pressGetNumber();
     EXPECT_TRUE(script.wasShown(TForm12::downloadRunningText())) << script.texts().join('|').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return orderWorkDone() && !Form12->batchRunning(); }, 20000));
-    EXPECT_EQ(gridRow("2001") >= 0, true);
+    ASSERT_NO_FATAL_FAILURE(land());
+    numbers->open();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
     EXPECT_EQ(numberRequests(), 0);
     expectNoNumberOnAnotherOrder();
 
-    numberDelayMs = 100;
     pressGetNumber();
     ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
     for (const char* t : {"T1", "T2", "T3"})
@@ -184,23 +189,35 @@ TEST_F(NumberOnItsOrder, BatchPressedWhileADownloadRunsThenEachTickedOrderGetsIt
 TEST_F(NumberOnItsOrder, DownloadAndMergeBetweenTwoOrdersOfABatch)
 {
     tickOrders({"T1", "T2", "T3"});
-    numberDelayMs = 250;
+    // The first number comes; the next ones wait until the download's list may land.
+    numbers->close();
+    numbers->let(1);
     bool pressed = false;
-    QTimer between;
-    between.setInterval(1);
-    QObject::connect(&between, &QTimer::timeout, [&] {
-        // Between two orders: the first number is in and no wait is running.
-        if (pressed || vt::waybill::currentPeerWait() || !Form12->batchRunning() || numberRequests() < 1)
+    int ticksWhileHeld = 0;
+    QObject between;
+    QObject::connect(Form12->Timer2, &QTimer::timeout, &between, [&] {
+        if (pressed) {
+            // The batch's ticks while the download waits for its list.
+            if (landing->waiting() > 0)
+                ++ticksWhileHeld;
+            return;
+        }
+        // Between two orders: right after the batch's tick that served the first one.
+        if (vt::waybill::currentPeerWait() || !Form12->batchRunning() || numberRequests() != 1)
             return;
         pressed = true;
         pressDownload();
     });
     pressGetNumber();
-    between.start();
-    ASSERT_TRUE(waitUntil([&] { return pressed && !Form12->batchRunning() && orderWorkDone(); }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return pressed; }, 20000)) << script.texts().join('|').toStdString();
+    // The batch ticks on while the download runs, and asks for nothing.
+    ASSERT_TRUE(waitUntil([&] { return ticksWhileHeld >= 2 || vt::waybill::currentPeerWait() || numberRequests() > 1; }, 20000));
+    EXPECT_EQ(vt::waybill::currentPeerWait(), nullptr);
+    EXPECT_EQ(numberRequests(), 1);
+    letLand();
+    numbers->open();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && landed(); }, 20000))
         << script.texts().join('|').toStdString();
-    between.stop();
-    EXPECT_TRUE(pressed);
     EXPECT_GE(gridRow("2001"), 0);
     for (const char* t : {"T1", "T2", "T3"})
         EXPECT_EQ(number(t), QStringLiteral("YD-%1").arg(t)) << script.texts().join('|').toStdString();
@@ -215,18 +232,19 @@ TEST_F(NumberOnItsOrder, DownloadAndMergeBetweenTwoOrdersOfABatch)
 // number pressed for the chosen order lands on it, not on the list's first row.
 TEST_F(NumberOnItsOrder, SingleOrderPressedWhileADownloadRunsLandsOnItsOrder)
 {
-    delayLanding(300);
-    numberDelayMs = 2500;
+    // A number asked for now is held until the download and its merge have reopened the list.
+    numbers->close();
     clickOrder("T1", false);
     pressDownload();
-    ASSERT_TRUE(form->DownloadRunning());
     pressGetNumber();
     EXPECT_TRUE(script.wasShown(TForm12::downloadRunningText())) << script.texts().join('|').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(land());
+    numbers->open();
+    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait(); }, 20000));
+    EXPECT_EQ(numberRequests(), 0);
     expectNoNumberOnAnotherOrder();
     EXPECT_EQ(number("T1"), "");
 
-    numberDelayMs = 100;
     clickOrder("T1", false);
     pressGetNumber();
     ASSERT_TRUE(waitUntil([&] { return numberRequests() == 1 && !vt::waybill::currentPeerWait(); }, 20000));
@@ -355,7 +373,9 @@ TEST_P(CloseDuringABatchWait, NoChangesNothingAndYesNeverAsksAgain)
 {
     const int answer = GetParam();
     tickOrders({"T1", "T2", "T3"});
-    numberDelayMs = 700;
+    // The first number is held until the main window has been closed inside its wait (the
+    // batch's first request runs inside the press, so the closer lets it come).
+    numbers->close();
     script.answer(answer);
     bool closed = false;
     QTimer closer;
@@ -366,6 +386,7 @@ TEST_P(CloseDuringABatchWait, NoChangesNothingAndYesNeverAsksAgain)
             return;
         closed = true;
         form->windowHandle()->close();
+        numbers->open();
     });
     closer.start();
     pressGetNumber();
@@ -415,7 +436,9 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
 
     // 确定 pressed between two orders of the batch: right after the batch's tick that served the
     // first order (a timer of the test's own would race the batch's tick for the gap).
-    numberDelayMs = 300;
+    // The first number comes; the next ones wait until 确定 has been pressed.
+    numbers->close();
+    numbers->let(1);
     bool saved = false;
     QObject between;
     QObject::connect(Form12->Timer2, &QTimer::timeout, &between, [&] {
@@ -423,6 +446,7 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
             return;
         saved = true;
         press(Form10->SpeedButton8); // 确定
+        numbers->open();
     });
     pressGetNumber();
     ASSERT_TRUE(waitUntil([&] { return saved && !Form12->batchRunning(); }, 20000)) << script.texts().join('|').toStdString();
@@ -439,8 +463,8 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
     press(form->SpeedButton22); // 查询
     tickOrders({"T1", "T2", "T3"});
     relay->clear();
-    numberDelayMs = 3000;
-    // 停止 pressed once the wait's window shows (inside the wait).
+    // The number is held: 停止 pressed once the wait's window shows (inside the wait).
+    numbers->close();
     bool stopped = false;
     QTimer stopper;
     stopper.setInterval(5);
@@ -523,6 +547,22 @@ TEST(CloseDuringANumberWait, IsAskedOnceTheWaitIsOver)
     EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
 }
 
+// Sees the close the window system asks of a window, and passes it on.
+class CloseSeen : public QObject {
+public:
+    explicit CloseSeen(QWindow* w) : w_(w) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == w_ && e->type() == QEvent::Close && e->spontaneous())
+            arrived = true;
+        return false;
+    }
+    bool arrived = false;
+
+private:
+    QWindow* w_;
+};
+
 class CloseDuringANumberWaitChild : public NumberOnItsOrder, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override
@@ -541,7 +581,9 @@ TEST_P(CloseDuringANumberWaitChild, HeldAndAskedAfterTheWait)
         tickOrders({"T1", "T2", "T3"});
     else
         clickOrder("T1", false);
-    numberDelayMs = 1500;
+    // The number is held until the close has reached the program inside the wait.
+    numbers->close();
+    CloseSeen closeSeen(form->windowHandle());
     const QString question = QStringLiteral("确定要退出程序吗？");
     bool sent = false, askedInTheWait = false;
     script.holdQuestion([&] {
@@ -551,14 +593,23 @@ TEST_P(CloseDuringANumberWaitChild, HeldAndAskedAfterTheWait)
     QTimer closer;
     closer.setInterval(5);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        QDialog* w = vt::waybill::currentPeerWait();
-        if (sent || !w || !w->isVisible())
+        // Once the close has reached the program, the number comes (a single order's press
+        // returns only after its wait, so this runs inside it).
+        if (sent) {
+            if (closeSeen.arrived)
+                numbers->open();
             return;
+        }
+        QDialog* w = vt::waybill::currentPeerWait();
+        if (!w || !w->isVisible())
+            return;
+        // Installed after the wait's own hold, so it sees the close before the hold takes it.
+        qApp->installEventFilter(&closeSeen);
         sent = vt::test::x11::askToClose(form->windowHandle()->winId());
     });
     closer.start();
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return sent && !Form12->batchRunning() && !vt::waybill::currentPeerWait()
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && !vt::waybill::currentPeerWait()
                                        && numberRequests() == (batch ? 3 : 1); }, 30000))
         << script.texts().join('|').toStdString();
     EXPECT_TRUE(waitUntil([&] { return script.wasShown(question); }, 5000)) << script.texts().join('|').toStdString();

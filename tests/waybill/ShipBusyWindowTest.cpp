@@ -5,6 +5,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/WaitUntil.h"
 #include "waybill/TForm11.h"

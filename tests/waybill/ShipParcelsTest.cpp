@@ -2,6 +2,7 @@
 // from the order menu of the started program (its requests: WaybillPeersTest).
 #include "waybill/TForm27.h"
 #include "tests/app/StartedProgram.h"
+#include "app/TForm1.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 

@@ -63,6 +63,8 @@ bool createProgramWindows()
 
 void deleteProgramWindows()
 {
+    // Every worker, not only the downloads: an import, a history query or a peer call still
+    // running would report to a window deleted below.
     if (Form1)
         Form1->StopWorkers();
     // The windows made on demand go first; the rest goes with the main window.

@@ -2,15 +2,12 @@
 // The program's main window for code outside the program's folders (the benches): made as the
 // program makes it and reached through the folders' slices, so such code never names the window
 // class nor includes app/. WaybillSlice holds every folder's slice but the navigation bar, whose
-// page items are reached through pageItem().
+// page items are reached through pageItem() (StartedWindows.h).
+#include "tests/support/started/StartedWindows.h"
 #include "waybill/WaybillSlice.h"
 
 #include <QString>
 #include <QStringList>
-
-class QDateEdit;
-class QMainWindow;
-class QToolButton;
 
 namespace vt::test {
 
@@ -31,21 +28,8 @@ public:
 // The process entry as the program runs it (single instance, splash, login, windows, message
 // loop); returns its exit code.
 int runProgram(const QStringList& args);
-// The program's windows created as at start-up over the folder VANTREL_HOME names; false when the
-// start ended early (a cancelled login, a missing file).
-bool createProgramWindows();
-// Ends the workers and deletes every window the program made, the main window last.
-void deleteProgramWindows();
 
-// The main window the start made (Form1) through its slices, and as a widget; null before.
+// The main window the start made (Form1) through its slices; null before.
 WaybillSlice* mainWindow();
-QMainWindow* mainWidget();
-
-// The navigation bar's page items.
-enum class Page { Orders, Settings, History, Statistics };
-QToolButton* pageItem(Page page);
-// The history page's date range.
-QDateEdit* historyFrom();
-QDateEdit* historyTo();
 
 } // namespace vt::test

@@ -1,0 +1,64 @@
+#pragma once
+// A gate a fake peer's handler passes before it answers. Closed, each request waits at the gate
+// until the test lets it through, one by one or all at once, so what lands when is set by the
+// test, not by a delay. Shared between the test and the peer's threads (hold it by shared_ptr).
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace vt::test {
+
+class ReplyGate {
+public:
+    // Requests from now on wait at the gate.
+    void close()
+    {
+        std::lock_guard<std::mutex> g(m_);
+        closed_ = true;
+        permits_ = 0;
+    }
+    // Every waiting and later request goes through.
+    void open()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            closed_ = false;
+        }
+        cv_.notify_all();
+    }
+    // While closed, n more requests go through.
+    void let(int n = 1)
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            permits_ += n;
+        }
+        cv_.notify_all();
+    }
+    // On the peer's thread: returns once the request may be answered. A test that ends without
+    // opening the gate releases its peer after a minute.
+    void pass()
+    {
+        std::unique_lock<std::mutex> g(m_);
+        ++waiting_;
+        cv_.wait_for(g, std::chrono::minutes(1), [&] { return !closed_ || permits_ > 0; });
+        if (closed_ && permits_ > 0)
+            --permits_;
+        --waiting_;
+    }
+    // The requests held at the gate now.
+    int waiting() const
+    {
+        std::lock_guard<std::mutex> g(m_);
+        return waiting_;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    bool closed_ = false;
+    int permits_ = 0;
+    int waiting_ = 0;
+};
+
+} // namespace vt::test

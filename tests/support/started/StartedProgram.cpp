@@ -1,0 +1,35 @@
+// The started-program fixture's steps that reach the main window's members: built once here, so
+// the fixture's header needs no main-window header.
+#include "tests/app/StartedProgram.h"
+
+#include "app/TForm1.h"
+
+namespace vt::test {
+
+QStringList StartedProgram::orderPageTids()
+{
+    QStringList out;
+    for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
+        out << Form1->MemTableEh1->value(r, "tid").toString();
+    out.sort();
+    return out;
+}
+
+void StartedProgram::listAroundToday()
+{
+    press(Form1->SpeedButton1); // 订单处理
+    Form1->DateTimePicker1->setDate(vt::text::Clock::today().addDays(-1));
+    Form1->ComboBox1->setCurrentText(QStringLiteral("00"));
+    Form1->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
+    Form1->ComboBox5->setCurrentIndex(0);
+    Form1->OpenGridTable();
+}
+
+void StartedProgram::listAllTicked()
+{
+    listAroundToday();
+    Form1->ADOConnection2.exec("update shou set gid=1");
+    Form1->OpenGridTable();
+}
+
+} // namespace vt::test
