@@ -171,6 +171,11 @@ TForm8::~TForm8()
 {
     if (Form8 == this)
         Form8 = nullptr;
+    // The page answers its scripts still waiting as it goes: it goes while this window is whole,
+    // and with no document awaited.
+    pending_ = false;
+    delete CppWebBrowser1;
+    CppWebBrowser1 = nullptr;
 }
 
 void TForm8::OpenCourier(const QString& caption, const vt::editing::Region& region, const QString& provinceCode)

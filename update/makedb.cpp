@@ -16,10 +16,6 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#ifndef VT_DATA_DIR
-#define VT_DATA_DIR ""
-#endif
-
 namespace {
 
 const char kUsage[] =
@@ -87,9 +83,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "makedb: cannot create the folder %s\n", qPrintable(folder));
         return 1;
     }
-    // The shipped data first: the fresh working database takes its region table from there.
-    const QString data = QStringLiteral(VT_DATA_DIR);
-    if (!data.isEmpty()) {
+    // The shipped data first: the fresh working database takes its region table from there. It is
+    // the folder "data" beside makedb (the build links it to the checkout's data/).
+    const QString data = own + "data";
+    if (QFileInfo(data).isDir()) {
         QDirIterator it(data, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString src = it.next();

@@ -84,10 +84,12 @@ namespace {
 // watches its current row to submit the model, and its headers' resizes.
 // isSignalConnected counts those too, so only receivers beyond them count as ours.
 struct SignalPeek : QObject {
-    static int receivers(const QObject* o, const QMetaMethod& signal)
+    static int count(const QObject* o, const QMetaMethod& signal)
     {
         const QByteArray text = QByteArray::number(QSIGNAL_CODE) + signal.methodSignature();
-        return static_cast<const SignalPeek*>(o)->QObject::receivers(text.constData());
+        // QObject's own protected member, called on any object through a pointer to it.
+        int (QObject::*peek)(const char*) const = &SignalPeek::receivers;
+        return (o->*peek)(text.constData());
     }
 };
 
@@ -163,7 +165,7 @@ template <typename Signal>
 int ours(const QObject* o, Signal signal)
 {
     const QMetaMethod m = QMetaMethod::fromSignal(signal);
-    return SignalPeek::receivers(o, m) - qtsOwn(o, m);
+    return SignalPeek::count(o, m) - qtsOwn(o, m);
 }
 
 template <typename Signal>
@@ -229,7 +231,7 @@ int compositeBound(const QAbstractButton* b)
         for (const Composite& c : kComposites)
             if (QLatin1String(o->metaObject()->className()) == QLatin1String(c.className)) {
                 const int i = o->metaObject()->indexOfSignal(c.signal);
-                return i >= 0 && SignalPeek::receivers(o, o->metaObject()->method(i)) > 0 ? 1 : 0;
+                return i >= 0 && SignalPeek::count(o, o->metaObject()->method(i)) > 0 ? 1 : 0;
             }
     }
     return -1;
@@ -298,7 +300,7 @@ bool comboBound(const QComboBox* c)
 {
     const QMetaObject* m = c->metaObject();
     for (int i = QComboBox::staticMetaObject.methodOffset(); i < m->methodCount(); ++i)
-        if (m->method(i).methodType() == QMetaMethod::Signal && SignalPeek::receivers(c, m->method(i)) > 0)
+        if (m->method(i).methodType() == QMetaMethod::Signal && SignalPeek::count(c, m->method(i)) > 0)
             return true;
     return false;
 }
@@ -312,7 +314,7 @@ bool viewBound(const QAbstractItemView* v)
     const QMetaObject* m = v->metaObject();
     for (int i = QAbstractItemView::staticMetaObject.methodOffset(); i < m->methodCount(); ++i) {
         const QMetaMethod s = m->method(i);
-        if (s.methodType() == QMetaMethod::Signal && !hover.count(s.name()) && SignalPeek::receivers(v, s) > qtsOwn(v, s))
+        if (s.methodType() == QMetaMethod::Signal && !hover.count(s.name()) && SignalPeek::count(v, s) > qtsOwn(v, s))
             return true;
     }
     if (v->contextMenuPolicy() == Qt::CustomContextMenu && connected(v, &QWidget::customContextMenuRequested))
