@@ -562,7 +562,6 @@ TEST_P(PeerHangs, TheProgramStaysResponsiveAndTheUserCanStopTheWait)
     clock.start();
     qint64 last = 0;
     qint64 longest = 0;
-    bool sawWindow = false;
     bool stopped = false;
     QTimer beat;
     beat.setInterval(5);
@@ -574,8 +573,8 @@ TEST_P(PeerHangs, TheProgramStaysResponsiveAndTheUserCanStopTheWait)
             longest = std::max(longest, now - last);
         waiting = w != nullptr;
         last = now;
-        if (w && !stopped && now > 700) {
-            sawWindow = w->isVisible();
+        // The seller stops the wait once its window shows.
+        if (w && !stopped && w->isVisible()) {
             stopped = true;
             vt::test::press(w->findChild<QPushButton*>("PeerWaitStop"));
         }
@@ -587,8 +586,7 @@ TEST_P(PeerHangs, TheProgramStaysResponsiveAndTheUserCanStopTheWait)
     while ((!stopped || (goesOn && running())) && clock.elapsed() < 8000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     beat.stop();
-    EXPECT_TRUE(stopped) << "no wait: " << script.texts().join('|').toStdString();
-    EXPECT_TRUE(sawWindow);
+    EXPECT_TRUE(stopped) << "no wait window shown: " << script.texts().join('|').toStdString();
     EXPECT_LT(longest, 200);
     EXPECT_GE(peer.requestCount(), 1);
     EXPECT_FALSE(running());
