@@ -79,7 +79,10 @@ QList<EntryItem> orderLines(vt::db::Connection& c, const vt::db::Dataset& list, 
     const int count = list.recordCount();
     const QString tid = at(list, head, "tid").toString();
     int n = std::max(1, at(list, head, "ordercount").toInt());
-    if (n > 1 && (head >= count || at(list, head + 1, "gid").toInt() < 2)) {
+    // Every stored line of the order is loaded, whatever its line count says: a line the window
+    // does not hold would keep the old recipient under the order.
+    const qint64 stored = c.scalar(QStringLiteral("select count(*) from shou where tid=:t"), {{":t", tid}}).toLongLong();
+    if (stored > n || (n > 1 && (head >= count || at(list, head + 1, "gid").toInt() < 2))) {
         // The other lines are not listed under the head: all stored rows of the order.
         vt::db::Dataset q(&c);
         q.setSql(QStringLiteral("select id,商家编码,品名,规格,单价,数量 from shou where tid=:t order by orderno,id"));

@@ -5,6 +5,7 @@
 #include "platform/text/Gbk.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <chrono>
 
@@ -151,6 +152,20 @@ QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
     std::optional<vt::db::Transaction> t;
     if (!c.inTransaction())
         t.emplace(c);
+    if (o.wholeOrder) {
+        // The order is written as the window read it: a line it does not hold (merged into the
+        // order meanwhile) would keep its old recipient under this order.
+        QSet<qint64> held;
+        for (const EntryItem& item : o.items)
+            if (const auto id = integerOf(item.id))
+                held.insert(*id);
+        vt::db::Statement stored(c, QStringLiteral("select id from shou where tid=:t"));
+        stored.bind(":t", o.tid);
+        while (stored.next())
+            if (!held.contains(stored.asInteger(0)))
+                throw vt::db::DbError(vt::orderlist::OrderTargets::refusal(
+                    {stored.asInteger(0), o.tid, {}}, vt::orderlist::OrderTargets::State::Changed));
+    }
     for (int n = 0; n < count; ++n) {
         const EntryItem& item = o.items[n];
         const bool head = n == 0;
@@ -161,6 +176,9 @@ QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
             {"buyer_nick", o.buyer}, {"省", o.province}, {"城市", o.city}, {"区", o.district},
             {"国家", o.TableDistrict},
             {"昵称", head ? o.buyer : QString()}, {"姓名", head ? o.recipient : QString()},
+            // Every line carries the recipient the merge groups by, so the lines of one order
+            // stay one order's lines and never join another recipient's order.
+            {"name", o.recipient},
             {"电话", head ? (phone + u' ' + mobile).trimmed() : QString()},
             {"保价金额", head ? numberOf(o.insured).value_or(0) : 0.0},
             {"卖家备注", head ? o.remark : QString()},
@@ -171,8 +189,6 @@ QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o)
             {"内件信息", QStringLiteral("-")},
             {"运费", head ? numberOf(o.freight).value_or(0) : 0.0},
         };
-        if (head)
-            v.append({"name", o.recipient});
         if (count == 1) {
             const auto q = integerOf(o.quantityText);
             v.append({"数量", q.value_or(1)});

@@ -61,12 +61,15 @@ struct EntryOrder {
     QList<EntryItem> items;          // the item buffer; the first row heads the order
     QString fromTid;                 // rows of this order are taken over too (split)
     QString paySequence;             // 付款方式 of the head row when not empty (split)
+    bool wholeOrder = false;         // the items hold every stored line of tid (modification)
 };
 
 // Writes the order as shou rows (one per item row, the head first) in one transaction; returns
 // the ids of the rows written. An item whose id names a stored row of the order's tid is
 // written over that row (modification); items without an id are appended. An item whose row is
-// gone or belongs to another order is refused. Throws vt::db::DbError (nothing is stored then).
+// gone or belongs to another order is refused; with wholeOrder, so is a stored line of tid that
+// the items do not hold (a line that joined the order meanwhile). Throws vt::db::DbError
+// (nothing is stored then).
 QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o);
 
 } // namespace vt::editing

@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
+
 using vt::editing::EntryItem;
 using vt::editing::generalNumber;
 using vt::editing::integerOf;
@@ -173,7 +175,9 @@ void TForm10::SpeedButton6Click()
     if (Check(ComboBox5->currentText().isEmpty(), QStringLiteral("品名必须输入！"), ComboBox5))
         return;
 
+    const bool modifying = editingSlice()->EditedRowId != 0;
     vt::editing::EntryOrder o = FormOrder();
+    o.wholeOrder = modifying;
     o.priceText = Edit17->text();
     o.quantityText = Edit3->text();
     o.items = MemTableEh1->rows();
@@ -190,6 +194,11 @@ void TForm10::SpeedButton6Click()
         if (!PastedPostcode.isEmpty() && !ids.isEmpty())
             Db()->exec(QStringLiteral("update shou set 邮编=:p where id=:id"), {{":p", PastedPostcode}, {":id", ids.first()}});
         t.commit();
+        // Lines appended to the loaded order are its stored lines from now on.
+        if (modifying)
+            for (int i = 0; i < std::min(int(ids.size()), MemTableEh1->rowCount()); ++i)
+                if (MemTableEh1->row(i).id.isEmpty())
+                    MemTableEh1->row(i).id = QString::number(ids[i]);
     } catch (const vt::db::DbError& e) {
         // Nothing was stored; the input stays for another try.
         vt::ui::showError(e.message());

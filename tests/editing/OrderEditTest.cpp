@@ -192,6 +192,68 @@ TEST_F(OrderEditTest, ConfirmedChangeWritesTheEditedOrderInPlaceWithoutDuplicate
     }
 }
 
+// M (two lines) and S go to one recipient; M is given another recipient in the window. With
+// 订单自动合并 on, the merge at the end of 确定 keeps M's lines together under M and leaves S alone;
+// also when M's rows say it has one line.
+TEST_F(OrderEditTest, RenamedRecipientReachesEveryLineOfTheOrder)
+{
+    for (const char* lineCount : {"ordercount", "1"}) {
+        SCOPED_TRACE(lineCount);
+        db.exec("delete from shou");
+        addOrder(db, "M", 2);
+        addOrder(db, "S", 1);
+        db.exec(QStringLiteral("update shou set ordercount=%1 where tid='M'").arg(QLatin1String(lineCount)));
+        db.exec("update shou set pay_time=creatime"); // paid within the list's days: the merge takes them
+        Form1->CheckBox47->setChecked(true);
+        openList();
+        load(1);
+        vt::test::enter(w->Edit5, "赵六");
+        press(w->SpeedButton8); // 确定
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(',').toStdString();
+        EXPECT_EQ(text("tid,姓名,name,ordercount,orderno"), "M|赵六|赵六|2|1 / M|已合并|赵六|2|2 / S|王五|王五|1|1");
+    }
+}
+
+// 修改订单 on M; meanwhile another machine merges S into M. 确定 with another recipient writes
+// nothing (S's line would keep the old recipient under M) and names the order.
+TEST_F(OrderEditTest, OrderThatGainedALineMeanwhileIsNotRenamed)
+{
+    addOrder(db, "M", 2);
+    addOrder(db, "S", 1);
+    openList();
+    load(1);
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(pf.file("order.dba")));
+    other.exec("update shou set tid='M',orderno=3,ordercount=3,gid=3,姓名='已合并' where tid='S'");
+    vt::test::enter(w->Edit5, "赵六");
+    press(w->SpeedButton8); // 确定
+    EXPECT_TRUE(script.wasShown("订单M在此窗口打开后已被修改（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！"))
+        << script.texts().join(',').toStdString();
+    EXPECT_EQ(text("count(*)", "name='赵六' or 姓名='赵六'"), "0");
+}
+
+// 修改订单 on M: a line added in the window and stored with 增单 is M's third line; the recipient
+// typed again and 确定 write that line in place, not a fourth time.
+TEST_F(OrderEditTest, LineStoredFromTheWindowIsWrittenInPlaceLater)
+{
+    addOrder(db, "M", 2);
+    openList();
+    load(1);
+    openItems();
+    press(w->SpeedButton1); // 添加
+    ASSERT_EQ(w->MemTableEh1->rowCount(), 3);
+    press(w->SpeedButton6); // 增单
+    ASSERT_EQ(text("count(*)", "tid='M'"), "3");
+    vt::test::enter(w->Edit5, "赵六");
+    w->ComboBox1->setEditText("北京");
+    w->Edit13->setText("13800138000");
+    w->Edit9->setText("长安街1号");
+    press(w->SpeedButton8); // 确定
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(',').toStdString();
+    EXPECT_EQ(text("name", "tid='M'"), "赵六 / 赵六 / 赵六");
+}
+
 TEST_F(OrderEditTest, ConfirmChecksWhileTheWindowShows)
 {
     addOrder(db, "S", 1);
