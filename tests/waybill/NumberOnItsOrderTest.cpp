@@ -402,8 +402,9 @@ TEST_P(CloseDuringABatchWait, NoChangesNothingAndYesNeverAsksAgain)
         return;
     }
     EXPECT_TRUE(vt::ui::terminated());
-    // A second request would reach the relay at once; none comes.
-    EXPECT_FALSE(waitUntil([&] { return numberRequests() > 1; }, 1000));
+    // The batch has ended with no next step armed, so no further request can come.
+    EXPECT_FALSE(Form12->Timer2->isActive());
+    QApplication::processEvents();
     EXPECT_EQ(numberRequests(), 1);
     EXPECT_EQ(number("T3"), "YD-T3");
     EXPECT_EQ(number("T2"), "");
