@@ -144,10 +144,12 @@ void TForm13::SpeedButton2Click()
                                                       f->Printers->defaultPrinter());
         Form5->ShowPrinters(names, printer);
         // The report engine takes the page set-up of the template file at each print.
-        ini.writeString(section, QStringLiteral("AutoLoadSetting"), QStringLiteral("1"));
+        // One write of the file: each write syncs it to disk, which a busy disk makes slow.
+        QList<std::pair<QString, QString>> setup = {{QStringLiteral("AutoLoadSetting"), QStringLiteral("1")}};
         for (const char* key : {"taoda", "DoublePass", "PageCount", "Page_1_TopMargin", "Page_1_LeftMargin",
                                 "Page_1_RightMargin", "Page_1_BottomMargin", "Page_1_PageBin", "ColorPrint"})
-            ini.writeString(section, QString::fromLatin1(key), QString());
+            setup.append({QString::fromLatin1(key), QString()});
+        ini.writeStrings(section, setup);
         Form5->Edit1->setText(vt::printing::storedOffsetText(ini.readInteger(section, QStringLiteral("mmPrintOffsetTop"), 0)));
         Form5->Edit2->setText(vt::printing::storedOffsetText(ini.readInteger(section, QStringLiteral("mmPrintOffsetLeft"), 0)));
     } catch (const vt::text::IniFileError& e) {

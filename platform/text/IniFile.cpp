@@ -163,28 +163,38 @@ bool IniFile::readBool(const QString& section, const QString& key, bool def) con
 
 void IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
+    writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values)
+{
     QMutexLocker lock(&writeLock());
     Content c = load(path_);
-    const QString line = key.trimmed() + QLatin1Char('=') + oneLine(value);
-    const int k = findKey(c, section, key);
-    if (k >= 0) {
-        if (c.lines[k].raw == line)
-            return;
-        c.lines[k] = parseLine(line);
-    } else {
-        const auto [start, end] = findSection(c, section);
-        if (start < 0) {
-            c.lines.append(parseLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
-            c.lines.append(parseLine(line));
+    bool changed = false;
+    for (const auto& [key, value] : values) {
+        const QString line = key.trimmed() + QLatin1Char('=') + oneLine(value);
+        const int k = findKey(c, section, key);
+        if (k >= 0) {
+            if (c.lines[k].raw == line)
+                continue;
+            c.lines[k] = parseLine(line);
         } else {
-            // After the section's last non-blank line.
-            int at = end;
-            while (at > start + 1 && c.lines[at - 1].raw.trimmed().isEmpty())
-                --at;
-            c.lines.insert(at, parseLine(line));
+            const auto [start, end] = findSection(c, section);
+            if (start < 0) {
+                c.lines.append(parseLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
+                c.lines.append(parseLine(line));
+            } else {
+                // After the section's last non-blank line.
+                int at = end;
+                while (at > start + 1 && c.lines[at - 1].raw.trimmed().isEmpty())
+                    --at;
+                c.lines.insert(at, parseLine(line));
+            }
         }
+        changed = true;
     }
-    save(path_, c);
+    if (changed)
+        save(path_, c);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)

@@ -2,9 +2,11 @@
 // INI file with the semantics of the settings files: every write goes to disk at once,
 // the file is GBK on disk, section and key names match case-insensitively.
 // Writes replace the whole file through a temporary file and a rename; they throw IniFileError.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
+#include <utility>
 
 namespace vt::text {
 
@@ -26,6 +28,8 @@ public:
     int readInteger(const QString& section, const QString& key, int def = 0) const; // non-number -> def
     bool readBool(const QString& section, const QString& key, bool def = false) const; // "0" false, other numbers true
     void writeString(const QString& section, const QString& key, const QString& value);
+    // Several keys of one section in one write of the file (one sync to disk instead of one each).
+    void writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values);
     void writeInteger(const QString& section, const QString& key, int value);
     void writeBool(const QString& section, const QString& key, bool value); // "1" / "0"
 

@@ -125,6 +125,18 @@ TEST_F(TextIniFile, EditsKeepTheRestOfTheFile)
     EXPECT_EQ(ini.readString(QStringLiteral("other"), QStringLiteral("x")), QStringLiteral("1"));
 }
 
+// Several keys of a section in one write: the same file as key by key, a missing section made once.
+TEST_F(TextIniFile, SeveralKeysInOneWrite)
+{
+    writeBytes("[sec]\r\ncount=2\r\nitem1=b\r\n\r\n[other]\r\nx=1\r\n");
+    IniFile ini(path());
+    ini.writeStrings(QStringLiteral("SEC"), {{QStringLiteral("item1"), QStringLiteral("c")},
+                                             {QStringLiteral("count"), QStringLiteral("2")},
+                                             {QStringLiteral("reg"), QStringLiteral("1")}});
+    ini.writeStrings(QStringLiteral("new"), {{QStringLiteral("a"), QString()}, {QStringLiteral("b"), QStringLiteral("v")}});
+    EXPECT_EQ(bytes(), "[sec]\r\ncount=2\r\nitem1=c\r\nreg=1\r\n\r\n[other]\r\nx=1\r\n[new]\r\na=\r\nb=v\r\n");
+}
+
 TEST_F(TextIniFile, UnixLineEndsAreKeptAndValuesStayOnOneLine)
 {
     writeBytes("[a]\nk=1\n");
