@@ -208,15 +208,21 @@ void BrowserView::setFailurePage(const QString& html)
     if (!first)
         return;
     connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            ++loadsStarted_;
+            return;
+        }
         // A load cut short by the next navigation (ERR_ABORTED) is no failure of the page.
         const int aborted = -3;
         if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == aborted)
             return;
-        // Shown once the failed load has ended, unless the view has gone elsewhere since.
+        // Shown once the failed load has ended, unless another load has started since. The
+        // engine's own idea of the requested address is no guide: a load refused before it
+        // committed may leave it empty.
         QMetaObject::invokeMethod(
             this,
-            [this, failed = info.url()] {
-                if (view_->page()->requestedUrl() == failed)
+            [this, started = loadsStarted_] {
+                if (loadsStarted_ == started)
                     view_->page()->setHtml(failurePage_);
             },
             Qt::QueuedConnection);

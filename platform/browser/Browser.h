@@ -3,7 +3,6 @@
 // with before-navigate, load-finished and new-window hooks, the page text read in one step, and
 // "open outside" in the desktop's default browser.
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 #include <functional>
 
@@ -60,6 +59,7 @@ private:
     class Page;
     QWebEngineView* view_ = nullptr;
     QString failurePage_;
+    int loadsStarted_ = 0;
 };
 
 // Major version of the browser engine (Chromium) the program runs its pages in.
