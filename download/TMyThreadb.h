@@ -35,7 +35,7 @@ public:
 
     QPointer<QLabel> ProgressLabel;
     QString StartText;
-    MergeSnapshot Snapshot;
+    ::MergeSnapshot Snapshot; // the global one, also where vt::editing is used
 
     void Resume() { start(); }
     void UpdateLabel();  // GUI thread: label := StartText

@@ -25,13 +25,13 @@
 
 namespace {
 
-const char* const kChild = "VT_BARE_SCREEN_KEYBOARD_CHILD";
+const char* const kKeyboardChild = "VT_BARE_SCREEN_KEYBOARD_CHILD";
 const unsigned kEscape = 0xff1b;
 const unsigned kShiftLeft = 0xffe1;
 
 TEST(BareScreenKeyboard, EveryWindowTakesTheKeyboard)
 {
-    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("BareScreenKeyboardChild.*"), kChild, 240000);
+    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("BareScreenKeyboardChild.*"), kKeyboardChild, 240000);
     if (!run.skipped.isEmpty())
         GTEST_SKIP() << run.skipped.toStdString();
     ASSERT_TRUE(run.ended) << run.output.toStdString();
@@ -62,7 +62,7 @@ class BareScreenKeyboardChild : public vt::test::StartedProgram {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty(kChild))
+        if (qEnvironmentVariableIsEmpty(kKeyboardChild))
             GTEST_SKIP() << "runs as the child of BareScreenKeyboard";
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         StartedProgram::SetUp();

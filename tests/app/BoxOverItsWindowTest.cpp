@@ -23,10 +23,10 @@
 
 namespace {
 
-const char* const kChild = "VT_BOX_OVER_ITS_WINDOW_CHILD";
+const char* const kBoxChild = "VT_BOX_OVER_ITS_WINDOW_CHILD";
 const char* const kManagedChild = "VT_BOX_OVER_ITS_WINDOW_MANAGED_CHILD";
 const unsigned kReturn = 0xff0d;
-const unsigned kEscape = 0xff1b;
+const unsigned kEscapeKey = 0xff1b;
 
 void expectChildPassed(const vt::test::BareScreenRun& run)
 {
@@ -44,7 +44,7 @@ TEST(BoxOverItsWindow, UnderAWindowManager)
 
 TEST(BoxOverItsWindow, OnABareScreen)
 {
-    expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("BoxOverItsWindowChild.*"), kChild, 240000));
+    expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("BoxOverItsWindowChild.*"), kBoxChild, 240000));
 }
 
 // Every message box or file dialog that shows, as the seller would meet it: whether it was on top
@@ -87,7 +87,7 @@ private:
         if (onTop && keyboard) {
             seen.append({text, true, true});
             answered_ = box;
-            vt::test::x11::typeKey(message ? kReturn : kEscape);
+            vt::test::x11::typeKey(message ? kReturn : kEscapeKey);
         } else if (since_.elapsed() > 5000) {
             seen.append({text, onTop, keyboard});
             answered_ = box;
@@ -105,7 +105,7 @@ protected:
     void SetUp() override
     {
         managed = !qEnvironmentVariableIsEmpty(kManagedChild);
-        if (qEnvironmentVariableIsEmpty(kChild) && !managed)
+        if (qEnvironmentVariableIsEmpty(kBoxChild) && !managed)
             GTEST_SKIP() << "runs as the child of BoxOverItsWindow";
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         StartedProgram::SetUp();

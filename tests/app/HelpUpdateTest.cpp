@@ -9,6 +9,7 @@
 #include "TestMakerKey.h"
 #include "platform/browser/Browser.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FileBytes.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -32,11 +33,7 @@ namespace {
 
 using vt::test::press;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vt::test::readAll;
 
 QByteArray sig(const QByteArray& b) { return vt::test::testSignature(b); }
 

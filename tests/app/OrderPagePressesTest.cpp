@@ -24,7 +24,7 @@
 
 namespace {
 
-QString minutesAgo(int minutes, const QDateTime& now)
+QString paidMinutesAgo(int minutes, const QDateTime& now)
 {
     return vt::text::dateTimeText(now.addSecs(-60 * minutes));
 }
@@ -44,7 +44,7 @@ protected:
         for (const auto& o : orders)
             c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,姓名,省,品名,内件信息,数量,pay_time,statu,货单打印,快递单号) "
                    "values (:t,:t,1,1,0,0,'王五','浙江省',:i,:i,1,:pay,'等待发货',:np,:no)",
-                   {{":t", QString::fromUtf8(o.tid)}, {":i", QString::fromUtf8(o.contents)}, {":pay", minutesAgo(o.minutes, now)},
+                   {{":t", QString::fromUtf8(o.tid)}, {":i", QString::fromUtf8(o.contents)}, {":pay", paidMinutesAgo(o.minutes, now)},
                     {":np", o.notePrinted}, {":no", QString::fromUtf8(o.number)}});
     }
 

@@ -14,11 +14,11 @@
 
 namespace {
 
-const char* const kChild = "VT_PASTE_X_SCREEN_CHILD";
+const char* const kPasteChild = "VT_PASTE_X_SCREEN_CHILD";
 
 TEST(PasteOnXScreen, EmptyClipboardKeepsTheText)
 {
-    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("PasteOnXScreenChild.*"), kChild);
+    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("PasteOnXScreenChild.*"), kPasteChild);
     if (!run.skipped.isEmpty())
         GTEST_SKIP() << run.skipped.toStdString();
     ASSERT_TRUE(run.ended) << run.output.toStdString();
@@ -30,7 +30,7 @@ class PasteOnXScreenChild : public vt::test::StartedProgram {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty(kChild))
+        if (qEnvironmentVariableIsEmpty(kPasteChild))
             GTEST_SKIP() << "runs as the child of PasteOnXScreen";
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         StartedProgram::SetUp();

@@ -4,6 +4,7 @@
 #include "platform/os/Os.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,11 +47,7 @@ private:
     int opens_ = 0;
 };
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vt::test::readAll;
 
 } // namespace
 

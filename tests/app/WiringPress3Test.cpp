@@ -14,6 +14,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/FileBytes.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -30,11 +31,7 @@ using vt::test::waitUntil;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vt::test::readAll;
 
 // The maker's host is a fake one that has a newer version; the updater in the program folder is
 // a file of its own (an update replaces it).

@@ -12,6 +12,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,8 +26,6 @@ using vt::test::HttpReply;
 using vt::test::waitUntil;
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 BrowserSites testSites()
 {

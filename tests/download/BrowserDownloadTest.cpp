@@ -19,6 +19,7 @@
 #include "tests/support/OrderMenu.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,8 +42,6 @@ using vt::test::PageLoads;
 using vt::test::waitUntil;
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 HttpReply page(const QString& html)
 {

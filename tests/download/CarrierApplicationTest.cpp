@@ -13,6 +13,7 @@
 #include "tests/download/GrantFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,8 +25,6 @@ using vt::download::CarrierApplication;
 using vt::test::HttpReply;
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 TEST(CarrierApplication, SenderChecksInOrder)
 {

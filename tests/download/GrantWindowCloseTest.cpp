@@ -9,6 +9,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -16,9 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Before main makes the application object: the engine shares the GUI's OpenGL contexts.
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 enum class CloseBy { Cross, Escape };
 

@@ -14,6 +14,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/PressShown.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,8 +32,6 @@
 using vt::test::HttpReply;
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 const char* const kRefuse = "select raise(abort,'磁盘写入被拒绝')";
 

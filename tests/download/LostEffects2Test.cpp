@@ -3,6 +3,7 @@
 #include "download/TForm9.h"
 #include "platform/browser/Browser.h"
 #include "tests/support/Hand.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 TEST(TwoBrowserHelp, HelpShowsTheBarAndItsCloseHidesIt)
 {

@@ -11,14 +11,13 @@
 #include "tests/download/GrantFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 // 确定 of the QR window where qr.bmp cannot be written (a folder of that name): the seller is
 // told the picture was not saved, rather than finding no file later.

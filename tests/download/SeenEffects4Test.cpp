@@ -20,6 +20,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -41,8 +42,6 @@ using vt::test::PageLoads;
 using vt::test::waitUntil;
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 const QByteArray kList = "/trade/itemlist/list_sold_items.htm";
 const QByteArray kDetail = "/trade/detail/trade_order_detail.htm";

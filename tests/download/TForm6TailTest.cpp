@@ -13,6 +13,7 @@
 #include "tests/support/PressShown.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QLineEdit>
 #include <QTabBar>
@@ -22,8 +23,6 @@
 using vt::test::HttpReply;
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 QStringList tabs(const QTabBar* t)
 {

@@ -14,6 +14,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -33,9 +34,6 @@
 using vt::test::HttpReply;
 
 namespace {
-
-// Before main makes the application object: the engine shares the GUI's OpenGL contexts.
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 const QString kCode = QStringLiteral("AC0123456789abcdef0123456789abcd");
 

@@ -36,6 +36,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/PreparedBrowser.h"
 
 using vt::test::press;
 using vt::test::waitUntil;
@@ -45,8 +46,6 @@ using vt::test::HttpReply;
 using vt::test::HttpRequest;
 
 namespace {
-
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 TEST(CourierSiteRules, WhatEachButtonOpensAndFills)
 {

@@ -9,14 +9,14 @@ using namespace vt::ewaybill;
 
 namespace {
 
-Row order()
+Row maintainedOrder()
 {
     return {{"快递单号", "7512345"}, {"姓名", "张三"}, {"电话", "13800000000"}, {"省", "浙江省"}, {"城市", "杭州市"},
             {"区", "西湖区"}, {"国家", ""}, {"详细地址", "文三路1号"}, {"内件信息", "衣服*1"}, {"总数量", 2},
             {"cod", false}, {"代收金额", 0.0}};
 }
 
-Row sender() { return {{"姓名", "李四"}, {"电话", "0571-88888888"}}; }
+Row maintainedSender() { return {{"姓名", "李四"}, {"电话", "0571-88888888"}}; }
 
 bool validJson(const QString& text)
 {
@@ -67,14 +67,14 @@ TEST(Cancel, RequestsAndConfirmations)
 
 TEST(Update, GoldenTextPerRoute)
 {
-    EXPECT_EQ(updateText(Route::Relay, order(), sender(), "ZTO"),
+    EXPECT_EQ(updateText(Route::Relay, maintainedOrder(), maintainedSender(), "ZTO"),
               QString::fromUtf8(
                   R"({"cp_code":"ZTO","sender":{"phone":"0571-88888888","name":"李四"},"package_info":{"items":[{"count":2,"name":"衣服*1"}]},"recipient":{"address": {"district":"西湖区","province":"浙江省","city":"杭州市","detail":"文三路1号"},"phone":"13800000000","name":"张三"},"waybill_code":"7512345"})"));
-    Row cod = order();
+    Row cod = maintainedOrder();
     cod["cod"] = true;
     cod["代收金额"] = 12.5;
     cod["国家"] = "滨江区";
-    EXPECT_EQ(updateText(Route::Gateway, cod, sender(), "ZTO"),
+    EXPECT_EQ(updateText(Route::Gateway, cod, maintainedSender(), "ZTO"),
               QString::fromUtf8(
                   R"({"cpCode":"ZTO","sender":{"phone":"0571-88888888","name":"李四"},"logisticsServices":{"SVC-COD":{"value":"12.5"}},"packageInfo":{"items":[{"count":2,"name":"衣服*1"}]},"recipient":{"address": {"district":"滨江区","province":"浙江省","city":"杭州市","detail":"文三路1号"},"phone":"13800000000","name":"张三"},"waybillCode":"7512345"})"));
     EXPECT_EQ(updateRelayBody("S1", "{}"), QByteArray("sess=S1&argu={}"));
@@ -82,24 +82,24 @@ TEST(Update, GoldenTextPerRoute)
 
 TEST(Update, ValuesAreCutAndEscaped)
 {
-    Row o = order();
+    Row o = maintainedOrder();
     // A character starting at byte 128 is dropped whole on the relay; the gateway keeps 100 bytes.
     o["内件信息"] = QString(127, QLatin1Char('a')) + QStringLiteral("衣") + QString(70, QLatin1Char('b'));
-    const QString relay = updateText(Route::Relay, o, sender(), "ZTO");
+    const QString relay = updateText(Route::Relay, o, maintainedSender(), "ZTO");
     EXPECT_TRUE(relay.contains("\"name\":\"" + QString(127, QLatin1Char('a')) + "\"}]")) << relay.toStdString();
-    const QString gw = updateText(Route::Gateway, o, sender(), "ZTO");
+    const QString gw = updateText(Route::Gateway, o, maintainedSender(), "ZTO");
     EXPECT_TRUE(gw.contains("\"name\":\"" + QString(100, QLatin1Char('a')) + "\"}]"));
 
     o["内件信息"] = "50%棉&麻";
     o["详细地址"] = "人民路?1号\\\"},\"x\":\"";
     o["姓名"] = "王\n五";
-    const QString t = updateText(Route::Relay, o, sender(), "ZTO");
+    const QString t = updateText(Route::Relay, o, maintainedSender(), "ZTO");
     EXPECT_TRUE(t.contains(QStringLiteral("50％棉＆麻")));
     EXPECT_TRUE(t.contains(QStringLiteral("\"detail\":\"人民路1号\\\"},\\\"x\\\":\\\"\"")));
     EXPECT_TRUE(validJson(t)) << t.toStdString();
     // a count without a value keeps the text valid
     o["总数量"] = QVariant();
-    EXPECT_TRUE(validJson(updateText(Route::Gateway, o, sender(), "ZTO")));
+    EXPECT_TRUE(validJson(updateText(Route::Gateway, o, maintainedSender(), "ZTO")));
 }
 
 TEST(Update, RepliesRefusedOrRead)

@@ -13,7 +13,7 @@ namespace {
 QByteArray gbk(const char* utf8) { return vt::text::toGbk(QString::fromUtf8(utf8)); }
 
 // The print data of a relay or gateway reply, embedded with every quote escaped.
-QByteArray printData(const char* inner)
+QByteArray applyReply(const char* inner)
 {
     QByteArray s = gbk(inner);
     s.replace("\"", "\\\"");
@@ -33,21 +33,21 @@ TEST(Replies, RelayAndGateway)
     };
     const Case cases[] = {
         {"all fields, code before name",
-         printData(R"({"data":{"consolidation":{"code":"C01","name":"杭州集包"},"sortation":{"name":"310 A1"},"routingInfo":{"routeCode":"R9"}},"waybillCode":"75123456789012"})"),
+         applyReply(R"({"data":{"consolidation":{"code":"C01","name":"杭州集包"},"sortation":{"name":"310 A1"},"routingInfo":{"routeCode":"R9"}},"waybillCode":"75123456789012"})"),
          "=75123456789012", "=310 A1", "=R9", "=杭州集包", "=C01"},
         {"name before code",
-         printData(R"({"consolidation":{"name":"杭州集包","code":"C01"},"waybillCode":"75123"})"),
+         applyReply(R"({"consolidation":{"name":"杭州集包","code":"C01"},"waybillCode":"75123"})"),
          "=75123", "(unset)", "(unset)", "=杭州集包", "=C01"},
-        {"no sortation leaves the codes", printData(R"({"waybillCode":"9"})"), "=9", "(unset)", "(unset)", "(unset)", "(unset)"},
+        {"no sortation leaves the codes", applyReply(R"({"waybillCode":"9"})"), "=9", "(unset)", "(unset)", "(unset)", "(unset)"},
         {"error reply", "{\"error_response\":{\"sub_msg\":\"waybill account not enough\"}}", "(unset)", "(unset)",
          "(unset)", "(unset)", "(unset)"},
         {"empty", "", "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
         {"html page", "<html><body>502 Bad Gateway</body></html>", "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
         {"truncated after the key", "{\\\"waybillCode\\\":\\\"7512", "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
-        {"number with a blank", printData(R"({"waybillCode":"7512 3456"})"), "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
-        {"number with Chinese", printData(R"({"waybillCode":"单号123"})"), "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
-        {"number of letters only", printData(R"({"waybillCode":"null"})"), "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
-        {"sort code kept without a number", printData(R"({"sortation":{"name":"A1"}})"), "(unset)", "=A1", "(unset)",
+        {"number with a blank", applyReply(R"({"waybillCode":"7512 3456"})"), "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
+        {"number with Chinese", applyReply(R"({"waybillCode":"单号123"})"), "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
+        {"number of letters only", applyReply(R"({"waybillCode":"null"})"), "(unset)", "(unset)", "(unset)", "(unset)", "(unset)"},
+        {"sort code kept without a number", applyReply(R"({"sortation":{"name":"A1"}})"), "(unset)", "=A1", "(unset)",
          "(unset)", "(unset)"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/PreparedBrowser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,9 +18,6 @@ using vt::test::FakeHttpServer;
 using vt::test::HttpReply;
 
 namespace {
-
-// Before main makes the application object: the engine shares the GUI's OpenGL contexts.
-const bool prepared = (vt::browser::prepareApplication(), true);
 
 // Waits for the next load-finished report; the address it gave, empty on time-out.
 QString waitLoaded(BrowserView& b, int timeoutMs = 20000)

@@ -9,7 +9,7 @@ using namespace vt::db;
 
 namespace {
 
-QDateTime at(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
+QDateTime moment(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
@@ -40,7 +40,7 @@ TEST_F(DbStatement, BoundValuesKeepTheirTypesAcrossReusedRows)
         const char* type;
         QVariant read;
     };
-    const QDateTime dt = at(2024, 1, 1, 18, 0);
+    const QDateTime dt = moment(2024, 1, 1, 18, 0);
     const Case cases[] = {
         {"null", [](Statement& s) { s.bind(":x", nullptr); }, "null", QVariant()},
         {"unbound", [](Statement&) {}, "null", QVariant()},
@@ -84,7 +84,7 @@ TEST_F(DbStatement, BoundValuesKeepTheirTypesAcrossReusedRows)
 
 TEST_F(DbStatement, DateTimesAreTheDateNumberAndReadBackToTheMillisecond)
 {
-    const QDateTime times[] = {at(2024, 2, 29, 23, 59, 59, 999), at(1899, 12, 29, 6, 0, 0, 7), at(2031, 7, 15, 0, 0)};
+    const QDateTime times[] = {moment(2024, 2, 29, 23, 59, 59, 999), moment(1899, 12, 29, 6, 0, 0, 7), moment(2031, 7, 15, 0, 0)};
     Statement ins(c, "insert into v (k,printime) values (:k,:t)");
     for (const QDateTime& t : times)
         ins.bind(":k", t.toString(Qt::ISODateWithMs)).bind(":t", t).exec();
@@ -106,8 +106,8 @@ TEST_F(DbStatement, DateTimesAreTheDateNumberAndReadBackToTheMillisecond)
     // Date texts and NULL read as the datasets read them.
     Statement texts(c, "select '2024-05-01 10:00:00', '45292.5', null");
     ASSERT_TRUE(texts.next());
-    EXPECT_EQ(texts.asDateTime(0), at(2024, 5, 1, 10, 0));
-    EXPECT_EQ(texts.asDateTime(1), at(2024, 1, 1, 12, 0));
+    EXPECT_EQ(texts.asDateTime(0), moment(2024, 5, 1, 10, 0));
+    EXPECT_EQ(texts.asDateTime(1), moment(2024, 1, 1, 12, 0));
     EXPECT_FALSE(texts.asDateTime(2).isValid());
     EXPECT_EQ(texts.asString(2), QString());
     EXPECT_EQ(texts.asInteger(2), 0);

@@ -30,11 +30,11 @@ namespace {
 
 using vt::test::TemplateFixture;
 
-struct Call { int kind, pos; QString text1, text2; };
-std::vector<Call> g_calls;
+struct PickCall { int kind, pos; QString text1, text2; };
+std::vector<PickCall> g_pickCalls;
 int recording(int kind, int pos, const char* t1, const char* t2, int, int)
 {
-    g_calls.push_back({kind, pos, vt::text::fromGbk(t1), vt::text::fromGbk(t2)});
+    g_pickCalls.push_back({kind, pos, vt::text::fromGbk(t1), vt::text::fromGbk(t2)});
     return 1;
 }
 
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         TemplateFixture::SetUp();
-        g_calls.clear();
+        g_pickCalls.clear();
         form->TaskKeys = recording;
         form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
         // A1 and both rows of M1 are listed.
@@ -80,26 +80,26 @@ TEST_F(PickingList, SumsPerArticleAndShowsARepeatedNameOnce)
     const QString condition = form->TimeClause + form->StatusClause + form->FieldFilterClause + form->TabClause;
     pressButton(Form13->SpeedButton3);
     pressButton(Form13->SpeedButton1);
-    ASSERT_EQ(g_calls.size(), 2u);
-    EXPECT_EQ(g_calls[0].kind, 27);
-    EXPECT_EQ(g_calls[1].kind, 28);
-    for (const Call& c : g_calls) {
+    ASSERT_EQ(g_pickCalls.size(), 2u);
+    EXPECT_EQ(g_pickCalls[0].kind, 27);
+    EXPECT_EQ(g_pickCalls[1].kind, 28);
+    for (const PickCall& c : g_pickCalls) {
         EXPECT_EQ(c.pos, 1);
         EXPECT_EQ(c.text1, condition);
         EXPECT_EQ(c.text2, "");
     }
 
     // 打印 goes through the print dialog, which hands the list condition to kind 29.
-    g_calls.clear();
+    g_pickCalls.clear();
     vt::ui::Script script;
     script.onModal("TForm5", [](QDialog* d) {
         pressButton(static_cast<TForm5*>(d)->BitBtn2);
         return int(QDialog::Accepted);
     });
     pressButton(Form13->SpeedButton2);
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].kind, 29);
-    EXPECT_EQ(g_calls[0].text1, condition);
+    ASSERT_EQ(g_pickCalls.size(), 1u);
+    EXPECT_EQ(g_pickCalls[0].kind, 29);
+    EXPECT_EQ(g_pickCalls[0].text1, condition);
     EXPECT_EQ(form->CurrentReportFile, "A4b.rmf");
     const vt::text::IniFile ini(folder.file("rm.dba"));
     EXPECT_EQ(ini.readString("A4b.rmf", "AutoLoadSetting"), "1");
@@ -110,12 +110,12 @@ TEST_F(PickingList, SumsPerArticleAndShowsARepeatedNameOnce)
     form->ADOConnection2.exec("update shou set 数量=0,statu='已关闭'");
     pressButton(form->SpeedButton22);
     pressButton(form->SpeedButton23);
-    g_calls.clear();
+    g_pickCalls.clear();
     pressButton(Form13->SpeedButton1);
     pressButton(Form13->SpeedButton2);
     pressButton(Form13->SpeedButton3);
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].kind, 27);
+    ASSERT_EQ(g_pickCalls.size(), 1u);
+    EXPECT_EQ(g_pickCalls[0].kind, 27);
 }
 
 TEST_F(PickingList, BookXlsIsEscapedGbkOnOneLine)
@@ -265,11 +265,11 @@ TEST_F(PickingList, AnUnwritableSettingsFileIsToldAndNothingPrints)
     // rm.dba turned into a folder: no write can replace it.
     ASSERT_TRUE(QFile::remove(folder.file("rm.dba")) || !QFile::exists(folder.file("rm.dba")));
     ASSERT_TRUE(QDir().mkdir(folder.file("rm.dba")));
-    g_calls.clear();
+    g_pickCalls.clear();
     vt::ui::Script script;
     vt::test::press(Form13->SpeedButton2); // 打印
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("打印设置无法保存：Unable to write to ") + folder.file("rm.dba")});
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_pickCalls.empty());
 }
 
 // 备货单 whose orders cannot be read tells the seller, and no empty list is shown as the answer.

@@ -20,22 +20,22 @@
 
 namespace {
 
-int g_printed = 0;
+int g_printedCount = 0;
 
 int countingTaskKeys(int, int, const char*, const char*, int, int)
 {
-    ++g_printed;
+    ++g_printedCount;
     return 1;
 }
 
-const QByteArray kAccount = vt::test::relayAccountReply(QStringLiteral("ZTO"));
+const QByteArray kZtoAccount = vt::test::relayAccountReply(QStringLiteral("ZTO"));
 
 class PrintDialogWaits : public vt::test::TemplateFixture {
 protected:
     void SetUp() override
     {
         TemplateFixture::SetUp();
-        g_printed = 0;
+        g_printedCount = 0;
         form->TaskKeys = countingTaskKeys;
         form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
         QDir().mkpath(folder.path() + "rept");
@@ -73,7 +73,7 @@ TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsT
         SCOPED_TRACE(c.wait);
         peer.clearRequests();
         const bool accountWait = QByteArray(c.path) == "/ordhub/waybserch1.jsp";
-        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kAccount : vt::test::relayNumberReply("ZT9"));
+        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kZtoAccount : vt::test::relayNumberReply("ZT9"));
         slow.delayMs = 1500;
         peer.queue(c.path, slow);
         form->ADOConnection2.exec("update tuser set 快递=:k", {{":k", QString::fromUtf8(c.shopCarrier)}});
@@ -105,7 +105,7 @@ TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsT
                 told << x.text;
         EXPECT_FALSE(watch.isActive()) << "the request was not made";
         EXPECT_EQ(told, QStringList{QStringLiteral("要打印的订单在等待期间已不在列表中，未打印，请查询后重试。")});
-        EXPECT_EQ(g_printed, 0);
+        EXPECT_EQ(g_printedCount, 0);
         // The order comes back for the next case.
         form->ADOConnection2.exec("update shou set statu='等待发货',快递单号='' where tid='A1'");
     }
@@ -133,7 +133,7 @@ TEST_F(PrintDialogWaits, AListThatCannotBeReadAfterCancelIsTold)
     form->ADOConnection2.execNative("alter table shou_gone rename to shou");
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
     EXPECT_TRUE(told[0].contains("shou")) << told[0].toStdString();
-    EXPECT_EQ(g_printed, 0);
+    EXPECT_EQ(g_printedCount, 0);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ using vt::test::FakeComponent;
 
 const QString kOrderLeft = QStringLiteral("要打印的订单在等待期间已不在列表中，未打印，请查询后重试。");
 
-const QByteArray kAccount = vt::test::relayAccountReply(QStringLiteral("SF"));
+const QByteArray kSfAccount = vt::test::relayAccountReply(QStringLiteral("SF"));
 
 class CloudPrintWaits : public vt::test::TemplateFixture {
 protected:
@@ -104,7 +104,7 @@ TEST_F(CloudPrintWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsTo
         SCOPED_TRACE(c.wait);
         peer.clearRequests();
         const bool accountWait = QByteArray(c.path) == "/ordhub/waybserch1.jsp";
-        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kAccount : vt::test::relayNumberReply("SF9"));
+        vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kSfAccount : vt::test::relayNumberReply("SF9"));
         slow.delayMs = 1500;
         peer.queue(c.path, slow);
         form->ADOConnection2.exec("update tuser set 快递=:k", {{":k", QString::fromUtf8(c.shopCarrier)}});

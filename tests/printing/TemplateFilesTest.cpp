@@ -29,10 +29,10 @@ QByteArray readFile(const QString& path)
 
 // Records the library calls of the template windows.
 struct LibraryCall { int kind, pos; QByteArray text1; int shop, dpi; };
-QList<LibraryCall> g_calls;
+QList<LibraryCall> g_libraryCalls;
 int recordTaskKeys(int kind, int pos, const char* t1, const char*, int shop, int dpi)
 {
-    g_calls.append({kind, pos, QByteArray(t1), shop, dpi});
+    g_libraryCalls.append({kind, pos, QByteArray(t1), shop, dpi});
     return 1;
 }
 
@@ -45,7 +45,7 @@ protected:
         vt::text::IniFile(folder.file("vsxut.dba")).writeString("rept", "host", server.baseUrl() + "/");
         QDir().mkpath(folder.file("rept"));
         form->TaskKeys = &recordTaskKeys;
-        g_calls.clear();
+        g_libraryCalls.clear();
         // Short waits: the client's own timeouts bound every download.
         Form2->IdHTTP1.setTimeouts(2000, 4000);
     }
@@ -119,10 +119,10 @@ TEST_F(TemplateFiles, DesignDownloadsOnceAndKeepsTheFirstRestoreCopy)
     EXPECT_EQ(form->CurrentReportFile, "5.rmf");
     EXPECT_EQ(readFile(rept("5.rmf")), v1);
     EXPECT_EQ(readFile(rept("5.rmo")), v1);
-    ASSERT_EQ(g_calls.size(), 1);
-    EXPECT_EQ(g_calls[0].kind, 21);
-    EXPECT_EQ(g_calls[0].pos, Form2->MemTableEh1->recNo());
-    EXPECT_EQ(g_calls[0].text1, QByteArray::number(form->MemTableEh1->rowId(0)));
+    ASSERT_EQ(g_libraryCalls.size(), 1);
+    EXPECT_EQ(g_libraryCalls[0].kind, 21);
+    EXPECT_EQ(g_libraryCalls[0].pos, Form2->MemTableEh1->recNo());
+    EXPECT_EQ(g_libraryCalls[0].text1, QByteArray::number(form->MemTableEh1->rowId(0)));
 
     // The user edits the file; designing again neither downloads nor overwrites the copy.
     QFile f(rept("5.rmf"));
@@ -156,7 +156,7 @@ TEST_F(TemplateFiles, AFailedFirstDownloadWritesNothingAndCallsNothing)
     EXPECT_EQ(script.shown().value(0).kind, vt::ui::Shown::Error);
     EXPECT_FALSE(QFile::exists(rept("5.rmf")));
     EXPECT_FALSE(QFile::exists(rept("5.rmo")));
-    EXPECT_TRUE(g_calls.isEmpty());
+    EXPECT_TRUE(g_libraryCalls.isEmpty());
 }
 
 TEST_F(TemplateFiles, CloudPrintTemplatesAreNotDesigned)
@@ -169,7 +169,7 @@ TEST_F(TemplateFiles, CloudPrintTemplatesAreNotDesigned)
     ASSERT_EQ(script.texts().size(), 1);
     EXPECT_TRUE(script.texts()[0].startsWith("菜鸟打印组件暂未提供模板编辑功能！"));
     EXPECT_EQ(server.requestCount(), 0);
-    EXPECT_TRUE(g_calls.isEmpty());
+    EXPECT_TRUE(g_libraryCalls.isEmpty());
 }
 
 TEST_F(TemplateFiles, UpdateKeepsThePreviousVersionAndResetsTheWatermarkOnlyOnSuccess)
@@ -223,20 +223,20 @@ TEST_F(TemplateFiles, DeliveryNoteDesignAndPreview)
     pressButton(Form4->SpeedButton6);
     EXPECT_EQ(readFile(rept("31.rmo")), templateBytes("note"));
     pressButton(Form4->SpeedButton1);
-    ASSERT_EQ(g_calls.size(), 3);
-    EXPECT_EQ(g_calls[0].kind, 24);
-    EXPECT_EQ(g_calls[2].kind, 25);
-    EXPECT_EQ(g_calls[2].pos, 2);
-    EXPECT_EQ(g_calls[2].dpi, 0);
+    ASSERT_EQ(g_libraryCalls.size(), 3);
+    EXPECT_EQ(g_libraryCalls[0].kind, 24);
+    EXPECT_EQ(g_libraryCalls[2].kind, 25);
+    EXPECT_EQ(g_libraryCalls[2].pos, 2);
+    EXPECT_EQ(g_libraryCalls[2].dpi, 0);
 
     // An empty order list: preview refuses and calls nothing.
     form->ADOConnection2.exec("delete from shou");
     pressButton(form->SpeedButton22);
-    g_calls.clear();
+    g_libraryCalls.clear();
     vt::ui::Script script;
     pressButton(Form4->SpeedButton1);
     EXPECT_EQ(script.texts(), QStringList{"请先录入订单！"});
-    EXPECT_TRUE(g_calls.isEmpty());
+    EXPECT_TRUE(g_libraryCalls.isEmpty());
 }
 
 } // namespace

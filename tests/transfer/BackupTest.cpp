@@ -7,6 +7,7 @@
 #include "tests/support/PressShown.h"
 #include "transfer/Backup.h"
 #include "transfer/Restore.h"
+#include "tests/support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +25,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vt::test::readAll;
 
 // VANTREL_7ZZ set for the life of the object.
 class ArchiverOverride {

@@ -11,6 +11,7 @@
 #include "transfer/HistoryGrid.h"
 #include "transfer/Spreadsheet.h"
 #include "transfer/TForm20.h"
+#include "tests/support/FileBytes.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -27,11 +28,7 @@ using vt::test::insertShou;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vt::test::readAll;
 
 TEST(ExportFormats, HtmlTableBytesEscapeTheirValues)
 {

@@ -12,6 +12,7 @@
 #include "transfer/HistoryGrid.h"
 #include "tests/support/OrderMenu.h"
 #include "platform/text/Clock.h"
+#include "tests/support/FileBytes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -118,11 +119,7 @@ QStringList csvFields(const QString& line)
     return out;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using vt::test::readAll;
 
 class StartedExports : public vt::test::ShownProgram {
 protected:

@@ -2,6 +2,7 @@
 // the order, what the user is told.
 #include "tests/waybill/CancelFixture.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/waybill/EWaybillFixture.h"
 
 using vt::test::HttpReply;
 using vt::test::HttpRequest;
@@ -10,12 +11,7 @@ namespace {
 
 const char* kCancelled = R"({"cainiao_waybill_ii_cancel_response":{"cancel_result":true}})";
 
-QByteArray printData(const char* inner)
-{
-    QByteArray s = vt::text::toGbk(QString::fromUtf8(inner));
-    s.replace("\"", "\\\"");
-    return "{\"print_data\":\"" + s + "\"}";
-}
+using vt::test::printData;
 
 class Cancel : public vt::test::CancelFixture {};
 

@@ -12,6 +12,7 @@
 #include "printing/TForm5.h"
 #include "waybill/PeerWait.h"
 #include "waybill/TForm12.h"
+#include "tests/waybill/EWaybillFixture.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -26,12 +27,7 @@ using vt::test::HttpReply;
 using vt::test::HttpRequest;
 using vt::test::waitUntil;
 
-QByteArray printData(const char* inner)
-{
-    QByteArray s = vt::text::toGbk(QString::fromUtf8(inner));
-    s.replace("\"", "\\\"");
-    return "{\"print_data\":\"" + s + "\"}";
-}
+using vt::test::printData;
 
 class CommandOnItsOrder : public vt::test::LandingShop {
 protected:
@@ -121,11 +117,11 @@ protected:
     QStringList bodies(const char* endpoint) const { return relay->bodyTexts(QString::fromLatin1(endpoint)); }
 };
 
-const char* const kCancelled = R"({"cainiao_waybill_ii_cancel_response":{"cancel_result":true}})";
+const char* const kCancelledReply = R"({"cainiao_waybill_ii_cancel_response":{"cancel_result":true}})";
 
 TEST_F(CommandOnItsOrder, CancelDuringADownloadClearsTheOrderItCancelled)
 {
-    answer("cancel1.jsp", kCancelled);
+    answer("cancel1.jsp", kCancelledReply);
     ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N10"));
     ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
@@ -187,14 +183,14 @@ TEST_F(CommandOnItsOrder, AnOrderChangedOrDeletedDuringTheWaitGetsNothing)
         const char* column; // of T1, as stored after the change
         const char* kept;
     } cases[] = {
-        {"N10", "cancel1.jsp", kCancelled, "update shou set 快递单号='YD-T1 YD-T1B' where tid='T1'",
+        {"N10", "cancel1.jsp", kCancelledReply, "update shou set 快递单号='YD-T1 YD-T1B' where tid='T1'",
          "订单“T1”在取消期间已被修改或删除，取消结果未写入订单。\n已取消的单号：YD-T1", "快递单号", "YD-T1 YD-T1B"},
         {"N12", "update1.jsp", printData(R"({"sortation":{"name":"311 B2"},"routeCode":"R7"})"),
          "update shou set 详细地址='解放路8号' where tid='T1'",
          "订单“T1”在更新期间已被修改或删除，更新结果未写入订单，请核对后重新更新电子面单信息。", "目的地", "310"},
         {"N13", "reach.jsp", "", "update shou set 区='江北区' where tid='T1'",
          "订单“T1”在查询期间已被修改或删除，未标记可达结果。", "到达", "-"},
-        {"N10", "cancel1.jsp", kCancelled, "delete from shou where tid='T1'",
+        {"N10", "cancel1.jsp", kCancelledReply, "delete from shou where tid='T1'",
          "订单“T1”在取消期间已被修改或删除，取消结果未写入订单。\n已取消的单号：YD-T1", "tid", ""},
     };
     for (const auto& c : cases) {
@@ -290,7 +286,7 @@ TEST_F(CommandOnItsOrder, CancelTimedOutOnAnOrderDeletedElsewhereSaysTheOrderIsG
         vt::db::Connection other;
         if (other.open(file))
             other.exec("delete from shou where tid='T1'");
-        HttpReply r = HttpReply::bytes(kCancelled);
+        HttpReply r = HttpReply::bytes(kCancelledReply);
         r.delayMs = 1500;
         return r;
     });

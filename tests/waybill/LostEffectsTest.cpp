@@ -22,7 +22,7 @@ using vt::test::printData;
 
 namespace {
 
-const char* kCancelled = R"({"cainiao_waybill_ii_cancel_response":{"cancel_result":true}})";
+const char* kCancelReply = R"({"cainiao_waybill_ii_cancel_response":{"cancel_result":true}})";
 
 class CommandFailures : public vt::test::CancelFixture {
 protected:
@@ -67,7 +67,7 @@ TEST_F(CommandFailures, AnOrderThatCannotBeReadKeepsItsNumbers)
 // seller learns that the history still shows the cancelled numbers.
 TEST_F(CommandFailures, CancelTellsWhenTheHistoryCopyIsRefused)
 {
-    peer.setFallback(HttpReply::bytes(kCancelled));
+    peer.setFallback(HttpReply::bytes(kCancelReply));
     form->ADOConnection2.exec("update shou set outb=2 where tid='M1'");
     {
         vt::db::Connection h;

@@ -105,7 +105,7 @@ TEST(QuotaTable, EOrderCarriersAndTheQuotaReply)
 
 namespace {
 
-class AccountQuery : public vt::test::TemplateFixture {
+class QuotaAccountQuery : public vt::test::TemplateFixture {
 protected:
     FakeHttpServer peer;
     void SetUp() override
@@ -140,7 +140,7 @@ protected:
 
 } // namespace
 
-TEST_F(AccountQuery, RelayQueryShowsTheQuotaAndBranchChoiceIsStoredAndReadBack)
+TEST_F(QuotaAccountQuery, RelayQueryShowsTheQuotaAndBranchChoiceIsStoredAndReadBack)
 {
     peer.queue("/ordhub/waybserch1.jsp",
                HttpReply::bytes(vt::text::toGbk(relayReply({relayBranch("B1", "文一", "0", "杭州市", "古荡街道"),
@@ -178,7 +178,7 @@ TEST_F(AccountQuery, RelayQueryShowsTheQuotaAndBranchChoiceIsStoredAndReadBack)
 // The window's carrier and quota lines and the carrier stored for the sender: the e-order route
 // asks no quota of carriers without one and does not know it for most others; an account
 // without branch names has no limit.
-TEST_F(AccountQuery, CarrierAndQuotaLinesWithoutAQuotaReply)
+TEST_F(QuotaAccountQuery, CarrierAndQuotaLinesWithoutAQuotaReply)
 {
     const struct {
         int kind;
@@ -210,7 +210,7 @@ TEST_F(AccountQuery, CarrierAndQuotaLinesWithoutAQuotaReply)
     }
 }
 
-TEST_F(AccountQuery, NoQuantityShowsTheServiceLinkAndRefusalsAskForAuthorisation)
+TEST_F(QuotaAccountQuery, NoQuantityShowsTheServiceLinkAndRefusalsAskForAuthorisation)
 {
     peer.queue("/ordhub/waybserch1.jsp", HttpReply::bytes(R"({"cainiao_waybill_ii_search_response":{}})"));
     vt::ui::Script script;
@@ -228,7 +228,7 @@ TEST_F(AccountQuery, NoQuantityShowsTheServiceLinkAndRefusalsAskForAuthorisation
     EXPECT_TRUE(script.wasShown(QStringLiteral("数据获取失败！请检查网络是否已连接？")));
 }
 
-TEST_F(AccountQuery, QuotaOnAnOtShopMarksTheTemplateForTheGateway)
+TEST_F(QuotaAccountQuery, QuotaOnAnOtShopMarksTheTemplateForTheGateway)
 {
     form->ADOConnection2.exec("update tuser set type='OT'");
     form->ADOTable1.requery();
