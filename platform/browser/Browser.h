@@ -3,6 +3,7 @@
 // with before-navigate, load-finished and new-window hooks, the page text read in one step, and
 // "open outside" in the desktop's default browser.
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 

@@ -31,12 +31,7 @@ const unsigned kShiftLeft = 0xffe1;
 
 TEST(BareScreenKeyboard, EveryWindowTakesTheKeyboard)
 {
-    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("BareScreenKeyboardChild.*"), kKeyboardChild, 240000);
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    ASSERT_TRUE(run.ended) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+    vt::test::expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("BareScreenKeyboardChild.*"), kKeyboardChild, 240000), 2);
 }
 
 // Key presses that reach a window of the program, by window.

@@ -28,23 +28,14 @@ const char* const kManagedChild = "VT_BOX_OVER_ITS_WINDOW_MANAGED_CHILD";
 const unsigned kReturn = 0xff0d;
 const unsigned kEscapeKey = 0xff1b;
 
-void expectChildPassed(const vt::test::BareScreenRun& run)
-{
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    ASSERT_TRUE(run.ended) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
-}
-
 TEST(BoxOverItsWindow, UnderAWindowManager)
 {
-    expectChildPassed(vt::test::runUnderWindowManager(QStringLiteral("BoxOverItsWindowChild.*"), kManagedChild, 240000));
+    vt::test::expectChildPassed(vt::test::runUnderWindowManager(QStringLiteral("BoxOverItsWindowChild.*"), kManagedChild, 240000), 2);
 }
 
 TEST(BoxOverItsWindow, OnABareScreen)
 {
-    expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("BoxOverItsWindowChild.*"), kBoxChild, 240000));
+    vt::test::expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("BoxOverItsWindowChild.*"), kBoxChild, 240000), 2);
 }
 
 // Every message box or file dialog that shows, as the seller would meet it: whether it was on top

@@ -18,12 +18,7 @@ const char* const kPasteChild = "VT_PASTE_X_SCREEN_CHILD";
 
 TEST(PasteOnXScreen, EmptyClipboardKeepsTheText)
 {
-    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("PasteOnXScreenChild.*"), kPasteChild);
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    ASSERT_TRUE(run.ended) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+    vt::test::expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("PasteOnXScreenChild.*"), kPasteChild), 1);
 }
 
 class PasteOnXScreenChild : public vt::test::StartedProgram {

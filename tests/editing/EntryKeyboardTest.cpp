@@ -228,12 +228,7 @@ const char* const kXScreenChild = "VT_ENTRY_X_SCREEN_CHILD";
 // 订单信息 pastes nothing and the program goes on with what was typed.
 TEST(EntryOnXScreen, PastingAnEmptyClipboardKeepsTheText)
 {
-    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("EntryOnXScreenChild.*"), kXScreenChild);
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    ASSERT_TRUE(run.ended) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+    vt::test::expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("EntryOnXScreenChild.*"), kXScreenChild), 1);
 }
 
 class EntryOnXScreenChild : public vt::test::StartedProgram {

@@ -53,12 +53,7 @@ double shownShare(QWidget* w)
 
 TEST(UiBareScreen, WindowsTakeTheKeyboardAndMessageBoxesPaintAtOnce)
 {
-    const vt::test::BareScreenRun run = vt::test::runOnBareScreen(QStringLiteral("UiBareScreenChild.*"), kChild, 60000);
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    ASSERT_TRUE(run.ended) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << run.output.toStdString();
+    vt::test::expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("UiBareScreenChild.*"), kChild, 60000), 1);
 }
 
 // Run only as the child above, on the bare X screen.

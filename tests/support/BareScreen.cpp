@@ -1,6 +1,8 @@
 #include "BareScreen.h"
 #include "WaitUntil.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -103,6 +105,16 @@ BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int 
 BareScreenRun runUnderWindowManager(const QString& filter, const char* childMark, int timeoutMs)
 {
     return runOnScreen(filter, childMark, timeoutMs, true);
+}
+
+void expectChildPassed(const BareScreenRun& run, int passed)
+{
+    if (!run.skipped.isEmpty())
+        GTEST_SKIP() << run.skipped.toStdString();
+    ASSERT_TRUE(run.ended) << run.output.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QString line = passed == 1 ? QStringLiteral("[  PASSED  ] 1 test") : QStringLiteral("[  PASSED  ] %1 tests").arg(passed);
+    EXPECT_TRUE(run.output.contains(line)) << run.output.toStdString();
 }
 
 namespace x11 {

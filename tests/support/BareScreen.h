@@ -19,6 +19,9 @@ BareScreenRun runOnBareScreen(const QString& filter, const char* childMark, int 
 // The same on a screen managed by openbox, as a seller's desktop has a window manager: it frames,
 // stacks and focuses the windows. Skipped (`skipped` says why) when openbox is not installed.
 BareScreenRun runUnderWindowManager(const QString& filter, const char* childMark, int timeoutMs = 120000);
+// The parent's verdict on a child run: skipped when the screen could not be had, else the child
+// ended with exit code 0 and its own `passed` tests passed. Call it last in the test.
+void expectChildPassed(const BareScreenRun& run, int passed);
 
 // The X side of the screen the child runs on.
 namespace x11 {

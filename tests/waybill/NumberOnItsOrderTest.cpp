@@ -539,13 +539,7 @@ const char* const kCloseChild = "VT_CLOSE_DURING_NUMBER_WAIT_CHILD";
 
 TEST(CloseDuringANumberWait, IsAskedOnceTheWaitIsOver)
 {
-    const vt::test::BareScreenRun run =
-        vt::test::runOnBareScreen(QStringLiteral("*CloseDuringANumberWaitChild.*"), kCloseChild, 240000);
-    if (!run.skipped.isEmpty())
-        GTEST_SKIP() << run.skipped.toStdString();
-    ASSERT_TRUE(run.ended) << run.output.toStdString();
-    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_TRUE(run.output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << run.output.toStdString();
+    vt::test::expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("*CloseDuringANumberWaitChild.*"), kCloseChild, 240000), 2);
 }
 
 // Sees the close the window system asks of a window, and passes it on.
