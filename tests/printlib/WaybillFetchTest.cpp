@@ -21,6 +21,7 @@
 #include <QMap>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 using vt::printlib::BatchPrintDialog;
@@ -288,46 +289,59 @@ namespace {
 
 // A gateway that holds each number request until the test lets it answer (or 15 s pass, so
 // that a program that waits on the reply ends); each order's number follows its trade number.
-struct HeldGateway {
-    std::mutex m;
-    std::condition_variable cv;
-    int released = 0;        // requests allowed to answer, in arrival order
-    QStringList asked;       // trade number of each request, as it came
-    bool heldTooLong = false;
-    QMap<QString, QString> numbers{{"ORD-A", "7500001"}, {"ORD-B", "7500002"}, {"ORD-C", "7500003"}};
-
-    explicit HeldGateway(FakeHttpServer& peer)
+// Its state is shared with the server's handler, so a request still answering when the test
+// ends never meets a gateway already gone.
+class HeldGateway {
+public:
+    explicit HeldGateway(FakeHttpServer& peer) : s_(std::make_shared<State>())
     {
-        peer.on("POST", "/gateway/link.do", [this](const vt::test::HttpRequest& r) {
-            std::unique_lock<std::mutex> g(m);
+        peer.on("POST", "/gateway/link.do", [s = s_](const vt::test::HttpRequest& r) {
+            std::unique_lock<std::mutex> g(s->m);
             QString tid;
-            for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+            for (auto it = s->numbers.cbegin(); it != s->numbers.cend(); ++it)
                 if (r.body.contains(it.key().toUtf8()))
                     tid = it.key();
-            const int index = int(asked.size());
-            asked << tid;
-            if (!cv.wait_for(g, std::chrono::seconds(15), [&] { return released > index; }))
-                heldTooLong = true;
-            return HttpReply::bytes(printData(QStringLiteral(R"({"waybillCode":"%1"})").arg(numbers.value(tid)).toUtf8().constData()));
+            const int index = int(s->asked.size());
+            s->asked << tid;
+            if (!s->cv.wait_for(g, std::chrono::seconds(15), [&] { return s->released > index; }))
+                s->heldTooLong = true;
+            return HttpReply::bytes(printData(QStringLiteral(R"({"waybillCode":"%1"})").arg(s->numbers.value(tid)).toUtf8().constData()));
         });
     }
     ~HeldGateway() { release(1000); }
+    // Lets the first `n` requests (in arrival order) answer.
     void release(int n)
     {
-        std::lock_guard<std::mutex> g(m);
-        released = n;
-        cv.notify_all();
+        std::lock_guard<std::mutex> g(s_->m);
+        s_->released = n;
+        s_->cv.notify_all();
     }
     QStringList seen()
     {
-        std::lock_guard<std::mutex> g(m);
-        return asked;
+        std::lock_guard<std::mutex> g(s_->m);
+        return s_->asked;
     }
     int answered()
     {
-        std::lock_guard<std::mutex> g(m);
-        return released;
+        std::lock_guard<std::mutex> g(s_->m);
+        return s_->released;
     }
+    bool heldTooLong()
+    {
+        std::lock_guard<std::mutex> g(s_->m);
+        return s_->heldTooLong;
+    }
+
+private:
+    struct State {
+        std::mutex m;
+        std::condition_variable cv;
+        int released = 0;  // requests allowed to answer, in arrival order
+        QStringList asked; // trade number of each request, as it came
+        bool heldTooLong = false;
+        QMap<QString, QString> numbers{{"ORD-A", "7500001"}, {"ORD-B", "7500002"}, {"ORD-C", "7500003"}};
+    };
+    std::shared_ptr<State> s_;
 };
 
 // Runs each step once its condition holds, on ticks of the event loop, so that steps also run
@@ -412,7 +426,7 @@ TEST(LibraryFetch, ABatchWaitingOnTheCourierCanBePausedAndAsksEachOrderOnce)
         EXPECT_TRUE(heldAfterPause);
         if (!answerWhilePaused)
             EXPECT_TRUE(askedOnceWhileWaiting);
-        EXPECT_FALSE(gateway.heldTooLong);
+        EXPECT_FALSE(gateway.heldTooLong());
         EXPECT_EQ(gateway.seen(), QStringList({"ORD-A", "ORD-B", "ORD-C"}));
         QStringList labels;
         for (const vt::test::Printed& p : f.printed)
