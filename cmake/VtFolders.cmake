@@ -21,8 +21,63 @@ function(vt_folder_library target folder)
     file(WRITE ${CMAKE_BINARY_DIR}/empty_${target}.cpp "")
     set(_src ${CMAKE_BINARY_DIR}/empty_${target}.cpp)
   endif()
-  add_library(${target} STATIC ${_src})
+  vt_compile_batches(_units ${target} ${_src})
+  add_library(${target} STATIC ${_units})
   target_link_libraries(${target} PUBLIC ${ARGN})
+endfunction()
+
+# Source files compiled together, VT_BATCH to a compile: most of a file's compile is reading the
+# Qt and window headers it includes, which a batch reads once. 1 compiles each file alone.
+set(VT_BATCH 8 CACHE STRING "Source files compiled together in one compile (1: each alone)")
+
+# vt_compile_batches(<out-var> <name> <sources...>): the sources to give target <name>. Each
+# batch file includes its .cpp files by their path below the checkout (found through the
+# checkout's include folder), so two checkouts of the same sources produce the same compile and
+# share the compiler cache; the files themselves stay in the target as headers, for the editor
+# and the layer checks. Headers pass through; a .cpp that moc reads, or that sets Qt's options
+# before its includes, compiles alone.
+function(vt_compile_batches out name)
+  set(_units)
+  set(_batch "")
+  set(_count 0)
+  set(_index 0)
+  foreach(f ${ARGN})
+    if(NOT f MATCHES "\\.cpp$" OR VT_BATCH LESS 2)
+      list(APPEND _units ${f})
+      continue()
+    endif()
+    file(STRINGS ${f} _q REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|^#define QT_")
+    if(_q)
+      list(APPEND _units ${f})
+      continue()
+    endif()
+    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${f})
+    string(APPEND _batch "#include \"${_rel}\"\n")
+    set_source_files_properties(${f} PROPERTIES HEADER_FILE_ONLY ON)
+    list(APPEND _units ${f})
+    math(EXPR _count "${_count} + 1")
+    if(_count EQUAL VT_BATCH)
+      set(_unit ${CMAKE_BINARY_DIR}/batches/${name}_${_index}.cpp)
+      file(CONFIGURE OUTPUT ${_unit} CONTENT "${_batch}")
+      list(APPEND _units ${_unit})
+      math(EXPR _index "${_index} + 1")
+      set(_batch "")
+      set(_count 0)
+    endif()
+  endforeach()
+  if(_count GREATER 0)
+    set(_unit ${CMAKE_BINARY_DIR}/batches/${name}_${_index}.cpp)
+    file(CONFIGURE OUTPUT ${_unit} CONTENT "${_batch}")
+    list(APPEND _units ${_unit})
+  endif()
+  # A class in a file's unnamed namespace is right there; the compiler, seeing the file included,
+  # takes it for a header's.
+  foreach(u ${_units})
+    if(u MATCHES "/batches/")
+      set_source_files_properties(${u} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
+  endforeach()
+  set(${out} ${_units} PARENT_SCOPE)
 endfunction()
 
 # vt_moc_only_where_needed(<target> <sources...>): moc runs for the target only when one of its

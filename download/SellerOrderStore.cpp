@@ -9,7 +9,7 @@ namespace vt::download {
 
 namespace {
 
-QVariant number(const QString& text)
+QVariant storedNumber(const QString& text)
 {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
@@ -89,7 +89,7 @@ bool SellerOrderStore::store(const SellerOrder& o, const QString& id, int flag, 
         q.setValue(QStringLiteral("pay_time"), o.paid);
         q.setValue(QStringLiteral("gid"), 0);
         q.setValue(QStringLiteral("channel"), QStringLiteral("TB"));
-        q.setValue(QStringLiteral("单价"), number(l.price));
+        q.setValue(QStringLiteral("单价"), storedNumber(l.price));
         q.setValue(QStringLiteral("数量"), integer(l.quantity));
         q.setValue(QStringLiteral("总数量"), integer(l.quantity));
         q.setValue(QStringLiteral("oid"), l.oid);
@@ -111,7 +111,7 @@ bool SellerOrderStore::store(const SellerOrder& o, const QString& id, int flag, 
         q.setValue(QStringLiteral("品名"), title);
         q.setValue(QStringLiteral("内件信息"), QStringLiteral("-"));
         if (l.amountOk)
-            q.setValue(QStringLiteral("付款总额"), number(l.amount));
+            q.setValue(QStringLiteral("付款总额"), storedNumber(l.amount));
         q.setValue(QStringLiteral("昵称"), o.nick);
         q.setValue(QStringLiteral("buyer_nick"), o.nick);
         const AddressParts& a = l.address;

@@ -131,7 +131,7 @@ void setRegionItems(QComboBox* box, const QStringList& items)
     box->setEditText(text);
 }
 
-QToolButton* button(const QString& caption, const char* name)
+QToolButton* toolButton(const QString& caption, const char* name)
 {
     auto* b = new QToolButton;
     b->setText(caption);
@@ -150,7 +150,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
 
     auto* title = new QHBoxLayout;
     title->addWidget(new QLabel(QStringLiteral("应用授权")), 1);
-    SpeedButton5 = button(QStringLiteral("×"), "SpeedButton5");
+    SpeedButton5 = toolButton(QStringLiteral("×"), "SpeedButton5");
     title->addWidget(SpeedButton5);
     layout->addLayout(title);
 
@@ -158,7 +158,7 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
                                              QStringLiteral("快递自有接口")}, 3, this);
     RadioGroup1 = new RadioGroup(QString(), {QStringLiteral("通过本系统直接授权"), QStringLiteral("通过默认浏览器授权")},
                                  2, this);
-    SpeedButton9 = button(QStringLiteral(" 帮 助"), "SpeedButton9");
+    SpeedButton9 = toolButton(QStringLiteral(" 帮 助"), "SpeedButton9");
     auto* choices = new QHBoxLayout;
     choices->addWidget(RadioGroup2->box, 3);
     choices->addWidget(RadioGroup1->box, 2);
@@ -225,15 +225,15 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     Edit2 = new QLineEdit;
     Edit2->setObjectName("Edit2");
     codeRow->addWidget(Edit2, 1);
-    SpeedButton2 = button(QStringLiteral("粘贴"), "SpeedButton2");
-    SpeedButton4 = button(QStringLiteral("确定"), "SpeedButton4");
+    SpeedButton2 = toolButton(QStringLiteral("粘贴"), "SpeedButton2");
+    SpeedButton4 = toolButton(QStringLiteral("确定"), "SpeedButton4");
     for (QToolButton* b : {SpeedButton2, SpeedButton4})
         b->setMinimumWidth(72);
     codeRow->addWidget(SpeedButton2);
     codeRow->addWidget(SpeedButton4);
     main->addLayout(codeRow);
     layout->addWidget(Panel5, 1);
-    SpeedButton3 = button(QStringLiteral("返回"), "SpeedButton3");
+    SpeedButton3 = toolButton(QStringLiteral("返回"), "SpeedButton3");
     SpeedButton3->hide();
     layout->addWidget(SpeedButton3);
 

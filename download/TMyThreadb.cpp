@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kWait = QStringLiteral("等待发货");
+const QString kWaitStatus = QStringLiteral("等待发货");
 
 MergeSnapshot takeMergeSnapshot()
 {
@@ -26,7 +26,7 @@ MergeSnapshot takeMergeSnapshot()
     s.status = f->ComboBox5 ? f->ComboBox5->currentText() : QString();
     s.autoMerge = f->CheckBox47 && f->CheckBox47->isChecked();
     s.newOrdersPending = f->NewOrdersPending;
-    s.merge = s.newOrdersPending == 1 && s.autoMerge && (s.status == kWait || s.status == QStringLiteral("货到付款"));
+    s.merge = s.newOrdersPending == 1 && s.autoMerge && (s.status == kWaitStatus || s.status == QStringLiteral("货到付款"));
     return s;
 }
 

@@ -26,7 +26,7 @@ const char* const kProvinces[] = {
     "广西", "海南", "四川", "重庆", "云南", "贵州", "西藏", "台湾", "香港", "澳门",
 };
 
-const QString kAll = QStringLiteral("全部");
+const QString kAllProvinces = QStringLiteral("全部");
 const QString kCustom = QStringLiteral("自定义");
 const QString kComma = QStringLiteral("，");
 
@@ -131,7 +131,7 @@ void SettingsSlice::BitBtn1Click()
         items << ComboBox7->itemText(i);
     items << t;
     setSorted(list, items);
-    QStringList entries{kAll};
+    QStringList entries{kAllProvinces};
     for (int i = 0; i < list->count(); ++i)
         entries << list->itemText(i);
     entries << kCustom;

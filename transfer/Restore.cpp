@@ -19,7 +19,7 @@ namespace vt::transfer {
 
 namespace {
 
-bool hasSqliteHeader(const QString& path)
+bool restoredHasSqliteHeader(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3", 16);
@@ -97,7 +97,7 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
         const QFileInfo fi(dir + name);
         if (!fi.isFile() || fi.isSymLink())
             return failed(notBackup, QStringLiteral("文件中没有%1。").arg(name));
-        if (!isDatabaseName(name) && !hasSqliteHeader(fi.filePath()))
+        if (!isDatabaseName(name) && !restoredHasSqliteHeader(fi.filePath()))
             continue;
         // The checks of a large history take seconds: a stop ends them at once.
         if (isDatabaseName(name)) {

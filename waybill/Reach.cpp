@@ -18,11 +18,11 @@ using namespace vt::waybill;
 
 namespace {
 
-const QString kNetwork = QStringLiteral("请检查网络是否已连接？");
+const QString kReachNetwork = QStringLiteral("请检查网络是否已连接？");
 const QString kUnreadable = QStringLiteral("可达查询失败！服务返回的内容无法识别。");
 const QString kReachable = QStringLiteral("√");
 
-void hideProgress()
+void hideReachProgress()
 {
     if (Form14)
         Form14->hide();
@@ -77,7 +77,7 @@ void WaybillSlice::N13Click()
         }
     const bool ticked = !asked.isEmpty();
     if (!ticked && rec < 1) {
-        hideProgress(); // no order ticked and none current: nothing to ask about
+        hideReachProgress(); // no order ticked and none current: nothing to ask about
         return;
     }
     if (!ticked) {
@@ -97,15 +97,15 @@ void WaybillSlice::N13Click()
                                                               vt::waybill::PeerTimeouts::kQueryMs,
                                                               QStringLiteral("正在查询快递是否可达"));
     if (!r.answered()) {
-        hideProgress();
+        hideReachProgress();
         if (!r.stopped())
-            vt::ui::showMessage(kNetwork);
+            vt::ui::showMessage(kReachNetwork);
         return;
     }
     const QString reply = vt::text::fromGbk(r.body);
     const std::optional<QStringList> unreachable = unreachableTids(reply);
     if (!unreachable) {
-        hideProgress();
+        hideReachProgress();
         vt::ui::showMessage(kUnreadable);
         return;
     }
@@ -129,7 +129,7 @@ void WaybillSlice::N13Click()
         }
         t.commit();
     } catch (const vt::db::DbError& e) {
-        hideProgress();
+        hideReachProgress();
         vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
         return;
     }
@@ -145,7 +145,7 @@ void WaybillSlice::N13Click()
         vt::waybill::NumberStore::show(q, asked.value(0).id, {{QStringLiteral("到达"), mark}});
         copyToGridOrder(asked.value(0).id, {{QStringLiteral("到达"), mark}});
     }
-    hideProgress();
+    hideReachProgress();
     if (changed > 0)
         vt::ui::showMessage(ticked ? QStringLiteral("%1个订单在查询期间已被修改或删除，未标记可达结果。").arg(changed)
                                    : QStringLiteral("订单“%1”在查询期间已被修改或删除，未标记可达结果。").arg(asked.value(0).tid));
@@ -181,7 +181,7 @@ bool WaybillSlice::CarriersReaching(const QString& city, const QString& district
                                                               QStringLiteral("正在查询可达快递"));
     if (!r.answered()) {
         if (!r.stopped())
-            vt::ui::showMessage(kNetwork);
+            vt::ui::showMessage(kReachNetwork);
         return false;
     }
     const QString reply = vt::text::fromGbk(r.body);

@@ -9,7 +9,7 @@ namespace vt::net {
 
 namespace {
 
-NetFailure failureOf(QAbstractSocket::SocketError e)
+NetFailure socketFailureOf(QAbstractSocket::SocketError e)
 {
     switch (e) {
     case QAbstractSocket::HostNotFoundError: return NetFailure::HostNotFound;
@@ -56,7 +56,7 @@ bool WebSocketClient::open(const QUrl& url, int timeoutMs)
     const auto c1 = connect(socket_, &QWebSocket::connected, &loop, &QEventLoop::quit);
     const auto c2 = connect(socket_, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
     const auto c3 = connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), &loop, [&](QAbstractSocket::SocketError) {
-        error_ = failureText(failureOf(socket_->error()), socket_->errorString());
+        error_ = failureText(socketFailureOf(socket_->error()), socket_->errorString());
         loop.quit();
     });
     socket_->open(url);
