@@ -389,13 +389,18 @@ TEST_F(PackageStarted, QuittingWhileARestoreChecksTheDatabasesEndsTheCheckAtOnce
     ASSERT_TRUE(before.contains("order.dba") && before.contains("backup.dba"));
     press(Form24->SpeedButton6); // 确定
 
-    // The unpacked history under check.
+    // The unpacked history under check, as first seen open (the check may close and open it
+    // again between its steps).
     QString checked;
+    bool seenOpen = false;
     const bool checking = waitUntil(
         [&] {
-            const QStringList scratch = QDir(pf.path()).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden);
-            checked = scratch.isEmpty() ? QString() : pf.file(scratch.first() + "/backup.dba");
-            return !checked.isEmpty() && openHere(checked);
+            if (!seenOpen) {
+                const QStringList scratch = QDir(pf.path()).entryList({".restore-*"}, QDir::Dirs | QDir::Hidden);
+                checked = scratch.isEmpty() ? QString() : pf.file(scratch.first() + "/backup.dba");
+                seenOpen = !checked.isEmpty() && openHere(checked);
+            }
+            return seenOpen;
         });
     ASSERT_TRUE(checking) << script.texts().join('|').toStdString();
     ASSERT_TRUE(Form24->Busy());
