@@ -53,19 +53,14 @@ private:
     QHash<const QWindow*, int> counts_;
 };
 
-class BareScreenKeyboardChild : public vt::test::StartedProgram {
+class BareScreenKeyboardChild : public vt::test::StartedOnXScreen {
 protected:
+    BareScreenKeyboardChild() : StartedOnXScreen(kKeyboardChild) {}
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty(kKeyboardChild))
-            GTEST_SKIP() << "runs as the child of BareScreenKeyboard";
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
+        StartedOnXScreen::SetUp();
+        if (HasFatalFailure() || IsSkipped())
             return;
-        // No page of the notices is reached: a closed port on this machine.
-        Form1->ServerBaseUrl = QStringLiteral("http://127.0.0.1:9/");
-        showAt1024x768();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
     }
 

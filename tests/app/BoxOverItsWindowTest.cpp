@@ -91,19 +91,15 @@ private:
     QElapsedTimer since_;
 };
 
-class BoxOverItsWindowChild : public vt::test::StartedProgram {
+class BoxOverItsWindowChild : public vt::test::StartedOnXScreen {
 protected:
+    BoxOverItsWindowChild() : StartedOnXScreen(kBoxChild, kManagedChild) {}
     void SetUp() override
     {
         managed = !qEnvironmentVariableIsEmpty(kManagedChild);
-        if (qEnvironmentVariableIsEmpty(kBoxChild) && !managed)
-            GTEST_SKIP() << "runs as the child of BoxOverItsWindow";
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
+        StartedOnXScreen::SetUp();
+        if (HasFatalFailure() || IsSkipped())
             return;
-        Form1->ServerBaseUrl = QStringLiteral("http://127.0.0.1:9/");
-        showAt1024x768();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
         script.showOnScreen();
     }

@@ -21,19 +21,9 @@ TEST(PasteOnXScreen, EmptyClipboardKeepsTheText)
     vt::test::expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("PasteOnXScreenChild.*"), kPasteChild), 1);
 }
 
-class PasteOnXScreenChild : public vt::test::StartedProgram {
+class PasteOnXScreenChild : public vt::test::StartedOnXScreen {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty(kPasteChild))
-            GTEST_SKIP() << "runs as the child of PasteOnXScreen";
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        Form1->ServerBaseUrl = QStringLiteral("http://127.0.0.1:9/"); // no notices page is reached
-        showAt1024x768();
-    }
+    PasteOnXScreenChild() : StartedOnXScreen(kPasteChild) {}
 };
 
 TEST_F(PasteOnXScreenChild, CtrlVWithNothingOnTheClipboard)

@@ -327,4 +327,20 @@ protected:
     }
 };
 
+// The started program in the child process of a test run on a bare X screen (runOnBareScreen,
+// runUnderWindowManager): skipped unless one of its marks is set, on the X platform, shown at
+// 1024x768 with the notices page out of reach (a closed port on this machine).
+class StartedOnXScreen : public StartedProgram {
+protected:
+    explicit StartedOnXScreen(const char* childMark, const char* otherMark = nullptr)
+        : childMark_(childMark), otherMark_(otherMark)
+    {
+    }
+    void SetUp() override;
+
+private:
+    const char* childMark_;
+    const char* otherMark_;
+};
+
 } // namespace vt::test

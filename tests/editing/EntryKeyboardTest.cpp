@@ -231,19 +231,9 @@ TEST(EntryOnXScreen, PastingAnEmptyClipboardKeepsTheText)
     vt::test::expectChildPassed(vt::test::runOnBareScreen(QStringLiteral("EntryOnXScreenChild.*"), kXScreenChild), 1);
 }
 
-class EntryOnXScreenChild : public vt::test::StartedProgram {
+class EntryOnXScreenChild : public vt::test::StartedOnXScreen {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty(kXScreenChild))
-            GTEST_SKIP() << "runs as the child of EntryOnXScreen";
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        StartedProgram::SetUp();
-        if (HasFatalFailure())
-            return;
-        Form1->ServerBaseUrl = QStringLiteral("http://127.0.0.1:9/"); // no notices page is reached
-        showAt1024x768();
-    }
+    EntryOnXScreenChild() : StartedOnXScreen(kXScreenChild) {}
 };
 
 TEST_F(EntryOnXScreenChild, CtrlVWithNothingOnTheClipboard)

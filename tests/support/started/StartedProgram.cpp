@@ -4,7 +4,21 @@
 
 #include "app/TForm1.h"
 
+#include <QGuiApplication>
+
 namespace vt::test {
+
+void StartedOnXScreen::SetUp()
+{
+    if (qEnvironmentVariableIsEmpty(childMark_) && (!otherMark_ || qEnvironmentVariableIsEmpty(otherMark_)))
+        GTEST_SKIP() << "runs as the child of its test on a bare X screen";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    StartedProgram::SetUp();
+    if (HasFatalFailure())
+        return;
+    Form1->ServerBaseUrl = QStringLiteral("http://127.0.0.1:9/");
+    showAt1024x768();
+}
 
 QStringList StartedProgram::orderPageTids()
 {
