@@ -411,4 +411,58 @@ TEST_F(StartOfTheDay, LoginWaitingOnAnotherMachinesWriteKeepsTheWindowTurning)
     EXPECT_EQ(c.scalar("select sess from userid where [user]='boss'").toString(), ticked);
 }
 
+// Another machine holds order.dba for a write while the program starts: the start's writes
+// (ticks cleared, printed orders archived) wait for it while the splash keeps turning, and the
+// printed orders are archived once the file is free.
+TEST_F(StartOfTheDay, StartWaitingOnAnotherMachinesWriteKeepsTheSplashTurning)
+{
+    constexpr int kHeldMs = 1500;
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.execNative("update shou set outb=1,快单打印=1,printime=:t where tid in (select tid from shou limit 200)",
+                     {{":t", vt::db::toOleDate(vt::text::Clock::now().addSecs(-3600))}});
+    }
+    std::atomic<bool> held{false};
+    std::thread other([&, path = pf.file("order.dba")] {
+        vt::db::Connection c;
+        if (!c.open(path))
+            return;
+        c.execNative("begin immediate");
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
+        c.execNative("commit");
+    });
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    qint64 beforeLogin = -1;
+    std::unique_ptr<StallProbe> probe = std::make_unique<StallProbe>();
+    script.onModal("TForm15", [&](QDialog* d) {
+        QApplication::processEvents();
+        beforeLogin = probe->worst();
+        if (!waitUntil([d] { return d->width() > 0 && d->isVisible(); }))
+            return int(QDialog::Rejected);
+        press(Form15->Edit2);
+        for (const char c : {'2', '4', '6', '8'})
+            QTest::keyClick(d->windowHandle(), c);
+        press(Form15->SpeedButton1); // 登录
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        return d->result();
+    });
+    EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
+    other.join();
+    probe.reset();
+    std::printf("longest stall before the login window while another write held the file %d ms: %lld ms\n", kHeldMs,
+                beforeLogin);
+    ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
+    ASSERT_GE(beforeLogin, 0);
+    EXPECT_LT(beforeLogin, kDayLimitMs);
+    vt::db::Connection c;
+    ASSERT_TRUE(c.open(pf.file("order.dba")));
+    EXPECT_EQ(c.scalar("select count(*) from shou where outb=1").toInt(), 0);
+    EXPECT_EQ(c.scalar("select count(*) from shou where outb=2 and 快单打印=1 and tid like 'T%'").toInt(), 200);
+    vt::db::Connection h;
+    ASSERT_TRUE(h.open(pf.file("backup.dba")));
+    EXPECT_EQ(h.scalar("select count(*) from shou where tid like 'T%'").toInt(), 200);
+}
+
 } // namespace
