@@ -84,26 +84,22 @@ TForm1::TForm1(QWidget* owner)
     // However the program ends, no worker outlives the event loop.
     if (qApp)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { StopWorkers(); });
-    // Built in parts; the splash turns between them.
+    // Built in parts, in this order; the splash turns between them.
     const std::function<void()> parts[] = {
         [this] { BuildControls(); },
-        [this] {
-            BuildOrderPage();
-            BuildProvincePanel(TabSheet1);
-        },
+        [this] { BuildOrderPage(); },
+        [this] { BuildProvincePanel(TabSheet1); },
         [this] {
             BuildDownloadControls();
             BuildOrderPageParts();
             BuildShipControls();
             BuildTransferControls();
         },
-        [this] {
-            BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4);
-            BuildStatisticsPage(TabSheet4);
-            AttachTransferMenu();
-            AttachMenu();
-            BuildNavigation(TabSheet5, TabSheet6);
-        },
+        [this] { BuildHistoryPage(TabSheet2, DateTimePicker3, DateTimePicker4); },
+        [this] { BuildStatisticsPage(TabSheet4); },
+        [this] { AttachTransferMenu(); },
+        [this] { AttachMenu(); },
+        [this] { BuildNavigation(TabSheet5, TabSheet6); },
     };
     for (const auto& part : parts) {
         part();
