@@ -13,10 +13,16 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 180000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    for (;;) {
+        // What the condition saw is the answer: a state that holds only for a moment is reached
+        // even when the turn that follows moves on from it.
+        const bool held = done();
+        if (held || t.elapsed() >= ms) {
+            QCoreApplication::processEvents();
+            return held;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-    return done();
+    }
 }
 
 } // namespace vt::test
