@@ -280,6 +280,21 @@ TEST_F(SellerDay, HistorySearchAfterPrintingKeepsTheWindowTurning)
 
 namespace {
 
+// Another machine writing the file: its write transaction holds it for ms milliseconds; held turns
+// true once it has it.
+std::thread holdForAWrite(const QString& path, int ms, std::atomic<bool>& held)
+{
+    return std::thread([path, ms, &held] {
+        vt::db::Connection c;
+        if (!c.open(path))
+            return;
+        c.execNative("begin immediate");
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        c.execNative("commit");
+    });
+}
+
 // The program started as a seller starts it, over a day's 5,000 orders, with an account of a
 // password of its own.
 class StartOfTheDay : public vt::test::StartedProgram {
@@ -377,15 +392,7 @@ TEST_F(StartOfTheDay, LoginWaitingOnAnotherMachinesWriteKeepsTheWindowTurning)
         for (const char c : {'2', '4', '6', '8'})
             QTest::keyClick(d->windowHandle(), c);
         ticked = Form15->CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        other = std::thread([&, path = pf.file("order.dba")] {
-            vt::db::Connection c;
-            if (!c.open(path))
-                return;
-            c.execNative("begin immediate");
-            held = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
-            c.execNative("commit");
-        });
+        other = holdForAWrite(pf.file("order.dba"), kHeldMs, held);
         EXPECT_TRUE(waitUntil([&] { return held.load(); }));
         probe = std::make_unique<StallProbe>();
         press(Form15->SpeedButton1); // 登录
@@ -424,15 +431,7 @@ TEST_F(StartOfTheDay, StartWaitingOnAnotherMachinesWriteKeepsTheSplashTurning)
                      {{":t", vt::db::toOleDate(vt::text::Clock::now().addSecs(-3600))}});
     }
     std::atomic<bool> held{false};
-    std::thread other([&, path = pf.file("order.dba")] {
-        vt::db::Connection c;
-        if (!c.open(path))
-            return;
-        c.execNative("begin immediate");
-        held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kHeldMs));
-        c.execNative("commit");
-    });
+    std::thread other = holdForAWrite(pf.file("order.dba"), kHeldMs, held);
     ASSERT_TRUE(waitUntil([&] { return held.load(); }));
     qint64 beforeLogin = -1;
     std::unique_ptr<StallProbe> probe = std::make_unique<StallProbe>();
