@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using vt::test::StallProbe;
@@ -328,23 +329,38 @@ protected:
             Form1->TaskKeys(0, 0, "0", "", 0, 0);
         StartedProgram::TearDown();
     }
+
+    // Watches the window's thread from now to the login window, there types the account's
+    // password and hands over to logIn, which presses 登录.
+    void startWatchedToTheLogin(std::function<void()> logIn)
+    {
+        probe = std::make_unique<StallProbe>();
+        script.onModal("TForm15", [this, logIn](QDialog* d) {
+            QApplication::processEvents();
+            beforeLogin = probe->worst();
+            // The splash hands over to the login window.
+            if (!waitUntil([d] { return d->width() > 0 && d->isVisible(); }))
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d->windowHandle()));
+            press(Form15->Edit2);
+            for (const char c : {'2', '4', '6', '8'})
+                QTest::keyClick(d->windowHandle(), c);
+            logIn();
+            return d->result();
+        });
+        EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
+        probe.reset();
+    }
+
+    std::unique_ptr<StallProbe> probe;
+    qint64 beforeLogin = -1;
 };
 
 // From the start to the login window, and from the login's 确定 to the main window shown.
 TEST_F(StartOfTheDay, StartAndLoginKeepTheWindowsTurning)
 {
-    qint64 beforeLogin = -1, loginToMain = -1;
-    std::unique_ptr<StallProbe> probe = std::make_unique<StallProbe>();
-    script.onModal("TForm15", [&](QDialog* d) {
-        QApplication::processEvents();
-        beforeLogin = probe->worst();
-        // The splash hands over to the login window.
-        if (!waitUntil([d] { return d->width() > 0 && d->isVisible(); }))
-            return int(QDialog::Rejected);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(d->windowHandle()));
-        press(Form15->Edit2);
-        for (const char c : {'2', '4', '6', '8'})
-            QTest::keyClick(d->windowHandle(), c);
+    qint64 loginToMain = -1;
+    startWatchedToTheLogin([&] {
         probe = std::make_unique<StallProbe>();
         press(Form15->SpeedButton1); // 登录
         // The main loop's first turns: the main window is shown.
@@ -353,10 +369,7 @@ TEST_F(StartOfTheDay, StartAndLoginKeepTheWindowsTurning)
                 loginToMain = probe->worst();
             QCoreApplication::exit(0);
         });
-        return d->result();
     });
-    EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
-    probe.reset();
     std::printf("longest stall before the login window at %d orders: %lld ms\n", kOrders, beforeLogin);
     std::printf("longest stall from the login to the main window at %d orders: %lld ms\n", kOrders, loginToMain);
     ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
@@ -433,23 +446,11 @@ TEST_F(StartOfTheDay, StartWaitingOnAnotherMachinesWriteKeepsTheSplashTurning)
     std::atomic<bool> held{false};
     std::thread other = holdForAWrite(pf.file("order.dba"), kHeldMs, held);
     ASSERT_TRUE(waitUntil([&] { return held.load(); }));
-    qint64 beforeLogin = -1;
-    std::unique_ptr<StallProbe> probe = std::make_unique<StallProbe>();
-    script.onModal("TForm15", [&](QDialog* d) {
-        QApplication::processEvents();
-        beforeLogin = probe->worst();
-        if (!waitUntil([d] { return d->width() > 0 && d->isVisible(); }))
-            return int(QDialog::Rejected);
-        press(Form15->Edit2);
-        for (const char c : {'2', '4', '6', '8'})
-            QTest::keyClick(d->windowHandle(), c);
+    startWatchedToTheLogin([] {
         press(Form15->SpeedButton1); // 登录
         QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
-        return d->result();
     });
-    EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
     other.join();
-    probe.reset();
     std::printf("longest stall before the login window while another write held the file %d ms: %lld ms\n", kHeldMs,
                 beforeLogin);
     ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
