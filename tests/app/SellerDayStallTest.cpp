@@ -396,14 +396,7 @@ TEST_F(StartOfTheDay, LoginWaitingOnAnotherMachinesWriteKeepsTheWindowTurning)
     QString ticked;
     std::atomic<bool> held{false};
     std::thread other;
-    std::unique_ptr<StallProbe> probe;
-    script.onModal("TForm15", [&](QDialog* d) {
-        if (!waitUntil([d] { return d->width() > 0 && d->isVisible(); }))
-            return int(QDialog::Rejected);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(d->windowHandle()));
-        press(Form15->Edit2);
-        for (const char c : {'2', '4', '6', '8'})
-            QTest::keyClick(d->windowHandle(), c);
+    startWatchedToTheLogin([&] {
         ticked = Form15->CheckBox1->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         other = holdForAWrite(pf.file("order.dba"), kHeldMs, held);
         EXPECT_TRUE(waitUntil([&] { return held.load(); }));
@@ -414,12 +407,9 @@ TEST_F(StartOfTheDay, LoginWaitingOnAnotherMachinesWriteKeepsTheWindowTurning)
                 loginToMain = probe->worst();
             QCoreApplication::exit(0);
         });
-        return d->result();
     });
-    EXPECT_EQ(vt::app::runCorvane({"Corvane", "-h"}), 0);
     if (other.joinable())
         other.join();
-    probe.reset();
     std::printf("longest stall from the login to the main window while another write held the file %d ms: %lld ms\n",
                 kHeldMs, loginToMain);
     ASSERT_FALSE(vt::ui::terminated()) << script.texts().join('|').toStdString();
