@@ -570,7 +570,7 @@ qint64 residentBytes()
 class EndlessUpdateHost : public StartedUpdate {
 protected:
     // Growth that still counts as flat; AddressSanitizer's shadow memory, red zones and held-back
-    // freed blocks (the package's passing buffers) add some 250 MB of their own.
+    // freed blocks (the package's passing buffers) add up to some 270 MB of their own.
     static constexpr qint64 kFlat = 96LL * 1024 * 1024 * vt::test::kSanitizerFactor;
 
     void prepareMaker() override
