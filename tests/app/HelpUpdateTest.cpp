@@ -10,6 +10,7 @@
 #include "platform/browser/Browser.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Sanitizer.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -568,7 +569,9 @@ qint64 residentBytes()
 // An update host whose answers never end: the version number at every read, and the package.
 class EndlessUpdateHost : public StartedUpdate {
 protected:
-    static constexpr qint64 kFlat = 96LL * 1024 * 1024; // growth that still counts as flat
+    // Growth that still counts as flat; AddressSanitizer's shadow memory, red zones and held-back
+    // freed blocks (the package's passing buffers) add up to some 270 MB of their own.
+    static constexpr qint64 kFlat = 96LL * 1024 * 1024 * vt::test::kSanitizerFactor;
 
     void prepareMaker() override
     {

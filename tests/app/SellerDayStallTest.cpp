@@ -12,6 +12,7 @@
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/support/PrivatePdfQueue.h"
+#include "tests/support/Sanitizer.h"
 #include "tests/support/StallProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "transfer/HistoryGrid.h"
@@ -38,8 +39,9 @@ using vt::test::waitUntil;
 namespace {
 
 constexpr int kOrders = 5000;
-// The longest a seller may wait on the window at 5,000 orders.
-constexpr qint64 kDayLimitMs = 200;
+// The longest a seller may wait on the window at 5,000 orders; the sanitizers' checks slow the
+// window's own work several times.
+constexpr qint64 kDayLimitMs = 200 * vt::test::kSanitizerFactor;
 
 // 5,000 waiting orders paid over the last day, of 4,000 recipients (every recipient past the
 // 3,000th has two orders); 5,000 printed orders in the history.
