@@ -6,26 +6,33 @@
 
 namespace vt::os {
 
+// The scheduler's list of queues. Asking takes round trips to the scheduler, which a busy
+// machine answers late: they run on a thread of their own (its own connection) while the window
+// goes on turning.
 QStringList CupsPrinterQueue::printers()
 {
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     QStringList out;
-    for (int i = 0; i < n; ++i)
-        if (!dests[i].instance)
-            out << QString::fromUtf8(dests[i].name);
-    cupsFreeDests(n, dests);
+    vt::ui::runAside([&] {
+        cups_dest_t* dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        for (int i = 0; i < n; ++i)
+            if (!dests[i].instance)
+                out << QString::fromUtf8(dests[i].name);
+        cupsFreeDests(n, dests);
+    });
     return out;
 }
 
 QString CupsPrinterQueue::defaultPrinter()
 {
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     QString name;
-    if (cups_dest_t* d = cupsGetDest(nullptr, nullptr, n, dests))
-        name = QString::fromUtf8(d->name);
-    cupsFreeDests(n, dests);
+    vt::ui::runAside([&] {
+        cups_dest_t* dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        if (cups_dest_t* d = cupsGetDest(nullptr, nullptr, n, dests))
+            name = QString::fromUtf8(d->name);
+        cupsFreeDests(n, dests);
+    });
     return name;
 }
 

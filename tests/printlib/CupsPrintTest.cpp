@@ -5,6 +5,8 @@
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/StallProbe.h"
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -16,8 +18,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -27,6 +33,37 @@ TEST(CupsQueue, NoPrinterNamedIsRefusedInWords)
     QString error;
     EXPECT_EQ(queue.submit(QString(), QStringLiteral("/nonexistent.pdf"), QStringLiteral("t"), 1, QSizeF(100, 150), &error), 0);
     EXPECT_EQ(error, QStringLiteral("未选择打印机"));
+}
+
+// A scheduler that answers each request late: asking it for its queues leaves the window's
+// thread turning meanwhile.
+TEST(CupsQueue, ASlowSchedulerLeavesTheWindowTurning)
+{
+    vt::test::FakeHttpServer scheduler;
+    ASSERT_TRUE(scheduler.start());
+    scheduler.setFallback(vt::test::HttpReply::bytes({}, "application/ipp", 500));
+    scheduler.setDelay(700);
+    const QByteArray before = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(scheduler.port()));
+    cupsSetServer(nullptr); // read from the environment again
+    vt::os::CupsPrinterQueue queue;
+    const std::pair<const char*, std::function<void()>> asks[] = {
+        {"printers", [&] { EXPECT_TRUE(queue.printers().isEmpty()); }},
+        {"defaultPrinter", [&] { EXPECT_TRUE(queue.defaultPrinter().isEmpty()); }},
+    };
+    for (const auto& [what, ask] : asks) {
+        scheduler.clearRequests();
+        vt::test::StallProbe probe;
+        ask();
+        QCoreApplication::processEvents(); // the probe's next tick measures the last stretch
+        EXPECT_GE(scheduler.requestCount(), 1) << what;
+        EXPECT_LT(probe.worst(), vt::test::StallProbe::kLimitMs) << what;
+    }
+    if (before.isNull())
+        qunsetenv("CUPS_SERVER");
+    else
+        qputenv("CUPS_SERVER", before);
+    cupsSetServer(nullptr);
 }
 
 const QString kPrinter = QStringLiteral("VantrelPDF");
