@@ -26,9 +26,11 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.elapsed();
             const qint64 queued = queuedMs();
-            worst_ = std::max(worst_, (now - last_) - (queued - lastQueued_));
+            // A figure below the last one is a read that failed (0): nothing is left out of this
+            // gap, and the next good figure is taken against the last good one.
+            worst_ = std::max(worst_, (now - last_) - queuedSince(lastQueued_, queued));
             last_ = now;
-            lastQueued_ = queued;
+            lastQueued_ = std::max(lastQueued_, queued);
         });
         timer_.start();
     }
@@ -47,6 +49,9 @@ public:
         return read == 2 ? qint64(waited / 1000000) : 0;
     }
 
+    // Queued time between two figures; none when the second read failed.
+    static qint64 queuedSince(qint64 before, qint64 after) { return after >= before ? after - before : 0; }
+
     // How long f held the calling thread, less the time the thread stood queued meanwhile.
     template <typename F>
     static qint64 heldMs(F&& f)
@@ -55,7 +60,7 @@ public:
         const qint64 queued = queuedMs();
         clock.start();
         f();
-        return clock.elapsed() - (queuedMs() - queued);
+        return clock.elapsed() - queuedSince(queued, queuedMs());
     }
 
 private:
