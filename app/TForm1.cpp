@@ -73,6 +73,21 @@ QString damagedFileMessage()
     return QStringLiteral("文件遭到破坏请与售后联系进行修复！QQ:") + QString::fromLatin1(vt::store::kSupportNumber);
 }
 
+// One of the start's writes to the working database (ticks cleared, printed orders archived, old
+// archived rows purged). Aside, on a connection of its own: the write waits while another machine
+// writes the file, and a day's printed orders take a while to archive; the splash keeps turning.
+template <typename Write>
+void runStartWrite(const QString& path, Write&& write)
+{
+    vt::ui::runAside([&] {
+        vt::db::Connection own;
+        QString error;
+        if (!own.open(path, &error))
+            throw vt::db::DbError(error);
+        write(own);
+    });
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* owner)
@@ -328,7 +343,7 @@ void TForm1::OpenDatabases()
     DBLookupComboBox1->setCurrentIndex(ADOTable1.isEmpty() ? -1 : 0);
     DBLookupComboBox2->setCurrentIndex(ADOTable1.isEmpty() ? -1 : 0);
 
-    RunStartWrite([](vt::db::Connection& c) { c.exec("update shou set gid=0 where gid=1"); });
+    runStartWrite(WorkingDatabasePath, [](vt::db::Connection& c) { c.exec("update shou set gid=0 where gid=1"); });
 
     // History database; no second attempt.
     const QString historyPath = vt::store::historyDatabasePath(ProgramFolder, ServerName());
@@ -344,12 +359,13 @@ void TForm1::OpenDatabases()
         ADOConnection1.execNative("PRAGMA journal_mode=DELETE");
 
     try {
-        RunStartWrite([&historyPath](vt::db::Connection& c) { vt::transfer::archiveOrders(c, historyPath, 1); });
+        runStartWrite(WorkingDatabasePath,
+                      [&historyPath](vt::db::Connection& c) { vt::transfer::archiveOrders(c, historyPath, 1); });
     } catch (const vt::db::DbError& e) {
         throw vt::db::DbError(vt::app::archiveFailureMessage(ADOConnection2, ADOConnection1, e.message()));
     }
     const int hours = Edit20->text().toInt() * 24;
-    RunStartWrite([hours](vt::db::Connection& c) {
+    runStartWrite(WorkingDatabasePath, [hours](vt::db::Connection& c) {
         c.exec(QStringLiteral("delete from shou where outb=2 and datediff('h',printime,Now())>%1").arg(hours));
     });
 
@@ -363,20 +379,6 @@ void TForm1::OpenDatabases()
     ADOQuery4.open();
 
     DBLookupComboBox1CloseUp();
-}
-
-void TForm1::RunStartWrite(const std::function<void(vt::db::Connection&)>& write)
-{
-    // Aside, on a connection of its own: the write waits while another machine writes the file,
-    // and a day's printed orders take a while to archive; the splash keeps turning meanwhile.
-    const QString path = WorkingDatabasePath;
-    vt::ui::runAside([&] {
-        vt::db::Connection own;
-        QString error;
-        if (!own.open(path, &error))
-            throw vt::db::DbError(error);
-        write(own);
-    });
 }
 
 void TForm1::ArchiveOrders(int v)

@@ -25,8 +25,6 @@
 #include "waybill/WaybillSlice.h"
 #include <QMainWindow>
 
-#include <functional>
-
 class QDateEdit;
 class QWidget;
 
@@ -58,9 +56,6 @@ public:
     void BindPrintLibrary();
     void CompactWorkingDatabase();
     void OpenDatabases();
-    // One of the start's writes to the working database (ticks cleared, printed orders archived,
-    // old archived rows purged).
-    void RunStartWrite(const std::function<void(vt::db::Connection&)>& write);
 
     // Pages.
     QWidget* TabSheet1 = nullptr;   // 订单管理
