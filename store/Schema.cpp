@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 #include "platform/db/Database.h"
+#include "store/HistoryKeys.h"
 #include "store/RegionTable.h"
 
 #include <QFile>
@@ -53,6 +54,8 @@ const Col kShou[] = {
     {"快递", T::Text}, {"快递单号", T::Text}, {"重量", T::Long}, {"总重", T::Long}, {"目的地", T::Text},
     {"目的地编码", T::Text}, {"集包地", T::Text}, {"集包地编码", T::Text}, {"收件网点", T::Text},
     {"收件网点编码", T::Text}, {"sendname", T::Text}, {"sendphone", T::Text}, {"saddr", T::Text},
+    // The history row's own key (store/HistoryKeys.h); empty in the working file.
+    {"rowkey", T::Id},
 };
 
 const Col kTuser[] = {
@@ -386,6 +389,7 @@ QStringList upgradeBackupDatabase(db::Connection& c)
     const QStringList added = addMissingShouColumns(c, true);
     if (c.tableExists("shou"))
         createIndexes(c, {"CREATE INDEX IF NOT EXISTS shou_tid ON shou (tid)"});
+    keyHistoryRows(c);
     fillProvinceTable(c);
     return added;
 }

@@ -186,9 +186,10 @@ QStringList historyListFields()
 BoundSql historyStatement(const BoundSql& condition, TimeBasis basis, const QDateTime& start, const QDateTime& end)
 {
     BoundSql r;
-    // rowkey names the history row: the history's id column is no key. Only the columns the list
-    // and its commands read are fetched; a whole row is read again by its rowkey where needed.
-    r.sql = QStringLiteral("select rowid as rowkey,") + historyListFields().join(',') + QStringLiteral(" from shou where gid<2 and ");
+    // rowkey names the history row (store/HistoryKeys.h): the history's id column is no key, and a
+    // row id is handed out again. Only the columns the list and its commands read are fetched; a
+    // whole row is read again by its rowkey where needed.
+    r.sql = QStringLiteral("select rowkey,") + historyListFields().join(',') + QStringLiteral(" from shou where gid<2 and ");
     if (!condition.sql.isEmpty())
         r.sql += condition.sql + QStringLiteral(" and");
     r.sql += historyTimeClause(basis) + QStringLiteral(" order by printime desc");

@@ -5,6 +5,7 @@
 #include "platform/db/OwnerOnly.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Os.h"
+#include "store/HistoryKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,8 @@ int archiveOrders(vt::db::Connection& working, const QString& historyPath, int v
 {
     QStringList cols;
     for (const QString& c : working.columns(QStringLiteral("shou")))
-        cols << vt::db::jet::quoteIdentifier(c);
+        if (c.compare(vt::store::kHistoryKeyColumn, Qt::CaseInsensitive) != 0)
+            cols << vt::db::jet::quoteIdentifier(c);
     const QString list = cols.join(u',');
     const QString copy = QStringLiteral("insert into shou in ") + vt::db::quoted(historyPath) + QStringLiteral(" (")
         + list + QStringLiteral(") select ") + list + QStringLiteral(" from shou where outb=") + QString::number(v);
@@ -63,25 +65,52 @@ int markShippedInHistory(vt::db::Connection& working, const QString& historyPath
     return n;
 }
 
-int deleteHistoryOrder(vt::db::Connection& history, const QString& tid)
+QString historyRowRefusal(const QString& tid, const QVariant& rowKey)
 {
-    return history.exec(QStringLiteral("delete from shou where tid=:tid"), {{":tid", tid}});
+    if (rowKey.isNull())
+        return QStringLiteral("历史订单%1尚未编号（历史数据库暂时无法写入），未作任何更改，请稍后重新查询！").arg(tid);
+    return QStringLiteral("历史订单%1在查询后已被删除或替换（可能是其他电脑所改），未作任何更改，请重新查询后再操作！").arg(tid);
 }
 
-ReturnResult returnHistoryOrder(vt::db::Connection& working, const QString& historyPath, const QString& tid)
+bool deleteHistoryOrder(vt::db::Connection& history, const QString& tid, const QVariant& rowKey)
 {
+    if (rowKey.isNull())
+        return false;
+    vt::db::Transaction t(history);
+    if (history.scalar(QStringLiteral("select count(*) from shou where rowkey=:k and tid=:tid"),
+                       {{":k", rowKey}, {":tid", tid}})
+            .toInt()
+        == 0)
+        return false;
+    history.exec(QStringLiteral("delete from shou where tid=:tid"), {{":tid", tid}});
+    t.commit();
+    return true;
+}
+
+ReturnResult returnHistoryOrder(vt::db::Connection& working, const QString& historyPath, const QString& tid,
+                                const QVariant& rowKey)
+{
+    if (rowKey.isNull())
+        return ReturnResult::NotFound;
     if (working.scalar(QStringLiteral("select count(*) from shou where tid=:tid"), {{":tid", tid}}).toInt() > 0)
         return ReturnResult::AlreadyPresent;
+    // The working rows take new ids; the history's key stays behind with the history row.
     QStringList cols;
     for (const QString& c : working.columns(QStringLiteral("shou")))
-        if (c.compare(QStringLiteral("id"), Qt::CaseInsensitive) != 0)
+        if (c.compare(QStringLiteral("id"), Qt::CaseInsensitive) != 0
+            && c.compare(vt::store::kHistoryKeyColumn, Qt::CaseInsensitive) != 0)
             cols << vt::db::jet::quoteIdentifier(c);
     const QString list = cols.join(u',');
     const QString copy = QStringLiteral("insert into shou (") + list + QStringLiteral(") select ") + list
         + QStringLiteral(" from ") + historyTable(historyPath) + QStringLiteral(" where tid=:tid order by orderno,id");
     const QString remove = QStringLiteral("delete from ") + historyTable(historyPath) + QStringLiteral(" where tid=:tid");
+    const QString listed = QStringLiteral("select count(*) from ") + historyTable(historyPath)
+        + QStringLiteral(" where rowkey=:k and tid=:tid");
     working.translate(copy);
     vt::db::Transaction t(working);
+    // The row the seller chose, still in the history as it was listed.
+    if (working.scalar(listed, {{":k", rowKey}, {":tid", tid}}).toInt() == 0)
+        return ReturnResult::NotFound;
     const int copied = working.exec(copy, {{":tid", tid}});
     if (copied == 0)
         return ReturnResult::NotFound;

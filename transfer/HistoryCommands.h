@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace vt::transfer {
 
@@ -18,14 +19,23 @@ int markShippedInHistory(vt::db::Connection& working, const QString& historyPath
 // Returns the working rows marked. Throws DbError.
 int archiveOrders(vt::db::Connection& working, const QString& historyPath, int v);
 
-// Deletes every history row of the order.
-int deleteHistoryOrder(vt::db::Connection& history, const QString& tid);
+// The commands below act on the order of a listed history row, named by the row's key
+// (store/HistoryKeys.h) and its tid as listed: a row deleted or replaced since (another machine
+// deleted, returned or archived it again) is refused. The seller's message for such a refusal;
+// a row listed without a key (the history could not be written to give it one) is named so.
+QString historyRowRefusal(const QString& tid, const QVariant& rowKey);
+
+// Deletes every history row of the order, in one transaction with the check of the listed row;
+// false (nothing deleted) when that row is gone or replaced.
+bool deleteHistoryOrder(vt::db::Connection& history, const QString& tid, const QVariant& rowKey);
 
 enum class ReturnResult { Returned, AlreadyPresent, NotFound };
 // Copies every history row of the order into the working table (columns by name, new row ids)
-// and deletes them from the history, in one transaction. An order already in the working table
-// is left alone in both.
-ReturnResult returnHistoryOrder(vt::db::Connection& working, const QString& historyPath, const QString& tid);
+// and deletes them from the history, in one transaction with the check of the listed row
+// (NotFound when it is gone or replaced). An order already in the working table is left alone
+// in both.
+ReturnResult returnHistoryOrder(vt::db::Connection& working, const QString& historyPath, const QString& tid,
+                                const QVariant& rowKey);
 
 // Compacts the history file into item.de next to it and puts the copy in its place; false when
 // the file is in use elsewhere or the copy failed (the file is then untouched).

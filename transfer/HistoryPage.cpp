@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "store/DatabaseFiles.h"
+#include "store/HistoryKeys.h"
 #include "transfer/HistoryClauses.h"
 #include "transfer/HistoryCommands.h"
 #include "transfer/HistoryGrid.h"
@@ -410,6 +411,9 @@ void TransferSlice::SpeedButton31Click()
         RunningHistoryPass = passKind;
         w->setFirstStep(pass);
     }
+    // Rows archived since (by any machine) get their keys before they are listed; a history that
+    // cannot be written now lists them without, and the commands then say so.
+    w->setPreparation([](vt::db::Connection& c) { vt::store::keyHistoryRows(c); });
     // The worker as the context: a worker dropped before its end is told nothing.
     QObject::connect(w, &QThread::finished, w, [this, w] {
         if (HistoryWorker.get() == w)
@@ -523,9 +527,15 @@ void TransferSlice::DBGridEh3CellClick(const QModelIndex& index)
         return;
     const int row = index.row();
     const int gid = MemTableEh3->value(row, QStringLiteral("gid")).toInt() == 0 ? 1 : 0;
+    const QVariant key = MemTableEh3->value(row, QStringLiteral("rowkey"));
     try {
-        ADOConnection1.exec(QStringLiteral("update shou set gid=:g where rowid=:k"),
-                            {{":g", gid}, {":k", MemTableEh3->value(row, QStringLiteral("rowkey"))}});
+        // The row clicked, by its key: one deleted or replaced meanwhile is named and left alone.
+        if (key.isNull()
+            || ADOConnection1.exec(QStringLiteral("update shou set gid=:g where rowkey=:k"), {{":g", gid}, {":k", key}})
+                   == 0) {
+            vt::ui::showMessage(historyRowRefusal(MemTableEh3->value(row, QStringLiteral("tid")).toString(), key));
+            return;
+        }
         MemTableEh3->setValue(row, QStringLiteral("gid"), gid);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
@@ -553,17 +563,27 @@ void TransferSlice::SpeedButton38Click()
     const int rec = HistoryRecNo();
     if (rec == 0)
         return;
+    // The row chosen, by its key: one deleted or replaced meanwhile is named, never another copied.
+    const QVariant key = MemTableEh3->value(rec - 1, QStringLiteral("rowkey"));
+    const QString tid = MemTableEh3->value(rec - 1, QStringLiteral("tid")).toString();
+    if (key.isNull()) {
+        vt::ui::showMessage(historyRowRefusal(tid, key));
+        return;
+    }
     vt::db::Dataset row(&ADOConnection1);
-    row.setSql(QStringLiteral("select * from shou where rowid=:k"));
-    row.setParam(QStringLiteral(":k"), MemTableEh3->value(rec - 1, QStringLiteral("rowkey")));
+    row.setSql(QStringLiteral("select * from shou where rowkey=:k"));
+    row.setParam(QStringLiteral(":k"), key);
     try {
         row.open();
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
     }
-    if (!row.isEmpty())
-        CopyHistoryOrder(row);
+    if (row.isEmpty()) {
+        vt::ui::showMessage(historyRowRefusal(tid, key));
+        return;
+    }
+    CopyHistoryOrder(row);
 }
 
 // ---- value box ----
@@ -694,15 +714,19 @@ void TransferSlice::N32Click()
             vt::ui::showMessage(QStringLiteral("请先查询并选择历史订单！"));
         return;
     }
-    // The order by its key, read before the question: the history list may be read again while
-    // it is open.
+    // The order by its row's key, read before the question: the history list may be read again
+    // while it is open.
     const QString tid = MemTableEh3->value(rec - 1, QStringLiteral("tid")).toString();
+    const QVariant key = MemTableEh3->value(rec - 1, QStringLiteral("rowkey"));
     if (!QuietDelete
         && vt::ui::messageBox(QStringLiteral("确实要删除订单吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
                               vt::ui::Icon::Question) != vt::ui::Yes)
         return;
     try {
-        deleteHistoryOrder(ADOConnection1, tid);
+        if (!deleteHistoryOrder(ADOConnection1, tid, key)) {
+            vt::ui::showMessage(historyRowRefusal(tid, key));
+            return;
+        }
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("删除历史订单失败。\n") + e.message());
         return;
@@ -718,15 +742,20 @@ void TransferSlice::N33Click()
         return;
     }
     const QString tid = MemTableEh3->value(rec - 1, QStringLiteral("tid")).toString();
+    const QVariant key = MemTableEh3->value(rec - 1, QStringLiteral("rowkey"));
     ReturnResult r = ReturnResult::Returned;
     try {
-        r = returnHistoryOrder(ADOConnection2, vt::store::historyDatabasePath(ProgramFolder, ServerName()), tid);
+        r = returnHistoryOrder(ADOConnection2, vt::store::historyDatabasePath(ProgramFolder, ServerName()), tid, key);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("撤回订单失败，历史订单和订单处理均未改变。\n") + e.message());
         return;
     }
     if (r == ReturnResult::AlreadyPresent) {
         vt::ui::showMessage(QStringLiteral("该订单已在订单处理中，未撤回！"));
+        return;
+    }
+    if (r == ReturnResult::NotFound) {
+        vt::ui::showMessage(historyRowRefusal(tid, key));
         return;
     }
     MemTableEh3->removeWhere(QStringLiteral("tid"), tid);

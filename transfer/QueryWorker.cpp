@@ -242,6 +242,20 @@ void QueryWorker::run()
             return;
         }
     }
+    if (prepare_) {
+        try {
+            vt::db::Connection c;
+            if (c.open(path_)) {
+                c.setStopFlag(&stop_);
+                waitOnBusyUnlessStopped(c, &stop_);
+                prepare_(c);
+            }
+        } catch (const vt::db::DbError&) {
+            // The statements read the file as it is.
+        }
+        if (stop_)
+            return;
+    }
     results_ = runQueries(path_, statements_, &error_, &stop_);
 }
 

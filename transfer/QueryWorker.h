@@ -67,6 +67,11 @@ public:
     using FirstStep = std::function<QString(const std::atomic_bool& stop)>;
     void setFirstStep(FirstStep step) { first_ = std::move(step); }
     bool hasFirstStep() const { return bool(first_); }
+    // A step run after the first step, before the statements, on a connection of its own to the
+    // database file; its failure is no failure of the query (the statements still run). Set
+    // before start().
+    using Preparation = std::function<void(vt::db::Connection&)>;
+    void setPreparation(Preparation step) { prepare_ = std::move(step); }
     // The first step's message when it failed (error() holds it as well).
     QString firstStepError() const { return firstError_; }
     void stop();
@@ -84,6 +89,7 @@ private:
     QString error_;
     FirstStep first_;
     QString firstError_;
+    Preparation prepare_;
     std::atomic_bool stop_{false};
 };
 

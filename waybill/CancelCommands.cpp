@@ -9,6 +9,7 @@
 #include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
 #include "store/DatabaseFiles.h"
+#include "store/HistoryKeys.h"
 #include "waybill/CancelSupport.h"
 #include "waybill/PeerWait.h"
 #include "waybill/TForm12.h"
@@ -32,7 +33,8 @@ void replaceHistoryCopy(WaybillSlice* f, const QString& tid)
     vt::db::Connection& c = f->ADOConnection2;
     QStringList cols;
     for (const QString& col : c.columns(QStringLiteral("shou")))
-        cols << vt::db::jet::quoteIdentifier(col);
+        if (col.compare(vt::store::kHistoryKeyColumn, Qt::CaseInsensitive) != 0) // the copy gets a key of its own
+            cols << vt::db::jet::quoteIdentifier(col);
     const QString list = cols.join(QLatin1Char(','));
     const QString hist = vt::db::quoted(vt::store::historyDatabasePath(f->ProgramFolder, f->ServerName()));
     const QString del = QStringLiteral("delete from shou in ") + hist + QStringLiteral(" where tid=:t");

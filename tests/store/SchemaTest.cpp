@@ -1,11 +1,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 #include "store/DatabaseFiles.h"
+#include "store/HistoryKeys.h"
 #include "store/Schema.h"
 #include "ProgramFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -113,6 +115,59 @@ TEST(Schema, UpgradeAddsMissingColumnsToBothFiles)
                        "('shou_tid','shou_waiting_pay_time','shou_pending_contents')").toInt(), 3);
     // So does the table where machines mark the orders they ask numbers for.
     EXPECT_TRUE(o.tableExists("numbering"));
+}
+
+// ---- history keys ----
+
+// An older history (no key column, no counter) written on by an older copy of the program: the
+// upgrade adds the column and nothing else changes; every row gets its own key, and a key is never
+// handed out again, also when the row holding the largest is deleted and SQLite gives its row id
+// to the next row.
+TEST(HistoryKeys, AnOlderHistoryTakesKeysNeverHandedOutAgain)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    Connection h;
+    open(h, pf.file("backup.dba"));
+    h.execNative("DROP INDEX shou_rowkey");
+    h.execNative("DROP TABLE rowkeys");
+    h.execNative("ALTER TABLE shou DROP COLUMN rowkey");
+    const QStringList older = h.columns("shou");
+    auto olderCopyArchives = [&](const QString& tid) { h.exec("insert into shou (tid,订单号) values (:t,:t)", {{":t", tid}}); };
+    for (const char* tid : {"A", "B", "C"})
+        olderCopyArchives(QString::fromLatin1(tid));
+
+    QSet<qint64> handed;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        vt::store::keyHistoryRows(h);
+        EXPECT_EQ(h.columns("shou"), older + QStringList{"rowkey"});
+        EXPECT_EQ(h.scalar("select count(*) from shou where rowkey is null").toInt(), 0);
+        EXPECT_EQ(h.scalar("select count(distinct rowkey) from shou").toInt(), h.scalar("select count(*) from shou").toInt());
+        // The row archived last round has a key no row ever had.
+        const qint64 newest = h.scalar("select rowkey from shou where rowid=(select max(rowid) from shou)").toLongLong();
+        if (round > 0)
+            EXPECT_FALSE(handed.contains(newest)) << newest;
+        Dataset keys(&h);
+        keys.setSql("select rowkey from shou");
+        keys.open();
+        for (keys.first(); !keys.eof(); keys.next())
+            handed.insert(keys.asInteger("rowkey"));
+        // Another machine deletes the newest row and archives an order in its row id.
+        const qint64 rowId = h.scalar("select max(rowid) from shou").toLongLong();
+        h.exec("delete from shou where rowid=:r", {{":r", rowId}});
+        olderCopyArchives(QStringLiteral("N%1").arg(round));
+        ASSERT_EQ(h.scalar("select max(rowid) from shou").toLongLong(), rowId);
+    }
+
+    // A history whose rows all have keys is only read: another machine writing it meanwhile
+    // does not hold it up.
+    vt::store::keyHistoryRows(h);
+    Connection other;
+    open(other, pf.file("backup.dba"));
+    other.begin();
+    EXPECT_NO_THROW(vt::store::keyHistoryRows(h));
+    other.rollback();
 }
 
 // ---- compaction ----
