@@ -225,6 +225,7 @@ void CloudPrintClient::prewcn(const QString& printer)
     for (const QString& n : job.numbers)
         outstandingDocs_ << n.toUtf8();
     inFlightRow_ = rowId;
+    inFlightTid_ = row.asString(QStringLiteral("tid"));
     renderedWhilePaused_ = false;
     answerTimer_.start(std::max(1, s.answerTimeoutMs));
 }
@@ -255,55 +256,78 @@ void CloudPrintClient::markPrinted(qint64 rowId)
 void CloudPrintClient::finish()
 {
     TForm5* d = dialog();
+    batchLeft_.clear();
     d->BitBtn2->hide();
     d->BitBtn3->hide();
     d->BitBtn1->setText(QStringLiteral("完成"));
+    if (!passedOver_.isEmpty()) {
+        const QString names = passedOver_.join(QStringLiteral("、"));
+        passedOver_.clear();
+        vt::ui::showMessage(QStringLiteral("订单%1在等待期间已不在列表中，未打印。").arg(names));
+    }
 }
 
-void CloudPrintClient::sendNextTicked(qint64 after)
+void CloudPrintClient::takeBatch(qint64 first)
+{
+    batchLeft_.clear();
+    passedOver_.clear();
+    const vt::db::Dataset& q = printingSlice()->ADOQuery1;
+    const int gid = q.fieldIndex(QStringLiteral("gid")), id = q.fieldIndex(QStringLiteral("id")),
+              tid = q.fieldIndex(QStringLiteral("tid"));
+    for (int r = 1; r <= q.recordCount(); ++r)
+        if (q.valueAt(r, gid).toInt() == 1 && q.valueAt(r, id).toLongLong() != first)
+            batchLeft_.append({q.valueAt(r, id).toLongLong(), q.valueAt(r, tid).toString()});
+}
+
+bool CloudPrintClient::onOrder(qint64 id)
+{
+    PrintingSlice* f = printingSlice();
+    vt::db::Dataset& q = f->ADOQuery1;
+    if (!q.active() || (q.asInteger(QStringLiteral("id")) != id && !q.locate(QStringLiteral("id"), id)))
+        return false;
+    try {
+        return f->ADOConnection2.scalar(QStringLiteral("select count(*) from shou where id=:id"), {{":id", id}}).toInt() > 0;
+    } catch (const vt::db::DbError&) {
+        return false;
+    }
+}
+
+void CloudPrintClient::sendNextTicked()
 {
     TForm5* d = dialog();
     PrintingSlice* f = printingSlice();
-    vt::db::Dataset& q = f->ADOQuery1;
-    // The walk goes on after the order printed last, found by its key: while its print was
-    // awaited a download or a merge may have reopened the list.
-    if (after && q.asInteger(QStringLiteral("id")) != after && !q.locate(QStringLiteral("id"), after)) {
-        vt::ui::showMessage(QStringLiteral("要打印的订单在等待期间已不在列表中，云打印已停止，请查询后重试。"));
-        finish();
-        return;
-    }
-    q.next();
-    while (!q.eof()) {
-        if (q.asInteger(QStringLiteral("gid")) == 1) {
-            const qint64 id = q.asInteger(QStringLiteral("id"));
-            f->WaybillFailed = 0;
-            auto number = [&] {
-                return f->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{":id", id}})
-                    .toString();
-            };
-            if (number().isEmpty() && thermalTemplate()) {
-                f->GetNumberFromCode(2);
-                // The wait may have let the list be reopened: the walk goes on from this order,
-                // found by its key.
-                if (!q.locate(QStringLiteral("id"), id)) {
-                    vt::ui::showMessage(QStringLiteral("要打印的订单在等待期间已不在列表中，云打印已停止，请查询后重试。"));
-                    finish();
-                    return;
-                }
-                if (f->WaybillFailed == 1) {
-                    f->ADOTable1.moveTo(savedShopPosition());
-                    return;
-                }
+    // The orders ticked when the batch started, each found again by its key: while a print was
+    // awaited a download or a merge may have read the list again.
+    while (!batchLeft_.isEmpty()) {
+        const BatchOrder next = batchLeft_.takeFirst();
+        const qint64 id = next.id;
+        if (!onOrder(id)) {
+            passedOver_ << next.tid;
+            continue;
+        }
+        f->WaybillFailed = 0;
+        auto number = [&] {
+            return f->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{":id", id}}).toString();
+        };
+        if (number().isEmpty() && thermalTemplate()) {
+            f->GetNumberFromCode(2);
+            // The wait may have let the list be read again.
+            if (!onOrder(id)) {
+                passedOver_ << next.tid;
+                continue;
             }
-            ++CloudBatchCount;
-            if (f->WaybillFailed != 2) {
-                d->Label7->setText(QStringLiteral("%1 / %2").arg(CloudBatchCount).arg(d->TickedOrderCount));
-                d->ChosenWaybillNumber = number().trimmed();
-                prewcn(d->ComboBox1->currentText());
+            if (f->WaybillFailed == 1) {
+                f->ADOTable1.moveTo(savedShopPosition());
                 return;
             }
         }
-        q.next();
+        ++CloudBatchCount;
+        if (f->WaybillFailed != 2) {
+            d->Label7->setText(QStringLiteral("%1 / %2").arg(CloudBatchCount).arg(d->TickedOrderCount));
+            d->ChosenWaybillNumber = number().trimmed();
+            prewcn(d->ComboBox1->currentText());
+            return;
+        }
     }
     finish();
 }
@@ -313,7 +337,14 @@ void CloudPrintClient::resume()
     TForm5* d = dialog();
     if (renderedWhilePaused_) {
         renderedWhilePaused_ = false;
-        sendNextTicked(inFlightRow_);
+        sendNextTicked();
+        return;
+    }
+    // The order in flight is sent again, found by its key; one that has left the list meanwhile is
+    // passed over.
+    if (inFlightRow_ && !onOrder(inFlightRow_)) {
+        passedOver_ << inFlightTid_;
+        sendNextTicked();
         return;
     }
     prewcn(d->ComboBox1->currentText());
@@ -393,7 +424,7 @@ void CloudPrintClient::OnCloudPrintReply(const QString& text)
             finish();
         } else if (mode == 2) {
             if (d->isVisible() && d->BitBtn2->text() == QStringLiteral("暂停"))
-                sendNextTicked(inFlightRow_);
+                sendNextTicked();
             else
                 renderedWhilePaused_ = true;
         }

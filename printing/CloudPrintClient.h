@@ -53,11 +53,14 @@ public:
     // 继续 of a paused batch: sends the order in flight again, or the next ticked order when the
     // one in flight was already rendered.
     void resume();
-    // Moves the order list to the next ticked order, obtains its number when needed and sends
-    // it; refunded orders skipped by the number window are counted; the list's end finishes.
-    // Sends the next ticked order after the query's current row, or after the order whose id is
-    // `after` (the one printed last, found by its key: the list may have been reopened meanwhile).
-    void sendNextTicked(qint64 after = 0);
+    // The batch's orders: those ticked in the list's query when 确定 started it, in list order,
+    // by key, `first` (sent first) left out. Named when the batch starts.
+    void takeBatch(qint64 first);
+    // Moves the order list to the next order of the batch still to print, found by its key (a
+    // download or a merge may have read the list again meanwhile), obtains its number when needed
+    // and sends it; refunded orders skipped by the number window are counted; an order that has
+    // left the list is passed over and named when the batch ends; the batch's end finishes.
+    void sendNextTicked();
     // Sends a printer-settings command; its result is not examined.
     void sendSettingsCommand(const QByteArray& command);
 
@@ -71,6 +74,8 @@ private:
     bool reconnect();
     void startComponent(const QString& folder);
     void finish();
+    // Puts the list's query on the order; false when it has left the list or the database.
+    bool onOrder(qint64 id);
     void markPrinted(qint64 rowId);
     void showPreview(const QByteArray& picture);
     void answerTimedOut();
@@ -80,6 +85,13 @@ private:
     QString inFlightTask_;            // task id whose rendered notice is awaited
     QList<QByteArray> outstandingDocs_;
     qint64 inFlightRow_ = 0;          // id of the order row in flight
+    QString inFlightTid_;             // and its order number, for messages
+    struct BatchOrder {
+        qint64 id;
+        QString tid;
+    };
+    QList<BatchOrder> batchLeft_;     // orders of the batch still to send, in list order
+    QStringList passedOver_;          // orders of the batch that left the list before they were sent
     bool renderedWhilePaused_ = false;
     qint64 lastTaskId_ = 0;
     QPointer<CloudPreview> preview_;

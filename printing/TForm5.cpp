@@ -238,6 +238,17 @@ QString numberOf(qint64 rowId)
         .trimmed();
 }
 
+// Whether the working database still holds the order row; a read that fails counts as held, so
+// nothing is said on a guess.
+bool orderStored(vt::db::Connection& c, qint64 rowId)
+{
+    try {
+        return c.scalar(QStringLiteral("select count(*) from shou where id=:id"), {{":id", rowId}}).toInt() > 0;
+    } catch (const vt::db::DbError&) {
+        return true;
+    }
+}
+
 void restoreShopPosition()
 {
     if (printingSlice()->ADOTable1.active())
@@ -447,6 +458,11 @@ void TForm5::PrintRun()
                 vt::ui::showError(e.message());
             }
             f->ReloadListKeepingPosition();
+        } else if (!orderStored(f->ADOConnection2, id)) {
+            // The library found no order to print: another machine deleted it while the dialog
+            // stood open. Said as the waybill print says it.
+            vt::ui::showMessage(QStringLiteral("要修改的记录已不存在。"));
+            f->ReloadListKeepingPosition();
         }
         accept();
         return;
@@ -541,6 +557,9 @@ void TForm5::PrintCloud()
     // The order (or the batch's first order) by its key: the account query waits on its peer.
     const qint64 chosen = TickedOrderCount > 1 ? f->ADOQuery1.asInteger(QStringLiteral("id"))
                                                : f->MemTableEh1->rowId(f->GridRecNo() - 1);
+    // A batch prints the orders ticked as the seller sees them now, each by its key.
+    if (TickedOrderCount > 1)
+        Cloud->takeBatch(chosen);
     if (!AccountStep())
         return;
     if (TickedOrderCount > 1 ? !f->ADOQuery1.locate(QStringLiteral("id"), chosen) : !backOnOrder(chosen)) {
