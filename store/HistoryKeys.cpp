@@ -30,7 +30,9 @@ void keyHistoryRows(vt::db::Connection& c)
     if (!hasColumn(c, QStringLiteral("shou"), kHistoryKeyColumn))
         c.execNative(QStringLiteral("ALTER TABLE shou ADD COLUMN rowkey INTEGER"));
     if (!nativeScalar(c, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name='shou_rowkey'")).isValid())
-        c.execNative(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS shou_rowkey ON shou (rowkey)"));
+        // Not unique: an older copy of the program copies the column along with a row it returns
+        // and archives again, and its write must not fail for that.
+        c.execNative(QStringLiteral("CREATE INDEX IF NOT EXISTS shou_rowkey ON shou (rowkey)"));
     if (!c.tableExists(QStringLiteral("rowkeys")))
         c.execNative(QStringLiteral("CREATE TABLE IF NOT EXISTS rowkeys (next INTEGER NOT NULL)"));
     if (!nativeScalar(c, QStringLiteral("SELECT 1 FROM shou WHERE rowkey IS NULL LIMIT 1")).isValid())

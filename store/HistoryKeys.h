@@ -12,7 +12,7 @@ namespace vt::store {
 // The key column. Rows copied into the history take no key with them: each gets a new one.
 inline const QString kHistoryKeyColumn = QStringLiteral("rowkey");
 
-// Adds the key column, its unique index and the counter to the history when they are missing
+// Adds the key column, its index and the counter to the history when they are missing
 // (older copies of the program read the file as before), then gives every row without a key its
 // own, in one transaction. Reads only when nothing is missing. Throws vt::db::DbError.
 void keyHistoryRows(vt::db::Connection& history);
