@@ -53,8 +53,8 @@ public:
     // 继续 of a paused batch: sends the order in flight again, or the next ticked order when the
     // one in flight was already rendered.
     void resume();
-    // The batch's orders: those ticked in the list's query when 确定 started it, in list order,
-    // by key, `first` (sent first) left out. Named when the batch starts.
+    // Taken when 确定 starts a batch: the orders ticked in the list's query as the seller sees
+    // them, in list order, by key; `first` (the one 确定 sends) left out.
     void takeBatch(qint64 first);
     // Moves the order list to the next order of the batch still to print, found by its key (a
     // download or a merge may have read the list again meanwhile), obtains its number when needed
