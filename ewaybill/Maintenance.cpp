@@ -212,14 +212,16 @@ std::optional<UpdateColumns> updateReplyColumns(const QByteArray& gbkReply)
         data = *print;
     if (!data || !data->isObject())
         return std::nullopt;
-    const Json::Value* sortation = findMember(*data, "sortation");
-    const std::optional<QString> sortName = sortation && sortation->isObject() ? codeText(ownMember(*sortation, "name"))
-                                                                                : std::nullopt;
-    if (!sortName)
-        return std::nullopt;
     UpdateColumns c;
-    c.sortCode = *sortName;
-    c.sortCodeId = codeText(findMember(*data, "routeCode")).value_or(QString());
+    // Without a sortation the order has no sorting text now and keeps its sorting code; a
+    // sortation is read only whole.
+    if (const Json::Value* sortation = findMember(*data, "sortation")) {
+        const std::optional<QString> sortName = sortation->isObject() ? codeText(ownMember(*sortation, "name")) : std::nullopt;
+        if (!sortName)
+            return std::nullopt;
+        c.sortCode = *sortName;
+        c.sortCodeId = codeText(findMember(*data, "routeCode")).value_or(QString());
+    }
     if (const Json::Value* hub = findMember(*data, "consolidation"); hub && hub->isObject()) {
         c.hubCode = codeText(ownMember(*hub, "code"));
         c.hub = codeText(ownMember(*hub, "name"));
