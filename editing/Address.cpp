@@ -583,20 +583,28 @@ void removeLabels(QString& s)
     };
     static const QRegularExpression labelled(QStringLiteral(
         "(收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|详细地址|所在地区|所在地|地区|省市区|联系地址|"
-        "联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话|姓名|名字|地址|邮寄地址|"
+        "联系方式|联系电话|联系手机|联系号码|电话号码|手机号码|手机号|固定电话|座机号码|座机号|座机|虚拟号码|虚拟号|号码|"
+        "手机|电话|固话|姓名|名字|地址|邮寄地址|"
         "收货|收件|邮寄|我的地址|地址是|我|是|Tel|TEL|tel|Phone|phone|Mobile|mobile)\\s*:"));
     replaceFolded(s, f, labelled, blank);
     // Without a colon where a line or a part of the text begins, as shop pages copy their blocks
     // (收货人 赵*明, 所在地区浙江省...) and chats write them (我的地址是浙江省...).
     static const QRegularExpression leading(QStringLiteral(
         "(^|[\\n,;，；、 ])(我的地址是|我的地址|地址是|收货人姓名|收件人姓名|收货人|收件人|联系人|收货地址|收件地址|"
-        "详细地址|所在地区|所在地|地区|联系地址|联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|"
-        "固话|姓名|地址|收货|收件|邮寄)(?![省市县区])"));
+        "详细地址|所在地区|所在地|地区|联系地址|联系方式|联系电话|联系手机|联系号码|电话号码|手机号码|手机号|固定电话|"
+        "座机号码|座机号|座机|手机|电话|固话|姓名|地址|收货|收件|邮寄)(?![省市县区])"));
     replaceFolded(s, f, leading, keepFirst);
     // The words of a number right before it (张三电话13800138000).
     static const QRegularExpression number(QStringLiteral(
-        "(联系方式|联系电话|联系手机|电话号码|手机号码|手机号|固定电话|手机|电话|固话)(?=\\s*(\\+|\\(|（)?[0-9][0-9 -]{6})"));
+        "(联系方式|联系电话|联系手机|联系号码|电话号码|手机号码|手机号|固定电话|座机号码|座机号|座机|虚拟号码|虚拟号|号码|"
+        "手机|电话|固话)(?=\\s*(\\+|\\(|（)?[0-9][0-9 -]{6})"));
     replaceFolded(s, f, number, blank);
+    // A note that a number is a privacy number, standing on its own or in brackets behind it
+    // (18412345678-1234（虚拟号）, 此号码为虚拟号): no part of the address.
+    static const QRegularExpression privacy(QStringLiteral(
+        "[(（]?\\s*(?:此号码为|此号码是|此号为|该号码为|为)?虚拟号码?\\s*[)）]?(?=\\s|[,;，；、。]|$)"));
+    if (f.contains(QStringLiteral("虚拟号")))
+        replaceFolded(s, f, privacy, blank);
     const bool one = f.isSharedWith(s);
     for (const char* w : {"'", "\"", "?"}) {
         s.remove(QString::fromUtf8(w));
@@ -626,6 +634,25 @@ void removeLabels(QString& s)
                 return QString();
             return QStringLiteral(" ");
         });
+}
+
+// Other data pasted with the recipient, with the words that name it (订单号 3456..., 微信号 abc123,
+// QQ 12345): taken out of s wherever it stands, and named in what fits no field. Only a value of
+// Latin letters, digits and _ - is taken with its word.
+QStringList takeOtherData(QString& s)
+{
+    static const QRegularExpression data(QStringLiteral(
+        "(订单编号|订单号|微信号|微信|QQ号|QQ|qq|旺旺号|旺旺)\\s*([0-9A-Za-z][0-9A-Za-z_-]*)(?![0-9A-Za-z_-])"));
+    QStringList taken;
+    if (!s.contains(QStringLiteral("订单")) && !s.contains(QStringLiteral("微信")) && !s.contains(QStringLiteral("旺旺"))
+        && !s.contains(QLatin1String("QQ"), Qt::CaseInsensitive))
+        return taken;
+    QString f = foldLabels(s);
+    replaceFolded(s, f, data, [&](const QRegularExpressionMatch& m) {
+        taken << m.captured(1) + QLatin1Char(' ') + m.captured(2);
+        return QStringLiteral("\n");
+    });
+    return taken;
 }
 
 void takeSender(QString& s, Recognition& out)
@@ -859,6 +886,32 @@ int addressStart(const RegionIndex::Data& d, const QString& s)
     return place;
 }
 
+// A name of two or more Chinese parts joined by a middle dot, as Uyghur, Kazakh or Mongolian and
+// foreign names are written (热依拉·买买提, 艾力•买买提, 阿卜杜热合曼・阿卜杜拉): longer than
+// other names, and their parts may hold characters that address words use (阿里木江), but
+// never a digit or a word that only an address has.
+bool dottedName(const QString& seg)
+{
+    static const QString dots = QStringLiteral("·•・‧∙");
+    static const QString placeMarks = QStringLiteral("省市区县镇乡路街巷弄号楼栋幢室层");
+    if (seg.size() < 3 || seg.size() > 20)
+        return false;
+    int parts = 0, run = 0;
+    for (QChar c : seg) {
+        if (dots.contains(c)) {
+            if (run == 0)
+                return false;
+            ++parts;
+            run = 0;
+        } else if (isCjk(c) && !placeMarks.contains(c)) {
+            ++run;
+        } else {
+            return false;
+        }
+    }
+    return parts >= 1 && run > 0;
+}
+
 bool nameLike(const QString& seg)
 {
     static const QRegularExpression latin(QStringLiteral("^[A-Za-z][A-Za-z .]{0,19}$"));
@@ -869,6 +922,8 @@ bool nameLike(const QString& seg)
     static const QRegularExpression masked(QStringLiteral("^\\p{Han}(?=.*[A-Za-z*])[\\p{Han}A-Za-z*]{1,5}$"));
     if (masked.match(seg).hasMatch())
         return !hasAddressWord(seg);
+    if (dottedName(seg))
+        return true;
     if (seg.size() > 6)
         return false;
     for (QChar c : seg)
@@ -901,6 +956,11 @@ bool endsInPlaceWord(const QString& t)
 // shop or company (天河路385号, 太古汇一座1208室, 兴旺五金有限公司, B1208), not a chat line.
 bool writtenBeforeRegion(const QString& t)
 {
+    // The words of a number or of other data left without their value (座机, 号码, 订单号).
+    static const QStringList data = QStringLiteral("座机 号码 订单 单号 微信 虚拟号 QQ 旺旺").split(QLatin1Char(' '));
+    for (const QString& w : data)
+        if (t.contains(w, Qt::CaseInsensitive))
+            return false;
     static const QString words = QStringLiteral("座厂司馆校所");
     bool digit = false, chinese = false;
     for (QChar c : t) {
@@ -993,9 +1053,13 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
     removeLabels(s);
     removeLabelsBeforeRegion(d, s);
     takeSender(s, out);
+    // Before the numbers: an order number is no ID-card number or phone.
+    const QStringList otherData = takeOtherData(s);
     takeNumbers(s, out);
     // Where the first telephone number stood in s (-1: none); the name rules look beside it.
     const int PhonePos = takePhones(s, out);
+    if (!otherData.isEmpty())
+        out.leftOut = QStringList{otherData.join(QLatin1Char(' ')), out.leftOut}.join(QLatin1Char(' ')).trimmed();
 
     // Segments between separators, in order.
     struct Segment {

@@ -1,5 +1,7 @@
 #include "ewaybill/Maintenance.h"
 
+#include "ewaybill/JsonText.h"
+
 #include "platform/text/Gbk.h"
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -156,21 +158,7 @@ namespace {
 // A JSON text as the services send it: one value, nothing after it, nesting bounded.
 std::optional<Json::Value> parseJson(const QString& text)
 {
-    Json::CharReaderBuilder b;
-    Json::CharReaderBuilder::strictMode(&b.settings_);
-    b.settings_["stackLimit"] = 64;
-    const std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    const QByteArray utf8 = text.toUtf8();
-    Json::Value v;
-    std::string err;
-    // Past the nesting bound the reader throws instead of answering false.
-    try {
-        if (!r->parse(utf8.constData(), utf8.constData() + utf8.size(), &v, &err))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return v;
+    return parseJsonText(text.toUtf8());
 }
 
 // The first member named `name` in v or below it (members before the values they hold).
@@ -224,14 +212,16 @@ std::optional<UpdateColumns> updateReplyColumns(const QByteArray& gbkReply)
         data = *print;
     if (!data || !data->isObject())
         return std::nullopt;
-    const Json::Value* sortation = findMember(*data, "sortation");
-    const std::optional<QString> sortName = sortation && sortation->isObject() ? codeText(ownMember(*sortation, "name"))
-                                                                                : std::nullopt;
-    if (!sortName)
-        return std::nullopt;
     UpdateColumns c;
-    c.sortCode = *sortName;
-    c.sortCodeId = codeText(findMember(*data, "routeCode")).value_or(QString());
+    // Without a sortation the order has no sorting text now and keeps its sorting code; a
+    // sortation is read only whole.
+    if (const Json::Value* sortation = findMember(*data, "sortation")) {
+        const std::optional<QString> sortName = sortation->isObject() ? codeText(ownMember(*sortation, "name")) : std::nullopt;
+        if (!sortName)
+            return std::nullopt;
+        c.sortCode = *sortName;
+        c.sortCodeId = codeText(findMember(*data, "routeCode")).value_or(QString());
+    }
     if (const Json::Value* hub = findMember(*data, "consolidation"); hub && hub->isObject()) {
         c.hubCode = codeText(ownMember(*hub, "code"));
         c.hub = codeText(ownMember(*hub, "name"));

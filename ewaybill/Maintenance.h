@@ -38,18 +38,18 @@ QByteArray updateRelayBody(const QString& sess, const QString& text);
 // reply is refused too (nothing was confirmed).
 bool updateRefused(const QString& reply, bool falseFails);
 // The columns an accepted update reply sets, read from its print data: hub code and name when
-// the consolidation holds them; 目的地 from the sortation's name; 目的地编码 from the route code
-// (empty without one).
+// the consolidation holds them; 目的地 from the sortation's name, empty without a sortation;
+// 目的地编码 from the route code (empty without one) when there is a sortation, else left as it was.
 struct UpdateColumns {
-    std::optional<QString> hubCode; // 集包地编码
-    std::optional<QString> hub;     // 集包地
-    QString sortCode;               // 目的地
-    QString sortCodeId;             // 目的地编码
+    std::optional<QString> hubCode;    // 集包地编码
+    std::optional<QString> hub;        // 集包地
+    QString sortCode;                  // 目的地
+    std::optional<QString> sortCodeId; // 目的地编码
 };
 // An update reply is read only when it is a JSON text whose print data ("print_data", or
-// "printData" on the gateway) is itself a JSON text holding the sortation's name, the one code
-// every update writes; anything else (binary bytes, an empty or cut print data, an error page)
-// yields nothing, and nothing of it may be written.
+// "printData" on the gateway) is itself a JSON object, and a sortation in it holds its name;
+// anything else (binary bytes, an empty, cut or other print data, an error page) yields nothing,
+// and nothing of it may be written.
 std::optional<UpdateColumns> updateReplyColumns(const QByteArray& gbkReply);
 
 // Reachability of orders for one carrier: entry city + district + town + "," + tid + ",;".

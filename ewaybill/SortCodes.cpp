@@ -1,6 +1,9 @@
 #include "ewaybill/SortCodes.h"
 
+#include "ewaybill/JsonText.h"
 #include "platform/text/Gbk.h"
+
+#include <QStringDecoder>
 
 namespace vt::ewaybill {
 
@@ -25,32 +28,52 @@ QString areaServicePath(const QString& regionCode)
     return QStringLiteral("/zto/api_utf8/baseArea?msg_type=GET_AREA&data=") + regionCode;
 }
 
-std::optional<QString> areaServiceMark(const QByteArray& replyUtf8, const QString& carrierCode)
+namespace {
+
+// A member's value as text: a string, or a whole number written without quotes; blanks around
+// it dropped. Empty for anything else.
+QString areaText(const Json::Value& object, const char* key)
 {
-    QByteArray r = replyUtf8;
-    qsizetype b = 0;
-    while (b < r.size() && (r.at(b) == ' ' || r.at(b) == '\t' || r.at(b) == '\r' || r.at(b) == '\n'))
-        ++b;
-    r = r.mid(b);
-    const qsizetype m = r.indexOf("mark");
-    r = r.mid(m < 0 ? 0 : m, 200);
-    const QByteArray g = vt::text::toGbk(QString::fromUtf8(r));
-    auto read = [&](const char* key, int offset) -> std::optional<QString> {
-        const qsizetype p = g.indexOf(key);
-        if (p < 0)
-            return std::nullopt;
-        QByteArray v = g.mid(p + offset, 100);
-        const qsizetype q = v.indexOf('"');
-        if (q >= 0)
-            v.truncate(q);
-        return vt::text::fromGbk(v);
-    };
-    if (carrierCode.contains(QLatin1String("ZTO"))) {
-        const auto pm = read("printMark", 12);
-        if (pm && !pm->isEmpty())
-            return pm;
-    }
-    return read("mark", 7);
+    const Json::Value* v = object.find(key, key + qstrlen(key));
+    if (!v)
+        return QString();
+    if (v->isString())
+        return QString::fromStdString(v->asString()).trimmed();
+    if (v->isIntegral())
+        return QString::fromStdString(v->asString());
+    return QString();
+}
+
+} // namespace
+
+AreaMark areaServiceMark(const QByteArray& replyUtf8, const QString& carrierCode)
+{
+    AreaMark out;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(replyUtf8);
+    if (utf8.hasError())
+        return out;
+    const std::optional<Json::Value> reply = parseJsonText(replyUtf8);
+    if (!reply || !reply->isObject())
+        return out;
+    out.kind = AreaMark::NoMark;
+    out.message = areaText(*reply, "message").left(kAreaMessageChars);
+    // The region's object: the result itself, or the first of a list.
+    const Json::Value* result = reply->find("result", "result" + 6);
+    if (result && result->isArray())
+        result = result->empty() ? nullptr : &(*result)[0];
+    if (!result || !result->isObject())
+        return out;
+    QString mark;
+    if (carrierCode.contains(QLatin1String("ZTO")))
+        mark = areaText(*result, "printMark");
+    if (mark.isEmpty())
+        mark = areaText(*result, "mark");
+    if (mark.isEmpty())
+        return out;
+    out.kind = AreaMark::Mark;
+    out.mark = vt::text::gbkLeft(mark, kAreaMarkBytes);
+    return out;
 }
 
 std::optional<QString> stepNumber(const QString& number, qint64 step)

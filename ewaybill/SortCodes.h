@@ -21,8 +21,20 @@ RegionQuery regionQuery(const Row& order);
 int regionRowIndex(int rowCount);
 // Path and query of the area service for a region code.
 QString areaServicePath(const QString& regionCode);
-// The sorting mark of an area-service reply (UTF-8 bytes); nullopt when the key is missing.
-std::optional<QString> areaServiceMark(const QByteArray& replyUtf8, const QString& carrierCode);
+// What an area-service reply says. The reply is UTF-8 JSON: an object whose "result" is the
+// region's object (or a list whose first entry is) holding "mark" and "printMark"; a ZTO
+// template takes "printMark" when it is not empty, every other one "mark". Anything else is
+// Unreadable; a reply without the region's object or with an empty mark is NoMark, with the
+// service's "message" when it gave one.
+constexpr int kAreaMarkBytes = 100;     // the longest sorting mark kept, in GBK bytes
+constexpr int kAreaMessageChars = 200;  // the longest message of the service shown
+struct AreaMark {
+    enum Kind { Mark, Unreadable, NoMark };
+    Kind kind = Unreadable;
+    QString mark;    // Mark: the sorting mark
+    QString message; // NoMark: the service's own message, or empty
+};
+AreaMark areaServiceMark(const QByteArray& replyUtf8, const QString& carrierCode);
 
 // Pre-printed form numbers: the last 8 characters are the decimal tail, the rest a prefix; the
 // next number is prefix + (tail + step) zero-padded to the tail's width. nullopt when the tail

@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)destinationCode(text);
     (void)failureReaction(order, text);
     (void)libraryFailureMessage(text, size % 2 == 0);
-    (void)areaServiceMark(bytes, QStringLiteral("ZTO"));
+    const AreaMark area = areaServiceMark(bytes, QStringLiteral("ZTO"));
+    if (area.kind == AreaMark::Mark && (area.mark.isEmpty() || vt::text::gbkLength(area.mark) > kAreaMarkBytes))
+        std::abort();
     return 0;
 }

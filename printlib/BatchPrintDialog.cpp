@@ -1,6 +1,7 @@
 #include "printlib/BatchPrintDialog.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/ReportModule.h"
+#include "printlib/WaybillFetch.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RunAside.h"
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vt::printlib {
 
@@ -146,6 +148,7 @@ void BatchPrintDialog::stepOffset(QLineEdit* edit, double delta)
 void BatchPrintDialog::start(int kind)
 {
     Label6->clear();
+    passedOver_.clear();
     Panel3->setVisible(kind == WaybillPrintTask);
     if (kind == NotePrintTask) {
         noteCounter = 0;
@@ -299,9 +302,11 @@ void BatchPrintDialog::BitBtn1Click()
     if (m_->templateGroup == QStringLiteral("热敏") && q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
         const int r = m_->FetchWaybillNumber();
         if (r == 0) return;
-        if (r == 6) {
+        if (r == 6 || r == kPassedOver) {
             BitBtn1->setText(QStringLiteral("下一张"));
-            vt::ui::messageBox(QStringLiteral("退款中订单无法打印，如强制打印可单独选定后再次打印！"), QStringLiteral("提示信息"));
+            vt::ui::messageBox(r == 6 ? QStringLiteral("退款中订单无法打印，如强制打印可单独选定后再次打印！")
+                                      : m_->passedOverText + QStringLiteral("！"),
+                               QStringLiteral("提示信息"));
             q.next();
             return;
         }
@@ -443,8 +448,16 @@ void BatchPrintDialog::Timer1Timer()
     }
     const bool atEnd = q.eof() || q.recordCount() == 0 || (m_->taskKind == NotePrintTask && noteCounter >= noteTotal && noteTotal == 0);
     if (atEnd || !active_) {
-        if (jobs.isEmpty()) endRun();
-        else Timer1->start();
+        if (!jobs.isEmpty()) {
+            Timer1->start();
+            return;
+        }
+        if (!passedOver_.isEmpty()) {
+            const QStringList passed = std::exchange(passedOver_, {});
+            vt::ui::messageBox(QStringLiteral("以下订单未在本机打印：\n") + passed.join(QStringLiteral("；\n")) + QStringLiteral("。"),
+                               QStringLiteral("提示信息"));
+        }
+        endRun();
         return;
     }
     if (BitBtn2->text() != QStringLiteral("暂停"))
@@ -472,7 +485,12 @@ void BatchPrintDialog::Timer1Timer()
             m_->groupMarks(false);
             return;
         }
-        if (r == 6) {
+        if (r == 6 || r == kPassedOver) {
+            // Another machine's order is named when the run ends.
+            if (r == kPassedOver) {
+                --sentCount;
+                passedOver_ << m_->passedOverText;
+            }
             q.next();
             Timer1->start();
             return;

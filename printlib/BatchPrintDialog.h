@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QComboBox;
@@ -93,6 +94,7 @@ private:
     QSet<int> ourJobs_;
     QHash<int, ReportModule::MarkBackup> marksBefore_;
     std::function<void()> numberStop_;
+    QStringList passedOver_; // another machine's orders this run passed over, named at its end
     QString captionBeforeWait_;
     bool closeEnabledBeforeWait_ = true;
     bool singleEnabledBeforeWait_ = true; // by job id: values before the order was marked

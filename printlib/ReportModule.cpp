@@ -384,8 +384,8 @@ void ReportModule::Button3Click()
             && ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
             const int r = FetchWaybillNumber();
             if (r == 0) return;
-            if (r == 6) {
-                vt::ui::messageBox(QStringLiteral("已申请退款订单！"), kCaption);
+            if (r == 6 || r == kPassedOver) {
+                vt::ui::messageBox(r == 6 ? QStringLiteral("已申请退款订单！") : passedOverText + QStringLiteral("！"), kCaption);
                 return;
             }
         }

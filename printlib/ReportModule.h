@@ -107,8 +107,10 @@ public:
     // Commits the marks the group holds; a failed write is reported and gives false.
     bool commitMarks();
     static constexpr int kMarkGroupMs = 250;
-    // Obtains a waybill number for the current row: 0 failed, 1 obtained, 6 refunded order.
+    // Obtains a waybill number for the current row: 0 failed, 1 obtained, 6 refunded order,
+    // 7 another machine's order (passed over; passedOverText says why).
     int FetchWaybillNumber();
+    QString passedOverText;
 
     // Module state kept between calls.
     int taskKind = ReleaseTask;   // PrintTaskKind of the current call

@@ -17,12 +17,14 @@
 #include "printlib/Md5.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/ReportModule.h"
+#include "store/NumberClaims.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -69,8 +71,26 @@ struct NumberCall {
     QByteArray body;           // under m
     std::atomic<bool> done{false};
     bool taken = false;        // GUI thread: the reply was handled
+    bool claimed = false;      // GUI thread: this machine's mark on the order, until the reply is handled
     QPointer<QEventLoop> loop; // GUI thread: the wait standing on it
 };
+
+// Orders whose number came to this library after their wait was stopped (GUI thread): the next
+// fetch prints them with it. Any other number an order holds now came from elsewhere.
+QSet<QPair<QString, qint64>>& lateNumbered()
+{
+    static QSet<QPair<QString, qint64>> orders;
+    return orders;
+}
+
+// This machine's mark of the order removed; a failure is left to the mark's expiry.
+void releaseClaim(vt::db::Connection& c, qint64 orderId) noexcept
+{
+    try {
+        vt::store::NumberClaims(c, vt::store::NumberClaims::thisMachine()).release(orderId);
+    } catch (const std::exception&) {
+    }
+}
 
 // Every request of the library, kept while in flight or unhandled; the program's end stops
 // and joins those left.
@@ -176,35 +196,44 @@ void takeLateReply(const std::shared_ptr<NumberCall>& call)
     if (call->taken)
         return;
     call->taken = true;
+    bool answered = false;
     QByteArray body;
     {
         std::lock_guard<std::mutex> g(call->m);
-        if (call->outcome != NumberCall::Answered)
-            return;
+        answered = call->outcome == NumberCall::Answered;
         body = call->body;
     }
-    const ReplyFields fields = call->parse(body);
-    if (!fields.numberFound())
+    const ReplyFields fields = answered ? call->parse(body) : ReplyFields();
+    if (!fields.numberFound() && !call->claimed)
         return;
     QString why;
     try {
         ReportModule* m = currentModule();
-        if (m && m->connected() && m->connectionPath() == call->databasePath) {
-            // marks a batch holds are written first: the number joins no transaction a later
-            // failure could roll back
-            if (m->connection().inTransaction() && !m->commitMarks())
-                throw vt::db::DbError(QStringLiteral("打印标记无法保存"));
-            why = storeOnOrder(m->connection(), call->orderId, numberValues(call->courier, fields));
-        } else {
-            vt::db::Connection own;
+        const bool ours = m && m->connected() && m->connectionPath() == call->databasePath;
+        vt::db::Connection own;
+        if (!ours) {
             QString error;
             if (!own.open(call->databasePath, &error))
                 throw vt::db::DbError(error);
-            why = storeOnOrder(own, call->orderId, numberValues(call->courier, fields));
         }
+        vt::db::Connection& c = ours ? m->connection() : own;
+        // marks a batch holds are written first: the number joins no transaction a later
+        // failure could roll back
+        if (ours && m->connection().inTransaction() && !m->commitMarks())
+            throw vt::db::DbError(QStringLiteral("打印标记无法保存"));
+        if (fields.numberFound()) {
+            why = storeOnOrder(c, call->orderId, numberValues(call->courier, fields));
+            if (why.isEmpty())
+                lateNumbered().insert({call->databasePath, call->orderId});
+        }
+        // Stored, or no number came: the order is no longer being asked for here.
+        if (call->claimed)
+            releaseClaim(c, call->orderId);
     } catch (const vt::db::DbError& e) {
         why = e.message();
     }
+    if (!fields.numberFound())
+        return;
     if (!why.isEmpty())
         vt::ui::showError(QStringLiteral("单号无法保存！\n订单号：%1\n单号：%2\n%3").arg(call->orderNo, *fields.number, why));
 }
@@ -295,21 +324,33 @@ Waited waitFor(ReportModule& m, const std::shared_ptr<NumberCall>& call)
     return stopped ? Waited::Stopped : Waited::TimedOut;
 }
 
-// The order holds a number now (a reply that came after its wait was stopped, another
-// machine): the row takes it and the order is printed with it, never asked again.
-bool takeHeldNumber(ReportModule& m, qint64 id)
+// The number the order holds now: none; one a reply brought after its wait here was stopped,
+// which the row takes and the order is printed with, never asked again; or one another machine
+// obtained (and prints), which is not printed here a second time.
+enum class Held { None, Ours, Others };
+Held takeHeldNumber(ReportModule& m, qint64 id, QString* number)
 {
     vt::db::Dataset held(&m.connection());
     held.setSql(QStringLiteral("select 快递单号,快递,目的地,目的地编码,集包地,集包地编码 from shou where id=:id"));
     held.setParam(QStringLiteral(":id"), id);
     held.open();
     if (held.eof() || held.asString(QStringLiteral("快递单号")).trimmed().isEmpty())
-        return false;
+        return Held::None;
+    *number = held.asString(QStringLiteral("快递单号")).trimmed();
+    if (!lateNumbered().remove({m.connectionPath(), id}))
+        return Held::Others;
     vt::db::Params values;
     for (const QString& c : held.fieldNames())
         values.append({c, held.value(c)});
     m.ADOQuery1.refreshRow(values);
-    return true;
+    return Held::Ours;
+}
+
+// The order passed over: nothing asked, nothing printed here.
+int passOver(ReportModule& m, const QString& why)
+{
+    m.passedOverText = why;
+    return kPassedOver;
 }
 
 // What starting a request came to.
@@ -439,9 +480,29 @@ int fetchWaybillNumber(ReportModule& m)
     std::shared_ptr<NumberCall> call = calls().open(m.connectionPath(), orderId);
     if (!call) {
         try {
-            if (takeHeldNumber(m, orderId)) {
+            QString held;
+            switch (takeHeldNumber(m, orderId, &held)) {
+            case Held::Ours:
                 m.taskResult = PrintedOrNumbered;
                 return 1;
+            case Held::Others:
+                return passOver(m, QStringLiteral("订单%1已由其他电脑获取单号%2，本机未重复打印").arg(orderNo, held));
+            case Held::None:
+                break;
+            }
+            // Marked as asked by this machine in the shared file, in the statement that checks
+            // that no other machine asks for it now and that it still has no number.
+            const vt::store::ClaimResult claim =
+                vt::store::NumberClaims(m.connection(), vt::store::NumberClaims::thisMachine()).claim(orderId, QString());
+            switch (claim.kind) {
+            case vt::store::ClaimResult::Busy:
+                return passOver(m, vt::store::NumberClaims::busyText(orderNo, claim) + QStringLiteral("，本机未重复获取，未打印"));
+            case vt::store::ClaimResult::Numbered:
+                return passOver(m, QStringLiteral("订单%1已由其他电脑获取单号%2，本机未重复打印").arg(orderNo, claim.number));
+            case vt::store::ClaimResult::Gone:
+                return passOver(m, QStringLiteral("订单%1已被删除（可能在其他电脑上），未打印").arg(orderNo));
+            case vt::store::ClaimResult::Claimed:
+                break;
             }
         } catch (const vt::db::DbError& e) {
             stopBatch(m);
@@ -449,14 +510,28 @@ int fetchWaybillNumber(ReportModule& m)
             return 0;
         }
         const Started s = startRequest(m);
-        if (!s.call)
+        if (!s.call) {
+            releaseClaim(m.connection(), orderId);
             return s.result;
+        }
         call = s.call;
+        call->claimed = true;
     }
     const Waited w = waitFor(m, call);
     if (w == Waited::Stopped)
-        return 0;
+        return 0; // the request goes on: its reply, when it comes, ends the mark
     call->taken = true;
+    // The mark goes once the reply is handled: the number stored, or none came.
+    struct ClaimRelease {
+        vt::db::Connection& c;
+        qint64 id;
+        bool on;
+        ~ClaimRelease()
+        {
+            if (on)
+                releaseClaim(c, id);
+        }
+    } release{m.connection(), orderId, call->claimed};
     NumberCall::Outcome outcome = NumberCall::TimedOut;
     QByteArray reply;
     if (w == Waited::Done) {

@@ -276,9 +276,9 @@ void WaybillSlice::UpdateWaybillOf(qint64 orderId)
                            kInfo);
         return;
     }
-    // The codes sit in the print data: only print data that reads whole and holds the sorting
-    // code counts; anything else (binary, an empty or cut print data, an error page) says nothing
-    // about the order, which stays as it was.
+    // The codes sit in the print data: only print data that reads whole counts; anything else
+    // (binary, an empty or cut print data, an error page) says nothing about the order, which
+    // stays as it was.
     const std::optional<UpdateColumns> c = updateReplyColumns(reply);
     if (!c) {
         vt::ui::messageBox(QStringLiteral("更新失败!服务返回的内容无法识别，订单未修改。"), kInfo);
@@ -290,7 +290,8 @@ void WaybillSlice::UpdateWaybillOf(qint64 orderId)
     if (c->hub)
         values.append({QStringLiteral("集包地"), *c->hub});
     values.append({QStringLiteral("目的地"), c->sortCode});
-    values.append({QStringLiteral("目的地编码"), c->sortCodeId});
+    if (c->sortCodeId)
+        values.append({QStringLiteral("目的地编码"), *c->sortCodeId});
     // The codes answer the data sent: they are written only while the order still exists with
     // the same number and the same data.
     bool same = false;

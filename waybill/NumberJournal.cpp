@@ -182,15 +182,23 @@ QString NumberJournal::describe(const UnstoredNumber& u)
 
 bool NumberJournal::keepUnstored(const QString& file, const QList<UnstoredNumber>& numbers)
 {
-    if (numbers.isEmpty() || file.isEmpty())
+    QStringList lines;
+    for (const UnstoredNumber& u : numbers)
+        lines << describe(u) + QStringLiteral("（%1）").arg(u.entry.n.courier);
+    return keepLines(file, lines);
+}
+
+bool NumberJournal::keepLines(const QString& file, const QStringList& lines)
+{
+    if (lines.isEmpty() || file.isEmpty())
         return true;
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     QByteArray out;
     const QString now = vt::text::Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    for (const UnstoredNumber& u : numbers)
-        out += (now + QLatin1Char(' ') + describe(u) + QStringLiteral("（%1）\n").arg(u.entry.n.courier)).toUtf8();
+    for (const QString& l : lines)
+        out += (now + QLatin1Char(' ') + l + QLatin1Char('\n')).toUtf8();
     return f.write(out) == out.size() && f.flush();
 }
 

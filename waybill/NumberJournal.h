@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,9 @@ public:
     // Appends the numbers to the text file (time, trade number, number, courier, why). Returns
     // false when the file cannot be written.
     static bool keepUnstored(const QString& file, const QList<UnstoredNumber>& numbers);
+    // Appends the lines (each naming an issued number, its order and its courier), the time
+    // before each, to the text file. Returns false when the file cannot be written.
+    static bool keepLines(const QString& file, const QStringList& lines);
     // One line for the seller naming the order, the number and why it was not stored.
     static QString describe(const UnstoredNumber& u);
 

@@ -8,9 +8,13 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Session.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
 #include "waybill/TForm27.h"
 #include "waybill/WaybillSlice.h"
+
+#include <QDir>
 
 using namespace vt::ewaybill;
 using vt::waybill::ParcelRequest;
@@ -26,6 +30,26 @@ QByteArray gatewayDigest(Md5BasegwFn md5, const QString& provider, const QString
     // Copied at once: the library's buffer is reused by its next call.
     const char* d = md5(p.constData(), c.constData(), m.constData());
     return d ? QByteArray(d) : QByteArray();
+}
+
+// A parcel's reply as the route reads it, and its text for the seller.
+struct ParcelReply {
+    ReplyFields fields;
+    QString text;
+};
+ParcelReply readParcelReply(Route route, const QByteArray& body, const QString& carrier)
+{
+    ParcelReply r;
+    if (route == Route::EOrder) {
+        const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(vt::text::trimControls(QString::fromUtf8(body))));
+        r.fields = parseParcelEOrderReply(cleaned, carrier);
+        r.text = vt::text::fromGbk(cleaned);
+    } else {
+        const QByteArray bytes = route == Route::Relay ? vt::text::trimLeadingControls(body) : body;
+        r.fields = parseParcelRelayGatewayReply(bytes);
+        r.text = vt::text::fromGbk(bytes);
+    }
+    return r;
 }
 
 void putColumns(ParcelResult& out, const ReplyFields& fields)
@@ -87,23 +111,41 @@ ParcelResult WaybillSlice::FetchParcelNumber(const ParcelRequest& r)
         order.insert(QStringLiteral("付款方式"), QString::number(r.parcel));
     const QString request = buildRequest({route, Builder::Parcels, settings.cloudPrintHost}, order, r.waybillShop, r.templ);
     const QString what = QStringLiteral("正在获取第%1个包裹的单号").arg(r.parcel);
+    // A number the service issues after the seller stopped the wait belongs to no parcel: it is
+    // kept with the numbers not stored, and the seller is told.
+    const QString carrier = field(r.currentShop, QStringLiteral("快递"));
+    const vt::waybill::LateReply late = [route, carrier, tid = field(order, QStringLiteral("tid")), parcel = r.parcel,
+                                         courier = SelectedCourierCaption(),
+                                         file = vt::waybill::NumberJournal::unstoredPath(ProgramFolder)](const QByteArray& body) {
+        const ParcelReply got = readParcelReply(route, body, carrier);
+        if (!got.fields.numberFound())
+            return;
+        const QString line =
+            QStringLiteral("订单%1第%2个包裹的单号%3在停止后才返回，未保存到订单").arg(tid).arg(parcel).arg(*got.fields.number);
+        const bool kept = vt::waybill::NumberJournal::keepLines(file, {line + QStringLiteral("（%1）").arg(courier)});
+        if (vt::ui::terminated())
+            return;
+        vt::ui::showMessage(line + QStringLiteral("。\n")
+                            + (kept ? QStringLiteral("该单号已记入“%1”。").arg(QDir::toNativeSeparators(file))
+                                    : QStringLiteral("该单号无法记入“%1”，请记下。").arg(QDir::toNativeSeparators(file))));
+    };
 
     vt::waybill::PeerReply reply;
     if (route == Route::Relay)
         reply = vt::waybill::postAndWait(IdHTTP1, ServerBaseUrl + QStringLiteral("waybgeta1.jsp"),
                                          relayBody(field(r.waybillShop, QStringLiteral("sess")), request),
-                                         vt::waybill::PeerTimeouts::kNumberMs, what);
+                                         vt::waybill::PeerTimeouts::kNumberMs, what, late);
     else if (route == Route::Gateway) {
         const QString provider = field(r.currentShop, QStringLiteral("sesst"));
         reply = vt::waybill::postAndWait(IdHTTP1, settings.gatewayUrl(),
                                          gatewayBody(provider, QStringLiteral("TMS_WAYBILL_GET"), request,
                                                      gatewayDigest(md5Basegw, provider, request)),
-                                         vt::waybill::PeerTimeouts::kNumberMs, what);
+                                         vt::waybill::PeerTimeouts::kNumberMs, what, late);
     } else {
         reply = vt::waybill::postAndWait(IdHTTP1, settings.eorderUrl(),
                                          eorderBody(eorderRequestText(request), settings.eorderBusinessId,
                                                     QStringLiteral("1007"), settings.eorderAppKey),
-                                         vt::waybill::PeerTimeouts::kNumberMs, what);
+                                         vt::waybill::PeerTimeouts::kNumberMs, what, late);
     }
     if (reply.stopped()) {
         out.kind = ParcelResult::Ended;
@@ -113,18 +155,9 @@ ParcelResult WaybillSlice::FetchParcelNumber(const ParcelRequest& r)
         out.kind = ParcelResult::NetworkFailure;
         return out;
     }
-    ReplyFields fields;
-    if (route == Route::EOrder) {
-        const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(vt::text::trimControls(QString::fromUtf8(reply.body))));
-        fields = parseParcelEOrderReply(cleaned, field(r.currentShop, QStringLiteral("快递")));
-        out.reply = vt::text::fromGbk(cleaned);
-    } else {
-        QByteArray bytes = reply.body;
-        if (route == Route::Relay)
-            bytes = vt::text::trimLeadingControls(bytes);
-        fields = parseParcelRelayGatewayReply(bytes);
-        out.reply = vt::text::fromGbk(bytes);
-    }
+    const ParcelReply read = readParcelReply(route, reply.body, carrier);
+    const ReplyFields& fields = read.fields;
+    out.reply = read.text;
     if (!fields.numberFound()) {
         out.kind = ParcelResult::NoNumber;
         if (route == Route::EOrder)

@@ -35,6 +35,8 @@ struct Call {
     std::atomic<bool> done{false};
     std::unique_ptr<std::thread> thread;
     QPointer<QEventLoop> loop; // GUI thread only
+    bool taken = false;        // GUI thread: the wait took the reply
+    LateReply late;            // GUI thread: given the reply that comes after a stopped wait
 };
 
 // Every worker thread the waits started, joined once finished or when the program ends.
@@ -92,7 +94,7 @@ std::vector<QPointer<QDialog>>& openWaits()
 }
 
 PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteArray* body, int timeoutMs,
-              const QString& what)
+              const QString& what, LateReply late)
 {
     vt::net::HttpSettings s = like.settings();
     s.timeoutMs = std::min(s.timeoutMs, timeoutMs);
@@ -121,8 +123,22 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
         }
         call->done = true;
         vt::ui::postToGuiThread([call] {
-            if (call->loop)
+            if (call->loop) {
                 call->loop->quit();
+                return;
+            }
+            // Nobody waits any more: a reply of a stopped wait goes to its caller's late handling.
+            if (call->taken || !call->late)
+                return;
+            call->taken = true;
+            QByteArray body;
+            {
+                std::lock_guard<std::mutex> g(call->m);
+                if (!call->reply.answered())
+                    return;
+                body = call->reply.body;
+            }
+            call->late(body);
         });
     });
     // Off the GUI thread nothing freezes: the caller simply waits.
@@ -138,9 +154,11 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     auto* window = new vt::ui::PeerWaitWindow(what);
     openWaits().push_back(window);
     bool stopped = false;
+    const bool keepsRunning = bool(late);
     QObject::connect(window->stop, &QPushButton::clicked, &loop, [&] {
         stopped = true;
-        call->client.abort();
+        if (!keepsRunning)
+            call->client.abort();
         loop.quit();
     });
     QTimer limit;
@@ -164,12 +182,16 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     g_lastStopped = stopped;
 
     if (!call->done) {
-        // The worker ends by itself once its client gives up; it is joined later.
+        // The worker ends by itself once its client gives up; it is joined later. A stopped
+        // request that goes on hands its reply to the caller's late handling.
+        if (stopped && !limitHit)
+            call->late = std::move(late);
         PeerReply r;
         r.outcome = stopped ? PeerReply::Stopped : PeerReply::TimedOut;
         r.error = stopped ? QStringLiteral("已停止") : QStringLiteral("等待超时");
         return r;
     }
+    call->taken = true;
     std::lock_guard<std::mutex> g(call->m);
     PeerReply r = call->reply;
     if (stopped && !r.answered())
@@ -184,14 +206,14 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
 } // namespace
 
 PeerReply postAndWait(const vt::net::HttpClient& like, const QString& url, const QByteArray& body, int timeoutMs,
-                      const QString& what)
+                      const QString& what, LateReply late)
 {
-    return run(like, url, &body, timeoutMs, what);
+    return run(like, url, &body, timeoutMs, what, std::move(late));
 }
 
 PeerReply getAndWait(const vt::net::HttpClient& like, const QString& url, int timeoutMs, const QString& what)
 {
-    return run(like, url, nullptr, timeoutMs, what);
+    return run(like, url, nullptr, timeoutMs, what, {});
 }
 
 bool lastPeerWaitStopped()

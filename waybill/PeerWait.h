@@ -7,6 +7,7 @@
 #include "platform/net/HttpClient.h"
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class QDialog;
 
@@ -36,10 +37,17 @@ struct PeerReply {
     bool worthRetry() const { return outcome == Failed; }
 };
 
+// What the caller does with the reply of a request whose wait was stopped, when it comes later
+// (on the GUI thread): a peer that issues something for a request (a waybill number) may have
+// issued it whether or not anyone still waits.
+using LateReply = std::function<void(const QByteArray& body)>;
+
 // Posts body to url with the settings of `like` (headers, HTTP version) and the shorter of its
-// limit and timeoutMs, and waits as described above; `what` names the wait in the window.
+// limit and timeoutMs, and waits as described above; `what` names the wait in the window. With
+// `late`, 停止 ends the wait but not the request, and a reply that comes within the request's
+// limit is given to `late`; without it, 停止 ends the request too.
 PeerReply postAndWait(const vt::net::HttpClient& like, const QString& url, const QByteArray& body, int timeoutMs,
-                      const QString& what);
+                      const QString& what, LateReply late = {});
 PeerReply getAndWait(const vt::net::HttpClient& like, const QString& url, int timeoutMs, const QString& what);
 
 // Whether the last wait that ended was stopped by the user.

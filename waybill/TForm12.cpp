@@ -340,12 +340,12 @@ void TForm12::pressFor(qint64 orderId)
     targets_ = opened;
 }
 
-std::optional<vt::waybill::ClaimResult> TForm12::claimOrder(qint64 orderId, const QString& expected, QString* failure)
+std::optional<vt::store::ClaimResult> TForm12::claimOrder(qint64 orderId, const QString& expected, QString* failure)
 {
     WaybillSlice* f = waybillSlice();
     try {
         if (!claims_)
-            claims_ = std::make_unique<vt::waybill::NumberClaims>(f->ADOConnection2, vt::waybill::NumberClaims::thisMachine());
+            claims_ = std::make_unique<vt::store::NumberClaims>(f->ADOConnection2, vt::store::NumberClaims::thisMachine());
         return claims_->claim(orderId, expected);
     } catch (const vt::db::DbError& e) {
         *failure = e.message();
@@ -779,14 +779,14 @@ void TForm12::SpeedButton5Click()
     // Another machine sharing the database may be asking for this order's number right now.
     const QString tid = order_.asString(QStringLiteral("tid"));
     QString failure;
-    const std::optional<vt::waybill::ClaimResult> claim =
+    const std::optional<vt::store::ClaimResult> claim =
         claimOrder(orderId, order_.asString(QStringLiteral("快递单号")), &failure);
     if (!claim || !claim->claimed()) {
         if (!claim)
             vt::ui::showError(QStringLiteral("订单保存失败！未能标记正在获取单号的订单%1。\n").arg(tid) + failure);
-        else if (claim->kind == vt::waybill::ClaimResult::Busy)
-            vt::ui::showMessage(vt::waybill::NumberClaims::busyText(tid, *claim) + QStringLiteral("，请稍后再试！"));
-        else if (claim->kind == vt::waybill::ClaimResult::Gone)
+        else if (claim->kind == vt::store::ClaimResult::Busy)
+            vt::ui::showMessage(vt::store::NumberClaims::busyText(tid, *claim) + QStringLiteral("，请稍后再试！"));
+        else if (claim->kind == vt::store::ClaimResult::Gone)
             vt::ui::showMessage(QStringLiteral("订单%1已不存在（可能已被删除或在其他电脑上合并），未获取单号！").arg(tid));
         else
             vt::ui::showMessage(QStringLiteral("订单%1已有单号%2（可能是其他电脑所取），未获取单号！").arg(tid, claim->number));
@@ -1203,7 +1203,7 @@ void TForm12::batchStep()
     // Marked as asked by this machine in the shared database, or passed over: another machine
     // asks for it now, or numbered it, or deleted it since the check above.
     QString failure;
-    const std::optional<vt::waybill::ClaimResult> claim = claimOrder(id, QString(), &failure);
+    const std::optional<vt::store::ClaimResult> claim = claimOrder(id, QString(), &failure);
     if (!claim) {
         ++Batch.FailureCount;
         batchFailedId_ = id;
@@ -1211,17 +1211,17 @@ void TForm12::batchStep()
         return;
     }
     switch (claim->kind) {
-    case vt::waybill::ClaimResult::Busy:
+    case vt::store::ClaimResult::Busy:
         ++BatchChanged;
-        batchNotes_ << vt::waybill::NumberClaims::busyText(planned.tid, *claim) + QStringLiteral("，本机未重复获取。");
+        batchNotes_ << vt::store::NumberClaims::busyText(planned.tid, *claim) + QStringLiteral("，本机未重复获取。");
         return;
-    case vt::waybill::ClaimResult::Gone:
+    case vt::store::ClaimResult::Gone:
         passOver(planned, QStringLiteral("已被删除，未获取单号"));
         return;
-    case vt::waybill::ClaimResult::Numbered:
+    case vt::store::ClaimResult::Numbered:
         passOver(planned, QStringLiteral("已有单号%1，未重复获取").arg(claim->number));
         return;
-    case vt::waybill::ClaimResult::Claimed:
+    case vt::store::ClaimResult::Claimed:
         break;
     }
     const int kind = f->WaybillApiKind;

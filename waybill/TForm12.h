@@ -6,7 +6,7 @@
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"
 #include "orderlist/OrderTargets.h"
-#include "waybill/NumberClaims.h"
+#include "store/NumberClaims.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/NumberStore.h"
 #include <QDialog>
@@ -109,10 +109,10 @@ protected:
 
 private:
     vt::orderlist::OrderTargets targets_;
-    std::unique_ptr<vt::waybill::NumberClaims> claims_; // this machine's marks of orders being asked
+    std::unique_ptr<vt::store::NumberClaims> claims_; // this machine's marks of orders being asked
     // Marks the order as asked by this machine (see NumberClaims); nullopt with the database's
     // text in *failure when the mark cannot be written.
-    std::optional<vt::waybill::ClaimResult> claimOrder(qint64 orderId, const QString& expected, QString* failure);
+    std::optional<vt::store::ClaimResult> claimOrder(qint64 orderId, const QString& expected, QString* failure);
     bool pinned_ = false;  // the press serves targets_ alone (pressFor)
     bool opening_ = false; // openFor shows the window with its order
     void showOrderLabel();

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -192,14 +193,26 @@ bool TForm27::openHeadOrder(vt::db::Dataset& head, qint64& headId)
     return true;
 }
 
-bool TForm27::storeParcelCount(qint64 headId, int& count)
+bool TForm27::readParcelCount(int& count)
 {
     bool ok = false;
     count = Edit1->text().trimmed().toInt(&ok);
     if (!ok) {
         vt::ui::showError(QStringLiteral("“%1”不是有效的整数值。").arg(Edit1->text()));
-        return false;
+    } else if (count < 1 || count > kMaxParcels) {
+        // Each parcel is one number spent: a count of none asks for nothing.
+        vt::ui::showMessage(QStringLiteral("打印份数必须是1到%1之间的整数！").arg(kMaxParcels));
+        ok = false;
     }
+    if (!ok) {
+        Edit1->setFocus(Qt::OtherFocusReason);
+        Edit1->selectAll();
+    }
+    return ok;
+}
+
+bool TForm27::storeParcelCount(qint64 headId, int count)
+{
     try {
         waybillSlice()->ADOConnection2.exec(QStringLiteral("update shou set 重量=:n where id=:id"),
                                             {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
@@ -312,6 +325,10 @@ bool TForm27::storeParcelNumbers(qint64 headId, const QString& expected, const Q
 void TForm27::BitBtn1Click()
 {
     WaybillSlice* f = waybillSlice();
+    // The count first: a count that asks for no parcel changes and asks nothing.
+    int count = 0;
+    if (!readParcelCount(count))
+        return;
     ParcelRequest base;
     if (!readShops(base) || !takeThermalTemplate(base) || accountSwitched(base))
         return;
@@ -319,7 +336,6 @@ void TForm27::BitBtn1Click()
     vt::db::Dataset head(&f->ADOConnection2);
     if (!openHeadOrder(head, headId))
         return;
-    int count = 0;
     if (!storeParcelCount(headId, count))
         return;
 
@@ -328,6 +344,11 @@ void TForm27::BitBtn1Click()
     base.several = count >= 2;
     const QString courier = f->SelectedCourierCaption();
     QString expected = Target.first().heldValue(QStringLiteral("快递单号")).toString();
+    // The numbers the order held are replaced by the first parcel's: they are kept with the
+    // numbers not stored, and the seller is told once the run ends.
+    const QString held = expected;
+    const QString heldCourier = head.asString(QStringLiteral("快递"));
+    QString replaced;
     QString numbers;
     for (int i = 1; i <= (base.several ? count : 1); ++i) {
         ParcelRequest request = base;
@@ -337,14 +358,18 @@ void TForm27::BitBtn1Click()
             f->WaybillFailed = 1;
             showInList(head);
             parcelFailed(r, head);
+            tellReplaced(replaced);
             return;
         }
         numbers = i == 1 ? r.number : numbers + u' ' + r.number;
         if (!storeParcelNumbers(headId, expected, numbers, courier, r)) {
             f->WaybillFailed = 1;
             showInList(head);
+            tellReplaced(replaced);
             return;
         }
+        if (i == 1)
+            replaced = keepReplaced(Target.first().tid, held, numbers, heldCourier);
         expected = numbers;
         // The window's own write is what the order holds now.
         Target.rereadAll(f->ADOConnection2);
@@ -352,6 +377,32 @@ void TForm27::BitBtn1Click()
     }
     showInList(head);
     close();
+    tellReplaced(replaced);
+}
+
+QString TForm27::keepReplaced(const QString& tid, const QString& held, const QString& numbers, const QString& courier)
+{
+    const QStringList now = numbers.split(u' ', Qt::SkipEmptyParts);
+    QStringList lines;
+    for (const QString& n : held.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        if (!now.contains(n))
+            lines << QStringLiteral("订单%1原有的单号%2已被一单多包获取的单号替换，不再使用").arg(tid, n);
+    if (lines.isEmpty())
+        return QString();
+    const QString file = NumberJournal::unstoredPath(waybillSlice()->ProgramFolder);
+    QStringList kept;
+    for (const QString& l : lines)
+        kept << l + QStringLiteral("（%1）").arg(courier);
+    const bool ok = NumberJournal::keepLines(file, kept);
+    return lines.join(QStringLiteral("。\n")) + QStringLiteral("。\n")
+           + (ok ? QStringLiteral("原有的单号已记入“%1”。").arg(QDir::toNativeSeparators(file))
+                 : QStringLiteral("原有的单号无法记入“%1”，请记下。").arg(QDir::toNativeSeparators(file)));
+}
+
+void TForm27::tellReplaced(const QString& text)
+{
+    if (!text.isEmpty())
+        vt::ui::showMessage(text);
 }
 
 void TForm27::modifyOrder()
@@ -409,4 +460,8 @@ void TForm27::N30Click()
     Form27->Edit1->setText(count);
     Form27->show();
     Form27->raise();
+    // The window opens on its count, ready to be typed over; Enter there confirms it.
+    Form27->activateWindow();
+    Form27->Edit1->setFocus(Qt::OtherFocusReason);
+    Form27->Edit1->selectAll();
 }

@@ -64,7 +64,14 @@ private:
     // True when the template's carrier is not the account's and the account window took over.
     bool accountSwitched(const vt::waybill::ParcelRequest& base);
     bool openHeadOrder(vt::db::Dataset& head, qint64& headId);
-    bool storeParcelCount(qint64 headId, int& count);
+    // The count of Edit1: a whole number from 1 to kMaxParcels, else the seller is told.
+    static constexpr int kMaxParcels = 99;
+    bool readParcelCount(int& count);
+    bool storeParcelCount(qint64 headId, int count);
+    // Keeps the numbers the order held (blank-separated in `held`) that `numbers` replaced in the
+    // file of numbers not stored; returns what the seller is told, empty when none was replaced.
+    QString keepReplaced(const QString& tid, const QString& held, const QString& numbers, const QString& courier);
+    static void tellReplaced(const QString& text);
     // The numbers so far on the order while it holds `expected` (or none); false, with the
     // seller told, when they were not stored.
     bool storeParcelNumbers(qint64 headId, const QString& expected, const QString& numbers, const QString& courier,

@@ -123,10 +123,20 @@ std::optional<QString> WaybillSlice::getdtb()
             vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
         return std::nullopt;
     }
-    const QByteArray& reply = r.body;
     const QString carrier = PrintingSlice::CurrentTemplateValue(QStringLiteral("code")).toString();
-    // A reply without the key leaves the sorting code as it was (nullopt).
-    return areaServiceMark(reply, carrier);
+    // Only a mark read from the service's JSON is stored; any other reply leaves the sorting
+    // code as it was and says why.
+    const AreaMark m = areaServiceMark(r.body, carrier);
+    if (m.kind == AreaMark::Mark)
+        return m.mark;
+    if (m.kind == AreaMark::Unreadable)
+        vt::ui::messageBox(QStringLiteral("获取大头笔失败！快递服务返回的内容无法识别，大头笔未更改。"),
+                           QStringLiteral("提示信息"));
+    else
+        vt::ui::messageBox(QStringLiteral("获取大头笔失败！快递服务未返回该地区的大头笔，大头笔未更改。")
+                               + (m.message.isEmpty() ? QString() : QStringLiteral("\n服务返回：") + m.message),
+                           QStringLiteral("提示信息"));
+    return std::nullopt;
 }
 
 void WaybillSlice::N26Click()

@@ -63,6 +63,18 @@ TEST_F(PasteWindowTest, PasteButtonRecognisesTheClipboard)
     EXPECT_EQ(w->EntryChanged, 1);
 }
 
+// Words of numbers and other data before the region, and a dotted name behind the address: the
+// recipient is the name, 具体地址 holds only the address, and the data is named to the seller.
+TEST_F(PasteWindowTest, LabelsAndDataBeforeTheRegionStayOutOfTheAddress)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral(
+        "订单号：3456789012345678\n座机：0571-88886666\n微信号：abc123\n新疆乌鲁木齐市天山区解放南路1号 热依拉·买买提 13800138000"));
+    press(w->SpeedButton5);
+    EXPECT_EQ(fields(), "热依拉·买买提|13800138000|0571-88886666|新疆维吾尔自治区|乌鲁木齐市|天山区||解放南路1号");
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("以下内容未填入，请核实：订单号 3456789012345678 微信号 abc123")})
+        << script.texts().join(',').toStdString();
+}
+
 TEST_F(PasteWindowTest, GoodsFirstFormatFillsTheItemFields)
 {
     pressDot(w->RadioButton2);

@@ -131,9 +131,18 @@ TEST(Update, RepliesRefusedOrRead)
     EXPECT_EQ(u->sortCode, QString("310"));
     EXPECT_EQ(u->sortCodeId, QString()); // no route code: emptied
     EXPECT_FALSE(u->hub);                // no consolidation: left as it was
+    // a valid reply without a sortation: no sorting text, the sorting code as it was
+    for (const QByteArray& reply : {printData(R"({"waybillCode":"1","routeCode":"R9"})"), QByteArray(R"({"print_data":"{}"})"),
+                                    QByteArray(R"({"success":true,"printData":{"consolidation":{"code":"C2"}}})")}) {
+        u = updateReplyColumns(reply);
+        ASSERT_TRUE(u) << reply.constData();
+        EXPECT_EQ(u->sortCode, QString()) << reply.constData();
+        EXPECT_FALSE(u->sortCodeId) << reply.constData();
+    }
+    EXPECT_EQ(u->hubCode, QString("C2"));
 }
 
-// Only print data that reads whole and holds the sorting code is an answer to store.
+// Only print data that reads whole, with a sortation that holds its name, is an answer to store.
 TEST(Update, RepliesThatCannotBeReadYieldNothing)
 {
     const QByteArray whole = printData(R"({"consolidation":{"code":"C1"},"sortation":{"name":"310"}})");
@@ -148,9 +157,10 @@ TEST(Update, RepliesThatCannotBeReadYieldNothing)
         {"bytes of no text", highBytes},
         {"empty print data", R"({"print_data":""})"},
         {"cut off", whole.left(whole.size() - 12)},
-        {"print data without sortation", printData(R"({"waybillCode":"1"})")},
         {"sortation without name", printData(R"({"sortation":{}})")},
         {"print data that is no object", R"({"print_data":"310"})"},
+        {"sortation that is no object", printData(R"({"sortation":"310"})")},
+        {"no print data", R"({"success":true})"},
         {"text after the reply", whole + "x"},
         {"key inside a page", "<html>\"print_data\" sortation</html>"},
         {"nesting past the bound", QByteArray(80, '[')},

@@ -178,7 +178,7 @@ TEST(Replies, ChinaPostPostcode)
     EXPECT_FALSE(detailHasPostcode(QStringLiteral("一路830"), "830002"));
 }
 
-TEST(SortCodes, RegionQueryAndMark)
+TEST(SortCodes, RegionQuery)
 {
     struct Q {
         Row order;
@@ -199,25 +199,50 @@ TEST(SortCodes, RegionQueryAndMark)
     EXPECT_EQ(regionRowIndex(1), 0);
     EXPECT_EQ(regionRowIndex(2), 0);
     EXPECT_EQ(regionRowIndex(3), 2);
+}
 
-    struct M {
-        const char* reply;
+// The area service's reply is read as JSON: the mark of the region's object, or nothing, never a
+// text found by its key elsewhere in the reply.
+TEST(SortCodes, AreaRepliesAreReadAsJson)
+{
+    QByteArray highBytes = R"({"result":{"mark":")";
+    for (int i = 0; i < 64; ++i)
+        highBytes += char(0x80 + i);
+    highBytes += R"("}})";
+    const QByteArray whole = R"({"status":true,"result":[{"mark":"300-A","printMark":"杭州 300"}]})";
+    const QByteArray longMark = "{\"result\":{\"mark\":\"" + QString(60, QChar(0x676D)).toUtf8() + "\"}}";
+    const struct {
+        const char* what;
+        QByteArray reply;
         const char* carrier;
-        const char* mark; // nullptr: no value
+        AreaMark::Kind kind;
+        QString value; // the mark, or the service's message
+    } cases[] = {
+        {"list of one region", whole, "ZTO", AreaMark::Mark, "杭州 300"},
+        {"the region's object, blanks between", "\n { \"result\" : { \"mark\" : \"杭州 西湖\" , \"printMark\" : \"\" } } ", "ZTO",
+         AreaMark::Mark, "杭州 西湖"},
+        {"another carrier takes mark", whole, "YTO", AreaMark::Mark, "300-A"},
+        {"mark written as a number", R"({"result":{"mark":300}})", "YTO", AreaMark::Mark, "300"},
+        {"a mark past 100 bytes is cut on a whole character", longMark, "YTO", AreaMark::Mark, QString(50, QChar(0x676D))},
+        {"remark decoy", R"({"status":false,"message":"remark: region code unknown"})", "ZTO", AreaMark::NoMark,
+         "remark: region code unknown"},
+        {"mark outside the region's object", R"({"mark":"300-A","result":{}})", "YTO", AreaMark::NoMark, ""},
+        {"empty list", R"({"result":[]})", "YTO", AreaMark::NoMark, ""},
+        {"empty mark", R"({"result":{"mark":"","printMark":""}})", "ZTO", AreaMark::NoMark, ""},
+        {"blank mark", R"({"result":{"mark":"  "}})", "YTO", AreaMark::NoMark, ""},
+        {"mark of another type", R"({"result":{"mark":{"name":"300"}}})", "YTO", AreaMark::NoMark, ""},
+        {"cut off", whole.left(whole.size() - 5), "ZTO", AreaMark::Unreadable, ""},
+        {"bytes of no text", highBytes, "ZTO", AreaMark::Unreadable, ""},
+        {"a page", "<html>\"mark\":\"300\"</html>", "ZTO", AreaMark::Unreadable, ""},
+        {"empty", "", "ZTO", AreaMark::Unreadable, ""},
+        {"text after the reply", whole + "x", "ZTO", AreaMark::Unreadable, ""},
+        {"a list at the top", R"([{"mark":"300"}])", "ZTO", AreaMark::Unreadable, ""},
+        {"nesting past the bound", QByteArray(80, '['), "ZTO", AreaMark::Unreadable, ""},
     };
-    const M ms[] = {
-        {R"(  {"result":{"mark":"300-A","printMark":"杭州 300"}})", "ZTO", "杭州 300"},
-        {R"({"mark":"300-A","printMark":""})", "ZTO", "300-A"},
-        {R"({"mark":"300-A","printMark":"杭州 300"})", "YTO", "300-A"},
-        {R"({"status":"fail"})", "YTO", nullptr},
-        {"", "ZTO", nullptr},
-    };
-    for (const M& m : ms) {
-        const auto v = areaServiceMark(QByteArray(m.reply), QString::fromLatin1(m.carrier));
-        if (m.mark)
-            EXPECT_EQ(v.value_or("(none)"), QString::fromUtf8(m.mark)) << m.reply;
-        else
-            EXPECT_FALSE(v.has_value()) << m.reply;
+    for (const auto& c : cases) {
+        const AreaMark m = areaServiceMark(c.reply, QString::fromLatin1(c.carrier));
+        EXPECT_EQ(m.kind, c.kind) << c.what;
+        EXPECT_EQ(m.kind == AreaMark::Mark ? m.mark : m.message, c.value) << c.what;
     }
 }
 

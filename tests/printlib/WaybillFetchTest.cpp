@@ -472,6 +472,8 @@ TEST(LibraryFetch, AStoppedSingleWaitKeepsTheNumberThatComesLater)
     while (f.field(a, "快递单号").toString().isEmpty() && t.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(f.field(a, "快递单号").toString(), "7500001");
+    // the order is no longer marked as being asked for by this machine
+    EXPECT_EQ(f.db.scalar("select count(*) from numbering").toInt(), 0);
     EXPECT_EQ(f.call(23, f.pos, QString::number(a)), 1);
     EXPECT_EQ(gateway.seen(), QStringList({"ORD-A"}));
     ASSERT_EQ(f.printed.size(), 1);

@@ -10,7 +10,7 @@
 
 #include "platform/db/Dataset.h"
 #include "platform/ui/PeerWaitWindow.h"
-#include "waybill/NumberClaims.h"
+#include "store/NumberClaims.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
 
@@ -491,8 +491,8 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
 // closing text names T3, and the batch's marks are gone once it ends.
 TEST_F(NumberOnItsOrder, AnOrderAnotherMachineAsksForIsPassedOverAndNamed)
 {
-    using vt::waybill::ClaimResult;
-    using vt::waybill::NumberClaims;
+    using vt::store::ClaimResult;
+    using vt::store::NumberClaims;
     vt::db::Connection other;
     ASSERT_TRUE(other.open(pf.file("order.dba")));
     const auto idOf = [&](const char* tid) {

@@ -233,7 +233,7 @@ TEST_F(WaybillPeers, SeveralParcelsOnTheRelaySendTheParcelIndexAsPackageId)
     EXPECT_FALSE(Form27->isVisible());
 
     // One parcel: the ordinary package id, and a failure is not tried again.
-    for (const char* count : {"1", "0"}) {
+    for (const char* count : {"1"}) {
         reset("T1");
         n = 0;
         parcels("T1", QString::fromLatin1(count));

@@ -9,6 +9,7 @@
 #include "tests/support/PrivatePdfQueue.h"
 
 #include "printing/TForm5.h"
+#include "waybill/NumberJournal.h"
 #include "platform/text/Clock.h"
 
 #include <QDir>
@@ -128,7 +129,10 @@ protected:
         EXPECT_EQ(shou("快递单号", "2001"), "");
         for (const QString& t : listedOrders())
             EXPECT_EQ(form->MemTableEh1->value(gridRow(t), "快递单号").toString(), shou("快递单号", t)) << t.toStdString();
-        EXPECT_TRUE(script.texts().isEmpty()) << shown();
+        // The order's own number, replaced, is named and kept.
+        EXPECT_EQ(script.texts(), QStringList{QStringLiteral("订单T1原有的单号YD-T1已被一单多包获取的单号替换，不再使用。\n原有的单号已记入“%1”。")
+                                                  .arg(QDir::toNativeSeparators(vt::waybill::NumberJournal::unstoredPath(pf.path())))})
+            << shown();
     }
 };
 

@@ -2,13 +2,13 @@
 // standing for two machines in network mode; the clock is pinned.
 #include "platform/db/Database.h"
 #include "store/Schema.h"
-#include "waybill/NumberClaims.h"
+#include "store/NumberClaims.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using vt::waybill::ClaimResult;
-using vt::waybill::NumberClaims;
+using vt::store::ClaimResult;
+using vt::store::NumberClaims;
 
 namespace {
 

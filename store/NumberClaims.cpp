@@ -1,9 +1,9 @@
-#include "waybill/NumberClaims.h"
+#include "store/NumberClaims.h"
 
 #include "store/Schema.h"
 #include <QSysInfo>
 
-namespace vt::waybill {
+namespace vt::store {
 
 QString NumberClaims::thisMachine()
 {
@@ -79,4 +79,4 @@ QString NumberClaims::busyText(const QString& tid, const ClaimResult& r)
     return QStringLiteral("订单%1正由其他电脑（%2）获取单号").arg(tid, who);
 }
 
-} // namespace vt::waybill
+} // namespace vt::store

@@ -9,7 +9,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace vt::waybill {
+namespace vt::store {
 
 struct ClaimResult {
     enum Kind { Claimed, Gone, Numbered, Busy };
@@ -47,4 +47,4 @@ private:
     QString machine_;
 };
 
-} // namespace vt::waybill
+} // namespace vt::store
