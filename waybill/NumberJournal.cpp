@@ -202,6 +202,15 @@ bool NumberJournal::keepLines(const QString& file, const QStringList& lines)
     return f.write(out) == out.size() && f.flush();
 }
 
+QString NumberJournal::keepLate(const QString& file, const QString& whose, const QString& number, const QString& courier)
+{
+    const QString line = QStringLiteral("%1的单号%2在停止后才返回，未保存到订单").arg(whose, number);
+    const bool kept = keepLines(file, {line + QStringLiteral("（%1）").arg(courier)});
+    const QString where = QDir::toNativeSeparators(file);
+    return line + QStringLiteral("。\n")
+           + (kept ? QStringLiteral("该单号已记入“%1”。").arg(where) : QStringLiteral("该单号无法记入“%1”，请记下。").arg(where));
+}
+
 JournalReport NumberJournal::recover(vt::db::Connection& c, const QString& unstoredFile)
 {
     JournalReport r;

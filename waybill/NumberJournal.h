@@ -57,6 +57,10 @@ public:
     static bool keepLines(const QString& file, const QStringList& lines);
     // One line for the seller naming the order, the number and why it was not stored.
     static QString describe(const UnstoredNumber& u);
+    // A number the service issued for `whose` (an order, or one parcel of it) after the seller
+    // stopped the wait for it: kept in the file, never stored on the order. Returns what the
+    // seller is told: the number, its order, and whether the file holds it.
+    static QString keepLate(const QString& file, const QString& whose, const QString& number, const QString& courier);
 
     // Writes the numbers a killed program left into their orders (each only where the order
     // still holds what it held when the number was asked for), keeps those that could not be

@@ -14,8 +14,6 @@
 #include "waybill/TForm27.h"
 #include "waybill/WaybillSlice.h"
 
-#include <QDir>
-
 using namespace vt::ewaybill;
 using vt::waybill::ParcelRequest;
 using vt::waybill::ParcelResult;
@@ -120,14 +118,10 @@ ParcelResult WaybillSlice::FetchParcelNumber(const ParcelRequest& r)
         const ParcelReply got = readParcelReply(route, body, carrier);
         if (!got.fields.numberFound())
             return;
-        const QString line =
-            QStringLiteral("订单%1第%2个包裹的单号%3在停止后才返回，未保存到订单").arg(tid).arg(parcel).arg(*got.fields.number);
-        const bool kept = vt::waybill::NumberJournal::keepLines(file, {line + QStringLiteral("（%1）").arg(courier)});
-        if (vt::ui::terminated())
-            return;
-        vt::ui::showMessage(line + QStringLiteral("。\n")
-                            + (kept ? QStringLiteral("该单号已记入“%1”。").arg(QDir::toNativeSeparators(file))
-                                    : QStringLiteral("该单号无法记入“%1”，请记下。").arg(QDir::toNativeSeparators(file))));
+        const QString text = vt::waybill::NumberJournal::keepLate(
+            file, QStringLiteral("订单%1第%2个包裹").arg(tid, QString::number(parcel)), *got.fields.number, courier);
+        if (!vt::ui::terminated())
+            vt::ui::showMessage(text);
     };
 
     vt::waybill::PeerReply reply;

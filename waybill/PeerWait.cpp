@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vt::waybill {
@@ -93,6 +94,46 @@ std::vector<QPointer<QDialog>>& openWaits()
     return w;
 }
 
+// Replies of stopped waits that came while another wait stood (GUI thread): what their caller
+// shows would sit behind that wait's hold on the seller's input, so they are handed over once
+// no wait stands.
+std::vector<std::shared_ptr<Call>>& heldLate()
+{
+    static std::vector<std::shared_ptr<Call>> h;
+    return h;
+}
+
+// Gives the reply of a stopped wait to its caller's late handling, or holds it while a wait stands.
+void handLate(const std::shared_ptr<Call>& call)
+{
+    if (call->taken || !call->late)
+        return;
+    if (currentPeerWait()) {
+        heldLate().push_back(call);
+        return;
+    }
+    call->taken = true;
+    QByteArray body;
+    {
+        std::lock_guard<std::mutex> g(call->m);
+        if (!call->reply.answered())
+            return;
+        body = call->reply.body;
+    }
+    call->late(body);
+}
+
+// The replies held while waits stood, from the event loop once the last wait is over.
+void handHeldLate()
+{
+    if (heldLate().empty() || !qApp)
+        return;
+    QTimer::singleShot(0, qApp, [] {
+        for (const std::shared_ptr<Call>& call : std::exchange(heldLate(), {}))
+            handLate(call);
+    });
+}
+
 PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteArray* body, int timeoutMs,
               const QString& what, LateReply late)
 {
@@ -128,17 +169,7 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
                 return;
             }
             // Nobody waits any more: a reply of a stopped wait goes to its caller's late handling.
-            if (call->taken || !call->late)
-                return;
-            call->taken = true;
-            QByteArray body;
-            {
-                std::lock_guard<std::mutex> g(call->m);
-                if (!call->reply.answered())
-                    return;
-                body = call->reply.body;
-            }
-            call->late(body);
+            handLate(call);
         });
     });
     // Off the GUI thread nothing freezes: the caller simply waits.
@@ -180,6 +211,8 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     window->finish();
     window->deleteLater();
     g_lastStopped = stopped;
+    if (!currentPeerWait())
+        handHeldLate();
 
     if (!call->done) {
         // The worker ends by itself once its client gives up; it is joined later. A stopped
@@ -219,6 +252,11 @@ PeerReply getAndWait(const vt::net::HttpClient& like, const QString& url, int ti
 bool lastPeerWaitStopped()
 {
     return g_lastStopped;
+}
+
+int heldLateReplies()
+{
+    return int(heldLate().size());
 }
 
 QDialog* currentPeerWait()

@@ -53,6 +53,10 @@ PeerReply getAndWait(const vt::net::HttpClient& like, const QString& url, int ti
 // Whether the last wait that ended was stopped by the user.
 bool lastPeerWaitStopped();
 
+// Replies of stopped waits that came while another wait stood: their late handling runs once no
+// wait stands, so that what it shows is never held back behind a wait. How many are held now.
+int heldLateReplies();
+
 // The wait window while a wait runs (else nullptr); its 停止 button ends the wait.
 QDialog* currentPeerWait();
 

@@ -447,13 +447,58 @@ bool TForm12::completePostcode(vt::db::Dataset& q)
     return true;
 }
 
+namespace {
+
+// A number reply as its route reads it, and its text for the seller: the relay's without its
+// leading blanks; the e-order service's (UTF-8) without its blanks and backslashes.
+struct NumberReply {
+    ReplyFields fields;
+    QString text;
+};
+NumberReply readNumberReply(Route route, const QByteArray& body, const Row& order, const QString& carrier,
+                            int postcodeSkips)
+{
+    NumberReply r;
+    if (route == Route::EOrder) {
+        const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(vt::text::trimControls(QString::fromUtf8(body))));
+        r.fields = parseEOrderReply(cleaned, order, carrier, postcodeSkips, Builder::Program);
+        r.text = vt::text::fromGbk(cleaned);
+        return r;
+    }
+    const QByteArray bytes = route == Route::Relay ? vt::text::trimLeadingControls(body) : body;
+    r.fields = parseRelayGatewayReply(bytes);
+    r.text = vt::text::fromGbk(bytes);
+    return r;
+}
+
+// 停止 ends the wait for the order's number, not its request: a number the courier issues after
+// that belongs to no order any more. It is kept in the file of numbers not stored, and the
+// seller is told.
+vt::waybill::LateReply lateNumber(Route route, const Row& order, const QString& carrier, int postcodeSkips)
+{
+    WaybillSlice* f = waybillSlice();
+    return [route, order, carrier, postcodeSkips, courier = f->SelectedCourierCaption(),
+            file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder)](const QByteArray& body) {
+        const ReplyFields fields = readNumberReply(route, body, order, carrier, postcodeSkips).fields;
+        if (!fields.numberFound())
+            return;
+        const QString text = vt::waybill::NumberJournal::keepLate(
+            file, QStringLiteral("订单%1").arg(field(order, QStringLiteral("tid"))), *fields.number, courier);
+        if (!vt::ui::terminated())
+            vt::ui::showMessage(text);
+    };
+}
+
+} // namespace
+
 bool TForm12::postForNumber(const OrderRequest& r, const QString& url, const QByteArray& body, QByteArray& reply,
                             bool& stopped)
 {
+    const vt::waybill::LateReply late = lateNumber(r.route, r.order, field(r.shop, QStringLiteral("快递")), Batch.PostcodeSkips);
     // One more attempt only in the print loop and only after a quick failure.
     for (int attempt = 0; attempt < (r.mode == 2 ? 2 : 1); ++attempt) {
         const vt::waybill::PeerReply p = vt::waybill::postAndWait(
-            waybillSlice()->IdHTTP1, url, body, vt::waybill::PeerTimeouts::kNumberMs, QStringLiteral("正在获取单号"));
+            waybillSlice()->IdHTTP1, url, body, vt::waybill::PeerTimeouts::kNumberMs, QStringLiteral("正在获取单号"), late);
         if (p.answered()) {
             reply = p.body;
             return true;
@@ -500,9 +545,9 @@ bool TForm12::askForNumber(const OrderRequest& r, ReplyFields& fields, QString& 
                 return stoppedByUser();
             return networkDown(r.batch ? QString() : QStringLiteral("数据获取失败！请检查网络是否已连接？"), true);
         }
-        replyBytes = vt::text::trimLeadingControls(replyBytes);
-        fields = parseRelayGatewayReply(replyBytes);
-        replyText = vt::text::fromGbk(replyBytes);
+        const NumberReply read = readNumberReply(r.route, replyBytes, r.order, QString(), 0);
+        fields = read.fields;
+        replyText = read.text;
         return true;
     }
     if (r.route == Route::Gateway) {
@@ -519,19 +564,21 @@ bool TForm12::askForNumber(const OrderRequest& r, ReplyFields& fields, QString& 
                 return stoppedByUser();
             return networkDown(r.batch ? QString() : QStringLiteral("请检查网络是否已连接？"), false);
         }
-        fields = parseRelayGatewayReply(replyBytes);
-        replyText = vt::text::fromGbk(replyBytes);
+        const NumberReply read = readNumberReply(r.route, replyBytes, r.order, QString(), 0);
+        fields = read.fields;
+        replyText = read.text;
         return true;
     }
-    const QString reply = f->waybgetk(r.text, QStringLiteral("1007"));
+    const QString carrier = field(r.shop, QStringLiteral("快递"));
+    const QString reply = f->waybgetk(r.text, QStringLiteral("1007"), lateNumber(r.route, r.order, carrier, Batch.PostcodeSkips));
     if (reply == QLatin1String("err")) {
         if (vt::waybill::lastPeerWaitStopped())
             return stoppedByUser();
         return networkDown(QString(), false);
     }
-    const QByteArray cleaned = cleanEOrderReply(vt::text::toGbk(reply));
-    fields = parseEOrderReply(cleaned, r.order, field(r.shop, QStringLiteral("快递")), Batch.PostcodeSkips, Builder::Program);
-    replyText = vt::text::fromGbk(cleaned);
+    const NumberReply read = readNumberReply(r.route, reply.toUtf8(), r.order, carrier, Batch.PostcodeSkips);
+    fields = read.fields;
+    replyText = read.text;
     return true;
 }
 

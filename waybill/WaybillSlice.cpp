@@ -52,6 +52,11 @@ QString WaybillSlice::waybget(const QString& providerId, const QString& content,
 
 QString WaybillSlice::waybgetk(const QString& requestData, const QString& requestType)
 {
+    return waybgetk(requestData, requestType, {});
+}
+
+QString WaybillSlice::waybgetk(const QString& requestData, const QString& requestType, const LateReply& late)
+{
     const vt::ewaybill::ServiceSettings s = vt::ewaybill::serviceSettings(ProgramFolder);
     const QByteArray body = vt::ewaybill::eorderBody(vt::ewaybill::eorderRequestText(requestData), s.eorderBusinessId, requestType,
                                                  s.eorderAppKey);
@@ -60,9 +65,9 @@ QString WaybillSlice::waybgetk(const QString& requestData, const QString& reques
     const QString what = number ? QStringLiteral("正在获取单号") : QStringLiteral("正在连接快递鸟服务");
     // One more attempt only after a quick failure: a peer that ran out of time or a wait the
     // user stopped is not asked again.
-    PeerReply r = postAndWait(IdHTTP1, s.eorderUrl(), body, timeoutMs, what);
+    PeerReply r = postAndWait(IdHTTP1, s.eorderUrl(), body, timeoutMs, what, late);
     if (r.worthRetry())
-        r = postAndWait(IdHTTP1, s.eorderUrl(), body, timeoutMs, what);
+        r = postAndWait(IdHTTP1, s.eorderUrl(), body, timeoutMs, what, late);
     if (!r.answered()) {
         if (!r.stopped())
             vt::ui::showMessage(QStringLiteral("网络连接错误！"));

@@ -5,6 +5,7 @@
 #include "platform/net/HttpClient.h"
 #include "transfer/TransferSlice.h"
 #include "waybill/ParcelNumbers.h"
+#include "waybill/PeerWait.h"
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -24,6 +25,9 @@ public:
     // Posts one request to the e-order service signed with DataSign, retrying once; the trimmed
     // reply, or "err" when both posts failed ("网络连接错误！" was then shown once).
     QString waybgetk(const QString& requestData, const QString& requestType) override;
+    // The same with `late` given the reply of a request whose wait the seller stopped (see
+    // postAndWait).
+    QString waybgetk(const QString& requestData, const QString& requestType, const vt::waybill::LateReply& late);
 
     // Shipping: 发货 beside the print commands and the order menu's 设为已发货.
     QPointer<QToolButton> SpeedButton12; // 发货

@@ -1,7 +1,8 @@
 // Electronic waybill numbers from the program as it starts, against one fake peer that serves the
 // relay, the logistics gateway and the e-order service: the bytes of the several-parcels
 // requests on all three routes, the shop whose token a single-order request carries in every
-// mode, and the window staying responsive while a peer does not answer.
+// mode, the window staying responsive while a peer does not answer, and the number a peer issues
+// after the seller stopped the wait for it.
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
@@ -12,8 +13,11 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "printing/TForm2.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/ReplyGate.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/waybill/PressOrderPage.h"
 #include "platform/text/Clock.h"
 
@@ -23,7 +27,9 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +37,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -494,6 +502,85 @@ TEST_F(WaybillPeers, ASingleNumberCarriesTheTokenOfTheShopItsModeNames)
                 EXPECT_FALSE(shou("快递单号", "T1").toString().isEmpty());
             }
         }
+    }
+}
+
+// 停止 on the wait for a number, for one order on each route and in the batch: the order gets no
+// number and nothing is asked again. The number the courier issues after the stop is on no order:
+// it is kept in 未保存的单号.txt and named to the seller.
+TEST_F(WaybillPeers, ANumberThatComesAfterTheStopIsKeptAndNamed)
+{
+    auto gate = std::make_shared<vt::test::ReplyGate>();
+    struct Release {
+        std::shared_ptr<vt::test::ReplyGate> g;
+        ~Release() { g->open(); }
+    } release{gate};
+    const auto held = [gate](HttpReply reply) {
+        return [gate, reply](const HttpRequest&) {
+            gate->pass();
+            return reply;
+        };
+    };
+    peer.on("POST", kRelayPath, held(HttpReply::bytes(printData("{\"waybillCode\":\"7100001\"}"))));
+    peer.on("POST", kGatewayPath, held(HttpReply::bytes(printData("{\"waybillCode\":\"7200001\"}"))));
+    peer.on("POST", kEOrderPath, held(HttpReply::bytes("{\"Order\":{\"LogisticCode\":\"E7\"}}", "application/json")));
+    const QString file = vt::waybill::NumberJournal::unstoredPath(pf.path());
+    const auto kept = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const struct {
+        const char* tab;
+        QByteArray path;
+        bool batch;
+        const char* number;
+    } cases[] = {
+        {"电子面单", kRelayPath, false, "7100001"},
+        {"网关热敏", kGatewayPath, false, "7200001"},
+        {"快递鸟热敏", kEOrderPath, false, "E7"},
+        {"电子面单", kRelayPath, true, "7100001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tab) + (c.batch ? " batch" : " one order"));
+        form->ADOConnection2.exec("update shou set gid=:g", {{":g", c.batch ? 1 : 0}});
+        reset("T1");
+        reset("T2");
+        selectCourier(QString::fromUtf8(c.tab));
+        selectOrder("T1");
+        script.clear();
+        gate->close();
+        // The seller stops the wait once its window shows and the courier holds the request.
+        bool stopped = false;
+        QTimer beat;
+        beat.setInterval(5);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            QDialog* w = vt::waybill::currentPeerWait();
+            if (!stopped && w && w->isVisible() && gate->waiting() == 1) {
+                stopped = true;
+                vt::test::press(w->findChild<QPushButton*>("PeerWaitStop"));
+            }
+        });
+        beat.start();
+        Form12->show();
+        press(Form12->SpeedButton5); // 获取单号
+        ASSERT_TRUE(vt::test::waitUntil(
+            [&] { return stopped && !vt::waybill::currentPeerWait() && !Form12->batchRunning(); }, 20000))
+            << script.texts().join('|').toStdString();
+        beat.stop();
+        ASSERT_EQ(bodies(c.path).size(), 1);
+        const QString tid = bodies(c.path).first().contains("T2") ? "T2" : "T1";
+        const QString late = QStringLiteral("订单%1的单号%2在停止后才返回，未保存到订单").arg(tid, QString::fromLatin1(c.number));
+        EXPECT_FALSE(script.texts().join('|').contains(late));
+        // The courier answers now.
+        gate->open();
+        ASSERT_TRUE(vt::test::waitUntil([&] { return script.texts().join('|').contains(late); }, 20000))
+            << script.texts().join('|').toStdString();
+        EXPECT_TRUE(script.wasShown(late + QStringLiteral("。\n该单号已记入“%1”。").arg(QDir::toNativeSeparators(file))))
+            << script.texts().join('|').toStdString();
+        EXPECT_TRUE(kept().contains(late + QStringLiteral("（%1）").arg(QString::fromUtf8(c.tab)))) << kept().toStdString();
+        EXPECT_EQ(shou("快递单号", "T1").toString(), "");
+        EXPECT_EQ(shou("快递单号", "T2").toString(), "");
+        EXPECT_EQ(bodies(c.path).size(), 1);
     }
 }
 
