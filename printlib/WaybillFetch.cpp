@@ -353,9 +353,49 @@ int passOver(ReportModule& m, const QString& why)
     return kPassedOver;
 }
 
+// China Post: the postcode chosen by the order's region, and the address extended by it unless
+// it carries it already, written on the current order in one statement while the order still
+// holds the region and address the row was read with (another machine or a download may have
+// stored a new one since); the row then shows what was written. Returns why nothing was
+// written (the order changed or is gone), empty when written. Throws DbError when the write
+// fails.
+QString storePostcode(ReportModule& m, const QString& postcode)
+{
+    vt::db::Dataset& order = m.ADOQuery1;
+    const qint64 id = order.asInteger(QStringLiteral("id"));
+    const QString detail = order.asString(QStringLiteral("详细地址"));
+    vt::db::Params values{{QStringLiteral("邮编"), postcode}};
+    if (!detailHasPostcode(detail, postcode)) {
+        values.append({QStringLiteral("详细地址"), detail + QLatin1Char(' ') + postcode});
+        values.append({QStringLiteral("地址"), order.asString(QStringLiteral("地址")) + QLatin1Char(' ') + postcode});
+    }
+    QString sql = QStringLiteral("update shou set ");
+    vt::db::Params p{{QStringLiteral(":id"), id}};
+    for (int i = 0; i < values.size(); ++i) {
+        sql += (i ? QStringLiteral(",") : QString()) + values[i].first + QStringLiteral("=:v%1").arg(i);
+        p.append({QStringLiteral(":v%1").arg(i), values[i].second});
+    }
+    sql += QStringLiteral(" where id=:id");
+    int i = 0;
+    for (const char* column : {"省", "城市", "区", "详细地址", "地址"}) {
+        const QString c = QString::fromUtf8(column);
+        sql += QStringLiteral(" and coalesce(%1,'')=:r%2").arg(c).arg(i);
+        p.append({QStringLiteral(":r%1").arg(i++), order.asString(c)});
+    }
+    const QString orderNo = order.asString(QStringLiteral("订单号"));
+    if (m.connection().exec(sql, p) == 0) {
+        if (m.connection().scalar(QStringLiteral("select count(*) from shou where id=:id"), {{QStringLiteral(":id"), id}}).toInt() == 0)
+            return QStringLiteral("订单%1已被删除（可能在其他电脑上），未打印").arg(orderNo);
+        return QStringLiteral("订单%1的收件地址在打印窗口打开后已被修改（可能是其他电脑或下载所改），未获取单号，未打印，请重新打印")
+            .arg(orderNo);
+    }
+    order.refreshRow(values);
+    return QString();
+}
+
 // What starting a request came to.
 struct Started {
-    int result = 0;                     // when no call: 0 failed (reported), 6 refunded order
+    int result = 0;                     // when no call: 0 failed (reported), 6 refunded order, 7 passed over
     std::shared_ptr<NumberCall> call;
 };
 
@@ -412,19 +452,14 @@ Started startRequest(ReportModule& m)
         }
         const PostcodeChoice p = choosePostcode(rows, order.asString(QStringLiteral("区")));
         districtIndex = p.districtIndex;
+        QString refused;
         try {
-            order.edit();
-            order.setValue(QStringLiteral("邮编"), p.postcode);
-            const QString detail = order.asString(QStringLiteral("详细地址"));
-            if (!detailHasPostcode(detail, p.postcode)) {
-                order.setValue(QStringLiteral("详细地址"), detail + QLatin1Char(' ') + p.postcode);
-                order.setValue(QStringLiteral("地址"), order.asString(QStringLiteral("地址")) + QLatin1Char(' ') + p.postcode);
-            }
-            order.post();
+            refused = storePostcode(m, p.postcode);
         } catch (const vt::db::DbError&) {
-            if (order.editing())
-                order.cancel();
         }
+        // Nothing asked for an order whose address is not the one the label would carry.
+        if (!refused.isEmpty())
+            return {passOver(m, refused), nullptr};
     }
     const QString request = buildRequest(ctx, rowOf(order), sender, templ);
 

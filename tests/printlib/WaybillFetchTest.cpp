@@ -517,3 +517,66 @@ TEST(LibraryFetch, NoPrinterIsSaidBeforeTheCourierIsAsked)
         }
     }
 }
+
+// China Post on the e-order route: the postcode of the order's region is stored on the order
+// before its number is asked, and its address is extended by it unless it carries it already.
+// Another machine stores a new address for one order while the batch window stands open: that
+// address stays, nothing is asked or printed for the order, and the batch names it at its end.
+TEST(LibraryFetch, ChinaPostWritesThePostcodeOnlyOnTheAddressItRead)
+{
+    FetchFixture f("KT");
+    f.setShop({{"快递", "EMS"}});
+    f.db.exec("insert into code (省份,城市,地区,代码,邮编) values ('浙江省','杭州市','西湖区','330106','310000')");
+    const auto order = [&](const char* tid, const char* detail) {
+        return f.addOrder({{"tid", tid}, {"订单号", tid}, {"gid", 1}, {"省", "浙江省"}, {"城市", "杭州市"}, {"区", "西湖区"},
+                           {"详细地址", QString::fromUtf8(detail)}, {"地址", QStringLiteral("浙江省杭州市西湖区") + QString::fromUtf8(detail)},
+                           {"内件信息", "衣服"}, {"总数量", 1}});
+    };
+    const qint64 a = order("ORD-A", "文三路1号");
+    const qint64 b = order("ORD-B", "文三路2号");
+    const qint64 c = order("ORD-C", "文三路3号(310000)");
+    f.peer.on("POST", "/api/Eorderservice", [](const vt::test::HttpRequest& r) {
+        const QByteArray n = r.body.contains("ORD-A") ? "7500001" : r.body.contains("ORD-B") ? "7500002" : "7500003";
+        return HttpReply::bytes(R"({"Order":{"LogisticCode":")" + n + R"("},"Success":true})", "application/json");
+    });
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(f.folder.file("order.dba")));
+    vt::ui::Script script;
+    script.onModal("BatchPrintDialog", [&](QDialog* d) {
+        other.exec("update shou set 详细地址='解放路8号',地址='浙江省杭州市西湖区解放路8号' where id=:id", {{":id", b}});
+        auto* bd = static_cast<BatchPrintDialog*>(d);
+        press(bd->BitBtn2); // 全部
+        QElapsedTimer t;
+        t.start();
+        while (!bd->finished && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return int(QDialog::Accepted);
+    });
+    f.call(23, f.pos, "0", "gid<2");
+
+    EXPECT_EQ(f.field(a, "邮编").toString(), "310000");
+    EXPECT_EQ(f.field(a, "详细地址").toString(), "文三路1号 310000");
+    EXPECT_EQ(f.field(a, "地址").toString(), "浙江省杭州市西湖区文三路1号 310000");
+    EXPECT_EQ(f.field(a, "快递单号").toString(), "7500001");
+    EXPECT_EQ(f.field(c, "邮编").toString(), "310000");
+    EXPECT_EQ(f.field(c, "详细地址").toString(), "文三路3号(310000)");
+    EXPECT_EQ(f.field(c, "地址").toString(), "浙江省杭州市西湖区文三路3号(310000)");
+    EXPECT_EQ(f.field(c, "快递单号").toString(), "7500003");
+    // The other machine's address stays; nothing was asked for the order.
+    EXPECT_EQ(f.field(b, "详细地址").toString(), "解放路8号");
+    EXPECT_EQ(f.field(b, "地址").toString(), "浙江省杭州市西湖区解放路8号");
+    EXPECT_EQ(f.field(b, "邮编").toString(), "");
+    EXPECT_EQ(f.field(b, "快递单号").toString(), "");
+    EXPECT_FALSE(f.field(b, "快单打印").toBool());
+    QStringList asked;
+    for (const vt::test::HttpRequest& r : f.peer.requests("/api/Eorderservice"))
+        asked << (r.body.contains("ORD-A") ? "ORD-A" : r.body.contains("ORD-B") ? "ORD-B" : "ORD-C");
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"ORD-A", "ORD-C"}));
+    EXPECT_EQ(f.printed.size(), 2);
+    EXPECT_TRUE(script.wasShown(QStringLiteral("以下订单未在本机打印：\n订单ORD-B的收件地址在打印窗口打开后已被修改（可能是其他电脑"
+                                               "或下载所改），未获取单号，未打印，请重新打印。")))
+        << script.texts().join('|').toStdString();
+    // This machine's marks are gone with the run.
+    EXPECT_EQ(f.db.scalar("select count(*) from numbering").toInt(), 0);
+}
