@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -263,6 +264,22 @@ void TForm5::showEvent(QShowEvent* e)
     FormShow();
 }
 
+void TForm5::hideEvent(QHideEvent* e)
+{
+    if (!e->spontaneous())
+        ShowReadyButtons();
+    QDialog::hideEvent(e);
+}
+
+void TForm5::ShowReadyButtons()
+{
+    BitBtn1->setText(QStringLiteral("应用"));
+    BitBtn2->setText(QStringLiteral("确定"));
+    BitBtn3->setEnabled(true);
+    BitBtn2->show();
+    BitBtn3->show();
+}
+
 void TForm5::FormShow()
 {
     BitBtn3->setEnabled(true);
@@ -332,11 +349,7 @@ bool TForm5::SaveSettings(bool withLogo)
 void TForm5::BitBtn1Click()
 {
     if (BitBtn1->text() == QStringLiteral("完成")) {
-        BitBtn1->setText(QStringLiteral("应用"));
-        BitBtn2->setText(QStringLiteral("确定"));
-        BitBtn3->setEnabled(true);
-        BitBtn2->show();
-        BitBtn3->show();
+        ShowReadyButtons();
         restoreShopPosition();
         printingSlice()->ShipPromptOrRefresh(0, false);
         close();

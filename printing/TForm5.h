@@ -68,8 +68,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // However the dialog closes (完成, 取消, ×, Esc, a print that ends it), it opens again ready.
+    void hideEvent(QHideEvent* e) override;
 
 private:
+    // The buttons as the dialog opens: 确定 and 取消 shown, 取消 enabled, 应用 in place of 完成.
+    void ShowReadyButtons();
     void PrintRun();
     void PrintWaybill();
     void PrintCloud();

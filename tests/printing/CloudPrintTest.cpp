@@ -491,6 +491,52 @@ TEST_F(CloudPrint, ACommandAfterTheComponentDroppedTheConnectionIsSentAgain)
     EXPECT_EQ(component->commands(), QStringList{"setPrinterConfig"});
 }
 
+// A cloud print that reached 完成, closed with × or Esc instead of 完成: the dialog opens the next
+// time ready, with 确定 and 取消 to press and 应用 in place of 完成.
+TEST_F(CloudPrint, ClosedAfterTheFinishTheDialogOpensReady)
+{
+    const struct {
+        const char* how;
+        const char* printed; // the order printed to 完成
+        const char* next;    // the order the dialog opens for next
+    } cases[] = {{"×", "E1", "E2"}, {"Esc", "E2", "E3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        vt::ui::Script script;
+        int opened = 0;
+        script.onModal("TForm5", [&](QDialog*) {
+            ++opened;
+            vt::test::press(Form5->BitBtn2); // 确定
+            EXPECT_TRUE(waitUntil([&] { return Form5->BitBtn1->text() == "完成"; }));
+            EXPECT_FALSE(Form5->BitBtn2->isVisible());
+            EXPECT_FALSE(Form5->BitBtn3->isVisible());
+            if (QString::fromUtf8(c.how) == QStringLiteral("×"))
+                vt::test::press(Form5->SpeedButton4);
+            else
+                vt::test::key(Form5, Qt::Key_Escape);
+            EXPECT_FALSE(Form5->isVisible());
+            return int(QDialog::Rejected);
+        });
+        script.onModal("TForm5", [&](QDialog*) {
+            ++opened;
+            EXPECT_TRUE(Form5->BitBtn2->isVisible());
+            EXPECT_EQ(Form5->BitBtn2->text(), "确定");
+            EXPECT_TRUE(Form5->BitBtn3->isVisible());
+            EXPECT_TRUE(Form5->BitBtn3->isEnabled());
+            EXPECT_EQ(Form5->BitBtn1->text(), "应用");
+            vt::test::press(Form5->BitBtn3); // 取消
+            return int(QDialog::Rejected);
+        });
+        goTo(QString::fromUtf8(c.printed));
+        ASSERT_NO_FATAL_FAILURE(pressPrintOnTheShownWindow(form));
+        EXPECT_TRUE(printed(QString::fromUtf8(c.printed)));
+        goTo(QString::fromUtf8(c.next));
+        ASSERT_NO_FATAL_FAILURE(pressPrintOnTheShownWindow(form));
+        EXPECT_EQ(opened, 2) << script.texts().join('|').toStdString();
+        EXPECT_FALSE(printed(QString::fromUtf8(c.next)));
+    }
+}
+
 // 取消 after a print the component never answered sends the seller to check the printer.
 TEST_F(CloudPrint, CancelAfterAnUnansweredPrintTellsToCheckThePrinter)
 {
