@@ -2,11 +2,11 @@
 
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
+#include "platform/os/Scratch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -91,8 +91,9 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
             return fail(QStringLiteral("数据备份失败！"), QStringLiteral("文件%1无法建立。").arg(marker));
     }
     const QFileInfo target(archive);
-    // The copies are made in the program folder, where a start removes what a killed backup left.
-    QTemporaryDir staging(programFolder + QStringLiteral(".backup-XXXXXX"));
+    // The copies are made in the program folder, recorded there: a start removes what a killed
+    // backup left.
+    vt::os::ScratchDir staging(programFolder, programFolder + QStringLiteral(".backup-"));
     if (!staging.isValid())
         return fail(QStringLiteral("写入失败，请更换备份文件位置！"), staging.errorString());
     const QString stage = staging.path() + u'/';
