@@ -169,6 +169,29 @@ TEST_F(BackupTest, SettingsBackupsAndRestoredFilesAreTheOwnersAlone)
     }
 }
 
+// A backup onto another disk than the program folder's (a USB stick): the new archive is copied
+// beside its name before any generation moves, and put in place; nothing of the copy stays.
+TEST_F(BackupTest, ABackupOntoAnotherDiskIsWholeAndItsGenerationsMove)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/vt-backup-XXXXXX"));
+    struct stat a, b;
+    if (!other.isValid() || ::stat(QFile::encodeName(pf.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second disk at /dev/shm";
+    const QString stick = other.path() + QStringLiteral("/ordk.de");
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), stick).ok);
+    addOrder("A-2");
+    const vt::transfer::BackupResult second = vt::transfer::backupProgramFolder(pf.path(), stick);
+    ASSERT_TRUE(second.ok) << second.message.toStdString();
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"ordk.de", "ordk_1.de"}));
+    EXPECT_TRUE(vt::os::recordedScratch(pf.path()).isEmpty());
+    QTemporaryDir back;
+    const vt::os::ArchiveResult x = vt::os::extractArchive(stick, back.path());
+    ASSERT_TRUE(x.ok) << x.message.toStdString();
+    EXPECT_EQ(orders(back.filePath("order.dba")), 2);
+}
+
 TEST_F(BackupTest, GenerationsRotateOnlyAfterSuccess)
 {
     for (int i = 0; i < 7; ++i) {
