@@ -396,7 +396,9 @@ HelpFetch fetchHelp(const vt::net::HttpClient& client, const QString& host, cons
             vt::os::ExtractLimits limits;
             limits.maxMember = 64LL * 1024 * 1024;
             limits.maxTotal = 128LL * 1024 * 1024;
-            const vt::os::ArchiveResult r = vt::os::extractArchive(archive, folder, {}, {}, limits);
+            // The help folder lies in the program folder, whose scratch list records the extraction.
+            const vt::os::ArchiveResult r = vt::os::extractArchive(archive, folder, {}, {}, limits, nullptr,
+                                                                   QDir::cleanPath(folder + QStringLiteral("..")) + u'/');
             if (!r.ok)
                 throw std::runtime_error((name + QStringLiteral(".7z: ") + r.message).toStdString());
         }

@@ -288,7 +288,7 @@ Staging fetchAndStage(const vt::net::HttpClient& client, const QString& f, const
         limits.maxMember = kMaxPackageMember;
         limits.maxTotal = kMaxPackageTotal;
         limits.keepFree = 64LL * 1024 * 1024;
-        const vt::os::ArchiveResult r = vt::os::extractArchive(f + packageFile(), staging, {}, {}, limits);
+        const vt::os::ArchiveResult r = vt::os::extractArchive(f + packageFile(), staging, {}, {}, limits, nullptr, f);
         if (r.ok && QFileInfo(staging + updaterFile()).isFile())
             return Staging::Staged;
     }

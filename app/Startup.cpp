@@ -5,6 +5,7 @@
 #include "app/Windows.h"
 #include "platform/db/Database.h"
 #include "platform/os/Os.h"
+#include "platform/os/Scratch.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/text/IniFile.h"
 #include "store/RestoreSwap.h"
@@ -217,23 +218,10 @@ void settleLeftFiles(const QString& programFolder)
                 ui::showMessage(err);
         }
     }
-    store::removeScratchFolders(programFolder);
-    store::removeScratchFolders(programFolder + QStringLiteral("com/"));
-    // A killed backup leaves its unfinished archive beside the backup it was to become.
-    QString dir;
-    try {
-        dir = text::IniFile(programFolder + QStringLiteral("vsxut.dba")).readString(QStringLiteral("sec1"), QStringLiteral("dir"));
-    } catch (const std::exception&) {
-        dir.clear();
-    }
-    dir.replace(u'\\', u'/');
-    const qsizetype cut = dir.lastIndexOf(u'/');
-    if (cut >= 0) {
-        const QString folder = QDir(programFolder).absoluteFilePath(dir.left(cut + 1)) + u'/';
-        QFile::remove(folder + QStringLiteral(".new-ordk.de"));
-        QFile::remove(folder + QStringLiteral(".partial-.new-ordk.de"));
-        store::removeScratchFolders(folder);
-    }
+    // What a killed run left of its scratch files, as the program recorded them where it made
+    // them; never a file it did not make.
+    const QString pending = store::pendingSwapScratch(programFolder);
+    os::removeRecordedScratch(programFolder, pending.isEmpty() ? QStringList() : QStringList{pending});
 }
 
 } // namespace vt::app

@@ -4,6 +4,7 @@
 #include "platform/db/Statement.h"
 
 #include "platform/text/IniFile.h"
+#include "orderlist/Settings.h"
 
 #include <QHash>
 #include <algorithm>
@@ -71,9 +72,7 @@ ContentsOptions readContentsOptions(const vt::text::IniFile& ini)
     o.multi = ticked("item6", "1");
     o.joiner = ini.readInteger(s, QStringLiteral("item7"), 0);
     o.shortNames = ticked("item8", "0");
-    const int count = ini.readInteger(QStringLiteral("secl2"), QStringLiteral("count"), 0);
-    for (int i = 0; i < count; ++i)
-        o.filterWords << ini.readString(QStringLiteral("secl2"), QStringLiteral("item%1").arg(i));
+    o.filterWords = readList(ini, QStringLiteral("secl2"));
     return o;
 }
 

@@ -2,6 +2,10 @@
 #include "platform/text/IniFile.h"
 #include "store/DatabaseFiles.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace vt::orderlist {
 
 QString settingsPath(const QString& programFolder)
@@ -21,11 +25,47 @@ QString shareTestPath(const QString& programFolder, const QString& serverName)
 
 QStringList readList(const vt::text::IniFile& ini, const QString& section)
 {
+    const int count = std::min(ini.readInteger(section, QStringLiteral("count"), 0), kMaxListItems);
+    if (count <= 0)
+        return {};
+    // The items are taken from the section's lines in one pass: a count past the last item the
+    // file holds adds nothing but empty entries, and no more than a list holds.
     QStringList items;
-    const int count = ini.readInteger(section, QStringLiteral("count"), 0);
-    for (int i = 0; i < count; ++i)
-        items << ini.readString(section, QStringLiteral("item") + QString::number(i), QString());
+    QList<bool> found;
+    for (const QString& line : ini.readSectionValues(section)) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QStringView name = QStringView(line).left(eq);
+        if (!name.startsWith(QLatin1String("item"), Qt::CaseInsensitive))
+            continue;
+        const QStringView digits = name.mid(4);
+        bool ok = false;
+        const int i = digits.toInt(&ok);
+        // The key of item i is "item" + i in decimal, as the list is written.
+        if (!ok || i < 0 || i >= count || digits != QString::number(i))
+            continue;
+        while (items.size() <= i) {
+            items << QString(); // a missing item reads as an empty text
+            found << false;
+        }
+        if (!found[i]) // the first key of a name counts, as a lookup finds it
+            items[i] = line.mid(eq + 1);
+        found[i] = true;
+    }
     return items;
+}
+
+QString listCountProblem(const vt::text::IniFile& ini)
+{
+    for (const char* section : kListSections) {
+        const QString s = QString::fromLatin1(section);
+        const int count = ini.readInteger(s, QStringLiteral("count"), 0);
+        if (count > kMaxListItems)
+            return QStringLiteral("设置文件%1中的“[%2] count=%3”超过了列表%4项的上限。")
+                .arg(QFileInfo(ini.path()).fileName(), s)
+                .arg(count)
+                .arg(kMaxListItems);
+    }
+    return {};
 }
 
 void writeList(vt::text::IniFile& ini, const QString& section, const QStringList& items)

@@ -14,9 +14,16 @@ QString settingsPath(const QString& programFolder);   // programFolder + "vsxut.
 QString noticePath(const QString& programFolder);     // programFolder + "notice.ini"
 QString shareTestPath(const QString& programFolder, const QString& serverName); // <share root>server/Vantrel/temp.ini
 
-// Lists: "count" plus "item0".."item<count-1>"; leftovers beyond count are ignored.
+// Lists: "count" plus "item0".."item<count-1>"; leftovers beyond count are ignored. A list holds
+// at most kMaxListItems items, and a count past the last item stored reads no empty entries after it.
+inline constexpr int kMaxListItems = 10000;
 QStringList readList(const vt::text::IniFile& ini, const QString& section);
 void writeList(vt::text::IniFile& ini, const QString& section, const QStringList& items);
+// The list sections of vsxut.dba: courier tabs, saved province and area choices, filter words.
+inline constexpr const char* kListSections[] = {"sec", "secm", "secms", "secl2"};
+// A list whose count is past what a list holds, named with its section and count, in Chinese;
+// empty when every list of the file is within it.
+QString listCountProblem(const vt::text::IniFile& ini);
 
 // Default grid row height for a screen density.
 int defaultRowHeight(int ppi);

@@ -181,22 +181,12 @@ bool putBackReplaced(const QString& programFolder, QString* error)
     return true;
 }
 
-void removeScratchFolders(const QString& folder)
+QString pendingSwapScratch(const QString& programFolder)
 {
     Journal j;
-    const bool pending = readJournal(folder, &j) && j.state == QLatin1String("swap");
-    const QDir dir(folder);
-    for (const QFileInfo& fi : dir.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (fi.isSymLink() || (pending && fi.fileName() == j.scratch))
-            continue;
-        for (const char* prefix : kScratchPrefixes)
-            if (fi.fileName().startsWith(QLatin1String(prefix))) {
-                QDir(fi.filePath()).removeRecursively();
-                break;
-            }
-    }
-    for (const char* name : kScratchFiles)
-        QFile::remove(dir.filePath(QString::fromLatin1(name)));
+    if (!readJournal(programFolder, &j) || j.state != QLatin1String("swap") || j.scratch.isEmpty())
+        return {};
+    return programFolder + j.scratch;
 }
 
 } // namespace vt::store

@@ -11,10 +11,6 @@ namespace vt::store {
 
 inline constexpr const char* kReplacedFolder = ".replaced";
 
-// Scratch folders of a backup, restore, extraction or package import; a start removes those a
-// killed run left behind.
-inline constexpr const char* kScratchPrefixes[] = {".backup-", ".restore-", ".extract-", ".package-"};
-
 // Moves `names` (in that order) from scratchDir, a folder inside programFolder, into
 // programFolder; each file they replace goes to ".replaced/". The journal is written first and
 // marked done last. false with *error when a rename fails midway: the journal then stays, and
@@ -32,11 +28,7 @@ void dropReplaced(const QString& programFolder);
 // restore added are removed, and the journal with them. false with *error when a file cannot move.
 bool putBackReplaced(const QString& programFolder, QString* error);
 
-// Scratch files: the courier package's plain text, which outlives no packing.
-inline constexpr const char* kScratchFiles[] = {"bookmd.det"};
-
-// Removes the scratch folders and scratch files directly inside `folder` (never a folder a
-// pending swap still needs).
-void removeScratchFolders(const QString& folder);
+// The scratch folder a swap that could not be completed still needs (empty when none).
+QString pendingSwapScratch(const QString& programFolder);
 
 } // namespace vt::store

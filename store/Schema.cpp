@@ -1,10 +1,12 @@
 #include "store/Schema.h"
 #include "platform/db/Database.h"
 #include "store/HistoryKeys.h"
+#include "platform/db/Statement.h"
 #include "store/RegionTable.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vt::store {
 namespace {
@@ -353,6 +355,51 @@ QStringList missingSchema(db::Connection& c, DatabaseKind kind)
     return missing;
 }
 
+namespace {
+
+// The objects the program makes in each file: its tables and the indexes it creates (here, in
+// the upgrades and in store/HistoryKeys.cpp). SQLite's own objects are named "sqlite_..." and are the database's.
+const char* const kWorkingTables[] = {"shou", "tuser", "report", "code", "userid", "cngra", "sendn", "itemp", "numbering"};
+const char* const kHistoryTables[] = {"shou", "jxc_citem", "sheng", "rowkeys"};
+const char* const kKnownIndexes[] = {
+    "shou_creatime", "shou_gid", "shou_waiting_pay_time", "shou_pending_contents", "shou_tid",
+    "shou_orderid", "shou_outb", "shou_pay_time", "shou_oid", "index_sendn", "shou_rowkey",
+};
+
+template <size_t N>
+bool listed(const QString& name, const char* const (&names)[N])
+{
+    for (const char* n : names)
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QStringList foreignObjects(db::Connection& c, DatabaseKind of)
+{
+    QStringList foreign;
+    db::Statement q(c, QStringLiteral("select type,name from main.sqlite_master order by rowid"), db::Statement::Dialect::Native);
+    while (q.next()) {
+        const QString type = q.asString(0), name = q.asString(1);
+        if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        const bool ours = type == QLatin1String("table")
+            ? (of == DatabaseKind::Working ? listed(name, kWorkingTables) : listed(name, kHistoryTables))
+            : type == QLatin1String("index") && listed(name, kKnownIndexes);
+        if (ours)
+            continue;
+        const QString kind = type == QLatin1String("trigger") ? QStringLiteral("触发器")
+            : type == QLatin1String("view")                   ? QStringLiteral("视图")
+            : type == QLatin1String("index")                  ? QStringLiteral("索引")
+            : type == QLatin1String("table")                  ? QStringLiteral("表")
+                                                              : type;
+        foreign << kind + QStringLiteral("“%1”").arg(name);
+    }
+    return foreign;
+}
+
 QString checkDatabaseFile(const QString& path, DatabaseKind kind, const std::atomic<bool>* stop)
 {
     const QString name = QFileInfo(path).fileName();
@@ -365,19 +412,33 @@ QString checkDatabaseFile(const QString& path, DatabaseKind kind, const std::ato
     const db::InterruptOnStop interruptible(c, stop);
     if (!c.integrityOk(&err))
         return unsound();
+    const auto notOurs = [&](const QStringList& missing) {
+        const QString what = kind == DatabaseKind::Working ? QStringLiteral("订单数据库") : QStringLiteral("历史数据库");
+        QStringList shown = missing.mid(0, 12);
+        if (missing.size() > shown.size())
+            shown << QStringLiteral("等%1项").arg(missing.size());
+        return QStringLiteral("%1不是本程序的%2，缺少：%3").arg(name, what, shown.join(QStringLiteral("、")));
+    };
     try {
+        // Checked before anything writes to the file: a trigger of another would run with it.
+        // A file without the program's tables is told as another program's file.
+        const QStringList foreign = foreignObjects(c, kind);
+        if (!foreign.isEmpty()) {
+            const QStringList missing = missingSchema(c, kind);
+            if (!missing.filter(QRegularExpression(QStringLiteral("^[^.]+$"))).isEmpty())
+                return notOurs(missing);
+            QStringList shown = foreign.mid(0, 12);
+            if (foreign.size() > shown.size())
+                shown << QStringLiteral("等%1项").arg(foreign.size());
+            return QStringLiteral("%1中有本程序不建立的对象：%2").arg(name, shown.join(QStringLiteral("、")));
+        }
         if (kind == DatabaseKind::Working)
             upgradeOrderDatabase(c);
         else
             upgradeBackupDatabase(c);
         const QStringList missing = missingSchema(c, kind);
-        if (!missing.isEmpty()) {
-            const QString what = kind == DatabaseKind::Working ? QStringLiteral("订单数据库") : QStringLiteral("历史数据库");
-            QStringList shown = missing.mid(0, 12);
-            if (missing.size() > shown.size())
-                shown << QStringLiteral("等%1项").arg(missing.size());
-            return QStringLiteral("%1不是本程序的%2，缺少：%3").arg(name, what, shown.join(QStringLiteral("、")));
-        }
+        if (!missing.isEmpty())
+            return notOurs(missing);
     } catch (const db::DbError& e) {
         return QStringLiteral("数据库%1的表结构不符合本程序的要求！\n详细信息：%2").arg(name, e.message());
     }

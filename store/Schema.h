@@ -37,7 +37,11 @@ enum class DatabaseKind { Working, History };
 // "table.column" texts; empty when it has them all. Names compare as Jet does (ASCII case).
 QStringList missingSchema(vt::db::Connection& c, DatabaseKind kind);
 
-// Opens a database file, checks its integrity, brings it up to the current columns (as update
+// The objects of the file that the program does not make, as their kind (触发器, 视图, 表, 索引)
+// and quoted name: a trigger, a view, a table or an index it does not know. Empty when it holds only the program's own.
+QStringList foreignObjects(vt::db::Connection& c, DatabaseKind kind);
+
+// Opens a database file, checks its integrity, refuses objects the program does not make, brings it up to the current columns (as update
 // 0326 does) and checks it against the schema of its kind. Empty when the file is sound, else a
 // Chinese message naming what is wrong; the database's own text follows "详细信息：". When
 // *stop turns true the check ends at once with a message (the caller knows why).

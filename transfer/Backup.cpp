@@ -2,13 +2,15 @@
 
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
+#include "platform/os/Scratch.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace vt::transfer {
 
@@ -30,6 +32,21 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 bool renameOver(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A copy of from at to (a new file, the owner's alone), on the disk before it returns.
+bool copySynced(const QString& from, const QString& to)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)
+        || !out.setPermissions(kOwnerOnly))
+        return false;
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty())
+        if (out.write(block) != block.size())
+            return false;
+    return in.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0;
 }
 
 } // namespace
@@ -91,8 +108,9 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
             return fail(QStringLiteral("数据备份失败！"), QStringLiteral("文件%1无法建立。").arg(marker));
     }
     const QFileInfo target(archive);
-    // The copies are made in the program folder, where a start removes what a killed backup left.
-    QTemporaryDir staging(programFolder + QStringLiteral(".backup-XXXXXX"));
+    // The copies are made in the program folder, recorded there: a start removes what a killed
+    // backup left.
+    vt::os::ScratchDir staging(programFolder, programFolder + QStringLiteral(".backup-"));
     if (!staging.isValid())
         return fail(QStringLiteral("写入失败，请更换备份文件位置！"), staging.errorString());
     const QString stage = staging.path() + u'/';
@@ -118,15 +136,35 @@ BackupResult backupProgramFolder(const QString& programFolder, const QString& ar
         return cancelled();
     if (!a.ok)
         return fail(QStringLiteral("数据备份失败，原有备份未改动！"), a.message);
+    // The new archive goes beside its name first: a rename on the program folder's disk, a copy
+    // onto another (a USB stick), listed as the program's scratch until it is in place. Only then
+    // do the generations move.
+    QString beside;
+    do {
+        beside = target.absolutePath() + QStringLiteral("/.partial-%1-").arg(QRandomGenerator::global()->generate() % 1000000, 6, 10, QLatin1Char('0'))
+            + target.fileName();
+    } while (QFileInfo::exists(beside) || QFileInfo(beside).isSymLink());
+    if (!vt::os::recordScratch(programFolder, beside))
+        return fail(QStringLiteral("数据备份失败，原有备份未改动！"), QStringLiteral("程序文件夹无法写入。"));
+    struct Forget {
+        const QString& folder;
+        const QString& path;
+        ~Forget()
+        {
+            QFile::remove(path);
+            if (!QFileInfo::exists(path))
+                vt::os::forgetScratch(folder, path);
+        }
+    } forget{programFolder, beside};
+    if (!renameOver(fresh, beside)) {
+        if (!copySynced(fresh, beside))
+            return fail(QStringLiteral("数据备份失败，原有备份未改动！"), QStringLiteral("文件%1无法写入。").arg(archive));
+    }
     QString err;
-    if (!rotateBackups(target.absolutePath(), &err)) {
-        QFile::remove(fresh);
+    if (!rotateBackups(target.absolutePath(), &err))
         return fail(QStringLiteral("数据备份失败！"), err);
-    }
-    if (!renameOver(fresh, target.absoluteFilePath())) {
-        QFile::remove(fresh);
+    if (!renameOver(beside, target.absoluteFilePath()))
         return fail(QStringLiteral("数据备份失败！"), QStringLiteral("文件%1无法写入。").arg(archive));
-    }
     res.ok = true;
     res.files = names;
     return res;

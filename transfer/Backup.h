@@ -32,8 +32,9 @@ bool rotateBackups(const QString& targetFolder, QString* error);
 
 // Backs up the program folder into archive (a file named ordk.de): a consistent copy of each
 // database (SQLite's online backup, so writers of other connections never tear it), the other
-// files copied, all packed at the fastest level into a new file beside the archive. Only when
-// that succeeded are the generations rotated and the new file put in place of ordk.de.
+// files copied, all packed at the fastest level in a scratch folder of the program folder, the
+// new archive then brought beside ordk.de (copied when the archive's folder is on another
+// disk). Only when that succeeded are the generations rotated and the new file put in place.
 // When *cancel turns true the archiver is ended at once and nothing of the backup stays.
 BackupResult backupProgramFolder(const QString& programFolder, const QString& archive,
                                  const std::atomic<bool>* cancel = nullptr);

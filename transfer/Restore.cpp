@@ -3,13 +3,15 @@
 #include "platform/db/Database.h"
 #include "platform/db/FileUse.h"
 #include "platform/os/Archive.h"
+#include "platform/os/Scratch.h"
+#include "orderlist/Settings.h"
+#include "platform/text/IniFile.h"
 #include "store/RestoreSwap.h"
 #include "store/Schema.h"
 #include "transfer/Backup.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <list>
@@ -28,6 +30,12 @@ bool restoredHasSqliteHeader(const QString& path)
 bool isDatabaseName(const QString& name)
 {
     return name == QLatin1String("order.dba") || name == QLatin1String("backup.dba");
+}
+
+// The settings files among the restored ones, read by the program as INI files.
+bool isSettingsName(const QString& name)
+{
+    return name == QLatin1String("vsxut.dba") || name == QLatin1String("rm.dba");
 }
 
 bool isRestoredName(const QString& name)
@@ -78,10 +86,10 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
     if (!missing.isEmpty())
         return failed(notBackup, QStringLiteral("文件中没有%1。").arg(missing.join(QStringLiteral("、"))));
 
-    auto scratch = std::make_unique<QTemporaryDir>(programFolder + QStringLiteral(".restore-XXXXXX"));
+    auto scratch = std::make_unique<vt::os::ScratchDir>(programFolder, programFolder + QStringLiteral(".restore-"));
     if (!scratch->isValid())
         return failed(QStringLiteral("程序文件夹无法写入，数据未恢复！"));
-    const vt::os::ArchiveResult x = vt::os::extractArchive(archive, scratch->path(), wanted, {}, limits, stop);
+    const vt::os::ArchiveResult x = vt::os::extractArchive(archive, scratch->path(), wanted, {}, limits, stop, programFolder);
     if (x.cancelled || stopped())
         return stoppedResult();
     if (!x.ok)
@@ -97,8 +105,17 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
         const QFileInfo fi(dir + name);
         if (!fi.isFile() || fi.isSymLink())
             return failed(notBackup, QStringLiteral("文件中没有%1。").arg(name));
-        if (!isDatabaseName(name) && !restoredHasSqliteHeader(fi.filePath()))
+        if (isSettingsName(name)) {
+            // The start reads the settings before any window shows: a file it cannot read, or a
+            // list count it would have to walk, must not reach the program folder.
+            QString problem = vt::text::settingsFileProblem(fi.filePath(), kMaxRestoredSettingsBytes);
+            if (problem.isEmpty())
+                problem = vt::orderlist::listCountProblem(vt::text::IniFile(fi.filePath()));
+            if (!problem.isEmpty())
+                return failed(QStringLiteral("备份文件中的%1不能使用，数据未恢复！").arg(name), problem);
+        } else if (!isDatabaseName(name) && !restoredHasSqliteHeader(fi.filePath())) {
             continue;
+        }
         // The checks of a large history take seconds: a stop ends them at once.
         if (isDatabaseName(name)) {
             // The restored file must be a database of this program, not merely a sound file.
@@ -110,7 +127,7 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
                 return stoppedResult();
             if (!problem.isEmpty())
                 return failed(QStringLiteral("备份文件中的%1不能使用，数据未恢复！").arg(name), detail(problem));
-        } else {
+        } else if (!isSettingsName(name)) {
             vt::db::Connection c;
             c.setMarkUse(false);
             bool sound = c.open(fi.filePath(), &err);

@@ -7,7 +7,7 @@
 
 #include "platform/os/Archive.h"
 
-class QTemporaryDir;
+namespace vt::os { class ScratchDir; }
 
 namespace vt::transfer {
 
@@ -24,7 +24,7 @@ struct PreparedRestore {
     ~PreparedRestore();
     PreparedRestore(PreparedRestore&&) noexcept;
     PreparedRestore& operator=(PreparedRestore&&) noexcept;
-    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<vt::os::ScratchDir> scratch;
     QStringList files;
 };
 
@@ -32,12 +32,16 @@ struct PreparedRestore {
 // program folder's disk left free after it.
 vt::os::ExtractLimits restoreLimits();
 
+// A restored settings file is at most this long (the program's own are a few kilobytes).
+inline constexpr qint64 kMaxRestoredSettingsBytes = 4LL * 1024 * 1024;
+
 // Takes the files of kRestoredFiles that lie at the top of the archive (nothing else: no other
 // file, no member inside a folder) into a scratch folder inside the program folder and checks
 // them: order.dba, backup.dba and the marker wetcn.dba must be there, the databases must open, pass
 // integrity_check and hold the tables and columns the program needs (older files are brought
-// up to the current columns), any other file with the SQLite header must open and pass
-// integrity_check. The program folder is not changed. When *stop turns true the archiver is
+// up to the current columns) and no objects it does not make, the settings files must read as
+// settings within kMaxRestoredSettingsBytes with every list count within a list's bound, and
+// any other file with the SQLite header must open and pass integrity_check. The program folder is not changed. When *stop turns true the archiver is
 // ended at once, the scratch folder removed and cancelled set.
 RestoreResult prepareRestore(const QString& archive, const QString& programFolder, PreparedRestore* out,
                              const vt::os::ExtractLimits& limits = restoreLimits(),

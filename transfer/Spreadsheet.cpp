@@ -27,29 +27,70 @@ namespace {
 
 using ZipArchive = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 
-// One entry of the archive, found by name regardless of case.
-bool readZipEntry(zip_t* zip, const QString& name, QByteArray* out)
-{
-    const QByteArray n = name.toUtf8();
-    const zip_int64_t index = zip_name_locate(zip, n.constData(), ZIP_FL_NOCASE);
-    if (index < 0)
-        return false;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return false;
-    // A sheet larger than this is not an order list a user would import.
-    constexpr zip_uint64_t kMaxEntry = 64u * 1024 * 1024;
-    if (st.size > kMaxEntry)
-        return false;
-    zip_file_t* f = zip_fopen_index(zip, zip_uint64_t(index), 0);
-    if (!f)
-        return false;
-    out->resize(qsizetype(st.size));
-    const zip_int64_t got = st.size ? zip_fread(f, out->data(), st.size) : 0;
-    zip_fclose(f);
-    return got == zip_int64_t(st.size);
-}
+// One entry of the archive (found by name regardless of case) read as a stream: the XML reader
+// takes it a block at a time and no copy of the entry is held. The stream ends early, with the
+// reason kept, past kMaxSheetXmlBytes, at a text between two tags longer than any field could be
+// even written as character references (before the reader makes a string of it), or at a tag
+// longer than any a sheet writer makes.
+class ZipEntry : public QIODevice {
+public:
+    ZipEntry(zip_t* zip, const QString& name)
+    {
+        const QByteArray n = name.toUtf8();
+        const zip_int64_t index = zip_name_locate(zip, n.constData(), ZIP_FL_NOCASE);
+        if (index >= 0)
+            file_ = zip_fopen_index(zip, zip_uint64_t(index), 0);
+        if (file_)
+            open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~ZipEntry() override
+    {
+        if (file_)
+            zip_fclose(file_);
+    }
+    bool found() const { return file_ != nullptr; }
+    bool isSequential() const override { return true; }
+    enum class Stop { None, Failed, Text, Bytes };
+    Stop stop() const { return stop_; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (stop_ != Stop::None || !file_)
+            return -1;
+        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(max));
+        if (got < 0) {
+            stop_ = Stop::Failed;
+            return -1;
+        }
+        read_ += got;
+        if (read_ > kMaxSheetXmlBytes) {
+            stop_ = Stop::Bytes;
+            return -1;
+        }
+        for (zip_int64_t i = 0; i < got; ++i) {
+            const char c = data[i];
+            if (c == '<' || c == '>') {
+                inTag_ = c == '<';
+                run_ = 0;
+            } else if (++run_ > (inTag_ ? kMaxTagBytes : kMaxTextBytes)) {
+                stop_ = Stop::Text;
+                return -1;
+            }
+        }
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 kMaxTextBytes = qint64(kMaxFieldChars) * 10;
+    static constexpr qint64 kMaxTagBytes = 1024 * 1024;
+    zip_file_t* file_ = nullptr;
+    qint64 read_ = 0;
+    qint64 run_ = 0;
+    bool inTag_ = false;
+    Stop stop_ = Stop::None;
+};
 
 // Text of the <t> elements inside the current element (rich text runs joined). Past the
 // longest field a text import takes, only that is told (*tooLong) and the text is not kept.
@@ -77,28 +118,6 @@ QString innerText(QXmlStreamReader& x, bool* tooLong)
         }
     }
     return text;
-}
-
-// Whether the XML holds a text between two tags so long that it cannot be a field of an order:
-// more bytes than the longest field could take even written as character references. Told
-// from the bytes, before the reader makes a string of such a text.
-bool holdsOverlongText(const QByteArray& xml)
-{
-    constexpr qsizetype kMaxTextBytes = qsizetype(kMaxFieldChars) * 10;
-    const char* p = xml.constData();
-    const char* const end = p + xml.size();
-    while (p < end) {
-        const char* lt = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)));
-        if ((lt ? lt : end) - p > kMaxTextBytes)
-            return true;
-        if (!lt)
-            return false;
-        const char* gt = static_cast<const char*>(std::memchr(lt, '>', size_t(end - lt)));
-        if (!gt)
-            return false;
-        p = gt + 1;
-    }
-    return false;
 }
 
 // The text of the current element read as QString::toInt reads it, without making a string of
@@ -302,6 +321,11 @@ QString sheetLimitMessage()
         .arg(kMaxSheetCells);
 }
 
+QString sheetXmlLimitMessage()
+{
+    return QStringLiteral("表格文件中的一个部分解压后超过%1MB，超出了可导入的范围，无法导入！").arg(kMaxSheetXmlBytes / (1024 * 1024));
+}
+
 QString fileSizeLimitMessage()
 {
     return QStringLiteral("文件超过%1MB，超出了可导入的大小，无法导入！").arg(kMaxImportFileBytes / (1024 * 1024));
@@ -388,20 +412,29 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         return false;
     }
     zip_t* zip = archive.get();
+    // Why a part's stream ended early, as the refusal says it; empty when it did not.
+    const auto stopped = [&](const ZipEntry& e) {
+        switch (e.stop()) {
+        case ZipEntry::Stop::None: return QString();
+        case ZipEntry::Stop::Failed: return broken;
+        case ZipEntry::Stop::Text: return sheetTextLimitMessage();
+        case ZipEntry::Stop::Bytes: return sheetXmlLimitMessage();
+        }
+        return broken;
+    };
     // The first sheet of the workbook, through the workbook's relations.
     QString sheetPath = QStringLiteral("xl/worksheets/sheet1.xml");
-    QByteArray bytes;
     QString firstId;
-    if (readZipEntry(zip, QStringLiteral("xl/workbook.xml"), &bytes)) {
-        QXmlStreamReader x(bytes);
+    if (ZipEntry e(zip, QStringLiteral("xl/workbook.xml")); e.found()) {
+        QXmlStreamReader x(&e);
         while (!x.atEnd() && firstId.isEmpty())
             if (x.readNextStartElement() && x.name() == QLatin1String("sheet"))
                 for (const QXmlStreamAttribute& a : x.attributes())
                     if (a.name() == QLatin1String("id"))
                         firstId = a.value().toString();
     }
-    if (!firstId.isEmpty() && readZipEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), &bytes)) {
-        QXmlStreamReader x(bytes);
+    if (ZipEntry e(zip, QStringLiteral("xl/_rels/workbook.xml.rels")); !firstId.isEmpty() && e.found()) {
+        QXmlStreamReader x(&e);
         while (!x.atEnd())
             if (x.readNextStartElement() && x.name() == QLatin1String("Relationship")
                 && x.attributes().value(QLatin1String("Id")) == firstId) {
@@ -411,49 +444,56 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
             }
     }
     // Shared strings longer than a field are kept as their index alone: a cell showing one
-    // refuses the sheet with its row.
+    // refuses the sheet with its row. No sheet shows more texts than it has cells: past that
+    // many the strings are not kept, and a cell showing one refuses the sheet.
     QStringList shared;
     QSet<qsizetype> longShared;
-    if (readZipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), &bytes)) {
-        if (holdsOverlongText(bytes))
-            return refuse(rows, error, sheetTextLimitMessage());
-        QXmlStreamReader x(bytes);
+    qsizetype sharedCount = 0;
+    if (ZipEntry e(zip, QStringLiteral("xl/sharedStrings.xml")); e.found()) {
+        QXmlStreamReader x(&e);
         bool tooLong = false;
         while (!x.atEnd())
             if (x.readNextStartElement() && x.name() == QLatin1String("si")) {
-                shared << innerText(x, &tooLong);
-                if (tooLong)
-                    longShared.insert(shared.size() - 1);
+                const QString text = innerText(x, &tooLong);
+                if (sharedCount < kMaxSheetCells) {
+                    shared << text;
+                    if (tooLong)
+                        longShared.insert(sharedCount);
+                }
+                ++sharedCount;
             }
+        if (const QString why = stopped(e); !why.isEmpty())
+            return refuse(rows, error, why);
     }
-    // Number formats of the cell styles: which styles show dates.
+    // Number formats of the cell styles: which styles show dates. A workbook holds at most
+    // 65,536 of either; more are not kept.
+    constexpr qsizetype kMaxStyles = 65536;
     QList<bool> dateStyle;
-    if (readZipEntry(zip, QStringLiteral("xl/styles.xml"), &bytes)) {
+    if (ZipEntry e(zip, QStringLiteral("xl/styles.xml")); e.found()) {
         QHash<int, QString> codes;
-        QXmlStreamReader x(bytes);
+        QXmlStreamReader x(&e);
         bool inXfs = false;
         while (!x.atEnd()) {
             x.readNext();
-            if (x.isStartElement() && x.name() == QLatin1String("numFmt"))
+            if (x.isStartElement() && x.name() == QLatin1String("numFmt") && codes.size() < kMaxStyles)
                 codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
                              x.attributes().value(QLatin1String("formatCode")).toString());
             else if (x.isStartElement() && x.name() == QLatin1String("cellXfs"))
                 inXfs = true;
             else if (x.isEndElement() && x.name() == QLatin1String("cellXfs"))
                 inXfs = false;
-            else if (inXfs && x.isStartElement() && x.name() == QLatin1String("xf")) {
+            else if (inXfs && x.isStartElement() && x.name() == QLatin1String("xf") && dateStyle.size() < kMaxStyles) {
                 const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
                 dateStyle << isDateFormat(id, codes.value(id));
             }
         }
     }
-    if (!readZipEntry(zip, sheetPath, &bytes)) {
+    ZipEntry sheetEntry(zip, sheetPath);
+    if (!sheetEntry.found()) {
         *error = broken;
         return false;
     }
-    if (holdsOverlongText(bytes))
-        return refuse(rows, error, sheetTextLimitMessage());
-    QXmlStreamReader x(bytes);
+    QXmlStreamReader x(&sheetEntry);
     QHash<qint64, QString> dateTexts;
     SheetBuilder sheet(rows);
     qint64 rowIndex = -1;
@@ -517,6 +557,8 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
                 sheet.tooLong(rowIndex);
                 return refuse(rows, error, sheet.refusal());
             }
+            if (index >= shared.size() && index < sharedCount)
+                return refuseOverLimit(rows, error);
             text = shared.value(index);
         } else if (type == Type::Inline) {
             if (tooLong) {
@@ -551,6 +593,8 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         if (!sheet.put(rowIndex, col, text))
             return refuse(rows, error, sheet.refusal());
     }
+    if (const QString why = stopped(sheetEntry); !why.isEmpty())
+        return refuse(rows, error, why);
     if (x.hasError()) {
         rows->clear();
         *error = broken;

@@ -19,6 +19,9 @@ using SheetRows = QList<SheetRow>;
 constexpr int kMaxSheetRows = 100000;
 constexpr int kMaxSheetColumns = 256;
 constexpr qint64 kMaxSheetCells = 2000000;
+// A part of a workbook (a sheet's XML, its shared texts) is read as a stream of at most this
+// many bytes unpacked.
+constexpr qint64 kMaxSheetXmlBytes = 1024LL * 1024 * 1024;
 // Import files larger than this are refused before they are read.
 constexpr qint64 kMaxImportFileBytes = 128LL * 1024 * 1024;
 
@@ -27,6 +30,8 @@ QString sheetLimitMessage();
 // A text in the file longer than any field could be, told before its cell is known.
 QString sheetTextLimitMessage();
 QString fileSizeLimitMessage();
+// A part of a workbook unpacks past kMaxSheetXmlBytes.
+QString sheetXmlLimitMessage();
 
 // The texts of a row from its first column to its last cell.
 QStringList rowTexts(const SheetRow& row);

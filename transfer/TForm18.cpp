@@ -6,6 +6,7 @@
 #include "platform/ui/Session.h"
 #include "platform/os/Archive.h"
 #include "platform/os/Os.h"
+#include "platform/os/Scratch.h"
 #include "transfer/FileWork.h"
 #include "transfer/ImportText.h"
 #include "transfer/Package.h"
@@ -26,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -421,16 +421,17 @@ void TForm18::SpeedButton6Click()
         // Only bookmd.det is taken from the package, into a folder of its own, and read there.
         const QString folder = storeSlice() ? storeSlice()->ProgramFolder : QString();
         const QString password = vt::transfer::packagePassword(folder);
-        auto scratch = std::make_shared<std::unique_ptr<QTemporaryDir>>(
-            std::make_unique<QTemporaryDir>(folder + QStringLiteral(".package-XXXXXX")));
+        auto scratch = std::make_shared<std::unique_ptr<vt::os::ScratchDir>>(
+            std::make_unique<vt::os::ScratchDir>(folder, folder + QStringLiteral(".package-")));
         auto problem = std::make_shared<QString>();
-        FileReading->start(QStringLiteral("正在读取加密订单文件..."), [name, password, scratch, problem] {
-            QTemporaryDir& dir = **scratch;
+        FileReading->start(QStringLiteral("正在读取加密订单文件..."), [name, password, scratch, problem, folder] {
+            vt::os::ScratchDir& dir = **scratch;
             vt::os::ExtractLimits limits;
             limits.maxMember = vt::transfer::kMaxImportFileBytes;
             limits.maxTotal = vt::transfer::kMaxImportFileBytes;
             const vt::os::ArchiveResult r = dir.isValid()
-                ? vt::os::extractArchive(name, dir.path(), {QString::fromUtf8(vt::transfer::kPackageMember)}, password, limits)
+                ? vt::os::extractArchive(name, dir.path(), {QString::fromUtf8(vt::transfer::kPackageMember)}, password,
+                                         limits, nullptr, folder)
                 : vt::os::ArchiveResult{false, -1, dir.errorString()};
             if (!r.ok)
                 *problem = QStringLiteral("加密订单文件无法打开！\n") + vt::os::archiveReason(r);

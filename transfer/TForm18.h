@@ -14,7 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTemporaryDir;
+namespace vt::os { class ScratchDir; }
 class QTimer;
 class QToolButton;
 class TMyThread;
@@ -53,7 +53,7 @@ public:
     QString ImportChannel;
     std::unique_ptr<TMyThread> ImportWorker; // the last import worker started
     QTimer* Timer1 = nullptr;             // courier-package import, 110 ms, off
-    std::unique_ptr<QTemporaryDir> PackageFolder; // where the package's bookmd.det was unpacked
+    std::unique_ptr<vt::os::ScratchDir> PackageFolder; // where the package's bookmd.det was unpacked
     // Reading the spreadsheet and unpacking the package run here, off the GUI thread.
     vt::transfer::FileWork* FileReading = nullptr;
 

@@ -3,6 +3,7 @@
 #include "orderlist/TForm3.h"
 #include "platform/os/Archive.h"
 #include "platform/os/Os.h"
+#include "platform/os/Scratch.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -298,11 +299,12 @@ void TForm24::startPacking(const QString& text)
             packageMessage_ = QStringLiteral("没有需要打包的订单文件！");
         } else {
             const vt::os::ArchiveResult r = vt::os::createArchive(
-                package, {QString::fromUtf8(vt::transfer::kPackageMember)}, com, password, 1, &stop_);
+                package, {QString::fromUtf8(vt::transfer::kPackageMember)}, com, password, 1, &stop_, programFolder);
             // The buyers' data in plain text lives no longer than the packing needs it.
-            if (r.ok)
+            if (r.ok) {
                 QFile::remove(plain);
-            else
+                vt::os::forgetScratch(programFolder, plain);
+            } else
                 packageMessage_ = QStringLiteral("订单打包失败！\n") + r.message;
         }
         done_ = true;

@@ -9,6 +9,7 @@
 #include "download/DownloadWorkers.h"
 
 #include "platform/os/Os.h"
+#include "platform/os/Scratch.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -162,6 +164,11 @@ void TransferSlice::N36Click()
     }
     QDir().mkpath(ProgramFolder + QStringLiteral("com"));
     QSaveFile f(ProgramFolder + QStringLiteral("com/") + QString::fromUtf8(vt::transfer::kPackageMember));
+    // The plain text lives until it is packed; a start removes it when it never was.
+    if (!vt::os::recordScratch(ProgramFolder, f.fileName())) {
+        vt::ui::showMessage(QStringLiteral("订单文件无法写入！\n") + f.fileName());
+        return;
+    }
     // Buyers' names, phones and addresses: the owner's alone before the first byte.
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || f.write(vt::text::toGbk(text)) < 0 || !f.commit()) {

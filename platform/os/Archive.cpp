@@ -1,4 +1,5 @@
 #include "platform/os/Archive.h"
+#include "platform/os/Scratch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStorageInfo>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 
 #include <cstdio>
 #include <limits>
@@ -265,7 +266,7 @@ QString sizeText(qint64 bytes)
 
 ArchiveResult extractArchive(const QString& archive, const QString& targetDir, const QStringList& only,
                              const QString& password, const ExtractLimits& limits,
-                             const std::atomic<bool>* cancel) {
+                             const std::atomic<bool>* cancel, const QString& recordIn) {
     ArchiveResult res;
     if (!QFileInfo(archive).isFile()) {
         res.message = QStringLiteral("压缩文件%1不存在！").arg(archive);
@@ -310,8 +311,7 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
         }
     }
     // The scratch folder sits beside the target so the final moves are renames on one disk.
-    QTemporaryDir scratch(QDir(targetDir).absoluteFilePath(QStringLiteral("../") + QString::fromLatin1(kExtractScratchPrefix)
-                                                           + QStringLiteral("XXXXXX")));
+    ScratchDir scratch(recordIn, QDir(targetDir).absoluteFilePath(QStringLiteral("../") + QString::fromLatin1(kExtractScratchPrefix)));
     if (!scratch.isValid()) {
         res.message = QStringLiteral("无法在%1旁建立临时文件夹，未解压！").arg(QDir::cleanPath(targetDir));
         return res;
@@ -356,13 +356,31 @@ ArchiveResult extractArchive(const QString& archive, const QString& targetDir, c
 }
 
 ArchiveResult createArchive(const QString& archive, const QStringList& paths, const QString& workDir,
-                            const QString& password, int level, const std::atomic<bool>* cancel) {
+                            const QString& password, int level, const std::atomic<bool>* cancel,
+                            const QString& recordIn) {
     ArchiveResult res;
     const QFileInfo target(archive);
     QDir().mkpath(target.absolutePath());
-    // The archiver picks the type from the name, so the partial file keeps the suffix.
-    const QString partial = target.absolutePath() + QStringLiteral("/.partial-") + target.fileName();
-    QFile::remove(partial);
+    // The archiver picks the type from the name, so the partial file keeps the suffix. Its name is
+    // new: no file of the folder is written over or removed but the one made here.
+    QString partial;
+    do {
+        partial = target.absolutePath() + QStringLiteral("/.partial-%1-").arg(QRandomGenerator::global()->generate() % 1000000, 6, 10, QLatin1Char('0'))
+            + target.fileName();
+    } while (QFileInfo::exists(partial) || QFileInfo(partial).isSymLink());
+    if (!recordIn.isEmpty() && !recordScratch(recordIn, partial)) {
+        res.message = QStringLiteral("程序文件夹无法写入，压缩文件未写入！");
+        return res;
+    }
+    struct Forget {
+        const QString& folder;
+        const QString& path;
+        ~Forget()
+        {
+            if (!folder.isEmpty() && !QFileInfo::exists(path))
+                forgetScratch(folder, path);
+        }
+    } forget{recordIn, partial};
     QStringList args{QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-bd")};
     if (!password.isEmpty()) {
         args << QStringLiteral("-p") + password;

@@ -48,10 +48,12 @@ bool listArchive(const QString& archive, QVector<ArchiveMember>* members, QStrin
 // Extracts the archive (or only the named members) into targetDir, creating it. Nothing is
 // written to targetDir unless every member is safe and the archiver succeeded; existing files
 // of the same name are replaced. When *cancel turns true the archiver is ended at once, its
-// scratch folder removed and nothing written to targetDir (cancelled is set).
+// scratch folder removed and nothing written to targetDir (cancelled is set). The scratch folder
+// (beside targetDir) is recorded in the scratch list of the program folder recordIn when given.
 ArchiveResult extractArchive(const QString& archive, const QString& targetDir,
                              const QStringList& only = {}, const QString& password = {},
-                             const ExtractLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
+                             const ExtractLimits& limits = {}, const std::atomic<bool>* cancel = nullptr,
+                             const QString& recordIn = {});
 
 // A result's message in Chinese alone: where it quotes the archiver's own words, the reason
 // they give in place of them (密码错误, not an archive, damaged), or that the archiver failed.
@@ -68,9 +70,10 @@ inline constexpr const char* kExtractScratchPrefix = ".extract-";
 // The type follows the archive's suffix (.7z, .zip; 7z for others). level 0..9 sets the
 // compression level (-mx), -1 leaves the archiver's default. The archive is readable and
 // writable by its owner only. When *cancel turns true the archiver is ended at once and
-// nothing of the new archive stays (cancelled is set).
+// nothing of the new archive stays (cancelled is set). The file written beside the archive is
+// recorded in the scratch list of the program folder recordIn when given.
 ArchiveResult createArchive(const QString& archive, const QStringList& paths, const QString& workDir,
                             const QString& password = {}, int level = -1,
-                            const std::atomic<bool>* cancel = nullptr);
+                            const std::atomic<bool>* cancel = nullptr, const QString& recordIn = {});
 
 } // namespace vt::os

@@ -4,8 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
+#include <QHash>
 #include <QMutex>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <memory>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace vt::text {
 
@@ -28,6 +34,10 @@ struct Line {
 struct Content {
     QList<Line> lines;
     QString eol = QStringLiteral("\r\n");
+    // Where the first section of each (case-folded) name starts and ends, and the line of the
+    // first key of each name inside it: a lookup costs no walk through the file.
+    QHash<QString, std::pair<int, int>> sections;
+    QHash<QString, int> keys; // folded section + '\n' + folded key
 };
 
 Line parseLine(const QString& raw)
@@ -52,6 +62,32 @@ Line parseLine(const QString& raw)
     return l;
 }
 
+QString folded(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+void index(Content& c)
+{
+    c.sections.clear();
+    c.keys.clear();
+    QString section;
+    bool first = false; // inside the first section of its name
+    for (int i = 0; i < c.lines.size(); ++i) {
+        const Line& l = c.lines[i];
+        if (l.kind == Line::Section) {
+            if (first)
+                c.sections[section].second = i;
+            section = folded(l.name);
+            first = !c.sections.contains(section);
+            if (first)
+                c.sections.insert(section, {i, int(c.lines.size())});
+        } else if (l.kind == Line::Key && first) {
+            c.keys.insert(section + u'\n' + folded(l.name), i); // insert keeps the first of a name
+        }
+    }
+}
+
 Content load(const QString& path)
 {
     Content c;
@@ -67,9 +103,100 @@ Content load(const QString& path)
     QStringList raw = text.split(QLatin1Char('\n'));
     if (!raw.isEmpty() && raw.last().isEmpty())
         raw.removeLast();
+    c.lines.reserve(raw.size());
     for (const QString& r : raw)
         c.lines.append(parseLine(r));
+    index(c);
     return c;
+}
+
+// What tells one version of a file from another without reading it. Every write of ours is a
+// new file renamed over the old one (a new inode); another program's write changes the time
+// of the change at least.
+struct Stamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const Stamp& o) const
+    {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec
+            && mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+Stamp stampOf(const QString& path)
+{
+    Stamp s;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+bool before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The settings files as last read, each with the stamp it had then. A file is read again only
+// when its stamp changed, or when it was changed within the tick of the clock in which it was
+// read (a later change in that tick could keep every part of the stamp).
+struct Cached {
+    Stamp stamp;
+    bool trusted = false;
+    std::shared_ptr<const Content> content;
+};
+
+QMutex& cacheLock()
+{
+    static QMutex m;
+    return m;
+}
+
+QHash<QString, Cached>& cache()
+{
+    static QHash<QString, Cached> c;
+    return c;
+}
+
+void remember(const QString& path, const Stamp& stamp, const timespec& readAt, std::shared_ptr<const Content> content)
+{
+    QMutexLocker lock(&cacheLock());
+    QHash<QString, Cached>& files = cache();
+    if (files.size() >= 64 && !files.contains(path))
+        files.clear(); // a handful of settings files are in use; folders of earlier runs are not
+    files.insert(path, {stamp, !stamp.exists || (before(stamp.mtime, readAt) && before(stamp.ctime, readAt)), std::move(content)});
+}
+
+timespec coarseNow()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return t;
+}
+
+// The file's content as it is on disk now.
+std::shared_ptr<const Content> current(const QString& path)
+{
+    const timespec readAt = coarseNow();
+    const Stamp stamp = stampOf(path);
+    {
+        QMutexLocker lock(&cacheLock());
+        const auto it = cache().constFind(path);
+        if (it != cache().constEnd() && it->trusted && it->stamp == stamp)
+            return it->content;
+    }
+    auto content = std::make_shared<const Content>(load(path));
+    remember(path, stamp, readAt, content);
+    return content;
 }
 
 void save(const QString& path, const Content& c)
@@ -88,35 +215,15 @@ void save(const QString& path, const Content& c)
         throw IniFileError(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(path)));
 }
 
-bool same(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 // Line range of the first section with this name: [header, end), header -1 when missing.
 std::pair<int, int> findSection(const Content& c, const QString& section)
 {
-    int start = -1;
-    for (int i = 0; i < c.lines.size(); ++i) {
-        if (c.lines[i].kind != Line::Section)
-            continue;
-        if (start >= 0)
-            return {start, i};
-        if (same(c.lines[i].name, section))
-            start = i;
-    }
-    return {start, static_cast<int>(c.lines.size())};
+    return c.sections.value(folded(section), {-1, int(c.lines.size())});
 }
 
 int findKey(const Content& c, const QString& section, const QString& key)
 {
-    const auto [start, end] = findSection(c, section);
-    if (start < 0)
-        return -1;
-    for (int i = start + 1; i < end; ++i)
-        if (c.lines[i].kind == Line::Key && same(c.lines[i].name, key))
-            return i;
-    return -1;
+    return c.keys.value(folded(section) + u'\n' + folded(key), -1);
 }
 
 // A value must stay on its line.
@@ -128,15 +235,52 @@ QString oneLine(QString v)
     return v;
 }
 
+// Writes the changed content and keeps it as the file's current one.
+void store(const QString& path, Content& c)
+{
+    index(c);
+    const timespec writtenAt = coarseNow();
+    save(path, c);
+    remember(path, stampOf(path), writtenAt, std::make_shared<const Content>(std::move(c)));
+}
+
 } // namespace
+
+QString settingsFileProblem(const QString& path, qint64 maxBytes)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("设置文件%1无法打开。").arg(name);
+    if (f.size() > maxBytes)
+        return QStringLiteral("设置文件%1有%2字节，超过了%3字节的上限。").arg(name).arg(f.size()).arg(maxBytes);
+    const QByteArray bytes = f.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return QStringLiteral("设置文件%1超过了%2字节的上限。").arg(name).arg(maxBytes);
+    QStringDecoder gbk("GB18030", QStringConverter::Flag::Stateless);
+    const QString text = gbk.decode(bytes);
+    if (bytes.contains('\0') || gbk.hasError())
+        return QStringLiteral("设置文件%1不是文本文件。").arg(name);
+    QString normal = text;
+    normal.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normal.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = normal.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line l = parseLine(lines[i]);
+        const QString t = lines[i].trimmed();
+        if (l.kind == Line::Other && !t.isEmpty() && !t.startsWith(QLatin1Char(';')))
+            return QStringLiteral("设置文件%1的第%2行不是设置项。").arg(name).arg(i + 1);
+    }
+    return {};
+}
 
 IniFile::IniFile(const QString& path) : path_(path) {}
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const
 {
-    const Content c = load(path_);
-    const int i = findKey(c, section, key);
-    return i < 0 ? def : c.lines[i].value;
+    const std::shared_ptr<const Content> c = current(path_);
+    const int i = findKey(*c, section, key);
+    return i < 0 ? def : c->lines[i].value;
 }
 
 int IniFile::readInteger(const QString& section, const QString& key, int def) const
@@ -169,7 +313,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 void IniFile::writeStrings(const QString& section, const QList<std::pair<QString, QString>>& values)
 {
     QMutexLocker lock(&writeLock());
-    Content c = load(path_);
+    Content c = *current(path_);
     bool changed = false;
     for (const auto& [key, value] : values) {
         const QString line = key.trimmed() + QLatin1Char('=') + oneLine(value);
@@ -191,10 +335,11 @@ void IniFile::writeStrings(const QString& section, const QList<std::pair<QString
                 c.lines.insert(at, parseLine(line));
             }
         }
+        index(c);
         changed = true;
     }
     if (changed)
-        save(path_, c);
+        store(path_, c);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value)
@@ -214,40 +359,40 @@ bool IniFile::sectionExists(const QString& section) const
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
-    return findKey(load(path_), section, key) >= 0;
+    return findKey(*current(path_), section, key) >= 0;
 }
 
 QStringList IniFile::readSection(const QString& section) const
 {
-    const Content c = load(path_);
-    const auto [start, end] = findSection(c, section);
+    const std::shared_ptr<const Content> c = current(path_);
+    const auto [start, end] = findSection(*c, section);
     QStringList keys;
     if (start < 0)
         return keys;
     for (int i = start + 1; i < end; ++i)
-        if (c.lines[i].kind == Line::Key)
-            keys.append(c.lines[i].name);
+        if (c->lines[i].kind == Line::Key)
+            keys.append(c->lines[i].name);
     return keys;
 }
 
 QStringList IniFile::readSectionValues(const QString& section) const
 {
-    const Content c = load(path_);
-    const auto [start, end] = findSection(c, section);
+    const std::shared_ptr<const Content> c = current(path_);
+    const auto [start, end] = findSection(*c, section);
     QStringList out;
     if (start < 0)
         return out;
     for (int i = start + 1; i < end; ++i)
-        if (c.lines[i].kind == Line::Key)
-            out.append(c.lines[i].name + QLatin1Char('=') + c.lines[i].value);
+        if (c->lines[i].kind == Line::Key)
+            out.append(c->lines[i].name + QLatin1Char('=') + c->lines[i].value);
     return out;
 }
 
 QStringList IniFile::readSections() const
 {
-    const Content c = load(path_);
+    const std::shared_ptr<const Content> c = current(path_);
     QStringList out;
-    for (const Line& l : c.lines)
+    for (const Line& l : c->lines)
         if (l.kind == Line::Section)
             out.append(l.name);
     return out;
@@ -256,28 +401,29 @@ QStringList IniFile::readSections() const
 void IniFile::eraseSection(const QString& section)
 {
     QMutexLocker lock(&writeLock());
-    Content c = load(path_);
+    Content c = *current(path_);
     bool changed = false;
     for (;;) {
         const auto [start, end] = findSection(c, section);
         if (start < 0)
             break;
         c.lines.remove(start, end - start);
+        index(c);
         changed = true;
     }
     if (changed)
-        save(path_, c);
+        store(path_, c);
 }
 
 void IniFile::deleteKey(const QString& section, const QString& key)
 {
     QMutexLocker lock(&writeLock());
-    Content c = load(path_);
+    Content c = *current(path_);
     const int k = findKey(c, section, key);
     if (k < 0)
         return;
     c.lines.remove(k);
-    save(path_, c);
+    store(path_, c);
 }
 
 } // namespace vt::text

@@ -2,6 +2,8 @@
 // INI file with the semantics of the settings files: every write goes to disk at once,
 // the file is GBK on disk, section and key names match case-insensitively.
 // Writes replace the whole file through a temporary file and a rename; they throw IniFileError.
+// A file is read once and kept for the process (all objects of one path share it): it is read
+// again only when it changed on disk since, as another program or machine may change it.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,11 @@ public:
 private:
     QString msg_;
 };
+
+// Why a file cannot be read as a settings file, in Chinese; empty when it can. It must be at most
+// maxBytes long and text in GBK (no zero byte), each line a [section], a key=value, a ;comment
+// or blank.
+QString settingsFileProblem(const QString& path, qint64 maxBytes);
 
 class IniFile {
 public:

@@ -1,13 +1,16 @@
 // What a start finds of a restore, backup or extraction that did not end: a swap of restored
 // files cut short by a crash is completed, restored databases that cannot be used are offered
-// back for the ones they replaced, and scratch folders of killed runs (and the courier
-// package's plain text) are removed.
+// back for the ones they replaced, and the scratch folders of killed runs (and the courier
+// package's plain text) that the program recorded are removed.
 #include "StartedProgram.h"
 #include "platform/db/Database.h"
+#include "platform/os/Scratch.h"
+#include "platform/text/IniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -105,27 +108,89 @@ TEST_F(RestoredUnusableTest, TheStartOffersTheReplacedFilesBack)
 
 namespace {
 
-class LeftScratchTest : public vt::test::StartedProgram {
+// The swap ended, and the restored history holds a trigger of another program that would keep
+// one row of each archiving: the start opens nothing of it, names the trigger and, when the user
+// agrees, puts back the history it replaced.
+class RestoredWithTriggerTest : public vt::test::StartedProgram {
 protected:
     void prepareFolder() override
     {
-        for (const char* d : {".backup-a1", ".restore-b2", ".extract-c3", ".package-d4", "com/.extract-e5"}) {
-            QDir().mkpath(pf.file(d) + "/deep");
-            pf.writeFile(QString::fromLatin1(d) + "/deep/order.dba", QByteArray(4096, 'z'));
-        }
-        QDir().mkpath(pf.file("keep-me"));
-        // The package's plain text that a packing never took: buyers' data in clear.
-        pf.writeFile("com/bookmd.det", "P1,张三,138,杭州,");
+        exec(pf.file("backup.dba"), "insert into shou (订单号,tid) values ('OLD-1','OLD-1')");
+        writeJournal(pf, "check", ".restore-gone");
+        QFile::copy(pf.file("backup.dba"), pf.file(".replaced/backup.dba"));
+        exec(pf.file("backup.dba"), "delete from shou");
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("backup.dba")));
+        c.execNative("create trigger keep_one after insert on shou begin delete from shou where id<>new.id; end");
+        c.close();
+        // A printed order the start archives into the history.
+        exec(pf.file("order.dba"), "insert into shou (订单号,tid,outb) values ('P-1','P-1',1)");
+        script.answer(vt::ui::Yes);
     }
 };
 
 } // namespace
 
-TEST_F(LeftScratchTest, ScratchFoldersOfKilledRunsAreRemoved)
+TEST_F(RestoredWithTriggerTest, TheStartRefusesTheForeignTriggerAndOffersTheReplacedFilesBack)
 {
-    for (const char* d : {".backup-a1", ".restore-b2", ".extract-c3", ".package-d4", "com/.extract-e5"})
-        EXPECT_FALSE(QFileInfo::exists(pf.file(d))) << d;
-    EXPECT_FALSE(QFileInfo::exists(pf.file("com/bookmd.det")));
-    EXPECT_TRUE(QFileInfo::exists(pf.file("keep-me")));
+    ASSERT_FALSE(script.texts().isEmpty());
+    EXPECT_TRUE(script.texts().first().startsWith(QStringLiteral("恢复的数据无法使用"))) << script.texts().first().toStdString();
+    EXPECT_TRUE(script.texts().first().contains(QStringLiteral("backup.dba中有本程序不建立的对象：触发器“keep_one”")))
+        << script.texts().first().toStdString();
+    EXPECT_EQ(count(pf.file("backup.dba"), "select count(*) from sqlite_master where type='trigger'"), 0);
+    EXPECT_EQ(count(pf.file("backup.dba"), "select count(*) from shou where tid in ('OLD-1','P-1')"), 2);
+}
+
+namespace {
+
+// A killed run of the program left its scratch: a backup's staging folder, an extraction's and
+// the courier package's plain text, each recorded where the program made it. The seller backs up
+// into a folder of their own, which holds their files, whatever their names.
+class LeftScratchTest : public vt::test::StartedProgram {
+protected:
+    QTemporaryDir seller;
+    QStringList left;
+
+    void prepareFolder() override
+    {
+        vt::text::IniFile(pf.file("vsxut.dba")).writeString("sec1", "dir", seller.filePath("ordk.de"));
+        for (const char* d : {".backup-photos", ".restore-notes", ".extract-2024", ".package-old"}) {
+            QDir().mkpath(seller.filePath(d));
+            QFile f(seller.filePath(QString::fromLatin1(d) + "/keep.jpg"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        for (const char* name : {"bookmd.det", ".new-ordk.de", ".partial-.new-ordk.de"}) {
+            QFile f(seller.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        // In the program folder too, a folder of such a name that no run of the program made.
+        QDir().mkpath(pf.file(".extract-mine"));
+
+        for (const char* prefix : {".backup-", ".extract-"}) {
+            vt::os::ScratchDir d(pf.path(), pf.file(prefix));
+            ASSERT_TRUE(d.isValid()) << d.errorString().toStdString();
+            d.setAutoRemove(false); // killed before it removed its folder
+            pf.writeFile(QDir(pf.path()).relativeFilePath(d.path()) + "/order.dba", QByteArray(4096, 'z'));
+            left << d.path();
+        }
+        QDir().mkpath(pf.file("com"));
+        pf.writeFile("com/bookmd.det", "P1,张三,138,杭州,");
+        ASSERT_TRUE(vt::os::recordScratch(pf.path(), pf.file("com/bookmd.det")));
+        left << pf.file("com/bookmd.det");
+    }
+};
+
+} // namespace
+
+TEST_F(LeftScratchTest, TheStartRemovesWhatTheProgramRecordedAndNothingElse)
+{
+    for (const QString& path : left)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(vt::os::recordedScratch(pf.path()).isEmpty());
+    for (const char* d : {".backup-photos", ".restore-notes", ".extract-2024", ".package-old"})
+        EXPECT_TRUE(QFileInfo::exists(seller.filePath(QString::fromLatin1(d) + "/keep.jpg"))) << d;
+    for (const char* name : {"bookmd.det", ".new-ordk.de", ".partial-.new-ordk.de"})
+        EXPECT_TRUE(QFileInfo::exists(seller.filePath(name))) << name;
+    EXPECT_TRUE(QFileInfo::exists(pf.file(".extract-mine")));
     EXPECT_TRUE(QFileInfo::exists(pf.file("order.dba")));
 }

@@ -65,6 +65,29 @@ TEST(SettingsFiles, ListsStopAtCountAndLeaveLeftovers)
     EXPECT_TRUE(fileBytes(settingsPath(folder.path())).contains(vt::text::toGbk("顺丰")));
 }
 
+// A count is bounded by what its list holds: the items the section stores, at most kMaxListItems.
+// A hostile count reads the stored items at once, a gap inside the list stays an empty entry.
+TEST(SettingsFiles, ListCountsAreBoundedByWhatTheListHolds)
+{
+    vt::test::TempProgramFolder folder;
+    const struct {
+        const char* file;
+        QStringList items;
+    } cases[] = {
+        {"[secm]\ncount=2000000000\nitem0=包含-浙江\nitem1=不含-新疆\n", {"包含-浙江", "不含-新疆"}},
+        {"[secm]\ncount=3\nitem0=a\nitem2=c\nitem3=d\n", {"a", "", "c"}},
+        {"[secm]\ncount=0x7fffffff\nitem0=a\nitem9999=z\nitem10000=past\n",
+         QStringList{"a"} + QStringList(9998, QString()) + QStringList{"z"}},
+        {"[secm]\ncount=2\nITEM1=b\nitem01=no\nitem1=second\n", {"", "b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        folder.writeFile("vsxut.dba", vt::text::toGbk(QString::fromUtf8(c.file)));
+        const vt::text::IniFile ini(settingsPath(folder.path()));
+        EXPECT_EQ(readList(ini, "secm"), c.items);
+    }
+}
+
 TEST(SettingsFiles, ExitKeysRoundTrip)
 {
     vt::test::TempProgramFolder folder;

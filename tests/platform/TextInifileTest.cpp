@@ -151,3 +151,52 @@ TEST_F(TextIniFile, RefusedWriteRaisesAndLeavesTheFileAlone)
     IniFile ini(dir.path() + QStringLiteral("/missing-folder/vsxut.dba"));
     EXPECT_THROW(ini.writeString(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")), IniFileError);
 }
+
+// The file is kept between reads; whatever another program or machine does to it is read again:
+// rewritten in place with the same length, replaced by a rename, removed.
+TEST_F(TextIniFile, AFileChangedOnDiskIsReadAgain)
+{
+    const IniFile ini(path());
+    writeBytes("[secm]\r\ndays=1\r\n");
+    EXPECT_EQ(ini.readInteger(QStringLiteral("secm"), QStringLiteral("days"), 0), 1);
+    writeBytes("[secm]\r\ndays=7\r\n");
+    EXPECT_EQ(ini.readInteger(QStringLiteral("secm"), QStringLiteral("days"), 0), 7);
+
+    QFile other(dir.path() + QStringLiteral("/other"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[secm]\r\ndays=12\r\n");
+    other.close();
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::rename(other.fileName(), path()));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("secm"), QStringLiteral("days"), 0), 12);
+
+    ASSERT_TRUE(QFile::remove(path()));
+    EXPECT_EQ(ini.readInteger(QStringLiteral("secm"), QStringLiteral("days"), 0), 0);
+}
+
+// What a restore checks of a settings file before it replaces the program's own.
+TEST_F(TextIniFile, SettingsFileProblemsNameTheFile)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says; // empty: the file reads
+    } cases[] = {
+        {"settings", "; note\r\n[secm]\r\ndays=1\r\n\r\n[login]\r\nitem=" + vt::text::toGbk(QStringLiteral("管理员")) + "\r\n", ""},
+        {"too long", "[a]\r\n" + QByteArray(2000, ';'), "超过了1024字节的上限"},
+        {"binary", QByteArray("[a]\r\nk=\0\x01", 9), "不是文本文件"},
+        {"not GBK", "[a]\r\nk=\x81\x20\r\n", "不是文本文件"},
+        {"a line of no setting", "[a]\r\nk=1\r\nrm -rf\r\n", "第3行不是设置项"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(c.bytes);
+        const QString problem = vt::text::settingsFileProblem(path(), 1024);
+        if (*c.says == 0) {
+            EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.says))) << problem.toStdString();
+            EXPECT_TRUE(problem.contains(QStringLiteral("vsxut.dba"))) << problem.toStdString();
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // working during the backup and hostile archives.
 #include "platform/db/Database.h"
 #include "platform/os/Archive.h"
+#include "platform/os/Scratch.h"
 #include "platform/text/IniFile.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/PressShown.h"
@@ -166,6 +167,29 @@ TEST_F(BackupTest, SettingsBackupsAndRestoredFilesAreTheOwnersAlone)
         SCOPED_TRACE(f.toStdString());
         EXPECT_EQ(mode(pf.file(f)), ownerOnly);
     }
+}
+
+// A backup onto another disk than the program folder's (a USB stick): the new archive is copied
+// beside its name before any generation moves, and put in place; nothing of the copy stays.
+TEST_F(BackupTest, ABackupOntoAnotherDiskIsWholeAndItsGenerationsMove)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/vt-backup-XXXXXX"));
+    struct stat a, b;
+    if (!other.isValid() || ::stat(QFile::encodeName(pf.path()).constData(), &a) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second disk at /dev/shm";
+    const QString stick = other.path() + QStringLiteral("/ordk.de");
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), stick).ok);
+    addOrder("A-2");
+    const vt::transfer::BackupResult second = vt::transfer::backupProgramFolder(pf.path(), stick);
+    ASSERT_TRUE(second.ok) << second.message.toStdString();
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"ordk.de", "ordk_1.de"}));
+    EXPECT_TRUE(vt::os::recordedScratch(pf.path()).isEmpty());
+    QTemporaryDir back;
+    const vt::os::ArchiveResult x = vt::os::extractArchive(stick, back.path());
+    ASSERT_TRUE(x.ok) << x.message.toStdString();
+    EXPECT_EQ(orders(back.filePath("order.dba")), 2);
 }
 
 TEST_F(BackupTest, GenerationsRotateOnlyAfterSuccess)
@@ -540,6 +564,109 @@ TEST_F(BackupTest, RestoreRefusesADatabaseOfAnotherSchema)
         EXPECT_EQ(readAll(pf.file(c.file)), before);
         EXPECT_FALSE(QFileInfo::exists(pf.file(".replaced")));
     }
+}
+
+// A backup made elsewhere may bring more than data: a database with its own trigger (which would
+// run with the start's archiving and delete the history), view or index, a settings file the
+// start would walk for ever or cannot read. Each is refused naming its file and what it holds,
+// and nothing of the program folder changes.
+TEST_F(BackupTest, RestoreRefusesFilesThatWouldRunOrHangInTheProgram)
+{
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    const QByteArray goodOrder = readAll(pf.file("order.dba"));
+    const QByteArray goodHistory = readAll(pf.file("backup.dba"));
+    const QByteArray goodSettings = readAll(pf.file("vsxut.dba"));
+    const auto withObject = [&](const QByteArray& database, const char* sql) {
+        const QString scratch = target.filePath("with-object.dba");
+        QFile::remove(scratch);
+        QFile f(scratch);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(database) == database.size());
+        f.close();
+        vt::db::Connection c;
+        EXPECT_TRUE(c.open(scratch));
+        c.execNative(QString::fromUtf8(sql));
+        c.close();
+        return readAll(scratch);
+    };
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray data;
+        QStringList says;
+    } cases[] = {
+        {"a trigger of the history", "backup.dba",
+         withObject(goodHistory, "create trigger keep_one after insert on shou begin delete from shou where id<>new.id; end"),
+         {"备份文件中的backup.dba不能使用", "触发器“keep_one”"}},
+        {"a view of the orders", "order.dba", withObject(goodOrder, "create view shou_all as select * from shou"),
+         {"备份文件中的order.dba不能使用", "视图“shou_all”"}},
+        {"an index the program does not make", "order.dba",
+         withObject(goodOrder, "create index shou_odd on shou (substr(tid, 2))"), {"索引“shou_odd”"}},
+        {"a list count of two thousand million", "vsxut.dba", goodSettings + "[secm]\r\ncount=2000000000\r\n",
+         {"备份文件中的vsxut.dba不能使用", "“[secm] count=2000000000”", "10000"}},
+        {"settings that are no text", "vsxut.dba", QByteArray("[a]\r\nk=\0\0\0", 10), {"vsxut.dba不是文本文件"}},
+        {"print settings past the bound", "rm.dba", "[a]\r\n" + QByteArray(vt::transfer::kMaxRestoredSettingsBytes, ';'),
+         {"备份文件中的rm.dba不能使用", QString::number(vt::transfer::kMaxRestoredSettingsBytes)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ZipMember> members{{"wetcn.dba", {}}, {"order.dba", goodOrder}, {"backup.dba", goodHistory},
+                                 {"vsxut.dba", goodSettings}, {"rm.dba", "[a]\nb=2\n"}};
+        for (ZipMember& m : members)
+            if (m.name == QLatin1String(c.file))
+                m.data = c.data;
+        const QString zip = target.filePath("elsewhere.de");
+        writeZip(zip, members);
+        const QByteArray before = readAll(pf.file(c.file));
+        const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(zip, pf.path());
+        EXPECT_FALSE(r.ok);
+        for (const QString& part : c.says)
+            EXPECT_TRUE(r.message.contains(part)) << r.message.toStdString();
+        expectChineseFirst(r.message);
+        EXPECT_EQ(readAll(pf.file(c.file)), before);
+        EXPECT_EQ(readAll(pf.file("rm.dba")), "[a]\nb=1\n");
+        EXPECT_FALSE(QFileInfo::exists(pf.file(".replaced")));
+    }
+}
+
+// Every scratch file and folder is on the program folder's list while it lives, wherever it is
+// made (a packed archive beside a folder of the seller's), and off the list once it is gone: a
+// start after a kill removes exactly these.
+TEST_F(BackupTest, ScratchIsListedWhileItLivesAndNoLonger)
+{
+    QTemporaryDir bin;
+    const QString seen = bin.filePath("seen");
+    const QString fake = bin.filePath("7zz");
+    {
+        QFile s(fake);
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.write(QStringLiteral("#!/bin/sh\ncat '%1' >> '%2' 2>/dev/null\nexec 7zz \"$@\"\n")
+                    .arg(pf.file(QString::fromLatin1(vt::os::kScratchList)), seen)
+                    .toUtf8());
+    }
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ArchiverOverride o(fake);
+    // The paths listed while the archiver ran, each without the random end of its name.
+    const auto listed = [&] {
+        QStringList lines = QString::fromUtf8(readAll(seen)).split(u'\n', Qt::SkipEmptyParts);
+        QFile::remove(seen);
+        lines.replaceInStrings(QRegularExpression(QStringLiteral("-[A-Za-z0-9]{6}(-|$)")), QStringLiteral("-\\1"));
+        lines.removeDuplicates();
+        lines.sort();
+        return lines;
+    };
+
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    EXPECT_EQ(listed(), QStringList{pf.file(".backup-")});
+    EXPECT_TRUE(vt::os::recordedScratch(pf.path()).isEmpty());
+
+    ASSERT_TRUE(vt::transfer::restoreProgramFolder(archive(), pf.path()).ok);
+    EXPECT_EQ(listed(), (QStringList{pf.file(".extract-"), pf.file(".restore-")}));
+    EXPECT_TRUE(vt::os::recordedScratch(pf.path()).isEmpty());
+
+    ASSERT_TRUE(vt::os::createArchive(target.filePath("orders/order.de"), {"vsxut.dba"}, pf.path(), "7149", 1, nullptr, pf.path()).ok);
+    EXPECT_EQ(listed(), QStringList{target.filePath("orders/.partial--order.de")});
+    EXPECT_TRUE(vt::os::recordedScratch(pf.path()).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pf.file(QString::fromLatin1(vt::os::kScratchList))));
 }
 
 // A restore bounded by its listed sizes: a zero-filled order.dba past the bound is refused

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 using namespace vt::transfer;
 
 namespace {
@@ -318,4 +322,151 @@ TEST(Spreadsheet, CellsLongerThanAFieldAreRefusedAsTheSheetIsRead)
     QString error;
     EXPECT_FALSE(readSpreadsheet(pf.file("long.csv"), &rows, &error));
     EXPECT_EQ(error, fieldLimitMessage(3));
+}
+
+namespace {
+
+// An archive member written as it is made: `part(i)` for i from 0 to count - 1 between head
+// and tail, handed to libzip a block at a time, never whole in memory.
+struct StreamedMember {
+    QByteArray head, tail;
+    qint64 count = 0;
+    std::function<QByteArray(qint64)> part;
+    qint64 next = -1; // -1: the head is next; count: the tail; count + 1: done
+    QByteArray pending;
+    qint64 written = 0;
+    zip_error_t error;
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto* m = static_cast<StreamedMember*>(self);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            m->next = -1;
+            m->pending.clear();
+            m->written = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            while (m->pending.size() < qsizetype(len) && m->next <= m->count) {
+                m->pending += m->next < 0 ? m->head : m->next == m->count ? m->tail : m->part(m->next);
+                ++m->next;
+            }
+            const qsizetype n = std::min<qsizetype>(qsizetype(len), m->pending.size());
+            std::memcpy(data, m->pending.constData(), size_t(n));
+            m->pending.remove(0, n);
+            m->written += n;
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m->error, data, len);
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&m->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
+void addStreamed(zip_t* zip, const char* name, StreamedMember* m)
+{
+    zip_error_init(&m->error);
+    zip_source_t* src = zip_source_function(zip, &StreamedMember::callback, m);
+    ASSERT_NE(src, nullptr);
+    const zip_int64_t i = zip_file_add(zip, name, src, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(i, 0) << zip_strerror(zip);
+    ASSERT_EQ(zip_set_file_compression(zip, zip_uint64_t(i), ZIP_CM_DEFLATE, 1), 0);
+}
+
+QString address(qint64 i)
+{
+    return QStringLiteral("浙江省杭州市西湖区") + QString(212, u'路') + QString::number(i) + u'号';
+}
+
+} // namespace
+
+// A sheet of 100,000 rows (the row bound) whose orders have an address and a buyer's message
+// of over 200 characters each: the sheet's XML and its shared texts are each past 64 MB. The
+// workbook is read whole and right, neither refused as damaged nor read with empty texts.
+TEST(Spreadsheet, ASheetWithinTheBoundsWithLargePartsIsReadWhole)
+{
+    vt::test::TempProgramFolder pf;
+    constexpr qint64 orders = kMaxSheetRows - 1;
+    const auto message = [](qint64 i) { return QString(200, u'留') + QString::number(i); };
+    StreamedMember shared, sheet;
+    shared.head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst count=\"99999\">";
+    shared.tail = "</sst>";
+    shared.count = orders;
+    shared.part = [](qint64 i) { return "<si><t>" + address(i + 1).toUtf8() + "</t></si>"; };
+    sheet.head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet><sheetData><row r=\"1\">"
+                 "<c r=\"A1\" t=\"inlineStr\"><is><t>地址</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>留言</t></is></c>"
+                 "<c r=\"C1\" t=\"inlineStr\"><is><t>数量</t></is></c></row>";
+    sheet.tail = "</sheetData></worksheet>";
+    sheet.count = orders;
+    sheet.part = [&message](qint64 i) {
+        const QByteArray r = QByteArray::number(i + 2);
+        return "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + QByteArray::number(i) + "</v></c><c r=\"B" + r
+            + "\" t=\"inlineStr\"><is><t>" + message(i).toUtf8() + "</t></is></c><c r=\"C" + r + "\"><v>"
+            + QByteArray::number(i % 9 + 1) + "</v></c></row>";
+    };
+    int err = 0;
+    zip_t* zip = zip_open(QFile::encodeName(pf.file("orders.xlsx")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_NO_FATAL_FAILURE(addStreamed(zip, "xl/sharedStrings.xml", &shared));
+    ASSERT_NO_FATAL_FAILURE(addStreamed(zip, "xl/worksheets/sheet1.xml", &sheet));
+    ASSERT_EQ(zip_close(zip), 0);
+    ASSERT_GT(shared.written, 64LL * 1024 * 1024);
+    ASSERT_GT(sheet.written, 64LL * 1024 * 1024);
+
+    SheetRows rows;
+    QString error;
+    ASSERT_TRUE(readSpreadsheet(pf.file("orders.xlsx"), &rows, &error)) << error.toStdString();
+    ASSERT_EQ(rows.size(), kMaxSheetRows);
+    EXPECT_EQ(rowTexts(rows[0]), (QStringList{"地址", "留言", "数量"}));
+    for (const qint64 i : {qint64(0), qint64(4321), orders - 1})
+        EXPECT_EQ(rowTexts(rows[qsizetype(i + 1)]), (QStringList{address(i + 1), message(i), QString::number(i % 9 + 1)})) << i;
+}
+
+// No sheet shows more texts than it has cells: a workbook listing more shared texts keeps no more
+// of them, and a cell showing one past them refuses the sheet naming the bounds.
+TEST(Spreadsheet, SharedTextsPastTheCellBoundAreNotKept)
+{
+    vt::test::TempProgramFolder pf;
+    StreamedMember shared;
+    shared.head = "<sst>";
+    shared.tail = "</sst>";
+    shared.count = kMaxSheetCells + 1;
+    shared.part = [](qint64 i) { return i == 0 ? QByteArray("<si><t>收件人</t></si>") : QByteArray("<si/>"); };
+    for (const qint64 shown : {qint64(0), kMaxSheetCells}) {
+        SCOPED_TRACE(shown);
+        const QByteArray sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>" + QByteArray::number(shown)
+            + "</v></c></row></sheetData></worksheet>";
+        int err = 0;
+        zip_t* zip = zip_open(QFile::encodeName(pf.file("texts.xlsx")).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(zip, nullptr);
+        ASSERT_NO_FATAL_FAILURE(addStreamed(zip, "xl/sharedStrings.xml", &shared));
+        ASSERT_GE(zip_file_add(zip, "xl/worksheets/sheet1.xml", zip_source_buffer(zip, sheet.constData(), zip_uint64_t(sheet.size()), 0),
+                               ZIP_FL_ENC_UTF_8),
+                  0);
+        ASSERT_EQ(zip_close(zip), 0);
+        SheetRows rows;
+        QString error;
+        if (shown == 0) {
+            ASSERT_TRUE(readSpreadsheet(pf.file("texts.xlsx"), &rows, &error)) << error.toStdString();
+            EXPECT_EQ(table(rows), "收件人");
+        } else {
+            EXPECT_FALSE(readSpreadsheet(pf.file("texts.xlsx"), &rows, &error));
+            EXPECT_EQ(error, sheetLimitMessage());
+        }
+    }
 }

@@ -6,6 +6,8 @@
 #include "tests/support/WaitUntil.h"
 #include "platform/db/Database.h"
 #include "transfer/Backup.h"
+#include "platform/os/Archive.h"
+#include "tests/support/FileBytes.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -208,4 +210,50 @@ TEST_F(StartedRestore, AQuitAskedDuringABackupEndsWithoutABoxOverTheQuestion)
     EXPECT_TRUE(vt::ui::terminated());
     EXPECT_FALSE(Form24->Busy());
     EXPECT_TRUE(QFile::exists(archive));
+}
+
+// A backup from elsewhere, made of this shop's own files but with a trigger in its history that
+// would keep one row of each archiving, then with a settings file whose list count the start
+// would walk for ever: 数据恢复 refuses each, naming the file and what it holds; the program's
+// files stay as they were and the program goes on.
+TEST_F(StartedRestore, AnArchiveBringingATriggerOrAHangingCountIsRefusedByName)
+{
+    QTemporaryDir made;
+    for (const char* name : {"order.dba", "backup.dba", "vsxut.dba"})
+        ASSERT_TRUE(QFile::copy(pf.file(name), made.filePath(name))) << name;
+    {
+        QFile marker(made.filePath("wetcn.dba"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(made.filePath("backup.dba")));
+        c.execNative("create trigger keep_one after insert on shou begin delete from shou where id<>new.id; end");
+    }
+    const QString withTrigger = made.filePath("trigger/ordk.de");
+    ASSERT_TRUE(vt::os::createArchive(withTrigger, {"order.dba", "backup.dba", "vsxut.dba", "wetcn.dba"}, made.path()).ok);
+    {
+        QFile f(made.filePath("backup.dba"));
+        ASSERT_TRUE(QFile::remove(f.fileName()) && QFile::copy(pf.file("backup.dba"), f.fileName()));
+        QFile s(made.filePath("vsxut.dba"));
+        ASSERT_TRUE(s.open(QIODevice::Append));
+        s.write("\r\n[secm]\r\ncount=2000000000\r\n");
+    }
+    const QString withCount = made.filePath("count/ordk.de");
+    ASSERT_TRUE(vt::os::createArchive(withCount, {"order.dba", "backup.dba", "vsxut.dba", "wetcn.dba"}, made.path()).ok);
+    const QByteArray history = vt::test::readAll(pf.file("backup.dba"));
+
+    ASSERT_NO_FATAL_FAILURE(restore(withTrigger));
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().last(), QStringLiteral("备份文件中的backup.dba不能使用，数据未恢复！\n"
+                                                "backup.dba中有本程序不建立的对象：触发器“keep_one”"));
+    script.clear();
+    ASSERT_NO_FATAL_FAILURE(restore(withCount));
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().last(), QStringLiteral("备份文件中的vsxut.dba不能使用，数据未恢复！\n"
+                                                "设置文件vsxut.dba中的“[secm] count=2000000000”超过了列表10000项的上限。"));
+    EXPECT_FALSE(vt::ui::terminated()) << "no restart after a refusal";
+    EXPECT_EQ(vt::test::readAll(pf.file("backup.dba")), history);
+    EXPECT_NE(vt::text::IniFile(pf.file("vsxut.dba")).readString("secm", "count"), QStringLiteral("2000000000"));
+    EXPECT_FALSE(QFileInfo::exists(pf.file(".replaced")));
 }
