@@ -201,8 +201,16 @@ bool TForm27::storeParcelCount(qint64 headId, int& count)
         return false;
     }
     try {
-        waybillSlice()->ADOConnection2.exec(QStringLiteral("update shou set 重量=:n where id=:id"),
-                                            {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
+        // Written only while the order is still the one the window was opened for.
+        vt::db::Connection& c = waybillSlice()->ADOConnection2;
+        vt::db::Transaction t(c);
+        Target.requireSame(c);
+        c.exec(QStringLiteral("update shou set 重量=:n where id=:id"),
+               {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
+        t.commit();
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.summary());
+        return false;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
         return false;

@@ -240,6 +240,35 @@ TEST_F(WindowOnItsOrder, ParcelNumberLandsOnItsOrderWhenAnotherIsClicked)
     parcelsForT1(Meanwhile::ClickOnT2);
 }
 
+// 一单多包 opened on T1; a download lands whose trade goes to T1's recipient, and the merge makes T1
+// a line of the trade's order, whose number the ship run sends: 确定 asks for no number, stores
+// nothing on either row and names T1.
+TEST_F(WindowOnItsOrder, ParcelWindowOnAnOrderMergedMeanwhileStoresNothing)
+{
+    relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp",
+                       [](const HttpRequest&) { return HttpReply::bytes(numberReply("7500001")); });
+    tradesForT1(QStringLiteral("商品")); // sorts before T1's 杯子: the trade heads the merge
+    ASSERT_NO_FATAL_FAILURE(pressDownload());
+    ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
+    vt::test::pickOrderMenu(form, QStringLiteral("N30")); // 一单多包
+    ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(land());
+    const QString trade = latestTrade();
+    ASSERT_EQ(shou("订单号", trade, 2), "T1") << shown();
+    vt::test::enter(Form27->Edit1, "2");
+    script.clear();
+    press(Form27->BitBtn1); // 确定
+    EXPECT_TRUE(relay->bodyTexts("waybgeta1.jsp").isEmpty());
+    EXPECT_EQ(script.texts(),
+              QStringList{QStringLiteral("订单T1在此窗口打开后已被合并到订单%1（可能是其他电脑或下载所改），未作任何更改，"
+                                         "请重新打开后再操作！")
+                              .arg(trade)})
+        << shown();
+    EXPECT_EQ(shou("快递单号", trade, 2), "YD-T1");
+    EXPECT_EQ(shou("快递单号", trade), "");
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 重量=2").toInt(), 0);
+}
+
 // Another machine stores a number on T1 (or deletes it) while 一单多包 is open or while the
 // number is asked for: T1 keeps what the other machine wrote, and the number issued here is
 // named and kept in the file of unstored numbers.
