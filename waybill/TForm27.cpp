@@ -182,9 +182,16 @@ bool TForm27::openHeadOrder(vt::db::Dataset& head, qint64& headId)
                 return false;
             const QString contents = head.asString(QStringLiteral("品名")) + u' ' + head.asString(QStringLiteral("规格"))
                                      + u'*' + head.asString(QStringLiteral("数量"));
+            // The question lets a download land: the order is checked again with the write.
+            vt::db::Transaction t(c);
+            Target.requireSame(c);
             c.exec(QStringLiteral("update shou set 内件信息=:c where id=:id"),
                    {{QStringLiteral(":c"), contents}, {QStringLiteral(":id"), headId}});
+            t.commit();
         }
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.summary());
+        return false;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
         return false;
