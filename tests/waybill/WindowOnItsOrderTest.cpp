@@ -284,7 +284,10 @@ TEST_F(WindowOnItsOrder, ParcelWindowOnAnOrderMergedMeanwhileStoresNothing)
             : QStringLiteral("订单T1在此窗口打开后已被合并到订单%1（可能是其他电脑或下载所改），未作任何更改，"
                              "请重新打开后再操作！");
         EXPECT_TRUE(script.wasShown(told.arg(trade))) << shown();
-        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号='7500001' or 重量=2").toInt(), 0);
+        // Neither the parcels nor the contents text 确定 makes of a refunded order's line.
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号='7500001' or 重量=2 or 内件信息='杯子 *1'")
+                      .toInt(),
+                  0);
         EXPECT_EQ(form->ADOConnection2.scalar("select 快递单号 from shou where 订单号='T1'").toString(), "YD-T1");
         if (Form27->isVisible())
             Form27->hide();
