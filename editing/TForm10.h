@@ -163,7 +163,8 @@ public:
     // The order as the form holds it now, the way 增单 stores it (without the region table's
     // district).
     vt::editing::EntryOrder FormEntry() const;
-    // After the window's own write: the order held again as stored now.
+    // After the window's own write: the order held again as stored now (`stored` as the form
+    // held it).
     void HoldStoredOrder(const vt::editing::EntryOrder& stored);
     // Split of the ticked lines into an order of their own (分单) and split by quantity.
     void SpeedButton11Click();

@@ -242,11 +242,7 @@ void TForm10::odel()
     if (line && editingSlice()->EditedRowId != 0 && FilledOrder) {
         vt::editing::EntryOrder stored = *FilledOrder;
         stored.items.removeIf([&](const EntryItem& i) { return i.id == QString::number(*line); });
-        try {
-            HoldStoredOrder(stored);
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
-        }
+        HoldStoredOrder(stored);
     }
 }
 
@@ -321,7 +317,6 @@ void TForm10::SpeedButton11Click()
         for (int i = 0; i < stay.size() && i < ids.size(); ++i)
             stay[i].id = QString::number(ids[i]);
         LoadItems(stay);
-        HoldStoredOrder(FormEntry());
     } catch (const vt::orderlist::OrderRefused& e) {
         SplitDone = 0;
         vt::ui::showMessage(e.summary());
@@ -331,6 +326,7 @@ void TForm10::SpeedButton11Click()
         vt::ui::showError(e.message());
         return;
     }
+    HoldStoredOrder(FormEntry());
     RefreshListAfterSplit();
 }
 
@@ -385,11 +381,7 @@ void TForm10::Button2Click()
     ItemSync = 0;
     Panel20->hide();
     SplitDone = 1;
-    try {
-        HoldStoredOrder(FormEntry());
-    } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
-    }
+    HoldStoredOrder(FormEntry());
     RefreshListAfterSplit();
 }
 

@@ -47,6 +47,8 @@ bool TForm10::OpenNewOrder()
     RowDeleted = 0;
     LoadItems({FormItem()});
     editingSlice()->EditedRowId = 0;
+    EditedOrder.clear();
+    FilledOrder.reset();
     NewOrderNumber();
     EditedTid = Edit1->text();
     ClearRecipient();
@@ -146,11 +148,18 @@ void TForm10::HoldStoredOrder(const vt::editing::EntryOrder& stored)
         if (const auto id = integerOf(i.id))
             lines << *id;
     FilledOrder = stored;
-    EditedOrder.clear();
-    if (lines.isEmpty())
-        return;
-    EditedOrder = vt::orderlist::OrderTargets::ofIds(*Db(), {lines.first()}, vt::editing::entryHeadColumns());
-    EditedOrder.append(vt::orderlist::OrderTargets::ofIds(*Db(), lines.mid(1), vt::editing::entryLineColumns()));
+    // Unread, the order stays held as it was, and the next write is refused rather than made
+    // without a check.
+    try {
+        vt::orderlist::OrderTargets held;
+        if (!lines.isEmpty()) {
+            held = vt::orderlist::OrderTargets::ofIds(*Db(), {lines.first()}, vt::editing::entryHeadColumns());
+            held.append(vt::orderlist::OrderTargets::ofIds(*Db(), lines.mid(1), vt::editing::entryLineColumns()));
+        }
+        EditedOrder = held;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
 }
 
 bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
