@@ -303,20 +303,28 @@ void EditingSlice::N9Click()
         return;
     if (!ADOQuery1.active() || ADOQuery1.recordCount() == 0)
         return;
-    // The orders to delete are taken by their keys before the question: while it is open a
-    // download or a merge may reopen the list, after which the current row is another order.
+    // The orders to delete are taken by their keys, with their shape, before the question: while
+    // it is open a download or a merge may reopen the list or fold an order into another.
     PostGridEdit();
-    const QList<vt::editing::ListRow> rows = listRows(ADOQuery1);
-    const int current = currentListIndex(*this);
-    if (current < 0 && std::none_of(rows.cbegin(), rows.cend(), [](const vt::editing::ListRow& r) { return r.gid == 1; })) {
+    const QList<int> chosen = chosenOrders(ADOQuery1, currentListIndex(*this));
+    if (chosen.isEmpty()) {
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
+    vt::orderlist::OrderTargets orders;
+    try {
+        orders = vt::orderlist::OrderTargets::ofListRows(ADOConnection2, ADOQuery1, chosen);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
         return;
     }
     if (vt::ui::messageBox(QStringLiteral("确实要删除订单吗？"), QStringLiteral("提示信息"), vt::ui::Buttons::YesNo,
                            vt::ui::Icon::Question) != vt::ui::Yes)
         return;
     try {
-        deleteOrders(ADOConnection2, rows, current);
+        deleteOrders(ADOConnection2, orders);
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.summary());
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
@@ -329,16 +337,22 @@ void EditingSlice::N9Click()
         CheckBox1->setChecked(false);
 }
 
-static void openBatchPanel(EditingSlice& f, const QString& mode)
+static void openBatchPanel(EditingSlice& f, const QString& mode, BatchField field)
 {
     if (!f.odedit())
         return;
-    // The orders are taken now: a download or merge landing while the panel is open reads the
-    // list again, after which the current row is another order.
+    // The orders are taken now, with their shape and the column the panel sets: a download or
+    // merge landing while the panel is open reads the list again (after which the current row is
+    // another order) or folds an order into another.
     f.PostGridEdit();
     f.BatchOrders = {};
-    if (f.ADOQuery1.active())
-        f.BatchOrders = batchTargets(f.ADOConnection2, listRows(f.ADOQuery1), currentListIndex(f));
+    try {
+        if (f.ADOQuery1.active())
+            f.BatchOrders = batchTargets(f.ADOConnection2, f.ADOQuery1, currentListIndex(f), field);
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+        return;
+    }
     if (!f.Panel63) {
         QWidget* client = f.DBGridEh1 ? f.DBGridEh1->parentWidget() : f.MainWindow;
         f.Panel63 = new QFrame(client);
@@ -372,12 +386,12 @@ static void openBatchPanel(EditingSlice& f, const QString& mode)
 
 void EditingSlice::N40Click()
 {
-    openBatchPanel(*this, QStringLiteral("将所有被选订单统一备注为："));
+    openBatchPanel(*this, QStringLiteral("将所有被选订单统一备注为："), BatchField::Remark);
 }
 
 void EditingSlice::N42Click()
 {
-    openBatchPanel(*this, QStringLiteral("将所有被选订单总重(公斤)统一设置为："));
+    openBatchPanel(*this, QStringLiteral("将所有被选订单总重(公斤)统一设置为："), BatchField::Weight);
 }
 
 void EditingSlice::Button7Click()
@@ -408,13 +422,14 @@ void EditingSlice::Button6Click()
         }
         value = *weight;
     }
-    // An order gone since the panel opened (another machine deleted it) stops the whole batch.
-    if (const QString why = BatchOrders.rows.checkAll(ADOConnection2); !why.isEmpty()) {
-        vt::ui::showMessage(why);
-        return;
-    }
+    // An order gone, merged or changed since the panel opened stops the whole batch; the value
+    // stays in the panel.
     try {
         batchSet(ADOConnection2, HistoryPath(), BatchOrders, remark ? BatchField::Remark : BatchField::Weight, value);
+    } catch (const vt::orderlist::OrderRefused& e) {
+        Panel63->show();
+        vt::ui::showMessage(e.summary());
+        return;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }

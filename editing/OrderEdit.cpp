@@ -102,6 +102,18 @@ QList<EntryItem> orderLines(vt::db::Connection& c, const vt::db::Dataset& list, 
     return out;
 }
 
+QStringList entryLineColumns()
+{
+    return {"品名", "规格", "商家编码", "单价", "数量"};
+}
+
+QStringList entryHeadColumns()
+{
+    return QStringList{"订单号", "creatime", "昵称", "姓名", "手机", "固话", "省", "城市", "区", "town", "详细地址",
+                       "运费", "付款总额", "卖家备注", "保价金额", "sendname", "sendphone", "type"}
+           + entryLineColumns();
+}
+
 QString detailWithoutTown(const QString& detail, const QString& town)
 {
     return !town.isEmpty() && detail.startsWith(town) ? detail.mid(town.size()) : detail;
@@ -157,49 +169,83 @@ void RefreshHistoryCopy(vt::db::Connection& work, const QString& historyTableNam
 
 namespace {
 
-// Writes the values into row id; an archived order (outb 2) gets its history rows replaced in
-// the same transaction.
-void writeShownRow(vt::db::Connection& work, const QString& historyPath, qint64 id,
+// Writes the values into the shown row, while its order still holds what the window read; an
+// archived order (outb 2) gets its history rows replaced in the same transaction.
+bool writeShownRow(vt::db::Connection& work, const QString& historyPath, const vt::orderlist::OrderTarget& shown,
                    const QList<QPair<QString, QVariant>>& values)
 {
-    vt::db::Dataset row(&work);
-    row.setSql(QStringLiteral("select tid,outb from shou where id=:id"));
-    row.setParam(QStringLiteral(":id"), id);
-    row.open();
-    if (row.isEmpty())
-        throw vt::db::DbError(QStringLiteral("订单已不存在！"));
-    const QString tid = row.asString("tid");
-    const bool archived = row.asInteger("outb") == 2;
-    const QString history = archived ? historyTable(work, historyPath) : QString();
+    if (values.isEmpty())
+        return false;
+    // The history file is attached before the transaction begins.
+    const QString history = historyTable(work, historyPath);
     QStringList sets;
-    vt::db::Params p{{":id", id}};
+    vt::db::Params p{{":id", shown.id}};
     for (int i = 0; i < values.size(); ++i) {
         sets << QStringLiteral("[%1]=:v%2").arg(values[i].first).arg(i);
         p.append({QStringLiteral(":v%1").arg(i), values[i].second});
     }
     vt::db::Transaction t(work);
+    if (const auto f = vt::orderlist::OrderTargets::check(work, shown); f.state != vt::orderlist::OrderTargets::State::Same)
+        throw vt::orderlist::OrderRefused(vt::orderlist::OrderTargets::refusal(shown, f));
     work.exec(QStringLiteral("update shou set %1 where id=:id").arg(sets.join(u',')), p);
-    if (archived)
-        RefreshHistoryCopy(work, history, tid);
+    vt::db::Dataset row(&work);
+    row.setSql(QStringLiteral("select tid,outb from shou where id=:id"));
+    row.setParam(QStringLiteral(":id"), shown.id);
+    row.open();
+    if (!row.isEmpty() && row.asInteger("outb") == 2)
+        RefreshHistoryCopy(work, history, row.asString("tid"));
     t.commit();
+    return true;
 }
 
 } // namespace
 
-void saveReceiver(vt::db::Connection& work, const QString& historyPath, qint64 id, const Receiver& r)
+QStringList detailsColumns()
 {
-    writeShownRow(work, historyPath, id,
-                  {{"姓名", r.name}, {"name", r.name}, {"省", r.province}, {"城市", r.city}, {"区", r.district},
-                   {"town", r.town}, {"手机", r.mobile.trimmed()}, {"固话", r.phone.trimmed()},
-                   {"电话", receiverPhone(r.phone, r.mobile)}, {"地址", wholeAddress(r)}, {"详细地址", r.town + r.detail}});
+    return {"订单号", "creatime", "paytime", "退款", "昵称", "买家留言", "姓名", "手机", "固话",
+            "省", "城市", "区", "town", "详细地址", "卖家备注", "旗帜"};
 }
 
-void saveFlagMemo(vt::db::Connection& work, const QString& historyPath, qint64 id, int flag, const QString& memo)
+bool saveReceiver(vt::db::Connection& work, const QString& historyPath, const vt::orderlist::OrderTarget& shown,
+                  const Receiver& before, const Receiver& after)
 {
-    writeShownRow(work, historyPath, id, {{"旗帜", flag}, {"卖家备注", memo}});
+    QList<QPair<QString, QVariant>> values;
+    if (after.name != before.name)
+        values << QPair<QString, QVariant>{"姓名", after.name} << QPair<QString, QVariant>{"name", after.name};
+    if (after.province != before.province)
+        values.append({"省", after.province});
+    if (after.city != before.city)
+        values.append({"城市", after.city});
+    if (after.district != before.district)
+        values.append({"区", after.district});
+    if (after.town != before.town)
+        values.append({"town", after.town});
+    if (after.mobile != before.mobile)
+        values.append({"手机", after.mobile.trimmed()});
+    if (after.phone != before.phone)
+        values.append({"固话", after.phone.trimmed()});
+    if (after.mobile != before.mobile || after.phone != before.phone)
+        values.append({"电话", receiverPhone(after.phone, after.mobile)});
+    if (wholeAddress(after) != wholeAddress(before))
+        values.append({"地址", wholeAddress(after)});
+    if (after.town + after.detail != before.town + before.detail)
+        values.append({"详细地址", after.town + after.detail});
+    return writeShownRow(work, historyPath, shown, values);
 }
 
-QList<qint64> splitTicked(vt::db::Connection& c, EntryOrder o, const QString& newTid)
+bool saveFlagMemo(vt::db::Connection& work, const QString& historyPath, const vt::orderlist::OrderTarget& shown,
+                  int flagBefore, const QString& memoBefore, int flag, const QString& memo)
+{
+    QList<QPair<QString, QVariant>> values;
+    if (flag != flagBefore)
+        values.append({"旗帜", flag});
+    if (memo != memoBefore)
+        values.append({"卖家备注", memo});
+    return writeShownRow(work, historyPath, shown, values);
+}
+
+QList<qint64> splitTicked(vt::db::Connection& c, EntryOrder o, const QString& newTid,
+                          const vt::orderlist::OrderTargets& held)
 {
     QList<EntryItem> stay, move;
     for (const EntryItem& i : o.items)
@@ -223,14 +269,18 @@ QList<qint64> splitTicked(vt::db::Connection& c, EntryOrder o, const QString& ne
     moved.cashOnDelivery = false;
     single(moved);
     vt::db::Transaction t(c);
+    held.requireSame(c);
     const QList<qint64> ids = writeOrder(c, o);
     writeOrder(c, moved);
     t.commit();
     return ids;
 }
 
-std::optional<QString> splitQuantity(vt::db::Connection& c, qint64 id, qint64 n)
+std::optional<QString> splitQuantity(vt::db::Connection& c, qint64 id, qint64 n, const vt::orderlist::OrderTargets& held)
 {
+    // The line is read in the transaction that writes it.
+    vt::db::Transaction t(c);
+    held.requireSame(c);
     vt::db::Dataset row(&c);
     row.setSql(QStringLiteral("select tid,数量,单价,cod,内件信息 from shou where id=:id"));
     row.setParam(QStringLiteral(":id"), id);
@@ -260,7 +310,6 @@ std::optional<QString> splitQuantity(vt::db::Connection& c, qint64 id, qint64 n)
     QStringList cols;
     for (const char* col : copied)
         cols << QStringLiteral("[%1]").arg(QString::fromUtf8(col));
-    vt::db::Transaction t(c);
     c.exec(QStringLiteral("insert into shou (%1,[name],tid,[数量],[总数量],[内件信息],[付款总额],[代收金额],[付款方式],[运费]) "
                           "select %1,[姓名],:t,:q,:q,:c,:p,:d,-2,0 from shou where id=:id")
                .arg(cols.join(u',')),
@@ -283,60 +332,59 @@ void unarchiveOrder(vt::db::Connection& work, const QString& historyPath, const 
     t.commit();
 }
 
-QList<ListRow> listRows(const vt::db::Dataset& list)
+QList<int> chosenOrders(const vt::db::Dataset& list, int current)
 {
-    QList<ListRow> out;
+    QList<int> rows;
     for (int r = 1; r <= list.recordCount(); ++r)
-        out.append({at(list, r, "id").toLongLong(), at(list, r, "tid").toString(), at(list, r, "gid").toInt(),
-                    at(list, r, "ordercount").toInt(), at(list, r, "outb").toInt()});
-    return out;
+        if (at(list, r, "gid").toInt() == 1)
+            rows << r;
+    if (rows.isEmpty() && current >= 0 && current < list.recordCount())
+        rows << headRow(list, current + 1);
+    return rows;
 }
 
-void deleteOrders(vt::db::Connection& work, const QList<ListRow>& rows, int current)
+void deleteOrders(vt::db::Connection& work, const vt::orderlist::OrderTargets& orders)
 {
-    QList<ListRow> chosen;
-    for (const ListRow& r : rows)
-        if (r.gid == 1)
-            chosen << r;
-    if (chosen.isEmpty() && current >= 0 && current < rows.size())
-        chosen << rows[current];
     vt::db::Transaction t(work);
-    for (const ListRow& r : chosen) {
-        if (r.ordercount < 2)
-            work.exec(QStringLiteral("delete from shou where id=:id"), {{":id", r.id}});
-        else
-            work.exec(QStringLiteral("delete from shou where tid=:t"), {{":t", r.tid}});
+    orders.requireSame(work);
+    for (const vt::orderlist::OrderTarget& o : orders.orders()) {
+        QList<QVariant> lines;
+        for (qint64 id : o.lines)
+            lines << id;
+        vt::db::Params p;
+        work.exec(QStringLiteral("delete from shou where id in (%1)")
+                      .arg(placeholders(QStringLiteral("i"), int(lines.size()), p, lines)),
+                  p);
     }
     t.commit();
 }
 
-BatchTargets batchTargets(vt::db::Connection& work, const QList<ListRow>& rows, int current)
+QString batchColumn(BatchField field)
 {
-    QList<qint64> ids;
+    return field == BatchField::Remark ? QStringLiteral("卖家备注") : QStringLiteral("总重");
+}
+
+BatchTargets batchTargets(vt::db::Connection& work, const vt::db::Dataset& list, int current, BatchField field)
+{
+    const QList<int> rows = chosenOrders(list, current);
     QStringList historyTids;
-    for (const ListRow& r : rows) {
-        if (r.gid != 1)
-            continue;
-        ids << r.id;
-        if (r.outb == 2 && !historyTids.contains(r.tid))
-            historyTids << r.tid;
+    bool ticked = false;
+    for (int r = 1; r <= list.recordCount() && !ticked; ++r)
+        ticked = at(list, r, "gid").toInt() == 1;
+    for (int r : rows) {
+        const QString tid = at(list, r, "tid").toString();
+        if ((!ticked || at(list, r, "outb").toInt() == 2) && !historyTids.contains(tid))
+            historyTids << tid;
     }
-    if (ids.isEmpty() && current >= 0 && current < rows.size()) {
-        const QString tid = rows[current].tid;
-        for (const ListRow& r : rows)
-            if (r.tid == tid && r.gid == 0)
-                ids << r.id;
-        historyTids = {tid};
-    }
-    return {vt::orderlist::OrderTargets::ofIds(work, ids), historyTids};
+    return {vt::orderlist::OrderTargets::ofListRows(work, list, rows, {batchColumn(field)}), historyTids};
 }
 
 int batchSet(vt::db::Connection& work, const QString& historyPath, const BatchTargets& targets, BatchField field,
              const QVariant& value)
 {
-    const QString column = field == BatchField::Remark ? QStringLiteral("卖家备注") : QStringLiteral("总重");
+    const QString column = batchColumn(field);
     QList<QVariant> ids, historyTids;
-    for (qint64 id : targets.rows.ids())
+    for (qint64 id : targets.orders.ids())
         ids << id;
     for (const QString& tid : targets.historyTids)
         historyTids << tid;
@@ -344,6 +392,7 @@ int batchSet(vt::db::Connection& work, const QString& historyPath, const BatchTa
         return 0;
     const QString history = historyPath.isEmpty() ? QString() : historyTable(work, historyPath);
     vt::db::Transaction t(work);
+    targets.orders.requireSame(work);
     vt::db::Params p{{":v", value}};
     const int changed = work.exec(QStringLiteral("update shou set [%1]=:v where id in (%2)")
                                       .arg(column, placeholders(QStringLiteral("i"), int(ids.size()), p, ids)),
@@ -356,12 +405,6 @@ int batchSet(vt::db::Connection& work, const QString& historyPath, const BatchTa
     }
     t.commit();
     return changed;
-}
-
-int batchSet(vt::db::Connection& work, const QString& historyPath, const QList<ListRow>& rows, int current,
-             BatchField field, const QVariant& value)
-{
-    return batchSet(work, historyPath, batchTargets(work, rows, current), field, value);
 }
 
 } // namespace vt::editing

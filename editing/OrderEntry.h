@@ -69,7 +69,9 @@ struct EntryOrder {
 // written over that row (modification); items without an id are appended. An item whose row is
 // gone or belongs to another order is refused; with wholeOrder, so is a stored line of tid that
 // the items do not hold (a line that joined the order meanwhile). Throws vt::db::DbError
-// (nothing is stored then).
-QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o);
+// (nothing is stored then); vt::orderlist::OrderRefused when the order changed as above.
+// With `filled` (the order as the form was filled from the stored rows), a line edited in place
+// gets only the columns the form changed since, besides the order's shape and contents mark.
+QList<qint64> writeOrder(vt::db::Connection& c, const EntryOrder& o, const EntryOrder* filled = nullptr);
 
 } // namespace vt::editing

@@ -778,30 +778,23 @@ void TForm10::SpeedButton8Click()
     }
     const bool modifying = !EditedTid.isEmpty() && editingSlice()->EditedRowId != 0;
     const bool stored = RowDeleted == 1 || OrderStored == 1;
-    if (modifying && recipient && EntryChanged == 1 && SplitDone == 0) {
-        // The order is written back only while it is still the order the window was opened for.
-        if (const QString why = EditedOrderRefusal(); !why.isEmpty()) {
-            vt::ui::showMessage(why);
-            hide();
-            RowDeleted = 0;
-            OrderStored = 0;
-            EntryChanged = 0;
-            editingSlice()->EditedRowId = 0;
-            editingSlice()->RefreshOrderList(false);
+    bool written = false;
+    if (recipient && EntryChanged == 1 && SplitDone == 0) {
+        // Stored while the window still shows: a refused write (the order changed since the
+        // window read it) is followed by nothing, and what the seller typed stays to be seen.
+        ConfirmPass = 1;
+        written = SpeedButton6Click();
+        ConfirmPass = 0;
+        if (!written)
             return;
-        }
     }
     hide();
-    ConfirmPass = 1;
-    if (recipient && EntryChanged == 1 && SplitDone == 0)
-        SpeedButton6Click();
-    ConfirmPass = 0;
     RowDeleted = 0;
     if (!modifying && !stored && OrderStored == 0)
         return;
     OrderStored = 0;
     editingSlice()->OrderPageCommand();
-    if (modifying && EntryChanged == 1)
+    if (modifying && written)
         AfterModification();
     // Merges the stored orders with waiting ones of the same recipient and builds their contents text.
     editingSlice()->NewOrdersPending = 1;
@@ -813,19 +806,6 @@ void TForm10::SpeedButton8Click()
     if (modifying)
         editingSlice()->GoToOrder(editingSlice()->EditedRowId);
     editingSlice()->EditedRowId = 0;
-}
-
-QString TForm10::EditedOrderRefusal() const
-{
-    const qint64 id = editingSlice()->EditedRowId;
-    if (id == 0 || EditedTid.isEmpty())
-        return {};
-    const vt::orderlist::OrderTarget held{id, EditedTid, {{QStringLiteral("tid"), EditedTid}}};
-    try {
-        return vt::orderlist::OrderTargets::refusal(held, vt::orderlist::OrderTargets::check(*Db(), held));
-    } catch (const vt::db::DbError& e) {
-        return e.message();
-    }
 }
 
 void TForm10::AfterModification()
@@ -873,7 +853,8 @@ void TForm10::LoadStoredOrder(const vt::db::Dataset& list, int head)
     };
     RowDeleted = 0;
     EditedTid = text("tid");
-    LoadItems(vt::editing::orderLines(*Db(), list, head));
+    const QList<vt::editing::EntryItem> lines = vt::editing::orderLines(*Db(), list, head);
+    LoadItems(lines);
     filling_ = true;
     ItemSync = 1;
     Edit1->setText(text("订单号"));
@@ -905,6 +886,15 @@ void TForm10::LoadStoredOrder(const vt::db::Dataset& list, int head)
     filling_ = false;
     SetCurrentItemRow(0);
     FilledState = EntryState();
+    // The order as the window shows it: the head as the list read it, the other lines as read
+    // with them.
+    EditedOrder = vt::orderlist::OrderTargets::ofListRows(*Db(), list, {head}, vt::editing::entryHeadColumns());
+    QList<qint64> others;
+    for (const vt::editing::EntryItem& i : lines)
+        if (const auto id = vt::editing::integerOf(i.id); id && *id != EditedOrder.firstId())
+            others << *id;
+    EditedOrder.append(vt::orderlist::OrderTargets::ofIds(*Db(), others, vt::editing::entryLineColumns()));
+    FilledOrder = FormEntry();
     show();
     raise();
 }

@@ -6,12 +6,14 @@
 // TForm10Paste.cpp (pasted text, recognition).
 #include "editing/Address.h"
 #include "editing/ItemBuffer.h"
+#include "orderlist/OrderTargets.h"
 #include "platform/db/Dataset.h"
 
 #include <QHash>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QKeyEvent;
@@ -151,9 +153,19 @@ public:
     void LoadStoredOrder(const vt::db::Dataset& list, int head);
     // After a changed stored order was confirmed: waybill update and history copy of that order.
     void AfterModification();
-    // The seller's message when the stored order the window holds is gone or now belongs to
-    // another order; empty while it is still there (and for a new order).
-    QString EditedOrderRefusal() const;
+    // The stored order the window holds, as it read it: the head row with the columns the window
+    // shows, and every line with its item columns. Every write of the window checks them in its
+    // transaction and writes nothing on an order that changed meanwhile.
+    vt::orderlist::OrderTargets EditedOrder;
+    // The order as the form held it when it was filled from the stored rows (or last stored):
+    // a write changes only the columns the seller changed since.
+    std::optional<vt::editing::EntryOrder> FilledOrder;
+    // The order as the form holds it now, the way 增单 stores it (without the region table's
+    // district).
+    vt::editing::EntryOrder FormEntry() const;
+    // After the window's own write: the order held again as stored now (`stored` as the form
+    // held it).
+    void HoldStoredOrder(const vt::editing::EntryOrder& stored);
     // Split of the ticked lines into an order of their own (分单) and split by quantity.
     void SpeedButton11Click();
     void Button2Click();
@@ -181,7 +193,8 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
-    void SpeedButton6Click();
+    // 增单; false when nothing was stored (a failed check or a refused write; the input stays).
+    bool SpeedButton6Click();
     void SpeedButton4Click();
     void SpeedButton5Click();
     void RadioButton1Click();

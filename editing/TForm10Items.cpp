@@ -206,19 +206,24 @@ void TForm10::odel()
     if (r < 0)
         return;
     vt::db::Dataset& list = editingSlice()->ADOQuery1;
+    const auto line = integerOf(MemTableEh1->rows()[r].id);
     try {
-        // The line goes from the file first: a line the file keeps stays in the window too.
-        if (const auto n = integerOf(MemTableEh1->rows()[r].id))
-            Db()->exec(QStringLiteral("delete from shou where id=:id"), {{":id", *n}});
+        // The line goes from the file first, while the order is still the one the window read: a
+        // line the file keeps stays in the window too.
+        if (line) {
+            vt::db::Transaction t(*Db());
+            if (editingSlice()->EditedRowId != 0)
+                EditedOrder.requireSame(*Db());
+            Db()->exec(QStringLiteral("delete from shou where id=:id"), {{":id", *line}});
+            t.commit();
+        }
         RowDeleted = 1;
         MemTableEh1->removeAt(r);
         SetCurrentItemRow(std::min(r, MemTableEh1->rowCount() - 1));
         RowToFields();
         // The remaining lines of the order are renumbered in the order list.
-        if (!list.active())
-            return;
         const int count = MemTableEh1->rowCount();
-        for (int n = 0; n < count; ++n) {
+        for (int n = 0; list.active() && n < count; ++n) {
             const auto rowId = integerOf(MemTableEh1->rows()[n].id);
             if (rowId && list.locate(QStringLiteral("id"), *rowId)) {
                 list.edit();
@@ -227,8 +232,17 @@ void TForm10::odel()
                 list.post();
             }
         }
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.summary());
+        return;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
+    }
+    // The window's own write is what the order holds now.
+    if (line && editingSlice()->EditedRowId != 0 && FilledOrder) {
+        vt::editing::EntryOrder stored = *FilledOrder;
+        stored.items.removeIf([&](const EntryItem& i) { return i.id == QString::number(*line); });
+        HoldStoredOrder(stored);
     }
 }
 
@@ -293,7 +307,9 @@ void TForm10::SpeedButton11Click()
     try {
         o.TableDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
         const QDateTime now = vt::text::Clock::now();
-        const QList<qint64> ids = vt::editing::splitTicked(*Db(), o, vt::editing::MakeOrderId(now, vt::editing::tickCount()));
+        // The order is split as the window read it, or not at all.
+        const QList<qint64> ids = vt::editing::splitTicked(*Db(), o, vt::editing::MakeOrderId(now, vt::editing::tickCount()),
+                                                           EditedOrder);
         QList<EntryItem> stay;
         for (const EntryItem& i : items)
             if (i.gid != 1)
@@ -301,11 +317,16 @@ void TForm10::SpeedButton11Click()
         for (int i = 0; i < stay.size() && i < ids.size(); ++i)
             stay[i].id = QString::number(ids[i]);
         LoadItems(stay);
+    } catch (const vt::orderlist::OrderRefused& e) {
+        SplitDone = 0;
+        vt::ui::showMessage(e.summary());
+        return;
     } catch (const vt::db::DbError& e) {
         SplitDone = 0;
         vt::ui::showError(e.message());
         return;
     }
+    HoldStoredOrder(FormEntry());
     RefreshListAfterSplit();
 }
 
@@ -342,10 +363,13 @@ void TForm10::Button2Click()
     }
     const auto id = integerOf(item.id);
     try {
-        const auto tid = id ? vt::editing::splitQuantity(*Db(), *id, n) : std::nullopt;
+        const auto tid = id ? vt::editing::splitQuantity(*Db(), *id, n, EditedOrder) : std::nullopt;
         if (!tid)
             return;
         EditedTid = *tid;
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.summary());
+        return;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
@@ -357,6 +381,7 @@ void TForm10::Button2Click()
     ItemSync = 0;
     Panel20->hide();
     SplitDone = 1;
+    HoldStoredOrder(FormEntry());
     RefreshListAfterSplit();
 }
 

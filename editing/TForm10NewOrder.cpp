@@ -3,6 +3,7 @@
 #include "editing/TForm10.h"
 
 #include "editing/EditingSlice.h"
+#include "editing/OrderEdit.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/text/Clock.h"
@@ -46,6 +47,8 @@ bool TForm10::OpenNewOrder()
     RowDeleted = 0;
     LoadItems({FormItem()});
     editingSlice()->EditedRowId = 0;
+    EditedOrder.clear();
+    FilledOrder.reset();
     NewOrderNumber();
     EditedTid = Edit1->text();
     ClearRecipient();
@@ -122,6 +125,43 @@ vt::editing::EntryOrder TForm10::FormOrder() const
     return o;
 }
 
+vt::editing::EntryOrder TForm10::FormEntry() const
+{
+    vt::editing::EntryOrder o = FormOrder();
+    o.wholeOrder = editingSlice()->EditedRowId != 0;
+    o.priceText = Edit17->text();
+    o.quantityText = Edit3->text();
+    o.items = MemTableEh1->rows();
+    if (o.items.size() <= 1) {
+        EntryItem single = FormItem();
+        if (!o.items.isEmpty())
+            single.id = o.items.first().id;
+        o.items = {single};
+    }
+    return o;
+}
+
+void TForm10::HoldStoredOrder(const vt::editing::EntryOrder& stored)
+{
+    QList<qint64> lines;
+    for (const EntryItem& i : stored.items)
+        if (const auto id = integerOf(i.id))
+            lines << *id;
+    FilledOrder = stored;
+    // Unread, the order stays held as it was, and the next write is refused rather than made
+    // without a check.
+    try {
+        vt::orderlist::OrderTargets held;
+        if (!lines.isEmpty()) {
+            held = vt::orderlist::OrderTargets::ofIds(*Db(), {lines.first()}, vt::editing::entryHeadColumns());
+            held.append(vt::orderlist::OrderTargets::ofIds(*Db(), lines.mid(1), vt::editing::entryLineColumns()));
+        }
+        EditedOrder = held;
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+}
+
 bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
 {
     if (failed) {
@@ -131,17 +171,17 @@ bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
     return failed;
 }
 
-void TForm10::SpeedButton6Click()
+bool TForm10::SpeedButton6Click()
 {
     if (Check(Edit5->text().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
         || Check(ComboBox1->currentText().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1)
         || Check(Edit9->text().trimmed().isEmpty(), QStringLiteral("具体地址必须输入！"), Edit9))
-        return;
+        return false;
     Edit13->setText(Edit13->text().trimmed());
     const QString mobile = Edit13->text();
     if (Check(mobile.isEmpty() && Edit14->text().trimmed().isEmpty(), QStringLiteral("手机和固话必须至少输入一个！"), Edit13)
         || Check(!vt::editing::mobileAccepted(mobile), QStringLiteral("手机号录入有误！"), Edit13))
-        return;
+        return false;
 
     // A pending edit in the grid ends; the head row and the item fields fill each other's gaps.
     if (DBGridEh1->isVisible())
@@ -173,36 +213,39 @@ void TForm10::SpeedButton6Click()
         }
     }
     if (Check(ComboBox5->currentText().isEmpty(), QStringLiteral("品名必须输入！"), ComboBox5))
-        return;
+        return false;
 
     const bool modifying = editingSlice()->EditedRowId != 0;
-    vt::editing::EntryOrder o = FormOrder();
-    o.wholeOrder = modifying;
-    o.priceText = Edit17->text();
-    o.quantityText = Edit3->text();
-    o.items = MemTableEh1->rows();
-    if (o.items.size() <= 1) {
-        EntryItem single = FormItem();
-        if (!o.items.isEmpty())
-            single.id = o.items.first().id;
-        o.items = {single};
-    }
     try {
+        vt::editing::EntryOrder o = FormEntry();
         o.TableDistrict = vt::editing::tableDistrict(vt::editing::districtsOfCity(*Db(), o.city), o.district);
         vt::db::Transaction t(*Db());
-        const QList<qint64> ids = vt::editing::writeOrder(*Db(), o);
+        // A stored order is written only while it holds what the window read, and only the
+        // columns the seller changed.
+        if (modifying)
+            EditedOrder.requireSame(*Db());
+        const QList<qint64> ids =
+            vt::editing::writeOrder(*Db(), o, modifying && FilledOrder ? &*FilledOrder : nullptr);
         if (!PastedPostcode.isEmpty() && !ids.isEmpty())
             Db()->exec(QStringLiteral("update shou set 邮编=:p where id=:id"), {{":p", PastedPostcode}, {":id", ids.first()}});
         t.commit();
         // Lines appended to the loaded order are its stored lines from now on.
-        if (modifying)
+        if (modifying) {
             for (int i = 0; i < std::min(int(ids.size()), MemTableEh1->rowCount()); ++i)
                 if (MemTableEh1->row(i).id.isEmpty())
                     MemTableEh1->row(i).id = QString::number(ids[i]);
+            for (int i = 0; i < std::min(ids.size(), o.items.size()); ++i)
+                o.items[i].id = QString::number(ids[i]);
+            HoldStoredOrder(o);
+        }
+    } catch (const vt::orderlist::OrderRefused& e) {
+        // Nothing was stored; the input stays.
+        vt::ui::showMessage(e.summary());
+        return false;
     } catch (const vt::db::DbError& e) {
         // Nothing was stored; the input stays for another try.
         vt::ui::showError(e.message());
-        return;
+        return false;
     }
     OrderStored = 1;
     const QString senderPhone = Edit7->text().trimmed();
@@ -253,6 +296,7 @@ void TForm10::SpeedButton6Click()
     }
     if (QTabBar* notes = editingSlice()->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
         vt::orderlist::setTabNone(notes);
+    return true;
 }
 
 void TForm10::SpeedButton7Click()

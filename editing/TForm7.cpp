@@ -393,29 +393,25 @@ void TForm7::fill(const vt::orderlist::OrderDetails& d)
     // The row every save writes, held by key, so a later change of the list never redirects a
     // save.
     ShownRowId = RowOfDetails(d.Edit1);
-    // The order the row belonged to as the list read it.
+    // The order the row belonged to and the columns shown, as the list read them.
     ShownOrder = {};
+    ShownReceiver = {d.Edit5, d.Edit13, d.Edit14, d.Edit6, d.Edit7, d.Edit8, d.Edit11, d.Edit9};
+    ShownFlag = Flag;
+    ShownMemo = d.ComboBox1;
     const vt::db::Dataset& list = editingSlice()->ADOQuery1;
     const int id = list.fieldIndex(QStringLiteral("id"));
-    const int tid = list.fieldIndex(QStringLiteral("tid"));
-    for (int r = 1; ShownRowId != 0 && id >= 0 && tid >= 0 && r <= list.recordCount(); ++r)
+    for (int r = 1; ShownRowId != 0 && id >= 0 && r <= list.recordCount(); ++r)
         if (list.valueAt(r, id).toLongLong() == ShownRowId) {
-            const QString t = list.valueAt(r, tid).toString();
-            ShownOrder = {ShownRowId, t, {{QStringLiteral("tid"), t}}};
+            try {
+                const auto shown = vt::orderlist::OrderTargets::ofListRows(editingSlice()->ADOConnection2, list, {r},
+                                                                           vt::editing::detailsColumns());
+                if (!shown.isEmpty())
+                    ShownOrder = shown.first();
+            } catch (const vt::db::DbError&) {
+                // unreadable now: a save finds the row not shown and writes nothing
+            }
             break;
         }
-}
-
-QString TForm7::ShownOrderRefusal() const
-{
-    if (ShownOrder.id == 0)
-        return {};
-    try {
-        return vt::orderlist::OrderTargets::refusal(
-            ShownOrder, vt::orderlist::OrderTargets::check(editingSlice()->ADOConnection2, ShownOrder));
-    } catch (const vt::db::DbError& e) {
-        return e.message();
-    }
 }
 
 qint64 TForm7::RowOfDetails(const QString& orderNumber) const
@@ -483,22 +479,34 @@ void TForm7::SpeedButton1Click()
 {
     if (!editingSlice()->odedit())
         return;
-    if (ShownRowId == 0) {
+    if (ShownRowId == 0 || ShownOrder.id != ShownRowId) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));
         return;
     }
-    if (const QString why = ShownOrderRefusal(); !why.isEmpty()) {
-        vt::ui::showMessage(why);
-        return;
-    }
-    Edit9->setText(vt::editing::stripLeadingRegion(Edit9->text(), {Edit6->text(), Edit7->text(), Edit8->text(), Edit11->text()}));
-    vt::editing::Receiver r{Edit5->text(), Edit13->text(), Edit14->text(), Edit6->text(),
-                            Edit7->text(), Edit8->text(), Edit11->text(), Edit9->text()};
+    const QString detail =
+        vt::editing::stripLeadingRegion(Edit9->text(), {Edit6->text(), Edit7->text(), Edit8->text(), Edit11->text()});
+    const vt::editing::Receiver r{Edit5->text(), Edit13->text(), Edit14->text(), Edit6->text(),
+                                  Edit7->text(), Edit8->text(), Edit11->text(), detail};
+    bool written = false;
     try {
-        vt::editing::saveReceiver(editingSlice()->ADOConnection2, editingSlice()->HistoryPath(), ShownRowId, r);
+        written = vt::editing::saveReceiver(editingSlice()->ADOConnection2, editingSlice()->HistoryPath(), ShownOrder,
+                                            ShownReceiver, r);
+    } catch (const vt::orderlist::OrderRefused& e) {
+        // Nothing was written; what the seller typed stays in the window.
+        vt::ui::showMessage(e.summary());
+        return;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
+    }
+    Edit9->setText(detail);
+    if (!written)
+        return;
+    // The window shows what its order holds now.
+    ShownReceiver = r;
+    try {
+        vt::orderlist::OrderTargets::reread(editingSlice()->ADOConnection2, ShownOrder);
+    } catch (const vt::db::DbError&) {
     }
     // The list reads the saved receiver first: the update sends the order as the list holds it.
     editingSlice()->RefreshShownRow(ShownRowId);
@@ -520,19 +528,29 @@ void TForm7::SpeedButton2Click()
 {
     if (!editingSlice()->odedit())
         return;
-    if (ShownRowId == 0) {
+    if (ShownRowId == 0 || ShownOrder.id != ShownRowId) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));
         return;
     }
-    if (const QString why = ShownOrderRefusal(); !why.isEmpty()) {
-        vt::ui::showMessage(why);
-        return;
-    }
+    const QString memo = ComboBox1->currentText();
+    bool written = false;
     try {
-        vt::editing::saveFlagMemo(editingSlice()->ADOConnection2, editingSlice()->HistoryPath(), ShownRowId, Flag, ComboBox1->currentText());
+        written = vt::editing::saveFlagMemo(editingSlice()->ADOConnection2, editingSlice()->HistoryPath(), ShownOrder,
+                                            ShownFlag, ShownMemo, Flag, memo);
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.summary());
+        return;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
+    }
+    if (!written)
+        return;
+    ShownFlag = Flag;
+    ShownMemo = memo;
+    try {
+        vt::orderlist::OrderTargets::reread(editingSlice()->ADOConnection2, ShownOrder);
+    } catch (const vt::db::DbError&) {
     }
     editingSlice()->RefreshShownRow(ShownRowId);
 }

@@ -3,6 +3,7 @@
 // and the seller memo saved back into that order only; the buyer's chat page and online state,
 // the couriers that reach the address and the courier buttons of the branch search.
 #include "orderlist/OrderListSlice.h"
+#include "editing/OrderEdit.h"
 #include "orderlist/OrderTargets.h"
 
 #include <QIcon>
@@ -76,9 +77,13 @@ public:
     int Flag = 0;
     // id of the shown order's row: every save writes this row and no other.
     qint64 ShownRowId = 0;
-    // That row as it was read when shown (its tid): a save checks that it is still there and still
-    // belongs to the same order.
+    // That row as the window shows it (its order's shape and the shown columns): a save checks in
+    // its transaction that the order still holds all of it.
     vt::orderlist::OrderTarget ShownOrder;
+    // The receiver, flag and memo as shown: a save writes only what the seller changed from them.
+    vt::editing::Receiver ShownReceiver;
+    int ShownFlag = 0;
+    QString ShownMemo;
 
     // The order list drives the window through these.
     void fill(const vt::orderlist::OrderDetails& details) override;
@@ -121,9 +126,6 @@ public:
 private:
     // The key of the listed row whose details show (订单号 orderNumber); 0 when it is not listed.
     qint64 RowOfDetails(const QString& orderNumber) const;
-    // The seller's message when the shown row is gone or belongs to another order now; empty
-    // while a save may write it.
-    QString ShownOrderRefusal() const;
     void ShowFlags();
     void OpenCourierSite(const QString& caption);
 };

@@ -4,6 +4,8 @@
 #include "platform/db/Dataset.h"
 #include <QTableView>
 
+#include <algorithm>
+
 namespace vt::orderlist {
 
 namespace {
@@ -28,10 +30,25 @@ QString quotedColumn(const QString& c)
     return u'[' + q + u']';
 }
 
-// Reads tid and the held columns of one order; false when it is gone.
+// The ids of the rows of order tid, with the row's own id, ascending.
+QList<qint64> linesOf(vt::db::Connection& db, qint64 id, const QString& tid)
+{
+    QList<qint64> ids{id};
+    vt::db::Dataset q(&db);
+    q.setSql(QStringLiteral("select id from shou where tid=:t"));
+    q.setParam(QStringLiteral(":t"), tid);
+    q.open();
+    for (int r = 1; r <= q.recordCount(); ++r)
+        if (const qint64 line = q.valueAt(r, 0).toLongLong(); !ids.contains(line))
+            ids.append(line);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Reads the shape and the held columns of one order; false when it is gone.
 bool readOrder(vt::db::Connection& db, qint64 id, const QStringList& held, OrderTarget& out)
 {
-    QStringList cols{QStringLiteral("tid")};
+    QStringList cols{QStringLiteral("tid"), QStringLiteral("ordercount"), QStringLiteral("orderno")};
     for (const QString& h : held)
         cols << quotedColumn(h);
     vt::db::Dataset q(&db);
@@ -41,11 +58,22 @@ bool readOrder(vt::db::Connection& db, qint64 id, const QStringList& held, Order
     if (q.isEmpty())
         return false;
     out.id = id;
-    out.tid = q.asString(QStringLiteral("tid"));
+    out.tid = q.valueAt(1, 0).toString();
+    out.ordercount = q.valueAt(1, 1).toInt();
+    out.orderno = q.valueAt(1, 2).toInt();
     out.held.clear();
-    for (const QString& h : held)
-        out.held.append({h, q.value(h)});
+    for (int i = 0; i < held.size(); ++i)
+        out.held.append({held[i], q.valueAt(1, 3 + i)});
+    out.lines = linesOf(db, id, out.tid);
     return true;
+}
+
+QStringList heldColumns(const OrderTarget& t)
+{
+    QStringList cols;
+    for (const auto& p : t.held)
+        cols << p.first;
+    return cols;
 }
 
 } // namespace
@@ -81,6 +109,36 @@ OrderTargets OrderTargets::ofIds(vt::db::Connection& db, const QList<qint64>& id
     return t;
 }
 
+OrderTargets OrderTargets::ofListRows(vt::db::Connection& db, const vt::db::Dataset& list, const QList<int>& recNos,
+                                      const QStringList& held)
+{
+    OrderTargets t;
+    const int id = list.fieldIndex(QStringLiteral("id"));
+    const int tid = list.fieldIndex(QStringLiteral("tid"));
+    const int count = list.fieldIndex(QStringLiteral("ordercount"));
+    const int no = list.fieldIndex(QStringLiteral("orderno"));
+    if (id < 0 || tid < 0)
+        return t;
+    for (int rec : recNos) {
+        if (rec < 1 || rec > list.recordCount())
+            continue;
+        OrderTarget o;
+        if (!readOrder(db, list.valueAt(rec, id).toLongLong(), {}, o))
+            continue;
+        // The order as the list shows it: a list older than the file shows another order.
+        o.tid = list.valueAt(rec, tid).toString();
+        o.ordercount = count >= 0 ? list.valueAt(rec, count).toInt() : o.ordercount;
+        o.orderno = no >= 0 ? list.valueAt(rec, no).toInt() : o.orderno;
+        o.lines = linesOf(db, o.id, o.tid);
+        for (const QString& h : held) {
+            const int f = list.fieldIndex(h);
+            o.held.append({h, f >= 0 ? list.valueAt(rec, f) : QVariant()});
+        }
+        t.orders_.append(o);
+    }
+    return t;
+}
+
 QList<qint64> OrderTargets::ids() const
 {
     QList<qint64> r;
@@ -90,27 +148,76 @@ QList<qint64> OrderTargets::ids() const
     return r;
 }
 
-OrderTargets::State OrderTargets::check(vt::db::Connection& db, const OrderTarget& t)
+OrderTargets::Finding OrderTargets::check(vt::db::Connection& db, const OrderTarget& t)
 {
-    QStringList cols;
-    for (const auto& p : t.held)
-        cols << p.first;
     OrderTarget now;
-    if (!readOrder(db, t.id, cols, now))
-        return State::Gone;
+    if (!readOrder(db, t.id, heldColumns(t), now))
+        return {State::Gone, {}, {}};
+    // A target read without its shape is checked on its columns alone.
+    if (!t.lines.isEmpty()) {
+        QList<qint64> joined;
+        for (qint64 line : now.lines)
+            if (!t.lines.contains(line))
+                joined.append(line);
+        if (now.tid != t.tid) {
+            // The row belongs to another order now: a merge when that order has rows this one did
+            // not (a split renames the order without adding any).
+            if (!joined.isEmpty())
+                return {State::Merged, now.tid, {}};
+            return {State::Changed, {}, {}};
+        }
+        if (!joined.isEmpty()) {
+            Finding f{State::Merged, {}, {}};
+            vt::db::Dataset q(&db);
+            QStringList names;
+            vt::db::Params p;
+            for (int i = 0; i < joined.size(); ++i) {
+                names << QStringLiteral(":j%1").arg(i);
+                p.append({names.last(), joined[i]});
+            }
+            q.setSql(QStringLiteral("select id,订单号 from shou where id in (%1) order by id").arg(names.join(u',')));
+            for (const auto& [name, value] : p)
+                q.setParam(name, value);
+            q.open();
+            for (int r = 1; r <= q.recordCount(); ++r) {
+                QString number = q.valueAt(r, 1).toString();
+                if (number.isEmpty() || number == t.tid)
+                    number = QStringLiteral("（编号%1）").arg(q.valueAt(r, 0).toLongLong());
+                if (!f.joined.contains(number))
+                    f.joined << number;
+            }
+            return f;
+        }
+        if (now.lines != t.lines || now.ordercount != t.ordercount || now.orderno != t.orderno)
+            return {State::Changed, {}, {}};
+    }
     for (int i = 0; i < t.held.size(); ++i)
         if (!sameValue(t.held[i].second, now.held[i].second))
-            return State::Changed;
-    return State::Same;
+            return {State::Changed, {}, {}};
+    return {};
 }
 
 QString OrderTargets::refusal(const OrderTarget& t, State s)
 {
-    switch (s) {
+    return refusal(t, Finding{s, {}, {}});
+}
+
+QString OrderTargets::refusal(const OrderTarget& t, const Finding& f)
+{
+    switch (f.state) {
     case State::Gone:
         return QStringLiteral("订单%1已不存在（可能已被删除或在其他电脑上修改），未作任何更改！").arg(t.tid);
     case State::Changed:
         return QStringLiteral("订单%1在此窗口打开后已被修改（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！")
+            .arg(t.tid);
+    case State::Merged:
+        if (!f.into.isEmpty())
+            return QStringLiteral("订单%1在此窗口打开后已被合并到订单%2（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！")
+                .arg(t.tid, f.into);
+        if (!f.joined.isEmpty())
+            return QStringLiteral("订单%1在此窗口打开后已被合并（订单%2并入其中，可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！")
+                .arg(t.tid, f.joined.join(QStringLiteral("、")));
+        return QStringLiteral("订单%1在此窗口打开后已被合并（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！")
             .arg(t.tid);
     case State::Same:
         break;
@@ -121,20 +228,23 @@ QString OrderTargets::refusal(const OrderTarget& t, State s)
 QString OrderTargets::checkAll(vt::db::Connection& db) const
 {
     for (const auto& o : orders_) {
-        const State s = check(db, o);
-        if (s != State::Same)
-            return refusal(o, s);
+        const Finding f = check(db, o);
+        if (f.state != State::Same)
+            return refusal(o, f);
     }
     return {};
 }
 
+void OrderTargets::requireSame(vt::db::Connection& db) const
+{
+    if (const QString why = checkAll(db); !why.isEmpty())
+        throw OrderRefused(why);
+}
+
 void OrderTargets::reread(vt::db::Connection& db, OrderTarget& t)
 {
-    QStringList cols;
-    for (const auto& p : t.held)
-        cols << p.first;
     OrderTarget now;
-    if (readOrder(db, t.id, cols, now))
+    if (readOrder(db, t.id, heldColumns(t), now))
         t = now;
 }
 

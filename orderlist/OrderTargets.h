@@ -1,8 +1,11 @@
 #pragma once
 // The orders a window was opened for, by key. A window takes them when it opens and acts on
 // those keys only: a re-read of the list, a landing download or another machine's write never
-// redirects it. Before it writes, it checks that each order still exists and still holds the
-// columns it relies on (a number, a ship state), and tells the seller which one changed.
+// redirects it. Each order is held as the window read it: the columns it shows or writes, and
+// its shape (the order the row belongs to, its line count and place, and the rows of that order).
+// At the write the window reads them again in the same transaction; an order that no longer holds
+// what was read (gone, merged with another, split, or a held column changed) is refused by name
+// and nothing is written.
 #include "platform/db/Database.h"
 #include <QList>
 #include <QString>
@@ -11,18 +14,39 @@
 
 class OrderListSlice;
 
+namespace vt::db { class Dataset; }
+
 namespace vt::orderlist {
 
 struct OrderTarget {
     qint64 id = 0;  // shou.id
-    QString tid;    // the order number as read, for messages
+    QString tid;    // the order the row belonged to as read (its tid), which names it in messages
     vt::db::Params held; // the columns the window relies on, as read
+    // The order's shape as read.
+    int ordercount = 0;
+    int orderno = 0;
+    QList<qint64> lines; // ids of every row of the order (the row's own included), ascending
     QVariant heldValue(const QString& column) const;
+};
+
+// Thrown inside a write's transaction when an order no longer holds what its window read; the
+// message names the order and what became of it. Nothing of the transaction is kept.
+class OrderRefused : public vt::db::DbError {
+public:
+    using vt::db::DbError::DbError;
 };
 
 class OrderTargets {
 public:
-    enum class State { Same, Gone, Changed };
+    enum class State { Same, Gone, Changed, Merged };
+    // What a check found: for a merge, the order the row now belongs to (`into`, when it is no
+    // longer its own order's) or the orders whose rows joined it (`joined`, their 订单号).
+    struct Finding {
+        State state = State::Same;
+        QString into;
+        QStringList joined;
+        bool operator==(State s) const { return state == s; }
+    };
 
     OrderTargets() = default;
     // The list's current order (the grid's cursor) read from the working database with the given
@@ -30,6 +54,11 @@ public:
     static OrderTargets current(OrderListSlice& list, const QStringList& held = {});
     // The orders with these ids as the database holds them now; gone ones are left out.
     static OrderTargets ofIds(vt::db::Connection& db, const QList<qint64>& ids, const QStringList& held = {});
+    // The rows recNos (1-based) of the order list as it shows them: the held columns, the tid and
+    // the line count and place are the list's; the order's other rows are read from db. Rows
+    // gone from db are left out.
+    static OrderTargets ofListRows(vt::db::Connection& db, const vt::db::Dataset& list, const QList<int>& recNos,
+                                   const QStringList& held = {});
 
     bool isEmpty() const { return orders_.isEmpty(); }
     int size() const { return int(orders_.size()); }
@@ -38,15 +67,21 @@ public:
     qint64 firstId() const { return orders_.isEmpty() ? 0 : orders_.first().id; }
     QList<qint64> ids() const;
     void clear() { orders_.clear(); }
+    void append(const OrderTargets& more) { orders_ += more.orders_; }
 
-    // Reads the order again: whether it still exists and still holds its held columns.
-    static State check(vt::db::Connection& db, const OrderTarget& t);
+    // Reads the order again: whether it still exists, still has its shape and still holds its
+    // held columns.
+    static Finding check(vt::db::Connection& db, const OrderTarget& t);
     // The seller's message for a failed check, naming the order.
     static QString refusal(const OrderTarget& t, State s);
+    static QString refusal(const OrderTarget& t, const Finding& f);
     // Checks every order; empty when all hold what was read, else the message for the first
     // that does not.
     QString checkAll(vt::db::Connection& db) const;
-    // The held values of an order taken again from the database (after this window's own write).
+    // The same inside the caller's write transaction: throws OrderRefused with that message.
+    void requireSame(vt::db::Connection& db) const;
+    // The held values and shape of an order taken again from the database (after this window's
+    // own write).
     static void reread(vt::db::Connection& db, OrderTarget& t);
     // The same for every order of the window.
     void rereadAll(vt::db::Connection& db);

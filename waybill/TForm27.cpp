@@ -183,9 +183,16 @@ bool TForm27::openHeadOrder(vt::db::Dataset& head, qint64& headId)
                 return false;
             const QString contents = head.asString(QStringLiteral("品名")) + u' ' + head.asString(QStringLiteral("规格"))
                                      + u'*' + head.asString(QStringLiteral("数量"));
+            // The question lets a download land: the order is checked again with the write.
+            vt::db::Transaction t(c);
+            Target.requireSame(c);
             c.exec(QStringLiteral("update shou set 内件信息=:c where id=:id"),
                    {{QStringLiteral(":c"), contents}, {QStringLiteral(":id"), headId}});
+            t.commit();
         }
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.summary());
+        return false;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
         return false;
@@ -214,8 +221,16 @@ bool TForm27::readParcelCount(int& count)
 bool TForm27::storeParcelCount(qint64 headId, int count)
 {
     try {
-        waybillSlice()->ADOConnection2.exec(QStringLiteral("update shou set 重量=:n where id=:id"),
-                                            {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
+        // Written only while the order is still the one the window was opened for.
+        vt::db::Connection& c = waybillSlice()->ADOConnection2;
+        vt::db::Transaction t(c);
+        Target.requireSame(c);
+        c.exec(QStringLiteral("update shou set 重量=:n where id=:id"),
+               {{QStringLiteral(":n"), count}, {QStringLiteral(":id"), headId}});
+        t.commit();
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.summary());
+        return false;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
         return false;

@@ -71,6 +71,37 @@ protected:
             .arg(n % 10);
     }
 
+    // Trade 2000+n to T1's recipient (name, mobile, address, shop), its line titled `title`: the
+    // merge folds it and T1 into one order, headed by the line whose title sorts first (T1's is
+    // 杯子).
+    static QString tradeForT1(int n, const QString& title)
+    {
+        return QStringLiteral(
+                   "{\"tid\":\"%1\",\"buyer_nick\":\"买家%1\",\"created\":\"2024-03-06 09:0%2:00\","
+                   "\"pay_time\":\"2024-03-06 09:0%2:00\",\"payment\":\"10.00\",\"receiver_name\":\"收件人1\","
+                   "\"receiver_mobile\":\"13900000001\",\"receiver_state\":\"浙江省\",\"receiver_city\":\"宁波市\","
+                   "\"receiver_district\":\"鄞州区\",\"receiver_address\":\"中山路2号\",\"status\":\"WAIT_SELLER_SEND_GOODS\","
+                   "\"type\":\"fixed\",\"orders\":{\"order\":[{\"oid\":\"o%1\",\"title\":\"%3\",\"num\":1,"
+                   "\"price\":\"10.00\"}]}}")
+            .arg(2000 + n)
+            .arg(n % 10)
+            .arg(title);
+    }
+    // The next download brings one trade to T1's recipient titled `title` (tradeForT1), in every
+    // order list it asks for; T1 is given the shop's name, as a downloaded order carries it, so
+    // the two share the merge key.
+    void tradesForT1(const QString& title)
+    {
+        form->ADOConnection2.exec("update shou set 店铺='小店' where tid='T1'");
+        const int next = served->load() + 1;
+        for (const char* list : {"/ordhub/qx/order.jsp", "/ordhub/qx/orderi.jsp"})
+            relay->server().on("", list, [l = landing, n = served, title, next](const HttpRequest&) {
+                l->pass();
+                *n = next;
+                return HttpReply::bytes(tradeList(tradeForT1(next, title)));
+            });
+    }
+
     // The stored orders; a test class with other orders replaces them.
     virtual void addOrders(vt::db::Connection& c)
     {
@@ -165,8 +196,16 @@ protected:
         return form->DownloadThread && form->DownloadThread->isFinished() && form->MergeWorker
                && form->MergeWorker->isFinished();
     }
-    // The download and its merge have ended and the list read again shows the latest trade.
-    bool landed() const { return orderWorkDone() && !form->OrderListLoading() && gridRow(latestTrade()) >= 0; }
+    // The download and its merge have ended and the list read again shows the latest trade (as an
+    // order of its own, or as a line of the order a merge put it in).
+    bool landed() const { return orderWorkDone() && !form->OrderListLoading() && listed(latestTrade()); }
+    bool listed(const QString& number) const
+    {
+        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+            if (form->MemTableEh1->value(r, "订单号").toString() == number)
+                return true;
+        return false;
+    }
     // 下载, as a hand presses it; its order list waits for land().
     void pressDownload()
     {

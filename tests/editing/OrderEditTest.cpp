@@ -228,7 +228,7 @@ TEST_F(OrderEditTest, OrderThatGainedALineMeanwhileIsNotRenamed)
     other.exec("update shou set tid='M',orderno=3,ordercount=3,gid=3,姓名='已合并' where tid='S'");
     vt::test::enter(w->Edit5, "赵六");
     press(w->SpeedButton8); // 确定
-    EXPECT_TRUE(script.wasShown("订单M在此窗口打开后已被修改（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！"))
+    EXPECT_TRUE(script.wasShown("订单M在此窗口打开后已被合并（订单S并入其中，可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！"))
         << script.texts().join(',').toStdString();
     EXPECT_EQ(text("count(*)", "name='赵六' or 姓名='赵六'"), "0");
 }
@@ -444,12 +444,12 @@ TEST_F(OrderEditTest, DetailsWindowSavesTheShownOrderOnly)
     d->Edit5->setText("赵六");
     d->Edit6->setText("北京");
     d->Edit7->setText("北京市");
-    d->Edit14->setText("");
+    d->Edit14->setText("010-1234");
     d->Edit9->setText("北京北京市朝阳区建国路街道朝阳区大厦");
     press(d->SpeedButton1);
     EXPECT_EQ(d->Edit9->text(), "朝阳区大厦");
     EXPECT_EQ(text("姓名,name,电话,地址,详细地址", "tid='M'"),
-              "赵六|赵六|13800138000|北京北京市朝阳区建国路街道朝阳区大厦|建国路街道朝阳区大厦 / 已合并|王五|||建国路街道长安街1号");
+              "赵六|赵六|010-1234 13800138000|北京北京市朝阳区建国路街道朝阳区大厦|建国路街道朝阳区大厦 / 已合并|王五|||建国路街道长安街1号");
     EXPECT_EQ(text("姓名", "tid='S'"), "王五");
     press(d->Flags[2]);
     press(d->Flags[2]);

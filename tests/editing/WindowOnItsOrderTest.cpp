@@ -213,7 +213,7 @@ TEST_F(WindowOnItsOrder, DetailsWindowOnAnOrderChangedMeanwhileSavesNothing)
     } cases[] = {
         {"T2", "delete from shou where tid='T2'", true, "订单T2已不存在（可能已被删除或在其他电脑上修改），未作任何更改！"},
         {"T3", "update shou set tid='T1' where tid='T3'", false,
-         "订单T3在此窗口打开后已被修改（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！"},
+         "订单T3在此窗口打开后已被合并到订单T1（可能是其他电脑或下载所改），未作任何更改，请重新打开后再操作！"},
     };
     const QString typed = QStringLiteral("改后");
     for (const auto& c : cases) {
@@ -274,8 +274,8 @@ TEST_F(WindowOnItsOrder, ModifiedOrderStaysTheWindowsOrderThroughAListReadAgain)
     }
 }
 
-// 修改订单 on T1 while another machine deletes T1: neither 确定 nor 增单 stores it again; the seller
-// is told the order is gone.
+// 修改订单 on T2 while another machine deletes T2: neither 确定 nor 增单 stores it again; the seller
+// is told the order is gone, and the window keeps what was typed.
 TEST_F(WindowOnItsOrder, ModifiedOrderDeletedMeanwhileIsNotStoredAgain)
 {
     for (const bool confirm : {true, false}) {
@@ -292,8 +292,11 @@ TEST_F(WindowOnItsOrder, ModifiedOrderDeletedMeanwhileIsNotStoredAgain)
                       .toInt(),
                   0);
         EXPECT_TRUE(updates().isEmpty());
-        if (Form10->isVisible())
-            press(Form10->SpeedButton10); // 取消
+        // The window keeps what the seller typed; closing it asks, and 否 lets it go.
+        EXPECT_TRUE(Form10->isVisible());
+        EXPECT_EQ(Form10->Edit5->text(), QStringLiteral("改名"));
+        script.answer(vt::ui::No);
+        press(Form10->SpeedButton10); // 取消
         EXPECT_FALSE(Form10->isVisible());
         // The order comes back for the next round.
         ASSERT_NO_FATAL_FAILURE(otherMachine(

@@ -244,6 +244,60 @@ TEST_F(WindowOnItsOrder, ParcelNumberLandsOnItsOrderWhenAnotherIsClicked)
     parcelsForT1(Meanwhile::ClickOnT2);
 }
 
+// 一单多包 opened on T1; a download lands whose trade goes to T1's recipient and the merge folds
+// them into one order, before 确定 (T1 becomes a line of the trade's order, whose number the ship
+// run sends) or while 确定 asks whether to go on with T1 refunded (T1, refunded, heads the
+// merge): no number is asked for, nothing is stored on either row, and T1 is named.
+TEST_F(WindowOnItsOrder, ParcelWindowOnAnOrderMergedMeanwhileStoresNothing)
+{
+    relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp",
+                       [](const HttpRequest&) { return HttpReply::bytes(numberReply("7500001")); });
+    for (const bool duringTheQuestion : {false, true}) {
+        SCOPED_TRACE(duringTheQuestion ? "during the question" : "before 确定");
+        if (duringTheQuestion) {
+            form->ADOConnection2.exec("delete from shou");
+            addOrders(form->ADOConnection2);
+            form->ADOConnection2.exec("update shou set 退款='退款中',内件信息='' where tid='T1'");
+            press(form->SpeedButton22); // 查询
+            pressTab(form->TabControl2, 0); // 全部: refunded orders too
+        }
+        relay->clear();
+        // The trade's 商品 sorts before T1's 杯子: the trade heads the merge unless T1 is refunded.
+        tradesForT1(QStringLiteral("商品"));
+        ASSERT_NO_FATAL_FAILURE(pressDownload());
+        ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
+        vt::test::pickOrderMenu(form, QStringLiteral("N30")); // 一单多包
+        ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
+        if (duringTheQuestion)
+            script.holdQuestion([this] {
+                land();
+                return int(vt::ui::Yes);
+            });
+        else
+            ASSERT_NO_FATAL_FAILURE(land());
+        vt::test::enter(Form27->Edit1, "2");
+        script.clear();
+        press(Form27->BitBtn1); // 确定
+        const QString trade = latestTrade();
+        const QString head = duringTheQuestion ? QStringLiteral("T1") : trade;
+        ASSERT_EQ(shou("ordercount", head), "2") << shown();
+        EXPECT_TRUE(relay->bodyTexts("waybgeta1.jsp").isEmpty());
+        const QString told = duringTheQuestion
+            ? QStringLiteral("订单T1在此窗口打开后已被合并（订单%1并入其中，可能是其他电脑或下载所改），未作任何更改，"
+                             "请重新打开后再操作！")
+            : QStringLiteral("订单T1在此窗口打开后已被合并到订单%1（可能是其他电脑或下载所改），未作任何更改，"
+                             "请重新打开后再操作！");
+        EXPECT_TRUE(script.wasShown(told.arg(trade))) << shown();
+        // Neither the parcels nor the contents text 确定 makes of a refunded order's line.
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号='7500001' or 重量=2 or 内件信息='杯子 *1'")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(form->ADOConnection2.scalar("select 快递单号 from shou where 订单号='T1'").toString(), "YD-T1");
+        if (Form27->isVisible())
+            Form27->hide();
+    }
+}
+
 // Another machine stores a number on T1 (or deletes it) while 一单多包 is open or while the
 // number is asked for: T1 keeps what the other machine wrote, and the number issued here is
 // named and kept in the file of unstored numbers.
