@@ -271,6 +271,8 @@ void BatchPrintDialog::endRun()
     auto done = [this] {
         BitBtn3->setText(QStringLiteral("完成"));
         BitBtn3->setEnabled(true);
+        // The keyboard goes to 完成: the 全部 it stood on is gone, and Enter ends the batch.
+        BitBtn3->setFocus();
         finished = true;
     };
     if (finishDelayMs <= 0) done();

@@ -2,8 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QFocusFrame>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWindow>
 #include <QGuiApplication>
 #include <QPointer>
@@ -137,6 +141,86 @@ void activateSoon(QWidget* window)
         Qt::QueuedConnection);
 }
 
+// A caption bar's close button: Esc and the mouse reach it, the keyboard's Tab walk does not.
+bool captionClose(const QWidget* w)
+{
+    const auto* b = qobject_cast<const QAbstractButton*>(w);
+    return b && b->text() == QStringLiteral("×");
+}
+
+// The first control of the window's Tab walk; null when it has none.
+QWidget* firstControl(QWidget* window)
+{
+    for (QWidget* c = window->nextInFocusChain(); c && c != window; c = c->nextInFocusChain()) {
+        if (c->window() == window && (c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && c->isEnabled()
+            && c->isVisibleTo(window) && !c->focusProxy())
+            return c;
+    }
+    return nullptr;
+}
+
+// A window opens with the keyboard on its first control, never on the ×: the Tab walk leaves the
+// caption bar's × out, and a window whose focus is nowhere (or still on a ×) starts at the top of it.
+void focusFirstControl(QWidget* window)
+{
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->window() == window && captionClose(b))
+            b->setFocusPolicy(Qt::NoFocus);
+    QWidget* focus = window->focusWidget();
+    if (focus && !captionClose(focus))
+        return;
+    if (QWidget* first = firstControl(window))
+        first->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// A push or tool button with the keyboard: Enter presses it, as Space does.
+QAbstractButton* buttonForEnter(QObject* o, QEvent* e)
+{
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->isAutoRepeat()
+        || (k->modifiers() & ~Qt::KeypadModifier))
+        return nullptr;
+    if (!qobject_cast<QPushButton*>(o) && !qobject_cast<QToolButton*>(o))
+        return nullptr;
+    auto* b = static_cast<QAbstractButton*>(o);
+    return b->hasFocus() && b->isEnabled() && b->isVisible() ? b : nullptr;
+}
+
+void press(QAbstractButton* b)
+{
+    if (auto* t = qobject_cast<QToolButton*>(b); t && t->menu())
+        t->showMenu();
+    else if (auto* p = qobject_cast<QPushButton*>(b); p && p->menu())
+        p->showMenu();
+    else
+        b->click();
+}
+
+// The keyboard's place drawn as a frame round the focused button or list: styles draw their own
+// only after a Tab, and not at all on the program's styled buttons.
+bool framedWhenFocused(const QWidget* w)
+{
+    if (!w || w->isWindow())
+        return false;
+    if (qobject_cast<const QAbstractButton*>(w))
+        return true;
+    const auto* c = qobject_cast<const QComboBox*>(w);
+    return c && !c->isEditable();
+}
+
+void frameFocus(QWidget* now)
+{
+    static QPointer<QFocusFrame> frame;
+    if (!framedWhenFocused(now)) {
+        if (frame)
+            frame->setWidget(nullptr);
+        return;
+    }
+    if (!frame)
+        frame = new QFocusFrame(now->parentWidget());
+    frame->setWidget(now);
+}
+
 class FocusOnShow : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -145,9 +229,17 @@ public:
             return false;
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
+        case QEvent::KeyPress:
+            if (QAbstractButton* b = buttonForEnter(o, e)) {
+                press(b);
+                return true;
+            }
+            break;
         case QEvent::Show:
-            if (takesFocus(w))
+            if (takesFocus(w)) {
+                focusFirstControl(w);
                 activateSoon(w);
+            }
             break;
         case QEvent::WinIdChange:
             // A window holding a browser gets a new native window as the browser first shows,
@@ -176,6 +268,14 @@ void focusShownWindows()
     filter = new FocusOnShow;
     filter->setParent(qApp);
     qApp->installEventFilter(filter);
+    // The frame follows once the event that moved the focus is delivered: moved into another
+    // parent while a click is on its way, it would cost the clicked button its click.
+    QObject::connect(
+        qApp, &QApplication::focusChanged, filter,
+        [](QWidget*, QWidget* now) {
+            QPointer<QWidget> w(now);
+            QMetaObject::invokeMethod(qApp, [w] { frameFocus(w && w->hasFocus() ? w.data() : nullptr); }, Qt::QueuedConnection);
+        });
 }
 
 void showAndFocus(QWidget* window)
@@ -226,6 +326,29 @@ void ignoreEscape(QWidget* window)
 {
     QObject::connect(escapeShortcut(window), &QShortcut::activated, window, [window] { closeOpenPanel(window); });
     window->setProperty(kEscapeButton, QVariant());
+}
+
+void hideOnEscape(QWidget* window)
+{
+    QObject::connect(escapeShortcut(window), &QShortcut::activated, window, [window] {
+        if (!closeOpenPanel(window))
+            window->hide();
+    });
+    window->setProperty(kEscapeButton, QVariant());
+}
+
+void pressOnEscapeInPanel(QWidget* panel, QAbstractButton* close)
+{
+    watchEscapeForOpenLists();
+    // Bound on the panel: the key is taken only while the panel shows in the active window.
+    auto* s = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    s->setContext(Qt::WindowShortcut);
+    s->setProperty(kWindowEscape, true);
+    QPointer<QAbstractButton> button(close);
+    QObject::connect(s, &QShortcut::activated, panel, [panel, button] {
+        if (button && button->isEnabled() && button->isVisibleTo(panel))
+            button->click();
+    });
 }
 
 QAbstractButton* escapeButton(const QWidget* window)

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
@@ -95,6 +96,34 @@ TEST(Batch, AllPacedByTheQueue)
     // Each label is drawn and handed over, and the queue asked, while the window goes on turning.
     for (const auto& p : f.printed) EXPECT_FALSE(p.fromGuiThread) << p.text("memo24").toStdString();
     EXPECT_FALSE(f.queue->askedOnGuiThread);
+}
+
+// The batch by the keyboard: Tab to 全部 and Enter runs it; at its end the keyboard is on 完成, so
+// the next Enter ends the batch.
+TEST(Batch, EnterRunsTheBatchAndEndsItOnCompletion)
+{
+    BatchFixture f;
+    f.tickedOrders(2);
+    bool closedByEnter = false;
+    const int result = f.runBatch([&](BatchPrintDialog* d) {
+        QWindow* window = d->windowHandle();
+        for (int i = 0; i < 20 && !d->BitBtn2->hasFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_TRUE(d->BitBtn2->hasFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_EQ(d->BitBtn2->text(), "暂停");
+        for (int tick = 0; tick < 20 && !d->finished; ++tick) {
+            d->Timer1Timer();
+            f.queue->finishOne();
+        }
+        ASSERT_TRUE(d->finished);
+        ASSERT_EQ(d->BitBtn3->text(), "完成");
+        QTest::keyClick(window, Qt::Key_Return);
+        closedByEnter = !d->isVisible();
+    });
+    EXPECT_TRUE(closedByEnter) << "Enter after the run did not press 完成";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(f.queue->sent.size(), 2);
 }
 
 TEST(Batch, PauseWithOnePageQueuedWithdrawsOnlyOurJobAndReprintsIt)
