@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
-#include <QFocusFrame>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
@@ -141,36 +141,36 @@ void activateSoon(QWidget* window)
         Qt::QueuedConnection);
 }
 
-// A caption bar's close button: Esc and the mouse reach it, the keyboard's Tab walk does not.
+// A caption bar's close button.
 bool captionClose(const QWidget* w)
 {
     const auto* b = qobject_cast<const QAbstractButton*>(w);
     return b && b->text() == QStringLiteral("×");
 }
 
-// The first control of the window's Tab walk; null when it has none.
+// The first control of the window's Tab walk that is not its ×; null when it has none.
 QWidget* firstControl(QWidget* window)
 {
     for (QWidget* c = window->nextInFocusChain(); c && c != window; c = c->nextInFocusChain()) {
         if (c->window() == window && (c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && c->isEnabled()
-            && c->isVisibleTo(window) && !c->focusProxy())
+            && c->isVisibleTo(window) && !captionClose(c))
             return c;
     }
     return nullptr;
 }
 
-// A window opens with the keyboard on its first control, never on the ×: the Tab walk leaves the
-// caption bar's × out, and a window whose focus is nowhere (or still on a ×) starts at the top of it.
+// A window opens with the keyboard on its first control, never on the ×: a window whose focus is
+// nowhere (the first in its Tab walk may be its caption bar's ×), or still on the ×, starts at
+// the first control after it; one with no other control (a page in a browser) holds it itself.
 void focusFirstControl(QWidget* window)
 {
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-        if (b->window() == window && captionClose(b))
-            b->setFocusPolicy(Qt::NoFocus);
     QWidget* focus = window->focusWidget();
-    if (focus && !captionClose(focus))
+    if (focus && focus != window && !captionClose(focus))
         return;
     if (QWidget* first = firstControl(window))
         first->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        window->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // A push or tool button with the keyboard: Enter presses it, as Space does.
@@ -208,17 +208,58 @@ bool framedWhenFocused(const QWidget* w)
     return c && !c->isEditable();
 }
 
+// The frame: a child laid over the whole control, drawn on top of it and deaf to the mouse, so it
+// lives and dies with the control it marks and follows its size.
+class FocusMark : public QWidget {
+public:
+    FocusMark()
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void mark(QWidget* control)
+    {
+        if (parentWidget() != control) {
+            if (parentWidget())
+                parentWidget()->removeEventFilter(this);
+            setParent(control);
+            control->installEventFilter(this);
+        }
+        setGeometry(control->rect());
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == parentWidget() && e->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QPen pen(palette().color(QPalette::Highlight), 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
 void frameFocus(QWidget* now)
 {
-    static QPointer<QFocusFrame> frame;
+    static QPointer<FocusMark> frame;
     if (!framedWhenFocused(now)) {
         if (frame)
-            frame->setWidget(nullptr);
+            frame->hide();
         return;
     }
     if (!frame)
-        frame = new QFocusFrame(now->parentWidget());
-    frame->setWidget(now);
+        frame = new FocusMark;
+    frame->mark(now);
 }
 
 class FocusOnShow : public QObject {
@@ -248,6 +289,12 @@ public:
                 activateSoon(w);
             break;
         case QEvent::WindowActivate:
+            // Controls enabled after the window showed (二维码's 确定 once its picture is made)
+            // take the keyboard the window held for want of one.
+            if (w->isWindow() && w->focusWidget() == w)
+                focusFirstControl(w);
+            awaitingFocus().removeAll(w);
+            break;
         case QEvent::Hide:
             awaitingFocus().removeAll(w);
             break;

@@ -87,7 +87,7 @@ protected:
         return button->hasFocus();
     }
 
-    // Share of the pixels of a two-pixel ring round `w` that change when the keyboard leaves it
+    // Share of the pixels of the two-pixel edge of `w` that change when the keyboard leaves it
     // (and comes back): the frame that shows where the keyboard is.
     static double ringChangedOnLeaving(QWidget* w)
     {
@@ -99,8 +99,8 @@ protected:
         const QImage off = window->grab().toImage();
         w->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
-        const QRect inner(w->mapTo(window, QPoint(0, 0)), w->size());
-        const QRect outer = inner.adjusted(-2, -2, 2, 2) & window->rect();
+        const QRect outer(w->mapTo(window, QPoint(0, 0)), w->size());
+        const QRect inner = outer.adjusted(2, 2, -2, -2);
         int ring = 0, changed = 0;
         for (int y = outer.top(); y <= outer.bottom(); ++y)
             for (int x = outer.left(); x <= outer.right(); ++x) {
@@ -220,6 +220,7 @@ TEST_F(WindowKeys, EnterOnGetNumberAsksForTheNumber)
     press(Form1->TabControl1, Form1->TabControl1->tabRect(tab).center());
     Form1->ADOTable1.requery();
     Form2->ReloadKeepingPosition();
+    Form1->ADOConnection2.exec("update shou set 快递单号=''"); // two orders waiting for their numbers
     listAllTicked();
     relay->reply("waybserch1.jsp", QStringLiteral( // the account: one branch with numbers left
         R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"文一",)"
@@ -229,6 +230,8 @@ TEST_F(WindowKeys, EnterOnGetNumberAsksForTheNumber)
     pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("N3"))); // 获取电子面单号
     ASSERT_TRUE(Form12 && Form12->isVisible()) << script.texts().join('|').toStdString();
     ASSERT_TRUE(vt::test::waitUntil([] { return QApplication::activeWindow() == Form12; }, 5000));
+    // The account's numbers have come: 获取单号 asks for a number (before, it offers the application).
+    ASSERT_TRUE(vt::test::waitUntil([] { return Form12->Label7->isHidden() && !Form12->Label6->text().isEmpty(); }, 10000));
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
     EXPECT_NE(focus, Form12->SpeedButton3) << "the window opened on its ×";
