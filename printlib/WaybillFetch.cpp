@@ -312,6 +312,24 @@ bool takeHeldNumber(ReportModule& m, qint64 id)
     return true;
 }
 
+// `PostGatewayMessage`: the gateway message of type `msgType` with `content` for the provider,
+// signed as md5Basegw signs it, posted by a worker thread; the wait reads its reply from `call`.
+std::shared_ptr<NumberCall> PostGatewayMessage(std::shared_ptr<NumberCall> call, const ServiceSettings& settings,
+                                               const QString& providerId, const QString& content, const QString& msgType)
+{
+    return startCall(std::move(call), settings.gatewayUrl(),
+                     gatewayBody(providerId, msgType, content, md5Basegw(vt::text::toGbk(content))));
+}
+
+// `PostEOrderRequest`: the e-order request of type `requestType` with `requestData`, signed with
+// the service's key, posted by a worker thread; the wait reads its reply from `call`.
+std::shared_ptr<NumberCall> PostEOrderRequest(std::shared_ptr<NumberCall> call, const ServiceSettings& settings,
+                                              const QString& requestData, const QString& requestType)
+{
+    return startCall(std::move(call), settings.eorderUrl(),
+                     eorderBody(requestData.toUtf8(), settings.eorderBusinessId, requestType, settings.eorderAppKey));
+}
+
 // What starting a request came to.
 struct Started {
     int result = 0;                     // when no call: 0 failed (reported), 6 refunded order
@@ -395,28 +413,21 @@ Started startRequest(ReportModule& m)
     call->orderId = order.asInteger(QStringLiteral("id"));
     call->orderNo = order.asString(QStringLiteral("订单号"));
     call->courier = m.ADOQuery2.asString(QStringLiteral("name"));
-    QString url;
-    QByteArray body;
     if (route == Route::Relay) {
-        url = settings.relayHost + m.relayWaybillUrl;
-        body = relayBody(field(shop, QStringLiteral("sess")), request);
         call->parse = [](const QByteArray& reply) { return parseRelayGatewayReply(vt::text::trimLeadingControls(reply)); };
-    } else if (route == Route::Gateway) {
-        url = settings.gatewayUrl();
-        body = gatewayBody(field(shop, QStringLiteral("sesst")), QStringLiteral("TMS_WAYBILL_GET"), request,
-                           md5Basegw(vt::text::toGbk(request)));
-        call->parse = [](const QByteArray& reply) { return parseRelayGatewayReply(reply.trimmed()); };
-    } else {
-        url = settings.eorderUrl();
-        body = eorderBody(request.toUtf8(), settings.eorderBusinessId, QStringLiteral("1007"), settings.eorderAppKey);
-        const Row o = rowOf(order);
-        const QString carrier = field(shop, QStringLiteral("快递"));
-        call->parse = [o, carrier, districtIndex](const QByteArray& reply) {
-            const QByteArray gbk = vt::text::toGbk(QString::fromUtf8(reply.trimmed()));
-            return parseEOrderReply(cleanEOrderReply(gbk), o, carrier, districtIndex, Builder::Library);
-        };
+        return {0, startCall(call, settings.relayHost + m.relayWaybillUrl, relayBody(field(shop, QStringLiteral("sess")), request))};
     }
-    return {0, startCall(call, url, body)};
+    if (route == Route::Gateway) {
+        call->parse = [](const QByteArray& reply) { return parseRelayGatewayReply(reply.trimmed()); };
+        return {0, PostGatewayMessage(call, settings, field(shop, QStringLiteral("sesst")), request, QStringLiteral("TMS_WAYBILL_GET"))};
+    }
+    const Row o = rowOf(order);
+    const QString carrier = field(shop, QStringLiteral("快递"));
+    call->parse = [o, carrier, districtIndex](const QByteArray& reply) {
+        const QByteArray gbk = vt::text::toGbk(QString::fromUtf8(reply.trimmed()));
+        return parseEOrderReply(cleanEOrderReply(gbk), o, carrier, districtIndex, Builder::Library);
+    };
+    return {0, PostEOrderRequest(call, settings, request, QStringLiteral("1007"))};
 }
 
 } // namespace
