@@ -239,8 +239,8 @@ bool BatchPrintDialog::printerChosen()
     if (!m_->enginePrinter.isEmpty())
         return true;
     // as the print would say, before a number is asked for a label that cannot be printed
-    vt::ui::messageBox(QStringLiteral("未选择打印机，请先选择打印机再打印！"), QStringLiteral("提示信息"), vt::ui::Buttons::Ok,
-                       vt::ui::Icon::Warning);
+    vt::ui::messageBox(vt::os::noPrinterMessage(ReportModule::printerQueue().printers().isEmpty()), QStringLiteral("提示信息"),
+                       vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
     return false;
 }
 

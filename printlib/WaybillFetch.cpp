@@ -2,6 +2,7 @@
 // request of the template's route, posted by a worker thread while the library's windows keep
 // turning, and the number with its sorting and consolidation codes written on its order by key.
 #include "printlib/WaybillFetch.h"
+#include "ewaybill/Refusals.h"
 
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Replies.h"
@@ -66,7 +67,8 @@ struct NumberCall {
     std::unique_ptr<std::thread> thread;
     std::mutex m;
     Outcome outcome = Pending; // under m
-    QByteArray body;           // under m
+    QByteArray body;           // under m; with a failing status, what the service sent with it
+    int status = 0;            // under m: the failing HTTP status, 0 when there was none
     std::atomic<bool> done{false};
     bool taken = false;        // GUI thread: the reply was handled
     QPointer<QEventLoop> loop; // GUI thread: the wait standing on it
@@ -217,6 +219,7 @@ std::shared_ptr<NumberCall> startCall(std::shared_ptr<NumberCall> call, const QS
     call->thread = std::make_unique<std::thread>([call, url, body] {
         NumberCall::Outcome outcome = NumberCall::Failed;
         QByteArray reply;
+        int status = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 reply = call->client.post(url, body);
@@ -229,12 +232,18 @@ std::shared_ptr<NumberCall> startCall(std::shared_ptr<NumberCall> call, const QS
                     outcome = NumberCall::TimedOut;
                     break;
                 }
+                status = e.status();
+                reply = e.body();
+                // Turned away for coming too often: asking again at once would be turned away too.
+                if (!vt::ewaybill::rateRefusalReason(status, reply).isEmpty())
+                    break;
             }
         }
         {
             std::lock_guard<std::mutex> g(call->m);
             call->outcome = outcome;
             call->body = reply;
+            call->status = status;
         }
         call->done = true;
         if (!QCoreApplication::instance())
@@ -470,14 +479,19 @@ int fetchWaybillNumber(ReportModule& m)
     call->taken = true;
     NumberCall::Outcome outcome = NumberCall::TimedOut;
     QByteArray reply;
+    int status = 0;
     if (w == Waited::Done) {
         std::lock_guard<std::mutex> g(call->m);
         outcome = call->outcome;
         reply = call->body;
+        status = call->status;
     }
     if (outcome != NumberCall::Answered) {
         stopBatch(m);
-        vt::ui::showMessage(m.ADOQuery2.asString(QStringLiteral("numbo")).contains(QLatin1Char('T'))
+        // The service answered and turned the request away: its reason is said, not the network.
+        const QString refusal = outcome == NumberCall::Failed ? vt::ewaybill::rateRefusalReason(status, reply) : QString();
+        vt::ui::showMessage(!refusal.isEmpty() ? vt::ewaybill::rateRefusalMessage(refusal)
+                            : m.ADOQuery2.asString(QStringLiteral("numbo")).contains(QLatin1Char('T'))
                                 ? kNetworkDown
                                 : QStringLiteral("请检查网络是否已连接？"));
         return 0;

@@ -126,6 +126,26 @@ TEST(Batch, EnterRunsTheBatchAndEndsItOnCompletion)
     EXPECT_EQ(f.queue->sent.size(), 2);
 }
 
+// A printer paused in the system's printer settings would hold the labels and print none: the
+// batch sends nothing to it, says so and marks no order printed.
+TEST(Batch, APausedPrinterIsToldAndGetsNothing)
+{
+    BatchFixture f;
+    const auto ids = f.tickedOrders(2);
+    f.queue->pausedPrinters = QStringList{QStringLiteral("Thermal 1")};
+    f.runBatch([&](BatchPrintDialog* d) {
+        press(d->BitBtn2); // 全部
+        for (int tick = 0; tick < 5 && d->Timer1->isActive(); ++tick)
+            d->Timer1Timer();
+        press(d->BitBtn3);
+    });
+    EXPECT_TRUE(f.queue->sent.isEmpty());
+    EXPECT_TRUE(f.shown.contains(QStringLiteral("打印失败：打印机“Thermal 1”已暂停，请先在系统的打印机设置中恢复该打印机再打印！")))
+        << f.shown.join('|').toStdString();
+    for (qint64 id : ids)
+        EXPECT_FALSE(f.marked(id));
+}
+
 TEST(Batch, PauseWithOnePageQueuedWithdrawsOnlyOurJobAndReprintsIt)
 {
     BatchFixture f;
