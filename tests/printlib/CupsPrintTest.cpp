@@ -300,7 +300,9 @@ TEST(CupsQueue, APausedOrRefusingPrinterIsToldInWords)
         GTEST_SKIP() << printer.why().toStdString();
     vt::os::CupsPrinterQueue queue;
     vt::report::RenderedDocument doc;
-    doc.pages.append(vt::report::RenderedPage{QSizeF(100, 150), {}});
+    vt::report::RenderedPage page;
+    page.size = QSizeF(100, 150);
+    doc.pages.append(page);
     auto send = [&](QString* error) {
         int job = 0;
         const bool sent = vt::report::sendToQueue(queue, printer.name(), doc, vt::report::PaintOptions(), &job, error);
