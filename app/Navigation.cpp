@@ -382,11 +382,15 @@ struct HelpFetch {
     bool network = false;
 };
 
-// Fetches help.html and the demo pages not there yet.
+// Fetches help.html and the demo pages not there yet. An empty reply is no help page: nothing is
+// stored for it.
 HelpFetch fetchHelp(const vt::net::HttpClient& client, const QString& host, const QString& folder)
 {
     try {
-        saveWhole(folder + QStringLiteral("help.html"), client.get(host + QStringLiteral("help/help.zip")));
+        const QByteArray page = client.get(host + QStringLiteral("help/help.zip"));
+        if (page.trimmed().isEmpty())
+            return {QStringLiteral("服务器返回的帮助文件是空的，请稍后再试。")};
+        saveWhole(folder + QStringLiteral("help.html"), page);
         for (const char* n : {"demo", "demo1", "demo2", "demo3", "demo4"}) {
             const QString name = QString::fromLatin1(n);
             if (QFile::exists(folder + name + QStringLiteral(".html")))
@@ -405,6 +409,9 @@ HelpFetch fetchHelp(const vt::net::HttpClient& client, const QString& host, cons
     } catch (const vt::net::HttpError& e) {
         if (client.aborted())
             return {QStringLiteral("已停止")};
+        // A host that answered with a failure is no missing network: its answer is the reason.
+        if (e.status() != 0 || e.tooLarge())
+            return {e.message()};
         return {QStringLiteral("无法从服务器下载帮助文件，请检查网络是否已连接，稍后再试。\n\n详细信息：") + e.message(), true};
     } catch (const std::exception& e) {
         return {QStringLiteral("帮助文件无法解压或保存，请确认程序文件夹可以写入、磁盘有剩余空间后再试。\n\n详细信息：")
@@ -459,11 +466,22 @@ void NavigationSlice::FetchHelpFiles(std::function<void()> then)
                     });
 }
 
+namespace {
+
+// A page file that holds something to show: an empty or unreadable help.html is as good as none.
+bool readablePage(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && !f.read(4096).trimmed().isEmpty();
+}
+
+} // namespace
+
 void NavigationSlice::SpeedButton26Click()
 {
     SelectPageItem(SpeedButton26, 5);
     const QString folder = ProgramFolder + QStringLiteral("help/");
-    if (!QFile::exists(folder + QStringLiteral("help.html"))) {
+    if (!readablePage(folder + QStringLiteral("help.html"))) {
         FetchHelpFiles([this] { ShowHelpPage(); });
         return;
     }
@@ -476,7 +494,7 @@ void NavigationSlice::ShowHelpPage()
     // Until help.html has come from the maker's host, the page of the help shipped with the
     // program, which says that the rest needs the network.
     QString page = folder + QStringLiteral("help.html");
-    if (!QFile::exists(page))
+    if (!readablePage(page))
         page = folder + QStringLiteral("offline.html");
     if (!QFile::exists(page)) {
         vt::ui::showMessage(QStringLiteral("帮助内容需要联网下载，请连网后再点“帮 助”。"));

@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/text/Municipality.h"
 #include "platform/ui/ProvincePanel.h"
+#include "platform/ui/WindowDrag.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/ui/Session.h"
 
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -141,18 +143,33 @@ QToolButton* toolButton(const QString& caption, const char* name)
 
 } // namespace
 
-TForm6::TForm6(QWidget* owner) : QDialog(owner)
+TForm6::TForm6(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setObjectName("Form6");
     setWindowTitle(QStringLiteral("应用授权"));
     resize(vt::ui::fittingSize(owner, QSize(1018, 652)));
-    auto* layout = new QVBoxLayout(this);
+    setStyleSheet(QStringLiteral("TForm6{border:1px solid #3B7DC4;}"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
 
-    auto* title = new QHBoxLayout;
+    // The window's one caption bar: borderless, so a window manager adds none of its own. It
+    // drags the window.
+    Panel2 = new QWidget;
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setAutoFillBackground(true);
+    Panel2->setStyleSheet(QStringLiteral("#Panel2{background:#3B7DC4;} QLabel,QToolButton{color:white;}"));
+    auto* title = new QHBoxLayout(Panel2);
+    title->setContentsMargins(8, 4, 4, 4);
     title->addWidget(new QLabel(QStringLiteral("应用授权")), 1);
     SpeedButton5 = toolButton(QStringLiteral("×"), "SpeedButton5");
+    SpeedButton5->setAutoRaise(true);
     title->addWidget(SpeedButton5);
-    layout->addLayout(title);
+    outer->addWidget(Panel2);
+    vt::ui::dragWindowBy(Panel2, this);
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(9, 9, 9, 9);
+    outer->addLayout(layout, 1);
 
     RadioGroup2 = new RadioGroup(QString(), {QStringLiteral("淘宝天猫接口"), QStringLiteral("非淘菜鸟接口"),
                                              QStringLiteral("快递自有接口")}, 3, this);
@@ -266,6 +283,9 @@ TForm6::TForm6(QWidget* owner) : QDialog(owner)
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     connect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
     vt::ui::pressOnEscape(this, SpeedButton5);
+    // The 帮 助 panel and the province picker close alone on Esc; the next Esc closes the window.
+    vt::ui::pressOnEscapeWhileShown(Panel6, Button1);
+    vt::ui::pressOnEscapeWhileShown(Panel8, SpeedButton25);
 }
 
 TForm6::~TForm6()

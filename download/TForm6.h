@@ -66,6 +66,7 @@ public:
     // dropped down; a changed province clears city and district.
     QString LastProvince;
     // The province picker in place of the province box's list.
+    QWidget* Panel2 = nullptr; // caption bar
     QFrame* Panel8 = nullptr;
     QToolButton* SpeedButton25 = nullptr; // ×
     // The label of the picker with this name (Label8 ... Label42).

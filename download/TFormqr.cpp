@@ -2,6 +2,7 @@
 
 #include "download/ShopQr.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -34,6 +35,8 @@ TFormqr::TFormqr(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindow
     SpeedButton1->setText(QStringLiteral("正在生成请稍等"));
     layout->addWidget(panel);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    // Esc closes the window as it stands; qr.bmp is written by 确定 alone.
+    vt::ui::hideOnEscape(this);
 }
 
 TFormqr::~TFormqr()

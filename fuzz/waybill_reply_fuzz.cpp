@@ -1,5 +1,7 @@
 // Waybill service replies: the relay/gateway and e-order readers (single order and parcels), the failure messages and the
-// area-service mark, on arbitrary bytes. A number, when found, must be a plausible one.
+// area-service mark, on arbitrary bytes. A number, when found, must be a plausible one; a refusal
+// for coming too often is read from a 429 or from a failed reply's message, and its reason is short.
+#include "ewaybill/Refusals.h"
 #include "ewaybill/Replies.h"
 #include "ewaybill/SortCodes.h"
 #include "platform/text/Gbk.h"
@@ -46,5 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const AreaMark area = areaServiceMark(bytes, QStringLiteral("ZTO"));
     if (area.kind == AreaMark::Mark && (area.mark.isEmpty() || vt::text::gbkLength(area.mark) > kAreaMarkBytes))
         std::abort();
+    for (int status : {429, 503}) {
+        const QString reason = rateRefusalReason(status, bytes);
+        if ((status == 429 && reason.isEmpty()) || reason.size() > 100)
+            std::abort();
+    }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/Session.h"
 #include "platform/ui/TextBoxes.h"
 #include "platform/ui/WholeWords.h"
+#include "platform/ui/WindowFit.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -276,6 +277,7 @@ void SettingsSlice::BuildSettingsPage(QWidget* page)
     help->addWidget(RichEdit1);
     help->addWidget(Button1, 0, Qt::AlignRight);
     Panel56->hide();
+    vt::ui::pressOnEscapeInPanel(Panel56, Button1);
 
     // Handlers.
     QObject* ctx = MainWindow;

@@ -19,6 +19,17 @@ QRect screenRect()
         return s->geometry();
     return QRect(0, 0, 1024, 768);
 }
+
+// The window's place on the screen, `width` wide: centred, its top a little above the middle,
+// where it was made, with room for a caption bar above it. The client area is placed, never the
+// frame: a window manager reports the frame with or without its caption bar, and a place read back
+// from the window would move every later message.
+QRect placeFor(int width, int height)
+{
+    const QRect r = screenRect();
+    const int top = qMax(r.top() + vt::ui::scaled(40), r.top() + (r.height() - vt::ui::scaled(53)) / 2 - vt::ui::scaled(100));
+    return QRect(r.left() + (r.width() - width) / 2, top, width, height);
+}
 } // namespace
 
 TForm14::TForm14(QWidget* owner)
@@ -50,16 +61,14 @@ TForm14::TForm14(QWidget* owner)
 
 void TForm14::FormCreate()
 {
-    const QRect r = screenRect();
-    move((r.width() - width()) / 2, (r.height() - height()) / 2 - vt::ui::scaled(100));
+    setGeometry(placeFor(width(), height()));
     Label1->clear();
 }
 
 void TForm14::FormShow()
 {
-    resize(vt::ui::scaled(290), height());
+    setGeometry(placeFor(vt::ui::scaled(290), height()));
     Label1->clear();
-    move((screenRect().width() - width()) / 2, y());
     Button1->hide();
     if (!windowTitle().contains(QStringLiteral("耐心")))
         setWindowTitle(QStringLiteral("数据处理中，请稍等..."));
@@ -103,7 +112,6 @@ void TForm14::ShowFinalMessage(const QString& text)
     const int w = vt::ui::scaled(100) + Label1->width();
     Button1->move((w - Button1->width()) / 2,
                   qMax(vt::ui::scaled(30), Label1->y() + Label1->height() + margin / 2));
-    resize(w, qMax(vt::ui::scaled(53), Button1->y() + Button1->height() + margin / 2));
-    move((screenRect().width() - width()) / 2, y());
+    setGeometry(placeFor(w, qMax(vt::ui::scaled(53), Button1->y() + Button1->height() + margin / 2)));
     Button1->show();
 }

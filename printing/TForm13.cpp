@@ -193,8 +193,8 @@ void TForm13::SpeedButton7Click()
         vt::ui::messageBox(error, QString(), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return;
     }
-    // Where no program opens the file, the seller is told where it was written.
-    if (!vt::os::openDocument(path))
-        vt::ui::showMessage(QStringLiteral("导出完成，文件已保存到：\n") + path
-                            + QStringLiteral("\n本机没有可以打开此文件的程序，请用表格软件打开。"));
+    // The seller is told where the file was written, and whether a program shows it.
+    const bool shown = vt::os::openDocument(path);
+    vt::ui::showMessage(QStringLiteral("导出完成，文件已保存到：\n") + path
+                        + (shown ? QString() : QStringLiteral("\n本机没有可以打开此文件的程序，请用表格软件打开。")));
 }

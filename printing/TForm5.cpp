@@ -428,7 +428,8 @@ void TForm5::PrintRun()
     // No printer chosen and none the system would take: the seller picks one here, as in the
     // preview's printer choice; nothing is printed or marked.
     if (!cloudTemplate() && printerFor(ComboBox1->currentText().trimmed()).isEmpty()) {
-        vt::ui::messageBox(QStringLiteral("未选择打印机，请先选择打印机再打印！"), QStringLiteral("提示信息"),
+        const std::shared_ptr<vt::os::PrinterQueue> queue = printingSlice()->Printers;
+        vt::ui::messageBox(vt::os::noPrinterMessage(queue && queue->printers().isEmpty()), QStringLiteral("提示信息"),
                            vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return;
     }

@@ -242,8 +242,8 @@ bool BatchPrintDialog::printerChosen()
     if (!m_->enginePrinter.isEmpty())
         return true;
     // as the print would say, before a number is asked for a label that cannot be printed
-    vt::ui::messageBox(QStringLiteral("未选择打印机，请先选择打印机再打印！"), QStringLiteral("提示信息"), vt::ui::Buttons::Ok,
-                       vt::ui::Icon::Warning);
+    vt::ui::messageBox(vt::os::noPrinterMessage(ReportModule::printerQueue().printers().isEmpty()), QStringLiteral("提示信息"),
+                       vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
     return false;
 }
 
@@ -274,6 +274,8 @@ void BatchPrintDialog::endRun()
     auto done = [this] {
         BitBtn3->setText(QStringLiteral("完成"));
         BitBtn3->setEnabled(true);
+        // The keyboard goes to 完成: the 全部 it stood on is gone, and Enter ends the batch.
+        BitBtn3->setFocus();
         finished = true;
     };
     if (finishDelayMs <= 0) done();

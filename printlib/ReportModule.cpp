@@ -38,7 +38,6 @@ ReportModule* g_module = nullptr;
 std::shared_ptr<vt::os::PrinterQueue> g_queue;
 
 const QString kCaption = QStringLiteral("提示信息");
-const QString kNoPrinter = QStringLiteral("未选择打印机，请先选择打印机再打印！");
 // Printed in the number views and barcodes of a thermal label that has no number yet.
 const QString kPlaceholderNumber = QStringLiteral("000000000000");
 
@@ -377,7 +376,8 @@ void ReportModule::Button3Click()
         // the printer first: a number is never asked for a label that cannot be printed
         selectTemplatePrinter();
         if (enginePrinter.isEmpty()) {
-            vt::ui::messageBox(kNoPrinter, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+            vt::ui::messageBox(vt::os::noPrinterMessage(printerQueue().printers().isEmpty()), kCaption, vt::ui::Buttons::Ok,
+                               vt::ui::Icon::Warning);
             return;
         }
         if (taskKind == WaybillPrintTask && templateGroup == QStringLiteral("热敏")
@@ -491,7 +491,8 @@ bool ReportModule::printOnce()
     }
     if (printer.isEmpty()) {
         // no printer named for the template and no system default printer
-        vt::ui::messageBox(kNoPrinter, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        vt::ui::messageBox(vt::os::noPrinterMessage(printerQueue().printers().isEmpty()), kCaption, vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
         return false;
     }
     if (!ok) {
@@ -507,7 +508,8 @@ void ReportModule::printOnceInThread()
     if (!templateLoaded)
         return;
     if (enginePrinter.isEmpty()) {
-        vt::ui::messageBox(kNoPrinter, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        vt::ui::messageBox(vt::os::noPrinterMessage(printerQueue().printers().isEmpty()), kCaption, vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
         return;
     }
     bindOrderRow();

@@ -2,6 +2,7 @@
 // request of the template's route, posted by a worker thread while the library's windows keep
 // turning, and the number with its sorting and consolidation codes written on its order by key.
 #include "printlib/WaybillFetch.h"
+#include "ewaybill/Refusals.h"
 
 #include "ewaybill/Envelopes.h"
 #include "ewaybill/Replies.h"
@@ -68,7 +69,8 @@ struct NumberCall {
     std::unique_ptr<std::thread> thread;
     std::mutex m;
     Outcome outcome = Pending; // under m
-    QByteArray body;           // under m
+    QByteArray body;           // under m; with a failing status, what the service sent with it
+    int status = 0;            // under m: the failing HTTP status, 0 when there was none
     std::atomic<bool> done{false};
     bool taken = false;        // GUI thread: the reply was handled
     bool claimed = false;      // GUI thread: this machine's mark on the order, until the reply is handled
@@ -246,6 +248,7 @@ std::shared_ptr<NumberCall> startCall(std::shared_ptr<NumberCall> call, const QS
     call->thread = std::make_unique<std::thread>([call, url, body] {
         NumberCall::Outcome outcome = NumberCall::Failed;
         QByteArray reply;
+        int status = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 reply = call->client.post(url, body);
@@ -258,12 +261,18 @@ std::shared_ptr<NumberCall> startCall(std::shared_ptr<NumberCall> call, const QS
                     outcome = NumberCall::TimedOut;
                     break;
                 }
+                status = e.status();
+                reply = e.body();
+                // Turned away for coming too often: asking again at once would be turned away too.
+                if (!vt::ewaybill::rateRefusalReason(status, reply).isEmpty())
+                    break;
             }
         }
         {
             std::lock_guard<std::mutex> g(call->m);
             call->outcome = outcome;
             call->body = reply;
+            call->status = status;
         }
         call->done = true;
         if (!QCoreApplication::instance())
@@ -393,6 +402,24 @@ QString storePostcode(ReportModule& m, const QString& postcode)
     return QString();
 }
 
+// `PostGatewayMessage`: the gateway message of type `msgType` with `content` for the provider,
+// signed as md5Basegw signs it, posted by a worker thread; the wait reads its reply from `call`.
+std::shared_ptr<NumberCall> PostGatewayMessage(std::shared_ptr<NumberCall> call, const ServiceSettings& settings,
+                                               const QString& providerId, const QString& content, const QString& msgType)
+{
+    return startCall(std::move(call), settings.gatewayUrl(),
+                     gatewayBody(providerId, msgType, content, md5Basegw(vt::text::toGbk(content))));
+}
+
+// `PostEOrderRequest`: the e-order request of type `requestType` with `requestData`, signed with
+// the service's key, posted by a worker thread; the wait reads its reply from `call`.
+std::shared_ptr<NumberCall> PostEOrderRequest(std::shared_ptr<NumberCall> call, const ServiceSettings& settings,
+                                              const QString& requestData, const QString& requestType)
+{
+    return startCall(std::move(call), settings.eorderUrl(),
+                     eorderBody(requestData.toUtf8(), settings.eorderBusinessId, requestType, settings.eorderAppKey));
+}
+
 // What starting a request came to.
 struct Started {
     int result = 0;                     // when no call: 0 failed (reported), 6 refunded order, 7 passed over
@@ -471,28 +498,21 @@ Started startRequest(ReportModule& m)
     call->orderId = order.asInteger(QStringLiteral("id"));
     call->orderNo = order.asString(QStringLiteral("订单号"));
     call->courier = m.ADOQuery2.asString(QStringLiteral("name"));
-    QString url;
-    QByteArray body;
     if (route == Route::Relay) {
-        url = settings.relayHost + m.relayWaybillUrl;
-        body = relayBody(field(shop, QStringLiteral("sess")), request);
         call->parse = [](const QByteArray& reply) { return parseRelayGatewayReply(vt::text::trimLeadingControls(reply)); };
-    } else if (route == Route::Gateway) {
-        url = settings.gatewayUrl();
-        body = gatewayBody(field(shop, QStringLiteral("sesst")), QStringLiteral("TMS_WAYBILL_GET"), request,
-                           md5Basegw(vt::text::toGbk(request)));
-        call->parse = [](const QByteArray& reply) { return parseRelayGatewayReply(reply.trimmed()); };
-    } else {
-        url = settings.eorderUrl();
-        body = eorderBody(request.toUtf8(), settings.eorderBusinessId, QStringLiteral("1007"), settings.eorderAppKey);
-        const Row o = rowOf(order);
-        const QString carrier = field(shop, QStringLiteral("快递"));
-        call->parse = [o, carrier, districtIndex](const QByteArray& reply) {
-            const QByteArray gbk = vt::text::toGbk(QString::fromUtf8(reply.trimmed()));
-            return parseEOrderReply(cleanEOrderReply(gbk), o, carrier, districtIndex, Builder::Library);
-        };
+        return {0, startCall(call, settings.relayHost + m.relayWaybillUrl, relayBody(field(shop, QStringLiteral("sess")), request))};
     }
-    return {0, startCall(call, url, body)};
+    if (route == Route::Gateway) {
+        call->parse = [](const QByteArray& reply) { return parseRelayGatewayReply(reply.trimmed()); };
+        return {0, PostGatewayMessage(call, settings, field(shop, QStringLiteral("sesst")), request, QStringLiteral("TMS_WAYBILL_GET"))};
+    }
+    const Row o = rowOf(order);
+    const QString carrier = field(shop, QStringLiteral("快递"));
+    call->parse = [o, carrier, districtIndex](const QByteArray& reply) {
+        const QByteArray gbk = vt::text::toGbk(QString::fromUtf8(reply.trimmed()));
+        return parseEOrderReply(cleanEOrderReply(gbk), o, carrier, districtIndex, Builder::Library);
+    };
+    return {0, PostEOrderRequest(call, settings, request, QStringLiteral("1007"))};
 }
 
 } // namespace
@@ -569,14 +589,19 @@ int fetchWaybillNumber(ReportModule& m)
     } release{m.connection(), orderId, call->claimed};
     NumberCall::Outcome outcome = NumberCall::TimedOut;
     QByteArray reply;
+    int status = 0;
     if (w == Waited::Done) {
         std::lock_guard<std::mutex> g(call->m);
         outcome = call->outcome;
         reply = call->body;
+        status = call->status;
     }
     if (outcome != NumberCall::Answered) {
         stopBatch(m);
-        vt::ui::showMessage(m.ADOQuery2.asString(QStringLiteral("numbo")).contains(QLatin1Char('T'))
+        // The service answered and turned the request away: its reason is said, not the network.
+        const QString refusal = outcome == NumberCall::Failed ? vt::ewaybill::rateRefusalReason(status, reply) : QString();
+        vt::ui::showMessage(!refusal.isEmpty() ? vt::ewaybill::rateRefusalMessage(refusal)
+                            : m.ADOQuery2.asString(QStringLiteral("numbo")).contains(QLatin1Char('T'))
                                 ? kNetworkDown
                                 : QStringLiteral("请检查网络是否已连接？"));
         return 0;

@@ -29,8 +29,8 @@ void idle()
         Form3->hide();
 }
 
-// Shows the written file; a write failure is reported and nothing is opened. Where no program
-// opens the file, the seller is told where it was written.
+// Says where the file was written and shows it; a write failure is reported and nothing is
+// opened. Where no program opens the file, the seller is told so.
 void finish(const QString& path, bool written, const QString& error)
 {
     idle();
@@ -38,9 +38,9 @@ void finish(const QString& path, bool written, const QString& error)
         vt::ui::showMessage(QStringLiteral("导出失败，文件无法写入：") + path + u'\n' + error);
         return;
     }
-    if (!vt::os::openDocument(path))
-        vt::ui::showMessage(QStringLiteral("导出完成，文件已保存到：\n") + path
-                            + QStringLiteral("\n本机没有可以打开此文件的程序，请用表格软件打开。"));
+    const bool shown = vt::os::openDocument(path);
+    vt::ui::showMessage(QStringLiteral("导出完成，文件已保存到：\n") + path
+                        + (shown ? QString() : QStringLiteral("\n本机没有可以打开此文件的程序，请用表格软件打开。")));
 }
 
 void exportXlsx(TransferSlice& s, const QString& file, const QList<ExportColumn>& columns, const QList<QStringList>& rows)

@@ -243,6 +243,7 @@ void TForm24::startBackup(const QString& folder, const QString& name)
     Running = Operation::Backup;
     done_ = false;
     const QString archive = target + name;
+    backupArchive_ = QDir::cleanPath(archive);
     worker_ = std::make_unique<std::thread>([this, programFolder, archive] {
         backup_ = vt::transfer::backupProgramFolder(programFolder, archive, &stop_);
         done_ = true;
@@ -338,10 +339,11 @@ void TForm24::finishPacking()
         vt::ui::showMessage(packageMessage_);
         return;
     }
-    // The folder of the package is shown; where nothing can show it, the seller is told where
-    // the package is.
-    if (QFileInfo::exists(packageFile_) && !vt::os::openDocument(QFileInfo(packageFile_).absolutePath()))
+    // The seller is told where the package is, and its folder is shown.
+    if (QFileInfo::exists(packageFile_)) {
+        vt::os::openDocument(QFileInfo(packageFile_).absolutePath());
         vt::ui::showMessage(QStringLiteral("订单打包完成，文件已保存到：\n") + packageFile_);
+    }
 }
 
 void TForm24::finishBackup()
@@ -352,7 +354,7 @@ void TForm24::finishBackup()
         vt::ui::messageBox(backup_.message, QStringLiteral("数据备份"));
         return;
     }
-    QString text = QStringLiteral("    数据备份成功！    ");
+    QString text = QStringLiteral("    数据备份成功！    \n\n备份文件：") + backupArchive_;
     // In network mode the orders live on the server; only this machine's files were packed.
     if (!settingsSlice()->ServerName().isEmpty())
         text += QStringLiteral("\n\n网络版：已备份本机程序文件夹中的文件（%1），服务器 %2 上的共享数据库未包含在内，请在服务器上备份。")

@@ -61,6 +61,7 @@ private:
     std::atomic<bool> done_{false};
     std::atomic<bool> stop_{false};
     vt::transfer::BackupResult backup_;
+    QString backupArchive_; // the archive the running backup writes
     vt::transfer::RestoreResult restore_;
     vt::transfer::PreparedRestore prepared_;
     QString packageMessage_;

@@ -86,12 +86,19 @@ void WaybillSlice::N10Click()
         vt::ui::showMessage(QStringLiteral("普通面单无需取消！"));
         return;
     }
-    const Row shop = waybillShopRow();
-    // The order is known by its key from here on: the waits below let a download or a merge
-    // reopen the list, after which the row number names another order.
+    // The order is known by its key from here on: the question and the waits below let a download
+    // or a merge reopen the list, after which the row number names another order.
     const qint64 id = q.asInteger(QStringLiteral("id"));
     const QString tid = q.asString(QStringLiteral("tid"));
     const QString numbersText = q.asString(QStringLiteral("快递单号"));
+    // A printed label may be on its parcel already: its number is cancelled only when the seller says so.
+    if (q.asBoolean(QStringLiteral("快单打印"))
+        && vt::ui::messageBox(QStringLiteral("订单%1的快递单已打印，取消后单号%2作废，已打印的面单不能再使用。\n确定要取消电子面单号吗？")
+                                  .arg(tid, numbers.join(QLatin1Char(' '))),
+                              kInfo, vt::ui::Buttons::YesNo, vt::ui::Icon::Question)
+               != vt::ui::Yes)
+        return;
+    const Row shop = waybillShopRow();
 
     QStringList kept, cancelledNumbers;
     bool stopped = false;

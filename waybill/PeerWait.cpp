@@ -157,6 +157,8 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
                         : e.timedOut()         ? PeerReply::TimedOut
                                                : PeerReply::Failed;
             r.error = e.message();
+            r.status = e.status();
+            r.body = e.body();
         }
         {
             std::lock_guard<std::mutex> g(call->m);

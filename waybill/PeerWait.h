@@ -27,7 +27,8 @@ struct PeerTimeouts {
 struct PeerReply {
     enum Outcome { Answered, Failed, TimedOut, Stopped };
     Outcome outcome = Failed;
-    QByteArray body;
+    QByteArray body;   // the answer; with a failing status, what the peer sent with it
+    int status = 0;    // the failing HTTP status, 0 when there was none
     QString error;
     bool answered() const { return outcome == Answered; }
     bool stopped() const { return outcome == Stopped; }

@@ -1,4 +1,5 @@
 #include "waybill/TForm12.h"
+#include "ewaybill/Refusals.h"
 
 #include "waybill/WaybillSlice.h"
 #include "orderlist/GridOrder.h"
@@ -504,6 +505,11 @@ bool TForm12::postForNumber(const OrderRequest& r, const QString& url, const QBy
             return true;
         }
         stopped = p.stopped();
+        // A service that turns the request away for coming too often is answered by waiting, not
+        // by asking again at once.
+        refusal_ = vt::ewaybill::rateRefusalReason(p.status, p.body);
+        if (!refusal_.isEmpty())
+            break;
         // A batch being ended never posts again.
         if (!p.worthRetry() || stopWanted_)
             break;
@@ -519,9 +525,12 @@ bool TForm12::stoppedByUser()
     return false;
 }
 
-bool TForm12::networkDown(const QString& message, bool asBox)
+bool TForm12::networkDown(QString message, bool asBox)
 {
     outcome_ = Outcome::NetworkDown;
+    // The service answered: its reason is said, not the network.
+    if (!message.isEmpty() && !refusal_.isEmpty())
+        message = vt::ewaybill::rateRefusalMessage(refusal_);
     if (!message.isEmpty()) {
         if (asBox)
             vt::ui::messageBox(message, QStringLiteral("提示信息"));
@@ -538,6 +547,7 @@ bool TForm12::askForNumber(const OrderRequest& r, ReplyFields& fields, QString& 
     WaybillSlice* f = waybillSlice();
     QByteArray replyBytes;
     bool stopped = false;
+    refusal_.clear();
     if (r.route == Route::Relay) {
         if (!postForNumber(r, f->ServerBaseUrl + QStringLiteral("waybgeta1.jsp"),
                            relayBody(field(r.shop, QStringLiteral("sess")), r.text), replyBytes, stopped)) {
@@ -1290,8 +1300,9 @@ void TForm12::batchStep()
         haltBatch();
         reloadGridAtOrder(id, f->GridRecNo());
         hideProgress();
-        vt::ui::messageBox(kind == 1 || kind < 1 ? QStringLiteral("数据获取失败！请检查网络是否已连接？")
-                                                 : QStringLiteral("单号获取失败！请检查网络是否已连接？"),
+        vt::ui::messageBox(!refusal_.isEmpty()            ? vt::ewaybill::rateRefusalMessage(refusal_)
+                           : kind == 1 || kind < 1 ? QStringLiteral("数据获取失败！请检查网络是否已连接？")
+                                                   : QStringLiteral("单号获取失败！请检查网络是否已连接？"),
                            QStringLiteral("提示信息"));
         if (!batchNotes_.isEmpty())
             vt::ui::showMessage(countLine(Batch.SuccessCount, BatchAskedCount) + QLatin1Char('\n') + notesText());

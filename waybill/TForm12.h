@@ -173,7 +173,8 @@ private:
     bool postForNumber(const OrderRequest& r, const QString& url, const QByteArray& body, QByteArray& reply,
                        bool& stopped);
     bool stoppedByUser();
-    bool networkDown(const QString& message, bool asBox);
+    bool networkDown(QString message, bool asBox);
+    QString refusal_; // why the service turned the last number request away for coming too often
     // A reply without a number: the batch keeps its codes, a single order is told why. False.
     bool replyWithoutNumber(vt::db::Dataset& q, const OrderRequest& r, const vt::ewaybill::ReplyFields& fields,
                             const QString& replyText);

@@ -258,7 +258,8 @@ QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, b
     long status = 0;
     curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status >= 300)
-        throw HttpError(QStringLiteral("服务器未能处理请求，请稍后再试。（HTTP %1）").arg(status), static_cast<int>(status));
+        throw HttpError(QStringLiteral("服务器未能处理请求，请稍后再试。（HTTP %1）").arg(status), static_cast<int>(status), false,
+                        false, t.body);
     return t.body;
 }
 

@@ -19,10 +19,13 @@ namespace vt::net {
 // status, 0 when there was none.
 class HttpError : public std::runtime_error {
 public:
-    HttpError(const QString& msg, int status = 0, bool timedOut = false, bool tooLarge = false)
-        : std::runtime_error(msg.toStdString()), msg_(msg), status_(status), timedOut_(timedOut), tooLarge_(tooLarge) {}
+    HttpError(const QString& msg, int status = 0, bool timedOut = false, bool tooLarge = false, QByteArray body = {})
+        : std::runtime_error(msg.toStdString()), msg_(msg), status_(status), timedOut_(timedOut), tooLarge_(tooLarge),
+          body_(std::move(body)) {}
     QString message() const { return msg_; }
     int status() const { return status_; }
+    // What the peer sent with a failing status (within the request's byte limit).
+    const QByteArray& body() const { return body_; }
     bool timedOut() const { return timedOut_; }
     // The answer was longer than the request's byte limit; reading it stopped there.
     bool tooLarge() const { return tooLarge_; }
@@ -31,6 +34,7 @@ private:
     int status_;
     bool timedOut_;
     bool tooLarge_;
+    QByteArray body_;
 };
 
 // "4KB", "128MB": a byte limit as a seller reads it.

@@ -28,6 +28,8 @@ public:
                        const QSizeF& pageMm, QString* error) = 0;
     // Cancels one job by id (only jobs this program sent are ever passed).
     virtual bool cancel(const QString& printer, int jobId) = 0;
+    // The printer is paused: it takes jobs and prints none until it is resumed.
+    virtual bool paused(const QString& printer) = 0;
 };
 
 // The queue of the machine, through CUPS.
@@ -39,10 +41,17 @@ public:
     int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, const QSizeF& pageMm,
                QString* error) override;
     bool cancel(const QString& printer, int jobId) override;
+    bool paused(const QString& printer) override;
 };
 
 // The CUPS media of a page size in millimetres: "Custom.<w>x<h>mm", at most two decimals.
 QString customMedia(const QSizeF& pageMm);
+
+// The seller's message when no printer can be used: the machine has none installed, or none is
+// chosen.
+QString noPrinterMessage(bool noneInstalled);
+// The seller's message for a job a paused printer would hold.
+QString pausedPrinterMessage(const QString& printer);
 
 // The printer to use: the stored one while the queue lists it; else the system default; else the
 // only printer there is; else the stored name as it stands (empty when none was stored).

@@ -36,6 +36,34 @@ QString CupsPrinterQueue::defaultPrinter()
     return name;
 }
 
+bool CupsPrinterQueue::paused(const QString& printer)
+{
+    if (printer.isEmpty())
+        return false;
+    bool stopped = false;
+    const QByteArray name = printer.toUtf8();
+    vt::ui::runAside([&] {
+        cups_dest_t* dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        if (cups_dest_t* d = cupsGetDest(name.constData(), nullptr, n, dests))
+            if (const char* state = cupsGetOption("printer-state", d->num_options, d->options))
+                stopped = QByteArray(state).toInt() == IPP_PSTATE_STOPPED;
+        cupsFreeDests(n, dests);
+    });
+    return stopped;
+}
+
+QString noPrinterMessage(bool noneInstalled)
+{
+    return noneInstalled ? QStringLiteral("本机没有安装打印机，请先在系统中添加打印机再打印！")
+                         : QStringLiteral("未选择打印机，请先选择打印机再打印！");
+}
+
+QString pausedPrinterMessage(const QString& printer)
+{
+    return QStringLiteral("打印机“%1”已暂停，请先在系统的打印机设置中恢复该打印机再打印！").arg(printer);
+}
+
 QList<QueueJob> CupsPrinterQueue::jobs(const QString& printer)
 {
     QList<QueueJob> out;

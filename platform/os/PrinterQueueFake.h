@@ -21,6 +21,7 @@ public:
     QList<Job> queued;          // waiting, oldest first
     QList<Job> sent;            // everything submitted, in order
     QList<int> cancelled;
+    QStringList pausedPrinters; // paused in the system's printer settings
     bool failSubmit = false;    // the next submissions fail
     bool autoFinish = false;    // jobs leave the queue at once
 
@@ -30,6 +31,7 @@ public:
     int submit(const QString& printer, const QString& pdfPath, const QString& title, int pages, const QSizeF& pageMm,
                QString* error) override;
     bool cancel(const QString& printer, int jobId) override;
+    bool paused(const QString& printer) override { return pausedPrinters.contains(printer); }
 
     // Another program's job in the queue.
     void addForeignJob(const QString& printer, int pages);

@@ -41,7 +41,7 @@ PrinterChoice::PrinterChoice(const QStringList& printers, const QString& current
     root->addLayout(buttons);
     connect(okButton, &QPushButton::clicked, this, [this] {
         if (printer().isEmpty()) {
-            vt::ui::messageBox(QStringLiteral("未选择打印机，请先选择打印机再打印！"), QStringLiteral("提示信息"),
+            vt::ui::messageBox(vt::os::noPrinterMessage(printerBox->count() == 0), QStringLiteral("提示信息"),
                                vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
             return;
         }

@@ -17,6 +17,11 @@ bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const Rend
         if (error) *error = QStringLiteral("临时文件无法创建");
         return false;
     }
+    // A paused printer would hold the job and print nothing while the order is marked printed.
+    if (queue.paused(printer)) {
+        if (error) *error = vt::os::pausedPrinterMessage(printer);
+        return false;
+    }
     const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
     PaintOptions o = options;
     o.printing = true;

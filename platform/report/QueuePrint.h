@@ -12,7 +12,8 @@ namespace vt::report {
 inline const QString kJobTitle = QStringLiteral("Vantrel");
 
 // Renders the document for printing (objects not printable left out) into a temporary PDF and
-// submits it; *jobId gets the queue's job id. False with *error set when it could not be sent.
+// submits it; *jobId gets the queue's job id. False with *error set when it could not be sent, or
+// when the printer is paused: nothing is sent to a printer that would hold it.
 bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const RenderedDocument& doc,
                  const PaintOptions& options, int* jobId, QString* error);
 

@@ -2,8 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QPainter>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWindow>
 #include <QGuiApplication>
 #include <QPointer>
@@ -137,6 +141,127 @@ void activateSoon(QWidget* window)
         Qt::QueuedConnection);
 }
 
+// A caption bar's close button.
+bool captionClose(const QWidget* w)
+{
+    const auto* b = qobject_cast<const QAbstractButton*>(w);
+    return b && b->text() == QStringLiteral("×");
+}
+
+// The first control of the window's Tab walk that is not its ×; null when it has none.
+QWidget* firstControl(QWidget* window)
+{
+    for (QWidget* c = window->nextInFocusChain(); c && c != window; c = c->nextInFocusChain()) {
+        if (c->window() == window && (c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && c->isEnabled()
+            && c->isVisibleTo(window) && !captionClose(c))
+            return c;
+    }
+    return nullptr;
+}
+
+// A window opens with the keyboard on its first control, never on the ×: a window whose focus is
+// nowhere (the first in its Tab walk may be its caption bar's ×), or still on the ×, starts at
+// the first control after it; one with no other control (a page in a browser) holds it itself.
+void focusFirstControl(QWidget* window)
+{
+    QWidget* focus = window->focusWidget();
+    if (focus && focus != window && !captionClose(focus))
+        return;
+    if (QWidget* first = firstControl(window))
+        first->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        window->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// A push or tool button with the keyboard: Enter presses it, as Space does.
+QAbstractButton* buttonForEnter(QObject* o, QEvent* e)
+{
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->isAutoRepeat()
+        || (k->modifiers() & ~Qt::KeypadModifier))
+        return nullptr;
+    if (!qobject_cast<QPushButton*>(o) && !qobject_cast<QToolButton*>(o))
+        return nullptr;
+    auto* b = static_cast<QAbstractButton*>(o);
+    return b->hasFocus() && b->isEnabled() && b->isVisible() ? b : nullptr;
+}
+
+void press(QAbstractButton* b)
+{
+    if (auto* t = qobject_cast<QToolButton*>(b); t && t->menu())
+        t->showMenu();
+    else if (auto* p = qobject_cast<QPushButton*>(b); p && p->menu())
+        p->showMenu();
+    else
+        b->click();
+}
+
+// The keyboard's place drawn as a frame round the focused button or list: styles draw their own
+// only after a Tab, and not at all on the program's styled buttons.
+bool framedWhenFocused(const QWidget* w)
+{
+    if (!w || w->isWindow())
+        return false;
+    if (qobject_cast<const QAbstractButton*>(w))
+        return true;
+    const auto* c = qobject_cast<const QComboBox*>(w);
+    return c && !c->isEditable();
+}
+
+// The frame: a child laid over the whole control, drawn on top of it and deaf to the mouse, so it
+// lives and dies with the control it marks and follows its size.
+class FocusMark : public QWidget {
+public:
+    FocusMark()
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void mark(QWidget* control)
+    {
+        if (parentWidget() != control) {
+            if (parentWidget())
+                parentWidget()->removeEventFilter(this);
+            setParent(control);
+            control->installEventFilter(this);
+        }
+        setGeometry(control->rect());
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == parentWidget() && e->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QPen pen(palette().color(QPalette::Highlight), 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
+void frameFocus(QWidget* now)
+{
+    static QPointer<FocusMark> frame;
+    if (!framedWhenFocused(now)) {
+        if (frame)
+            frame->hide();
+        return;
+    }
+    if (!frame)
+        frame = new FocusMark;
+    frame->mark(now);
+}
+
 class FocusOnShow : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -145,9 +270,17 @@ public:
             return false;
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
+        case QEvent::KeyPress:
+            if (QAbstractButton* b = buttonForEnter(o, e)) {
+                press(b);
+                return true;
+            }
+            break;
         case QEvent::Show:
-            if (takesFocus(w))
+            if (takesFocus(w)) {
+                focusFirstControl(w);
                 activateSoon(w);
+            }
             break;
         case QEvent::WinIdChange:
             // A window holding a browser gets a new native window as the browser first shows,
@@ -156,6 +289,12 @@ public:
                 activateSoon(w);
             break;
         case QEvent::WindowActivate:
+            // Controls enabled after the window showed (二维码's 确定 once its picture is made)
+            // take the keyboard the window held for want of one.
+            if (w->isWindow() && w->focusWidget() == w)
+                focusFirstControl(w);
+            awaitingFocus().removeAll(w);
+            break;
         case QEvent::Hide:
             awaitingFocus().removeAll(w);
             break;
@@ -176,6 +315,14 @@ void focusShownWindows()
     filter = new FocusOnShow;
     filter->setParent(qApp);
     qApp->installEventFilter(filter);
+    // The frame follows once the event that moved the focus is delivered: moved into another
+    // parent while a click is on its way, it would cost the clicked button its click.
+    QObject::connect(
+        qApp, &QApplication::focusChanged, filter,
+        [](QWidget*, QWidget* now) {
+            QPointer<QWidget> w(now);
+            QMetaObject::invokeMethod(qApp, [w] { frameFocus(w && w->hasFocus() ? w.data() : nullptr); }, Qt::QueuedConnection);
+        });
 }
 
 void showAndFocus(QWidget* window)
@@ -226,6 +373,29 @@ void ignoreEscape(QWidget* window)
 {
     QObject::connect(escapeShortcut(window), &QShortcut::activated, window, [window] { closeOpenPanel(window); });
     window->setProperty(kEscapeButton, QVariant());
+}
+
+void hideOnEscape(QWidget* window)
+{
+    QObject::connect(escapeShortcut(window), &QShortcut::activated, window, [window] {
+        if (!closeOpenPanel(window))
+            window->hide();
+    });
+    window->setProperty(kEscapeButton, QVariant());
+}
+
+void pressOnEscapeInPanel(QWidget* panel, QAbstractButton* close)
+{
+    watchEscapeForOpenLists();
+    // Bound on the panel: the key is taken only while the panel shows in the active window.
+    auto* s = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+    s->setContext(Qt::WindowShortcut);
+    s->setProperty(kWindowEscape, true);
+    QPointer<QAbstractButton> button(close);
+    QObject::connect(s, &QShortcut::activated, panel, [panel, button] {
+        if (button && button->isEnabled() && button->isVisibleTo(panel))
+            button->click();
+    });
 }
 
 QAbstractButton* escapeButton(const QWidget* window)

@@ -16,6 +16,9 @@ void pressOnEscape(QWidget* window, QAbstractButton* cancel);
 // While `panel` (a picker or list that opens inside a window) shows, Esc presses its `close` and
 // leaves the window alone; the next Esc acts on the window. Works in windows whose Esc is bound.
 void pressOnEscapeWhileShown(QWidget* panel, QAbstractButton* close);
+// A panel in a window whose Esc is bound to nothing (the main window): while `panel` shows, Esc
+// presses its `close`; otherwise the key goes where it went before (an edit in the window's grid).
+void pressOnEscapeInPanel(QWidget* panel, QAbstractButton* close);
 // A window without 取消 or × (busy and progress windows): Esc leaves it as it is.
 void ignoreEscape(QWidget* window);
 // The button Esc presses in `window`; null when Esc does nothing there or was never bound.
@@ -23,8 +26,12 @@ QAbstractButton* escapeButton(const QWidget* window);
 
 // From now on every window the program shows takes the keyboard as it appears, with or without
 // a window manager (without one nothing gives a new window the focus). Windows that must not take
-// it (splash, tool tips, popups, Qt::WA_ShowWithoutActivating) are left alone.
+// it (splash, tool tips, popups, Qt::WA_ShowWithoutActivating) are left alone. A window opens with
+// the focus on its first control, never on its caption bar's ×; a focused button or list is framed
+// so the seller sees where the keyboard is; Enter presses the focused button, as Space does.
 void focusShownWindows();
+// Esc hides `window`, which has no 取消 or × of its own to press.
+void hideOnEscape(QWidget* window);
 // Shows `window` on top and gives it the keyboard.
 void showAndFocus(QWidget* window);
 

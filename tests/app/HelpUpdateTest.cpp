@@ -125,6 +125,56 @@ TEST_F(HelpTest, FailuresStopTheFetchAndCloseTheBusyWindow)
     EXPECT_FALSE(Form3->isVisible());
 }
 
+// 帮助 never keeps an empty or failed reply as the help page: nothing is stored, the seller reads
+// why in Chinese, and the help shipped with the program shows. An empty or unreadable help.html
+// already in the folder is no help page either: it is fetched again, and meanwhile the shipped help
+// shows.
+TEST_F(HelpTest, AnEmptyOrFailedReplyIsNoHelpPage)
+{
+    const QByteArray offline = "<html><body>offline</body></html>";
+    enum Before { None, EmptyFile, Unreadable };
+    const struct {
+        const char* name;
+        HttpReply reply;
+        Before before; // help.html in the folder before 帮助
+        QString says;  // the message
+    } cases[] = {
+        {"empty reply", HttpReply::bytes(""), None, QStringLiteral("帮助文件更新失败：服务器返回的帮助文件是空的，请稍后再试。")},
+        {"blank reply", HttpReply::bytes(" \r\n"), None,
+         QStringLiteral("帮助文件更新失败：服务器返回的帮助文件是空的，请稍后再试。")},
+        {"not found", HttpReply::bytes("<html>404</html>", "text/html", 404), None,
+         QStringLiteral("帮助文件更新失败：服务器未能处理请求，请稍后再试。（HTTP 404）")},
+        {"empty help.html", HttpReply::bytes(""), EmptyFile,
+         QStringLiteral("帮助文件更新失败：服务器返回的帮助文件是空的，请稍后再试。")},
+        // A help.html that cannot be read as a file (here a folder of that name).
+        {"unreadable help.html", HttpReply::bytes("", "text/html", 500), Unreadable,
+         QStringLiteral("帮助文件更新失败：服务器未能处理请求，请稍后再试。（HTTP 500）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(pf.file("help")).removeRecursively();
+        pf.writeFile("help/offline.html", offline);
+        for (const char* n : {"demo", "demo1", "demo2", "demo3", "demo4"})
+            pf.writeFile(QStringLiteral("help/%1.html").arg(QLatin1String(n)), "<p>demo");
+        if (c.before == EmptyFile)
+            pf.writeFile("help/help.html", "");
+        if (c.before == Unreadable)
+            QDir().mkpath(pf.file("help/help.html"));
+        host.clearRequests();
+        host.queue("/help/help.zip", c.reply);
+        script.clear();
+        press(Form1->SpeedButton1);
+        pressHelp();
+        EXPECT_EQ(host.requests("/help/help.zip").size(), 1);
+        EXPECT_EQ(script.texts(), QStringList{c.says});
+        const QFileInfo page(pf.file("help/help.html"));
+        EXPECT_EQ(page.exists(), c.before != None) << "a reply was stored";
+        EXPECT_EQ(page.isFile() ? page.size() : 0, 0) << "a reply was stored";
+        ASSERT_NE(Form1->CppWebBrowser2, nullptr);
+        EXPECT_EQ(Form1->CppWebBrowser2->address(), QUrl::fromLocalFile(pf.file("help/offline.html")).toString());
+    }
+}
+
 namespace {
 
 class UpdateTest : public HelpTest {

@@ -1,15 +1,19 @@
 // Esc typed in a window with one of its panels open (权限设置's 密码修改 and 帮 助, 自由订单's
-// 帮助) closes that panel alone; what was made in the window stays. Closing 权限设置 with an
-// account added and not yet stored asks whether to store it.
+// 帮助, 应用授权's 帮 助 and province picker, the settings page's ?) closes that panel alone; what
+// was made in the window stays. Closing 权限设置 with an account added and not yet stored asks
+// whether to store it.
 #include "StartedProgram.h"
 #include "app/TForm1.h"
+#include "download/TForm6.h"
 #include "editing/TForm10.h"
 #include "orderlist/NewAccountPassword.h"
 #include "orderlist/TForm16.h"
 #include "platform/db/Database.h"
 #include "tests/support/Hand.h"
 
+#include <QButtonGroup>
 #include <QFrame>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -141,6 +145,64 @@ TEST_F(PanelEscape, HelpPanelsCloseAlone)
     EXPECT_FALSE(Form10->Panel5->isVisible());
     ASSERT_TRUE(Form10->isVisible()) << "Esc on the help panel closed 自由订单";
     EXPECT_EQ(Form10->Edit5->text(), QStringLiteral("王小明"));
+}
+
+// 应用授权 for a shop offered the interface choice: its 帮 助 panel and its province picker each
+// close on Esc with the window left open; the next Esc closes the window.
+class GrantPanelEscape : public PanelEscape {
+protected:
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("update tuser set ver=0,type='OT',sesst=''");
+    }
+};
+
+TEST_F(GrantPanelEscape, GrantWindowPanelsCloseAlone)
+{
+    bool walked = false;
+    script.onModal("TForm6", [&](QDialog* d) {
+        [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(Form6->windowHandle()));
+            press(Form6->SpeedButton9); // 帮 助
+            ASSERT_TRUE(Form6->Panel6->isVisible());
+            typeEscape(Form6);
+            EXPECT_FALSE(Form6->Panel6->isVisible());
+            ASSERT_TRUE(Form6->isVisible()) << "Esc on the help panel closed 应用授权";
+
+            QRadioButton* own = nullptr; // 快递自有接口, whose sender block has the province box
+            for (QRadioButton* r : Form6->RadioGroup2->box->findChildren<QRadioButton*>())
+                if (r->text() == QStringLiteral("快递自有接口"))
+                    own = r;
+            ASSERT_NE(own, nullptr);
+            press(own, QPoint(6, own->height() / 2));
+            ASSERT_NO_FATAL_FAILURE(openList(Form6->ComboBox1));
+            ASSERT_TRUE(Form6->Panel8->isVisible());
+            typeEscape(Form6);
+            EXPECT_FALSE(Form6->Panel8->isVisible());
+            ASSERT_TRUE(Form6->isVisible()) << "Esc on the province picker closed 应用授权";
+
+            typeEscape(Form6);
+            walked = !Form6->isVisible();
+        }();
+        return d->result();
+    });
+    press(Form1->SpeedButton2); // 基础设置
+    press(Form1->SpeedButton7); // 获取授权
+    EXPECT_TRUE(walked) << "the last Esc did not close 应用授权: " << messages().join('|').toStdString();
+}
+
+// The settings page's ? opens its help panel over the page; Esc closes it, and the list's edits
+// on the main window keep their own Esc.
+TEST_F(PanelEscape, SettingsHelpPanelClosesOnEscape)
+{
+    press(Form1->SpeedButton2); // 基础设置
+    press(Form1->SpeedButton39); // ?
+    ASSERT_TRUE(Form1->Panel56->isVisible());
+    typeEscape(Form1);
+    EXPECT_FALSE(Form1->Panel56->isVisible());
+    EXPECT_TRUE(Form1->isVisible());
 }
 
 } // namespace

@@ -65,7 +65,9 @@ TEST_F(RelativeFolder, BackupStatisticsAndQuitKeepTheFolder)
     press(Form24->SpeedButton6); // 确定
     ASSERT_TRUE(waitUntil([] { return !Form24->Busy() && !Form24->Timer1->isActive(); }, 60000))
         << script.texts().join('|').toStdString();
-    EXPECT_TRUE(script.texts().contains(QStringLiteral("    数据备份成功！    "))) << script.texts().join('|').toStdString();
+    // The message names the archive.
+    EXPECT_TRUE(script.texts().contains(QStringLiteral("    数据备份成功！    \n\n备份文件：") + target.filePath("ordk.de")))
+        << script.texts().join('|').toStdString();
     EXPECT_TRUE(QFileInfo::exists(target.filePath("ordk.de")));
     EXPECT_EQ(QDir::currentPath(), startedIn) << "the working directory moved";
 

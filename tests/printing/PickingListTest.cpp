@@ -182,12 +182,19 @@ TEST_F(PickingList, ExportsWriteWhereTheUserChoseAndReportFailures)
         pressButton(Form13->SpeedButton7);
         pressButton(Form13->SpeedButton7);
         pressButton(Form13->SpeedButton7);
-        // Each written file is handed to the desktop; the busy window said what ran and is gone.
+        // Each written file is handed to the desktop and named; the busy window said what ran
+        // and is gone.
         EXPECT_EQ(script.opened(), (QStringList{xlsx, xls}));
         EXPECT_EQ(busy.windowTitle(), "正在导出...");
         EXPECT_FALSE(busy.isVisible());
-        ASSERT_EQ(script.shown().size(), 4); // three file dialogs and the write failure
-        EXPECT_TRUE(script.shown().last().text.contains("无法写入"));
+        QStringList messages;
+        for (const vt::ui::Shown& s : script.shown())
+            if (s.kind != vt::ui::Shown::FileDialog)
+                messages << s.text;
+        ASSERT_EQ(messages.size(), 3) << messages.join('|').toStdString(); // two places and the write failure
+        EXPECT_EQ(messages[0], QStringLiteral("导出完成，文件已保存到：\n") + xlsx);
+        EXPECT_EQ(messages[1], QStringLiteral("导出完成，文件已保存到：\n") + xls);
+        EXPECT_TRUE(messages[2].contains("无法写入"));
     }
     QFile html(xls);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
@@ -95,6 +96,54 @@ TEST(Batch, AllPacedByTheQueue)
     // Each label is drawn and handed over, and the queue asked, while the window goes on turning.
     for (const auto& p : f.printed) EXPECT_FALSE(p.fromGuiThread) << p.text("memo24").toStdString();
     EXPECT_FALSE(f.queue->askedOnGuiThread);
+}
+
+// The batch by the keyboard: Tab to 全部 and Enter runs it; at its end the keyboard is on 完成, so
+// the next Enter ends the batch.
+TEST(Batch, EnterRunsTheBatchAndEndsItOnCompletion)
+{
+    BatchFixture f;
+    f.tickedOrders(2);
+    bool closedByEnter = false;
+    const int result = f.runBatch([&](BatchPrintDialog* d) {
+        QWindow* window = d->windowHandle();
+        for (int i = 0; i < 20 && !d->BitBtn2->hasFocus(); ++i)
+            QTest::keyClick(window, Qt::Key_Tab);
+        ASSERT_TRUE(d->BitBtn2->hasFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+        ASSERT_EQ(d->BitBtn2->text(), "暂停");
+        for (int tick = 0; tick < 20 && !d->finished; ++tick) {
+            d->Timer1Timer();
+            f.queue->finishOne();
+        }
+        ASSERT_TRUE(d->finished);
+        ASSERT_EQ(d->BitBtn3->text(), "完成");
+        QTest::keyClick(window, Qt::Key_Return);
+        closedByEnter = !d->isVisible();
+    });
+    EXPECT_TRUE(closedByEnter) << "Enter after the run did not press 完成";
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(f.queue->sent.size(), 2);
+}
+
+// A printer paused in the system's printer settings would hold the labels and print none: the
+// batch sends nothing to it, says so and marks no order printed.
+TEST(Batch, APausedPrinterIsToldAndGetsNothing)
+{
+    BatchFixture f;
+    const auto ids = f.tickedOrders(2);
+    f.queue->pausedPrinters = QStringList{QStringLiteral("Thermal 1")};
+    f.runBatch([&](BatchPrintDialog* d) {
+        press(d->BitBtn2); // 全部
+        for (int tick = 0; tick < 5 && d->Timer1->isActive(); ++tick)
+            d->Timer1Timer();
+        press(d->BitBtn3);
+    });
+    EXPECT_TRUE(f.queue->sent.isEmpty());
+    EXPECT_TRUE(f.shown.contains(QStringLiteral("打印失败：打印机“Thermal 1”已暂停，请先在系统的打印机设置中恢复该打印机再打印！")))
+        << f.shown.join('|').toStdString();
+    for (qint64 id : ids)
+        EXPECT_FALSE(f.marked(id));
 }
 
 TEST(Batch, PauseWithOnePageQueuedWithdrawsOnlyOurJobAndReprintsIt)

@@ -6,6 +6,8 @@
 #include "platform/report/Renderer.h"
 #include "tests/support/BuildPaths.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/PrivatePdfQueue.h"
+#include "platform/report/QueuePrint.h"
 #include "tests/support/StallProbe.h"
 #include <QCoreApplication>
 #include <QDateTime>
@@ -282,6 +284,50 @@ TEST(CupsQueue, MediaNamesThePageSize)
 {
     EXPECT_EQ(vt::os::customMedia(QSizeF(230, 127)), "Custom.230x127mm");
     EXPECT_EQ(vt::os::customMedia(QSizeF(76.2, 130.004)), "Custom.76.2x130mm");
+}
+
+} // namespace
+
+namespace {
+
+// A printer of the test's own, paused and then refusing jobs in the system's printer settings:
+// a page is not sent to it while it is paused, and each refusal is told in words, its details in
+// closed brackets.
+TEST(CupsQueue, APausedOrRefusingPrinterIsToldInWords)
+{
+    const vt::test::PrivatePdfQueue printer(QStringLiteral("VantrelPaused"));
+    if (!printer.why().isEmpty())
+        GTEST_SKIP() << printer.why().toStdString();
+    vt::os::CupsPrinterQueue queue;
+    vt::report::RenderedDocument doc;
+    vt::report::RenderedPage page;
+    page.size = QSizeF(100, 150);
+    doc.pages.append(page);
+    auto send = [&](QString* error) {
+        int job = 0;
+        const bool sent = vt::report::sendToQueue(queue, printer.name(), doc, vt::report::PaintOptions(), &job, error);
+        if (job > 0)
+            queue.cancel(printer.name(), job); // never leave a job behind
+        return sent;
+    };
+
+    ASSERT_TRUE(run(QStringLiteral("/usr/sbin/cupsdisable"), {printer.name()}));
+    EXPECT_TRUE(queue.paused(printer.name()));
+    QString error;
+    EXPECT_FALSE(send(&error));
+    EXPECT_EQ(error, vt::os::pausedPrinterMessage(printer.name()));
+    EXPECT_TRUE(error.contains(printer.name()) && error.contains(QStringLiteral("已暂停"))) << error.toStdString();
+    EXPECT_TRUE(queue.jobs(printer.name()).isEmpty()) << "a job was left in the paused queue";
+
+    ASSERT_TRUE(run(QStringLiteral("/usr/sbin/cupsenable"), {printer.name()}));
+    EXPECT_FALSE(queue.paused(printer.name()));
+    ASSERT_TRUE(run(QStringLiteral("/usr/sbin/cupsreject"), {printer.name()}));
+    error.clear();
+    EXPECT_FALSE(send(&error));
+    const QString head = QStringLiteral("打印机“%1”无法接收打印任务（").arg(printer.name());
+    EXPECT_TRUE(error.startsWith(head) && error.endsWith(QStringLiteral("）")) && error.count(u'（') == error.count(u'）'))
+        << error.toStdString();
+    run(QStringLiteral("/usr/sbin/cupsaccept"), {printer.name()});
 }
 
 } // namespace

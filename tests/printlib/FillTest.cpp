@@ -430,6 +430,32 @@ TEST(PrintSettings, NoPrinterChosen)
     }
 }
 
+// A machine without any printer: one order and the batch's 全部 say there is none to print on;
+// nothing is printed.
+TEST(PrintSettings, NoPrinterInstalled)
+{
+    PrintFixture f;
+    f.queue->installed.clear();
+    f.queue->systemDefault.clear();
+    const qint64 id = f.addOrder({{"gid", 1}, {"快递单号", "Y1"}});
+    const QString none = S("本机没有安装打印机，请先在系统中添加打印机再打印！");
+    vt::ui::Script script;
+    f.call(23, 1, QString::number(id));
+    EXPECT_EQ(script.texts(), QStringList{none});
+    script.clear();
+    script.onModal("BatchPrintDialog", [&](QDialog* d) {
+        auto* b = static_cast<vt::printlib::BatchPrintDialog*>(d);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(b));
+        press(b->BitBtn2); // 全部
+        press(b->BitBtn3);
+        return int(QDialog::Accepted);
+    });
+    f.call(23, 1, "0", "gid<2");
+    EXPECT_TRUE(script.wasShown(none)) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(f.printed.isEmpty());
+    EXPECT_TRUE(f.queue->sent.isEmpty());
+}
+
 TEST(PrintSettings, RmDbaRoundTrip)
 {
     vt::test::TempProgramFolder folder;

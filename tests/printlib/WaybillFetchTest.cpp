@@ -154,6 +154,10 @@ TEST(LibraryFetch, RefusalsAndBadRepliesKeepTheOrderWithoutNumber)
         {"number with a blank", HttpReply::bytes(printData(R"({"sortation":{"name":"310"},"waybillCode":"75 01"})")),
          "获取电子面单号失败,请点右键-获取电子面单号重试！"},
         {"server error twice", HttpReply::bytes("", "text/html", 500), "网络连接错误！"},
+        // Turned away for coming too often: the gateway's reason, not the network.
+        {"too frequent", HttpReply::bytes(R"({"success":false,"errorMsg":"调用频率超限"})", "application/json", 429),
+         "获取电子面单号失败：调用频率超限，请稍后再试！"},
+        {"too frequent, bare", HttpReply::bytes("", "text/html", 429), "获取电子面单号失败：请求过于频繁（HTTP 429），请稍后再试！"},
     };
     for (const Case& c : cases) {
         FetchFixture f("OT");

@@ -245,6 +245,26 @@ unsigned long topLevelOf(unsigned long w)
     }
 }
 
+QRect geometryOf(unsigned long w)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return {};
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(w)), nullptr);
+    if (!g)
+        return {};
+    const QSize size(g->width, g->height);
+    std::free(g);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* r
+        = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w), root, 0, 0), nullptr);
+    if (!r)
+        return {};
+    const QPoint at(r->dst_x, r->dst_y);
+    std::free(r);
+    return QRect(at, size);
+}
+
 } // namespace x11
 
 } // namespace vt::test

@@ -2,6 +2,7 @@
 // An X screen without a window manager (Xvfb, 1024x768), as the program meets it on a bare
 // virtual screen: nothing but the program gives a window the keyboard. A test runs part of itself
 // there, as a child process of its own binary, and reads what the child printed.
+#include <QRect>
 #include <QString>
 
 namespace vt::test {
@@ -39,6 +40,9 @@ bool askToClose(unsigned long window);
 unsigned long topWindowAt(int x, int y);
 // The top-level window that holds the X window `w`: its frame under a window manager, else itself.
 unsigned long topLevelOf(unsigned long w);
+// Where the X window `w` stands on the screen and its size, as the X server has it (empty without
+// an X connection).
+QRect geometryOf(unsigned long w);
 } // namespace x11
 
 } // namespace vt::test

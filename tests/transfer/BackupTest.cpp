@@ -446,7 +446,7 @@ TEST_F(BackupWindowTest, BackupAndRestoreWithTheirMessages)
     confirm(target.path() + "/missing/deeper/ordk.de");
     EXPECT_EQ(script.texts().last(), QString("写入失败，请更换备份文件位置！"));
     confirm(archive());
-    EXPECT_EQ(script.texts().last(), QString("    数据备份成功！    "));
+    EXPECT_EQ(script.texts().last(), QStringLiteral("    数据备份成功！    \n\n备份文件：") + archive());
     EXPECT_FALSE(Form3->isVisible());
     EXPECT_EQ(vt::text::IniFile(pf.file("vsxut.dba")).readString("sec1", "dir"), archive());
 

@@ -329,7 +329,8 @@ TEST_F(PackageRoadTest, ExportPackImport)
     ASSERT_TRUE(QFileInfo::exists(package));
     EXPECT_FALSE(QFileInfo::exists(pf.file("com/bookmd.det"))) << "the buyers' data stayed in plain text";
     EXPECT_EQ(script.opened().last(), out.filePath("sub"));
-    // Where no program shows the folder, the seller is told where the package is.
+    EXPECT_EQ(script.texts().last(), QStringLiteral("订单打包完成，文件已保存到：\n") + package);
+    // Where no program shows the folder, the seller is told where the package is too.
     script.noFileViewer();
     vt::test::pickOrderMenu(Form1, "N36");
     const QString second = out.filePath("second.de");

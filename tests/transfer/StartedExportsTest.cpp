@@ -284,7 +284,8 @@ TEST_F(StartedExports, EveryExportIsPrivateAndTheWorkbooksKeepNumbersAndText)
     EXPECT_EQ(cells.value("D2").type, "s") << describe(cells);
     EXPECT_EQ(cells.value("H2").type, "n") << describe(cells);
     EXPECT_EQ(cells.value("H2").text, "12.5") << describe(cells);
-    EXPECT_EQ(script.texts(), QStringList());
+    // Each export said where its file went, also when a program showed it.
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("导出完成，文件已保存到：\n") + pf.file("book.xls")});
 }
 
 // The markup of book.xls: every cell that is not a plain amount is marked as text by a class

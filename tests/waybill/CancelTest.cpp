@@ -49,6 +49,39 @@ TEST_F(Cancel, RelayRemovesOnlyConfirmedNumbers)
     EXPECT_EQ(grid("快递单号", "A1"), "");
 }
 
+// A printed order's label may be on its parcel: its number is cancelled only when the seller says
+// so; No sends nothing and keeps the number. An order not yet printed is not asked about.
+TEST_F(Cancel, APrintedOrderAsksFirst)
+{
+    peer.on("POST", "/ordhub/cancel1.jsp", [](const HttpRequest&) { return HttpReply::bytes(kCancelled); });
+    const QString question =
+        QStringLiteral("订单A1的快递单已打印，取消后单号N1作废，已打印的面单不能再使用。\n确定要取消电子面单号吗？");
+    const struct {
+        const char* what;
+        bool printed;
+        int answer;
+        bool asked;
+        bool cancelled;
+    } cases[] = {{"printed, No", true, vt::ui::No, true, false},
+                 {"printed, Yes", true, vt::ui::Yes, true, true},
+                 {"not printed", false, vt::ui::No, false, true}};
+    // 全部: printed orders are listed too.
+    vt::test::press(form->TabControl2, form->TabControl2->tabRect(0).center());
+    ASSERT_EQ(form->TabControl2->tabText(0).trimmed(), QStringLiteral("全部"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->ADOConnection2.exec("update shou set 快单打印=:p where tid='A1'", {{":p", c.printed}});
+        numbered("A1", "电子面单", "N1");
+        peer.clearRequests();
+        vt::ui::Script script;
+        script.answer(c.answer);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N10"));
+        EXPECT_EQ(script.wasShown(question), c.asked) << script.texts().join('|').toStdString();
+        EXPECT_EQ(peer.requests("/ordhub/cancel1.jsp").size(), c.cancelled ? 1 : 0);
+        EXPECT_EQ(shou("快递单号", "A1").toString(), c.cancelled ? "" : "N1");
+    }
+}
+
 TEST_F(Cancel, UnansweredOrRefusedCancelKeepsEverything)
 {
     const struct {

@@ -136,6 +136,36 @@ TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
     }
 }
 
+// A service that turns the request away for coming too often (HTTP 429, or a failed reply saying
+// "调用频率超限") is named with its own reason, not as a network down; nothing is written.
+TEST_F(GetNumber, ATooFrequentRequestNamesTheServicesReason)
+{
+    const struct {
+        const char* what;
+        HttpReply reply;
+        QString says;
+    } cases[] = {
+        {"429 with its reason", HttpReply::bytes(R"({"error_response":{"sub_msg":"调用频率超限"}})", "application/json", 429),
+         QStringLiteral("获取电子面单号失败：调用频率超限，请稍后再试！")},
+        {"429 bare", HttpReply::bytes("", "text/html", 429), QStringLiteral("获取电子面单号失败：请求过于频繁（HTTP 429），请稍后再试！")},
+        {"503 saying so", HttpReply::bytes(R"({"success":false,"errorMsg":"调用频率超限，请1秒后再试"})", "application/json", 503),
+         QStringLiteral("获取电子面单号失败：调用频率超限，请1秒后再试，请稍后再试！")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer.setFallback(c.reply);
+        peer.clearRequests();
+        goTo("A1");
+        vt::ui::Script script;
+        EXPECT_EQ(form->GetNumberFromCode(2), 1);
+        EXPECT_TRUE(script.wasShown(c.says)) << script.texts().join('|').toStdString();
+        EXPECT_FALSE(script.texts().join('|').contains(QStringLiteral("请检查网络"))) << script.texts().join('|').toStdString();
+        // Turned away: not asked again at once.
+        EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
+        EXPECT_EQ(shou("快递单号", "A1").toString(), "");
+    }
+}
+
 // A shop without an e-waybill account: nothing is sent, and the seller learns what is missing and
 // where to set it up, not that the network is down.
 TEST_F(GetNumber, NoAccountSaysWhereToSetItUp)
