@@ -76,14 +76,19 @@ QString damagedFileMessage()
 // One of the start's writes to the working database (ticks cleared, printed orders archived, old
 // archived rows purged). Aside, on a connection of its own: the write waits while another machine
 // writes the file, and a day's printed orders take a while to archive; the splash keeps turning.
+// The connection is the aside thread's alone, and each write passes over its pages once: with
+// SQLite's default page cache, as a fresh connection's large cache would allocate fresh memory
+// for every page it reads.
 template <typename Write>
 void runStartWrite(const QString& path, Write&& write)
 {
     vt::ui::runAside([&] {
         vt::db::Connection own;
+        own.setOneThread(true);
         QString error;
         if (!own.open(path, &error))
             throw vt::db::DbError(error);
+        const vt::db::DefaultPageCache cache(own);
         write(own);
     });
 }

@@ -1,6 +1,7 @@
 // Order list speed: 100,000 shou rows in 30,000 orders. Our path (statement, query, grid table)
 // against the sqlite3 tool running the same SQL on the same file, in the same run.
-// Last line: ratio=<worst of the four ratios of medians>.
+// Last line: ratio=<worst of the four ratios of medians>. The goal is at most 1.2; the bench
+// exits with 1 over it.
 #include "orderlist/OrderGridModel.h"
 #include "BenchTiming.h"
 #include "platform/db/Database.h"
@@ -32,6 +33,7 @@ namespace {
 const int kRows = 100000;
 const int kOrders = 30000;
 const int kRuns = 7;
+constexpr double kGoal = 1.2;
 
 void fill(const QString& path)
 {
@@ -191,5 +193,5 @@ int main(int argc, char** argv)
         fillTimes << timeIt([&] { form.FillGridTable(); });
     std::printf("grid table fill of %d rows: %.1f ms\n", form.MemTableEh1->recordCount(), median(fillTimes));
     std::printf("ratio=%.2f\n", worst);
-    return 0;
+    return worst <= kGoal ? 0 : 1;
 }

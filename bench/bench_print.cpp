@@ -3,7 +3,8 @@
 // dialog run to its end, every document rendered to a PDF and handed to a printer queue that
 // discards it. Baseline in the same run: the same documents filled, rendered and written as PDF
 // files on their own. Last line:
-// documents_per_s=<figure> (median of the runs).
+// documents_per_s=<figure> (median of the runs). The goal is at least 100 documents/s; the
+// bench exits with 1 below it.
 #include "BenchTiming.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/PrinterQueueFake.h"
@@ -41,6 +42,8 @@ int g_orders = 500;
 constexpr int kRuns = 3;
 // Documents the library handed to the printer queue.
 int g_documents = 0;
+// The goal: documents per second at least.
+constexpr double kGoal = 100;
 
 // The machine's printer queue stand-in: it takes every PDF at once and keeps nothing.
 class DiscardingPrinterQueue : public vt::os::FakePrinterQueue {
@@ -224,5 +227,5 @@ int main(int argc, char** argv)
     vt::printlib::ReportModule::setPrinterQueue(nullptr);
     // _Exit skips the destructors, the temporary folder's among them
     QDir(folder.path()).removeRecursively();
-    std::_Exit(0);
+    std::_Exit(ours >= kGoal ? 0 : 1);
 }

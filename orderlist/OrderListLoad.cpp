@@ -30,9 +30,14 @@ void OrderListLoad::run(QString path, QString statement, vt::db::Params params)
 {
     try {
         QString why;
+        // The connection is this thread's alone, from its opening to its closing.
+        connection_.setOneThread(true);
         if (!connection_.open(path, &why))
             throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
         connection_.setStopFlag(&stop_);
+        // The connection is made for this one read and closed after it: a page cache that grows
+        // to the size of the file allocates fresh memory for every page read, and is thrown away.
+        const vt::db::DefaultPageCache cache(connection_);
         if (!stop_) {
             vt::db::Dataset& q = *rows_;
             q.setSql(statement);

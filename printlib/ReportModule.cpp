@@ -3,6 +3,7 @@
 #include "printlib/Md5.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/TRMDesignerForm.h"
+#include "printlib/PageThread.h"
 #include "printlib/ThreadPrepareReport.h"
 #include "printlib/WaybillFetch.h"
 #include "platform/os/Os.h"
@@ -477,13 +478,17 @@ bool ReportModule::printOnce()
     bool ok = false;
     try {
         fillDocument();
-        // Laying out the page, drawing it as a PDF and handing it to the queue run on a thread of
-        // their own while the window goes on turning; meanwhile the window's thread takes no
-        // input and leaves the report and its data as they are.
+        // Laying out the page, drawing it as a PDF and handing it to the queue run on the
+        // module's page thread while the window goes on turning; meanwhile the window's thread
+        // takes no input and leaves the report and its data as they are.
+        if (!pages_)
+            pages_ = std::make_unique<PageThread>();
         vt::ui::runAside([&] {
-            const vt::report::RenderedDocument doc = vt::report::render(RMReport1, context);
-            if (!printer.isEmpty())
-                ok = vt::report::sendToQueue(printerQueue(), printer, doc, printOptions, &job, &error);
+            pages_->run([&] {
+                const vt::report::RenderedDocument doc = vt::report::render(RMReport1, context);
+                if (!printer.isEmpty())
+                    ok = vt::report::sendToQueue(printerQueue(), printer, doc, printOptions, &job, &error);
+            });
         });
     } catch (...) {
         reportTaskFailure();

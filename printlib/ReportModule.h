@@ -23,6 +23,7 @@ namespace vt::os { class PrinterQueue; }
 namespace vt::printlib {
 
 class BatchPrintDialog;
+class PageThread;
 class ThreadPrepareReport;
 
 // The TaskKeys kinds: 0 releases the database, 20 initialises; then design, preview and print of
@@ -185,6 +186,7 @@ private:
     QTimer* groupTimer_ = nullptr; // commits a group the event loop would otherwise keep open
     std::unique_ptr<BatchPrintDialog> dialog_;
     std::unique_ptr<ThreadPrepareReport> preparing_; // the picking list's print in its thread
+    std::unique_ptr<PageThread> pages_;               // a batch's documents, made once needed
 };
 
 // The current module (null before the first kind 20).

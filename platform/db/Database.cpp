@@ -586,7 +586,8 @@ bool Connection::openWith(const QString& path, int flags, bool validate, QString
     closeHandle();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   flags | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   flags | SQLITE_OPEN_URI | (oneThread_ ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX),
+                                   nullptr);
     auto failed = [&](const QString& msg) {
         if (error)
             *error = msg;

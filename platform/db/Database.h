@@ -58,6 +58,10 @@ public:
     // Whether open() marks the file as in use (see FileUse); off only for the code that
     // replaces the file itself.
     void setMarkUse(bool on) { markUse_ = on; }
+    // Whether the handle open() makes is used by one thread at a time only, which then leaves
+    // out SQLite's own lock on each call (two per value read: a list's 100,000 rows of 76
+    // columns take some 14 million); for a reader a worker opens, uses and closes alone.
+    void setOneThread(bool on) { oneThread_ = on; }
     QString path() const;
 
     // Runs one statement written in Jet dialect; returns the rows changed. Text holding a second
@@ -128,6 +132,7 @@ private:
     bool openWith(const QString& path, int flags, bool validate, QString* error);
     void closeHandle();
     bool markUse_ = true;
+    bool oneThread_ = false;
     FileUse use_;
     QString attachAlias(const QString& path);
     void clearCache();

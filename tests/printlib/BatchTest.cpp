@@ -93,8 +93,12 @@ TEST(Batch, AllPacedByTheQueue)
     QStringList numbers;
     for (const auto& p : f.printed) numbers << p.text("memo24");
     EXPECT_EQ(numbers, QStringList({"Y1", "Y2", "Y3"}));
-    // Each label is drawn and handed over, and the queue asked, while the window goes on turning.
-    for (const auto& p : f.printed) EXPECT_FALSE(p.fromGuiThread) << p.text("memo24").toStdString();
+    // Each label is drawn and handed over, and the queue asked, while the window goes on turning;
+    // every label of the batch on the same thread, which keeps the fonts it loaded for the first.
+    for (const auto& p : f.printed) {
+        EXPECT_FALSE(p.fromGuiThread) << p.text("memo24").toStdString();
+        EXPECT_EQ(p.thread, f.printed.first().thread) << p.text("memo24").toStdString();
+    }
     EXPECT_FALSE(f.queue->askedOnGuiThread);
 }
 
