@@ -1,7 +1,10 @@
 #include "platform/ui/RunAside.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <exception>
@@ -9,6 +12,78 @@
 #include <thread>
 
 namespace vt::ui {
+
+namespace {
+
+bool isUserInput(QEvent::Type t)
+{
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+struct InputRefusal::Impl : QObject {
+    int level = 0;
+    QTimer cursorTimer;
+    bool cursorShown = false;
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        // Input reaches a window first (QWindow), then its widget: both are refused here, and only
+        // at the wait's own loop level.
+        // A shortcut goes to its action, not to a window.
+        if (!isUserInput(e->type()) || !(o->isWindowType() || o->isWidgetType() || e->type() == QEvent::Shortcut))
+            return false;
+        return QThread::currentThread()->loopLevel() <= level;
+    }
+};
+
+InputRefusal::InputRefusal() : d_(new Impl)
+{
+    QThread* gui = qApp ? qApp->thread() : nullptr;
+    if (!gui || QThread::currentThread() != gui)
+        return;
+    // The wait's own loop runs one level deeper than the caller.
+    d_->level = gui->loopLevel() + 1;
+    qApp->installEventFilter(d_);
+    d_->cursorTimer.setSingleShot(true);
+    d_->cursorTimer.setInterval(kBusyCursorAfterMs);
+    QObject::connect(&d_->cursorTimer, &QTimer::timeout, d_, [d = d_] {
+        if (qobject_cast<QApplication*>(qApp)) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            d->cursorShown = true;
+        }
+    });
+    d_->cursorTimer.start();
+}
+
+InputRefusal::~InputRefusal()
+{
+    if (d_->cursorShown)
+        QApplication::restoreOverrideCursor();
+    delete d_;
+}
 
 void runAside(const std::function<void()>& work)
 {
@@ -22,18 +97,21 @@ void runAside(const std::function<void()>& work)
         std::exception_ptr error;
     };
     auto state = std::make_shared<State>();
-    std::thread worker([state, &work] {
+    QEventLoop loop;
+    const InputRefusal refusal;
+    std::thread worker([state, &work, &loop] {
         try {
             work();
         } catch (...) {
             state->error = std::current_exception();
         }
         state->done = true;
-        // Wakes the GUI thread's wait.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        // Ends the GUI thread's wait; the loop lives until the worker is joined.
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
+    // A quit of the application ends every loop running; the wait goes on until the work has ended.
     while (!state->done)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        loop.exec();
     worker.join();
     if (state->error)
         std::rethrow_exception(state->error);
