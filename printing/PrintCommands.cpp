@@ -498,8 +498,5 @@ void PrintingSlice::SpeedButton23Click()
 {
     if (!Form13)
         Form13 = new TForm13(MainWindow);
-    if (!Form13->Reload(ListConditionWithoutSort()))
-        return;
-    Form13->show();
-    Form13->raise();
+    Form13->Open(ListConditionWithoutSort());
 }

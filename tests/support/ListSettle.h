@@ -1,9 +1,11 @@
 #pragma once
-// The order list read again after an input (查询, a tab, a title, a command's refresh) runs off the
-// window's thread: a test of the program waits for its rows as the seller does, unless the test
-// holds the reads itself (vt::orderlist::ListReadHold) to act while they run.
+// The order list read again after an input (查询, a tab, a title, a command's refresh) and the
+// picking list's sums run off the window's thread: a test of the program waits for their rows as
+// the seller does, unless the test holds the reads itself (vt::orderlist::ListReadHold) to act
+// while they run.
 #include "orderlist/OrderListLoad.h"
 #include "orderlist/OrderListSlice.h"
+#include "printing/TForm13.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
@@ -12,8 +14,9 @@ namespace vt::test {
 // A read an input started is still under way.
 inline bool readsUnderWay()
 {
-    OrderListSlice* s = orderListSlice();
-    return s && s->OrderListLoading();
+    if (OrderListSlice* s = orderListSlice(); s && s->OrderListLoading())
+        return true;
+    return Form13 && Form13->Reading();
 }
 
 inline void settleOrderList()
@@ -23,7 +26,7 @@ inline void settleOrderList()
     waitUntil([] { return !readsUnderWay() || vt::orderlist::ListReadHold::held(); });
 }
 
-// While it lives, every input given through the hand (tests/support/Hand.h) waits for the list.
+// While it lives, every input given through the hand (tests/support/Hand.h) waits for the reads.
 class SettleOrderListAfterInput {
 public:
     SettleOrderListAfterInput() { afterInput() = [] { settleOrderList(); }; }
