@@ -192,7 +192,7 @@ void takeLateReply(const std::shared_ptr<NumberCall>& call)
         if (m && m->connected() && m->connectionPath() == call->databasePath) {
             // marks a batch holds are written first: the number joins no transaction a later
             // failure could roll back
-            if (m->connection().inTransaction() && !m->commitMarks())
+            if (!m->flushMarks())
                 throw vt::db::DbError(QStringLiteral("打印标记无法保存"));
             why = storeOnOrder(m->connection(), call->orderId, numberValues(call->courier, fields));
         } else {
@@ -428,7 +428,7 @@ int fetchWaybillNumber(ReportModule& m)
         return 0;
     // The number is stored before it is printed: the print marks a batch holds uncommitted are
     // written first, and nothing is asked when they cannot be.
-    if (!m.commitMarks()) {
+    if (!m.flushMarks()) {
         stopBatch(m);
         return 0;
     }
