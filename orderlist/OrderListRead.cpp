@@ -118,7 +118,6 @@ void OrderListSlice::StartListRead(const ListRead& read)
     AwaitedRead.failure = failure;
     ListReading = true;
     ListReadYielded = false;
-    LandAfterWait = false;
     ListReadPath = ADOConnection2.path();
     ListReadChanges = ADOConnection2.totalChanges();
     const int run = ListRun;
@@ -134,9 +133,10 @@ void OrderListSlice::ListReadLanded(int run)
 {
     if (run != ListRun || !ListLoad || !ListLoad->done() || vt::ui::terminated())
         return;
-    // A wait aside runs a handler that is not done yet: its rows stay until it is.
-    if (ListWaitDepth > 0) {
-        LandAfterWait = true;
+    // A wait aside runs a handler that is not done yet, and the seller's input may wait for its
+    // end: the rows shown stay until then, so that input acts on them.
+    if (vt::ui::waitingAside()) {
+        vt::ui::whenWaitsEnd(ListNotifier.get(), [this, run] { ListReadLanded(run); });
         return;
     }
     // A number typed and not yet left, or a row being edited, reaches its order first; that write
@@ -301,7 +301,6 @@ void OrderListSlice::StopOrderListLoad()
     ListSpent.clear();
     ListReading = false;
     ListReadYielded = false;
-    LandAfterWait = false;
     ListThen.clear();
     SetListBusy(false);
 }
@@ -310,10 +309,6 @@ void OrderListSlice::ListWaitEnded()
 {
     if (--ListWaitDepth > 0)
         return;
-    if (LandAfterWait) {
-        LandAfterWait = false;
-        QMetaObject::invokeMethod(ListNotifier.get(), [this, run = ListRun] { ListReadLanded(run); }, Qt::QueuedConnection);
-    }
     if (CloseAfterListRun) {
         CloseAfterListRun = false;
         QMetaObject::invokeMethod(MainWindow, [w = QPointer<QWidget>(MainWindow)] { if (w) w->close(); },

@@ -317,7 +317,6 @@ private:
     QString ListReadPath;               // the file it reads
     qint64 ListReadChanges = 0;         // the window's connection's changes when it started
     bool ListReadYielded = false;       // it gave way to a write and starts again
-    bool LandAfterWait = false;         // it landed during a wait aside: taken after the wait
     std::vector<std::function<void()>> ListThen; // steps waiting for the newest rows
     QString ShownCondition;             // the list condition and sort of the rows shown
     QString ShownSort;

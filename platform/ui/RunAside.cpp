@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -10,6 +11,8 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vt::ui {
 
@@ -41,7 +44,23 @@ bool isUserInput(QEvent::Type t)
     }
 }
 
+// The waits aside running on the GUI thread, one inside another, and what waits for their end.
+int g_waits = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_afterWaits;
+
 } // namespace
+
+bool waitingAside() { return g_waits > 0; }
+
+void whenWaitsEnd(QObject* context, std::function<void()> f)
+{
+    if (g_waits == 0) {
+        if (context)
+            f();
+        return;
+    }
+    g_afterWaits.emplace_back(QPointer<QObject>(context), std::move(f));
+}
 
 struct InputRefusal::Impl : QObject {
     int level = 0;
@@ -59,7 +78,7 @@ struct InputRefusal::Impl : QObject {
     }
 };
 
-InputRefusal::InputRefusal() : d_(new Impl)
+InputRefusal::InputRefusal(int cursorAfterMs) : d_(new Impl)
 {
     QThread* gui = qApp ? qApp->thread() : nullptr;
     if (!gui || QThread::currentThread() != gui)
@@ -68,7 +87,7 @@ InputRefusal::InputRefusal() : d_(new Impl)
     d_->level = gui->loopLevel() + 1;
     qApp->installEventFilter(d_);
     d_->cursorTimer.setSingleShot(true);
-    d_->cursorTimer.setInterval(kBusyCursorAfterMs);
+    d_->cursorTimer.setInterval(cursorAfterMs);
     QObject::connect(&d_->cursorTimer, &QTimer::timeout, d_, [d = d_] {
         if (qobject_cast<QApplication*>(qApp)) {
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -97,8 +116,20 @@ void runAside(const std::function<void()>& work)
         std::exception_ptr error;
     };
     auto state = std::make_shared<State>();
+    ++g_waits;
+    struct Leave {
+        ~Leave()
+        {
+            if (--g_waits > 0)
+                return;
+            std::vector<std::pair<QPointer<QObject>, std::function<void()>>> after;
+            after.swap(g_afterWaits);
+            for (auto& [context, f] : after)
+                if (context)
+                    QMetaObject::invokeMethod(context, [f = std::move(f)] { f(); }, Qt::QueuedConnection);
+        }
+    } leave;
     QEventLoop loop;
-    const InputRefusal refusal;
     std::thread worker([state, &work, &loop] {
         try {
             work();
@@ -109,9 +140,26 @@ void runAside(const std::function<void()>& work)
         // Ends the GUI thread's wait; the loop lives until the worker is joined.
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    // A quit of the application ends every loop running; the wait goes on until the work has ended.
-    while (!state->done)
-        loop.exec();
+    // For a moment the input waits, as it does while any handler works. A quit of the application
+    // ends every loop running; the wait goes on until the work has ended.
+    bool moment = false;
+    QTimer momentTimer;
+    momentTimer.setSingleShot(true);
+    momentTimer.setInterval(kBusyCursorAfterMs);
+    QObject::connect(&momentTimer, &QTimer::timeout, &loop, [&] {
+        moment = true;
+        loop.quit();
+    });
+    momentTimer.start();
+    while (!state->done && !moment)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    momentTimer.stop();
+    if (!state->done) {
+        // Longer: the busy cursor shows, and input is taken and refused.
+        const InputRefusal refusal(0);
+        while (!state->done)
+            loop.exec();
+    }
     worker.join();
     if (state->error)
         std::rethrow_exception(state->error);

@@ -11,6 +11,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/text/Clock.h"
+#include "platform/ui/RunAside.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,6 +20,9 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -136,24 +140,27 @@ protected:
     // click waited for the rows: the hold is then let go from inside that wait, so the test ends.
     void pressTitleWhileHeld(ListReadHold& hold)
     {
-        bool returned = false, waitedInsideThePress = false;
+        // The title's handler has returned once the header's click has gone past it (this
+        // connection is made after the window's own).
+        bool handled = false, waitedInsideThePress = false;
+        QHeaderView* h = Form1->DBGridEh1->horizontalHeader();
+        const QMetaObject::Connection after = QObject::connect(h, &QHeaderView::sectionClicked, [&] { handled = true; });
         QTimer watch;
         watch.setInterval(1);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!returned && hold.waiting() > 0) {
+            if (!handled && hold.waiting() > 0) {
                 waitedInsideThePress = true;
                 hold.release();
             }
         });
         watch.start();
-        // The click as the hand gives it; it returns once the window has handled it.
         const int c = columnOf(QStringLiteral("品名"));
         ASSERT_GE(c, 0);
-        QHeaderView* h = Form1->DBGridEh1->horizontalHeader();
         const QPoint at(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2);
         QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, h->viewport()->mapTo(Form1, at));
-        returned = true;
         watch.stop();
+        QObject::disconnect(after);
+        ASSERT_TRUE(handled);
         ASSERT_FALSE(waitedInsideThePress) << "the title's press held the window until the rows were in";
         ASSERT_TRUE(waitUntil([&] { return hold.waiting() == 1; }, 20000));
         ASSERT_TRUE(Form1->OrderListLoading());
@@ -209,6 +216,51 @@ TEST_F(ListReadMeanwhile, ASecondTitlePressMeanwhileReplacesTheFirstRead)
     EXPECT_EQ(tids(), QStringList({"T3", "T5", "T6", "T1", "T4", "T2"})); // by goods, descending
     EXPECT_FALSE(busyCursorShown());
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+}
+
+// Rows read while the window waits for work aside (a handler the seller's input may wait on) are
+// shown once that wait has ended, never under the input that waits.
+TEST_F(ListReadMeanwhile, RowsReadDuringAWaitAsideAreShownAfterIt)
+{
+    ListReadHold hold;
+    ASSERT_NO_FATAL_FAILURE(pressTitleWhileHeld(hold));
+    const QStringList before = tids();
+    std::mutex m;
+    std::condition_variable wake;
+    bool go = false, released = false, readDone = false, changedDuringTheWait = false;
+    int turnsAfterTheRead = 0;
+    QTimer during;
+    during.setInterval(1);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!released) {
+            released = true;
+            hold.release();
+            return;
+        }
+        if (!readDone) {
+            readDone = hold.waiting() == 0 && (!Form1->ListLoad || Form1->ListLoad->done());
+            return;
+        }
+        changedDuringTheWait = changedDuringTheWait || tids() != before;
+        // Turns of the window's loop after the rows were read: their landing had its chance.
+        if (++turnsAfterTheRead == 20) {
+            during.stop();
+            {
+                std::lock_guard g(m);
+                go = true;
+            }
+            wake.notify_all();
+        }
+    });
+    during.start();
+    vt::ui::runAside([&] {
+        std::unique_lock g(m);
+        wake.wait(g, [&] { return go; });
+    });
+    EXPECT_TRUE(readDone);
+    EXPECT_FALSE(changedDuringTheWait);
+    ASSERT_TRUE(waitUntil([] { return !Form1->OrderListLoading(); }, 20000));
+    EXPECT_EQ(tids(), QStringList({"T2", "T4", "T1", "T6", "T5", "T3"}));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
-// Work run aside while its caller waits: the window goes on turning, a click given meanwhile is
-// refused at once (not held back to act once the work has changed the window), the busy cursor
-// shows after a moment, and the same click after the wait acts as usual.
+// Work run aside while its caller waits: the window goes on turning, the busy cursor shows after a
+// moment, a click given then is refused at once (not held back to act once the work has changed
+// the window), and the same click after the wait acts as usual.
 #include "platform/ui/RunAside.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -44,19 +45,20 @@ TEST(UiRunAside, AClickDuringTheWaitIsRefusedAndTheBusyCursorShows)
     };
     bool given = false, cursorShown = false;
     int clicksDuring = -1;
+    QElapsedTimer hung; // only ends a wait that would never show the busy cursor
+    hung.start();
     QTimer during;
     during.setInterval(1);
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (!given) {
+        const QCursor* c = QApplication::overrideCursor();
+        cursorShown = cursorShown || (c && c->shape() == Qt::WaitCursor);
+        // Past the moment the busy cursor shows; the click is given then, and the work ends.
+        if (cursorShown && !given) {
             given = true;
             click();
             clicksDuring = clicks;
-            return;
         }
-        const QCursor* c = QApplication::overrideCursor();
-        cursorShown = c && c->shape() == Qt::WaitCursor;
-        // The work ends once the busy cursor shows, or at once when the click went through.
-        if (cursorShown || clicksDuring != 0) {
+        if (given || hung.elapsed() > 60000) {
             during.stop();
             release();
         }
