@@ -469,8 +469,8 @@ void TForm1::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    // A close that lands while the order list waits for its rows is asked once they are in: the
-    // workers it would stop may be waiting for that very list.
+    // A close that lands while the window waits for work aside (a write of the order list) is asked
+    // once that work has ended: ending the program inside the wait would leave its handler half done.
     if (ListWaitDepth > 0) {
         CloseAfterListRun = true;
         e->ignore();

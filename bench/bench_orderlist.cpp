@@ -128,15 +128,22 @@ int main(int argc, char** argv)
         int rows = 0;
     };
     QVector<Case> cases;
+    // The list is read off the window's thread: a step counts until its rows are shown.
+    auto shown = [&] {
+        while (form.OrderListLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     cases.append({"default list", [&] {
                       form.OpenDefaultOrderList();
                       form.OpenGridTable();
+                      shown();
                   },
                   [&] { return translated(form.ListStatement + form.SortClause) + ";"; }});
     cases.append({"field filter", [&] {
                       form.ComboBox6->setCurrentText("收件人");
                       form.ComboBox7->setEditText("张1");
                       form.SpeedButton22Click();
+                      shown();
                   },
                   [&] { return translated(form.ListStatement + form.SortClause) + ";"; }});
     QString searchSql;
@@ -144,6 +151,7 @@ int main(int argc, char** argv)
                       form.ComboBox7->setEditText("全部");
                       form.Edit22->setText("138");
                       form.SpeedButton67Click();
+                      shown();
                       searchSql = form.ADOQuery1.sql();
                   },
                   [&] {
@@ -181,7 +189,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRuns; ++i) {
             const QString sql = QStringLiteral("update shou set gid=%1 where gid<2 and ").arg(i % 2) + form.OrderListCondition();
             statement << timeIt([&] { form.ADOConnection2.exec(sql); });
-            reload << timeIt([&] { form.OpenGridTable(); });
+            reload << timeIt([&] {
+                form.OpenGridTable();
+                shown();
+            });
         }
         std::printf("select all: statement %.1f ms, reload %.1f ms\n", median(statement), median(reload));
     }

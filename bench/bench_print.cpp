@@ -97,8 +97,12 @@ int runCommand(QToolButton* command)
         b->finishDelayMs = 0;
         b->cancelDelayMs = 0;
         b->BitBtn2->click();
-        while (!b->finished)
-            b->Timer1Timer();
+        // A tick asks the printer queue off the window's thread and goes on with its answer.
+        while (!b->finished) {
+            if (!b->askingQueue())
+                b->Timer1Timer();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         b->BitBtn3->click();
         return int(QDialog::Accepted);
     });
@@ -177,6 +181,12 @@ int main(int argc, char** argv)
     f->ComboBox2->setCurrentText(QStringLiteral("00"));
     f->DateTimePicker2->setDate(QDate(2024, 3, 6));
     f->SpeedButton22->click();
+    // The list is read off the window's thread: the batch starts once its rows are shown.
+    auto shown = [f] {
+        while (f->OrderListLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    shown();
     Form2 = new TForm2;
     Form2->FormCreate();
     Form4 = new TForm4;
@@ -191,6 +201,7 @@ int main(int argc, char** argv)
     for (int rep = 0; rep < kRuns; ++rep) {
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false,货单打印=false"));
         f->OpenGridTable();
+        shown();
         vt::bench::Stopwatch t;
         const int waybills = runCommand(f->SpeedButton5);
         const double waybillMs = t.ms();
@@ -200,6 +211,7 @@ int main(int argc, char** argv)
         // The printed waybills left the 未打印 list; the notes print the same orders.
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false"));
         f->OpenGridTable();
+        shown();
         vt::bench::Stopwatch tn;
         const int notes = runCommand(f->SpeedButton13);
         const double seconds = (waybillMs + tn.ms()) / 1e3;

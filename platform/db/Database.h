@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -112,6 +113,11 @@ public:
     // (a DbError) within a few thousand steps; for a reader another thread may need to end.
     // nullptr removes the check.
     void setStopFlag(const std::atomic<bool>* stop);
+    // Runs changing whenever a statement of this connection changes a row of a table (once per
+    // row), which is before its commit waits for other connections' readers to let the file go;
+    // it must not use this connection. Kept across close() and open(); an empty function removes
+    // it. (A delete of every row of a table without a condition may change them without a call.)
+    void setChangeHook(std::function<void()> changing);
     // Detaches every file attached for "in '<path>'" (before that file is replaced or removed).
     void detachAll();
     // Cheap check that a file is a whole database: header, page size, length.
@@ -143,6 +149,7 @@ private:
     QHash<QString, QString> aliases_;   // canonical path -> schema name
     QHash<QString, QString> cache_;     // Jet text -> SQLite text
     std::recursive_mutex mutex_;
+    std::function<void()> changeHook_;
 };
 
 // SQL functions on every connection: jet_now() and jet_date() (date-time numbers, local time),

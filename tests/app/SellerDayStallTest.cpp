@@ -1,6 +1,7 @@
 // A seller's day over 5,000 orders in the program as it starts: each action of the day keeps the
 // window's thread turning (no stretch over 200 ms without an answer), and still does its work.
 #include "app/TForm1.h"
+#include "tests/support/ListSettle.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
@@ -205,6 +206,7 @@ TEST_F(SellerDay, DoneAfterABatchPrintKeepsTheWindowTurning)
     Form1->CheckBox48->setChecked(false); // no ship prompt after printing
     Form1->ADOConnection2.exec("update shou set gid=1 where tid in ('T1','T2','T3')");
     Form1->OpenGridTable();
+    vt::test::settleOrderList();
 
     enum { Choosing, Printing, Done } step = Choosing;
     std::unique_ptr<StallProbe> probe;

@@ -81,6 +81,7 @@ protected:
         ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(form->MenuItem4).center());
         ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
+        vt::test::settleInput(); // the list read again, oldest first
         ASSERT_EQ(form->MemTableEh1->value(0, "tid").toString(), "T1");
     }
 

@@ -6,6 +6,7 @@
 #include "printlib/PrintSettings.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QPushButton>
 #include <QSet>
@@ -29,6 +30,17 @@ using vt::test::FakeHttpServer;
 using vt::test::HttpReply;
 
 namespace {
+
+// A tick of a batch's run, gone on once the printer queue has answered and the marks it gave
+// have landed.
+void tick(vt::printlib::BatchPrintDialog* bd)
+{
+    bd->Timer1Timer();
+    ASSERT_TRUE(vt::test::waitUntil([bd] {
+        const vt::printlib::ReportModule* m = vt::printlib::currentModule();
+        return !bd->askingQueue() && !(m && m->marksPending());
+    }));
+}
 
 QByteArray printData(const char* inner)
 {
@@ -89,7 +101,7 @@ QStringList runWholeBatch(FetchFixture& f)
         press(bd->BitBtn2);
         QElapsedTimer t;
         t.start();
-        while (bd->Timer1->isActive() && !bd->finished && t.elapsed() < 60000)
+        while ((bd->Timer1->isActive() || bd->askingQueue()) && !bd->finished && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return int(QDialog::Accepted);
     });
@@ -189,7 +201,7 @@ TEST(LibraryFetch, BatchStopsAtTheFirstFailureWithItsMessage)
         auto* bd = static_cast<BatchPrintDialog*>(d);
         press(bd->BitBtn2);
         for (int i = 0; i < 10 && !bd->finished && bd->Timer1->isActive(); ++i)
-            bd->Timer1Timer();
+            tick(bd);
         EXPECT_FALSE(bd->Timer1->isActive());
         return int(QDialog::Accepted);
     });
@@ -505,7 +517,7 @@ TEST(LibraryFetch, NoPrinterIsSaidBeforeTheCourierIsAsked)
             placeholder = bd->ComboBox1->lineEdit()->placeholderText();
             press(QString::fromUtf8(how) == QStringLiteral("全部") ? bd->BitBtn2 : bd->BitBtn1);
             for (int i = 0; i < 5 && bd->Timer1->isActive(); ++i)
-                bd->Timer1Timer();
+                tick(bd);
             return int(QDialog::Accepted);
         });
         if (QString::fromUtf8(how) == QStringLiteral("one order"))

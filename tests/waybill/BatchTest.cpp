@@ -1,6 +1,7 @@
 // The e-waybill batch over twelve ticked orders against fake relay, gateway and e-order servers,
 // a batch cut off after five numbers and run again, and the stop between orders.
 #include "EWaybillFixture.h"
+#include "tests/support/ListSettle.h"
 #include "tests/support/WaitUntil.h"
 
 #include "orderlist/TForm14.h"
@@ -95,6 +96,7 @@ protected:
         form->BuildWaybillParts();
         ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         form->OpenGridTable();
+        vt::test::settleOrderList();
         Form14 = new TForm14;
     }
     void TearDown() override
@@ -107,6 +109,7 @@ protected:
     void start()
     {
         form->OpenGridTable();
+        vt::test::settleOrderList();
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
         form->WaybillCallMode = 0;
         Form12->Label7->hide();
