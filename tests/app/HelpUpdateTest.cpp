@@ -196,8 +196,9 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        // The shell makes the file before its echo writes the line into it.
-        while (t.elapsed() < 5000) {
+        // The shell makes the file before its echo writes the line into it. The bound only ends a
+        // hung test: a busy machine starts the shell late.
+        while (t.elapsed() < 180000) {
             const QByteArray line = readAll(pf.file("updater-ran"));
             if (line.endsWith('\n')) {
                 *args = line.trimmed();

@@ -382,7 +382,7 @@ protected:
         // The started program writes its arguments as it ends: the file may exist before them.
         QElapsedTimer t;
         t.start();
-        while (readAll(pf.file("restarted")) != "-h\n" && t.elapsed() < 10000)
+        while (readAll(pf.file("restarted")) != "-h\n" && t.elapsed() < 180000)
             QThread::msleep(20);
         return vt::ui::terminated() && readAll(pf.file("restarted")).trimmed() == "-h";
     }

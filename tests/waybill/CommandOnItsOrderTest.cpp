@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -43,14 +42,6 @@ protected:
         ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
     }
 
-    // Called on a peer's thread: the held download lands, and the peer answers once the list
-    // shows it.
-    void landDuringTheWait()
-    {
-        letLand();
-        for (int i = 0; !listReopened && i < 4000; ++i)
-            QThread::msleep(5);
-    }
     // The peer's answer to an endpoint of the relay: after the landing when the test pressed
     // 下载, and after `change` ran on a second connection to the same file.
     void answer(const char* endpoint, const QByteArray& body, const QString& change = QString())
@@ -58,7 +49,7 @@ protected:
         const QString file = pf.file("order.dba");
         relay->server().on("POST", QByteArray("/ordhub/qx/") + endpoint, [this, body, change, file](const HttpRequest&) {
             if (holdForDownload)
-                landDuringTheWait();
+                landAndWaitForTheList();
             if (!change.isEmpty()) {
                 vt::db::Connection other;
                 if (other.open(file))
@@ -303,7 +294,7 @@ TEST_F(CommandOnItsOrder, SortingCodeDuringADownloadLandsOnTheOrderAskedAbout)
     form->ADOConnection2.exec("delete from code");
     form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','宁波市','鄞州区','330212')");
     relay->server().on("POST", "/zto/api_utf8/baseArea", [this](const HttpRequest&) {
-        landDuringTheWait();
+        landAndWaitForTheList();
         return HttpReply::bytes(R"({"result":[{"mark":"300-A","printMark":"宁波 300"}]})", "application/json");
     });
     ASSERT_NO_FATAL_FAILURE(pressDownload());
@@ -336,7 +327,7 @@ TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
     // window to open.
     relay->server().on("POST", "/ordhub/qx/waybserch1.jsp", [this, account, duringAccountQuery](const HttpRequest&) {
         if (duringAccountQuery)
-            landDuringTheWait();
+            landAndWaitForTheList();
         return HttpReply::bytes(account);
     });
     relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [](const HttpRequest& r) {

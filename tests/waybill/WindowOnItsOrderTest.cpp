@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -98,11 +97,8 @@ protected:
     void parcelsForT1(Meanwhile m)
     {
         relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [this, m](const HttpRequest&) {
-            if (m == Meanwhile::LandingDuringTheWait) {
-                letLand();
-                for (int i = 0; !listReopened && i < 4000; ++i)
-                    QThread::msleep(5);
-            }
+            if (m == Meanwhile::LandingDuringTheWait)
+                landAndWaitForTheList();
             return HttpReply::bytes(numberReply("7500001"));
         });
         if (m != Meanwhile::ClickOnT2)
