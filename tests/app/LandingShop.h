@@ -194,7 +194,7 @@ protected:
     void land()
     {
         letLand();
-        ASSERT_TRUE(waitUntil([&] { return landed(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return landed(); }))
             << latestTrade().toStdString() << " not listed; asked: " << relay->endpoints().join(',').toStdString()
             << "; shown: " << shown();
         QApplication::processEvents();

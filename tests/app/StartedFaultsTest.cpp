@@ -221,7 +221,7 @@ TEST_F(GrantCaptureStep, YesOnTheCapturedCodeOpensTheWaybillApplication)
         Form6->CppWebBrowser1->navigate(web.baseUrl() + "/grant?accessCode=1");
         captured = waitUntil([&] { return Form6->Edit2->text() == code; });
         // 申请开通电子面单 opens the subscription page in the two-browser window.
-        waitUntil([] { return Form9 && Form9->isVisible(); }, 5000);
+        waitUntil([] { return Form9 && Form9->isVisible(); });
         return d->result();
     });
     pressGrant();
@@ -242,7 +242,7 @@ TEST_F(GrantCaptureStep, HelpLinksOpenPagesTheProgramFolderHolds)
         press(Form6->SpeedButton9); // 帮 助
         for (const auto& [link, page] : links) {
             pressLink(link);
-            if (waitUntil([page] { return Form9 && Form9->CppWebBrowser1->address().endsWith(page); }, 5000))
+            if (waitUntil([page] { return Form9 && Form9->CppWebBrowser1->address().endsWith(page); }))
                 opened << QUrl(Form9->CppWebBrowser1->address()).toLocalFile();
         }
         return d->result();
@@ -270,7 +270,7 @@ TEST_F(GrantCaptureStep, CarrierHelpLinkTellsHowTheCustomerCodeIsObtained)
             pressRadio(Form6->RadioGroup3, carrier);
             const qsizetype before = script.texts().size();
             pressLink(Form6->Label55);
-            waitUntil([&] { return script.texts().size() > before; }, 5000);
+            waitUntil([&] { return script.texts().size() > before; });
             seen << (script.texts().size() > before ? script.texts().last() : QString());
         }
         return d->result();

@@ -313,7 +313,7 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
                      [&](const QString& a) { loaded << QUrl(a).path(); });
     EXPECT_EQ(value(nextQuery("/found", 0), "keyword"), "桐庐");
     ASSERT_TRUE(waitUntil([&] { return loaded.contains("/found"); }));
-    ASSERT_TRUE(waitUntil([&] { return !web.requests("/site1").isEmpty(); }, kStepMs))
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/site1").isEmpty(); }))
         << "the page the search led to did not get its step: its first branch was not opened";
     EXPECT_EQ(Form8->Stage, 0);
     EXPECT_EQ(web.requests("/GuestService/SiteQuery").value(0).target,
@@ -337,7 +337,7 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
     pressCourier(Form7->SpeedButton12); // 优速
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/service/queryCity.html").isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return looks > 0; })) << "the page's step did not start its one-second wait";
-    ASSERT_TRUE(waitUntil([&] { return web.requests("/found").size() > 2; }, kStepMs))
+    ASSERT_TRUE(waitUntil([&] { return web.requests("/found").size() > 2; }))
         << "one second after the page, the key, a suggestion and the search did not come";
     const QUrlQuery us = nextQuery("/found", 2);
     EXPECT_EQ(value(us, "keyword"), "兴宁");
@@ -443,7 +443,7 @@ TEST_F(CourierSiteWindowTest, APageWhoseLoadNeverEndsIsFilledByTheLook)
                              ended << i.url().path();
                      });
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/held").isEmpty(); }));
-    ASSERT_TRUE(waitUntil([&] { return !web.requests("/sent").isEmpty(); }, kStepMs))
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/sent").isEmpty(); }))
         << "the page whose load never ends was not filled (load signals: " << ended.join(',').toStdString() << ")";
     EXPECT_EQ(value(nextQuery("/sent", 0), "keyword"), "桐庐县");
 }

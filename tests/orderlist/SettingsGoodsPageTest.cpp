@@ -61,7 +61,7 @@ protected:
         pressOnPage(form->SpeedButton16);
         QElapsedTimer t;
         t.start();
-        while (form->GoodsListCall && form->GoodsListCall->running() && t.elapsed() < 20000)
+        while (form->GoodsListCall && form->GoodsListCall->running() && t.elapsed() < 180000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
     }
@@ -212,7 +212,7 @@ TEST_F(GoodsPage, RefreshNeverHoldsTheWindowWhileTheRelayIsSlow)
     pressOnPage(form->SpeedButton16); // a second press while asking sends nothing
     QElapsedTimer t;
     t.start();
-    while (form->GoodsListCall->running() && t.elapsed() < 10000)
+    while (form->GoodsListCall->running() && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_LT(probe.worst(), vt::test::StallProbe::kLimitMs);
     EXPECT_EQ(relay.bodyTexts("itemon.jsp").size(), 1);

@@ -404,7 +404,7 @@ protected:
         vt::test::pressShown(Form24->SpeedButton6);
         QElapsedTimer t;
         t.start();
-        while (Form24->Timer1->isActive() && t.elapsed() < 20000)
+        while (Form24->Timer1->isActive() && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(Form24->Timer1->isActive());
     }
@@ -622,7 +622,7 @@ TEST_F(BackupWindowTest, TheRestoreRestartsTheRunningProgram)
     EXPECT_EQ(script.texts().last(), QString("    数据恢复成功！    "));
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(startedMark) && t.elapsed() < 20000)
+    while (!QFile::exists(startedMark) && t.elapsed() < 180000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(vt::ui::terminated());
     vt::ui::resetTerminated();

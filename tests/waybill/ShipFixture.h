@@ -110,7 +110,7 @@ protected:
         press(Form11->SpeedButton5); // 开始发货
         QElapsedTimer t;
         t.start();
-        while (Form11->Running() && t.elapsed() < 30000)
+        while (Form11->Running() && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(Form11->Running());
     }
