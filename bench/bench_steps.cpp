@@ -49,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -508,6 +509,23 @@ public:
             f->Label49->clear();
             Outcome o = measure([f] { vt::test::press(f->SpeedButton48); }, [f] { return !f->StatisticsWorker; }); // 查询
             return check(o, f->Label49->text().toInt() > 0, "the orders of the last 30 days counted");
+        });
+        step("自动合并订单", [&] {
+            listAll();
+            QMenu* menu = f->PopupMenu2;
+            QAction* merge = menu ? menu->findChild<QAction*>(QStringLiteral("N27")) : nullptr;
+            if (!merge)
+                return Outcome{-1, -1, QStringLiteral("no 自动合并订单 in the order menu"), {}};
+            QTableView* grid = f->DBGridEh1;
+            const QPoint row = grid->visualRect(grid->model()->index(0, 2)).center();
+            Outcome o = measure(
+                [&] {
+                    vt::test::press(grid->viewport(), row, Qt::RightButton);
+                    if (menu->isVisible())
+                        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(merge).center());
+                },
+                [f] { return (!f->MergeWorker || f->MergeWorker->isFinished()) && listIdle(); });
+            return check(o, scalar(QStringLiteral("select count(*) from shou where gid=3")) > 0, "the recipients' orders merged");
         });
     }
 

@@ -7,6 +7,7 @@
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "orderlist/SettingsPage.h"
 #include "platform/ui/OwnControls.h"
 #include "platform/ui/RunAside.h"
 #include "platform/db/Dataset.h"
@@ -71,13 +72,8 @@ void SettingsSlice::ReadStartupSettings()
 void SettingsSlice::WriteExitSettings()
 {
     ExitSettings e;
-    // The main window's own RadioGroup1 (a dialog parented to it may have one too).
-    for (QObject* radio : vt::ui::ownChildren(MainWindow, QStringLiteral("RadioGroup1"))) {
-        if (const auto index = radioIndex(radio)) {
-            e.radiog = *index + 1;
-            break;
-        }
-    }
+    if (const auto index = radioIndex(RadioGroup1))
+        e.radiog = *index + 1;
     auto items = [](const QComboBox* c) -> std::optional<QStringList> {
         if (!c)
             return std::nullopt;

@@ -900,9 +900,8 @@ void OrderListSlice::ComboBox7CloseUp()
                                static_cast<QWidget*>(settings->ComboBox22)})
                 if (w)
                     w->setVisible(area);
-            for (QCheckBox* box : panel->findChildren<QCheckBox*>())
-                if (box != settings->CheckBox50)
-                    box->setChecked(false);
+            for (QCheckBox* box : settings->ProvinceBoxes)
+                box->setChecked(false);
             for (QComboBox* c : {settings->ComboBox10, settings->ComboBox22})
                 if (c && c->count() > 0)
                     c->setCurrentIndex(0);

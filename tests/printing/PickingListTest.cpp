@@ -293,7 +293,7 @@ TEST_F(PickingList, TopPanelDragsTheWindow)
     ASSERT_FALSE(grab.isNull());
     QTest::mousePress(window, Qt::LeftButton, {}, grab);
     QTest::mouseMove(window, grab + QPoint(30, 20));
-    ASSERT_TRUE(vt::test::waitUntil([&] { return Form13->frameGeometry().topLeft() == start + QPoint(30, 20); }, 5000));
+    ASSERT_TRUE(vt::test::waitUntil([&] { return Form13->frameGeometry().topLeft() == start + QPoint(30, 20); }));
     QTest::mouseRelease(window, Qt::LeftButton, {}, grab);
     EXPECT_EQ(Form13->frameGeometry().topLeft(), start + QPoint(30, 20));
     QTest::mouseMove(window, grab + QPoint(60, 70));

@@ -155,7 +155,7 @@ TEST_F(CloudPrintWaits, ARefundedFirstOrderOfABatchIsSkipped)
     ASSERT_GE(gridRow("A3"), 0);
     ASSERT_LT(gridRow("A3"), gridRow("A1"));
     const QStringList told = printPressingOk([&] {
-        EXPECT_TRUE(vt::test::waitUntil([&] { return !component.prints().isEmpty(); }, 20000));
+        EXPECT_TRUE(vt::test::waitUntil([&] { return !component.prints().isEmpty(); }));
     });
     EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
     ASSERT_EQ(component.prints().size(), 1);

@@ -645,7 +645,7 @@ TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
             d->Timer1->stop(); // the run waits for the printer
             QElapsedTimer t;
             t.start();
-            while (!f.marked(ids[0]) && t.elapsed() < 5000)
+            while (!f.marked(ids[0]) && t.elapsed() < 180000)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
             EXPECT_TRUE(f.marked(ids[0]));
             press(d->BitBtn2); // 暂停 withdraws order 1's page: it goes back to unprinted

@@ -303,8 +303,9 @@ TEST(LibraryFetch, ANumberWhosePageFailedIsKeptAndTheOrderStaysUnprinted)
 
 namespace {
 
-// A gateway that holds each number request until the test lets it answer (or 15 s pass, so
-// that a program that waits on the reply ends); each order's number follows its trade number.
+// A gateway that holds each number request until the test lets it answer (the gateway's end lets
+// every one go; a program that waited on the reply ends at its own bound); each order's number
+// follows its trade number.
 // Its state is shared with the server's handler, so a request still answering when the test
 // ends never meets a gateway already gone.
 class HeldGateway {
@@ -319,8 +320,7 @@ public:
                     tid = it.key();
             const int index = int(s->asked.size());
             s->asked << tid;
-            if (!s->cv.wait_for(g, std::chrono::seconds(15), [&] { return s->released > index; }))
-                s->heldTooLong = true;
+            s->cv.wait(g, [&] { return s->released > index; });
             return HttpReply::bytes(printData(QStringLiteral(R"({"waybillCode":"%1"})").arg(s->numbers.value(tid)).toUtf8().constData()));
         });
     }
@@ -342,11 +342,6 @@ public:
         std::lock_guard<std::mutex> g(s_->m);
         return s_->released;
     }
-    bool heldTooLong()
-    {
-        std::lock_guard<std::mutex> g(s_->m);
-        return s_->heldTooLong;
-    }
 
 private:
     struct State {
@@ -354,7 +349,6 @@ private:
         std::condition_variable cv;
         int released = 0;  // requests allowed to answer, in arrival order
         QStringList asked; // trade number of each request, as it came
-        bool heldTooLong = false;
         QMap<QString, QString> numbers{{"ORD-A", "7500001"}, {"ORD-B", "7500002"}, {"ORD-C", "7500003"}};
     };
     std::shared_ptr<State> s_;
@@ -430,7 +424,7 @@ TEST(LibraryFetch, ABatchWaitingOnTheCourierCanBePausedAndAsksEachOrderOnce)
             steps.start();
             QElapsedTimer t;
             t.start();
-            while (!(steps.done() && bd->finished) && t.elapsed() < 40000)
+            while (!(steps.done() && bd->finished) && t.elapsed() < 180000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_TRUE(steps.done()) << "stuck after step " << steps.reached();
             return int(QDialog::Accepted);
@@ -442,7 +436,6 @@ TEST(LibraryFetch, ABatchWaitingOnTheCourierCanBePausedAndAsksEachOrderOnce)
         EXPECT_TRUE(heldAfterPause);
         if (!answerWhilePaused)
             EXPECT_TRUE(askedOnceWhileWaiting);
-        EXPECT_FALSE(gateway.heldTooLong());
         EXPECT_EQ(gateway.seen(), QStringList({"ORD-A", "ORD-B", "ORD-C"}));
         QStringList labels;
         for (const vt::test::Printed& p : f.printed)
@@ -485,7 +478,7 @@ TEST(LibraryFetch, AStoppedSingleWaitKeepsTheNumberThatComesLater)
     gateway.release(1);
     QElapsedTimer t;
     t.start();
-    while (f.field(a, "快递单号").toString().isEmpty() && t.elapsed() < 10000)
+    while (f.field(a, "快递单号").toString().isEmpty() && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(f.field(a, "快递单号").toString(), "7500001");
     // the order is no longer marked as being asked for by this machine

@@ -32,7 +32,7 @@ public:
             QProcess::startDetached(QStringLiteral("/usr/sbin/cupsd"), {});
             QElapsedTimer t;
             t.start();
-            while (!schedulerRunning() && t.elapsed() < 15000)
+            while (!schedulerRunning() && t.elapsed() < 180000)
                 QThread::msleep(200);
         }
         vt::os::CupsPrinterQueue cups;

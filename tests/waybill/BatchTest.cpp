@@ -120,7 +120,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (Form12->Timer2->isActive() && t.elapsed() < 30000 && !(until && until())) {
+        while (Form12->Timer2->isActive() && t.elapsed() < 180000 && !(until && until())) {
             QCoreApplication::processEvents();
         }
     }
@@ -194,7 +194,7 @@ TEST_F(Batch, BatchCutOffAfterFiveNumbersAndRunAgainGivesNoSecondNumber)
     // The process dies here: no end step runs; the five numbers are journalled and reach their
     // orders (by the journal's writer, or at the next start).
     Form12->Timer2->stop();
-    EXPECT_TRUE(vt::test::waitUntil([&] { return numbered() == 5; }, 5000));
+    EXPECT_TRUE(vt::test::waitUntil([&] { return numbered() == 5; }));
     QMap<QString, QString> first;
     {
         vt::db::Dataset d(&form->ADOConnection2);

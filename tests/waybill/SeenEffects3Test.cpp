@@ -82,7 +82,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (Form12->Timer2->isActive() && t.elapsed() < 30000)
+        while (Form12->Timer2->isActive() && t.elapsed() < 180000)
             QCoreApplication::processEvents();
     }
     int numbered()

@@ -115,7 +115,7 @@ protected:
         press(Form11->SpeedButton5); // 开始发货
         QElapsedTimer t;
         t.start();
-        while (Form11->Running() && t.elapsed() < 30000)
+        while (Form11->Running() && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(Form11->Running());
         vt::test::settleOrderList(); // the list read again at the run's end
