@@ -1,4 +1,5 @@
 // The platform's order and item reports: checks, readers and the rows they leave in shou.
+#include "tests/support/CsvText.h"
 #include "transfer/PlatformReport.h"
 
 #include "transfer/ImportText.h"
@@ -25,16 +26,11 @@ const char* const kOrderTitles[40] = {
     "分阶段订单信息", "特权订金订单id", "是否上传合同照片", "是否上传小票", "是否代付", "定金排名", "修改后的sku",
     "修改后的收货地址"};
 
-QString quoted(QString v)
-{
-    return u'"' + v.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 QByteArray orderHeader()
 {
     QStringList h;
     for (const char* t : kOrderTitles)
-        h << quoted(QString::fromUtf8(t));
+        h << vt::test::csvQuoted(QString::fromUtf8(t));
     return vt::text::toGbk(h.join(u',') + u'\n');
 }
 
@@ -49,9 +45,9 @@ QByteArray orderLine(const QString& tid, const QMap<int, QString>& at)
     for (auto it = at.begin(); it != at.end(); ++it)
         v[it.key()] = it.value();
     QStringList f;
-    f << u'=' + quoted(tid);
+    f << u'=' + vt::test::csvQuoted(tid);
     for (int p = 2; p <= 40; ++p)
-        f << (p == 34 ? u'=' + quoted(v.value(p)) : quoted(v.value(p)));
+        f << (p == 34 ? u'=' + vt::test::csvQuoted(v.value(p)) : vt::test::csvQuoted(v.value(p)));
     return vt::text::toGbk(f.join(u',') + u'\n');
 }
 
@@ -63,8 +59,8 @@ QByteArray itemHeader()
 QByteArray itemLine(const QString& tid, const QString& price, const QString& qty, const QString& code,
                     const QString& props1, const QString& props2, const QString& status = "买家已付款，等待卖家发货")
 {
-    QStringList f = {u'=' + quoted(tid), quoted("t"), quoted(price), quoted(qty), quoted(code), quoted(props1),
-                     quoted(props2), quoted(""), quoted(status)};
+    QStringList f = {u'=' + vt::test::csvQuoted(tid), vt::test::csvQuoted("t"), vt::test::csvQuoted(price), vt::test::csvQuoted(qty), vt::test::csvQuoted(code), vt::test::csvQuoted(props1),
+                     vt::test::csvQuoted(props2), vt::test::csvQuoted(""), vt::test::csvQuoted(status)};
     return vt::text::toGbk(f.join(u',') + u'\n');
 }
 

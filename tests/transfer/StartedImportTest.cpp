@@ -1,6 +1,7 @@
 // 订单导入 in the program as it starts, pressed as a seller presses it: the dialog's layouts at
 // 1024 x 768, fixed-format CSV files in every encoding, refused files handed to the desktop seam,
 // and a large file that is read while the window keeps turning.
+#include "tests/support/CsvText.h"
 #include "app/TForm1.h"
 #include "orderlist/TForm14.h"
 #include "download/TMyThreadb.h"
@@ -366,11 +367,6 @@ TEST_F(StartedImport, CourierPackagesAreReadOffTheWindowBoundedAndStoppable)
     }
 }
 
-QString quoted(QString v)
-{
-    return u'"' + v.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 // A platform order report of `orders` orders; the address of the last one can be given.
 QByteArray orderReport(int orders, const QString& lastAddress = {})
 {
@@ -383,21 +379,21 @@ QByteArray orderReport(int orders, const QString& lastAddress = {})
         "修改后的收货地址"};
     QStringList h;
     for (const char* t : titles)
-        h << quoted(QString::fromUtf8(t));
+        h << vt::test::csvQuoted(QString::fromUtf8(t));
     QString out = h.join(u',') + u'\n';
     for (int i = 0; i < orders; ++i) {
         const QString address = i == orders - 1 && !lastAddress.isEmpty() ? lastAddress
                                                                           : QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i);
         QStringList f;
-        f << u'=' + quoted(QString::number(3000000000000000LL + i)) << quoted(QStringLiteral("buyer%1").arg(i)) << quoted("")
-          << quoted("100.00") << quoted("8.00") << quoted("0") << quoted("108.00") << quoted("0") << quoted("108.00")
-          << quoted("0") << quoted(QStringLiteral("买家已付款，等待卖家发货")) << quoted("null") << quoted(QStringLiteral("张%1").arg(i))
-          << quoted(address) << quoted("") << quoted("null") << quoted(QStringLiteral("'138%1").arg(i % 100000000, 8, 10, QLatin1Char('0')))
-          << quoted("2024-03-05 10:00:00") << quoted("2024-03-05 10:01:00") << quoted(QStringLiteral("短袖")) << quoted("1")
-          << quoted("") << quoted("null") << quoted("'null") << quoted("1") << quoted("") << quoted(QStringLiteral("小店"));
+        f << u'=' + vt::test::csvQuoted(QString::number(3000000000000000LL + i)) << vt::test::csvQuoted(QStringLiteral("buyer%1").arg(i)) << vt::test::csvQuoted("")
+          << vt::test::csvQuoted("100.00") << vt::test::csvQuoted("8.00") << vt::test::csvQuoted("0") << vt::test::csvQuoted("108.00") << vt::test::csvQuoted("0") << vt::test::csvQuoted("108.00")
+          << vt::test::csvQuoted("0") << vt::test::csvQuoted(QStringLiteral("买家已付款，等待卖家发货")) << vt::test::csvQuoted("null") << vt::test::csvQuoted(QStringLiteral("张%1").arg(i))
+          << vt::test::csvQuoted(address) << vt::test::csvQuoted("") << vt::test::csvQuoted("null") << vt::test::csvQuoted(QStringLiteral("'138%1").arg(i % 100000000, 8, 10, QLatin1Char('0')))
+          << vt::test::csvQuoted("2024-03-05 10:00:00") << vt::test::csvQuoted("2024-03-05 10:01:00") << vt::test::csvQuoted(QStringLiteral("短袖")) << vt::test::csvQuoted("1")
+          << vt::test::csvQuoted("") << vt::test::csvQuoted("null") << vt::test::csvQuoted("'null") << vt::test::csvQuoted("1") << vt::test::csvQuoted("") << vt::test::csvQuoted(QStringLiteral("小店"));
         for (int k = 27; k < 38; ++k)
-            f << quoted("");
-        f << quoted("null") << quoted("null");
+            f << vt::test::csvQuoted("");
+        f << vt::test::csvQuoted("null") << vt::test::csvQuoted("null");
         out += f.join(u',') + u'\n';
     }
     return vt::text::toGbk(out);
