@@ -151,9 +151,10 @@ TEST(Batch, EnterRunsTheBatchAndEndsItOnCompletion)
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_EQ(d->BitBtn2->text(), "暂停");
         for (int tick = 0; tick < 20 && !d->finished; ++tick) {
-            d->Timer1Timer();
+            f.tick(d);
             f.queue->finishOne();
         }
+        f.settle(); // 完成 once the run's marks have landed
         ASSERT_TRUE(d->finished);
         ASSERT_EQ(d->BitBtn3->text(), "完成");
         QTest::keyClick(window, Qt::Key_Return);
@@ -174,7 +175,7 @@ TEST(Batch, APausedPrinterIsToldAndGetsNothing)
     f.runBatch([&](BatchPrintDialog* d) {
         press(d->BitBtn2); // 全部
         for (int tick = 0; tick < 5 && d->Timer1->isActive(); ++tick)
-            d->Timer1Timer();
+            f.tick(d);
         press(d->BitBtn3);
     });
     EXPECT_TRUE(f.queue->sent.isEmpty());
