@@ -26,6 +26,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/db/JetSql.h"
 #include "store/DatabaseFiles.h"
+#include "store/Schema.h"
 #include "platform/ui/WindowFit.h"
 #include "platform/text/Clock.h"
 
@@ -71,6 +72,26 @@ QString missingFileMessage(const QString& folder, const QString& file)
 QString damagedFileMessage()
 {
     return QStringLiteral("文件遭到破坏请与售后联系进行修复！QQ:") + QString::fromLatin1(vt::store::kSupportNumber);
+}
+
+// A database holding triggers, views, tables or indexes the program does not make (a copied or
+// tampered file) is not used: a trigger runs on every write the program makes. The start ends
+// with the file named; false then.
+bool refuseForeignObjects(vt::db::Connection& c, const QString& path, vt::store::DatabaseKind kind)
+{
+    QStringList foreign;
+    try {
+        foreign = vt::store::foreignObjects(c, kind);
+    } catch (const vt::db::DbError&) {
+        foreign.clear(); // an unreadable catalogue shows in the start's first read
+    }
+    if (foreign.isEmpty())
+        return true;
+    vt::ui::showMessage(vt::store::foreignObjectsText(QDir::toNativeSeparators(path), foreign)
+                        + QStringLiteral("\n程序不使用此数据库，请用数据恢复换回备份，或与售后联系。"));
+    vt::app::failStart();
+    vt::ui::terminate();
+    return false;
 }
 
 // One of the start's writes to the working database (ticks cleared, printed orders archived, old
@@ -325,6 +346,8 @@ void TForm1::OpenDatabases()
         vt::ui::terminate();
         return;
     }
+    if (!refuseForeignObjects(ADOConnection2, WorkingDatabasePath, vt::store::DatabaseKind::Working))
+        return;
     ADOTable1.setConnection(&ADOConnection2);
     ADOQuery1.setConnection(&ADOConnection2);
     ADOQuery3.setConnection(&ADOConnection2);
@@ -360,6 +383,8 @@ void TForm1::OpenDatabases()
         vt::ui::terminate();
         return;
     }
+    if (!refuseForeignObjects(ADOConnection1, historyPath, vt::store::DatabaseKind::History))
+        return;
     if (!ServerName().isEmpty())
         ADOConnection1.execNative("PRAGMA journal_mode=DELETE");
 

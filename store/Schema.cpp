@@ -400,6 +400,14 @@ QStringList foreignObjects(db::Connection& c, DatabaseKind of)
     return foreign;
 }
 
+QString foreignObjectsText(const QString& fileName, const QStringList& foreign)
+{
+    QStringList shown = foreign.mid(0, 12);
+    if (foreign.size() > shown.size())
+        shown << QStringLiteral("等%1项").arg(foreign.size());
+    return QStringLiteral("%1中有本程序不建立的对象：%2").arg(fileName, shown.join(QStringLiteral("、")));
+}
+
 QString checkDatabaseFile(const QString& path, DatabaseKind kind, const std::atomic<bool>* stop)
 {
     const QString name = QFileInfo(path).fileName();
@@ -427,10 +435,7 @@ QString checkDatabaseFile(const QString& path, DatabaseKind kind, const std::ato
             const QStringList missing = missingSchema(c, kind);
             if (!missing.filter(QRegularExpression(QStringLiteral("^[^.]+$"))).isEmpty())
                 return notOurs(missing);
-            QStringList shown = foreign.mid(0, 12);
-            if (foreign.size() > shown.size())
-                shown << QStringLiteral("等%1项").arg(foreign.size());
-            return QStringLiteral("%1中有本程序不建立的对象：%2").arg(name, shown.join(QStringLiteral("、")));
+            return foreignObjectsText(name, foreign);
         }
         if (kind == DatabaseKind::Working)
             upgradeOrderDatabase(c);

@@ -41,6 +41,9 @@ QStringList missingSchema(vt::db::Connection& c, DatabaseKind kind);
 // and quoted name: a trigger, a view, a table or an index it does not know. Empty when it holds only the program's own.
 QStringList foreignObjects(vt::db::Connection& c, DatabaseKind kind);
 
+// The message naming a file's foreign objects (the first twelve, then their count).
+QString foreignObjectsText(const QString& fileName, const QStringList& foreign);
+
 // Opens a database file, checks its integrity, refuses objects the program does not make, brings it up to the current columns (as update
 // 0326 does) and checks it against the schema of its kind. Empty when the file is sound, else a
 // Chinese message naming what is wrong; the database's own text follows "详细信息：". When

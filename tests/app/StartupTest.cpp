@@ -340,6 +340,57 @@ TEST_F(StartupTest, BadHistoryDatabaseEndsCleanly)
     }
 }
 
+// A database holding what the program does not make (a copied or tampered file): the start names
+// the file and the object, ends, and the object has run on no write of the start (the trigger
+// would empty the orders at the start's clearing of the ticks or its archiving).
+TEST_F(StartupTest, ADatabaseWithObjectsOfAnotherProgramIsNotUsed)
+{
+    const struct { const char* name; const char* file; const char* sql; const char* told; } cases[] = {
+        {"a trigger in the orders", "order.dba",
+         "create trigger wipe after update on shou begin delete from shou; end", "order.dba中有本程序不建立的对象：触发器“wipe”"},
+        {"a view in the orders", "order.dba", "create view shou_all as select * from shou",
+         "order.dba中有本程序不建立的对象：视图“shou_all”"},
+        {"a trigger in the history", "backup.dba",
+         "create trigger keep_one after insert on shou begin delete from shou where id<>new.id; end",
+         "backup.dba中有本程序不建立的对象：触发器“keep_one”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::test::TempProgramFolder folder;
+        folder.createDatabases();
+        {
+            Connection w;
+            ASSERT_TRUE(w.open(folder.file("order.dba")));
+            w.exec("insert into shou (订单号,tid,gid) values ('T1','T1',1)");
+            w.exec("insert into shou (订单号,tid,outb) values ('P1','P1',1)");
+            Connection h;
+            ASSERT_TRUE(h.open(folder.file("backup.dba")));
+            h.exec("insert into shou (订单号,tid) values ('H1','H1')");
+            Connection t;
+            ASSERT_TRUE(t.open(folder.file(c.file)));
+            t.execNative(c.sql);
+        }
+        vt::ui::Script s;
+        vt::ui::resetTerminated();
+        TForm1* w = new TForm1;
+        Form1 = w;
+        w->FormCreate();
+        EXPECT_TRUE(vt::ui::terminated());
+        ASSERT_FALSE(s.texts().isEmpty());
+        EXPECT_TRUE(s.texts().first().contains(QString::fromUtf8(c.told))) << s.texts().first().toStdString();
+        delete w;
+        Form1 = nullptr;
+        Connection r;
+        ASSERT_TRUE(r.open(folder.file("order.dba")));
+        EXPECT_EQ(r.scalar("select count(*) from shou where tid in ('T1','P1') and outb<>2").toInt(), 2);
+        if (QString::fromUtf8(c.file) == QLatin1String("order.dba"))
+            EXPECT_EQ(r.scalar("select gid from shou where tid='T1'").toInt(), 1);
+        Connection h;
+        ASSERT_TRUE(h.open(folder.file("backup.dba")));
+        EXPECT_EQ(h.scalar("select count(*) from shou").toInt(), 1);
+    }
+}
+
 TEST_F(StartupTest, ExitEndsAndSaysSoWhenTheSettingsCannotBeWritten)
 {
     pf.createDatabases();

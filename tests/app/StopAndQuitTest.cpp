@@ -194,17 +194,8 @@ enum class FailIn { ButtonPress, TimerTick, WorkerStep };
 
 class HandlerFails : public ShopWithRelay, public ::testing::WithParamInterface<FailIn> {
 protected:
-    void prepareFolder() override
-    {
-        ShopWithRelay::prepareFolder();
-        vt::db::Connection c;
-        ASSERT_TRUE(c.open(pf.file("order.dba")));
-        c.execNative("create table marks (x text)");
-        c.execNative("create table gone (x text)");
-    }
-
     // A handler that fails half-way: it shows the busy window, begins a transaction, writes,
-    // and then reads a table another connection has dropped meanwhile.
+    // and then reads a table that is not there.
     static void failHalfWay()
     {
         Form3->ShowBusy(QStringLiteral("正在处理，请稍等..."));
@@ -222,7 +213,7 @@ TEST_P(HandlerFails, TheSellerIsToldTheWorkIsEndedAndTheProgramGoesOn)
     ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet3);
     vt::db::Connection other;
     ASSERT_TRUE(other.open(pf.file("order.dba")));
-    other.execNative("drop table gone");
+    other.execNative("create table marks (x text)"); // the program's own start refuses a file with it
     script.clear();
 
     QString expected;
