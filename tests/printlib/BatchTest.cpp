@@ -151,7 +151,7 @@ TEST(Batch, EnterRunsTheBatchAndEndsItOnCompletion)
         QTest::keyClick(window, Qt::Key_Return);
         ASSERT_EQ(d->BitBtn2->text(), "暂停");
         for (int tick = 0; tick < 20 && !d->finished; ++tick) {
-            d->Timer1Timer();
+            f.tick(d);
             f.queue->finishOne();
         }
         ASSERT_TRUE(d->finished);
@@ -174,7 +174,7 @@ TEST(Batch, APausedPrinterIsToldAndGetsNothing)
     f.runBatch([&](BatchPrintDialog* d) {
         press(d->BitBtn2); // 全部
         for (int tick = 0; tick < 5 && d->Timer1->isActive(); ++tick)
-            d->Timer1Timer();
+            f.tick(d);
         press(d->BitBtn3);
     });
     EXPECT_TRUE(f.queue->sent.isEmpty());
