@@ -8,7 +8,6 @@
 #include "platform/ui/WindowFit.h"
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -210,7 +209,7 @@ void TForm8::Await(const QUrl& target)
     lastTarget_ = target;
     ++awaited_;
     pending_ = true;
-    pendingSince_ = QDateTime::currentMSecsSinceEpoch();
+    pendingSince_.start();
     settleTimer_->start();
 }
 
@@ -288,7 +287,7 @@ void TForm8::Settle()
         pending_ = false; // closed: the blank page gets no step
         return;
     }
-    if (QDateTime::currentMSecsSinceEpoch() - pendingSince_ > kSettleGiveUpMs) {
+    if (pendingSince_.hasExpired(kSettleGiveUpMs)) {
         pending_ = false; // no document came (an empty answer, a download, a cancelled load)
         return;
     }

@@ -4,6 +4,7 @@
 // and fill the page's search form by script; the tracking command shows tracking pages in it.
 #include "editing/CourierSite.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QUrl>
 #include <QWidget>
@@ -90,7 +91,7 @@ private:
     QUrl lastTarget_;            // where the main browser was last sent, by the program or by the page
     bool pending_ = false;       // lastTarget_'s document has not had its step yet
     quint64 awaited_ = 0;        // counts the targets awaited, so late answers about older ones are dropped
-    qint64 pendingSince_ = 0;    // ms since epoch
+    QElapsedTimer pendingSince_; // runs from the last Await
     QTimer* settleTimer_ = nullptr;
 };
 

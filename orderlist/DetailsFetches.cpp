@@ -16,11 +16,8 @@
 
 namespace vt::orderlist {
 
-struct DetailsFetches::Call {
-    explicit Call(const vt::net::HttpSettings& s) : client(s) {}
-    vt::net::HttpClient client;
-    std::thread thread;
-    std::atomic<bool> done{false};
+struct DetailsFetches::Call : vt::net::RequestThread {
+    using RequestThread::RequestThread;
 };
 
 DetailsFetches::DetailsFetches(OrderListSlice* slice, QObject* parent) : QObject(parent), slice_(slice) {}
@@ -32,12 +29,7 @@ DetailsFetches::~DetailsFetches()
 
 void DetailsFetches::stop()
 {
-    for (const auto& c : calls_)
-        c->client.abort();
-    for (const auto& c : calls_)
-        if (c->thread.joinable())
-            c->thread.join();
-    calls_.clear();
+    calls_.stopAll();
 }
 
 void DetailsFetches::show(const OrderDetails& details, PictureCache* pictures, const QString& pictureFolder)
@@ -93,21 +85,12 @@ void DetailsFetches::online(const QString& buyerId, const QString& url)
         return;
     asking_.insert(buyerId);
     ++onlineRequests_;
-    // Finished threads are joined before another starts.
-    for (auto it = calls_.begin(); it != calls_.end();) {
-        if ((*it)->done) {
-            if ((*it)->thread.joinable())
-                (*it)->thread.join();
-            it = calls_.erase(it);
-        } else {
-            ++it;
-        }
-    }
     vt::net::HttpSettings s = vt::orderlist::relayHttp().settings();
     s.connectTimeoutMs = kOnlineConnectMs;
     s.timeoutMs = kOnlineTimeoutMs;
     auto call = std::make_shared<Call>(s);
-    calls_.push_back(call);
+    // Finished threads are joined before another starts.
+    calls_.add(call);
     const QByteArray body = onlineRequestBody(buyerId);
     const QPointer<DetailsFetches> self(this);
     call->thread = std::thread([call, self, url, body, buyerId] {

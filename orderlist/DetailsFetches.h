@@ -4,6 +4,7 @@
 // with a client and time limit of its own. Answers and failures are kept for the run, so a row
 // click asks no peer twice; what arrives later reaches the window if it still shows that order.
 #include "orderlist/OrderDetails.h"
+#include "platform/net/RequestThreads.h"
 
 #include <QHash>
 #include <QObject>
@@ -50,7 +51,7 @@ private:
     PictureCache* pictures_ = nullptr;
     QHash<QString, int> online_; // buyer id -> 1 online, 0 offline, -1 not answered
     QSet<QString> asking_;
-    std::vector<std::shared_ptr<Call>> calls_;
+    vt::net::RequestThreads<Call> calls_;
     int onlineRequests_ = 0;
 };
 

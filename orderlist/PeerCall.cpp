@@ -8,13 +8,10 @@
 
 namespace vt::orderlist {
 
-struct PeerCall::Flight {
-    explicit Flight(const vt::net::HttpSettings& s) : client(s) {}
-    vt::net::HttpClient client;
-    std::thread thread;
+struct PeerCall::Flight : vt::net::RequestThread {
+    using RequestThread::RequestThread;
     std::atomic<bool> stopped{false};
-    std::atomic<bool> ended{false};
-    Done done;
+    Done whenDone;
     Answer answer;
 };
 
@@ -29,11 +26,11 @@ bool PeerCall::post(const vt::net::HttpSettings& settings, const QString& url, c
 {
     if (running_)
         return false;
-    if (flight_ && flight_->thread.joinable())
-        flight_->thread.join();
-    reap(false);
+    if (flight_)
+        flight_->join();
+    stopping_.reap();
     auto f = std::make_shared<Flight>(settings);
-    f->done = std::move(done);
+    f->whenDone = std::move(done);
     flight_ = f;
     running_ = true;
     const QPointer<PeerCall> self(this);
@@ -44,7 +41,7 @@ bool PeerCall::post(const vt::net::HttpSettings& settings, const QString& url, c
         } catch (const vt::net::HttpError& e) {
             f->answer.error = e.message();
         }
-        f->ended = true;
+        f->done = true;
         QMetaObject::invokeMethod(self.data(), [self, f] {
             if (self)
                 self->finished(f);
@@ -58,10 +55,9 @@ void PeerCall::finished(const std::shared_ptr<Flight>& f)
     if (f != flight_ || f->stopped)
         return;
     running_ = false;
-    if (f->thread.joinable())
-        f->thread.join();
-    if (f->done)
-        f->done(f->answer);
+    f->join();
+    if (f->whenDone)
+        f->whenDone(f->answer);
 }
 
 void PeerCall::stop()
@@ -70,30 +66,16 @@ void PeerCall::stop()
         return;
     flight_->stopped = true;
     flight_->client.abort();
-    if (flight_->thread.joinable())
-        stopping_.push_back(flight_);
+    // Its thread ends as soon as the client gives up; it is joined once it has.
+    stopping_.add(std::move(flight_));
     flight_.reset();
     running_ = false;
-    reap(false);
 }
 
 void PeerCall::stopAndJoin()
 {
     stop();
-    reap(true);
-}
-
-void PeerCall::reap(bool all)
-{
-    for (auto it = stopping_.begin(); it != stopping_.end();) {
-        if (all || (*it)->ended) {
-            if ((*it)->thread.joinable())
-                (*it)->thread.join();
-            it = stopping_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    stopping_.stopAll();
 }
 
 } // namespace vt::orderlist

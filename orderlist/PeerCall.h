@@ -4,6 +4,7 @@
 // stopped, or whose owner is gone, delivers nothing. A stopped request's thread ends as soon as
 // its client gives up and is joined later, so stopping never holds the GUI thread.
 #include "platform/net/HttpClient.h"
+#include "platform/net/RequestThreads.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -38,9 +39,8 @@ public:
 private:
     struct Flight;
     void finished(const std::shared_ptr<Flight>& f);
-    void reap(bool all);
     std::shared_ptr<Flight> flight_;
-    std::vector<std::shared_ptr<Flight>> stopping_;
+    vt::net::RequestThreads<Flight> stopping_; // stopped, their threads not yet joined
     bool running_ = false;
 };
 

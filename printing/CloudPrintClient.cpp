@@ -237,8 +237,8 @@ void CloudPrintClient::answerTimedOut()
     // The component stopped answering: the next send connects again.
     socket_->close();
     TForm5* d = dialog();
-    if (d && d->CloudPrintMode == 2 && d->BitBtn2->text() == QStringLiteral("暂停")) {
-        d->BitBtn2->setText(QStringLiteral("继续"));
+    if (d && d->CloudPrintMode == 2 && d->batchState() == TForm5::BatchState::Running) {
+        d->setBatchState(TForm5::BatchState::Paused);
         d->BitBtn3->setEnabled(true);
     }
     vt::ui::messageBox(QStringLiteral("菜鸟打印组件没有响应，请检查打印组件后重试！"), QStringLiteral("提示"));
@@ -259,7 +259,7 @@ void CloudPrintClient::finish()
     batchLeft_.clear();
     d->BitBtn2->hide();
     d->BitBtn3->hide();
-    d->BitBtn1->setText(QStringLiteral("完成"));
+    d->setBatchState(TForm5::BatchState::Done);
     if (!passedOver_.isEmpty()) {
         const QString names = passedOver_.join(QStringLiteral("、"));
         passedOver_.clear();
@@ -423,7 +423,7 @@ void CloudPrintClient::OnCloudPrintReply(const QString& text)
         if (mode == 1) {
             finish();
         } else if (mode == 2) {
-            if (d->isVisible() && d->BitBtn2->text() == QStringLiteral("暂停"))
+            if (d->isVisible() && d->batchState() == TForm5::BatchState::Running)
                 sendNextTicked();
             else
                 renderedWhilePaused_ = true;

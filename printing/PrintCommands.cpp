@@ -358,7 +358,7 @@ void PrintingSlice::SpeedButton5Click()
     if (!ensureTemplateFile(this, id))
         return;
     PrintDocKind = 0;
-    d->BitBtn2->setText(QStringLiteral("确定"));
+    d->setBatchState(TForm5::BatchState::Ready);
     PrinterSetup();
     if (!id.contains(QStringLiteral("cn"))) {
         d->CheckBox1->hide();

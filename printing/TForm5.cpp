@@ -273,8 +273,7 @@ void TForm5::hideEvent(QHideEvent* e)
 
 void TForm5::ShowReadyButtons()
 {
-    BitBtn1->setText(QStringLiteral("应用"));
-    BitBtn2->setText(QStringLiteral("确定"));
+    setBatchState(BatchState::Ready);
     BitBtn3->setEnabled(true);
     BitBtn2->show();
     BitBtn3->show();
@@ -348,7 +347,7 @@ bool TForm5::SaveSettings(bool withLogo)
 
 void TForm5::BitBtn1Click()
 {
-    if (BitBtn1->text() == QStringLiteral("完成")) {
+    if (batchState_ == BatchState::Done) {
         ShowReadyButtons();
         restoreShopPosition();
         printingSlice()->ShipPromptOrRefresh(0, false);
@@ -369,7 +368,7 @@ void TForm5::BitBtn1Click()
 void TForm5::BitBtn3Click()
 {
     restoreShopPosition();
-    BitBtn2->setText(QStringLiteral("确定"));
+    setBatchState(BatchState::Ready);
     if (CloudPrintDone == 0 && cloudTemplate())
         vt::ui::showMessage(QStringLiteral("请检查打印机是否正常连接或者在屏幕右下角右键点击菜鸟打印组件退出后重新打开！"));
     printingSlice()->ReloadListKeepingPosition();
@@ -378,14 +377,23 @@ void TForm5::BitBtn3Click()
 
 void TForm5::SpeedButton4Click() { BitBtn3Click(); }
 
+void TForm5::setBatchState(BatchState state)
+{
+    batchState_ = state;
+    BitBtn2->setText(state == BatchState::Running  ? QStringLiteral("暂停")
+                     : state == BatchState::Paused ? QStringLiteral("继续")
+                                                   : QStringLiteral("确定"));
+    BitBtn1->setText(state == BatchState::Done ? QStringLiteral("完成") : QStringLiteral("应用"));
+}
+
 void TForm5::BitBtn2Click()
 {
-    const QString caption = BitBtn2->text();
-    if (caption == QStringLiteral("继续") || caption == QStringLiteral("暂停")) {
+    const BatchState state = batchState_;
+    if (state == BatchState::Running || state == BatchState::Paused) {
         // A cloud batch is paused or resumed by the cloud-print client.
-        BitBtn2->setText(caption == QStringLiteral("暂停") ? QStringLiteral("继续") : QStringLiteral("暂停"));
-        BitBtn3->setEnabled(caption == QStringLiteral("暂停"));
-        if (caption == QStringLiteral("继续")) {
+        setBatchState(state == BatchState::Running ? BatchState::Paused : BatchState::Running);
+        BitBtn3->setEnabled(state == BatchState::Running);
+        if (state == BatchState::Paused) {
             if (CloudReady())
                 Cloud->resume();
             else
@@ -582,7 +590,7 @@ void TForm5::PrintCloud()
         return;
     }
     if (TickedOrderCount > 1) {
-        BitBtn2->setText(QStringLiteral("暂停"));
+        setBatchState(BatchState::Running);
         BitBtn3->setEnabled(false);
         Cloud->CloudBatchCount = 1;
         CloudPrintMode = 2;

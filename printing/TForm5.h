@@ -30,6 +30,11 @@ public:
     // of them has left the list.
     bool BackOnOpenedOrders();
     int CloudPrintMode = 0;
+    // Where the dialog's run stands; the captions only show it: 确定 (ready), 暂停 (a cloud batch
+    // runs), 继续 (it is paused), and 完成 in place of 应用 once the run is done.
+    enum class BatchState { Ready, Running, Paused, Done };
+    BatchState batchState() const { return batchState_; }
+    void setBatchState(BatchState state);
     int CloudPrintDone = 2;
     // The cloud-print client; bound to the main window's initcn and prewcn when they are free.
     vt::printing::CloudPrintClient* Cloud = nullptr;
@@ -72,6 +77,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    BatchState batchState_ = BatchState::Ready;
     // The buttons as the dialog opens: 确定 and 取消 shown, 取消 enabled, 应用 in place of 完成.
     void ShowReadyButtons();
     void PrintRun();

@@ -160,7 +160,7 @@ void BatchPrintDialog::start(int kind)
         noteTotal = m_->ADOQuery1.recordCount();
     }
     BitBtn1->setText(QStringLiteral("单张"));
-    BitBtn2->setText(QStringLiteral("全部"));
+    showRunState(RunState::Ready);
     BitBtn3->setText(QStringLiteral("取消"));
     panel86->setVisible(true);
     FormShow();
@@ -342,26 +342,36 @@ void BatchPrintDialog::BitBtn1Click()
 void BatchPrintDialog::beginNumberWait(std::function<void()> stop)
 {
     numberStop_ = std::move(stop);
-    captionBeforeWait_ = BitBtn2->text();
     singleEnabledBeforeWait_ = BitBtn1->isEnabled();
     closeEnabledBeforeWait_ = SpeedButton2->isEnabled();
-    if (captionBeforeWait_ != QStringLiteral("暂停"))
+    if (run_ != RunState::Running) {
+        stopShown_ = true;
         BitBtn2->setText(QStringLiteral("停止"));
+    }
     BitBtn1->setEnabled(false);
     BitBtn3->setEnabled(false);
     SpeedButton2->setEnabled(false);
     Label6->setText(QStringLiteral("正在获取单号，请稍等..."));
 }
 
+void BatchPrintDialog::showRunState(RunState state)
+{
+    run_ = state;
+    stopShown_ = false;
+    BitBtn2->setText(state == RunState::Running  ? QStringLiteral("暂停")
+                     : state == RunState::Paused ? QStringLiteral("继续")
+                                                 : QStringLiteral("全部"));
+}
+
 void BatchPrintDialog::endNumberWait()
 {
     numberStop_ = nullptr;
-    if (BitBtn2->text() == QStringLiteral("停止"))
-        BitBtn2->setText(captionBeforeWait_);
+    if (stopShown_)
+        showRunState(run_);
     BitBtn1->setEnabled(singleEnabledBeforeWait_);
     SpeedButton2->setEnabled(closeEnabledBeforeWait_);
     // 取消 waits only while the whole run goes on
-    BitBtn3->setEnabled(BitBtn2->text() != QStringLiteral("暂停"));
+    BitBtn3->setEnabled(run_ != RunState::Running);
     Label6->setText(QStringLiteral("%1 / %2").arg(std::max(shownPosition, m_->ADOQuery1.recNo())).arg(totalCount));
 }
 
@@ -371,30 +381,29 @@ void BatchPrintDialog::BitBtn2Click()
         // the wait ends now; a run goes on paused, as after 暂停 between two orders
         const auto stop = numberStop_;
         stop();
-        if (BitBtn2->text() != QStringLiteral("暂停"))
+        if (run_ != RunState::Running)
             return;
     }
-    const QString caption = BitBtn2->text();
-    if (caption == QStringLiteral("全部")) {
+    if (run_ == RunState::Ready) {
         applySettings();
         if (!printerChosen())
             return;
         Panel3->setVisible(false);
-        BitBtn2->setText(QStringLiteral("暂停"));
+        showRunState(RunState::Running);
         BitBtn3->setEnabled(false);
         queuedPages = 0;
         sentCount = 1;
         settingsApplied_ = true;
         m_->groupMarks(true);
         Timer1->start();
-    } else if (caption == QStringLiteral("暂停")) {
-        BitBtn2->setText(QStringLiteral("继续"));
+    } else if (run_ == RunState::Running) {
+        showRunState(RunState::Paused);
         BitBtn3->setEnabled(true);
         m_->groupMarks(false);
         pausedCancelled_ = false;
         Timer1->start(); // keeps watching the queue while paused
-    } else if (caption == QStringLiteral("继续")) {
-        BitBtn2->setText(QStringLiteral("暂停"));
+    } else {
+        showRunState(RunState::Running);
         BitBtn3->setEnabled(false);
         if (m_->taskKind == NotePrintTask) {
             if (pausedCancelled_ && noteCounter > 0)
@@ -463,7 +472,7 @@ void BatchPrintDialog::QueueAnswered(int serial, const QString& printer, const Q
     shownPosition = std::min(sentCount - ourPages, totalCount);
     Label6->setText(QStringLiteral("%1 / %2").arg(shownPosition).arg(totalCount));
 
-    if (BitBtn2->text() == QStringLiteral("继续")) {
+    if (run_ == RunState::Paused) {
         if (ourPages == 1 && ourQueued) {
             // only our own page in progress is withdrawn; other programs' jobs stay. Its order
             // goes back to unprinted: 继续 prints and marks it again, 取消 leaves it unprinted.
@@ -482,7 +491,7 @@ void BatchPrintDialog::QueueAnswered(int serial, const QString& printer, const Q
         Timer1->start();
         return;
     }
-    if (BitBtn2->text() == QStringLiteral("暂停") && m_->marksPending()) {
+    if (run_ == RunState::Running && m_->marksPending()) {
         // The marks so far land first (their disk sync runs on the marks' worker meanwhile); the
         // run goes on as soon as they have.
         m_->afterMarks([this, serial] {
@@ -496,7 +505,7 @@ void BatchPrintDialog::QueueAnswered(int serial, const QString& printer, const Q
         return;
     }
     vt::db::Dataset& q = m_->ADOQuery1;
-    if (m_->taskKind == NotePrintTask && BitBtn2->text() == QStringLiteral("暂停") && noteCounter < noteTotal) {
+    if (m_->taskKind == NotePrintTask && run_ == RunState::Running && noteCounter < noteTotal) {
         ++noteCounter;
         q.moveTo(noteCounter);
     }
@@ -514,7 +523,7 @@ void BatchPrintDialog::QueueAnswered(int serial, const QString& printer, const Q
         endRun();
         return;
     }
-    if (BitBtn2->text() != QStringLiteral("暂停"))
+    if (run_ != RunState::Running)
         return;
     ++sentCount;
     m_->fillPending = true;
@@ -562,7 +571,7 @@ void BatchPrintDialog::BitBtn3Click()
 {
     Timer1->stop();
     m_->groupMarks(false);
-    if (m_->taskResult == PrintedOrNumbered && BitBtn3->text() == QStringLiteral("取消")) {
+    if (m_->taskResult == PrintedOrNumbered && !finished) {
         m_->taskResult = CancelledAfterPrinting;
         BitBtn3->setEnabled(false);
         SpeedButton2->setEnabled(false);
@@ -575,7 +584,7 @@ void BatchPrintDialog::BitBtn3Click()
 void BatchPrintDialog::SpeedButton2Click()
 {
     m_->groupMarks(false);
-    if (m_->taskResult == PrintedOrNumbered && BitBtn3->text() == QStringLiteral("取消")) {
+    if (m_->taskResult == PrintedOrNumbered && !finished) {
         Timer1->stop();
         m_->taskResult = CancelledAfterPrinting;
         BitBtn3->setEnabled(false);

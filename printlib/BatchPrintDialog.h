@@ -61,6 +61,10 @@ public:
     QString systemDefaultPrinter;
     bool finished = false;       // the run has ended ("完成")
 
+    // Where the whole run stands; 全部 shows Ready, 暂停 Running, 继续 Paused.
+    enum class RunState { Ready, Running, Paused };
+    RunState runState() const { return run_; }
+
     // While a number request is awaited the dialog keeps turning: 暂停 (停止 for a single label)
     // ends the wait at once through stop; the other buttons wait. endNumberWait puts them back.
     void beginNumberWait(std::function<void()> stop);
@@ -97,6 +101,10 @@ private:
     bool printerChosen();
 
     ReportModule* m_;
+    RunState run_ = RunState::Ready;
+    // 全部, 暂停 or 继续 for the run's state.
+    void showRunState(RunState state);
+    bool stopShown_ = false; // 停止 stands in for it while a number is awaited outside a whole run
     bool settingsApplied_ = false;
     bool pausedCancelled_ = false;
     bool active_ = false;
@@ -105,7 +113,6 @@ private:
     QHash<int, ReportModule::MarkBackup> marksBefore_;
     std::function<void()> numberStop_;
     QStringList passedOver_; // another machine's orders this run passed over, named at its end
-    QString captionBeforeWait_;
     bool closeEnabledBeforeWait_ = true;
     bool singleEnabledBeforeWait_ = true; // by job id: values before the order was marked
     std::thread queueAsk_;  // the tick's question to the queue

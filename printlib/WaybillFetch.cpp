@@ -9,6 +9,7 @@
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/RequestThreads.h"
 #include "platform/os/Os.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Trim.h"
@@ -56,22 +57,19 @@ const QString kNetworkDown = QStringLiteral("网络连接错误！");
 // One number request: posted by a worker thread with its own client. The courier may issue a
 // number for it whether or not anyone still waits, so its reply is always taken: by the wait
 // that stands on it, else, once it arrives, written on its order.
-struct NumberCall {
+struct NumberCall : vt::net::RequestThread {
     enum Outcome { Pending, Answered, Failed, TimedOut };
 
-    explicit NumberCall(const vt::net::HttpSettings& s) : client(s) {}
+    explicit NumberCall(const vt::net::HttpSettings& s) : RequestThread(s) {}
     QString databasePath;
     qint64 orderId = 0;
     QString orderNo;
     QString courier;                                    // 快递 written with the number
     std::function<ReplyFields(const QByteArray&)> parse; // the route's reading of the reply
-    vt::net::HttpClient client;
-    std::unique_ptr<std::thread> thread;
     std::mutex m;
     Outcome outcome = Pending; // under m
     QByteArray body;           // under m; with a failing status, what the service sent with it
     int status = 0;            // under m: the failing HTTP status, 0 when there was none
-    std::atomic<bool> done{false};
     bool taken = false;        // GUI thread: the reply was handled
     bool claimed = false;      // GUI thread: this machine's mark on the order, until the reply is handled
     QPointer<QEventLoop> loop; // GUI thread: the wait standing on it
@@ -96,51 +94,16 @@ void releaseClaim(vt::db::Connection& c, qint64 orderId) noexcept
 
 // Every request of the library, kept while in flight or unhandled; the program's end stops
 // and joins those left.
-class Calls {
+class Calls : public vt::net::RequestThreads<NumberCall> {
 public:
-    ~Calls()
-    {
-        std::vector<std::shared_ptr<NumberCall>> all;
-        {
-            std::lock_guard<std::mutex> g(m_);
-            all.swap(calls_);
-        }
-        for (const auto& c : all)
-            c->client.abort();
-        for (const auto& c : all)
-            if (c->thread && c->thread->joinable())
-                c->thread->join();
-    }
-    void add(const std::shared_ptr<NumberCall>& c)
-    {
-        std::lock_guard<std::mutex> g(m_);
-        reapLocked();
-        calls_.push_back(c);
-    }
+    Calls() : RequestThreads([](const NumberCall& c) { return !c.taken; }) {}
     // The request for the order not yet handled (in flight, or answered and not yet taken).
     std::shared_ptr<NumberCall> open(const QString& databasePath, qint64 orderId)
     {
-        std::lock_guard<std::mutex> g(m_);
-        for (const auto& c : calls_)
-            if (!c->taken && c->orderId == orderId && c->databasePath == databasePath)
-                return c;
-        return nullptr;
+        return find([&](const NumberCall& c) {
+            return !c.taken && c.orderId == orderId && c.databasePath == databasePath;
+        });
     }
-
-private:
-    void reapLocked()
-    {
-        auto finished = [](const std::shared_ptr<NumberCall>& c) {
-            if (!c->done || !c->taken)
-                return false;
-            if (c->thread && c->thread->joinable())
-                c->thread->join();
-            return true;
-        };
-        calls_.erase(std::remove_if(calls_.begin(), calls_.end(), finished), calls_.end());
-    }
-    std::mutex m_;
-    std::vector<std::shared_ptr<NumberCall>> calls_;
 };
 
 Calls& calls()
@@ -245,7 +208,7 @@ void takeLateReply(const std::shared_ptr<NumberCall>& call)
 std::shared_ptr<NumberCall> startCall(std::shared_ptr<NumberCall> call, const QString& url, const QByteArray& body)
 {
     calls().add(call);
-    call->thread = std::make_unique<std::thread>([call, url, body] {
+    call->thread = std::thread([call, url, body] {
         NumberCall::Outcome outcome = NumberCall::Failed;
         QByteArray reply;
         int status = 0;

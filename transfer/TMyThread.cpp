@@ -4,6 +4,7 @@
 #include "download/DownloadWorkers.h"
 #include "download/TMyThreadb.h"
 #include "editing/EditingSlice.h"
+#include "editing/OrderEntry.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "platform/ui/Dialogs.h"
@@ -25,7 +26,6 @@
 #include <QRadioButton>
 #include <mutex>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -243,11 +243,8 @@ void TMyThread::ExecuteFixed()
     vt::db::Connection db;
     if (!db.open(s.databasePath, &error))
         return fail(QStringLiteral("订单数据库打开失败：") + error);
-    QElapsedTimer ticks;
-    ticks.start();
-    const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
     vt::transfer::FixedFormatReader reader(
-        txt, [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); }, now);
+        txt, [&](int n) { return vt::transfer::importedOrderId(now, n, vt::editing::tickCount()); }, now);
     const auto progress = progressReporter();
     QString refusal;
     bool stored = false;
@@ -309,11 +306,8 @@ void TMyThread::ExecuteMapped()
         province.reset();
         return p;
     };
-    QElapsedTimer ticks;
-    ticks.start();
     const QDateTime now = vt::text::Clock::now();
-    const qint64 tickBase = QDateTime::currentMSecsSinceEpoch();
-    auto makeId = [&](int n) { return vt::transfer::importedOrderId(now, n, tickBase + ticks.elapsed()); };
+    auto makeId = [&](int n) { return vt::transfer::importedOrderId(now, n, vt::editing::tickCount()); };
     const QList<vt::transfer::FixedOrder> orders =
         vt::transfer::mappedOrders(s.sheet, s.columns, s.importChannel, now, makeId, provinceOf);
     const bool stored = vt::transfer::storeFixedOrders(db, orders, progressReporter());

@@ -1,5 +1,6 @@
 #include "waybill/PeerWait.h"
 
+#include "platform/net/RequestThreads.h"
 #include "platform/ui/PeerWaitWindow.h"
 
 #include "platform/ui/Dialogs.h"
@@ -28,57 +29,17 @@ namespace {
 constexpr int kGraceMs = 3000;
 
 // One request in flight: the worker's own client and, once done, its reply.
-struct Call {
-    explicit Call(const vt::net::HttpSettings& s) : client(s) {}
-    vt::net::HttpClient client;
+struct Call : vt::net::RequestThread {
+    explicit Call(const vt::net::HttpSettings& s) : RequestThread(s) {}
     std::mutex m;
     PeerReply reply;
-    std::atomic<bool> done{false};
-    std::unique_ptr<std::thread> thread;
     QPointer<QEventLoop> loop; // GUI thread only
     bool taken = false;        // GUI thread: the wait took the reply
     LateReply late;            // GUI thread: given the reply that comes after a stopped wait
 };
 
 // Every worker thread the waits started, joined once finished or when the program ends.
-class Workers {
-public:
-    ~Workers() { stopAll(); }
-    void add(const std::shared_ptr<Call>& c)
-    {
-        std::lock_guard<std::mutex> g(m_);
-        reapLocked();
-        calls_.push_back(c);
-    }
-    void stopAll()
-    {
-        std::vector<std::shared_ptr<Call>> all;
-        {
-            std::lock_guard<std::mutex> g(m_);
-            all.swap(calls_);
-        }
-        for (const auto& c : all)
-            c->client.abort();
-        for (const auto& c : all)
-            if (c->thread && c->thread->joinable())
-                c->thread->join();
-    }
-
-private:
-    void reapLocked()
-    {
-        auto finished = [](const std::shared_ptr<Call>& c) {
-            if (!c->done)
-                return false;
-            if (c->thread && c->thread->joinable())
-                c->thread->join();
-            return true;
-        };
-        calls_.erase(std::remove_if(calls_.begin(), calls_.end(), finished), calls_.end());
-    }
-    std::mutex m_;
-    std::vector<std::shared_ptr<Call>> calls_;
-};
+using Workers = vt::net::RequestThreads<Call>;
 
 Workers& workers()
 {
@@ -145,7 +106,7 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     const QByteArray sent = post ? *body : QByteArray();
 
     // The worker: posts with its own client and hands the reply to the GUI thread.
-    call->thread = std::make_unique<std::thread>([call, url, sent, post] {
+    call->thread = std::thread([call, url, sent, post] {
         PeerReply r;
         try {
             r.body = post ? call->client.post(url, sent) : call->client.get(url);
@@ -176,7 +137,7 @@ PeerReply run(const vt::net::HttpClient& like, const QString& url, const QByteAr
     });
     // Off the GUI thread nothing freezes: the caller simply waits.
     if (!qApp || QThread::currentThread() != qApp->thread()) {
-        call->thread->join();
+        call->join();
         std::lock_guard<std::mutex> g(call->m);
         return call->reply;
     }

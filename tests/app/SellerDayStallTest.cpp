@@ -178,16 +178,6 @@ protected:
         ShownProgram::TearDown();
     }
 
-    // The order menu opened by a right click on the grid's first row, and the entry `name` picked.
-    static void pickOrderMenuEntry(const QString& name)
-    {
-        QTableView* grid = Form1->DBGridEh1;
-        const QRect row = grid->visualRect(grid->model()->index(0, 2));
-        ASSERT_TRUE(row.isValid());
-        vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
-        ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-        pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, name));
-    }
 
     int count(const char* sql) { return Form1->ADOConnection2.scalar(QString::fromUtf8(sql)).toInt(); }
 };
@@ -205,7 +195,7 @@ TEST_F(SellerDay, AutomaticMergeKeepsTheWindowTurning)
             busyShown = busyShown || (Form3->isVisible() && Form3->windowTitle() == QStringLiteral("正在处理，请稍等..."));
         });
         watch.start();
-        ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("N27")));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, QStringLiteral("N27"), 2));
         ASSERT_TRUE(waitUntil([&] { return other.turned() && !Form3->isVisible() && !Form1->OrderListLoading(); }))
             << messages().join('|').toStdString();
     }

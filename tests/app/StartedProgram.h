@@ -125,14 +125,7 @@ public:
     static void press(QWidget* w, QPoint at = {-1, -1}) { vt::test::press(w, at); }
 
     // Picks entry a of the open menu m with a click through the menu's window.
-    static void pickFromMenu(QMenu* m, QAction* a)
-    {
-        ASSERT_TRUE(m->isVisible()) << m->title().toStdString();
-        ASSERT_TRUE(m->actionGeometry(a).isValid()) << a->text().toStdString();
-        QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
-        QApplication::processEvents();
-        settleInput();
-    }
+    static void pickFromMenu(QMenu* m, QAction* a) { vt::test::pickMenuEntry(m, a); }
 
     // Opens the list's drop-down with a click on its arrow (a click in the text of an editable
     // list only places the cursor).

@@ -153,21 +153,6 @@ protected:
         vt::orderlist::relayHttp().reset();
     }
 
-    // The order menu opened by a right click on the grid's first row, and the entry `name` picked.
-    static void pickOrderMenuEntry(const QString& name)
-    {
-        QTableView* grid = Form1->DBGridEh1;
-        const QRect row = grid->visualRect(grid->model()->index(0, 1));
-        ASSERT_TRUE(row.isValid());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
-        vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
-        QMenu* menu = Form1->PopupMenu2;
-        ASSERT_TRUE(menu->isVisible());
-        QAction* entry = vt::test::orderMenuAction(Form1, name);
-        ASSERT_NE(entry, nullptr) << name.toStdString();
-        pickFromMenu(menu, entry);
-        EXPECT_FALSE(menu->isVisible());
-    }
 
     std::unique_ptr<vt::test::FakeRelay> relay;
     int shopVersion = 1;
@@ -209,7 +194,7 @@ TEST_F(WaybillMenu, EWaybillEntriesOfTheOrderMenuAnswerThroughTheMenu)
         ASSERT_FALSE(Form12 && Form12->isVisible());
         script.clear();
         relay->clear();
-        ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QString::fromLatin1(c.entry)));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, QString::fromLatin1(c.entry)));
         c.check();
     }
 }
@@ -297,7 +282,7 @@ protected:
     QStringList quotaRequests()
     {
         relay->clear();
-        pickOrderMenuEntry(QStringLiteral("N3"));
+        vt::test::pickOrderMenuOnFirstRow(Form1, QStringLiteral("N3"));
         QStringList quota;
         for (const vt::test::HttpRequest& r : relay->requests())
             if (r.body.contains("RequestType=1127"))
@@ -423,7 +408,7 @@ TEST_F(NumberedOrder, ChangedRecipientOfANumberedOrderReachesTheWaybillService)
         std::function<void()> change;
     } cases[] = {
         {"修改订单, 确定", [] {
-             ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(QStringLiteral("MenuItem3"))); // 修改订单
+             ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, QStringLiteral("MenuItem3"))); // 修改订单
              ASSERT_TRUE(Form10 && Form10->isVisible());
              vt::test::enter(Form10->Edit5, QStringLiteral("王大明"));
              ASSERT_EQ(Form10->Edit5->text(), QStringLiteral("王大明"));

@@ -40,18 +40,6 @@ protected:
         script.clear(); // the login of the start
     }
 
-    // The order menu opened with a right click on the first row, and `entry` picked from it.
-    static void pickOrderMenuEntry(const char* entry)
-    {
-        QTableView* grid = Form1->DBGridEh1;
-        const QRect row = grid->visualRect(grid->model()->index(0, 1));
-        ASSERT_TRUE(row.isValid());
-        vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
-        ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-        QAction* a = vt::test::orderMenuAction(Form1, QString::fromLatin1(entry));
-        ASSERT_NE(a, nullptr) << entry;
-        pickFromMenu(Form1->PopupMenu2, a);
-    }
 
     // Each order's remark and weight as "B1|旧备注|5 / B2|旧备注|5".
     std::string stored()
@@ -90,7 +78,7 @@ TEST_F(BatchPanel, CancelAndCloseHideThePanelAndChangeNoOrder)
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(std::string(p.entry) + " closed by " + p.closedBy);
-        ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(p.entry));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, p.entry));
         ASSERT_TRUE(Form1->Panel63 && Form1->Panel63->isVisible());
         ASSERT_EQ(Form1->Label69->text(), QString::fromUtf8(p.mode));
         press(Form1->Edit25);

@@ -53,18 +53,6 @@ protected:
         return -1;
     }
 
-    // The order menu opened with a right click on the first row, and `entry` picked from it.
-    static void pickOrderMenuEntry(const char* entry)
-    {
-        QTableView* grid = Form1->DBGridEh1;
-        const QRect row = grid->visualRect(grid->model()->index(0, 1));
-        ASSERT_TRUE(row.isValid());
-        vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
-        ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-        QAction* a = vt::test::orderMenuAction(Form1, QString::fromLatin1(entry));
-        ASSERT_NE(a, nullptr) << entry;
-        pickFromMenu(Form1->PopupMenu2, a);
-    }
 
     // The details window of the order `tid`, opened with 详单 on its row.
     static TForm7* openDetails(const QString& tid)
@@ -86,7 +74,7 @@ protected:
 TEST_F(EditsSeen, DeletedOrderLeavesTheListShown)
 {
     script.answer(vt::ui::Yes);
-    pickOrderMenuEntry("N9"); // 删除订单
+    vt::test::pickOrderMenuOnFirstRow(Form1, "N9"); // 删除订单
     EXPECT_TRUE(script.wasShown(QStringLiteral("确实要删除订单吗？")));
     EXPECT_EQ(work.scalar("select group_concat(tid) from shou").toString(), QStringLiteral("D2"));
     EXPECT_EQ(orderPageTids().join(',').toStdString(), "D2");
@@ -109,7 +97,7 @@ TEST_F(EditsSeen, OrderMenuWritesTheFileRefusesAreTold)
         script.clear();
         if (!c.typed)
             script.answer(vt::ui::Yes); // 确实要删除订单吗？
-        ASSERT_NO_FATAL_FAILURE(pickOrderMenuEntry(c.entry));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, c.entry));
         if (c.typed) {
             ASSERT_TRUE(Form1->Panel63->isVisible());
             vt::test::enter(Form1->Edit25, QString::fromUtf8(c.typed));
@@ -148,7 +136,7 @@ TEST_F(EditsSeen, MergeWhileAnotherRunHoldsTheOrdersIsPutOff)
         release.get_future().wait();
     });
     held.get_future().wait();
-    pickOrderMenuEntry("N27"); // 自动合并订单
+    vt::test::pickOrderMenuOnFirstRow(Form1, "N27"); // 自动合并订单
     release.set_value();
     other.join();
     EXPECT_EQ(script.texts().join('|').toStdString(), "正在处理订单，请稍后再试！");

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTextDocumentFragment>
 #include <QTest>
 #include <QWidget>
@@ -31,6 +32,17 @@ inline void settleInput()
 {
     if (afterInput())
         afterInput()();
+}
+
+// A click on entry a of the open menu, through the menu's window.
+inline void pickMenuEntry(QMenu* menu, QAction* a)
+{
+    ASSERT_NE(a, nullptr) << menu->title().toStdString();
+    ASSERT_TRUE(menu->isVisible()) << menu->title().toStdString();
+    ASSERT_TRUE(menu->actionGeometry(a).isValid()) << a->text().toStdString();
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    QApplication::processEvents();
+    settleInput();
 }
 
 // A click at a point of w (its centre by default), once w is in view and its window shows on the

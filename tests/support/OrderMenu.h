@@ -40,10 +40,7 @@ inline void pickFromGridMenu(QTableView* grid, QMenu* menu, QAction* a)
     }
     QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, grid->viewport()->mapTo(top, at));
     ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); })) << a->text().toStdString();
-    ASSERT_TRUE(menu->actionGeometry(a).isValid()) << a->text().toStdString();
-    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
-    QApplication::processEvents();
-    settleInput();
+    pickMenuEntry(menu, a);
 }
 
 // The order menu opened on the order grid and its entry `name` picked.
@@ -53,6 +50,21 @@ void pickOrderMenu(Slice* slice, const QString& name)
     QAction* a = orderMenuAction(slice, name);
     ASSERT_NE(a, nullptr) << name.toStdString();
     pickFromGridMenu(slice->DBGridEh1, slice->PopupMenu2, a);
+}
+
+// The order menu opened with a right press on the grid's first row (in its column `column`) and
+// its entry `name` picked; the menu has closed by then.
+template <class Slice>
+void pickOrderMenuOnFirstRow(Slice* slice, const QString& name, int column = 1)
+{
+    QTableView* grid = slice->DBGridEh1;
+    const QRect row = grid->visualRect(grid->model()->index(0, column));
+    ASSERT_TRUE(row.isValid()) << name.toStdString();
+    press(grid->viewport(), row.center(), Qt::RightButton);
+    QAction* a = orderMenuAction(slice, name);
+    ASSERT_NE(a, nullptr) << name.toStdString();
+    pickMenuEntry(slice->PopupMenu2, a);
+    EXPECT_FALSE(slice->PopupMenu2->isVisible()) << name.toStdString();
 }
 
 } // namespace vt::test
