@@ -153,10 +153,14 @@ void OrderListSlice::OpenDefaultOrderList()
         vt::db::Dataset rows;
         try {
             vt::ui::runAside([&] {
+                // The connection is this thread's alone and made for this one read: no lock on
+                // each value read, and SQLite's default page cache, as for every list read.
                 vt::db::Connection c;
+                c.setOneThread(true);
                 QString why;
                 if (!c.open(path, &why))
                     throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
+                const vt::db::DefaultPageCache cache(c);
                 vt::db::Dataset q(&c);
                 q.setSql(statement);
                 for (const auto& p : params)

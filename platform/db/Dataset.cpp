@@ -109,18 +109,24 @@ struct Dataset::Impl {
     std::vector<int> byName;  // the first field of each name, in name order (rowOf)
 
     // Rows: physical storage, logical order through `order`.
-    // Cells live in chunks of kChunkRows rows: a type byte and 8 bytes (number, or text
-    // position << 24 | length) each. Texts go into append-only blocks, so nothing is copied
-    // while the rows are read. The first chunk and the first block of texts are memory of their
-    // own; a result that outgrows them takes the rest from slabs (slab()).
-    struct Chunk {
-        quint8* types = nullptr;
-        quint64* data = nullptr;
+    // Cells live in chunks of kChunkRows rows, each column of a chunk apart: 8 bytes a cell
+    // (number, or text position << 24 | length) and a type byte. A column that holds one value
+    // all through its chunk (empty, a default, the same text) keeps that value alone and takes
+    // no cell memory until a row differs; a text equal to the one above it is kept once. Texts
+    // go into append-only blocks, so nothing is copied while the rows are read. The first chunk's
+    // cells and the first block of texts are memory of their own; a result that outgrows them
+    // takes the rest from slabs (slab()).
+    struct Column {
+        quint64* data = nullptr; // kChunkRows cells then kChunkRows type bytes; none while uniform
+        quint64 bits = 0;        // the value of every cell while uniform
+        quint8 kind = KNull;
+        quint8* types() const { return reinterpret_cast<quint8*>(data + kChunkRows); }
     };
-    std::vector<Chunk> chunks;
+    std::vector<Column> columns; // chunk * ncols + column
+    quint32 chunkCount = 0;
     std::vector<qint64> keys;
     std::vector<char*> blocks;
-    std::vector<Memory> memory; // everything chunks and blocks point into
+    std::vector<Memory> memory; // everything columns and blocks point into
     size_t slabFree = 0;        // bytes left in the last slab
     char* slabNext = nullptr;
     quint64 arenaEnd = 0;     // next free text position (block << kBlockBits | offset)
@@ -141,10 +147,11 @@ struct Dataset::Impl {
 
     void clearRows()
     {
-        chunks.clear(); blocks.clear(); keys.clear(); big.clear(); order.clear();
+        columns.clear(); blocks.clear(); keys.clear(); big.clear(); order.clear();
         memory.clear();
         slabFree = 0;
         slabNext = nullptr;
+        chunkCount = 0;
         keys.shrink_to_fit(); order.shrink_to_fit();
         arenaEnd = 0;
         physRows = 0;
@@ -178,59 +185,108 @@ struct Dataset::Impl {
 
     void addChunk()
     {
-        const size_t cells = size_t(kChunkRows) * size_t(qMax(ncols, 1));
-        Chunk c;
-        const bool large = !chunks.empty();
-        c.data = reinterpret_cast<quint64*>(rowMemory(cells * sizeof(quint64), large));
-        c.types = reinterpret_cast<quint8*>(rowMemory(cells, large));
-        chunks.push_back(c);
+        columns.resize(columns.size() + size_t(ncols));
+        ++chunkCount;
+    }
+
+    Column& column(quint32 phys, int c) { return columns[size_t(phys >> kChunkRowsBits) * size_t(ncols) + size_t(c)]; }
+    const Column& column(quint32 phys, int c) const
+    {
+        return columns[size_t(phys >> kChunkRowsBits) * size_t(ncols) + size_t(c)];
+    }
+
+    const char* textAt(quint64 v) const
+    {
+        return blocks[v >> (kLenBits + kBlockBits)] + ((v >> kLenBits) & (kBlockSize - 1));
+    }
+
+    // Gives a uniform column its cells, each holding the uniform value.
+    void spread(Column& col)
+    {
+        col.data = reinterpret_cast<quint64*>(rowMemory(size_t(kChunkRows) * 9, chunkCount > 1));
+        std::fill_n(col.data, kChunkRows, col.bits);
+        std::memset(col.types(), col.kind, kChunkRows);
+    }
+
+    // Writes one cell; `first` when it is the first row of its chunk.
+    void put(Column& col, quint32 within, quint8 kind, quint64 bits, bool first)
+    {
+        if (!col.data) {
+            if (first) {
+                col.kind = kind;
+                col.bits = bits;
+                return;
+            }
+            if (kind == col.kind && bits == col.bits)
+                return;
+            spread(col);
+        }
+        col.data[within] = bits;
+        col.types()[within] = kind;
+    }
+
+    // A text cell for the row `within` of the column: the text above it when equal, else stored.
+    quint64 textCell(const Column& col, quint32 within, const char* p, quint64 n)
+    {
+        if (within > 0) {
+            quint8 kind;
+            quint64 v;
+            if (col.data) {
+                kind = col.types()[within - 1];
+                v = col.data[within - 1];
+            } else {
+                kind = col.kind;
+                v = col.bits;
+            }
+            if (kind == KText && (v & kLenMask) == n && std::memcmp(textAt(v), p, n) == 0)
+                return v;
+        }
+        return (storeText(p, n) << kLenBits) | n;
     }
 
     quint32 readRow(sqlite3_stmt* st)
     {
-        const quint32 within = physRows & (kChunkRows - 1);
+        const quint32 phys = physRows;
+        const quint32 within = phys & (kChunkRows - 1);
         if (within == 0)
             addChunk();
-        const size_t base = size_t(within) * size_t(ncols);
-        quint8* ty = chunks.back().types + base;
-        quint64* da = chunks.back().data + base;
+        const bool first = within == 0;
+        Column* cols = columns.data() + size_t(phys >> kChunkRowsBits) * size_t(ncols);
         for (int c = 0; c < ncols; ++c) {
             const int rc = resCol[c];
+            Column& col = cols[c];
             switch (sqlite3_column_type(st, rc)) {
             case SQLITE_INTEGER: {
                 const qint64 v = sqlite3_column_int64(st, rc);
-                ty[c] = KInt;
-                std::memcpy(&da[c], &v, 8);
+                quint64 bits;
+                std::memcpy(&bits, &v, 8);
+                put(col, within, KInt, bits, first);
                 break;
             }
             case SQLITE_FLOAT: {
                 const double v = sqlite3_column_double(st, rc);
-                ty[c] = KReal;
-                std::memcpy(&da[c], &v, 8);
+                quint64 bits;
+                std::memcpy(&bits, &v, 8);
+                put(col, within, KReal, bits, first);
                 break;
             }
             case SQLITE_TEXT: {
                 const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, rc));
                 const quint64 n = quint64(sqlite3_column_bytes(st, rc));
                 if (n <= kSmallText) {
-                    ty[c] = KText;
-                    da[c] = (storeText(p, n) << kLenBits) | n;
+                    put(col, within, KText, textCell(col, within, p, n), first);
                 } else {
-                    ty[c] = KBig;
-                    da[c] = big.size();
+                    put(col, within, KBig, big.size(), first);
                     big.emplace_back(p, qsizetype(n));
                 }
                 break;
             }
-            case SQLITE_BLOB: {
-                ty[c] = KBlob;
-                da[c] = big.size();
+            case SQLITE_BLOB:
+                put(col, within, KBlob, big.size(), first);
                 big.emplace_back(static_cast<const char*>(sqlite3_column_blob(st, rc)), sqlite3_column_bytes(st, rc));
                 break;
-            }
             default:
-                ty[c] = KNull;
-                da[c] = 0;
+                put(col, within, KNull, 0, first);
                 break;
             }
         }
@@ -257,15 +313,21 @@ struct Dataset::Impl {
     Cell stored(quint32 phys, int c) const
     {
         Cell r;
-        const Chunk& ch = chunks[phys >> kChunkRowsBits];
-        const size_t at = size_t(phys & (kChunkRows - 1)) * size_t(ncols) + size_t(c);
-        r.kind = Kind(ch.types[at]);
-        const quint64 v = ch.data[at];
+        const Column& col = column(phys, c);
+        quint64 v;
+        if (col.data) {
+            const quint32 within = phys & (kChunkRows - 1);
+            r.kind = Kind(col.types()[within]);
+            v = col.data[within];
+        } else {
+            r.kind = Kind(col.kind);
+            v = col.bits;
+        }
         switch (r.kind) {
         case KInt: std::memcpy(&r.i, &v, 8); break;
         case KReal: std::memcpy(&r.d, &v, 8); break;
         case KText:
-            r.p = blocks[v >> (kLenBits + kBlockBits)] + ((v >> kLenBits) & (kBlockSize - 1));
+            r.p = textAt(v);
             r.len = qint64(v & kLenMask);
             break;
         case KBig:
@@ -943,37 +1005,43 @@ void Dataset::refreshRow(const Params& values)
         cells.emplace_back(needField(*this, v.first), Impl::fromVariant(v.second));
     // A new physical row: the old cells (texts stay where they are), the new values over them.
     const quint32 old = d.order[size_t(d.cur)];
-    const quint32 within = d.physRows & (kChunkRows - 1);
-    if (within == 0)
-        d.addChunk();
-    const Impl::Chunk& from = d.chunks[old >> kChunkRowsBits];
-    const size_t src = size_t(old & (kChunkRows - 1)) * size_t(d.ncols);
-    quint8* ty = d.chunks.back().types + size_t(within) * size_t(d.ncols);
-    quint64* da = d.chunks.back().data + size_t(within) * size_t(d.ncols);
-    std::memcpy(ty, from.types + src, size_t(d.ncols));
-    std::memcpy(da, from.data + src, size_t(d.ncols) * 8);
+    std::vector<std::pair<quint8, quint64>> row(size_t(d.ncols));
+    for (int c = 0; c < d.ncols; ++c) {
+        const Impl::Column& from = d.column(old, c);
+        if (from.data)
+            row[size_t(c)] = {from.types()[old & (kChunkRows - 1)], from.data[old & (kChunkRows - 1)]};
+        else
+            row[size_t(c)] = {from.kind, from.bits};
+    }
     for (const auto& [c, x] : cells) {
+        auto& [kind, bits] = row[size_t(c)];
         switch (x.kind) {
-        case KInt: ty[c] = KInt; std::memcpy(&da[c], &x.i, 8); break;
-        case KReal: ty[c] = KReal; std::memcpy(&da[c], &x.d, 8); break;
+        case KInt: kind = KInt; std::memcpy(&bits, &x.i, 8); break;
+        case KReal: kind = KReal; std::memcpy(&bits, &x.d, 8); break;
         case KText:
             if (quint64(x.len) <= kSmallText) {
-                ty[c] = KText;
-                da[c] = (d.storeText(x.p, quint64(x.len)) << kLenBits) | quint64(x.len);
+                kind = KText;
+                bits = (d.storeText(x.p, quint64(x.len)) << kLenBits) | quint64(x.len);
             } else {
-                ty[c] = KBig;
-                da[c] = d.big.size();
+                kind = KBig;
+                bits = d.big.size();
                 d.big.emplace_back(x.p, qsizetype(x.len));
             }
             break;
         case KBlob:
-            ty[c] = KBlob;
-            da[c] = d.big.size();
+            kind = KBlob;
+            bits = d.big.size();
             d.big.emplace_back(x.p, qsizetype(x.len));
             break;
-        default: ty[c] = KNull; da[c] = 0; break;
+        default: kind = KNull; bits = 0; break;
         }
     }
+    const quint32 phys = d.physRows;
+    const quint32 within = phys & (kChunkRows - 1);
+    if (within == 0)
+        d.addChunk();
+    for (int c = 0; c < d.ncols; ++c)
+        d.put(d.column(phys, c), within, row[size_t(c)].first, row[size_t(c)].second, within == 0);
     d.keys.push_back(d.keys[old]);
     d.order[size_t(d.cur)] = d.physRows++;
 }
@@ -998,10 +1066,7 @@ void Dataset::refreshColumn(const QString& field, const QVariant& value, const Q
         if (r < 1 || r > recordCount())
             continue;
         const quint32 phys = d.order[size_t(r - 1)];
-        Impl::Chunk& ch = d.chunks[phys >> kChunkRowsBits];
-        const size_t at = size_t(phys & (kChunkRows - 1)) * size_t(d.ncols) + size_t(c);
-        ch.types[at] = x.kind;
-        ch.data[at] = bits;
+        d.put(d.column(phys, c), phys & (kChunkRows - 1), x.kind, bits, false);
     }
 }
 

@@ -384,3 +384,58 @@ TEST_F(DbDataset, SwappedRowsAreReadAndWrittenAsItsOwn)
     EXPECT_EQ(shown.recordCount(), 2);
     EXPECT_EQ(shown.asString("内件信息"), "taken");
 }
+
+// A column that holds one value through a block of rows keeps it once; every cell still reads as
+// stored wherever a different value first shows (second row, a block's first or last row, the
+// last row), a number of another kind with the same bits (0 and 0.0), an empty text, and texts
+// equal to the row above across a block's border. Numbers written over a column and a refreshed
+// row change only their cells.
+TEST_F(DbDataset, CellsReadAsStoredWhereAColumnFirstDiffers)
+{
+    c.execNative("create table t (id integer primary key, a, b, c, d, e)");
+    const int rows = 2100;
+    std::vector<QVariantList> want;
+    for (int i = 1; i <= rows; ++i) {
+        QVariantList r;
+        r << qlonglong(i) << qlonglong(i == 1500 ? 7 : 0);
+        r << (i == 2 ? QVariant(QStringLiteral("x")) : i == 1025 ? QVariant(qlonglong(5)) : QVariant());
+        r << QVariant(i == 2048 ? QStringLiteral("samf") : QStringLiteral("same"));
+        r << (i == 1030 ? QVariant(0.0) : i == 2000 ? QVariant(QString("")) : i == rows ? QVariant() : QVariant(qlonglong(0)));
+        r << QVariant(QStringLiteral("g%1").arg(i / 3));
+        want.push_back(r);
+    }
+    c.begin();
+    for (const QVariantList& r : want)
+        c.execNative("insert into t values (:id,:a,:b,:c,:d,:e)",
+                     {{":id", r[0]}, {":a", r[1]}, {":b", r[2]}, {":c", r[3]}, {":d", r[4]}, {":e", r[5]}});
+    c.commit();
+
+    Dataset d(&c);
+    d.setSql("select * from t order by id");
+    d.open();
+    ASSERT_EQ(d.recordCount(), rows);
+    auto check = [&](const char* when) {
+        for (int i = 0; i < rows; ++i)
+            for (int f = 0; f < 6; ++f) {
+                const QVariant v = d.valueAt(i + 1, f);
+                const QVariant& w = want[size_t(i)][f];
+                ASSERT_EQ(v.isNull(), w.isNull()) << when << " row " << i + 1 << " field " << f;
+                if (!w.isNull()) {
+                    ASSERT_EQ(v.typeId(), w.typeId()) << when << " row " << i + 1 << " field " << f;
+                    ASSERT_EQ(v, w) << when << " row " << i + 1 << " field " << f;
+                }
+            }
+    };
+    check("read");
+
+    d.refreshColumn("a", 9, {1, 1024, 1025, rows});
+    for (int r : {1, 1024, 1025, rows})
+        want[size_t(r - 1)][1] = qlonglong(9);
+    check("column written");
+
+    ASSERT_TRUE(d.moveTo(1026));
+    d.refreshRow({{"c", "new"}, {"b", QVariant()}});
+    want[1025][3] = QStringLiteral("new");
+    want[1025][2] = QVariant();
+    check("row refreshed");
+}
