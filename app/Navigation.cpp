@@ -172,15 +172,16 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
     QObject::connect(SpeedButton26, &QToolButton::clicked, ctx, [this] { SpeedButton26Click(); });
     QObject::connect(SpeedButton56, &QToolButton::clicked, ctx, [this] { SpeedButton56Click(); });
 
-    // Extension page: the menu column and the feedback panel. Buttons other commands put on the
-    // page before it was built (数据备份, 数据恢复) join the menu column.
+    // Extension page: the menu column and the feedback panel. Buttons other commands put in the
+    // page's layout before it was built (数据备份, 数据恢复) join the menu column.
     QList<QAbstractButton*> earlier;
     if (QLayout* old = extensionPage->layout()) {
-        for (QAbstractButton* b : extensionPage->findChildren<QAbstractButton*>())
-            earlier << b;
         while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* w = item->widget())
+            if (QWidget* w = item->widget()) {
+                if (auto* b = qobject_cast<QAbstractButton*>(w))
+                    earlier << b;
                 w->hide();
+            }
             delete item;
         }
         delete old;

@@ -56,12 +56,15 @@ bool signatureVerifies(const QByteArray& package, const QByteArray& signatureTex
         == 0;
 }
 
-vt::net::HttpSettings newestVersionHttpSettings()
+vt::net::HttpSettings& newestVersionHttpSettings()
 {
-    vt::net::HttpSettings s;
-    s.connectTimeoutMs = 5000;
-    s.timeoutMs = 10000;
-    s.maxBodyBytes = kMaxVersionText;
+    static vt::net::HttpSettings s = [] {
+        vt::net::HttpSettings d;
+        d.connectTimeoutMs = 5000;
+        d.timeoutMs = 10000;
+        d.maxBodyBytes = kMaxVersionText;
+        return d;
+    }();
     return s;
 }
 
@@ -219,8 +222,9 @@ void readNewestVersion(const QString& programFolder, std::function<void(const QS
     const QString host = updateSettings(programFolder).host;
     auto newest = std::make_shared<QString>();
     auto failure = std::make_shared<QString>();
-    w->UpdateWork->start({}, [host, newest, failure] {
-        *newest = fetchNewestVersion(vt::net::HttpClient(newestVersionHttpSettings()), host, failure.get());
+    const vt::net::HttpSettings settings = newestVersionHttpSettings();
+    w->UpdateWork->start({}, [host, newest, failure, settings] {
+        *newest = fetchNewestVersion(vt::net::HttpClient(settings), host, failure.get());
     }, [newest, failure, then] { then(*newest, *failure); });
 }
 

@@ -40,7 +40,9 @@ inline constexpr qint64 kMaxPackageTotal = 512LL * 1024 * 1024;
 // The newest version number on the update host ("akfiles/version.txt" under updateHost, as
 // UpdateSettings::host), read with newestVersionHttpSettings(); empty when it cannot be read or
 // is no positive decimal.
-vt::net::HttpSettings newestVersionHttpSettings();
+// The settings of that read (5 s to connect, 10 s in all), one for the process, as the relay's
+// client is: each read takes them as they stand when it starts.
+vt::net::HttpSettings& newestVersionHttpSettings();
 // `failure`, when given, gets why an answer that came gave no number (too long, no number);
 // it stays empty when no answer came.
 QString fetchNewestVersion(const vt::net::HttpClient& client, const QString& updateHost, QString* failure = nullptr);

@@ -76,14 +76,19 @@ QString damagedFileMessage()
 // One of the start's writes to the working database (ticks cleared, printed orders archived, old
 // archived rows purged). Aside, on a connection of its own: the write waits while another machine
 // writes the file, and a day's printed orders take a while to archive; the splash keeps turning.
+// The connection is the aside thread's alone, and each write passes over its pages once: with
+// SQLite's default page cache, as a fresh connection's large cache would allocate fresh memory
+// for every page it reads.
 template <typename Write>
 void runStartWrite(const QString& path, Write&& write)
 {
     vt::ui::runAside([&] {
         vt::db::Connection own;
+        own.setOneThread(true);
         QString error;
         if (!own.open(path, &error))
             throw vt::db::DbError(error);
+        const vt::db::DefaultPageCache cache(own);
         write(own);
     });
 }
@@ -464,8 +469,8 @@ void TForm1::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    // A close that lands while the order list waits for its rows is asked once they are in: the
-    // workers it would stop may be waiting for that very list.
+    // A close that lands while the window waits for work aside (a write of the order list) is asked
+    // once that work has ended: ending the program inside the wait would leave its handler half done.
     if (ListWaitDepth > 0) {
         CloseAfterListRun = true;
         e->ignore();

@@ -16,23 +16,6 @@ namespace vt::app {
 
 namespace {
 
-// The widget an event to `o` is for: the object itself, the window of a native window, or the
-// nearest widget among its parents (a timer's or a worker's owner).
-QWidget* widgetOf(QObject* o)
-{
-    for (; o; o = o->parent()) {
-        if (o->isWidgetType())
-            return static_cast<QWidget*>(o);
-        if (auto* window = qobject_cast<QWindow*>(o)) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->windowHandle() == window)
-                    return w;
-            return nullptr;
-        }
-    }
-    return nullptr;
-}
-
 QString plain(QString text)
 {
     text.remove(QLatin1Char('&'));
@@ -88,7 +71,7 @@ QString escapedErrorText(std::exception_ptr error, QObject* receiver, QEvent* ev
     } catch (...) {
     }
 
-    const QWidget* w = widgetOf(receiver);
+    const QWidget* w = vt::ui::widgetOf(receiver);
     const QString window = w ? plain(w->window()->windowTitle()) : QString();
     const QString control = controlName(receiver);
     const bool timer = event && event->type() == QEvent::Timer;

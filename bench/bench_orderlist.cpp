@@ -1,6 +1,7 @@
 // Order list speed: 100,000 shou rows in 30,000 orders. Our path (statement, query, grid table)
 // against the sqlite3 tool running the same SQL on the same file, in the same run.
-// Last line: ratio=<worst of the four ratios of medians>.
+// Last line: ratio=<worst of the four ratios of medians>. The goal is at most 1.2; the bench
+// exits with 1 over it.
 #include "orderlist/OrderGridModel.h"
 #include "BenchTiming.h"
 #include "platform/db/Database.h"
@@ -32,6 +33,7 @@ namespace {
 const int kRows = 100000;
 const int kOrders = 30000;
 const int kRuns = 7;
+constexpr double kGoal = 1.2;
 
 void fill(const QString& path)
 {
@@ -126,15 +128,22 @@ int main(int argc, char** argv)
         int rows = 0;
     };
     QVector<Case> cases;
+    // The list is read off the window's thread: a step counts until its rows are shown.
+    auto shown = [&] {
+        while (form.OrderListLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     cases.append({"default list", [&] {
                       form.OpenDefaultOrderList();
                       form.OpenGridTable();
+                      shown();
                   },
                   [&] { return translated(form.ListStatement + form.SortClause) + ";"; }});
     cases.append({"field filter", [&] {
                       form.ComboBox6->setCurrentText("收件人");
                       form.ComboBox7->setEditText("张1");
                       form.SpeedButton22Click();
+                      shown();
                   },
                   [&] { return translated(form.ListStatement + form.SortClause) + ";"; }});
     QString searchSql;
@@ -142,6 +151,7 @@ int main(int argc, char** argv)
                       form.ComboBox7->setEditText("全部");
                       form.Edit22->setText("138");
                       form.SpeedButton67Click();
+                      shown();
                       searchSql = form.ADOQuery1.sql();
                   },
                   [&] {
@@ -179,7 +189,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRuns; ++i) {
             const QString sql = QStringLiteral("update shou set gid=%1 where gid<2 and ").arg(i % 2) + form.OrderListCondition();
             statement << timeIt([&] { form.ADOConnection2.exec(sql); });
-            reload << timeIt([&] { form.OpenGridTable(); });
+            reload << timeIt([&] {
+                form.OpenGridTable();
+                shown();
+            });
         }
         std::printf("select all: statement %.1f ms, reload %.1f ms\n", median(statement), median(reload));
     }
@@ -191,5 +204,5 @@ int main(int argc, char** argv)
         fillTimes << timeIt([&] { form.FillGridTable(); });
     std::printf("grid table fill of %d rows: %.1f ms\n", form.MemTableEh1->recordCount(), median(fillTimes));
     std::printf("ratio=%.2f\n", worst);
-    return 0;
+    return worst <= kGoal ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 // dialog run to its end, every document rendered to a PDF and handed to a printer queue that
 // discards it. Baseline in the same run: the same documents filled, rendered and written as PDF
 // files on their own. Last line:
-// documents_per_s=<figure> (median of the runs).
+// documents_per_s=<figure> (median of the runs). The goal is at least 100 documents/s; the
+// bench exits with 1 below it.
 #include "BenchTiming.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/PrinterQueueFake.h"
@@ -41,6 +42,8 @@ int g_orders = 500;
 constexpr int kRuns = 3;
 // Documents the library handed to the printer queue.
 int g_documents = 0;
+// The goal: documents per second at least.
+constexpr double kGoal = 100;
 
 // The machine's printer queue stand-in: it takes every PDF at once and keeps nothing.
 class DiscardingPrinterQueue : public vt::os::FakePrinterQueue {
@@ -94,8 +97,12 @@ int runCommand(QToolButton* command)
         b->finishDelayMs = 0;
         b->cancelDelayMs = 0;
         b->BitBtn2->click();
-        while (!b->finished)
-            b->Timer1Timer();
+        // A tick asks the printer queue off the window's thread and goes on with its answer.
+        while (!b->finished) {
+            if (!b->askingQueue())
+                b->Timer1Timer();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         b->BitBtn3->click();
         return int(QDialog::Accepted);
     });
@@ -174,6 +181,12 @@ int main(int argc, char** argv)
     f->ComboBox2->setCurrentText(QStringLiteral("00"));
     f->DateTimePicker2->setDate(QDate(2024, 3, 6));
     f->SpeedButton22->click();
+    // The list is read off the window's thread: the batch starts once its rows are shown.
+    auto shown = [f] {
+        while (f->OrderListLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    shown();
     Form2 = new TForm2;
     Form2->FormCreate();
     Form4 = new TForm4;
@@ -188,6 +201,7 @@ int main(int argc, char** argv)
     for (int rep = 0; rep < kRuns; ++rep) {
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false,货单打印=false"));
         f->OpenGridTable();
+        shown();
         vt::bench::Stopwatch t;
         const int waybills = runCommand(f->SpeedButton5);
         const double waybillMs = t.ms();
@@ -197,6 +211,7 @@ int main(int argc, char** argv)
         // The printed waybills left the 未打印 list; the notes print the same orders.
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false"));
         f->OpenGridTable();
+        shown();
         vt::bench::Stopwatch tn;
         const int notes = runCommand(f->SpeedButton13);
         const double seconds = (waybillMs + tn.ms()) / 1e3;
@@ -224,5 +239,5 @@ int main(int argc, char** argv)
     vt::printlib::ReportModule::setPrinterQueue(nullptr);
     // _Exit skips the destructors, the temporary folder's among them
     QDir(folder.path()).removeRecursively();
-    std::_Exit(0);
+    std::_Exit(ours >= kGoal ? 0 : 1);
 }

@@ -2,7 +2,7 @@
 // list, as the main window runs them when it is created, against the same statements run
 // in-process through the SQLite C API on copies of the same files (the compacted copy synced and
 // renamed into place, every row of the default list stepped and its values read).
-// Last line: ratio=<ours/C API>.
+// Last line: ratio=<ours/C API>. The goal is at most 1.1; the bench exits with 1 over it.
 #include "platform/ui/Session.h"
 #include "BenchTiming.h"
 #include "platform/db/Database.h"
@@ -169,6 +169,7 @@ double runRaw(const QString& folder, const QString& listSql)
 }
 
 constexpr int kRuns = 3;
+constexpr double kGoal = 1.1;
 
 } // namespace
 
@@ -204,5 +205,5 @@ int main(int argc, char** argv)
     std::printf("start-up database work, 100000 rows + 500000 history rows (median of %d)\n", kRuns);
     std::printf("ours_ms=%.1f\nc_api_ms=%.1f\n", o, r);
     std::printf("ratio=%.2f\n", o / r);
-    return 0;
+    return o / r <= kGoal ? 0 : 1;
 }

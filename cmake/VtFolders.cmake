@@ -1,20 +1,23 @@
-# One static library per source folder. Each library declares the libraries it uses; a file that
-# includes a header of a folder its library does not declare fails the configure step, so a
-# dependency cannot creep in unnoticed.
+# One static library per source folder. Each library declares the libraries it uses. The build
+# checks what the compiler and the linker see against the folder order below (vt_check_layers).
+
+# The scripts the build runs to check the layers (VtLayers.sh, VtLayersCheck.cmake).
+set(VT_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # The folders from the bottom up (README, Layout). A folder includes and links only folders
 # before it in this list.
 set(VT_FOLDER_ORDER
   platform/text platform/ui platform/db platform/os platform/net platform/report platform/browser
-  store ewaybill printlib
+  store update ewaybill printlib
   orderlist printing download editing transfer waybill
   app)
+# The one folder whose code may look up objects by name (the lookup helpers and the dialogs that
+# search Qt's own).
+set(VT_LOOKUP_FOLDER platform/ui)
 
-# vt_folder_library(<target> <folder> [deps...]): a library of every .cpp/.h directly in <folder>.
+# vt_folder_library(<target> <folder> [deps...]): a library of every .cpp/.h directly in <folder>
+# (main.cpp aside), compiled in batches.
 function(vt_folder_library target folder)
-  set_property(GLOBAL PROPERTY VT_FOLDER_OF_${target} ${folder})
-  set_property(GLOBAL APPEND PROPERTY VT_FOLDER_TARGETS ${target})
-  set_property(GLOBAL PROPERTY VT_DEPS_OF_${target} ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
   list(FILTER _src EXCLUDE REGEX "/main\\.cpp$")
   if(NOT _src)
@@ -22,8 +25,49 @@ function(vt_folder_library target folder)
     set(_src ${CMAKE_BINARY_DIR}/empty_${target}.cpp)
   endif()
   vt_compile_batches(_units ${target} ${_src})
-  add_library(${target} STATIC ${_units})
-  target_link_libraries(${target} PUBLIC ${ARGN})
+  vt_layered_library(${target} ${folder} SOURCES ${_units} LINK ${ARGN})
+endfunction()
+
+# vt_layered_library(<target> <folder> SOURCES <sources...> LINK <deps...>): the static library
+# <target> of a folder's sources. Its objects are compiled once (<target>_objects) and linked, with
+# the libraries it declares and nothing else, into a module that may leave no symbol undefined
+# (<target>_links, in layers/): building <target> builds that module first, so a call of a function
+# that only a folder above defines fails the folder's own build.
+function(vt_layered_library target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 _a "" "" "SOURCES;LINK")
+  add_library(${target}_objects OBJECT ${_a_SOURCES})
+  target_link_libraries(${target}_objects PUBLIC ${_a_LINK})
+  add_library(${target} STATIC)
+  target_link_libraries(${target} PRIVATE ${target}_objects PUBLIC ${_a_LINK})
+  add_library(${target}_links MODULE)
+  set_target_properties(${target}_links PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers)
+  target_link_libraries(${target}_links PRIVATE ${target}_objects ${_a_LINK})
+  # clang links its sanitizers' run-time into programs only, so a module of sanitized objects
+  # always leaves their symbols open: there the plain build's check stands.
+  if(NOT (VT_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${target}_links PRIVATE LINKER:--no-undefined LINKER:--strip-debug)
+  endif()
+  set_target_properties(${target}_links PROPERTIES CXX_LINKER_LAUNCHER
+    "sh;${VT_CMAKE_DIR}/VtLayers.sh;link;${folder};${target}")
+  add_dependencies(${target} ${target}_links)
+  set_property(GLOBAL PROPERTY VT_FOLDER_OF_${target} ${folder})
+  set_property(GLOBAL PROPERTY VT_DEPS_OF_${target} ${_a_LINK})
+  set_property(GLOBAL APPEND PROPERTY VT_FOLDER_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY VT_COMPILED_TARGETS "${target}_objects|${target}")
+endfunction()
+
+# vt_folder_program(<target> <folder>): a program or library of a folder built outside
+# vt_folder_library (its main.cpp, the printing library's exports): its compiles are checked as
+# the folder's are, against the libraries it links (call after target_link_libraries).
+function(vt_folder_program target folder)
+  get_target_property(_deps ${target} LINK_LIBRARIES)
+  if(NOT _deps)
+    set(_deps "")
+  endif()
+  set_property(GLOBAL PROPERTY VT_FOLDER_OF_${target} ${folder})
+  set_property(GLOBAL PROPERTY VT_DEPS_OF_${target} ${_deps})
+  set_property(GLOBAL APPEND PROPERTY VT_FOLDER_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY VT_COMPILED_TARGETS "${target}|${target}")
 endfunction()
 
 # Source files compiled together, VT_BATCH to a compile: most of a file's compile is reading the
@@ -92,297 +136,103 @@ function(vt_moc_only_where_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
-# Checks every folder library's includes against its declared dependencies, and both against
-# VT_FOLDER_ORDER: an include or a link of a folder above is refused. Run once, after all folder
-# libraries exist.
-function(vt_check_folder_includes)
-  get_property(_targets GLOBAL PROPERTY VT_FOLDER_TARGETS)
-  set(_known_folders)
-  foreach(t ${_targets})
+
+# The folders a target may read and link: its own and those of the libraries it links, and theirs
+# in turn (a library's headers include the headers of the libraries it declares).
+function(_vt_reached_folders target out)
+  set(_seen "")
+  set(_folders "")
+  set(_todo ${target})
+  while(_todo)
+    list(POP_FRONT _todo t)
+    if(t IN_LIST _seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND _seen ${t})
     get_property(f GLOBAL PROPERTY VT_FOLDER_OF_${t})
-    list(APPEND _known_folders ${f})
-    list(FIND VT_FOLDER_ORDER ${f} _rank)
-    if(_rank EQUAL -1)
+    get_property(registered GLOBAL PROPERTY VT_DEPS_OF_${t} SET)
+    if(f)
+      list(APPEND _folders ${f})
+    endif()
+    if(registered)
+      get_property(deps GLOBAL PROPERTY VT_DEPS_OF_${t})
+    else()
+      get_target_property(_imported ${t} IMPORTED)
+      if(_imported)
+        continue()
+      endif()
+      get_target_property(deps ${t} INTERFACE_LINK_LIBRARIES)
+      if(NOT deps)
+        set(deps "")
+      endif()
+    endif()
+    list(APPEND _todo ${deps})
+  endwhile()
+  list(REMOVE_DUPLICATES _folders)
+  set(${out} ${_folders} PARENT_SCOPE)
+endfunction()
+
+# Checks the folders against VT_FOLDER_ORDER, once all targets exist: a folder library that
+# declares a library of a folder that is not below it stops the configure step, and every compile
+# of a folder's sources runs through cmake/VtLayers.sh, which fails the compile (and so the folder's
+# own library) when the compiler read
+#  - a header of a folder above, or of a folder whose library the target does not link;
+#  - in a file of any folder but VT_LOOKUP_FOLDER, a lookup by name: SIGNAL( or SLOT(, objectName(),
+#    findChild/findChildren with a name or on another object than the one searching, ownControl(s)
+#    and ownChildren, topLevelWidgets(), allWidgets(), children() of another object, or
+#    invokeMethod with anything but a lambda or a member function.
+function(vt_check_layers)
+  get_property(_targets GLOBAL PROPERTY VT_FOLDER_TARGETS)
+  get_property(_compiled GLOBAL PROPERTY VT_COMPILED_TARGETS)
+  set(_errors "")
+  foreach(entry ${_compiled})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 1 t)
+    get_property(f GLOBAL PROPERTY VT_FOLDER_OF_${t})
+    if(NOT f IN_LIST VT_FOLDER_ORDER)
       message(FATAL_ERROR "Folder ${f} (${t}) has no place in VT_FOLDER_ORDER (cmake/VtFolders.cmake)")
     endif()
   endforeach()
-  set(_errors "")
   foreach(t ${_targets})
     get_property(folder GLOBAL PROPERTY VT_FOLDER_OF_${t})
     get_property(deps GLOBAL PROPERTY VT_DEPS_OF_${t})
     list(FIND VT_FOLDER_ORDER ${folder} _own_rank)
-    set(_allowed ${folder})
     foreach(d ${deps})
       get_property(df GLOBAL PROPERTY VT_FOLDER_OF_${d})
       if(df)
-        list(APPEND _allowed ${df})
         list(FIND VT_FOLDER_ORDER ${df} _dep_rank)
-        if(NOT _dep_rank LESS _own_rank)
-          string(APPEND _errors "  ${t} links ${d}: ${df}/ is not below ${folder}/\n")
+        if(_dep_rank GREATER _own_rank)
+          string(APPEND _errors "  ${t} links ${d}: ${df}/ is above ${folder}/\n")
         endif()
       endif()
-    endforeach()
-    file(GLOB _files ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-    foreach(file ${_files})
-      # Quoted and angle-bracket includes alike: <waybill/TForm29.h> names a folder too.
-      file(STRINGS ${file} _incs REGEX "^[ \t]*#[ \t]*include[ \t]+[\"<][^\">]+/[^\">/]+[\">]")
-      foreach(inc ${_incs})
-        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+[\"<]([^\">]+)/[^\">/]+[\">].*$" "\\1" incdir "${inc}")
-        list(FIND _known_folders ${incdir} _is_known)
-        if(_is_known GREATER -1)
-          file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
-          list(FIND _allowed ${incdir} _ok)
-          if(_ok EQUAL -1)
-            string(APPEND _errors "  ${rel} includes ${incdir}/, which ${t} does not declare\n")
-          endif()
-          list(FIND VT_FOLDER_ORDER ${incdir} _inc_rank)
-          if(_inc_rank GREATER _own_rank)
-            string(APPEND _errors "  ${rel} includes ${incdir}/, which is not below ${folder}/\n")
-          endif()
-        endif()
-      endforeach()
     endforeach()
   endforeach()
   if(_errors)
     message(FATAL_ERROR "Folder dependencies out of order (cmake/VtFolders.cmake):\n${_errors}")
   endif()
-endfunction()
-
-# Checks that no folder looks up a window, control or method of another folder by name at run
-# time, which neither the compiler nor the include check sees: a renamed widget would break such
-# a lookup in silence. A lookup by name (findChild, findChildren, ownControl, ownControls,
-# ownChildren, an objectName() comparison, invokeMethod with a method's name):
-#  - names what it looks for in quotes, never through a variable, so the check can read it;
-#  - looks up only a name its own folder gives (as an argument or in a table, not in another
-#    lookup or a comparison), or a method declared in one of the folder's headers;
-#  - looks up a name that another folder gives as well (numbered names repeat: SpeedButton7) only
-#    from its own window: `this`, a window the folder's headers declare, or the main window for a
-#    member of the folder's own slice that no other folder's slice declares.
-# A window's name in quotes ("Form29") stands only where its folder sets it, so that a helper
-# searching the windows by a name passed to it is caught too. Another folder's window is reached
-# through a pure virtual of the slice instead. Run once, after all folder libraries exist.
-set(_VT_W "[ \t\r\n]*")
-set(_VT_ARG "[^(),]*(\\([^()]*\\))?[^(),]*")
-set(_VT_LITERAL "^${_VT_W}(QStringLiteral|QLatin1String|QLatin1StringView|QString::fromLatin1|QString::fromUtf8|QString|u)?${_VT_W}\\(?${_VT_W}\"([A-Za-z_][A-Za-z0-9_]*)\"${_VT_W}\\)?${_VT_W}$")
-set(_VT_FIND "(([A-Za-z_][A-Za-z0-9_]*)(\\(\\))?${_VT_W}(->|\\.)${_VT_W})?findChild(ren)?${_VT_W}<[^<>(]*>${_VT_W}\\((${_VT_ARG})[,)]")
-set(_VT_OWN "own(Control|Controls|Children)${_VT_W}(<[^<>(]*>)?${_VT_W}\\((${_VT_ARG}),(${_VT_ARG})\\)")
-set(_VT_CMP_AFTER "objectName\\(\\)${_VT_W}[!=]=${_VT_W}([^&|?{}\n]*)")
-set(_VT_CMP_BEFORE "([A-Za-z_][A-Za-z0-9_:]*${_VT_W}\\(${_VT_W}\"[^\"\n]*\"${_VT_W}\\)|\"[^\"\n]*\"|[A-Za-z_][A-Za-z0-9_.]*(\\(\\))?)${_VT_W}[!=]=${_VT_W}[A-Za-z_][A-Za-z0-9_]*(\\(\\))?${_VT_W}(->|\\.)${_VT_W}objectName\\(\\)")
-set(_VT_INVOKE "invokeMethod${_VT_W}\\((${_VT_ARG}),${_VT_W}([^,()]*(\\([^()]*\\))?)")
-
-# _vt_lookup_text(<file> <out>): the file's text without whole-line and trailing comments, with
-# brackets and semicolons (which upset CMake's lists) made harmless.
-function(_vt_lookup_text file out)
-  file(READ ${file} _t)
-  string(REGEX REPLACE "[][]" "|" _t "${_t}")
-  string(REPLACE ";" " " _t "${_t}")
-  string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "\\1" _t "${_t}")
-  string(REGEX REPLACE "[ \t]//[ \t][^\n]*" "" _t "${_t}")
-  set(${out} "${_t}" PARENT_SCOPE)
-endfunction()
-
-# _vt_name_of(<argument text> <out>): the quoted name the argument holds, or empty.
-function(_vt_name_of arg out)
-  set(CMAKE_MATCH_2 "")
-  string(REGEX MATCH "${_VT_LITERAL}" _m "${arg}")
-  set(${out} "${CMAKE_MATCH_2}" PARENT_SCOPE)
-endfunction()
-
-function(vt_check_name_lookups)
-  get_property(_targets GLOBAL PROPERTY VT_FOLDER_TARGETS)
-  # Names Qt itself gives the parts of its own dialogs.
-  set(_qt_names treeView listView fileNameEdit qt_scrollarea_viewport)
-  set(_errors "")
-  set(_folders "")
-  # First pass: per folder, its lookups (file|kind|root|name), the names it gives elsewhere, the
-  # text of its headers and of its slice headers.
-  foreach(t ${_targets})
+  # Each compiled target's settings for the check, in a file the launcher reads.
+  string(REPLACE ";" "," _order "${VT_FOLDER_ORDER}")
+  foreach(entry ${_compiled})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 compiled)
+    list(GET entry 1 t)
     get_property(folder GLOBAL PROPERTY VT_FOLDER_OF_${t})
-    string(MAKE_C_IDENTIFIER "${folder}" fid)
-    list(APPEND _folders ${folder})
-    file(GLOB _files ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-    set(_found "")
-    set(_given "")
-    set(_headers "")
-    set(_slices "")
-    foreach(file ${_files})
-      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
-      _vt_lookup_text(${file} _text)
-      if(file MATCHES "\\.h$")
-        string(APPEND _headers "${_text}\n")
-        if(file MATCHES "Slice\\.h$")
-          string(APPEND _slices "${_text}\n")
-        endif()
-      endif()
-      # The lookup helper itself (platform/ui/OwnControls) takes the name its callers give.
-      if(rel MATCHES "^platform/ui/OwnControls\\.")
-        continue()
-      endif()
-      set(_rest "${_text}")
-      string(REGEX MATCHALL "${_VT_FIND}" _calls "${_text}")
-      foreach(c IN LISTS _calls)
-        string(REPLACE "${c}" " " _rest "${_rest}")
-        string(REGEX MATCH "${_VT_FIND}" _m "${c}")
-        set(root "${CMAKE_MATCH_2}")
-        set(arg "${CMAKE_MATCH_6}")
-        if(NOT root)
-          set(root this)
-        endif()
-        # A search by type alone names nothing.
-        if(arg MATCHES "^${_VT_W}(QString${_VT_W}\\(${_VT_W}\\))?${_VT_W}$")
-          continue()
-        endif()
-        _vt_name_of("${arg}" _name)
-        if(NOT _name)
-          string(STRIP "${arg}" arg)
-          string(APPEND _errors "  ${rel} looks up by a name that is not in quotes (${arg}): say which control\n")
-          continue()
-        endif()
-        list(APPEND _found "${rel}|c|${root}|${_name}")
-      endforeach()
-      string(REGEX MATCHALL "${_VT_OWN}" _calls "${_text}")
-      foreach(c IN LISTS _calls)
-        string(REPLACE "${c}" " " _rest "${_rest}")
-        string(REGEX MATCH "${_VT_OWN}" _m "${c}")
-        string(STRIP "${CMAKE_MATCH_3}" root)
-        set(arg "${CMAKE_MATCH_5}")
-        _vt_name_of("${arg}" _name)
-        if(NOT _name)
-          string(STRIP "${arg}" arg)
-          string(APPEND _errors "  ${rel} looks up by a name that is not in quotes (${arg}): say which control\n")
-          continue()
-        endif()
-        list(APPEND _found "${rel}|c|${root}|${_name}")
-      endforeach()
-      foreach(re _VT_CMP_AFTER _VT_CMP_BEFORE)
-        string(REGEX MATCHALL "${${re}}" _calls "${_rest}")
-        foreach(c IN LISTS _calls)
-          string(REPLACE "${c}" " " _rest "${_rest}")
-          string(REGEX MATCH "${${re}}" _m "${c}")
-          set(arg "${CMAKE_MATCH_1}")
-          # The compared name: the quoted name at the start of what is compared.
-          string(REGEX REPLACE "^(${_VT_W}[A-Za-z_:]*${_VT_W}\\(?${_VT_W}\"[A-Za-z_][A-Za-z0-9_]*\"${_VT_W}\\)?).*$" "\\1" arg "${arg}")
-          _vt_name_of("${arg}" _name)
-          if(NOT _name)
-            string(STRIP "${c}" c)
-            string(APPEND _errors "  ${rel} compares an object's name with a name that is not in quotes (${c})\n")
-            continue()
-          endif()
-          list(APPEND _found "${rel}|c|?|${_name}")
-        endforeach()
-      endforeach()
-      string(REGEX MATCHALL "${_VT_INVOKE}" _calls "${_rest}")
-      foreach(c IN LISTS _calls)
-        string(REGEX MATCH "${_VT_INVOKE}" _m "${c}")
-        set(arg "${CMAKE_MATCH_3}")
-        # A function or a lambda is called directly, no name involved.
-        if(arg MATCHES "^[&{|]" OR arg MATCHES "^std::")
-          continue()
-        endif()
-        string(REPLACE "${c}" " " _rest "${_rest}")
-        _vt_name_of("${arg}" _name)
-        if(NOT _name)
-          string(STRIP "${arg}" arg)
-          string(APPEND _errors "  ${rel} invokes a method by a name that is not in quotes (${arg})\n")
-          continue()
-        endif()
-        list(APPEND _found "${rel}|m|?|${_name}")
-      endforeach()
-      # A window's name ("Form29") given anywhere but where the folder names its own window is
-      # taken for a lookup: a helper that searches the windows by a name passed to it hides
-      # the search itself.
-      string(REGEX MATCHALL "[^\n]*\"Form[0-9A-Za-z]+\"[^\n]*" _lines "${_rest}")
-      foreach(line IN LISTS _lines)
-        if(NOT line MATCHES "setObjectName")
-          string(REGEX MATCHALL "\"Form[0-9A-Za-z]+\"" _windows "${line}")
-          foreach(w ${_windows})
-            string(REPLACE "\"" "" w "${w}")
-            list(APPEND _found "${rel}|c|?|${w}")
-          endforeach()
-          string(REGEX REPLACE "\"Form[0-9A-Za-z]+\"" "" _stripped "${line}")
-          string(REPLACE "${line}" "${_stripped}" _rest "${_rest}")
-        endif()
-      endforeach()
-      # The names the folder gives: quoted, as an argument or an entry of a table.
-      string(REGEX MATCHALL "[({,]${_VT_W}\"[A-Za-z_][A-Za-z0-9_]*\"" _names "${_rest}")
-      foreach(n IN LISTS _names)
-        string(REGEX REPLACE "^.*\"([A-Za-z_][A-Za-z0-9_]*)\".*$" "\\1" n "${n}")
-        list(APPEND _given ${n})
-      endforeach()
-    endforeach()
-    list(REMOVE_DUPLICATES _given)
-    set(_found_${fid} "${_found}")
-    set(_given_${fid} "${_given}")
-    set(_headers_${fid} "${_headers}")
-    set(_slices_${fid} "${_slices}")
+    _vt_reached_folders(${t} _reached)
+    set(_settings ${CMAKE_BINARY_DIR}/layers/${compiled}.cmake)
+    file(CONFIGURE OUTPUT ${_settings} CONTENT
+"set(VT_TARGET \"${t}\")
+set(VT_FOLDER \"${folder}\")
+set(VT_REACHED \"${_reached}\")
+set(VT_ORDER \"${VT_FOLDER_ORDER}\")
+set(VT_LOOKUP_FOLDER \"${VT_LOOKUP_FOLDER}\")
+set(VT_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+set(VT_BINARY_DIR \"${CMAKE_BINARY_DIR}\")
+")
+    get_target_property(_launcher ${compiled} CXX_COMPILER_LAUNCHER)
+    if(NOT _launcher)
+      set(_launcher "")
+    endif()
+    set_target_properties(${compiled} PROPERTIES CXX_COMPILER_LAUNCHER
+      "sh;${VT_CMAKE_DIR}/VtLayers.sh;compile;${CMAKE_COMMAND};${_settings};${_launcher}")
   endforeach()
-
-  # Second pass: each lookup against what its folder gives, and what the other folders give.
-  foreach(folder ${_folders})
-    string(MAKE_C_IDENTIFIER "${folder}" fid)
-    foreach(f IN LISTS _found_${fid})
-      string(REPLACE "|" ";" parts "${f}")
-      list(GET parts 0 rel)
-      list(GET parts 1 kind)
-      list(GET parts 2 root)
-      list(GET parts 3 n)
-      list(FIND _qt_names "${n}" _qt)
-      if(_qt GREATER -1)
-        continue()
-      endif()
-      if(kind STREQUAL "m")
-        # A method the folder declares (invokeMethod by name of its own slot).
-        if(NOT _headers_${fid} MATCHES "[^A-Za-z0-9_]${n}[ \t]*\\(")
-          string(APPEND _errors "  ${rel} invokes \"${n}\" by name, which ${folder}/ does not declare\n")
-        endif()
-        continue()
-      endif()
-      list(FIND _given_${fid} "${n}" _own)
-      if(_own EQUAL -1)
-        string(APPEND _errors "  ${rel} looks up \"${n}\" by name, which ${folder}/ does not set\n")
-        continue()
-      endif()
-      set(_others "")
-      set(_other_slices "")
-      foreach(g ${_folders})
-        string(MAKE_C_IDENTIFIER "${g}" gid)
-        if(NOT g STREQUAL folder)
-          list(FIND _given_${gid} "${n}" _theirs)
-          if(_theirs GREATER -1)
-            list(APPEND _others ${g})
-          endif()
-          if(_slices_${gid} MATCHES "[*& \t]${n}[ \t]*(=|\\{| )")
-            list(APPEND _other_slices ${g})
-          endif()
-        endif()
-      endforeach()
-      if(NOT _others)
-        continue()
-      endif()
-      # The name is given elsewhere too: only a search from the folder's own window finds its own.
-      set(_member "[*& \t]${n}[ \t]*(=|\\{| )")
-      if(root STREQUAL "this")
-        set(_rooted TRUE)
-      elseif(root STREQUAL "MainWindow")
-        set(_rooted FALSE)
-        if(_slices_${fid} MATCHES "${_member}" AND NOT _other_slices)
-          set(_rooted TRUE)
-        endif()
-      elseif(root MATCHES "^[A-Za-z_][A-Za-z0-9_]*$" AND _headers_${fid} MATCHES "[*& \t]${root}[ \t]*(=|\\{| )")
-        set(_rooted TRUE)
-      else()
-        set(_rooted FALSE)
-      endif()
-      if(NOT _rooted)
-        string(REPLACE ";" ", " _others "${_others}")
-        if(root STREQUAL "?")
-          set(root "a comparison")
-        endif()
-        string(APPEND _errors "  ${rel} looks up \"${n}\" by name from ${root}, a name that ${_others} sets too: search ${folder}/'s own window or reach it as a member\n")
-      endif()
-    endforeach()
-  endforeach()
-  if(_errors)
-    message(FATAL_ERROR "Lookups by name across folders (cmake/VtFolders.cmake; reach another folder's window through a pure virtual of the slice):\n${_errors}")
-  endif()
 endfunction()

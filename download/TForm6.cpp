@@ -360,7 +360,7 @@ void TForm6::BuildProvincePicker()
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(2);
     for (const vt::ui::ProvinceButton& b : vt::ui::fillProvincePanel(g, provinceLabelNames())) {
-        ProvinceLabels.insert(b.button->objectName(), b.button);
+        ProvinceLabels.insert(b.name, b.button);
         connect(b.button, &QToolButton::clicked, this, [this, text = b.province.text] { ProvinceLabelClicked(text); });
     }
     SpeedButton25 = new QToolButton;

@@ -60,7 +60,7 @@ void TForm10::BuildProvincePanel()
     g->setHorizontalSpacing(4);
     g->setVerticalSpacing(2);
     for (const vt::ui::ProvinceButton& b : vt::ui::fillProvincePanel(g, provinceLabelNames())) {
-        ProvinceLabels.insert(b.button->objectName(), b.button);
+        ProvinceLabels.insert(b.name, b.button);
         connect(b.button, &QToolButton::clicked, this, [this, text = b.province.text] { ProvincePicked(text); });
     }
     SpeedButton25 = new QToolButton;

@@ -59,7 +59,8 @@ AreaMark areaServiceMark(const QByteArray& replyUtf8, const QString& carrierCode
     out.kind = AreaMark::NoMark;
     out.message = areaText(*reply, "message").left(kAreaMessageChars);
     // The region's object: the result itself, or the first of a list.
-    const Json::Value* result = reply->find("result", "result" + 6);
+    static constexpr char kResult[] = "result";
+    const Json::Value* result = reply->find(kResult, kResult + sizeof kResult - 1);
     if (result && result->isArray())
         result = result->empty() ? nullptr : &(*result)[0];
     if (!result || !result->isObject())

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,8 +16,10 @@ namespace vt::orderlist {
 
 class OrderListLoad {
 public:
-    // Starts at once. path: the working database; statement and params: the list's.
-    OrderListLoad(const QString& path, const QString& statement, const vt::db::Params& params);
+    // Starts at once. path: the working database; statement and params: the list's. landed runs
+    // on the worker once the rows are read or the statement failed (not after a release()).
+    OrderListLoad(const QString& path, const QString& statement, const vt::db::Params& params,
+                  std::function<void()> landed);
     // Releases the worker and waits for it.
     ~OrderListLoad();
     OrderListLoad(const OrderListLoad&) = delete;
@@ -34,7 +37,7 @@ public:
     bool finished() const { return finished_; }
 
 private:
-    void run(QString path, QString statement, vt::db::Params params);
+    void run(QString path, QString statement, vt::db::Params params, std::function<void()> landed);
 
     vt::db::Connection connection_; // the worker's own, closed once the rows are read
     std::unique_ptr<vt::db::Dataset> rows_;
@@ -45,6 +48,21 @@ private:
     std::mutex lock_;
     std::condition_variable released_;
     std::thread thread_;
+};
+
+// Test seam: while one lives, every read started meanwhile waits once its rows are read and
+// while it still holds the file (as a long read does), until release() or the end of the hold
+// (or its own release). waiting() counts the reads that wait there now.
+class ListReadHold {
+public:
+    ListReadHold();
+    ~ListReadHold();
+    ListReadHold(const ListReadHold&) = delete;
+    ListReadHold& operator=(const ListReadHold&) = delete;
+    int waiting() const;
+    void release();
+    // A hold lives and holds.
+    static bool held();
 };
 
 } // namespace vt::orderlist

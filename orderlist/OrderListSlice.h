@@ -26,6 +26,8 @@ class QToolButton;
 class QHBoxLayout;
 class QVBoxLayout;
 class QWidget;
+class QTimer;
+class QObject;
 class OrderGridTable;
 namespace vt::orderlist { struct OrderDetails; class DetailsFetches; }
 
@@ -43,6 +45,7 @@ public:
 
 class OrderListSlice : public virtual StoreSlice {
 public:
+    ~OrderListSlice() override;
     // List condition (OrderListFilter): time, status, field filter, tab and sort clauses.
     QString TimeClause;
     QString StatusClause;
@@ -56,10 +59,12 @@ public:
     int tmod = 0;
     void OpenDefaultOrderList();
     QString BuildTimeClause(const QString& column) const;
-    // Reads the list again on the statement it shows (the refresh every command ends with): off
-    // the GUI thread as RunOrderList does, keeping the current order by its key (FillGridTable).
-    // Throws DbError when the statement fails; the grid then keeps its rows.
-    void OpenGridTable();
+    // Reads the list again on the statement it shows, or on the one a read under way reads (the
+    // refresh every command ends with): off the GUI thread as RunOrderList does, keeping the
+    // current order by its key (FillGridTable); `then` runs once the rows are shown. A failure
+    // is shown and the grid keeps its rows; read on the window's connection (inside its
+    // transaction) the failure is thrown as DbError instead.
+    void OpenGridTable(std::function<void()> then = {});
 
     QVBoxLayout* OrderPageLayout = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
@@ -149,10 +154,14 @@ public:
     int GridRowHeight = 39;
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
-    std::unique_ptr<vt::orderlist::OrderListLoad> ListLoad; // the list run under way
+    // Receives the reads' landings on the GUI thread; outlives the reads below, whose workers
+    // post to it.
+    std::unique_ptr<QObject> ListNotifier;
+    std::unique_ptr<vt::orderlist::OrderListLoad> ListLoad; // the list read under way
     std::vector<std::unique_ptr<vt::orderlist::OrderListLoad>> ListSpent; // freeing what they hold
-    int ListRun = 0;                  // the number of the newest list run
-    int ListWaitDepth = 0;            // list runs waiting for their rows, one inside another
+    int ListRun = 0;                  // the number of the newest list read
+    bool ListReading = false;         // a read is asked for and its rows are not shown yet
+    int ListWaitDepth = 0;            // waits aside (WaitAside) under way, one inside another
     bool CloseAfterListRun = false;   // a close of the window landed during a wait: asked after it
     // Refreshes the order-details window for the current row (the editing slice's details window).
     virtual void OrderDetailsRefresh() = 0;
@@ -170,16 +179,31 @@ public:
     void DBGridEh1DblClick(const QModelIndex& index);
 
     void BuildOrderPage();
+    // The reads' receiver, busy cursor timer and the hook that makes a read give way to a write
+    // of the window's connection (BuildOrderPage).
+    void PrepareListReads();
     // The list condition without a field filter: ComboBox7 全部, FieldFilterClause empty,
     // ListHead in the row form on TimeClause + StatusClause, ListStatement = ListHead + TabClause.
     // The grid is not re-read.
     void ResetListState();
-    QString OrderListCondition() const; // TimeClause + StatusClause + FieldFilterClause + TabClause
-    // Runs the statement into ADOQuery1 and the grid. The rows are read off the GUI thread while
-    // the events keep turning (the seller's input waits until the rows are in); a run that a later
-    // one replaced meanwhile, or that the program's end stopped, changes nothing.
-    void RunOrderList(const QString& statement, bool reportErrors);
-    bool OrderListLoading() const { return ListLoad && !ListLoad->done(); }
+    // TimeClause + StatusClause + FieldFilterClause + TabClause; while a read is under way, those
+    // of the rows shown (the commands act on the orders the seller sees).
+    QString OrderListCondition() const;
+    // SortClause; while a read is under way, that of the rows shown.
+    QString OrderListSort() const;
+    // Runs the statement into ADOQuery1 and the grid. The rows are read off the GUI thread and the
+    // call returns at once: the rows shown stay, and what the seller does meanwhile acts on them,
+    // until the new rows replace them; a read that takes longer than a moment shows the busy
+    // cursor over the grid. A later read asked meanwhile replaces this one, and `then` (the step
+    // of a caller that needs the new rows) runs once the newest rows are shown. A read that the
+    // program's end stopped changes nothing.
+    void RunOrderList(const QString& statement, bool reportErrors, std::function<void()> then = {});
+    // A read of the list is under way, or its rows are not shown yet.
+    bool OrderListLoading() const { return ListReading; }
+    // Runs `then` once the rows of the read under way are shown; at once when none is.
+    void WhenListShown(std::function<void()> then);
+    // How long a read runs before the busy cursor shows.
+    static constexpr int kListBusyAfterMs = 200;
     // Runs work on a thread of its own while the events keep turning, as a list run waits for its
     // rows (the seller's input waits; a close of the window is asked once the work has ended).
     // The work uses its own connection and touches no widget. Throws what the work threw.
@@ -256,18 +280,51 @@ public:
     void ArrangeFilterBar();
 
 private:
-    // ADOQuery1 opened on the statement (RunOrderList); false when replaced or stopped meanwhile.
-    // Throws DbError.
-    bool OpenListQuery(const QString& statement, const vt::db::Params& params, int run);
+    // A list read: its statement and parameters, the list condition and sort it shows, and how
+    // a failure is shown.
+    enum class ListFailure { Silent, Plain, ReadFailed };
+    struct ListRead {
+        QString statement;
+        vt::db::Params params;
+        QString condition;
+        QString sort;
+        ListFailure failure = ListFailure::Silent;
+    };
+    // Whether the list can be read off the GUI thread now: on the GUI thread, the working file
+    // open and the window's connection inside no transaction (only it would see its changes).
+    bool ListReadableAside() const;
+    // Starts a read off the GUI thread, replacing one under way.
+    void StartListRead(const ListRead& read);
+    // The read numbered run has its rows (or failed): they replace the list's.
+    void ListReadLanded(int run);
+    // The window's connection changes a row: a read under way would miss the change and hold its
+    // commit back, so it gives way and starts again once the write is done.
+    void ListReadYield();
+    void RestartListRead();
+    // Reads on the GUI thread, on the window's connection (the failure shown as the read says).
+    void ReadWithoutWorker(const ListRead& read);
+    void ShowListFailure(ListFailure failure, const vt::db::DbError& e);
+    // The read has ended (shown, failed or stopped): the busy cursor goes, the waiting steps run.
+    void ListReadEnded();
+    // ADOQuery1 opened on the GUI thread on the statement. Throws DbError.
+    void ReadListHere(const QString& statement, const vt::db::Params& params);
+    // The rows of ADOQuery1 go to the grid as those of the read.
+    void ShowListRows(const ListRead& read);
     // The run's worker is let go: it ends and frees its rows off the GUI thread.
     void SetListLoadAside();
+    void SetListBusy(bool busy);
+    ListRead AwaitedRead;               // the read whose rows are awaited (ListReading)
+    QString ListReadPath;               // the file it reads
+    qint64 ListReadChanges = 0;         // the window's connection's changes when it started
+    bool ListReadYielded = false;       // it gave way to a write and starts again
+    std::vector<std::function<void()>> ListThen; // steps waiting for the newest rows
+    QString ShownCondition;             // the list condition and sort of the rows shown
+    QString ShownSort;
+    QTimer* ListBusyTimer = nullptr;
     // ADOQuery1 closed on the statement with the list's parameters.
     void SetListQuery(const QString& statement);
     // The parameters of the statement ADOQuery1 holds (ListParams may have changed since).
     vt::db::Params ListQueryParams;
-    // The statement and parameters of the list run whose rows are awaited; empty when none is.
-    QString AwaitedStatement;
-    vt::db::Params AwaitedParams;
     // The rows of the list whose tick 选择/取消 changes, and the change written (off the GUI
     // thread when the file is free); the ids of the changed rows.
     QVector<qint64> WriteAllTicks(int value, const QString& rowsClause);

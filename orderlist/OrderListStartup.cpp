@@ -7,7 +7,12 @@
 #include "orderlist/Settings.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "orderlist/SettingsPage.h"
 #include "platform/ui/OwnControls.h"
+#include "platform/ui/RunAside.h"
+#include "platform/db/Dataset.h"
+#include <QApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <QAbstractButton>
@@ -67,13 +72,8 @@ void SettingsSlice::ReadStartupSettings()
 void SettingsSlice::WriteExitSettings()
 {
     ExitSettings e;
-    // The main window's own RadioGroup1 (a dialog parented to it may have one too).
-    for (QObject* radio : vt::ui::ownChildren(MainWindow, QStringLiteral("RadioGroup1"))) {
-        if (const auto index = radioIndex(radio)) {
-            e.radiog = *index + 1;
-            break;
-        }
-    }
+    if (const auto index = radioIndex(RadioGroup1))
+        e.radiog = *index + 1;
     auto items = [](const QComboBox* c) -> std::optional<QStringList> {
         if (!c)
             return std::nullopt;
@@ -141,13 +141,41 @@ void OrderListSlice::OpenDefaultOrderList()
     FilterChanged = 0;
     FullRequestPending = 0;
     const QString statement = ListStatement + SortClause;
+    StopOrderListLoad();
     ADOQuery1.close();
     ADOQuery1.clearParams();
     ADOQuery1.setSql(statement);
-    // The rows are read off the window's thread; the list is open whatever came between.
-    if (!OpenListQuery(statement, ListParams, ++ListRun) || !ADOQuery1.active()) {
+    // The rows are read off the window's thread while the start waits for them.
+    bool read = false;
+    if (qApp && QThread::currentThread() == qApp->thread() && WorkingFileFree()) {
+        const QString path = ADOConnection2.path();
+        const vt::db::Params params = ListParams;
+        vt::db::Dataset rows;
+        try {
+            vt::ui::runAside([&] {
+                vt::db::Connection c;
+                QString why;
+                if (!c.open(path, &why))
+                    throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
+                vt::db::Dataset q(&c);
+                q.setSql(statement);
+                for (const auto& p : params)
+                    q.setParam(p.first, p.second);
+                q.open();
+                rows.swapRows(q);
+            });
+            ADOQuery1.swapRows(rows);
+            ListQueryParams = params;
+            read = ADOQuery1.active();
+        } catch (const vt::db::DbError&) {
+            // read again below, where a failure is the start's
+        }
+    }
+    if (!read) {
         SetListQuery(statement);
         ADOQuery1.open();
     }
+    ShownCondition = TimeClause + StatusClause + FieldFilterClause + TabClause;
+    ShownSort = SortClause;
     OrderListJustOpened = true;
 }

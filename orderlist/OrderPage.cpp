@@ -620,14 +620,10 @@ void OrderListSlice::BuildOrderPage()
     QObject::connect(SpeedButton17, &QToolButton::clicked, MainWindow, [this] { SpeedButton17Click(); });
     QObject::connect(SpeedButton65, &QToolButton::clicked, MainWindow, [this] { SpeedButton65Click(); });
     QObject::connect(DBGridEh1, &QTableView::doubleClicked, MainWindow, [this](const QModelIndex& i) { DBGridEh1DblClick(i); });
+    PrepareListReads();
 }
 
 // ---- list statement ----
-
-QString OrderListSlice::OrderListCondition() const
-{
-    return TimeClause + StatusClause + FieldFilterClause + TabClause;
-}
 
 QString OrderListSlice::BuildTimeClause(const QString& column) const
 {
@@ -645,140 +641,9 @@ void OrderListSlice::SetTimeColumn(const QString& status)
         MemTableEh1->setColumnField(3, QStringLiteral("creatime"), QStringLiteral("创建时间"));
 }
 
-void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors)
-{
-    // A number typed and not yet left reaches its order before the rows are replaced.
-    PostGridEdit();
-    OrderListJustOpened = false;
-    const int run = ++ListRun;
-    try {
-        if (!OpenListQuery(statement, ListParams, run))
-            return;
-    } catch (const vt::db::DbError& e) {
-        // The grid keeps the rows it had.
-        SetListQuery(statement);
-        if (reportErrors)
-            showDatabaseError(QStringLiteral("读取订单列表失败。"), e);
-        return;
-    }
-    FillGridTable();
-}
-
-bool OrderListSlice::OpenListQuery(const QString& statement, const vt::db::Params& params, int run)
-{
-    const bool gui = qApp && QThread::currentThread() == qApp->thread();
-    // A few tries: rows this connection changed during a read are read again.
-    for (int attempt = 0; attempt < 3 && gui; ++attempt) {
-        const QString path = ADOConnection2.path();
-        // Inside a transaction only this connection sees its changes: the list is read here.
-        if (path.isEmpty() || !ADOConnection2.isOpen() || ADOConnection2.inTransaction() || vt::ui::terminated())
-            break;
-        const qint64 changes = ADOConnection2.totalChanges();
-        SetListLoadAside(); // an earlier run's rows are not wanted
-        ListLoad = std::make_unique<vt::orderlist::OrderListLoad>(path, statement, params);
-        AwaitedStatement = statement;
-        AwaitedParams = params;
-        ++ListWaitDepth;
-        while (ListRun == run && ListLoad && !ListLoad->done() && !vt::ui::terminated())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-        if (ListRun == run)
-            AwaitedStatement.clear();
-        ListWaitEnded();
-        if (ListRun != run || !ListLoad)
-            return false;
-        if (vt::ui::terminated() || ADOConnection2.path() != path || ADOConnection2.totalChanges() != changes
-            || ListLoad->error()) {
-            const std::optional<vt::db::DbError> error = ListLoad->error();
-            SetListLoadAside();
-            if (vt::ui::terminated())
-                return false;
-            if (error && ADOConnection2.path() == path)
-                throw *error;
-            continue;
-        }
-        // The list's former rows go to the worker, which frees them.
-        ADOQuery1.swapRows(ListLoad->rows());
-        ListQueryParams = params;
-        SetListLoadAside();
-        return true;
-    }
-    SetListQuery(statement);
-    ADOQuery1.clearParams();
-    for (const auto& p : params)
-        ADOQuery1.setParam(p.first, p.second);
-    ListQueryParams = params;
-    ADOQuery1.open();
-    return true;
-}
-
-void OrderListSlice::ListWaitEnded()
-{
-    if (--ListWaitDepth == 0 && CloseAfterListRun) {
-        CloseAfterListRun = false;
-        QMetaObject::invokeMethod(MainWindow, [w = QPointer<QWidget>(MainWindow)] { if (w) w->close(); },
-                                  Qt::QueuedConnection);
-    }
-}
-
-void OrderListSlice::WaitAside(const std::function<void()>& work)
-{
-    ++ListWaitDepth;
-    struct Ended {
-        OrderListSlice* s;
-        ~Ended() { s->ListWaitEnded(); }
-    } ended{this};
-    vt::ui::runAside(work);
-}
-
 bool OrderListSlice::WorkingFileFree()
 {
     return ADOConnection2.isOpen() && !ADOConnection2.path().isEmpty() && !ADOConnection2.inTransaction();
-}
-
-void OrderListSlice::SetListQuery(const QString& statement)
-{
-    ADOQuery1.close();
-    ADOQuery1.clearParams();
-    for (const auto& p : ListParams)
-        ADOQuery1.setParam(p.first, p.second);
-    ListQueryParams = ListParams;
-    ADOQuery1.setSql(statement);
-}
-
-void OrderListSlice::SetListLoadAside()
-{
-    std::erase_if(ListSpent, [](const auto& l) { return l->finished(); });
-    if (ListLoad) {
-        ListLoad->release();
-        ListSpent.push_back(std::move(ListLoad));
-    }
-}
-
-void OrderListSlice::StopOrderListLoad()
-{
-    ++ListRun;
-    SetListLoadAside();
-    ListSpent.clear();
-}
-
-void OrderListSlice::OpenGridTable()
-{
-    PostGridEdit();
-    if (OrderListJustOpened && ADOQuery1.active()) {
-        OrderListJustOpened = false;
-    } else if (!ADOQuery1.sql().isEmpty()) {
-        // A row being edited in the query is written before its rows are replaced.
-        if (ADOQuery1.active() && ADOQuery1.editing())
-            ADOQuery1.post();
-        OrderListJustOpened = false;
-        // During another run's wait its statement is the list's: that run gives way to this one.
-        const bool awaited = !AwaitedStatement.isEmpty();
-        const QString statement = awaited ? AwaitedStatement : ADOQuery1.sql();
-        const vt::db::Params params = awaited ? AwaitedParams : ListQueryParams;
-        if (!OpenListQuery(statement, params, ++ListRun))
-            return; // a later list run replaced this one, or the program is ending
-    }
-    FillGridTable();
 }
 
 void OrderListSlice::FillGridTable()
@@ -1035,9 +900,8 @@ void OrderListSlice::ComboBox7CloseUp()
                                static_cast<QWidget*>(settings->ComboBox22)})
                 if (w)
                     w->setVisible(area);
-            for (QCheckBox* box : panel->findChildren<QCheckBox*>())
-                if (box != settings->CheckBox50)
-                    box->setChecked(false);
+            for (QCheckBox* box : settings->ProvinceBoxes)
+                box->setChecked(false);
             for (QComboBox* c : {settings->ComboBox10, settings->ComboBox22})
                 if (c && c->count() > 0)
                     c->setCurrentIndex(0);
@@ -1438,10 +1302,12 @@ void OrderListSlice::CheckBox4Click()
 
 void OrderListSlice::SpeedButton61Click()
 {
-    OpenGridTable();
-    FittingRowHeights = true;
-    DBGridEh1->resizeRowsToContents();
-    FittingRowHeights = false;
+    // The rows read again take their text's height once they are shown.
+    OpenGridTable([this] {
+        FittingRowHeights = true;
+        DBGridEh1->resizeRowsToContents();
+        FittingRowHeights = false;
+    });
 }
 
 void OrderListSlice::ArrangeFilterBar()

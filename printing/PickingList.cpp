@@ -17,6 +17,11 @@ QList<PickingRow> readPickingList(vt::db::Connection& c, const QString& conditio
     vt::db::Dataset q(&c);
     q.setSql(pickingListSql(condition));
     q.open();
+    return pickingRows(q);
+}
+
+QList<PickingRow> pickingRows(vt::db::Dataset& q)
+{
     QList<PickingRow> rows;
     for (q.first(); !q.eof(); q.next())
         rows.append({q.asString(QStringLiteral("品名")), q.asString(QStringLiteral("商家编码")),

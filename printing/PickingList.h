@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-namespace vt::db { class Connection; }
+namespace vt::db { class Connection; class Dataset; }
 
 namespace vt::printing {
 
@@ -19,6 +19,8 @@ struct PickingRow {
 QString pickingListSql(const QString& condition);
 // The rows of the picking list in the order the database returns them. Throws vt::db::DbError.
 QList<PickingRow> readPickingList(vt::db::Connection& c, const QString& condition);
+// The same from the rows of pickingListSql read elsewhere (off the window's thread).
+QList<PickingRow> pickingRows(vt::db::Dataset& q);
 
 // book.xls: an HTML table as GBK bytes without line breaks; the cells' text is escaped.
 QByteArray pickingListHtml(const QList<PickingRow>& rows);

@@ -93,8 +93,8 @@ int PrintingSlice::ExpressTemplatePosition() const { return Form2 ? Form2->MemTa
 int PrintingSlice::DeliveryNotePosition() const { return Form4 && Form4->ADOQuery1 ? Form4->ADOQuery1->recNo() : 0; }
 int PrintingSlice::ShopPosition() const { return ADOTable1.active() ? ADOTable1.recNo() : 0; }
 
-QString PrintingSlice::ListConditionWithoutSort() const { return TimeClause + StatusClause + FieldFilterClause + TabClause; }
-QString PrintingSlice::BatchCondition() const { return ListConditionWithoutSort() + SortClause; }
+QString PrintingSlice::ListConditionWithoutSort() const { return OrderListCondition(); }
+QString PrintingSlice::BatchCondition() const { return ListConditionWithoutSort() + OrderListSort(); }
 
 void PrintingSlice::MoveGridTo(int recNo)
 {
@@ -498,8 +498,5 @@ void PrintingSlice::SpeedButton23Click()
 {
     if (!Form13)
         Form13 = new TForm13(MainWindow);
-    if (!Form13->Reload(ListConditionWithoutSort()))
-        return;
-    Form13->show();
-    Form13->raise();
+    Form13->Open(ListConditionWithoutSort());
 }

@@ -146,7 +146,8 @@ public:
     int ExpressTemplatePosition() const;
     int DeliveryNotePosition() const;
     int ShopPosition() const;
-    // The list condition in full (time, status, field filter, tab, sort) and without sort.
+    // The list condition of the rows shown in full (time, status, field filter, tab, sort) and
+    // without sort.
     QString BatchCondition() const;
     QString ListConditionWithoutSort() const;
     // Checks the shop's e-waybill account for a thermal template; false ends the command.

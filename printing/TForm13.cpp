@@ -26,7 +26,9 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QTimer>
 #include <QUrl>
+#include <optional>
 #include <QVBoxLayout>
 
 TForm13* Form13 = nullptr;
@@ -74,10 +76,20 @@ TForm13::TForm13(QWidget* owner) : QDialog(owner)
     connect(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, &QDialog::close);
     vt::ui::pressOnEscape(this, SpeedButton4);
+    busyTimer_ = new QTimer(this);
+    busyTimer_->setSingleShot(true);
+    busyTimer_->setInterval(kBusyAfterMs);
+    connect(busyTimer_, &QTimer::timeout, this, [this] {
+        if (read_)
+            SetBusy(true);
+    });
 }
 
 TForm13::~TForm13()
 {
+    // The reads end here, before the window they post to is gone.
+    read_.reset();
+    spent_.clear();
     if (Form13 == this)
         Form13 = nullptr;
 }
@@ -89,14 +101,50 @@ void TForm13::showEvent(QShowEvent* e)
         setGeometry(s->geometry());
 }
 
-bool TForm13::Reload(const QString& condition)
+void TForm13::Open(const QString& condition)
 {
-    try {
-        Rows = vt::printing::readPickingList(printingSlice()->ADOConnection2, condition);
-    } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
-        return false;
+    vt::db::Connection& c = printingSlice()->ADOConnection2;
+    ++run_;
+    DropRead();
+    if (!c.isOpen() || c.path().isEmpty() || c.inTransaction()) {
+        // Inside a transaction of the window's connection only it sees its changes: read there.
+        try {
+            Rows = vt::printing::readPickingList(c, condition);
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+            return;
+        }
+        ShowRows();
+        return;
     }
+    const int run = run_;
+    read_ = std::make_unique<vt::orderlist::OrderListLoad>(c.path(), vt::printing::pickingListSql(condition),
+                                                            vt::db::Params{}, [this, run] {
+        QMetaObject::invokeMethod(this, [this, run] { ReadLanded(run); }, Qt::QueuedConnection);
+    });
+    busyTimer_->start();
+}
+
+void TForm13::ReadLanded(int run)
+{
+    if (run != run_ || !read_ || !read_->done() || vt::ui::terminated())
+        return;
+    SetBusy(false);
+    const std::optional<vt::db::DbError> error = read_->error();
+    QList<vt::printing::PickingRow> rows;
+    if (!error)
+        rows = vt::printing::pickingRows(read_->rows());
+    DropRead();
+    if (error) {
+        vt::ui::showError(error->message());
+        return;
+    }
+    Rows = rows;
+    ShowRows();
+}
+
+void TForm13::ShowRows()
+{
     DBGridEh1->setRowCount(int(Rows.size()));
     for (int r = 0; r < Rows.size(); ++r) {
         const vt::printing::PickingRow& row = Rows[r];
@@ -110,7 +158,30 @@ bool TForm13::Reload(const QString& condition)
             DBGridEh1->setItem(r, c, item);
         }
     }
-    return true;
+    show();
+    raise();
+}
+
+void TForm13::DropRead()
+{
+    busyTimer_->stop();
+    SetBusy(false);
+    std::erase_if(spent_, [](const auto& l) { return l->finished(); });
+    if (read_) {
+        read_->release();
+        spent_.push_back(std::move(read_));
+    }
+}
+
+void TForm13::SetBusy(bool busy)
+{
+    QWidget* main = printingSlice() ? printingSlice()->MainWindow : nullptr;
+    if (!main)
+        return;
+    if (busy)
+        main->setCursor(Qt::BusyCursor);
+    else if (main->testAttribute(Qt::WA_SetCursor))
+        main->unsetCursor();
 }
 
 void TForm13::SpeedButton3Click()

@@ -133,6 +133,11 @@ BatchPrintDialog::BatchPrintDialog(ReportModule* module) : m_(module)
     });
 }
 
+BatchPrintDialog::~BatchPrintDialog()
+{
+    joinQueueAsk();
+}
+
 void BatchPrintDialog::reject()
 {
     // Escape does not close the dialog: 取消 and the close button record how the batch ended
@@ -168,7 +173,13 @@ void BatchPrintDialog::start(int kind)
     vt::ui::execModal(this);
     active_ = false;
     Timer1->stop();
+    // An answer of the queue still under way belongs to this run alone.
+    joinQueueAsk();
+    ++askSerial_;
+    asking_ = false;
+    // The call returns once every mark of the run has landed.
     m_->groupMarks(false);
+    m_->flushMarks();
 }
 
 void BatchPrintDialog::FormShow()
@@ -278,8 +289,11 @@ void BatchPrintDialog::endRun()
         BitBtn3->setFocus();
         finished = true;
     };
-    if (finishDelayMs <= 0) done();
-    else QTimer::singleShot(finishDelayMs, this, done);
+    // The run is done once the marks of its last group have landed.
+    m_->afterMarks([this, done] {
+        if (finishDelayMs <= 0) done();
+        else QTimer::singleShot(finishDelayMs, this, done);
+    });
 }
 
 void BatchPrintDialog::closeLater(int ms)
@@ -401,15 +415,40 @@ void BatchPrintDialog::BitBtn2Click()
 void BatchPrintDialog::Timer1Timer()
 {
     Timer1->stop();
-    // The queue is asked on a thread of its own (a round trip to the scheduler each tick) while
-    // the window goes on turning; a press meanwhile waits for the answer.
+    if (asking_)
+        return; // the answer under way goes on with the run
+    // The queue is asked on a thread of its own (a round trip to the scheduler each tick) and the
+    // tick goes on with its answer; the window takes input meanwhile.
     const QString chosen = ComboBox1->currentText();
-    QString printer;
-    QList<vt::os::QueueJob> jobs;
-    vt::ui::runAside([&] {
-        printer = m_->resolvePrinter(chosen);
-        jobs = ReportModule::printerQueue().jobs(printer);
+    asking_ = true;
+    joinQueueAsk();
+    const int serial = askSerial_;
+    queueAsk_ = std::thread([this, chosen, serial] {
+        QString printer;
+        QList<vt::os::QueueJob> jobs;
+        try {
+            printer = m_->resolvePrinter(chosen);
+            jobs = ReportModule::printerQueue().jobs(printer);
+        } catch (...) {
+            // no answer: an empty queue, as an unreachable scheduler gives
+        }
+        QMetaObject::invokeMethod(this, [this, printer, jobs, serial] { QueueAnswered(serial, printer, jobs); },
+                                  Qt::QueuedConnection);
     });
+}
+
+void BatchPrintDialog::joinQueueAsk()
+{
+    if (queueAsk_.joinable())
+        queueAsk_.join();
+}
+
+void BatchPrintDialog::QueueAnswered(int serial, const QString& printer, const QList<vt::os::QueueJob>& jobs)
+{
+    if (serial != askSerial_)
+        return; // an answer of an earlier run
+    asking_ = false;
+    joinQueueAsk();
     queuedPages = 0;
     int ourPages = 0;
     const vt::os::QueueJob* ourQueued = nullptr;
@@ -441,6 +480,19 @@ void BatchPrintDialog::Timer1Timer()
     }
     if (queuedPages > 1 || jobs.size() > queuedPages) {
         Timer1->start();
+        return;
+    }
+    if (BitBtn2->text() == QStringLiteral("暂停") && m_->marksPending()) {
+        // The marks so far land first (their disk sync runs on the marks' worker meanwhile); the
+        // run goes on as soon as they have.
+        m_->afterMarks([this, serial] {
+            if (serial == askSerial_ && !asking_ && !Timer1->isActive())
+                Timer1Timer();
+        });
+        return;
+    }
+    if (m_->takeMarksFailure()) {
+        m_->groupMarks(false); // a group that could not be saved stops the run (reported)
         return;
     }
     vt::db::Dataset& q = m_->ADOQuery1;

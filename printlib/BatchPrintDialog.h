@@ -3,6 +3,7 @@
 // (the next order goes out only when at most one page is queued), with single step, all,
 // pause, resume and cancel, and the template's printer and offsets.
 #include "printlib/ReportModule.h"
+#include "platform/os/PrinterQueue.h"
 #include <QDialog>
 #include <QHash>
 #include <QPoint>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <thread>
 
 class QComboBox;
 class QLabel;
@@ -25,6 +27,7 @@ class BatchPrintDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BatchPrintDialog(ReportModule* module);
+    ~BatchPrintDialog() override;
 
     // Shows the dialog modally for a batch of kind 23 or 26 (the order query is open).
     void start(int kind);
@@ -76,8 +79,15 @@ public slots:
     void Timer1Timer();
     void reject() override;
 
+public:
+    // A tick's question to the printer queue is under way; the tick goes on with its answer.
+    bool askingQueue() const { return asking_; }
+
 private:
     void FormShow();
+    // The rest of a tick, with the queue's answer.
+    void QueueAnswered(int serial, const QString& printer, const QList<vt::os::QueueJob>& jobs);
+    void joinQueueAsk();
     void applySettings();
     void endRun();
     void closeLater(int ms);
@@ -98,6 +108,9 @@ private:
     QString captionBeforeWait_;
     bool closeEnabledBeforeWait_ = true;
     bool singleEnabledBeforeWait_ = true; // by job id: values before the order was marked
+    std::thread queueAsk_;  // the tick's question to the queue
+    bool asking_ = false;
+    int askSerial_ = 0;     // the run an answer belongs to
 };
 
 } // namespace vt::printlib

@@ -1,8 +1,10 @@
 #include "printlib/ReportModule.h"
 #include "printlib/BatchPrintDialog.h"
+#include "printlib/MarkWriter.h"
 #include "printlib/Md5.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/TRMDesignerForm.h"
+#include "printlib/PageThread.h"
 #include "printlib/ThreadPrepareReport.h"
 #include "printlib/WaybillFetch.h"
 #include "platform/os/Os.h"
@@ -119,13 +121,8 @@ ReportModule::ReportModule(const QString& serverName, QObject* parent)
 ReportModule::~ReportModule()
 {
     finishThreadPrints();
-    if (groupOpen_) {
-        groupOpen_ = false;
-        try {
-            ADOConnection1.commit();
-        } catch (...) {
-        }
-    }
+    // The marks' worker writes what it was given and commits the group it holds before it ends.
+    marks_.reset();
 }
 
 QString ReportModule::databasePath(const QString& serverName)
@@ -154,7 +151,12 @@ void ReportModule::closeConnection()
 {
     // a picking list still in its thread reaches the queue before the library lets go
     finishThreadPrints();
+    // The marks land and the worker lets the file go too.
     groupMarks(false);
+    if (marks_) {
+        marks_->post([](vt::db::Connection& c) { c.close(); });
+        marks_->drain();
+    }
     for (vt::db::Dataset* d : {&ADOQuery1, &ADOQuery2, &ADOQuery3, &ADOQuery4, &ADOQuery5, &ADOQuery6})
         d->close();
     ADOConnection1.close();
@@ -477,13 +479,17 @@ bool ReportModule::printOnce()
     bool ok = false;
     try {
         fillDocument();
-        // Laying out the page, drawing it as a PDF and handing it to the queue run on a thread of
-        // their own while the window goes on turning; meanwhile the window's thread takes no
-        // input and leaves the report and its data as they are.
+        // Laying out the page, drawing it as a PDF and handing it to the queue run on the
+        // module's page thread while the window goes on turning; meanwhile the window's thread
+        // takes no input and leaves the report and its data as they are.
+        if (!pages_)
+            pages_ = std::make_unique<PageThread>();
         vt::ui::runAside([&] {
-            const vt::report::RenderedDocument doc = vt::report::render(RMReport1, context);
-            if (!printer.isEmpty())
-                ok = vt::report::sendToQueue(printerQueue(), printer, doc, printOptions, &job, &error);
+            pages_->run([&] {
+                const vt::report::RenderedDocument doc = vt::report::render(RMReport1, context);
+                if (!printer.isEmpty())
+                    ok = vt::report::sendToQueue(printerQueue(), printer, doc, printOptions, &job, &error);
+            });
         });
     } catch (...) {
         reportTaskFailure();
@@ -555,101 +561,121 @@ bool ReportModule::printOrder(const QString& numbers)
 
 bool ReportModule::markPrinted(bool untick, MarkBackup* before)
 {
+    // What the marking needs of the order is read here; the rows are written by the marks'
+    // worker, on its own connection, inside the batch's group (or a group of this order alone).
     const QString tid = ADOQuery1.asString(QStringLiteral("tid"));
+    const qint64 id = ADOQuery1.asInteger(QStringLiteral("id"));
     const bool several = ADOQuery1.asInteger(QStringLiteral("ordercount")) > 1;
+    const bool note = taskKind == NotePrintTask;
+    vt::db::Params values;
+    if (note) {
+        values.append({QStringLiteral("货单打印"), true});
+    } else {
+        values.append({QStringLiteral("快单打印"), true});
+        if (ADOQuery1.asInteger(QStringLiteral("outb")) == 0)
+            values.append({QStringLiteral("outb"), 1});
+        values.append({QStringLiteral("printime"), vt::db::toOleDate(vt::text::Clock::now())});
+    }
+    if (untick)
+        values.append({QStringLiteral("gid"), 0});
+    MarkBackup backup;
     if (before) {
-        *before = MarkBackup();
-        before->columns = taskKind == NotePrintTask ? QStringList{QStringLiteral("货单打印")}
-                                         : QStringList{QStringLiteral("快单打印"), QStringLiteral("outb"), QStringLiteral("printime")};
+        backup.columns = note ? QStringList{QStringLiteral("货单打印")}
+                              : QStringList{QStringLiteral("快单打印"), QStringLiteral("outb"), QStringLiteral("printime")};
         if (untick)
-            before->columns << QStringLiteral("gid");
+            backup.columns << QStringLiteral("gid");
         bool rowHasAll = !several;
-        for (const QString& c : before->columns)
+        for (const QString& c : backup.columns)
             rowHasAll = rowHasAll && ADOQuery1.hasField(c);
         if (rowHasAll) {
             // a single row: the order query holds its values already
-            QVariantList values;
-            for (const QString& c : before->columns)
-                values << ADOQuery1.value(c);
-            before->rows.append({ADOQuery1.asInteger(QStringLiteral("id")), values});
+            QVariantList old;
+            for (const QString& c : backup.columns)
+                old << ADOQuery1.value(c);
+            backup.rows.append({id, old});
         }
     }
-    if (before && before->rows.isEmpty()) {
-        vt::db::Dataset rows(&ADOConnection1);
-        rows.setSql(QStringLiteral("select id,") + before->columns.join(u',')
-                    + (several ? QStringLiteral(" from shou where id=:id or tid=:tid") : QStringLiteral(" from shou where id=:id")));
-        rows.setParam(QStringLiteral(":id"), ADOQuery1.value(QStringLiteral("id")));
-        if (several)
-            rows.setParam(QStringLiteral(":tid"), tid);
-        try {
-            rows.open();
-            for (rows.first(); !rows.eof(); rows.next()) {
-                QVariantList values;
-                for (const QString& c : before->columns)
-                    values << rows.value(c);
-                before->rows.append({rows.asInteger(QStringLiteral("id")), values});
-            }
-        } catch (const vt::db::DbError&) {
-            before->rows.clear(); // nothing to put back: the marking itself still goes ahead
-        }
-    }
-    // the order's rows are marked together or not at all
-    bool inGroup = false;
+    const bool grouped = groupMarks_;
+    bool groupBegun = false;
     try {
-        if (groupMarks_ && !groupOpen_) {
-            ADOConnection1.begin();
-            groupOpen_ = true;
-            groupAge_.start();
-            groupTimer_->start();
-        }
-        inGroup = groupOpen_;
-        std::optional<vt::db::Transaction> t;
-        if (inGroup)
-            ADOConnection1.execNative(QStringLiteral("SAVEPOINT mark"));
-        else
-            t.emplace(ADOConnection1);
-        if (several) {
-            if (taskKind == NotePrintTask)
-                ADOConnection1.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
-            else
-                ADOConnection1.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
-                                    {{QStringLiteral(":tid"), tid}});
-        }
-        ADOQuery1.edit();
-        if (taskKind == NotePrintTask) {
-            ADOQuery1.setValue(QStringLiteral("货单打印"), true);
-        } else {
-            ADOQuery1.setValue(QStringLiteral("快单打印"), true);
-            if (ADOQuery1.asInteger(QStringLiteral("outb")) == 0)
-                ADOQuery1.setValue(QStringLiteral("outb"), 1);
-            ADOQuery1.setValue(QStringLiteral("printime"), vt::db::toOleDate(vt::text::Clock::now()));
-        }
-        if (untick)
-            ADOQuery1.setValue(QStringLiteral("gid"), 0);
-        ADOQuery1.post();
-        if (inGroup)
-            ADOConnection1.execNative(QStringLiteral("RELEASE mark"));
-        else
-            t->commit();
-    } catch (const vt::db::DbError& e) {
-        if (ADOQuery1.editing())
-            ADOQuery1.cancel();
-        if (inGroup) {
-            // only this order's writes go back; the orders marked before it in the group stay
-            try {
-                ADOConnection1.execNative(QStringLiteral("ROLLBACK TO mark"));
-                ADOConnection1.execNative(QStringLiteral("RELEASE mark"));
-            } catch (const vt::db::DbError&) {
+        marks().run([&](vt::db::Connection& c) {
+            if (before && backup.rows.isEmpty()) {
+                vt::db::Dataset rows(&c);
+                rows.setSql(QStringLiteral("select id,") + backup.columns.join(u',')
+                            + (several ? QStringLiteral(" from shou where id=:id or tid=:tid") : QStringLiteral(" from shou where id=:id")));
+                rows.setParam(QStringLiteral(":id"), id);
+                if (several)
+                    rows.setParam(QStringLiteral(":tid"), tid);
+                try {
+                    rows.open();
+                    for (rows.first(); !rows.eof(); rows.next()) {
+                        QVariantList old;
+                        for (const QString& col : backup.columns)
+                            old << rows.value(col);
+                        backup.rows.append({rows.asInteger(QStringLiteral("id")), old});
+                    }
+                } catch (const vt::db::DbError&) {
+                    backup.rows.clear(); // nothing to put back: the marking itself still goes ahead
+                }
             }
-            if (!ADOConnection1.inTransaction())
-                groupOpen_ = false;
-        }
+            // The marks share one transaction until it is committed (off this wait); each order's
+            // rows are marked together or not at all.
+            if (!c.inTransaction()) {
+                c.begin();
+                groupBegun = true;
+            }
+            c.execNative(QStringLiteral("SAVEPOINT mark"));
+            try {
+                if (several) {
+                    if (note)
+                        c.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
+                    else
+                        c.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
+                               {{QStringLiteral(":tid"), tid}});
+                }
+                QStringList sets;
+                vt::db::Params params{{QStringLiteral(":id"), id}};
+                for (int i = 0; i < values.size(); ++i) {
+                    sets << QStringLiteral("%1=:v%2").arg(values[i].first).arg(i);
+                    params.append({QStringLiteral(":v%1").arg(i), values[i].second});
+                }
+                if (c.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"), params) == 0)
+                    throw vt::db::DbError(QStringLiteral("要修改的记录已不存在。"), QStringLiteral("The row to update no longer exists"));
+                c.execNative(QStringLiteral("RELEASE mark"));
+            } catch (const vt::db::DbError&) {
+                // only this order's writes go back; the orders marked before it in the group stay
+                try {
+                    c.execNative(QStringLiteral("ROLLBACK TO mark"));
+                    c.execNative(QStringLiteral("RELEASE mark"));
+                    if (groupBegun)
+                        c.rollback();
+                } catch (const vt::db::DbError&) {
+                }
+                throw;
+            }
+        });
+    } catch (const vt::db::DbError& e) {
+        if (groupBegun && grouped)
+            groupTimer_->stop();
         vt::ui::messageBox(QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message()), kCaption,
                            vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
         return false;
     }
+    // The order query shows the marks, as a write through it would.
+    try {
+        ADOQuery1.refreshRow(values);
+    } catch (const vt::db::DbError&) {
+    }
+    if (before)
+        *before = backup;
     taskResult = PrintedOrNumbered;
-    if (groupOpen_ && groupAge_.elapsed() >= kMarkGroupMs)
+    if (!grouped)
+        return commitMarks();
+    if (groupBegun) {
+        groupAge_.start();
+        groupTimer_->start();
+    }
+    if (groupAge_.isValid() && groupAge_.elapsed() >= kMarkGroupMs)
         return commitMarks();
     return true;
 }
@@ -663,43 +689,90 @@ bool ReportModule::groupMarks(bool on)
 bool ReportModule::commitMarks()
 {
     groupTimer_->stop();
-    if (!groupOpen_)
+    groupAge_.invalidate();
+    if (!marks_)
         return true;
-    groupOpen_ = false;
-    try {
-        ADOConnection1.commit();
-    } catch (const vt::db::DbError& e) {
+    // The disk's sync runs on the worker; a failure is reported when it comes.
+    marks_->post([this](vt::db::Connection& c) {
+        if (!c.isOpen() || !c.inTransaction())
+            return;
         try {
-            ADOConnection1.rollback();
-        } catch (const vt::db::DbError&) {
+            c.commit();
+        } catch (const vt::db::DbError& e) {
+            try {
+                c.rollback();
+            } catch (const vt::db::DbError&) {
+            }
+            const QString text = QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message());
+            // The module outlives its worker: the call reaches it or is dropped with it.
+            QMetaObject::invokeMethod(
+                this, [this, text] {
+                    marksFailed_ = true;
+                    vt::ui::messageBox(text, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+                },
+                Qt::QueuedConnection);
         }
-        vt::ui::messageBox(QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message()), kCaption,
-                           vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
-        return false;
-    }
+    });
     return true;
+}
+
+bool ReportModule::flushMarks()
+{
+    commitMarks();
+    if (marks_)
+        marks_->drain();
+    return !takeMarksFailure();
+}
+
+bool ReportModule::marksPending() const { return marks_ && marks_->busy(); }
+
+bool ReportModule::takeMarksFailure()
+{
+    const bool failed = marksFailed_;
+    marksFailed_ = false;
+    return failed;
+}
+
+void ReportModule::afterMarks(std::function<void()> then)
+{
+    if (!marksPending()) {
+        then();
+        return;
+    }
+    marks_->post([this, then = std::move(then)](vt::db::Connection&) {
+        QMetaObject::invokeMethod(this, [then] { then(); }, Qt::QueuedConnection);
+    });
+}
+
+MarkWriter& ReportModule::marks()
+{
+    if (!marks_)
+        marks_ = std::make_unique<MarkWriter>(dbPath_);
+    return *marks_;
 }
 
 bool ReportModule::restoreMarks(const MarkBackup& before)
 {
     if (before.isEmpty())
         return true;
-    if (!commitMarks())
-        return false;
+    commitMarks();
     QStringList sets;
     for (int i = 0; i < before.columns.size(); ++i)
         sets << QStringLiteral("%1=:v%2").arg(before.columns[i]).arg(i);
     const QString sql = QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id");
+    // After the marks it puts back, on the marks' connection; the wait for it is short.
     try {
-        vt::db::Transaction t(ADOConnection1);
-        for (const auto& row : before.rows) {
-            vt::db::Params params;
-            for (int i = 0; i < before.columns.size(); ++i)
-                params.append({QStringLiteral(":v%1").arg(i), row.second.value(i)});
-            params.append({QStringLiteral(":id"), row.first});
-            ADOConnection1.exec(sql, params);
-        }
-        t.commit();
+        marks().run([&](vt::db::Connection& c) {
+            vt::db::Transaction t(c);
+            for (const auto& row : before.rows) {
+                vt::db::Params params;
+                for (int i = 0; i < before.columns.size(); ++i)
+                    params.append({QStringLiteral(":v%1").arg(i), row.second.value(i)});
+                params.append({QStringLiteral(":id"), row.first});
+                c.exec(sql, params);
+            }
+            t.commit();
+        });
     } catch (const vt::db::DbError&) {
         return false;
     }

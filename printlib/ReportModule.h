@@ -23,6 +23,8 @@ namespace vt::os { class PrinterQueue; }
 namespace vt::printlib {
 
 class BatchPrintDialog;
+class MarkWriter;
+class PageThread;
 class ThreadPrepareReport;
 
 // The TaskKeys kinds: 0 releases the database, 20 initialises; then design, preview and print of
@@ -100,12 +102,25 @@ public:
     bool markPrinted(bool untick, MarkBackup* before = nullptr);
     // Puts back the values a marking replaced (in one transaction); false when the write failed.
     bool restoreMarks(const MarkBackup& before);
-    // While a batch runs, its marks share one transaction (one disk sync for a group of orders,
-    // each order still all or nothing), committed at least every kMarkGroupMs and whenever the
-    // grouping ends. Off commits what the group holds; false when that write failed (reported).
+    // The marks are written by a worker of the module's own, on its own connection: a mark's
+    // statements are waited for, the commit that syncs the disk is not. While a batch runs, its
+    // marks share one transaction (one disk sync for a group of orders, each order still all or
+    // nothing), committed at least every kMarkGroupMs and whenever the grouping ends. Off commits
+    // what the group holds.
     bool groupMarks(bool on);
-    // Commits the marks the group holds; a failed write is reported and gives false.
+    // Commits the marks the group holds, on the worker; a failed commit is reported when it comes
+    // (takeMarksFailure()). Gives true.
     bool commitMarks();
+    // Commits and waits until every mark given has landed (the window goes on turning, input
+    // refused); false when a commit failed (reported).
+    bool flushMarks();
+    // Marks or their commit still under way on the worker.
+    bool marksPending() const;
+    // Whether a commit failed since the last call (the failure was reported).
+    bool takeMarksFailure();
+    // Runs then on the window's thread once every mark given so far has landed; at once when none
+    // is under way.
+    void afterMarks(std::function<void()> then);
     static constexpr int kMarkGroupMs = 250;
     // Obtains a waybill number for the current row: 0 failed, 1 obtained, 6 refunded order,
     // 7 another machine's order (passed over; passedOverText says why).
@@ -179,12 +194,15 @@ private:
     void fillRecipientAndWatermark();
     QString dbPath_;
     QHash<int, QString> qrTexts_; // data of the loaded template's QR codes, by place in allObjects()
+    MarkWriter& marks();
     bool groupMarks_ = false;
-    bool groupOpen_ = false;     // the group's transaction is open
-    QElapsedTimer groupAge_;
+    bool marksFailed_ = false;
+    QElapsedTimer groupAge_;     // since the group's first mark; invalid while no group is open
     QTimer* groupTimer_ = nullptr; // commits a group the event loop would otherwise keep open
     std::unique_ptr<BatchPrintDialog> dialog_;
     std::unique_ptr<ThreadPrepareReport> preparing_; // the picking list's print in its thread
+    std::unique_ptr<PageThread> pages_;               // a batch's documents, made once needed
+    std::unique_ptr<MarkWriter> marks_;               // made by the first mark
 };
 
 // The current module (null before the first kind 20).

@@ -221,7 +221,7 @@ void takeLateReply(const std::shared_ptr<NumberCall>& call)
         vt::db::Connection& c = ours ? m->connection() : own;
         // marks a batch holds are written first: the number joins no transaction a later
         // failure could roll back
-        if (ours && m->connection().inTransaction() && !m->commitMarks())
+        if (ours && !m->flushMarks())
             throw vt::db::DbError(QStringLiteral("打印标记无法保存"));
         if (fields.numberFound()) {
             why = storeOnOrder(c, call->orderId, numberValues(call->courier, fields));
@@ -524,7 +524,7 @@ int fetchWaybillNumber(ReportModule& m)
         return 0;
     // The number is stored before it is printed: the print marks a batch holds uncommitted are
     // written first, and nothing is asked when they cannot be.
-    if (!m.commitMarks()) {
+    if (!m.flushMarks()) {
         stopBatch(m);
         return 0;
     }

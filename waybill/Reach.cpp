@@ -134,12 +134,14 @@ void WaybillSlice::N13Click()
         return;
     }
     if (ticked) {
-        f->OpenGridTable();
-        const int back = gridRowOf(currentId);
-        if (f->DBGridEh1 && back >= 1)
-            f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(back - 1, 1));
-        if (back >= 1)
-            q.moveTo(back);
+        // Once the rows read again are shown, the order that was current is current again.
+        f->OpenGridTable([f, currentId] {
+            const int back = gridRowOf(currentId);
+            if (f->DBGridEh1 && back >= 1)
+                f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(back - 1, 1));
+            if (back >= 1)
+                f->ADOQuery1.moveTo(back);
+        });
     } else if (changed == 0) {
         const QVariant mark = unreachable->contains(asked.value(0).tid) ? QString() : kReachable;
         vt::waybill::NumberStore::show(q, asked.value(0).id, {{QStringLiteral("到达"), mark}});

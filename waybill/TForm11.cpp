@@ -543,8 +543,7 @@ void TForm11::StopRun()
     // Requests accepted before the stop are marked: the grid shows them.
     try {
         WaybillSlice* f = waybillSlice();
-        f->OpenGridTable();
-        moveGridBack(GridOrderId);
+        f->OpenGridTable([id = GridOrderId] { moveGridBack(id); });
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
@@ -564,8 +563,7 @@ void TForm11::EndRun()
             f->CheckBox1->setChecked(false);
             f->CheckBox1Click();
         }
-        f->OpenGridTable();
-        moveGridBack(GridOrderId);
+        f->OpenGridTable([id = GridOrderId] { moveGridBack(id); });
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }

@@ -130,13 +130,19 @@ void modifyOrder()
 }
 
 // A download, an import or their merge: each reopens the order list and uses the progress window
-// when it ends; or the order list being read.
+// when it ends.
 bool orderWorkRunning()
 {
     const WaybillSlice* f = waybillSlice();
-    if (f->DownloadRunning() || f->OrderListLoading())
+    if (f->DownloadRunning())
         return true;
     return Form18 && Form18->ImportWorker && Form18->ImportWorker->isRunning();
+}
+
+// The same, or the order list being read: a batch goes on with its next order once the rows are shown.
+bool orderOrListWorkRunning()
+{
+    return orderWorkRunning() || waybillSlice()->OrderListLoading();
 }
 
 } // namespace
@@ -781,8 +787,8 @@ void TForm12::SpeedButton5Click()
     if (mode == 0 && !pinned_) {
         try {
             ticked = f->ADOConnection2
-                         .scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ") + f->TimeClause
-                                 + f->StatusClause + f->FieldFilterClause + f->TabClause)
+                         .scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ")
+                                 + f->OrderListCondition())
                          .toInt();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(QStringLiteral("订单查询失败！\n") + e.message());
@@ -1194,7 +1200,7 @@ void TForm12::Timer2Timer()
     }
     // A download or merge started between two orders reopens the list when it ends and uses the
     // progress window meanwhile: the batch waits for it, then goes on with its own orders.
-    if (waybillSlice() && orderWorkRunning())
+    if (waybillSlice() && orderOrListWorkRunning())
         return;
     batchStep();
 }

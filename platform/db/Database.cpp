@@ -586,7 +586,8 @@ bool Connection::openWith(const QString& path, int flags, bool validate, QString
     closeHandle();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                   flags | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                   flags | SQLITE_OPEN_URI | (oneThread_ ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX),
+                                   nullptr);
     auto failed = [&](const QString& msg) {
         if (error)
             *error = msg;
@@ -616,6 +617,8 @@ bool Connection::openWith(const QString& path, int flags, bool validate, QString
     registerFunctions(db);
     db_ = db;
     path_ = path;
+    if (changeHook_)
+        setChangeHook(changeHook_);
     return true;
 }
 
@@ -967,6 +970,22 @@ void Connection::setStopFlag(const std::atomic<bool>* stop)
     }
     auto check = [](void* flag) -> int { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; };
     sqlite3_progress_handler(db_, 1000, check, const_cast<std::atomic<bool>*>(stop));
+}
+
+void Connection::setChangeHook(std::function<void()> changing)
+{
+    std::lock_guard lock(mutex_);
+    changeHook_ = std::move(changing);
+    if (!db_)
+        return;
+    if (!changeHook_) {
+        sqlite3_update_hook(db_, nullptr, nullptr);
+        return;
+    }
+    auto call = [](void* self, int, const char*, const char*, sqlite3_int64) {
+        static_cast<Connection*>(self)->changeHook_();
+    };
+    sqlite3_update_hook(db_, call, this);
 }
 
 struct InterruptOnStop::Watch {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -58,6 +59,10 @@ public:
     // Whether open() marks the file as in use (see FileUse); off only for the code that
     // replaces the file itself.
     void setMarkUse(bool on) { markUse_ = on; }
+    // Whether the handle open() makes is used by one thread at a time only, which then leaves
+    // out SQLite's own lock on each call (two per value read: a list's 100,000 rows of 76
+    // columns take some 14 million); for a reader a worker opens, uses and closes alone.
+    void setOneThread(bool on) { oneThread_ = on; }
     QString path() const;
 
     // Runs one statement written in Jet dialect; returns the rows changed. Text holding a second
@@ -108,6 +113,11 @@ public:
     // (a DbError) within a few thousand steps; for a reader another thread may need to end.
     // nullptr removes the check.
     void setStopFlag(const std::atomic<bool>* stop);
+    // Runs changing whenever a statement of this connection changes a row of a table (once per
+    // row), which is before its commit waits for other connections' readers to let the file go;
+    // it must not use this connection. Kept across close() and open(); an empty function removes
+    // it. (A delete of every row of a table without a condition may change them without a call.)
+    void setChangeHook(std::function<void()> changing);
     // Detaches every file attached for "in '<path>'" (before that file is replaced or removed).
     void detachAll();
     // Cheap check that a file is a whole database: header, page size, length.
@@ -128,6 +138,7 @@ private:
     bool openWith(const QString& path, int flags, bool validate, QString* error);
     void closeHandle();
     bool markUse_ = true;
+    bool oneThread_ = false;
     FileUse use_;
     QString attachAlias(const QString& path);
     void clearCache();
@@ -138,6 +149,7 @@ private:
     QHash<QString, QString> aliases_;   // canonical path -> schema name
     QHash<QString, QString> cache_;     // Jet text -> SQLite text
     std::recursive_mutex mutex_;
+    std::function<void()> changeHook_;
 };
 
 // SQL functions on every connection: jet_now() and jet_date() (date-time numbers, local time),

@@ -5,10 +5,16 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vt::db {
 
@@ -61,6 +67,31 @@ struct Cell {
     QString text() const { return QString::fromUtf8(p, len); }
 };
 
+// The rows' memory, in pieces allocated whole and freed together with the rows.
+struct FreeMemory {
+    void operator()(char* p) const { std::free(p); }
+};
+using Memory = std::unique_ptr<char[], FreeMemory>;
+
+constexpr size_t kSlabBits = 23; // rows of a large result are kept in 8 MB slabs
+constexpr size_t kSlabSize = size_t(1) << kSlabBits;
+constexpr size_t kHugePage = size_t(1) << 21;
+
+// A slab for the rows of a large result. Fresh memory costs a page fault on its first touch of
+// each 4 KB, which a virtual machine makes dear: the order list's 100,000 rows of 76 columns
+// fill some 80 MB. A slab is aligned to 2 MB and asked of the kernel as huge pages (Linux,
+// transparent huge pages in madvise mode): one fault per 2 MB.
+Memory slab()
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, kHugePage, kSlabSize) != 0)
+        throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(p, kSlabSize, MADV_HUGEPAGE);
+#endif
+    return Memory(static_cast<char*>(p));
+}
+
 } // namespace
 
 struct Dataset::Impl {
@@ -80,14 +111,18 @@ struct Dataset::Impl {
     // Rows: physical storage, logical order through `order`.
     // Cells live in chunks of kChunkRows rows: a type byte and 8 bytes (number, or text
     // position << 24 | length) each. Texts go into append-only blocks, so nothing is copied
-    // while the rows are read.
+    // while the rows are read. The first chunk and the first block of texts are memory of their
+    // own; a result that outgrows them takes the rest from slabs (slab()).
     struct Chunk {
-        std::unique_ptr<quint8[]> types;
-        std::unique_ptr<quint64[]> data;
+        quint8* types = nullptr;
+        quint64* data = nullptr;
     };
     std::vector<Chunk> chunks;
     std::vector<qint64> keys;
-    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<char*> blocks;
+    std::vector<Memory> memory; // everything chunks and blocks point into
+    size_t slabFree = 0;        // bytes left in the last slab
+    char* slabNext = nullptr;
     quint64 arenaEnd = 0;     // next free text position (block << kBlockBits | offset)
     std::vector<QByteArray> big;
     std::vector<quint32> order;
@@ -107,6 +142,9 @@ struct Dataset::Impl {
     void clearRows()
     {
         chunks.clear(); blocks.clear(); keys.clear(); big.clear(); order.clear();
+        memory.clear();
+        slabFree = 0;
+        slabNext = nullptr;
         keys.shrink_to_fit(); order.shrink_to_fit();
         arenaEnd = 0;
         physRows = 0;
@@ -116,16 +154,46 @@ struct Dataset::Impl {
         changes.clear();
     }
 
+    // `bytes` of row memory: memory of its own for the first chunk and block of a result, from
+    // slabs for a result that outgrows them (a piece larger than a slab gets its own).
+    char* rowMemory(size_t bytes, bool large)
+    {
+        bytes = (bytes + 63) & ~size_t(63);
+        if (!large || bytes > kSlabSize) {
+            memory.emplace_back(static_cast<char*>(std::malloc(bytes)));
+            if (!memory.back())
+                throw std::bad_alloc();
+            return memory.back().get();
+        }
+        if (bytes > slabFree) {
+            memory.push_back(slab());
+            slabNext = memory.back().get();
+            slabFree = kSlabSize;
+        }
+        char* p = slabNext;
+        slabNext += bytes;
+        slabFree -= bytes;
+        return p;
+    }
+
+    void addChunk()
+    {
+        const size_t cells = size_t(kChunkRows) * size_t(qMax(ncols, 1));
+        Chunk c;
+        const bool large = !chunks.empty();
+        c.data = reinterpret_cast<quint64*>(rowMemory(cells * sizeof(quint64), large));
+        c.types = reinterpret_cast<quint8*>(rowMemory(cells, large));
+        chunks.push_back(c);
+    }
+
     quint32 readRow(sqlite3_stmt* st)
     {
         const quint32 within = physRows & (kChunkRows - 1);
-        if (within == 0) {
-            const size_t cells = size_t(kChunkRows) * size_t(qMax(ncols, 1));
-            chunks.push_back({std::unique_ptr<quint8[]>(new quint8[cells]), std::unique_ptr<quint64[]>(new quint64[cells])});
-        }
+        if (within == 0)
+            addChunk();
         const size_t base = size_t(within) * size_t(ncols);
-        quint8* ty = chunks.back().types.get() + base;
-        quint64* da = chunks.back().data.get() + base;
+        quint8* ty = chunks.back().types + base;
+        quint64* da = chunks.back().data + base;
         for (int c = 0; c < ncols; ++c) {
             const int rc = resCol[c];
             switch (sqlite3_column_type(st, rc)) {
@@ -176,11 +244,11 @@ struct Dataset::Impl {
         // A new block when the text does not fit, or when the last one was filled to its end
         // (the free position then names the block after it).
         if (blocks.empty() || (arenaEnd >> kBlockBits) != blocks.size() - 1 || off + n > kBlockSize) {
-            blocks.emplace_back(new char[kBlockSize]);
+            blocks.push_back(rowMemory(kBlockSize, !blocks.empty()));
             arenaEnd = quint64(blocks.size() - 1) << kBlockBits;
             off = 0;
         }
-        std::memcpy(blocks.back().get() + off, p, n);
+        std::memcpy(blocks.back() + off, p, n);
         const quint64 at = arenaEnd;
         arenaEnd += n;
         return at;
@@ -197,7 +265,7 @@ struct Dataset::Impl {
         case KInt: std::memcpy(&r.i, &v, 8); break;
         case KReal: std::memcpy(&r.d, &v, 8); break;
         case KText:
-            r.p = blocks[v >> (kLenBits + kBlockBits)].get() + ((v >> kLenBits) & (kBlockSize - 1));
+            r.p = blocks[v >> (kLenBits + kBlockBits)] + ((v >> kLenBits) & (kBlockSize - 1));
             r.len = qint64(v & kLenMask);
             break;
         case KBig:
@@ -876,16 +944,14 @@ void Dataset::refreshRow(const Params& values)
     // A new physical row: the old cells (texts stay where they are), the new values over them.
     const quint32 old = d.order[size_t(d.cur)];
     const quint32 within = d.physRows & (kChunkRows - 1);
-    if (within == 0) {
-        const size_t n = size_t(kChunkRows) * size_t(qMax(d.ncols, 1));
-        d.chunks.push_back({std::unique_ptr<quint8[]>(new quint8[n]), std::unique_ptr<quint64[]>(new quint64[n])});
-    }
+    if (within == 0)
+        d.addChunk();
     const Impl::Chunk& from = d.chunks[old >> kChunkRowsBits];
     const size_t src = size_t(old & (kChunkRows - 1)) * size_t(d.ncols);
-    quint8* ty = d.chunks.back().types.get() + size_t(within) * size_t(d.ncols);
-    quint64* da = d.chunks.back().data.get() + size_t(within) * size_t(d.ncols);
-    std::memcpy(ty, from.types.get() + src, size_t(d.ncols));
-    std::memcpy(da, from.data.get() + src, size_t(d.ncols) * 8);
+    quint8* ty = d.chunks.back().types + size_t(within) * size_t(d.ncols);
+    quint64* da = d.chunks.back().data + size_t(within) * size_t(d.ncols);
+    std::memcpy(ty, from.types + src, size_t(d.ncols));
+    std::memcpy(da, from.data + src, size_t(d.ncols) * 8);
     for (const auto& [c, x] : cells) {
         switch (x.kind) {
         case KInt: ty[c] = KInt; std::memcpy(&da[c], &x.i, 8); break;

@@ -55,7 +55,7 @@ QList<ProvinceButton> fillProvincePanel(QGridLayout* grid, const QHash<QString, 
             b->setCursor(Qt::PointingHandCursor);
             b->setFocusPolicy(Qt::NoFocus);
             grid->addWidget(b, r, c + 1);
-            out.append({b, named[c].second});
+            out.append({b, named[c].first, named[c].second});
         }
         ++r;
     }

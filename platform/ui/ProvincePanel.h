@@ -16,9 +16,10 @@ struct Province {
     QString text;
 };
 
-// A button placed on a picker panel and the province it writes.
+// A button placed on a picker panel, its name (the window's label name) and the province it writes.
 struct ProvinceButton {
     QToolButton* button = nullptr;
+    QString name;
     Province province;
 };
 

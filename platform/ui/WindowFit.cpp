@@ -416,4 +416,19 @@ QSize fittingSize(const QWidget* window, QSize wanted)
     return wanted.boundedTo(room.expandedTo(QSize(200, 150)));
 }
 
+QWidget* widgetOf(QObject* o)
+{
+    for (; o; o = o->parent()) {
+        if (o->isWidgetType())
+            return static_cast<QWidget*>(o);
+        if (auto* window = qobject_cast<QWindow*>(o)) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == window)
+                    return w;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace vt::ui

@@ -5,6 +5,7 @@
 #include <QSize>
 
 class QAbstractButton;
+class QObject;
 class QWidget;
 
 namespace vt::ui {
@@ -39,6 +40,10 @@ void showAndFocus(QWidget* window);
 void setBusyWindow(QWidget* window, bool busy);
 // Hides every busy window still showing (the work behind it was cut short); returns how many.
 int hideBusyWindows();
+
+// The widget an event to `o` is for: the object itself, the window of a native window, or the
+// nearest widget among its parents (a timer's or a worker's owner); null when there is none.
+QWidget* widgetOf(QObject* o);
 
 // The space for windows on the screen `window` opens on (the primary one without a window).
 QSize availableSize(const QWidget* window);

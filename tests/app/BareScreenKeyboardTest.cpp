@@ -80,8 +80,7 @@ protected:
             [w] {
                 return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle()
                     && vt::test::x11::inputFocus() == w->winId();
-            },
-            5000);
+            });
     }
 
     // Presses `button`, which must show `window` holding the keyboard; then the first Esc typed
@@ -91,7 +90,7 @@ protected:
     {
         SCOPED_TRACE(what);
         press(button);
-        ASSERT_TRUE(window && vt::test::waitUntil([&] { return window->isVisible(); }, 5000));
+        ASSERT_TRUE(window && vt::test::waitUntil([&] { return window->isVisible(); }));
         EXPECT_TRUE(holdsKeyboard(window)) << keyboardHolder();
 
         // The seller goes back to the main window and presses the button again: the open window
@@ -102,7 +101,7 @@ protected:
         EXPECT_TRUE(holdsKeyboard(window)) << "pressed again: " << keyboardHolder();
 
         ASSERT_TRUE(vt::test::x11::typeKey(kEscape));
-        EXPECT_TRUE(vt::test::waitUntil([&] { return !window->isVisible(); }, 5000)) << "Esc: " << keyboardHolder();
+        EXPECT_TRUE(vt::test::waitUntil([&] { return !window->isVisible(); })) << "Esc: " << keyboardHolder();
         window->hide();
     }
 };
@@ -163,7 +162,7 @@ TEST_F(BareScreenKeyboardChild, EveryWindowTakesTheKeyboardAndAKeyReachesIt)
         } else {
             const int before = keys.count(w->windowHandle());
             vt::test::x11::typeKey(kShiftLeft);
-            if (!vt::test::waitUntil([&] { return keys.count(w->windowHandle()) > before; }, 5000))
+            if (!vt::test::waitUntil([&] { return keys.count(w->windowHandle()) > before; }))
                 failures << cls + ": a key typed did not reach it";
         }
         if (w != Form1)

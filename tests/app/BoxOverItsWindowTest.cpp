@@ -110,8 +110,7 @@ protected:
             [w] {
                 return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle()
                     && vt::test::x11::topLevelOf(vt::test::x11::inputFocus()) == vt::test::x11::topLevelOf(w->winId());
-            },
-            5000);
+            });
     }
 
     static void typeInto(QLineEdit* edit, const QString& text)
@@ -132,7 +131,7 @@ protected:
             window->activateWindow();
         ASSERT_TRUE(holdsKeyboard(window));
         press(button);
-        ASSERT_TRUE(vt::test::waitUntil([&] { return !watch.seen.isEmpty(); }, 10000));
+        ASSERT_TRUE(vt::test::waitUntil([&] { return !watch.seen.isEmpty(); }));
         const BoxWatch::Seen& box = watch.seen.constLast();
         if (!text.isEmpty())
             EXPECT_EQ(box.text, text);
@@ -151,7 +150,7 @@ TEST_F(BoxOverItsWindowChild, BoxesOfStayOnTopWindowsShowOverThem)
 {
     press(Form1->SpeedButton1);  // 订单处理
     press(Form1->SpeedButton58); // 新增订单
-    ASSERT_TRUE(Form10 && vt::test::waitUntil([] { return Form10->isVisible(); }, 5000));
+    ASSERT_TRUE(Form10 && vt::test::waitUntil([] { return Form10->isVisible(); }));
     ASSERT_TRUE(holdsKeyboard(Form10));
     typeInto(Form10->Edit5, QStringLiteral("王小明")); // 收件人 alone
     raisesBoxOver(Form10, Form10->SpeedButton6, QStringLiteral("省份必须输入！")); // 增单
@@ -160,7 +159,7 @@ TEST_F(BoxOverItsWindowChild, BoxesOfStayOnTopWindowsShowOverThem)
 
     press(Form1->SpeedButton21); // 功能扩展
     press(Form1->SpeedButton43); // 数据备份
-    ASSERT_TRUE(Form24 && vt::test::waitUntil([] { return Form24->isVisible(); }, 5000));
+    ASSERT_TRUE(Form24 && vt::test::waitUntil([] { return Form24->isVisible(); }));
     typeInto(Form24->Edit1, pf.file("ORDK.de"));
     raisesBoxOver(Form24, Form24->SpeedButton6, QStringLiteral("文件名错误!"));
     Form24->hide();
@@ -169,7 +168,7 @@ TEST_F(BoxOverItsWindowChild, BoxesOfStayOnTopWindowsShowOverThem)
         // 数据恢复 opens with its warning over the window, then a missing archive is named.
         BoxWatch watch;
         press(Form1->SpeedButton45);
-        ASSERT_TRUE(Form24 && vt::test::waitUntil([&] { return Form24->isVisible() && !watch.seen.isEmpty(); }, 10000));
+        ASSERT_TRUE(Form24 && vt::test::waitUntil([&] { return Form24->isVisible() && !watch.seen.isEmpty(); }));
         EXPECT_TRUE(watch.seen.constFirst().onTop && watch.seen.constFirst().keyboard)
             << watch.seen.constFirst().text.toStdString();
     }
@@ -188,7 +187,7 @@ TEST_F(BoxOverItsWindowChild, BrowseGivesTheKeyboardBack)
             BoxWatch watch; // 数据恢复 opens with its warning
             press(opener);
             const bool warns = opener == Form1->SpeedButton45;
-            ASSERT_TRUE(Form24 && vt::test::waitUntil([&] { return Form24->isVisible() && (!warns || !watch.seen.isEmpty()); }, 10000));
+            ASSERT_TRUE(Form24 && vt::test::waitUntil([&] { return Form24->isVisible() && (!warns || !watch.seen.isEmpty()); }));
         }
         raisesBoxOver(Form24, Form24->SpeedButton1, QString()); // 浏览
         Form24->hide();

@@ -761,7 +761,7 @@ protected:
         });
         poll.start();
         open();
-        vt::test::waitUntil([&] { return seen; }, 5000);
+        vt::test::waitUntil([&] { return seen; });
         poll.stop();
         if (!seen)
             notOpened << cls;
@@ -832,7 +832,7 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
         press(Form18->RadioButton2, QPoint(6, Form18->RadioButton2->height() / 2));
         Form18->Edit2->setText(pf.file("orders.xls"));
         press(Form18->SpeedButton6); // 导入
-        vt::test::waitUntil([] { return Form21 && Form21->isVisible(); }, 10000);
+        vt::test::waitUntil([] { return Form21 && Form21->isVisible(); });
         Form18->hide();
     });
     opened("TForm20", [] {

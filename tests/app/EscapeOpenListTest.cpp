@@ -57,7 +57,7 @@ TEST_F(EscapeOpenList, OrderEntryKeepsItsWindowWhenThePickerCloses)
     // Nothing open: Esc acts on the window, which asks about the province picked.
     script.answer(vt::ui::No);
     typeEscape(Form10);
-    EXPECT_TRUE(vt::test::waitUntil([] { return !Form10->isVisible(); }, 5000)) << messages().join('|').toStdString();
+    EXPECT_TRUE(vt::test::waitUntil([] { return !Form10->isVisible(); })) << messages().join('|').toStdString();
 }
 
 TEST_F(EscapeOpenList, ShipDialogKeepsItsWindowWhenTheWayListCloses)

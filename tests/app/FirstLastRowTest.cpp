@@ -39,7 +39,7 @@ TEST_F(FirstLastRow, QueryKeepsTheOrderAndThePairOffersTheOtherEnd)
     EXPECT_EQ(pairShows(), QStringLiteral("首行"));
 
     press(Form1->SpeedButton22); // 查询
-    ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->OrderListLoading(); }, 10000));
+    ASSERT_TRUE(vt::test::waitUntil([] { return !Form1->OrderListLoading(); }));
     EXPECT_EQ(Form1->DBGridEh1->currentIndex().row(), 1);
     EXPECT_EQ(pairShows(), QStringLiteral("首行"));
     press(Form1->SpeedButton74); // 首行

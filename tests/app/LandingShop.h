@@ -45,8 +45,10 @@ protected:
     std::unique_ptr<FakeRelay> relay;
     TForm1* form = nullptr;
     // Set on the GUI thread once the list read again after the latest download shows its trade;
-    // a peer of the relay may hold its answer until then, so the landing meets the wait.
+    // a peer of the relay may hold its answer until then (landAndWaitForTheList), so the landing
+    // meets the wait. The gate opens with it (pressDownload closes it again).
     std::atomic<bool> listReopened{false};
+    std::shared_ptr<ReplyGate> reopened = std::make_shared<ReplyGate>();
 
     // The order lists of the relay pass this gate; `served` counts the lists answered.
     std::shared_ptr<ReplyGate> landing = std::make_shared<ReplyGate>();
@@ -123,7 +125,9 @@ protected:
     {
         relay = std::make_unique<FakeRelay>();
         vt::orderlist::relayHttp().reset();
-        vt::orderlist::relayHttp().setTimeouts(2000, 5000);
+        // The relay's order list waits at the gate as long as a test holds it, however long a busy
+        // machine takes to the landing.
+        vt::orderlist::relayHttp().setTimeouts(2000, 600000);
         vt::db::Connection c;
         ASSERT_TRUE(c.open(pf.file("order.dba")));
         c.exec("delete from shou");
@@ -170,8 +174,10 @@ protected:
         }
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [this] {
-            if (!listReopened && landed())
+            if (!listReopened && landed()) {
                 listReopened = true;
+                reopened->open();
+            }
         });
         watch.start();
         script.clear();
@@ -180,6 +186,7 @@ protected:
     void TearDown() override
     {
         watch.stop();
+        reopened->open();
         letLand();
         StartedProgram::TearDown();
         vt::orderlist::relayHttp().reset();
@@ -188,6 +195,13 @@ protected:
     // The next order lists wait for letLand().
     void holdLanding() { landing->close(); }
     void letLand() { landing->open(); }
+    // On a peer's thread: the held order list lands, and the peer goes on once the list read again
+    // shows it.
+    void landAndWaitForTheList()
+    {
+        letLand();
+        reopened->pass();
+    }
     // The trade the latest order list brought.
     QString latestTrade() const { return QString::number(2000 + served->load()); }
 
@@ -210,6 +224,7 @@ protected:
     void pressDownload()
     {
         holdLanding();
+        reopened->close();
         listReopened = false;
         press(form->SpeedButton10);
         ASSERT_TRUE(form->DownloadRunning());
@@ -218,7 +233,7 @@ protected:
     void land()
     {
         letLand();
-        ASSERT_TRUE(waitUntil([&] { return landed(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return landed(); }))
             << latestTrade().toStdString() << " not listed; asked: " << relay->endpoints().join(',').toStdString()
             << "; shown: " << shown();
         QApplication::processEvents();

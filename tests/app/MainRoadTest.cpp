@@ -3,6 +3,7 @@
 // the e-waybill window, printed through the real printing library to a cups-pdf queue of its own, archived
 // into the history database and shipped to the fake relay, with the rows checked at each step.
 #include "app/TForm1.h"
+#include "tests/support/ListSettle.h"
 #include "orderlist/SettingsPage.h"
 #include "orderlist/TForm14.h"
 #include "app/Windows.h"
@@ -215,6 +216,7 @@ protected:
         for (const QString& t : tids)
             form->ADOConnection2.exec("update shou set gid=1 where tid=:t and orderno=1", {{":t", t}});
         form->OpenGridTable();
+        vt::test::settleOrderList();
     }
 
     std::unique_ptr<vt::test::FakeRelay> relay;
@@ -248,6 +250,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     form->ADOTable1.requery();
     Form2->ReloadKeepingPosition();
     form->OpenGridTable();
+    vt::test::settleOrderList();
     tick({"1001", "1003"});
     goTo("1001");
     relay->reply("waybgeta1.jsp", numberReply("7500001"));
@@ -275,6 +278,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     // One order at a time: the ticked batch runs the library's own progress window.
     form->ADOConnection2.exec("update shou set gid=0 where gid=1");
     form->OpenGridTable();
+    vt::test::settleOrderList();
     for (const QString& tid : {QStringLiteral("1001"), QStringLiteral("1003")}) {
         ASSERT_NO_FATAL_FAILURE(goTo(tid));
         answerPrintWindow(printer);
@@ -369,6 +373,7 @@ TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
     form->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
     form->ComboBox5->setCurrentIndex(0);
     form->OpenGridTable();
+    vt::test::settleOrderList();
     ASSERT_EQ(form->MemTableEh1->recordCount(), 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
     vt::test::pressRow(form->DBGridEh1, 0, 1);

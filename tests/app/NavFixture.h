@@ -2,6 +2,7 @@
 // A started main window over a fresh program folder, with the busy window and an accounts
 // window whose logged-in account's rights the test sets.
 #include "app/TForm1.h"
+#include "tests/support/ListSettle.h"
 #include "app/TForm17.h"
 #include "app/ProgramUpdateWindow.h"
 #include "orderlist/TForm15.h"
@@ -76,6 +77,7 @@ protected:
 
     vt::test::TempProgramFolder pf;
     vt::ui::Script script;
+    vt::test::SettleOrderListAfterInput settleList;
 };
 
 inline int run7zz(const QStringList& args, const QString& dir)

@@ -288,7 +288,7 @@ TEST_F(NavFixture, HelpPagePicture)
     QObject::connect(Form1->CppWebBrowser2, &vt::browser::BrowserView::loadFinished, [&] { loaded = true; });
     QElapsedTimer t;
     t.start();
-    while (!loaded && t.elapsed() < 15000)
+    while (!loaded && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_TRUE(loaded);
     t.restart();

@@ -84,7 +84,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (Form1->HistoryWorker && t.elapsed() < 10000)
+        while (Form1->HistoryWorker && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
     }

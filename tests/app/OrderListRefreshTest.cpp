@@ -1,8 +1,9 @@
 // The order list over 100,000 orders in the program as it starts: the refresh after an import
 // keeps the window turning and shows the rows, their order, ticks and count, and the current row,
 // that the list's statement gives; another list asked for during the refresh is the one shown;
-// a quit asked for during the refresh ends the program cleanly.
+// a quit asked for during the refresh is asked at once and ends the program cleanly.
 #include "app/TForm1.h"
+#include "tests/support/ListSettle.h"
 #include "orderlist/TForm14.h"
 #include "download/TMyThreadb.h"
 #include "orderlist/OrderGridModel.h"
@@ -94,10 +95,11 @@ protected:
         });
     }
 
-    // The merge worker's refresh is reading the list.
+    // The refresh the import's merge worker asked for is reading the list (the worker itself may
+    // have ended: it does not wait for the rows).
     static bool refreshUnderWay()
     {
-        return Form1->MergeWorker && Form1->MergeWorker->isRunning() && Form1->OrderListLoading();
+        return Form1->MergeWorker && Form1->OrderListLoading();
     }
 
     // Each row of the grid as the seller sees it: order number and tick.
@@ -232,6 +234,7 @@ TEST_F(LargeOrderList, TickAllAndARefreshKeepTheWindowTurning)
     {
         StallProbe probe;
         Form1->OpenGridTable();
+        vt::test::settleOrderList();
         QTest::qWait(20);
         worst = probe.worst();
     }
@@ -241,34 +244,35 @@ TEST_F(LargeOrderList, TickAllAndARefreshKeepTheWindowTurning)
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 }
 
-// The window's close asked for while the refresh reads the list: the question comes once the rows
-// are in, and the program then ends every worker and ends.
-TEST_F(LargeOrderList, AQuitDuringTheRefreshIsAskedOnceTheRowsAreIn)
+// The window's close asked for while the refresh reads the list: the question comes at once (the
+// window takes input while the list is read), and the program then ends every worker, the read
+// among them, and ends; the import's orders are all in the file.
+TEST_F(LargeOrderList, AQuitDuringTheRefreshIsAskedAtOnceAndEndsCleanly)
 {
     bool asked = false;
-    QElapsedTimer quit;
+    bool askedDuringTheRead = false;
     QTimer during;
     during.setInterval(1);
     QObject::connect(&during, &QTimer::timeout, [&] {
-        if (asked && !quit.isValid() && script.wasShown(QStringLiteral("确定要退出程序吗？")))
-            quit.start(); // the rows are in and the question answered: from here the program ends
         if (asked || !refreshUnderWay())
             return;
         asked = true;
-        script.answer(vt::ui::Yes);
+        // The question is shown while the rows are still being read; 是 ends the program.
+        script.holdQuestion([&] {
+            askedDuringTheRead = Form1->OrderListLoading();
+            return int(vt::ui::Yes);
+        });
         // The close as the window system hands it to the window (the title bar's button).
         QCoreApplication::postEvent(Form1->windowHandle(), new QCloseEvent);
     });
     during.start();
     ASSERT_NO_FATAL_FAILURE(importOneOrder());
     ASSERT_TRUE(waitUntil([&] { return asked && vt::ui::terminated(); })) << script.texts().join('|').toStdString();
-    const qint64 took = quit.isValid() ? quit.elapsed() : 0; // 0: it ended within the answer
     during.stop();
     EXPECT_TRUE(script.texts().contains(QStringLiteral("确定要退出程序吗？"))) << script.texts().join('|').toStdString();
-    EXPECT_EQ(Form1->MemTableEh1->recordCount(), kOrders + 1);
+    EXPECT_TRUE(askedDuringTheRead);
     EXPECT_FALSE(Form1->MergeWorker && Form1->MergeWorker->isRunning());
     EXPECT_FALSE(Form1->OrderListLoading());
-    EXPECT_LT(took, 10000);
     vt::db::Connection c;
     ASSERT_TRUE(c.open(pf.file("order.dba")));
     EXPECT_EQ(c.scalar("pragma integrity_check").toString(), "ok");

@@ -72,7 +72,7 @@ TEST_F(OrderPageEnter, RightClickOnDeliveryNotePreviewOpensTheDefaultNoteInTheDe
     });
     poll.start();
     vt::test::press(Form1->SpeedButton14, QPoint(-1, -1), Qt::RightButton);
-    vt::test::waitUntil([&] { return seen; }, 10000);
+    vt::test::waitUntil([&] { return seen; });
     poll.stop();
     EXPECT_TRUE(seen) << script.texts().join('|').toStdString();
     EXPECT_EQ(designed, QStringLiteral("发货单"));

@@ -210,7 +210,7 @@ TEST_F(OrderPagePicks, AnItemPictureFetchedAfterTheGridWasDrawnShowsInItsCell)
     vt::orderlist::PictureCache* pictures = Form1->MemTableEh1->Pictures;
     ASSERT_TRUE(vt::test::waitUntil([&] { return pictures->pending() == 0; }, 60000));
     EXPECT_FALSE(pictures->failed(pictureHost.baseUrl() + "/bao/hat.jpg"));
-    EXPECT_TRUE(vt::test::waitUntil([&] { return paintedMiddle(cell) == QColor(Qt::red); }, 10000))
+    EXPECT_TRUE(vt::test::waitUntil([&] { return paintedMiddle(cell) == QColor(Qt::red); }))
         << paintedMiddle(cell).name().toStdString();
 }
 

@@ -119,6 +119,7 @@ TEST_F(OrderPagePresses, TheValueListOffersTheFieldsValuesAndItsPickFilters)
         pickFromList(Form1->ComboBox7, QString::fromUtf8(c.value));
         QTest::keyClick(Form1->windowHandle(), Qt::Key_Return); // Enter in the box runs 查询
         QApplication::processEvents();
+        vt::test::settleInput();
         EXPECT_EQ(tids(), c.rows) << script.texts().join('|').toStdString();
     }
 

@@ -102,7 +102,7 @@ protected:
         press(Form1->CheckBox1); // 全选
         press(Form1->SpeedButton29);
         QMenu* menu = Form1->PopupMenu2;
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
         QAction* a = vt::test::orderMenuAction(Form1, "N36");
         ASSERT_NE(a, nullptr);
         // Down to the command, then Return.
@@ -110,7 +110,7 @@ protected:
             QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
         ASSERT_EQ(menu->activeAction(), a);
         QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([] { return Form24 && Form24->isVisible(); }, 5000))
+        ASSERT_TRUE(waitUntil([] { return Form24 && Form24->isVisible(); }))
             << menu->isVisible() << " " << a->text().toStdString() << " rows " << Form1->ADOQuery1.recordCount();
     }
 
@@ -210,7 +210,7 @@ TEST_F(PackageStarted, QuittingDuringABackupEndsTheArchiverAtOnce)
     ASSERT_TRUE(Form24 && Form24->isVisible());
     type(Form24->Edit1, older);
     press(Form24->SpeedButton6); // 确定
-    const bool packing = waitUntil([&] { return QFileInfo::exists(started); }, 20000);
+    const bool packing = waitUntil([&] { return QFileInfo::exists(started); });
     qunsetenv("VANTREL_7ZZ");
     ASSERT_TRUE(packing) << script.texts().join('|').toStdString();
     ASSERT_TRUE(Form24->Busy());
@@ -252,7 +252,7 @@ TEST_F(PackageStarted, QuittingDuringARestoreEndsTheArchiverAtOnce)
     ASSERT_TRUE(Form24 && Form24->isVisible()) << script.texts().join('|').toStdString();
     type(Form24->Edit1, archive);
     press(Form24->SpeedButton6); // 确定
-    const bool unpacking = waitUntil([&] { return QFileInfo(started).size() > 0; }, 20000);
+    const bool unpacking = waitUntil([&] { return QFileInfo(started).size() > 0; });
     qunsetenv("VANTREL_7ZZ");
     ASSERT_TRUE(unpacking) << script.texts().join('|').toStdString();
     ASSERT_TRUE(Form24->Busy());

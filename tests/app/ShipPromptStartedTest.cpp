@@ -2,6 +2,7 @@
 // the program's own print library to a private PDF queue, and 是 opens the ship window on the
 // printed orders, standing on the order that was printed.
 #include "StartedProgram.h"
+#include "tests/support/ListSettle.h"
 #include "platform/text/IniFile.h"
 #include "printing/TForm5.h"
 #include "tests/support/PrivatePdfQueue.h"
@@ -120,6 +121,7 @@ TEST_F(ShipPromptAfterOnePrint, YesAfterAListRefreshStandsOnTheOrderPrinted)
     QString standingOn;
     ASSERT_NO_FATAL_FAILURE(printCurrentOrder(queue, [&] {
         Form1->OpenGridTable();
+        vt::test::settleOrderList();
         standingOn = Form1->ADOQuery1.asString("tid");
         press(Form29->BitBtn2); // 是
         return int(QDialog::Accepted);

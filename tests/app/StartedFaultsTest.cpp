@@ -22,6 +22,8 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/ReplyGate.h"
+#include "app/ProgramUpdate.h"
 #include "transfer/TForm24.h"
 
 #include <QApplication>
@@ -219,7 +221,7 @@ TEST_F(GrantCaptureStep, YesOnTheCapturedCodeOpensTheWaybillApplication)
         Form6->CppWebBrowser1->navigate(web.baseUrl() + "/grant?accessCode=1");
         captured = waitUntil([&] { return Form6->Edit2->text() == code; });
         // 申请开通电子面单 opens the subscription page in the two-browser window.
-        waitUntil([] { return Form9 && Form9->isVisible(); }, 5000);
+        waitUntil([] { return Form9 && Form9->isVisible(); });
         return d->result();
     });
     pressGrant();
@@ -240,7 +242,7 @@ TEST_F(GrantCaptureStep, HelpLinksOpenPagesTheProgramFolderHolds)
         press(Form6->SpeedButton9); // 帮 助
         for (const auto& [link, page] : links) {
             pressLink(link);
-            if (waitUntil([page] { return Form9 && Form9->CppWebBrowser1->address().endsWith(page); }, 5000))
+            if (waitUntil([page] { return Form9 && Form9->CppWebBrowser1->address().endsWith(page); }))
                 opened << QUrl(Form9->CppWebBrowser1->address()).toLocalFile();
         }
         return d->result();
@@ -268,7 +270,7 @@ TEST_F(GrantCaptureStep, CarrierHelpLinkTellsHowTheCustomerCodeIsObtained)
             pressRadio(Form6->RadioGroup3, carrier);
             const qsizetype before = script.texts().size();
             pressLink(Form6->Label55);
-            waitUntil([&] { return script.texts().size() > before; }, 5000);
+            waitUntil([&] { return script.texts().size() > before; });
             seen << (script.texts().size() > before ? script.texts().last() : QString());
         }
         return d->result();
@@ -332,30 +334,36 @@ protected:
 };
 
 // The maker's answer is held until the test lets it go: the login ends before the number is known.
+// The read waits as long as the hold does (the start, the login and a busy machine take what they
+// take); its own bound stands again after the test.
 class NewestVersionFromTheMaker : public NewestVersion {
     void prepareMaker() override
     {
-        maker.on("GET", "/akfiles/version.txt", [this](const HttpRequest&) {
-            for (int i = 0; i < 900 && !released; ++i)
-                QThread::msleep(10);
+        keptTimeoutMs = vt::app::newestVersionHttpSettings().timeoutMs;
+        vt::app::newestVersionHttpSettings().timeoutMs = 0; // no bound
+        answer->close();
+        maker.on("GET", "/akfiles/version.txt", [gate = answer](const HttpRequest&) {
+            gate->pass();
             return HttpReply::bytes("105\r\n", "text/plain");
         });
     }
     void TearDown() override
     {
-        released = true;
+        answer->open();
         NewestVersion::TearDown();
+        vt::app::newestVersionHttpSettings().timeoutMs = keptTimeoutMs;
     }
 
 protected:
-    std::atomic<bool> released{false};
+    std::shared_ptr<vt::test::ReplyGate> answer = std::make_shared<vt::test::ReplyGate>();
+    int keptTimeoutMs = 0;
 };
 
 TEST_F(NewestVersionFromTheMaker, IsReadAtStartUpAndDrivesTheNotices)
 {
     ASSERT_TRUE(Form3->NewestVersionPending()); // the login is over, the number still under way
     EXPECT_FALSE(script.texts().contains(QStringLiteral("有新的重要公告发布，请注意查看,查看后将不再提示！")));
-    released = true;
+    answer->open();
     ASSERT_NO_FATAL_FAILURE(waitForTheNumber());
     EXPECT_EQ(Form3->NewestVersion, "105");
     EXPECT_EQ(maker.requests("/akfiles/version.txt").size(), 1);

@@ -44,6 +44,7 @@
 #include "waybill/TForm12.h"
 #include "waybill/TForm29.h"
 #include "tests/support/Hand.h"
+#include "tests/support/ListSettle.h"
 #include "tests/support/ProgramFolder.h"
 #include "platform/text/Clock.h"
 #include "tests/support/BuildPaths.h"
@@ -130,6 +131,7 @@ public:
         ASSERT_TRUE(m->actionGeometry(a).isValid()) << a->text().toStdString();
         QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
         QApplication::processEvents();
+        settleInput();
     }
 
     // Opens the list's drop-down with a click on its arrow (a click in the text of an editable
@@ -280,6 +282,7 @@ protected:
     TempProgramFolder pf;
     vt::ui::Script script;
     QString workingDirectory;
+    SettleOrderListAfterInput settleList;
 };
 
 // The busy window's update timers, watched at their ticks for what a seller sees of their work:

@@ -187,9 +187,10 @@ TEST_F(StartupTest, MissingColumnStartsTheUpdaterAndTheProgramStillOpens)
     start();
     EXPECT_FALSE(vt::ui::terminated());
     EXPECT_FALSE(Form1->ADOQuery1.hasField("sendname"));
-    // The updater runs on its own; wait for it to bring both files up to date.
+    // The updater runs on its own; wait for it to bring both files up to date (the bound only ends
+    // a hung test).
     bool done = false;
-    for (int i = 0; i < 100 && !done; ++i) {
+    for (int i = 0; i < 1800 && !done; ++i) {
         QThread::msleep(100);
         Connection o, h;
         done = o.open(pf.file("order.dba")) && h.open(pf.file("backup.dba")) && o.columns("shou").contains("saddr")

@@ -7,6 +7,7 @@
 #include "tests/support/FileBytes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -132,4 +133,49 @@ TEST(Updater, ReplacesProgramFilesOnlyAndAllOrNone)
     EXPECT_EQ(readAll(pf.file("vsxut.dba")), "the user's settings");
     EXPECT_EQ(readAll(pf.file("notice.ini")), "the user's notices");
     EXPECT_FALSE(QFileInfo::exists(pf.file("newver")));
+}
+
+// A swap that fails after others were made takes them back: a file the package added goes again
+// and a replaced one is the old one; the package stays for another try.
+TEST(Updater, ASwapThatFailsTakesBackTheFilesAddedBeforeIt)
+{
+    vt::test::TempProgramFolder pf;
+    pf.writeFile("Corvane", "old program");
+    pf.writeFile("libprintold.so", "old library");
+    pf.writeFile("libprint.so", "old library");
+    QDir().mkpath(pf.file("newver"));
+    pf.writeFile("newver/Corvane", "new program");
+    // The old program cannot be moved aside: a folder holds the place of its aside name.
+    QDir().mkpath(pf.file("Corvane.update-old/x"));
+    pf.writeFile("program", "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(pf.file("program"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A file the folder does not hold yet, named so that the updater swaps it in before it meets
+    // the program (the order it takes the package's files in, read as it reads them).
+    QString added;
+    for (int i = 0; i < 64 && added.isEmpty(); ++i) {
+        const QString name = QStringLiteral("added%1.so").arg(i);
+        pf.writeFile("newver/" + name, "added by the package");
+        QStringList order;
+        QDirIterator it(pf.file("newver"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            order << QDir(pf.file("newver")).relativeFilePath(it.next());
+        if (order.indexOf(name) < order.indexOf(QStringLiteral("Corvane")))
+            added = name;
+        else
+            QFile::remove(pf.file("newver/" + name));
+    }
+    ASSERT_FALSE(added.isEmpty());
+
+    QProcess p;
+    p.start(vt::test::binDir() + "/update", {"0328", pf.file("program")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(errors.contains(QStringLiteral("cannot replace"))) << errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pf.file(added))) << added.toStdString();
+    EXPECT_EQ(readAll(pf.file("Corvane")), "old program");
+    EXPECT_EQ(readAll(pf.file("libprint.so")), "old library");
+    EXPECT_TRUE(QFileInfo::exists(pf.file("newver/Corvane")));
+    EXPECT_TRUE(QFileInfo::exists(pf.file("newver/" + added)));
+    EXPECT_FALSE(QFileInfo::exists(pf.file(added + ".update-new")));
 }

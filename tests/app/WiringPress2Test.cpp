@@ -444,7 +444,7 @@ TEST_F(NumberedOrder, ChangedRecipientOfANumberedOrderReachesTheWaybillService)
         relay->clear();
         script.clear();
         c.change();
-        vt::test::waitUntil([&] { return !relay->bodies("update1.jsp").isEmpty(); }, 30000);
+        vt::test::waitUntil([&] { return !relay->bodies("update1.jsp").isEmpty(); });
         EXPECT_EQ(relay->bodies("update1.jsp").size(), 1) << relay->endpoints().join(',').toStdString() << " "
                                                           << script.texts().join('|').toStdString();
     }

@@ -123,7 +123,7 @@ TEST_F(BusyWindow, AnUpdateGoesOnToTheUpdaterByItself)
     }, 120000)) << script.texts().join('|').toStdString();
     ASSERT_TRUE(ticks.missed.empty()) << ticks.missed;
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
-    EXPECT_TRUE(waitUntil([&] { return readAll(pf.file("updater-ran")).trimmed() == "0328"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return readAll(pf.file("updater-ran")).trimmed() == "0328"; }));
     EXPECT_EQ(readAll(pf.file("newver/libprint.so")), "new library");
     EXPECT_FALSE(Form1->isVisible());
 }

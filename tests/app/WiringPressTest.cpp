@@ -17,6 +17,7 @@
 #include "platform/text/Gbk.h"
 #include "orderlist/TForm14.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/Hand.h"
 #include "tests/support/FakeRelay.h"
 #include "editing/TForm7.h"
@@ -40,7 +41,6 @@
 #include <QImage>
 #include <QStackedWidget>
 #include <QTableWidget>
-#include <QThread>
 #include <atomic>
 #include <QCheckBox>
 #include <QComboBox>
@@ -436,9 +436,9 @@ protected:
         QBuffer png;
         png.open(QIODevice::WriteOnly);
         red.save(&png, "PNG");
-        web.on("GET", "/img/p1_sum.jpg", [this, body = png.data()](const HttpRequest&) {
-            for (int i = 0; i < 1000 && !released; ++i)
-                QThread::msleep(10);
+        picture->close();
+        web.on("GET", "/img/p1_sum.jpg", [gate = picture, body = png.data()](const HttpRequest&) {
+            gate->pass();
             return HttpReply::bytes(body, "image/png");
         });
         ASSERT_TRUE(web.start());
@@ -448,11 +448,11 @@ protected:
     }
     void TearDown() override
     {
-        released = true;
+        picture->open();
         TickedOrders::TearDown();
     }
     vt::test::FakeHttpServer web;
-    std::atomic<bool> released{false};
+    std::shared_ptr<vt::test::ReplyGate> picture = std::make_shared<vt::test::ReplyGate>();
 };
 
 // A goods picture that arrives while the order's details are open shows in the open window.
@@ -462,8 +462,8 @@ TEST_F(HeldPictures, APictureFetchedLaterShowsInTheOpenDetails)
     ASSERT_TRUE(Form7 && Form7->isVisible()) << script.texts().join('|').toStdString();
     ASSERT_GE(Form7->Goods->rowCount(), 1);
     ASSERT_TRUE(Form7->Goods->item(0, 0) && Form7->Goods->item(0, 0)->icon().isNull());
-    released = true;
-    EXPECT_TRUE(waitUntil([] { return !Form7->Goods->item(0, 0)->icon().isNull(); }, 20000));
+    picture->open();
+    EXPECT_TRUE(waitUntil([] { return !Form7->Goods->item(0, 0)->icon().isNull(); }));
     EXPECT_EQ(web.requests("/img/p1_sum.jpg").size(), 1);
 }
 

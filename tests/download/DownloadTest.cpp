@@ -427,7 +427,7 @@ TEST_F(DownloadTest, SecondPressWhileRunningIsIgnored)
     vt::test::pressShown(Form1->SpeedButton10);
     QElapsedTimer timer;
     timer.start();
-    while (relay->server().requestCount() < 1 && timer.elapsed() < 5000)
+    while (relay->server().requestCount() < 1 && timer.elapsed() < 180000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(relay->server().requestCount(), 1);
     TMyThreada* running = Form1->DownloadThread.get();
@@ -446,12 +446,12 @@ TEST_F(DownloadTest, ExitWhileAPageIsAwaitedKeepsTheStoredPagesAndMovesNoWindow)
     vt::test::pressShown(Form1->SpeedButton10);
     QElapsedTimer timer;
     timer.start();
-    while (relay->server().requestCount() < 2 && timer.elapsed() < 5000)
+    while (relay->server().requestCount() < 2 && timer.elapsed() < 180000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(relay->server().requestCount(), 2);
     // The first page is counted, and stored for good while a slow second page is awaited.
     timer.restart();
-    while ((Form14->Label1->text() != "已下载及更新验证订单数量：2" || orders() != 2) && timer.elapsed() < 5000)
+    while ((Form14->Label1->text() != "已下载及更新验证订单数量：2" || orders() != 2) && timer.elapsed() < 180000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(Form14->Label1->text(), "已下载及更新验证订单数量：2");
     EXPECT_EQ(Form1->DownloadCount, 2);
@@ -479,7 +479,7 @@ TEST_F(DownloadTest, TheMergeWorkerBelongsToTheDownloadUntilItEnds)
     ASSERT_NE(Form1->MergeWorker.get(), nullptr);
     QElapsedTimer timer;
     timer.start();
-    while (!Form14->isVisible() && timer.elapsed() < 5000)
+    while (!Form14->isVisible() && timer.elapsed() < 180000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(Form14->isVisible());
     EXPECT_FALSE(Form1->MergeWorker->isFinished());

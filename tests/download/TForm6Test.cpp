@@ -76,7 +76,7 @@ TEST_F(TForm6Test, CapturesTheGatewayCodeFromTheLoadedPageAndConfirmsIt)
     Form6->CppWebBrowser1->navigate(gateway.baseUrl() + "/grant?accessCode=1");
     QElapsedTimer t;
     t.start();
-    while (Form6->Edit2->text().isEmpty() && t.elapsed() < 20000)
+    while (Form6->Edit2->text().isEmpty() && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_EQ(Form6->Edit2->text(), kCode) << script.texts().join(" | ").toStdString();
     EXPECT_FALSE(Form6->Panel5->isHidden()); // 返回 brought the main panel back

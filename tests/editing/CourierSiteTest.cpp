@@ -9,6 +9,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/editing/CourierSiteLoads.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -24,7 +25,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
-#include <QThread>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWindow>
@@ -313,7 +313,7 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
                      [&](const QString& a) { loaded << QUrl(a).path(); });
     EXPECT_EQ(value(nextQuery("/found", 0), "keyword"), "桐庐");
     ASSERT_TRUE(waitUntil([&] { return loaded.contains("/found"); }));
-    ASSERT_TRUE(waitUntil([&] { return !web.requests("/site1").isEmpty(); }, kStepMs))
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/site1").isEmpty(); }))
         << "the page the search led to did not get its step: its first branch was not opened";
     EXPECT_EQ(Form8->Stage, 0);
     EXPECT_EQ(web.requests("/GuestService/SiteQuery").value(0).target,
@@ -337,7 +337,7 @@ TEST_F(CourierSiteWindowTest, StepsOfTheCouriersThatFillTheirPages)
     pressCourier(Form7->SpeedButton12); // 优速
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/service/queryCity.html").isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return looks > 0; })) << "the page's step did not start its one-second wait";
-    ASSERT_TRUE(waitUntil([&] { return web.requests("/found").size() > 2; }, kStepMs))
+    ASSERT_TRUE(waitUntil([&] { return web.requests("/found").size() > 2; }))
         << "one second after the page, the key, a suggestion and the search did not come";
     const QUrlQuery us = nextQuery("/found", 2);
     EXPECT_EQ(value(us, "keyword"), "兴宁");
@@ -368,16 +368,6 @@ QByteArray keptSearchPage(const char* extra)
         + extra + "</body></html>";
 }
 
-// The fake site's reply, held back until `released` reaches `n` (or two minutes passed).
-HttpReply heldUntil(const std::atomic<int>& released, int n, const HttpReply& reply)
-{
-    QElapsedTimer t;
-    t.start();
-    while (released < n && t.elapsed() < 120000)
-        QThread::msleep(10);
-    return reply;
-}
-
 // The page is filled when its load ends, not at a later look: the page keeps loading (a picture
 // held) past the window's looks, and the step's script has run on the page before scripts the
 // test sends the page after the load signal. Twice, so a look that falls at the load's end by
@@ -385,18 +375,22 @@ HttpReply heldUntil(const std::atomic<int>& released, int n, const HttpReply& re
 TEST_F(CourierSiteWindowTest, APageIsFilledAsSoonAsItHasLoaded)
 {
     const auto asked = std::make_shared<std::atomic<int>>(0);
-    const auto released = std::make_shared<std::atomic<int>>(0);
+    // Each round's picture waits until the round lets it come; the test's end lets every one go.
+    const auto picture = std::make_shared<vt::test::ReplyGate>();
+    picture->close();
     struct Release {
-        std::shared_ptr<std::atomic<int>> count;
-        ~Release() { *count = 1000; }
-    } atEnd{released};
+        std::shared_ptr<vt::test::ReplyGate> gate;
+        ~Release() { gate->open(); }
+    } atEnd{picture};
     web.on("GET", "/fuwuwangdian.html", [](const HttpRequest&) {
         return HttpReply::bytes(keptSearchPage("<img src=\"/held.gif\">"), "text/html; charset=utf-8");
     });
-    web.on("GET", "/held.gif", [asked, released](const HttpRequest&) {
-        HttpReply picture = HttpReply::bytes("GIF89a", "image/gif");
-        picture.headers = {{"Cache-Control", "no-store"}};
-        return heldUntil(*released, ++*asked, picture);
+    web.on("GET", "/held.gif", [asked, picture](const HttpRequest&) {
+        ++*asked;
+        picture->pass();
+        HttpReply reply = HttpReply::bytes("GIF89a", "image/gif");
+        reply.headers = {{"Cache-Control", "no-store"}};
+        return reply;
     });
     region("浙江省", "杭州市", "桐庐县");
     QObject watching;
@@ -419,7 +413,7 @@ TEST_F(CourierSiteWindowTest, APageIsFilledAsSoonAsItHasLoaded)
                 });
             });
         EXPECT_EQ(web.requests("/sent").size(), round - 1);
-        *released = round;
+        picture->let(1);
         const bool ended = waitUntil([&] { return sentAtLoad->has_value(); });
         QObject::disconnect(c);
         ASSERT_TRUE(ended) << "the page's load did not end";
@@ -449,7 +443,7 @@ TEST_F(CourierSiteWindowTest, APageWhoseLoadNeverEndsIsFilledByTheLook)
                              ended << i.url().path();
                      });
     ASSERT_TRUE(waitUntil([&] { return !web.requests("/held").isEmpty(); }));
-    ASSERT_TRUE(waitUntil([&] { return !web.requests("/sent").isEmpty(); }, kStepMs))
+    ASSERT_TRUE(waitUntil([&] { return !web.requests("/sent").isEmpty(); }))
         << "the page whose load never ends was not filled (load signals: " << ended.join(',').toStdString() << ")";
     EXPECT_EQ(value(nextQuery("/sent", 0), "keyword"), "桐庐县");
 }

@@ -1,6 +1,7 @@
 // 删除订单 answered after the order list was read again while its question was open: the order
 // asked about goes, and only that one.
 #include "orderlist/OrderGridModel.h"
+#include "tests/support/ListSettle.h"
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
@@ -47,6 +48,7 @@ protected:
                       "'杭州市','西湖区','文三路9号','浙江省 杭州市 西湖区 文三路9号','商品',1)",
                       {{":id", QString::fromLatin1(tid)}, {":t", vt::text::dateTimeText(at)}});
         Form1->OpenGridTable();
+        vt::test::settleOrderList();
     }
 
     vt::db::Connection work;

@@ -156,7 +156,7 @@ TEST_F(DetailsWindowTest, ChatPageGetsTheBuyerWhateverTheNameHolds)
             QObject::connect(Form7->CppWebBrowser1, &vt::browser::BrowserView::loadFinished, &watching, [&] { ++loads; });
         ASSERT_TRUE(waitUntil([&] { return loads > before; })) << "the chat page did not load";
         // The chat address is handed to the desktop's messenger as the page loads.
-        ASSERT_TRUE(waitUntil([&] { return !script.opened().isEmpty(); }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return !script.opened().isEmpty(); }))
             << "the chat address was not handed to the messenger";
         const QUrl u(script.opened().first());
         EXPECT_EQ(u.scheme(), "aliim");

@@ -3,6 +3,7 @@
 // `db`, the list's queries on the window's connection, the busy window and Form3. The windows are
 // shown and pressed through as the seller has them.
 #include "app/TForm1.h"
+#include "tests/support/ListSettle.h"
 #include "orderlist/TForm14.h"
 #include "orderlist/TForm3.h"
 #include "editing/TForm10.h"
@@ -32,6 +33,7 @@ protected:
     vt::test::TempProgramFolder pf;
     vt::ui::Script script;
     vt::db::Connection db;
+    SettleOrderListAfterInput settleList;
 
     void SetUp() override
     {

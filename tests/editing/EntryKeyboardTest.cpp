@@ -37,7 +37,7 @@ protected:
         press(Form1->SpeedButton58); // 订单录入
         ASSERT_TRUE(Form10 && Form10->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form10->windowHandle()));
-        ASSERT_TRUE(vt::test::waitUntil([] { return QApplication::activeWindow() == Form10; }, 2000));
+        ASSERT_TRUE(vt::test::waitUntil([] { return QApplication::activeWindow() == Form10; }));
     }
 
     // The caption of the control that has the keyboard: its field's caption, or "?" and its class.

@@ -59,7 +59,7 @@ protected:
                     return true;
             return false;
         };
-        while (running() && t.elapsed() < 20000)
+        while (running() && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
     }

@@ -159,7 +159,7 @@ TEST_F(EmptyRegionTable, OrderEntryFillsTheTableAsTheAuthorisationWindowDoes)
     // The city list of the province: opened with the box's arrow.
     QComboBox* cities = Form10->ComboBox2;
     press(cities, QPoint(cities->width() - 6, cities->height() / 2));
-    EXPECT_TRUE(waitUntil([&] { return cities->count() > 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return cities->count() > 0; }));
     EXPECT_GE(cities->findText(QStringLiteral("宁波市")), 0);
     cities->hidePopup();
 

@@ -8,6 +8,7 @@
 #include "tests/support/OrderMenu.h"
 #include "tests/support/PressShown.h"
 
+#include "editing/ItemBuffer.h"
 #include "editing/TForm7.h"
 
 #include <QComboBox>
@@ -81,6 +82,7 @@ protected:
         ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(form->MenuItem4).center());
         ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
+        vt::test::settleInput(); // the list read again, oldest first
         ASSERT_EQ(form->MemTableEh1->value(0, "tid").toString(), "T1");
     }
 
@@ -306,6 +308,38 @@ TEST_F(WindowOnItsOrder, ModifiedOrderDeletedMeanwhileIsNotStoredAgain)
             "'中山路2号','杯子1',1,'TB','电子面单','YD-T2','310')"));
         press(form->SpeedButton22); // 查询
     }
+}
+
+} // namespace
+
+namespace {
+
+// 修改订单 on T1 (two lines), its second line ticked and 分单 pressed: the line becomes an order of
+// its own, and the order list, read again, shows it beside T1.
+TEST_F(WindowOnItsOrder, SplitOffLineIsListedAsAnOrderOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "MenuItem3"));
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    if (!Form10->SpeedButton11->isVisible())
+        press(Form10->SpeedButton12); // 更多︾
+    ASSERT_EQ(Form10->MemTableEh1->rowCount(), 2);
+    QTableView* items = Form10->DBGridEh1;
+    const QModelIndex tick = Form10->MemTableEh1->index(1, ItemBuffer::Gid);
+    items->scrollTo(tick);
+    press(items->viewport(), items->visualRect(tick).center());
+    ASSERT_EQ(Form10->MemTableEh1->rows()[1].gid, 1);
+    script.clear();
+    press(Form10->SpeedButton11); // 分单
+    EXPECT_TRUE(script.texts().isEmpty()) << shown();
+    EXPECT_EQ(Form10->SplitDone, 1);
+    const QString split =
+        form->ADOConnection2.scalar("select tid from shou where tid not in ('T1','T2','T3')").toString();
+    ASSERT_FALSE(split.isEmpty());
+    EXPECT_EQ(shou("品名", split), QStringLiteral("杯子2"));
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where tid='T1'").toInt(), 1);
+    EXPECT_GE(gridRow(split), 0) << "the split-off order is not listed";
+    EXPECT_GE(gridRow("T1"), 0);
+    press(Form10->SpeedButton10); // 取消
 }
 
 } // namespace

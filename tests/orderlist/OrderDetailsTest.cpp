@@ -264,7 +264,7 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     EXPECT_EQ(server.requests("/muliuserstatus.aw").size(), 1);
 
     // The tick column marks a further row 2 in the grid only.
-    waitUntil([&] { return Form1->MemTableEh1->Pictures->pending() == 0; }, 5000);
+    waitUntil([&] { return Form1->MemTableEh1->Pictures->pending() == 0; });
     const qsizetype fills = window.filled.size();
     ASSERT_NO_FATAL_FAILURE(doubleClickCell(Form1->MemTableEh1->index(1, tick)));
     EXPECT_EQ(Form1->MemTableEh1->value(1, "gid").toInt(), 2);
@@ -313,7 +313,7 @@ TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
     EXPECT_LT(vt::test::StallProbe::heldMs([&] { doubleClickCell(buyer); }), vt::test::StallProbe::kLimitMs);
     EXPECT_EQ(window.filled.value(0), "M"); // the text is there at once, the pictures follow
     EXPECT_TRUE(window.shown);
-    EXPECT_TRUE(waitUntil([&] { return !hung.requests("/muliuserstatus.aw").isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !hung.requests("/muliuserstatus.aw").isEmpty(); }));
     EXPECT_FALSE(waitUntil([&] { return window.online != -1; }, 500));
     EXPECT_LT(probe.worst(), vt::test::StallProbe::kLimitMs);
     EXPECT_EQ(window.online, -1);

@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "platform/db/Database.h"
 #include "tests/support/Hand.h"
+#include "tests/support/ListSettle.h"
 #include "tests/support/PressShown.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -95,6 +96,7 @@ protected:
         form->ReadStartupSettings();
         form->OpenDefaultOrderList();
         form->OpenGridTable();
+        vt::test::settleOrderList();
     }
 
     // Queries the orders paid from 2024-03-05 10:00 up to 2024-03-06.
@@ -204,6 +206,7 @@ protected:
 
     TempProgramFolder folder;
     TForm1* form = nullptr;
+    SettleOrderListAfterInput settleList;
 };
 
 } // namespace vt::test

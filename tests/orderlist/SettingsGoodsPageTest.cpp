@@ -8,7 +8,9 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ProgramFolder.h"
-#include "tests/support/StallProbe.h"
+#include "tests/support/ReplyGate.h"
+#include "platform/text/Gbk.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -61,7 +63,7 @@ protected:
         pressOnPage(form->SpeedButton16);
         QElapsedTimer t;
         t.start();
-        while (form->GoodsListCall && form->GoodsListCall->running() && t.elapsed() < 20000)
+        while (form->GoodsListCall && form->GoodsListCall->running() && t.elapsed() < 180000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
     }
@@ -203,18 +205,24 @@ TEST_F(GoodsPage, DeleteRemovesTheRowAtOnce)
 
 TEST_F(GoodsPage, RefreshNeverHoldsTheWindowWhileTheRelayIsSlow)
 {
-    relay.server().setDelay(1200);
-    relay.reply("itemon.jsp", kOnSale);
-    // The event loop keeps turning while the relay takes its time: a press that waited for the
-    // answer would hold the GUI thread for 1200 ms.
-    vt::test::StallProbe probe;
+    // The relay holds its answer until the test lets it go: the presses come back while it is
+    // still held, so neither waited for it on the window's thread.
+    const auto answer = std::make_shared<vt::test::ReplyGate>();
+    answer->close();
+    struct Release {
+        std::shared_ptr<vt::test::ReplyGate> gate;
+        ~Release() { gate->open(); }
+    } atEnd{answer};
+    relay.server().on("POST", "/ordhub/qx/itemon.jsp", [answer](const vt::test::HttpRequest&) {
+        answer->pass();
+        return vt::test::HttpReply::bytes(vt::text::toGbk(kOnSale));
+    });
     pressOnPage(form->SpeedButton16);
     pressOnPage(form->SpeedButton16); // a second press while asking sends nothing
-    QElapsedTimer t;
-    t.start();
-    while (form->GoodsListCall->running() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_LT(probe.worst(), vt::test::StallProbe::kLimitMs);
+    ASSERT_TRUE(vt::test::waitUntil([&] { return answer->waiting() == 1; }));
+    EXPECT_TRUE(form->GoodsListCall->running());
+    answer->open();
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->GoodsListCall->running(); }));
     EXPECT_EQ(relay.bodyTexts("itemon.jsp").size(), 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(grid(), (QStringList{"100%棉 T恤/100%棉 T恤", "O'Brien 帽子/O'Brien 帽子"}));

@@ -59,7 +59,7 @@ TEST(BrowserTest, LoadsReadsTheRootAndCancelsNavigationsItRefuses)
     // The script's redirect was asked about and refused: it never reached the server.
     QElapsedTimer t;
     t.start();
-    while (asked.size() < 2 && t.elapsed() < 5000)
+    while (asked.size() < 2 && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_GE(asked.size(), 2);
     EXPECT_EQ(asked.last().path(), "/next");

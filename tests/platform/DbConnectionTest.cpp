@@ -286,6 +286,45 @@ TEST_F(DbConnection, TransactionRollsBackUnlessCommitted)
     EXPECT_THROW(c.exec("insert into nosuch values (1)"), DbError);
 }
 
+// The change hook runs before a write's commit waits for another connection's reader, so it can let
+// that reader go: the write then goes in at once. Reads run no hook; it stays across close and open.
+TEST_F(DbConnection, TheChangeHookRunsBeforeTheCommitWaitsForAReader)
+{
+    Connection writer, reader;
+    ASSERT_TRUE(writer.create(file("hook.dba")));
+    writer.execNative("create table t (a int)");
+    ASSERT_TRUE(reader.open(file("hook.dba")));
+    int hooked = 0;
+    auto holdTheFile = [&] {
+        reader.execNative("BEGIN");
+        reader.scalar("select count(*) from t"); // the reader holds the file until it commits
+    };
+    writer.setChangeHook([&] {
+        ++hooked;
+        if (reader.inTransaction())
+            reader.execNative("COMMIT");
+    });
+    holdTheFile();
+    writer.exec("insert into t values (1)");
+    EXPECT_EQ(hooked, 1);
+    EXPECT_EQ(writer.scalar("select count(*) from t").toInt(), 1);
+    EXPECT_EQ(hooked, 1);
+
+    writer.close();
+    ASSERT_TRUE(writer.open(file("hook.dba")));
+    holdTheFile();
+    {
+        Transaction tx(writer);
+        writer.exec("insert into t values (2)");
+        tx.commit();
+    }
+    EXPECT_EQ(hooked, 2);
+    writer.setChangeHook({});
+    writer.exec("insert into t values (3)");
+    EXPECT_EQ(hooked, 2);
+    EXPECT_EQ(reader.scalar("select count(*) from t").toInt(), 3);
+}
+
 TEST_F(DbConnection, SchemaProbes)
 {
     Connection c;

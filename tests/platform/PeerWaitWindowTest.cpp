@@ -19,7 +19,7 @@ TEST_P(PeerWaitShown, AppearsWithItsStopWhichEndsTheWait)
     int stops = 0;
     QObject::connect(wait.stop, &QPushButton::clicked, [&] { ++stops; });
 
-    ASSERT_TRUE(vt::test::waitUntil([&] { return wait.isVisible(); }, 20000)) << "the wait window never appeared";
+    ASSERT_TRUE(vt::test::waitUntil([&] { return wait.isVisible(); })) << "the wait window never appeared";
     EXPECT_TRUE(wait.stop->isVisible());
     if (GetParam() == StopBy::Click)
         vt::test::press(wait.stop);

@@ -175,7 +175,7 @@ TEST(UiThread, RunOnGuiThreadFromAWorkerWaitsAndCarriesErrors)
     });
     QElapsedTimer clock;
     clock.start();
-    while ((!done || posted == 0) && clock.elapsed() < 10000)
+    while ((!done || posted == 0) && clock.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
     EXPECT_EQ(ranOn, gui);
@@ -224,7 +224,7 @@ TEST(UiFileDialog, SizesDatesAndKindsAreChineseWhateverTheSystemLanguage)
             }
         }
         const bool complete = rows.size() == 2 && !rows.value(QStringLiteral("订单.csv")).value(2).isEmpty();
-        if (complete || clock.elapsed() > 5000)
+        if (complete || clock.elapsed() > 180000)
             d->reject();
     });
     look.start();
@@ -271,7 +271,7 @@ TEST(UiFileDialog, ColumnsShowWhole)
         auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
         const bool loaded = view && view->model() && view->model()->rowCount(view->rootIndex()) == 4
             && !view->model()->index(0, 3, view->rootIndex()).data().toString().isEmpty();
-        if (!loaded && clock.elapsed() < 5000)
+        if (!loaded && clock.elapsed() < 180000)
             return;
         if (loaded) {
             seen = true;

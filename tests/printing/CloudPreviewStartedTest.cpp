@@ -81,7 +81,7 @@ protected:
                 if (w->objectName() == QStringLiteral("CloudPreview") && w->isVisible())
                     preview = w;
             return preview && component->frames.size() > asked;
-        }, 20000);
+        });
         return preview;
     }
 };
@@ -101,13 +101,13 @@ TEST_F(CloudPreviewStarted, ClosesWithItsOwnButtonAndWithEsc)
     ASSERT_NE(close, nullptr) << "the cloud preview has no 关闭";
     EXPECT_LE(preview->frameGeometry().bottom(), preview->screen()->availableGeometry().bottom());
     vt::test::press(close);
-    EXPECT_TRUE(vt::test::waitUntil([&] { return !preview->isVisible(); }, 5000));
+    EXPECT_TRUE(vt::test::waitUntil([&] { return !preview->isVisible(); }));
 
     // Esc, typed into the window (its browser holds the keyboard).
     ASSERT_EQ(openPreview(), preview);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(preview->windowHandle()));
     QTest::keyClick(preview->windowHandle(), Qt::Key_Escape);
-    EXPECT_TRUE(vt::test::waitUntil([&] { return !preview->isVisible(); }, 5000));
+    EXPECT_TRUE(vt::test::waitUntil([&] { return !preview->isVisible(); }));
     EXPECT_EQ(script.texts(), QStringList()) << script.texts().join('|').toStdString();
 }
 

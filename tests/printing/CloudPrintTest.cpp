@@ -1,6 +1,7 @@
 // Cloud printing from the main window and the print dialog against a fake print component
 // (a WebSocket server on the loopback interface) that records every command and answers.
 #include "FakeCloudComponent.h"
+#include "tests/support/ListSettle.h"
 #include "TemplateFixture.h"
 #include "download/TForm9.h"
 #include "platform/browser/Browser.h"
@@ -66,6 +67,7 @@ protected:
         form->ADOTable1.requery();
         Form2->ReloadKeepingPosition();
         form->OpenGridTable();
+        vt::test::settleOrderList();
         selectCourier("顺丰菜鸟");
     }
     void TearDown() override
@@ -89,6 +91,7 @@ protected:
         for (const QString& t : tids)
             form->ADOConnection2.exec("update shou set gid=1 where tid=:t and orderno=1", {{":t", t}});
         form->OpenGridTable();
+        vt::test::settleOrderList();
     }
     // Ticked orders in list order.
     QStringList tickedInListOrder() const
@@ -250,6 +253,7 @@ TEST_F(CloudPrint, AnOrderAdvancesOnceWhateverNoticesArrive)
     ASSERT_EQ(order.size(), 2);
     form->ADOConnection2.exec("update shou set 重量=2,快递单号='P1 P2' where tid=:t", {{":t", order[0]}});
     form->OpenGridTable();
+    vt::test::settleOrderList();
     component->render = FakeComponent::Render::Manual;
     vt::ui::Script script;
     script.onModal("TForm5", [&](QDialog*) {

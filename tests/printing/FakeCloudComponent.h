@@ -48,7 +48,7 @@ public:
         peer_->close();
         QElapsedTimer t;
         t.start();
-        while (!closed && t.elapsed() < 5000)
+        while (!closed && t.elapsed() < 180000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return closed;
     }

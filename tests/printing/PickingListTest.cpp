@@ -7,11 +7,13 @@
 #include "orderlist/TForm3.h"
 #include "printing/TForm13.h"
 #include "tests/support/Hand.h"
+#include "tests/support/HeldFileWaits.h"
 #include "tests/support/WaitUntil.h"
 #include <QDir>
 #include <QTest>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include "printing/TForm5.h"
 
 #include <QComboBox>
@@ -29,6 +31,18 @@
 namespace {
 
 using vt::test::TemplateFixture;
+
+// Counts the key presses a widget is given.
+class KeyRecorder : public QObject {
+public:
+    int keys = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            ++keys;
+        return false;
+    }
+};
 
 struct PickCall { int kind, pos; QString text1, text2; };
 std::vector<PickCall> g_pickCalls;
@@ -116,6 +130,37 @@ TEST_F(PickingList, SumsPerArticleAndShowsARepeatedNameOnce)
     pressButton(Form13->SpeedButton3);
     ASSERT_EQ(g_pickCalls.size(), 1u);
     EXPECT_EQ(g_pickCalls[0].kind, 27);
+}
+
+// The sums are read off the window's thread, on a connection of their own: while another machine
+// holds the file, 备货单 has returned, the main window answers input and shows the busy cursor;
+// once the file is free the list shows its sums, and nothing failed meanwhile.
+TEST_F(PickingList, TheSumsAreReadWhileTheWindowAnswersInput)
+{
+    vt::ui::Script script;
+    vt::test::HeldFileWaits waits; // sees the read's connection, which the press opens
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(folder.file("order.dba")));
+    other.execNative("BEGIN EXCLUSIVE");
+    // The press as the hand gives it, without waiting for the list it reads.
+    QToolButton* b = form->SpeedButton23;
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, b->mapTo(form, b->rect().center()));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+    ASSERT_FALSE(Form13 && Form13->isVisible());
+    ASSERT_TRUE(Form13 && Form13->Reading());
+    ASSERT_TRUE(waits.waitForAWaiter());
+    KeyRecorder keys;
+    form->Edit22->installEventFilter(&keys);
+    QCoreApplication::postEvent(form->Edit22, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    EXPECT_TRUE(vt::test::waitUntil([&] { return keys.keys == 1; }));
+    EXPECT_TRUE(vt::test::waitUntil([this] { return form->testAttribute(Qt::WA_SetCursor) && form->cursor().shape() == Qt::BusyCursor; }));
+    EXPECT_TRUE(Form13->Reading());
+    other.execNative("COMMIT");
+    ASSERT_TRUE(vt::test::waitUntil([] { return Form13->isVisible(); }));
+    EXPECT_EQ(gridRows(), (QStringList{"100%棉 T恤|007||1", "|007|红色|4"}));
+    EXPECT_NE(form->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
 }
 
 TEST_F(PickingList, BookXlsIsEscapedGbkOnOneLine)
@@ -248,7 +293,7 @@ TEST_F(PickingList, TopPanelDragsTheWindow)
     ASSERT_FALSE(grab.isNull());
     QTest::mousePress(window, Qt::LeftButton, {}, grab);
     QTest::mouseMove(window, grab + QPoint(30, 20));
-    ASSERT_TRUE(vt::test::waitUntil([&] { return Form13->frameGeometry().topLeft() == start + QPoint(30, 20); }, 5000));
+    ASSERT_TRUE(vt::test::waitUntil([&] { return Form13->frameGeometry().topLeft() == start + QPoint(30, 20); }));
     QTest::mouseRelease(window, Qt::LeftButton, {}, grab);
     EXPECT_EQ(Form13->frameGeometry().topLeft(), start + QPoint(30, 20));
     QTest::mouseMove(window, grab + QPoint(60, 70));

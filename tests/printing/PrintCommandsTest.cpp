@@ -1,11 +1,15 @@
 // The order page's print commands and the print dialog, driven as a user would, with a
 // recording stand-in for the printing library's TaskKeys.
 #include "TemplateFixture.h"
+#include "tests/support/ListSettle.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "orderlist/OrderListLoad.h"
+#include "tests/support/WaitUntil.h"
+#include <QHeaderView>
 #include "printing/PrintOffsets.h"
 #include "printing/TForm28.h"
 #include "printing/TForm5.h"
@@ -67,6 +71,7 @@ protected:
         for (const QString& t : tids)
             form->ADOConnection2.exec("update shou set gid=1 where tid=:t and orderno=1", {{":t", t}});
         form->OpenGridTable();
+        vt::test::settleOrderList();
     }
     void goTo(const QString& tid, int orderno = 1)
     {
@@ -164,6 +169,37 @@ TEST_F(PrintCommands, TickedCountAndTemplateChooseTheRoad)
     }
 }
 
+// 打印 pressed while the list is read for another order: the batch goes to the library with the
+// list condition and order of the rows the seller sees, and the read goes on to show its rows.
+TEST_F(PrintCommands, APrintWhileTheListIsReadPrintsTheRowsShown)
+{
+    tick({"A1", "M1"});
+    goTo("A1");
+    selectCourier("圆通快递");
+    const QString shown = form->TimeClause + form->StatusClause + form->FieldFilterClause + form->TabClause + form->SortClause;
+    vt::orderlist::ListReadHold hold;
+    // The 品名 title asks for the list by goods.
+    const auto columns = form->MemTableEh1->columns();
+    int goods = -1;
+    for (int c = 0; c < columns.size() && goods < 0; ++c)
+        if (columns[c].field == QStringLiteral("品名") && !form->DBGridEh1->isColumnHidden(c))
+            goods = c;
+    ASSERT_GE(goods, 0);
+    QHeaderView* h = form->DBGridEh1->horizontalHeader();
+    vt::test::press(h->viewport(), QPoint(h->sectionViewportPosition(goods) + h->sectionSize(goods) / 2, h->height() / 2));
+    ASSERT_TRUE(vt::test::waitUntil([&] { return hold.waiting() == 1; }));
+    ASSERT_FALSE(shown.endsWith(form->SortClause)); // the sort asked for is not the one shown
+    g_calls.clear();
+    vt::ui::Script script;
+    pressButton(form->SpeedButton5); // 打印
+    ASSERT_EQ(g_calls.size(), 1u) << script.texts().join('|').toStdString();
+    EXPECT_EQ(g_calls[0].kind, 23);
+    EXPECT_EQ(g_calls[0].text2, shown);
+    hold.release();
+    ASSERT_TRUE(vt::test::waitUntil([this] { return !form->OrderListLoading(); }));
+    EXPECT_TRUE(form->ADOQuery1.sql().endsWith(form->SortClause)) << form->ADOQuery1.sql().toStdString();
+}
+
 TEST_F(PrintCommands, CloudTemplateWithoutTheComponentPrintsNothing)
 {
     tick({"A1", "M1"});
@@ -214,6 +250,7 @@ TEST_F(PrintCommands, MarksFollowTheOrderAndTheLibraryResult)
         SCOPED_TRACE(std::string(c.tid) + (c.note ? " note" : " waybill") + " result " + std::to_string(c.result));
         form->ADOConnection2.exec("update shou set 快单打印=false,货单打印=false,printime=0,outb=:o", {{":o", c.outbBefore}});
         form->OpenGridTable();
+        vt::test::settleOrderList();
         goTo(c.tid, c.orderno);
         g_calls.clear();
         g_result = c.result;
@@ -489,6 +526,7 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
 {
     form->ADOConnection2.exec("update shou set 重量=3,快递单号='YT1 YT2 YT3' where tid='A1'");
     form->OpenGridTable();
+    vt::test::settleOrderList();
     selectCourier("圆通快递");
     struct Case { const char* choice; const char* sent; };
     const Case cases[] = {{"全部", "nall"}, {"YT2", "YT2"}, {"O'Brien 100%", "O'Brien 100%"}};
@@ -496,6 +534,7 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
         SCOPED_TRACE(c.choice);
         form->ADOConnection2.exec("update shou set 快单打印=false");
         form->OpenGridTable();
+        vt::test::settleOrderList();
         goTo("A1");
         g_calls.clear();
         vt::ui::Script script;
@@ -517,6 +556,7 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
     // 取消 prints nothing.
     form->ADOConnection2.exec("update shou set 快单打印=false");
     form->OpenGridTable();
+    vt::test::settleOrderList();
     goTo("A1");
     g_calls.clear();
     vt::ui::Script script;
@@ -537,6 +577,7 @@ TEST_F(PrintCommands, ListRefreshKeepsTheCurrentOrder)
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row - 1, 1));
         const QString tid = current();
         form->ReloadListKeepingPosition();
+        vt::test::settleOrderList();
         EXPECT_EQ(current(), tid) << row;
     }
     // The current row gone from the list (the last, then the first): no order is current.
@@ -544,6 +585,7 @@ TEST_F(PrintCommands, ListRefreshKeepsTheCurrentOrder)
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row - 1, 1));
         form->ADOConnection2.exec("delete from shou where id=:id", {{":id", form->MemTableEh1->rowId(row - 1)}});
         form->ReloadListKeepingPosition();
+        vt::test::settleOrderList();
         EXPECT_EQ(form->GridRecNo(), 0) << row;
     }
     // The select-all box is cleared when asked.
@@ -630,6 +672,7 @@ TEST_F(PrintCommands, ARefusedPrintMarkIsTold)
     for (QToolButton* button : {form->SpeedButton5, form->SpeedButton13}) { // 快递单打印, 发货单打印
         SCOPED_TRACE(button->text().toStdString());
         form->OpenGridTable();
+        vt::test::settleOrderList();
         goTo("A1");
         vt::ui::Script script;
         script.onModal("TForm5", [](QDialog* d) {
@@ -658,6 +701,7 @@ TEST_F(PrintCommands, AnOrderThatLeftTheListWhileTheDialogStoodOpenIsNotPrinted)
     for (QToolButton* button : {form->SpeedButton5, form->SpeedButton13}) { // 快递单打印, 发货单打印
         SCOPED_TRACE(button->text().toStdString());
         form->OpenGridTable();
+        vt::test::settleOrderList();
         goTo(button == form->SpeedButton5 ? "A1" : "M1");
         const QString tid = form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString();
         g_calls.clear();
@@ -665,6 +709,7 @@ TEST_F(PrintCommands, AnOrderThatLeftTheListWhileTheDialogStoodOpenIsNotPrinted)
         script.onModal("TForm5", [&](QDialog* d) {
             form->ADOConnection2.exec("delete from shou where tid=:t", {{":t", tid}});
             form->OpenGridTable();
+            vt::test::settleOrderList();
             vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
             return d->result();
         });

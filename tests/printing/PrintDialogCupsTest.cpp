@@ -1,6 +1,7 @@
 // One order printed from the print dialog through the real printing library to the machine's
 // cups-pdf queue "VantrelPDF", then marked printed. Skips where that queue is not set up.
 #include "TemplateFixture.h"
+#include "tests/support/ListSettle.h"
 #include "platform/os/PrinterQueue.h"
 #include "printing/TForm5.h"
 #include "tests/support/BuildPaths.h"
@@ -58,6 +59,7 @@ TEST_F(PrintDialogCups, OneOrderReachesTheQueueAndIsMarked)
     selectCourier("圆通快递");
     form->ADOConnection2.exec("update shou set 快递单号='YT8800123' where tid='A1'");
     form->OpenGridTable();
+    vt::test::settleOrderList();
     const int row = gridRow("A1");
     ASSERT_GE(row, 0);
     form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row, 1));

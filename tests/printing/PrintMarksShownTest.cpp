@@ -2,6 +2,7 @@
 // writes take effect in the list after a batch, the parcel chooser closes by hand, and a list that
 // cannot be read when 快递单打印 counts the ticked orders is told instead of opening nothing.
 #include "TemplateFixture.h"
+#include "tests/support/ListSettle.h"
 #include "platform/db/Database.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/IniFile.h"
@@ -51,6 +52,7 @@ protected:
         }
         form->ADOConnection2.exec("update shou set outb=0,货单打印=false,gid=0");
         form->OpenGridTable();
+        vt::test::settleOrderList();
     }
     void TearDown() override
     {
@@ -62,6 +64,7 @@ protected:
         for (const QString& t : tids)
             form->ADOConnection2.exec("update shou set gid=1 where tid=:t and orderno=1", {{":t", t}});
         form->OpenGridTable();
+        vt::test::settleOrderList();
     }
     vt::db::Connection library;
 };
@@ -93,6 +96,7 @@ TEST_P(ParcelChooserClosed, GoesAndPrintsNothing)
 {
     form->ADOConnection2.exec("update shou set 重量=3,快递单号='YT1 YT2 YT3' where tid='A1'");
     form->OpenGridTable();
+    vt::test::settleOrderList();
     selectCourier("圆通快递");
     ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
     g_printed = false;

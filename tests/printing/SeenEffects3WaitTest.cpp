@@ -3,6 +3,7 @@
 // leaves the list (the list read again meanwhile), and 取消 when the list cannot be read again.
 // Nothing is printed, and the seller is told.
 #include "RelayReplies.h"
+#include "tests/support/ListSettle.h"
 #include "TemplateFixture.h"
 #include "platform/os/PrinterQueueFake.h"
 #include "platform/text/Gbk.h"
@@ -81,6 +82,7 @@ TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsT
         Form2->ReloadKeepingPosition();
         ASSERT_NO_FATAL_FAILURE(selectCourier("电子面单"));
         form->OpenGridTable();
+        vt::test::settleOrderList();
         ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
         // When the request arrives, the order is closed elsewhere and the list, of the waiting
         // orders, is read again.
@@ -91,6 +93,7 @@ TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsT
             watch.stop();
             form->ADOConnection2.exec("update shou set statu='交易关闭' where tid='A1'");
             form->OpenGridTable();
+            vt::test::settleOrderList();
         });
         watch.start(10);
         vt::ui::Script script;
@@ -115,6 +118,7 @@ TEST_F(PrintDialogWaits, AListThatCannotBeReadAfterCancelIsTold)
 {
     ASSERT_NO_FATAL_FAILURE(selectCourier("圆通快递"));
     form->OpenGridTable();
+    vt::test::settleOrderList();
     ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
     vt::ui::Script script;
     bool dialogShown = false;

@@ -3,6 +3,7 @@
 // (closed elsewhere, the list read again meanwhile); and a batch whose first ticked order is
 // refunded goes on with the next one.
 #include "FakeCloudComponent.h"
+#include "tests/support/ListSettle.h"
 #include "RelayReplies.h"
 #include "TemplateFixture.h"
 #include "platform/os/PrinterQueueFake.h"
@@ -62,6 +63,7 @@ protected:
         for (const QString& t : tids)
             form->ADOConnection2.exec("update shou set gid=1 where tid=:t and orderno=1", {{":t", t}});
         form->OpenGridTable();
+        vt::test::settleOrderList();
     }
     // 快递单打印 pressed and 确定 pressed in the dialog; `whileOpen` runs after 确定 before the
     // dialog closes. What the seller was told is returned.
@@ -124,6 +126,7 @@ TEST_F(CloudPrintWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsTo
             watch.stop();
             form->ADOConnection2.exec("update shou set statu='交易关闭' where tid=:t", {{":t", leaves}});
             form->OpenGridTable();
+            vt::test::settleOrderList();
         });
         watch.start(10);
         const QStringList told = printPressingOk();
@@ -134,6 +137,7 @@ TEST_F(CloudPrintWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsTo
         // The order comes back for the next case.
         form->ADOConnection2.exec("update shou set statu='等待发货',快递单号='' where tid in ('A1','M1')");
         form->OpenGridTable();
+        vt::test::settleOrderList();
     }
 }
 
@@ -151,7 +155,7 @@ TEST_F(CloudPrintWaits, ARefundedFirstOrderOfABatchIsSkipped)
     ASSERT_GE(gridRow("A3"), 0);
     ASSERT_LT(gridRow("A3"), gridRow("A1"));
     const QStringList told = printPressingOk([&] {
-        EXPECT_TRUE(vt::test::waitUntil([&] { return !component.prints().isEmpty(); }, 20000));
+        EXPECT_TRUE(vt::test::waitUntil([&] { return !component.prints().isEmpty(); }));
     });
     EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
     ASSERT_EQ(component.prints().size(), 1);

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/orderlist/OrderFixture.h"
 #include "tests/support/Hand.h"
+#include "tests/support/ListSettle.h"
 #include "tests/support/PressShown.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -86,6 +87,7 @@ protected:
         form->ReadStartupSettings();
         form->OpenDefaultOrderList();
         form->OpenGridTable();
+        vt::test::settleOrderList();
         form->DateTimePicker1->setDate(QDate(2024, 3, 5));
         form->ComboBox1->setCurrentText("10");
         form->ComboBox2->setCurrentText("00");
@@ -182,6 +184,7 @@ protected:
     TempProgramFolder folder;
     TForm1* form = nullptr;
     bool created = false;
+    vt::test::SettleOrderListAfterInput settleList;
 };
 
 } // namespace vt::test

@@ -4,6 +4,7 @@
 // seller picked signs the labels after a cloud batch; the question of a missing cloud print
 // component answered 是 sends the hidden browser to its installer, saved where the seller says.
 #include "FakeCloudComponent.h"
+#include "tests/support/ListSettle.h"
 #include "download/TForm9.h"
 #include "orderlist/Relay.h"
 #include "orderlist/OrderGridModel.h"
@@ -96,6 +97,7 @@ protected:
         Form1->ADOConnection2.exec("update shou set gid=0");
         Form1->ADOConnection2.exec(QStringLiteral("update shou set gid=1 where ") + QString::fromUtf8(which));
         Form1->OpenGridTable();
+        vt::test::settleOrderList();
     }
 
     // 快递单打印 pressed; the print dialog, when it comes, is handed to `inDialog`.

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include "platform/text/IniFile.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "tests/support/HeldFileWaits.h"
+#include "tests/support/WaitUntil.h"
 #include <gtest/gtest.h>
 
 using vt::printlib::BatchPrintDialog;
@@ -27,6 +30,18 @@ using vt::test::HttpReply;
 using vt::test::press;
 
 namespace {
+
+// Counts the key presses a widget is given.
+class KeyRecorder : public QObject {
+public:
+    int keys = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            ++keys;
+        return false;
+    }
+};
 
 struct BatchFixture : PrintFixture {
     BatchFixture()
@@ -59,6 +74,24 @@ struct BatchFixture : PrintFixture {
     }
     QStringList shown; // texts the last batch showed
     bool marked(qint64 id) { return field(id, "快单打印").toBool(); }
+    // The marks given so far have landed (their commit runs on the marks' worker) and what waited
+    // for them has run.
+    void settle()
+    {
+        ASSERT_TRUE(vt::test::waitUntil([this] { return !module() || !module()->marksPending(); }));
+        QCoreApplication::processEvents();
+    }
+    // A tick of the run once the marks given so far have landed: a tick meanwhile waits for the
+    // next one, which the driver gives itself. A run that has ended ticks no more.
+    void tick(BatchPrintDialog* d)
+    {
+        settle();
+        if (d->finished)
+            return;
+        d->Timer1Timer();
+        // The tick goes on once the printer queue has answered.
+        ASSERT_TRUE(vt::test::waitUntil([d] { return !d->askingQueue(); }));
+    }
 };
 
 TEST(Batch, AllPacedByTheQueue)
@@ -73,11 +106,12 @@ TEST(Batch, AllPacedByTheQueue)
         for (int tick = 0; tick < 40 && !d->finished; ++tick) {
             const int before = int(f.queue->sent.size());
             const int queuedPages = int(f.queue->queued.size());
-            d->Timer1Timer();
+            f.tick(d);
             if (f.queue->sent.size() > before)
                 maxQueuedAtSend = std::max(maxQueuedAtSend, queuedPages);
             if (tick % 3 == 2) f.queue->finishOne(); // the printer is slower than the ticks
         }
+        f.settle(); // 完成 once the run's marks have landed
         EXPECT_TRUE(d->finished);
         EXPECT_EQ(d->BitBtn3->text(), "完成");
         press(d->BitBtn3);
@@ -93,8 +127,12 @@ TEST(Batch, AllPacedByTheQueue)
     QStringList numbers;
     for (const auto& p : f.printed) numbers << p.text("memo24");
     EXPECT_EQ(numbers, QStringList({"Y1", "Y2", "Y3"}));
-    // Each label is drawn and handed over, and the queue asked, while the window goes on turning.
-    for (const auto& p : f.printed) EXPECT_FALSE(p.fromGuiThread) << p.text("memo24").toStdString();
+    // Each label is drawn and handed over, and the queue asked, while the window goes on turning;
+    // every label of the batch on the same thread, which keeps the fonts it loaded for the first.
+    for (const auto& p : f.printed) {
+        EXPECT_FALSE(p.fromGuiThread) << p.text("memo24").toStdString();
+        EXPECT_EQ(p.thread, f.printed.first().thread) << p.text("memo24").toStdString();
+    }
     EXPECT_FALSE(f.queue->askedOnGuiThread);
 }
 
@@ -152,23 +190,24 @@ TEST(Batch, PauseWithOnePageQueuedWithdrawsOnlyOurJobAndReprintsIt)
     f.tickedOrders(3);
     f.runBatch([&](BatchPrintDialog* d) {
         press(d->BitBtn2);
-        d->Timer1Timer(); // sends order 1
+        f.tick(d); // sends order 1
         f.queue->finishOne();
-        d->Timer1Timer(); // sends order 2
+        f.tick(d); // sends order 2
         ASSERT_EQ(f.queue->queued.size(), 1);
         const int ourJob = f.queue->queued[0].id;
         press(d->BitBtn2); // 暂停
         EXPECT_EQ(d->BitBtn2->text(), "继续");
         EXPECT_TRUE(d->BitBtn3->isEnabled());
-        d->Timer1Timer();
+        f.tick(d);
         EXPECT_EQ(f.queue->cancelled, QList<int>({ourJob}));
         EXPECT_EQ(d->Label6->text(), "2 / 3");
         press(d->BitBtn2); // 继续
-        d->Timer1Timer();   // order 2 again
+        f.tick(d);   // order 2 again
         f.queue->finishOne();
-        d->Timer1Timer();   // order 3
+        f.tick(d);   // order 3
         f.queue->finishOne();
-        d->Timer1Timer();
+        f.tick(d);
+        f.settle(); // 完成 once the run's marks have landed
         EXPECT_TRUE(d->finished);
         press(d->BitBtn3);
     });
@@ -184,13 +223,13 @@ TEST(Batch, PauseNeverCancelsOtherProgramsJobs)
     f.queue->addForeignJob("Thermal 1", 1);
     f.runBatch([&](BatchPrintDialog* d) {
         press(d->BitBtn2);
-        d->Timer1Timer(); // one foreign page queued: at most one page, so order 1 goes out
+        f.tick(d); // one foreign page queued: at most one page, so order 1 goes out
         EXPECT_EQ(f.queue->sent.size(), 1);
-        d->Timer1Timer(); // two pages queued now: waits
+        f.tick(d); // two pages queued now: waits
         EXPECT_EQ(f.queue->sent.size(), 1);
         f.queue->finishOne(); // the foreign job is done
         press(d->BitBtn2); // pause with our one page queued
-        d->Timer1Timer();
+        f.tick(d);
         EXPECT_EQ(f.queue->cancelled.size(), 1);
         EXPECT_EQ(f.queue->cancelled[0], f.queue->sent[0].id);
         press(d->BitBtn3);
@@ -231,16 +270,17 @@ TEST(Batch, AFailedPrintInTheRunIsRetriedOnResume)
         vt::ui::Script script;
         f.runBatch([&](BatchPrintDialog* d) {
             press(d->BitBtn2);
-            d->Timer1Timer(); // order 1
+            f.tick(d); // order 1
             if (!c.failFetch) f.queue->failSubmit = true;
-            d->Timer1Timer(); // order 2 fails: the run stops
+            f.tick(d); // order 2 fails: the run stops
             f.queue->failSubmit = false;
             peer.setFallback(HttpReply::bytes(R"({"print_data":"{\"waybillCode\":\"Y2\"}"})"));
             press(d->BitBtn2); // 暂停
-            d->Timer1Timer();
+            f.tick(d);
             EXPECT_EQ(d->Label6->text(), "2 / 4") << c.what;
             press(d->BitBtn2); // 继续 from the shown order
-            for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
+            for (int i = 0; i < 10 && !d->finished; ++i) f.tick(d);
+            f.settle(); // 完成 once the run's marks have landed
             EXPECT_TRUE(d->finished) << c.what;
             press(d->BitBtn3);
         }, 23, pos);
@@ -273,13 +313,14 @@ TEST(Batch, DeliveryNotesOneOrderAtATime)
         EXPECT_FALSE(d->Panel3->isVisibleTo(d)); // no single step for notes
         EXPECT_EQ(d->noteTotal, 3);
         press(d->BitBtn2);
-        d->Timer1Timer(); // A
+        f.tick(d); // A
         f.queue->failSubmit = true;
-        d->Timer1Timer(); // B fails: the run stops
+        f.tick(d); // B fails: the run stops
         f.queue->failSubmit = false;
         press(d->BitBtn2); // 暂停
         press(d->BitBtn2); // 继续
-        for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
+        for (int i = 0; i < 10 && !d->finished; ++i) f.tick(d);
+        f.settle(); // 完成 once the run's marks have landed
         EXPECT_TRUE(d->finished);
         press(d->BitBtn3);
     }, 26, 1);
@@ -310,13 +351,13 @@ TEST(Batch, Results)
             if (what == "cancel before any print") { press(d->BitBtn3); return; }
             if (what == "no rows") { EXPECT_EQ(d->Label6->text(), "1 / 0"); press(d->SpeedButton2); return; }
             press(d->BitBtn2);
-            d->Timer1Timer();
+            f.tick(d);
             if (what == "cancel after one print") {
                 press(d->BitBtn2); // pause enables 取消
                 press(d->BitBtn3);
                 return;
             }
-            for (int i = 0; i < 10 && !d->finished; ++i) { f.queue->finishOne(); d->Timer1Timer(); }
+            for (int i = 0; i < 10 && !d->finished; ++i) { f.queue->finishOne(); f.tick(d); }
             press(d->BitBtn3);
         });
         EXPECT_EQ(result, c.expect) << c.what;
@@ -382,7 +423,7 @@ TEST(Batch, MergedOrderMarksAllItsRowsAndParcelsCountPerOrder)
     f.queue->autoFinish = true;
     f.runBatch([&](BatchPrintDialog* d) {
         press(d->BitBtn2);
-        for (int i = 0; i < 10 && !d->finished; ++i) d->Timer1Timer();
+        for (int i = 0; i < 10 && !d->finished; ++i) f.tick(d);
         press(d->BitBtn3);
     }, 23, pos);
     QStringList counters;
@@ -427,23 +468,24 @@ TEST(Batch, PauseWithNothingQueuedThenWithOnePageNeverReprintsAnEarlierOrder)
     f.tickedOrders(3);
     f.runBatch([&](BatchPrintDialog* d) {
         press(d->BitBtn2);
-        d->Timer1Timer(); // order 1
+        f.tick(d); // order 1
         f.queue->finishOne();
         press(d->BitBtn2); // 暂停 with an empty queue
-        d->Timer1Timer();
+        f.tick(d);
         EXPECT_EQ(d->Label6->text(), "2 / 3");
         press(d->BitBtn2); // 继续: the next order
-        d->Timer1Timer();    // order 2
+        f.tick(d);    // order 2
         EXPECT_EQ(d->Label6->text(), "2 / 3");
         press(d->BitBtn2); // 暂停 with order 2's page queued: it is withdrawn
-        d->Timer1Timer();
+        f.tick(d);
         EXPECT_EQ(f.queue->cancelled.size(), 1);
         EXPECT_EQ(d->Label6->text(), "2 / 3");
         press(d->BitBtn2); // 继续 from order 2
         for (int i = 0; i < 10 && !d->finished; ++i) {
-            d->Timer1Timer();
+            f.tick(d);
             f.queue->finishOne();
         }
+        f.settle(); // 完成 once the run's marks have landed
         EXPECT_TRUE(d->finished);
         press(d->BitBtn3);
     });
@@ -458,7 +500,7 @@ TEST(Batch, EscapeDoesNotAbandonARunningBatch)
     f.tickedOrders(2);
     const int result = f.runBatch([&](BatchPrintDialog* d) {
         press(d->BitBtn2);
-        d->Timer1Timer(); // order 1
+        f.tick(d); // order 1
         vt::test::key(d, Qt::Key_Escape);
         EXPECT_TRUE(d->isVisible());
         press(d->BitBtn2); // 暂停
@@ -529,19 +571,20 @@ TEST(Batch, WithdrawnPageLeavesItsOrderUnprintedOnCancel)
 
         const int result = f.runBatch([&](BatchPrintDialog* d) {
             press(d->BitBtn2);
-            d->Timer1Timer(); // first order
+            f.tick(d); // first order
             f.queue->finishOne();
-            d->Timer1Timer(); // the second order's page waits in the queue
+            f.tick(d); // the second order's page waits in the queue
             ASSERT_EQ(f.queue->queued.size(), 1) << c.what;
             press(d->BitBtn2); // 暂停
-            d->Timer1Timer();    // withdraws that page
+            f.tick(d);    // withdraws that page
             EXPECT_EQ(f.queue->cancelled.size(), 1) << c.what;
             if (c.resume) {
                 press(d->BitBtn2); // 继续
                 for (int i = 0; i < 10 && !d->finished; ++i) {
-                    d->Timer1Timer();
+                    f.tick(d);
                     f.queue->finishOne();
                 }
+                f.settle(); // 完成 once the run's marks have landed
                 EXPECT_TRUE(d->finished) << c.what;
             }
             press(d->BitBtn3); // 取消, or 完成 after resuming
@@ -579,9 +622,10 @@ TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
                                        "begin select raise(abort,'disk I/O error'); end").arg(ids[1]));
         f.runBatch([&](BatchPrintDialog* d) {
             press(d->BitBtn2);
-            d->Timer1Timer();
-            d->Timer1Timer(); // order 2 prints, its mark fails: the run stops
+            f.tick(d);
+            f.tick(d); // order 2 prints, its mark fails: the run stops
             EXPECT_FALSE(d->Timer1->isActive());
+            f.settle();
             EXPECT_TRUE(f.marked(ids[0]));
             EXPECT_FALSE(f.marked(ids[1]));
             EXPECT_EQ(f.field(ids[1], "outb").toInt(), 0);
@@ -597,18 +641,83 @@ TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
         const auto ids = f.tickedOrders(3);
         f.runBatch([&](BatchPrintDialog* d) {
             press(d->BitBtn2);
-            d->Timer1Timer();
+            f.tick(d);
             d->Timer1->stop(); // the run waits for the printer
             QElapsedTimer t;
             t.start();
-            while (!f.marked(ids[0]) && t.elapsed() < 5000)
+            while (!f.marked(ids[0]) && t.elapsed() < 180000)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
             EXPECT_TRUE(f.marked(ids[0]));
             press(d->BitBtn2); // 暂停 withdraws order 1's page: it goes back to unprinted
-            d->Timer1Timer();
+            f.tick(d);
             EXPECT_FALSE(f.marked(ids[0]));
             press(d->BitBtn3);
         });
         EXPECT_FALSE(f.marked(ids[0]));
+    }
+}
+
+// The marks' commit waits for the disk (here: for another machine reading the file) on the marks'
+// worker: the run's last tick returns at once, the dialog answers input meanwhile and says 完成
+// only once the marks have landed; a dialog closed while they wait returns from the call only
+// after they have landed.
+TEST(Batch, TheMarksCommitWhileTheDialogAnswersInput)
+{
+    for (const bool closeAtOnce : {false, true}) {
+        SCOPED_TRACE(closeAtOnce ? "closed while the marks wait" : "完成 once the marks are in");
+        BatchFixture f;
+        f.queue->autoFinish = true;
+        const auto ids = f.tickedOrders(2);
+        vt::test::HeldFileWaits waits; // sees the marks' worker, whose connection opens with the first mark
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(f.db.path()));
+        auto letGo = [&] {
+            if (other.inTransaction())
+                other.execNative("COMMIT");
+        };
+        QTimer closed;
+        closed.setInterval(1);
+        f.runBatch([&](BatchPrintDialog* d) {
+            press(d->BitBtn2); // 全部
+            f.tick(d);         // order 1
+            f.tick(d);         // order 2
+            f.settle();
+            // Another machine reads the file: a commit now waits until it is done.
+            other.execNative("BEGIN");
+            other.scalar("select count(*) from shou");
+            f.tick(d); // the end of the run: its marks are committed
+            ASSERT_TRUE(f.module()->marksPending()) << "the commit ran before the tick returned";
+            ASSERT_TRUE(waits.waitForAWaiter());
+            // The dialog answers input; nothing reads the file meanwhile (a read would wait too).
+            KeyRecorder keys;
+            d->BitBtn3->installEventFilter(&keys);
+            QCoreApplication::postEvent(d->BitBtn3, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+            EXPECT_TRUE(vt::test::waitUntil([&] { return keys.keys == 1; }));
+            EXPECT_FALSE(d->finished);
+            if (closeAtOnce) {
+                // The other machine finishes once the dialog has closed, while the call waits
+                // for the marks.
+                QObject::connect(&closed, &QTimer::timeout, [&, d] {
+                    if (!d->isVisible()) {
+                        closed.stop();
+                        letGo();
+                    }
+                });
+                closed.start();
+                press(d->SpeedButton2);
+                return;
+            }
+            letGo();
+            ASSERT_TRUE(vt::test::waitUntil([&] { return d->finished; }));
+            EXPECT_TRUE(f.marked(ids[0]));
+            EXPECT_TRUE(f.marked(ids[1]));
+            press(d->BitBtn3);
+        });
+        letGo();
+        // The call has returned: every mark has landed.
+        EXPECT_FALSE(f.module()->marksPending());
+        EXPECT_TRUE(f.marked(ids[0]));
+        EXPECT_TRUE(f.marked(ids[1]));
+        EXPECT_FALSE(f.shown.join('|').contains("打印标记无法保存")) << f.shown.join('|').toStdString();
     }
 }

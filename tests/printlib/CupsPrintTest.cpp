@@ -140,7 +140,7 @@ QString prepareQueue()
             return QStringLiteral("cupsd cannot be started");
         QElapsedTimer t;
         t.start();
-        while (!schedulerRunning() && t.elapsed() < 15000)
+        while (!schedulerRunning() && t.elapsed() < 180000)
             pause(200);
         if (!schedulerRunning())
             return QStringLiteral("cupsd did not come up");

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace vt::test {
 
 QString Printed::text(const QString& name) const
@@ -39,8 +41,11 @@ int RecordingPrinterQueue::submit(const QString& printer, const QString& pdfPath
     vt::printlib::ReportModule* m = vt::printlib::currentModule();
     EXPECT_NE(m, nullptr);
     if (m) {
+        // A number per thread, never given twice (a system's thread id may be given again).
+        static std::atomic<int> threads{0};
+        thread_local const int thread = ++threads;
         Printed p{printer, vt::report::render(m->RMReport1, m->context), m->printOptions,
-                  QThread::currentThread() == QCoreApplication::instance()->thread()};
+                  QThread::currentThread() == QCoreApplication::instance()->thread(), thread};
         EXPECT_EQ(pdfPageCount(pdfPath), pages) << pdfPath.toStdString();
         EXPECT_EQ(int(p.doc.pages.size()), pages);
         if (!p.doc.pages.isEmpty())

@@ -17,6 +17,7 @@ struct Printed {
     vt::report::RenderedDocument doc;
     vt::report::PaintOptions options;
     bool fromGuiThread = true; // handed over by the GUI thread
+    int thread = 0;            // the thread that handed it over: each thread its own number
     // text of a named item on the first page; "<none>" when the item is absent
     QString text(const QString& name) const;
     const vt::report::DisplayItem* item(const QString& name) const;

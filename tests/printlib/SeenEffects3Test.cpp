@@ -17,7 +17,7 @@ TEST(PickingListOnItsThread, APageTheQueueRefusesIsTold)
     f.queue->failSubmit = true;
     vt::ui::Script script;
     f.call(29, 1, "gid<2");
-    ASSERT_TRUE(vt::test::waitUntil([&] { return !script.texts().isEmpty(); }, 30000));
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !script.texts().isEmpty(); }));
     ASSERT_EQ(script.texts().size(), 1);
     EXPECT_TRUE(script.texts()[0].startsWith(QStringLiteral("打印失败："))) << script.texts()[0].toStdString();
 }

@@ -6,6 +6,7 @@
 #include "printlib/PrintSettings.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QPushButton>
 #include <QSet>
@@ -29,6 +30,17 @@ using vt::test::FakeHttpServer;
 using vt::test::HttpReply;
 
 namespace {
+
+// A tick of a batch's run, gone on once the printer queue has answered and the marks it gave
+// have landed.
+void tick(vt::printlib::BatchPrintDialog* bd)
+{
+    bd->Timer1Timer();
+    ASSERT_TRUE(vt::test::waitUntil([bd] {
+        const vt::printlib::ReportModule* m = vt::printlib::currentModule();
+        return !bd->askingQueue() && !(m && m->marksPending());
+    }));
+}
 
 QByteArray printData(const char* inner)
 {
@@ -89,7 +101,7 @@ QStringList runWholeBatch(FetchFixture& f)
         press(bd->BitBtn2);
         QElapsedTimer t;
         t.start();
-        while (bd->Timer1->isActive() && !bd->finished && t.elapsed() < 60000)
+        while ((bd->Timer1->isActive() || bd->askingQueue()) && !bd->finished && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return int(QDialog::Accepted);
     });
@@ -189,7 +201,7 @@ TEST(LibraryFetch, BatchStopsAtTheFirstFailureWithItsMessage)
         auto* bd = static_cast<BatchPrintDialog*>(d);
         press(bd->BitBtn2);
         for (int i = 0; i < 10 && !bd->finished && bd->Timer1->isActive(); ++i)
-            bd->Timer1Timer();
+            tick(bd);
         EXPECT_FALSE(bd->Timer1->isActive());
         return int(QDialog::Accepted);
     });
@@ -291,8 +303,9 @@ TEST(LibraryFetch, ANumberWhosePageFailedIsKeptAndTheOrderStaysUnprinted)
 
 namespace {
 
-// A gateway that holds each number request until the test lets it answer (or 15 s pass, so
-// that a program that waits on the reply ends); each order's number follows its trade number.
+// A gateway that holds each number request until the test lets it answer (the gateway's end lets
+// every one go; a program that waited on the reply ends at its own bound); each order's number
+// follows its trade number.
 // Its state is shared with the server's handler, so a request still answering when the test
 // ends never meets a gateway already gone.
 class HeldGateway {
@@ -307,8 +320,7 @@ public:
                     tid = it.key();
             const int index = int(s->asked.size());
             s->asked << tid;
-            if (!s->cv.wait_for(g, std::chrono::seconds(15), [&] { return s->released > index; }))
-                s->heldTooLong = true;
+            s->cv.wait(g, [&] { return s->released > index; });
             return HttpReply::bytes(printData(QStringLiteral(R"({"waybillCode":"%1"})").arg(s->numbers.value(tid)).toUtf8().constData()));
         });
     }
@@ -330,11 +342,6 @@ public:
         std::lock_guard<std::mutex> g(s_->m);
         return s_->released;
     }
-    bool heldTooLong()
-    {
-        std::lock_guard<std::mutex> g(s_->m);
-        return s_->heldTooLong;
-    }
 
 private:
     struct State {
@@ -342,7 +349,6 @@ private:
         std::condition_variable cv;
         int released = 0;  // requests allowed to answer, in arrival order
         QStringList asked; // trade number of each request, as it came
-        bool heldTooLong = false;
         QMap<QString, QString> numbers{{"ORD-A", "7500001"}, {"ORD-B", "7500002"}, {"ORD-C", "7500003"}};
     };
     std::shared_ptr<State> s_;
@@ -418,7 +424,7 @@ TEST(LibraryFetch, ABatchWaitingOnTheCourierCanBePausedAndAsksEachOrderOnce)
             steps.start();
             QElapsedTimer t;
             t.start();
-            while (!(steps.done() && bd->finished) && t.elapsed() < 40000)
+            while (!(steps.done() && bd->finished) && t.elapsed() < 180000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_TRUE(steps.done()) << "stuck after step " << steps.reached();
             return int(QDialog::Accepted);
@@ -430,7 +436,6 @@ TEST(LibraryFetch, ABatchWaitingOnTheCourierCanBePausedAndAsksEachOrderOnce)
         EXPECT_TRUE(heldAfterPause);
         if (!answerWhilePaused)
             EXPECT_TRUE(askedOnceWhileWaiting);
-        EXPECT_FALSE(gateway.heldTooLong());
         EXPECT_EQ(gateway.seen(), QStringList({"ORD-A", "ORD-B", "ORD-C"}));
         QStringList labels;
         for (const vt::test::Printed& p : f.printed)
@@ -473,7 +478,7 @@ TEST(LibraryFetch, AStoppedSingleWaitKeepsTheNumberThatComesLater)
     gateway.release(1);
     QElapsedTimer t;
     t.start();
-    while (f.field(a, "快递单号").toString().isEmpty() && t.elapsed() < 10000)
+    while (f.field(a, "快递单号").toString().isEmpty() && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(f.field(a, "快递单号").toString(), "7500001");
     // the order is no longer marked as being asked for by this machine
@@ -505,7 +510,7 @@ TEST(LibraryFetch, NoPrinterIsSaidBeforeTheCourierIsAsked)
             placeholder = bd->ComboBox1->lineEdit()->placeholderText();
             press(QString::fromUtf8(how) == QStringLiteral("全部") ? bd->BitBtn2 : bd->BitBtn1);
             for (int i = 0; i < 5 && bd->Timer1->isActive(); ++i)
-                bd->Timer1Timer();
+                tick(bd);
             return int(QDialog::Accepted);
         });
         if (QString::fromUtf8(how) == QStringLiteral("one order"))

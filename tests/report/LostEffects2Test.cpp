@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -58,6 +59,49 @@ TEST(DesignerChecks, ShowTextAndKeepAspectPressedAreSaved)
     ASSERT_EQ(loaded.objects.size(), 2);
     EXPECT_EQ(loaded.objects[0].showText, !showText);
     EXPECT_EQ(loaded.objects[1].keepAspect, !keepAspect);
+}
+
+} // namespace
+
+namespace {
+
+// 自动伸展 pressed on a text: the text stretches with its content, and the saved template says so;
+// pressed again, it no longer does.
+TEST(DesignerChecks, StretchPressedIsSetAndSaved)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.rmf"));
+    ReportTemplate blank;
+    blank.page.width = 100;
+    blank.page.height = 80;
+    DesignerWindow w(blank, path);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.windowHandle()));
+    draw(w, w.textTool, 4);
+    ASSERT_EQ(w.model().objects.size(), 1);
+    ASSERT_FALSE(w.model().objects[0].stretch);
+    w.select({-1, 0});
+    QCheckBox* box = w.properties()->stretchCheck;
+    ASSERT_TRUE(box->isVisible());
+    // The panel is scrolled to the box, as its user scrolls there.
+    for (QWidget* p = box->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(box);
+            QApplication::processEvents();
+            break;
+        }
+    ASSERT_TRUE(w.rect().contains(QRect(box->mapTo(&w, QPoint(0, 0)), box->size())));
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        vt::test::press(box, QPoint(6, box->height() / 2));
+        EXPECT_EQ(w.model().objects[0].stretch, on);
+        vt::test::pressTool(w, w.saveAction);
+        ReportTemplate loaded;
+        QString error;
+        ASSERT_TRUE(loaded.load(path, &error)) << error.toStdString();
+        ASSERT_EQ(loaded.objects.size(), 1);
+        EXPECT_EQ(loaded.objects[0].stretch, on);
+    }
 }
 
 } // namespace

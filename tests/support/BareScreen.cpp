@@ -40,8 +40,11 @@ BareScreenRun runOnScreen(const QString& filter, const char* childMark, int time
         ++display;
     QProcess server;
     server.start(xvfb, {QStringLiteral(":%1").arg(display), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    // Up as soon as its socket is there, or gone; a busy machine starts it late.
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
     if (!server.waitForStarted()
-        || !waitUntil([&] { return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000)) {
+        || !waitUntil([&] { return QFileInfo::exists(socket) || server.state() == QProcess::NotRunning; })
+        || !QFileInfo::exists(socket)) {
         run.output = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(server.readAllStandardError());
         return run;
     }
@@ -56,7 +59,9 @@ BareScreenRun runOnScreen(const QString& filter, const char* childMark, int time
         manager.setProcessEnvironment(wmEnv);
         manager.setProcessChannelMode(QProcess::MergedChannels);
         manager.start(openbox, {"--sm-disable", "--startup", QStringLiteral("touch ") + ready});
-        if (!manager.waitForStarted() || !waitUntil([&] { return QFileInfo::exists(ready); }, 15000)) {
+        if (!manager.waitForStarted()
+            || !waitUntil([&] { return QFileInfo::exists(ready) || manager.state() == QProcess::NotRunning; })
+            || !QFileInfo::exists(ready)) {
             run.output = QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(manager.readAll());
             manager.kill();
             manager.waitForFinished(5000);

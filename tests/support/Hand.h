@@ -14,7 +14,24 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace vt::test {
+
+// Runs after each press, key and typed text below: a fixture of the program sets it to wait until
+// the work the input started in the background has shown its result (the order list read again),
+// as the seller looks once the list shows. Empty by default.
+inline std::function<void()>& afterInput()
+{
+    static std::function<void()> settle;
+    return settle;
+}
+
+inline void settleInput()
+{
+    if (afterInput())
+        afterInput()();
+}
 
 // A click at a point of w (its centre by default), once w is in view and its window shows on the
 // screen: a control the seller cannot see fails the test instead of taking a click elsewhere.
@@ -29,6 +46,7 @@ inline void press(QWidget* w, QPoint at = QPoint(-1, -1), Qt::MouseButton button
         at = w->rect().center();
     QTest::mouseClick(top->windowHandle(), button, {}, w->mapTo(top, at));
     QApplication::processEvents();
+    settleInput();
 }
 
 // A click in the middle of a link label's text (a wide label's middle may lie past it).
@@ -43,6 +61,7 @@ inline void key(QWidget* w, Qt::Key k, Qt::KeyboardModifiers m = {})
 {
     QTest::keyClick(w->window()->windowHandle(), k, m);
     QApplication::processEvents();
+    settleInput();
 }
 
 // Text typed key by key into the window, which passes it to its focused control; any
@@ -52,6 +71,7 @@ inline void typeText(QWindow* window, const QString& text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QApplication::processEvents();
+    settleInput();
 }
 
 // A key typed where the keyboard is: the window that has the focus.

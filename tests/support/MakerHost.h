@@ -24,7 +24,7 @@ inline void readNewestVersion(const TempProgramFolder& pf, FakeHttpServer& maker
     Form3->StartNewestVersionRead(pf.path());
     QElapsedTimer t;
     t.start();
-    while (Form3->NewestVersionPending() && t.elapsed() < 15000)
+    while (Form3->NewestVersionPending() && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(Form3->NewestVersionPending());
 }

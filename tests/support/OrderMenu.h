@@ -1,6 +1,7 @@
 #pragma once
 // The order menu's actions by the names they are built with, and a grid's menu reached as a seller
 // reaches it: a right press on the grid's row, then a press on the entry.
+#include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAction>
@@ -42,6 +43,7 @@ inline void pickFromGridMenu(QTableView* grid, QMenu* menu, QAction* a)
     ASSERT_TRUE(menu->actionGeometry(a).isValid()) << a->text().toStdString();
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
     QApplication::processEvents();
+    settleInput();
 }
 
 // The order menu opened on the order grid and its entry `name` picked.

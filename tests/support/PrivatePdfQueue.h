@@ -32,7 +32,7 @@ public:
             QProcess::startDetached(QStringLiteral("/usr/sbin/cupsd"), {});
             QElapsedTimer t;
             t.start();
-            while (!schedulerRunning() && t.elapsed() < 15000)
+            while (!schedulerRunning() && t.elapsed() < 180000)
                 QThread::msleep(200);
         }
         vt::os::CupsPrinterQueue cups;
@@ -69,6 +69,8 @@ public:
     PrivatePdfQueue& operator=(const PrivatePdfQueue&) = delete;
 
     QString name() const { return name_; }
+    // The folder the queue writes its PDFs into.
+    QString folder() const { return dir_.path(); }
     // Empty when the queue is ready, else why it is not.
     QString why() const { return why_; }
     // Complete PDFs the queue wrote (a file counts once it ends like a PDF).

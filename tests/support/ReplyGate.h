@@ -1,8 +1,9 @@
 #pragma once
-// A gate a fake peer's handler passes before it answers. Closed, each request waits at the gate
-// until the test lets it through, one by one or all at once, so what lands when is set by the
-// test, not by a delay. Shared between the test and the peer's threads (hold it by shared_ptr).
-#include <chrono>
+// The suite's one hold of a fake peer: a gate its handler passes before it answers. Closed, each
+// request waits at the gate until the test lets it through, one by one or all at once, so what
+// lands when is set by the test, not by a delay, however busy the machine. No clock opens it: the
+// test opens it, and the fixture's TearDown opens it too (before the peer stops), so a failed test
+// leaves no peer waiting. Shared between the test and the peer's threads (hold it by shared_ptr).
 #include <condition_variable>
 #include <mutex>
 
@@ -35,13 +36,12 @@ public:
         }
         cv_.notify_all();
     }
-    // On the peer's thread: returns once the request may be answered. A test that ends without
-    // opening the gate releases its peer after a minute.
+    // On the peer's thread: returns once the request may be answered.
     void pass()
     {
         std::unique_lock<std::mutex> g(m_);
         ++waiting_;
-        cv_.wait_for(g, std::chrono::minutes(1), [&] { return !closed_ || permits_ > 0; });
+        cv_.wait(g, [&] { return !closed_ || permits_ > 0; });
         if (closed_ && permits_ > 0)
             --permits_;
         --waiting_;

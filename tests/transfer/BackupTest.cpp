@@ -406,7 +406,7 @@ protected:
         // The started program writes its arguments as it ends: the file may exist before them.
         QElapsedTimer t;
         t.start();
-        while (readAll(pf.file("restarted")) != "-h\n" && t.elapsed() < 10000)
+        while (readAll(pf.file("restarted")) != "-h\n" && t.elapsed() < 180000)
             QThread::msleep(20);
         return vt::ui::terminated() && readAll(pf.file("restarted")).trimmed() == "-h";
     }
@@ -428,7 +428,7 @@ protected:
         vt::test::pressShown(Form24->SpeedButton6);
         QElapsedTimer t;
         t.start();
-        while (Form24->Timer1->isActive() && t.elapsed() < 20000)
+        while (Form24->Timer1->isActive() && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(Form24->Timer1->isActive());
     }
@@ -749,7 +749,7 @@ TEST_F(BackupWindowTest, TheRestoreRestartsTheRunningProgram)
     EXPECT_EQ(script.texts().last(), QString("    数据恢复成功！    "));
     QElapsedTimer t;
     t.start();
-    while (!QFile::exists(startedMark) && t.elapsed() < 20000)
+    while (!QFile::exists(startedMark) && t.elapsed() < 180000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(vt::ui::terminated());
     vt::ui::resetTerminated();

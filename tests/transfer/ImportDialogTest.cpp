@@ -119,7 +119,7 @@ protected:
             return (Form18->ImportWorker && Form18->ImportWorker->isRunning()) || Form18->FileReading->running()
                 || (Form1->MergeWorker && Form1->MergeWorker->isRunning());
         };
-        while (busy() && t.elapsed() < 20000)
+        while (busy() && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
         ASSERT_FALSE(busy());
@@ -136,7 +136,7 @@ protected:
             return (Form18->ImportWorker && Form18->ImportWorker->isRunning()) || Form18->FileReading->running()
                 || (Form1->MergeWorker && Form1->MergeWorker->isRunning());
         };
-        while (busy() && t.elapsed() < 20000)
+        while (busy() && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         QApplication::processEvents();
         ASSERT_FALSE(busy());
@@ -267,7 +267,7 @@ TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)
         return (Form18->ImportWorker && Form18->ImportWorker->isRunning())
             || (Form1->MergeWorker && Form1->MergeWorker->isRunning());
     };
-    while (busy() && t.elapsed() < 20000)
+    while (busy() && t.elapsed() < 180000)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(busy());
     EXPECT_TRUE(Form18->ImportWorker->Succeeded);

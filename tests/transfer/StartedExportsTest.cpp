@@ -175,7 +175,7 @@ protected:
     {
         press(Form1->SpeedButton29); // 更多
         QMenu* menu = Form1->PopupMenu2;
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
         pickFromMenu(menu, vt::test::orderMenuAction(Form1, QString::fromLatin1(name)));
     }
 
@@ -208,7 +208,7 @@ protected:
         QWidget* viewport = Form1->DBGridEh3->viewport();
         vt::test::press(viewport, Form1->DBGridEh3->visualRect(Form1->MemTableEh3->index(0, 3)).center(), Qt::RightButton);
         QMenu* menu = Form1->PopupMenu3;
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 10000));
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
         pickFromMenu(menu, a);
     }
 

@@ -132,7 +132,7 @@ TEST_F(HistoryAndStatisticsPresses, ARightClickOpensTheMenuWhoseReturnKeepsTheTi
     // First a look at the menu, closed again with Escape.
     vt::test::press(viewport, cell(1, 3), Qt::RightButton);
     QMenu* menu = Form1->PopupMenu3;
-    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
     EXPECT_EQ(QApplication::activePopupWidget(), menu);
     EXPECT_EQ(menu->geometry().topLeft(), viewport->mapToGlobal(cell(1, 3)));
     QStringList entries;
@@ -142,12 +142,12 @@ TEST_F(HistoryAndStatisticsPresses, ARightClickOpensTheMenuWhoseReturnKeepsTheTi
     EXPECT_EQ(entries, QStringList({"单号导出-标准xls", "单号导出-独立xls", "淘外订单导出-标准xls", "淘外订单导出-独立xls",
                                     "删除订单", "撤回至订单处理"}));
     QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
     EXPECT_EQ(historyTids(), "H1,H2");
 
     // Again, and 撤回至订单处理.
     vt::test::press(viewport, cell(1, 3), Qt::RightButton);
-    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
     pickFromMenu(menu, Form1->N33);
     EXPECT_EQ(historyTids(), "H1");
     press(Form1->SpeedButton1);  // 订单处理
@@ -234,7 +234,7 @@ TEST_F(HistoryAndStatisticsPresses, CommandsWithoutAnOrderOrWithARefusedWriteSay
         SCOPED_TRACE(command->text().toStdString());
         script.clear();
         press(Form1->SpeedButton34); // 更多
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 10000));
+        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
         pickFromMenu(menu, command);
         EXPECT_EQ(script.texts(), QStringList({"请先查询并选择历史订单！"}));
     }
@@ -264,7 +264,7 @@ TEST_F(HistoryAndStatisticsPresses, CommandsWithoutAnOrderOrWithARefusedWriteSay
             press(viewport, cell(0, 0));
         } else {
             vt::test::press(viewport, cell(0, 3), Qt::RightButton);
-            ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }, 10000));
+            ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
             pickFromMenu(menu, c.command);
         }
         const QString shown = script.texts().value(script.texts().size() - 1);

@@ -82,7 +82,7 @@ protected:
         int ticks = 0;
         QObject counter;
         QObject::connect(Form24->Timer1, &QTimer::timeout, &counter, [&ticks] { ++ticks; });
-        return waitUntil([&] { return ticks >= n; }, 30000);
+        return waitUntil([&] { return ticks >= n; });
     }
 
     int orders(const char* no)
@@ -161,7 +161,7 @@ TEST_F(StartedRestore, AQuitAskedDuringARestoreIsAnsweredBeforeTheRestoreLands)
     script.holdQuestion([&] {
         QFile(go).open(QIODevice::WriteOnly);
         // The unpacking and its checks end; the window's timer ticks on meanwhile.
-        seen.workEnded = waitUntil([] { return Form24->WorkDone(); }, 30000);
+        seen.workEnded = waitUntil([] { return Form24->WorkDone(); });
         seen.ticked = ticksAfter(2);
         seen.shownWhileOpen = script.texts().mid(before);
         seen.laterWhileOpen = orders("LATER");
@@ -174,11 +174,11 @@ TEST_F(StartedRestore, AQuitAskedDuringARestoreIsAnsweredBeforeTheRestoreLands)
     EXPECT_EQ(seen.shownWhileOpen, QStringList()) << "shown over the question";
     EXPECT_EQ(seen.laterWhileOpen, 1) << "restored under the question";
 
-    ASSERT_TRUE(waitUntil([] { return vt::ui::terminated(); }, 30000)) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([] { return vt::ui::terminated(); })) << script.texts().join('|').toStdString();
     qunsetenv("VT_TEST_STARTED_MARK");
     EXPECT_EQ(script.texts().mid(before), (QStringList{QStringLiteral("确定要退出程序吗？"), QStringLiteral("    数据恢复成功！    ")}));
     EXPECT_EQ(orders("LATER"), 0);
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(restarted); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(restarted); }));
 }
 
 // A quit asked while a backup packs, answered 是 after the packing has ended: the program ends
@@ -196,7 +196,7 @@ TEST_F(StartedRestore, AQuitAskedDuringABackupEndsWithoutABoxOverTheQuestion)
     const qsizetype before = script.texts().size();
     script.holdQuestion([&] {
         QFile(go).open(QIODevice::WriteOnly);
-        seen.workEnded = waitUntil([] { return Form24->WorkDone(); }, 30000);
+        seen.workEnded = waitUntil([] { return Form24->WorkDone(); });
         seen.ticked = ticksAfter(2);
         seen.shownWhileOpen = script.texts().mid(before);
         return int(vt::ui::Yes);

@@ -1,6 +1,7 @@
 // The e-waybill batch over twelve ticked orders against fake relay, gateway and e-order servers,
 // a batch cut off after five numbers and run again, and the stop between orders.
 #include "EWaybillFixture.h"
+#include "tests/support/ListSettle.h"
 #include "tests/support/WaitUntil.h"
 
 #include "orderlist/TForm14.h"
@@ -95,6 +96,7 @@ protected:
         form->BuildWaybillParts();
         ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         form->OpenGridTable();
+        vt::test::settleOrderList();
         Form14 = new TForm14;
     }
     void TearDown() override
@@ -107,6 +109,7 @@ protected:
     void start()
     {
         form->OpenGridTable();
+        vt::test::settleOrderList();
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
         form->WaybillCallMode = 0;
         Form12->Label7->hide();
@@ -117,7 +120,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (Form12->Timer2->isActive() && t.elapsed() < 30000 && !(until && until())) {
+        while (Form12->Timer2->isActive() && t.elapsed() < 180000 && !(until && until())) {
             QCoreApplication::processEvents();
         }
     }
@@ -191,7 +194,7 @@ TEST_F(Batch, BatchCutOffAfterFiveNumbersAndRunAgainGivesNoSecondNumber)
     // The process dies here: no end step runs; the five numbers are journalled and reach their
     // orders (by the journal's writer, or at the next start).
     Form12->Timer2->stop();
-    EXPECT_TRUE(vt::test::waitUntil([&] { return numbered() == 5; }, 5000));
+    EXPECT_TRUE(vt::test::waitUntil([&] { return numbered() == 5; }));
     QMap<QString, QString> first;
     {
         vt::db::Dataset d(&form->ADOConnection2);

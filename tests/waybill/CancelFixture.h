@@ -3,6 +3,7 @@
 // thermal templates of the three routes: 电子面单 (relay, ZTO), 韵达热敏 (gateway, YUNDA) and
 // 中通热敏 (e-order).
 #include "platform/text/Gbk.h"
+#include "tests/support/ListSettle.h"
 #include "platform/text/IniFile.h"
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeHttpServer.h"
@@ -45,6 +46,7 @@ protected:
     void goTo(const QString& tid, int orderno = 1)
     {
         form->OpenGridTable();
+        vt::test::settleOrderList();
         const int r = gridRow(tid, orderno);
         ASSERT_GE(r, 0) << tid.toStdString();
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));

@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -47,14 +46,6 @@ protected:
         ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
     }
 
-    // Called on a peer's thread: the held download lands, and the peer answers once the list
-    // shows it.
-    void landDuringTheWait()
-    {
-        letLand();
-        for (int i = 0; !listReopened && i < 4000; ++i)
-            QThread::msleep(5);
-    }
     // The peer's answer to an endpoint of the relay: after the landing when the test pressed
     // 下载, and after `change` ran on a second connection to the same file.
     void answer(const char* endpoint, const QByteArray& body, const QString& change = QString())
@@ -62,7 +53,7 @@ protected:
         const QString file = pf.file("order.dba");
         relay->server().on("POST", QByteArray("/ordhub/qx/") + endpoint, [this, body, change, file](const HttpRequest&) {
             if (holdForDownload)
-                landDuringTheWait();
+                landAndWaitForTheList();
             if (!change.isEmpty()) {
                 vt::db::Connection other;
                 if (other.open(file))
@@ -88,7 +79,7 @@ protected:
         const QPoint at = g->viewport()->mapTo(g->window(), g->visualRect(i).center());
         QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {}, at);
         QTest::mouseClick(g->window()->windowHandle(), Qt::RightButton, {}, at);
-        ASSERT_TRUE(waitUntil([&] { return form->PopupMenu2->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return form->PopupMenu2->isVisible(); }));
         ASSERT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), tid);
         QAction* a = vt::test::orderMenuAction(form, QString::fromLatin1(entry));
         ASSERT_NE(a, nullptr) << entry;
@@ -128,7 +119,7 @@ TEST_F(CommandOnItsOrder, CancelDuringADownloadClearsTheOrderItCancelled)
     answer("cancel1.jsp", kCancelledReply);
     ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N10"));
-    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }));
     EXPECT_TRUE(listReopened);
     EXPECT_EQ(bodies("cancel1.jsp"), QStringList{QStringLiteral("sess=TOKEN-K&cp=ZTO&outid=YD-T1")});
     for (const char* c : {"快递单号", "快递", "集包地", "集包地编码", "目的地", "目的地编码"})
@@ -144,7 +135,7 @@ TEST_F(CommandOnItsOrder, UpdateDuringADownloadWritesTheCodesOnTheOrderItSent)
     answer("update1.jsp", printData(R"({"consolidation":{"code":"C9","name":"杭州转运"},"sortation":{"name":"311 B2"},"routeCode":"R7"})"));
     ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N12"));
-    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }));
     EXPECT_TRUE(listReopened);
     const QStringList sent = bodies("update1.jsp");
     ASSERT_EQ(sent.size(), 1);
@@ -165,7 +156,7 @@ TEST_F(CommandOnItsOrder, ReachDuringADownloadMarksTheOrderItAskedAbout)
     answer("reach.jsp", "");
     ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N13"));
-    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }));
     EXPECT_TRUE(listReopened);
     EXPECT_EQ(bodies("reach.jsp"), QStringList{QStringLiteral("prid=12&sn=宁波市鄞州区,T1,;")});
     EXPECT_EQ(shou("到达", "T1"), QStringLiteral("√"));
@@ -268,7 +259,7 @@ TEST_F(CommandOnItsOrder, UpdateAfterADetailsEditGoesForTheEditedOrderWhenItIsNo
     ASSERT_LT(gridRow("T1"), 0);
     vt::test::enter(Form7->Edit9, QStringLiteral("解放路8号"));
     press(Form7->SpeedButton1); // 确认修改
-    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait() && !relay->server().requests("/ordhub/qx/update1.jsp").isEmpty(); }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait() && !relay->server().requests("/ordhub/qx/update1.jsp").isEmpty(); }))
         << shown();
     const QStringList sent = bodies("update1.jsp");
     ASSERT_EQ(sent.size(), 1) << shown();
@@ -295,7 +286,7 @@ TEST_F(CommandOnItsOrder, CancelTimedOutOnAnOrderDeletedElsewhereSaysTheOrderIsG
         return r;
     });
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N10"));
-    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait(); }));
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("订单“T1”已被删除（可能在其他电脑上），以下单号取消失败：YD-T1")})
         << shown();
     othersUntouched();
@@ -307,12 +298,12 @@ TEST_F(CommandOnItsOrder, SortingCodeDuringADownloadLandsOnTheOrderAskedAbout)
     form->ADOConnection2.exec("delete from code");
     form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','宁波市','鄞州区','330212')");
     relay->server().on("POST", "/zto/api_utf8/baseArea", [this](const HttpRequest&) {
-        landDuringTheWait();
+        landAndWaitForTheList();
         return HttpReply::bytes(R"({"result":[{"mark":"300-A","printMark":"宁波 300"}]})", "application/json");
     });
     ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N28"));
-    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }));
     EXPECT_TRUE(listReopened);
     EXPECT_EQ(relay->server().requests("/zto/api_utf8/baseArea").size(), 1);
     EXPECT_EQ(shou("目的地", "T1"), QStringLiteral("宁波 300"));
@@ -340,7 +331,7 @@ TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
     // window to open.
     relay->server().on("POST", "/ordhub/qx/waybserch1.jsp", [this, account, duringAccountQuery](const HttpRequest&) {
         if (duringAccountQuery)
-            landDuringTheWait();
+            landAndWaitForTheList();
         return HttpReply::bytes(account);
     });
     relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [](const HttpRequest& r) {
@@ -351,17 +342,17 @@ TEST_P(NumberWindowAndALanding, TheWindowServesTheOrderItWasOpenedFor)
     if (meanwhile != NumberWindowMeanwhile::ClickOnT2)
         ASSERT_NO_FATAL_FAILURE(pressDownload());
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N3"));
-    ASSERT_TRUE(waitUntil([&] { return Form12->isVisible(); }, 20000)) << shown();
+    ASSERT_TRUE(waitUntil([&] { return Form12->isVisible(); })) << shown();
     EXPECT_EQ(Form12->OrderLabel->text(), QStringLiteral("订单：T1"));
     if (meanwhile == NumberWindowMeanwhile::ClickOnT2) {
         ASSERT_NO_FATAL_FAILURE(clickOrder("T2"));
     } else {
         letLand();
-        ASSERT_TRUE(waitUntil([&] { return listReopened && orderWorkDone(); }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return listReopened && orderWorkDone(); }));
     }
     script.clear();
     press(Form12->SpeedButton5); // 获取单号
-    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait() && !Form12->isVisible(); }, 10000)) << shown();
+    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait() && !Form12->isVisible(); })) << shown();
     const QStringList asked = bodies("waybgeta1.jsp");
     ASSERT_EQ(asked.size(), 1) << shown();
     EXPECT_TRUE(asked[0].contains(QStringLiteral("\"T1\""))) << asked[0].toStdString();
@@ -464,13 +455,13 @@ TEST_F(CommandOnItsOrder, PrintWindowOpenDuringADownloadPrintsTheOrderItWasOpene
     script.onModal("TForm5", [&](QDialog* d) {
         auto* dialog = static_cast<TForm5*>(d);
         letLand();
-        EXPECT_TRUE(waitUntil([&] { return bool(listReopened); }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return bool(listReopened); }));
         vt::test::enter(dialog->ComboBox1, printer);
         press(dialog->BitBtn2); // 确定
         return d->result();
     });
     press(form->SpeedButton5); // 快递单打印
-    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return orderWorkDone(); }));
     EXPECT_TRUE(listReopened);
     const auto printed = [&](const char* tid) {
         return form->ADOConnection2.scalar("select 快单打印 from shou where tid=:t", {{":t", QString::fromLatin1(tid)}}).toBool();

@@ -1,6 +1,7 @@
 // The e-waybill window's get-number button pressed by the print paths and by the user, against
 // a fake relay and gateway: what is sent, what lands in the order, what the user is told.
 #include "EWaybillFixture.h"
+#include "tests/support/ListSettle.h"
 #include "tests/support/OrderMenu.h"
 
 #include "platform/text/Gbk.h"
@@ -33,6 +34,7 @@ protected:
         Form2->ReloadKeepingPosition();
         form->BuildWaybillParts();
         form->OpenGridTable();
+        vt::test::settleOrderList();
         ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, caption));
         ASSERT_EQ(currentTemplate(), caption) << form->SelectedCourierCaption().toStdString();
         ASSERT_EQ(Form2->MemTableEh1->asString("group"), "热敏");
@@ -74,6 +76,7 @@ TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
     form->ADOConnection2.exec("update shou set 目的地='旧', 集包地编码='H0' where tid='A1'");
     form->ADOQuery1.requery();
     form->OpenGridTable();
+    vt::test::settleOrderList();
     // A reply without codes: the order keeps its codes, table and dataset alike.
     peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"7500001"})")));
     goTo("A1");
@@ -226,6 +229,7 @@ TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
     form->ADOConnection2.exec("update shou set gid=1 where tid='A1'");
     peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"5"})")));
     form->OpenGridTable();
+    vt::test::settleOrderList();
     goTo("M1");
     vt::ui::Script script;
     pressGetNumber();
@@ -276,6 +280,7 @@ TEST_F(GetNumber, SortingCodeFromRegionTableAndAreaService)
     // an order whose region is unknown gets the message and an empty sorting code
     form->ADOConnection2.exec("update shou set 城市='无此市' where tid='A1'");
     form->OpenGridTable();
+    vt::test::settleOrderList();
     goTo("A1");
     ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N26"));
     EXPECT_TRUE(script.wasShown("地址录入不规范，无法获取大头笔！"));
@@ -287,6 +292,7 @@ TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
     ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, "圆通快递"));
     form->ADOConnection2.exec("update shou set gid=1 where tid in ('A1','M1') and orderno=1");
     form->OpenGridTable();
+    vt::test::settleOrderList();
     // rows: M1, M1 (merged, gid 3), A1; base on M1 head
     goTo("M1");
     form->MemTableEh1->setValue(gridRow("M1"), "快递单号", "YT00000012");

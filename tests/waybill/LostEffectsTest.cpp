@@ -2,6 +2,7 @@
 // database will not read or store, a plain template, an account without the carrier applied for.
 // The order keeps what it had.
 #include "tests/waybill/CancelFixture.h"
+#include "tests/support/ListSettle.h"
 #include "tests/waybill/EWaybillFixture.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
@@ -99,6 +100,7 @@ protected:
         Form2->ReloadKeepingPosition();
         form->BuildWaybillParts();
         form->OpenGridTable();
+        vt::test::settleOrderList();
         ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         ASSERT_EQ(Form2->MemTableEh1->asString("group"), "热敏");
     }
@@ -187,6 +189,7 @@ TEST_F(WindowFailures, MissingContentsAreToldBeforeTheNumber)
         form->ADOConnection2.exec("update shou set 内件信息='',品名=:p,快递单号='' where tid='A1'", {{":p", QString::fromUtf8(c.name)}});
         form->ADOQuery1.requery();
         form->OpenGridTable();
+        vt::test::settleOrderList();
         peer.clearRequests();
         goTo("A1");
         vt::ui::Script script;

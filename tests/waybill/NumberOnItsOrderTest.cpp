@@ -170,12 +170,12 @@ TEST_F(NumberOnItsOrder, BatchPressedWhileADownloadRunsThenEachTickedOrderGetsIt
     EXPECT_TRUE(script.wasShown(TForm12::downloadRunningText())) << script.texts().join('|').toStdString();
     ASSERT_NO_FATAL_FAILURE(land());
     numbers->open();
-    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }));
     EXPECT_EQ(numberRequests(), 0);
     expectNoNumberOnAnotherOrder();
 
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }));
     for (const char* t : {"T1", "T2", "T3"})
         EXPECT_EQ(number(t), QStringLiteral("YD-%1").arg(t)) << script.texts().join('|').toStdString();
     EXPECT_EQ(number("2001"), "");
@@ -209,14 +209,14 @@ TEST_F(NumberOnItsOrder, DownloadAndMergeBetweenTwoOrdersOfABatch)
         pressDownload();
     });
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return pressed; }, 20000)) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pressed; })) << script.texts().join('|').toStdString();
     // The batch ticks on while the download runs, and asks for nothing.
-    ASSERT_TRUE(waitUntil([&] { return ticksWhileHeld >= 2 || vt::waybill::currentPeerWait() || numberRequests() > 1; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return ticksWhileHeld >= 2 || vt::waybill::currentPeerWait() || numberRequests() > 1; }));
     EXPECT_EQ(vt::waybill::currentPeerWait(), nullptr);
     EXPECT_EQ(numberRequests(), 1);
     letLand();
     numbers->open();
-    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && landed(); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && landed(); }))
         << script.texts().join('|').toStdString();
     EXPECT_GE(gridRow("2001"), 0);
     for (const char* t : {"T1", "T2", "T3"})
@@ -240,14 +240,14 @@ TEST_F(NumberOnItsOrder, SingleOrderPressedWhileADownloadRunsLandsOnItsOrder)
     EXPECT_TRUE(script.wasShown(TForm12::downloadRunningText())) << script.texts().join('|').toStdString();
     ASSERT_NO_FATAL_FAILURE(land());
     numbers->open();
-    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait(); }));
     EXPECT_EQ(numberRequests(), 0);
     expectNoNumberOnAnotherOrder();
     EXPECT_EQ(number("T1"), "");
 
     clickOrder("T1", false);
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return numberRequests() == 1 && !vt::waybill::currentPeerWait(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return numberRequests() == 1 && !vt::waybill::currentPeerWait(); }));
     EXPECT_EQ(number("T1"), "YD-T1");
     expectNoNumberOnAnotherOrder();
     EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "快递单号").toString(), "YD-T1");
@@ -269,7 +269,7 @@ TEST_F(NumberOnItsOrder, ExhaustedAccountUnticksTheOrdersTheSelectAllBoxTicked)
     ASSERT_TRUE(form->CheckBox1->isChecked());
     ASSERT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 3);
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }));
     EXPECT_TRUE(script.wasShown(QStringLiteral("没有足够的可用单号数量！"))) << script.texts().join('|').toStdString();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(number("T3"), "YD-T3");
@@ -290,7 +290,7 @@ TEST_F(NumberOnItsOrder, ClosingTextCountsTheAskedOrdersAndStandsClearOfOk)
     press(form->SpeedButton22); // 查询
     tickOrders({"T1", "T2", "T3"});
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); }));
     EXPECT_EQ(numberRequests(), 2);
     QLabel* text = Form14->Label1;
     QPushButton* ok = Form14->Button1;
@@ -305,7 +305,7 @@ TEST_F(NumberOnItsOrder, ClosingTextCountsTheAskedOrdersAndStandsClearOfOk)
     EXPECT_GE(text->width(), text->sizeHint().width());
     EXPECT_TRUE(QRect(0, 0, 1024, 768).contains(Form14->frameGeometry()));
     press(ok);
-    EXPECT_TRUE(waitUntil([&] { return !Form14->isVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !Form14->isVisible(); }));
 }
 
 // Another machine works on an order while we wait for its number, in a batch or alone: it numbers
@@ -338,7 +338,7 @@ TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAnd
     else
         clickOrder("T2", false);
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && !vt::waybill::currentPeerWait() && numberRequests() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && !vt::waybill::currentPeerWait() && numberRequests() > 0; }));
     EXPECT_EQ(numberRequests(), batch ? 3 : 1);
     EXPECT_EQ(number("T1"), batch ? "YD-T1" : "");
     EXPECT_EQ(number("T3"), batch ? "YD-T3" : "");
@@ -390,7 +390,7 @@ TEST_P(CloseDuringABatchWait, NoChangesNothingAndYesNeverAsksAgain)
     });
     closer.start();
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return closed && !Form12->batchRunning(); }, 20000)) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return closed && !Form12->batchRunning(); })) << script.texts().join('|').toStdString();
     closer.stop();
     EXPECT_EQ(script.texts().count(QStringLiteral("确定要退出程序吗？")), 1) << script.texts().join('|').toStdString();
     if (answer == vt::ui::No) {
@@ -450,7 +450,7 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
         numbers->open();
     });
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return saved && !Form12->batchRunning(); }, 20000)) << script.texts().join('|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return saved && !Form12->batchRunning(); })) << script.texts().join('|').toStdString();
     EXPECT_FALSE(Form10->isVisible());
     EXPECT_EQ(form->ADOConnection2.scalar("select 姓名 from shou where tid='T1'").toString(), "Li Lei");
     EXPECT_EQ(number("T1"), "");
@@ -478,7 +478,7 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
     });
     stopper.start();
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return stopped && !Form12->batchRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return stopped && !Form12->batchRunning(); }));
     stopper.stop();
     EXPECT_EQ(numberRequests(), 1);
     EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：0/1\n已停止获取单号。订单T3的单号请求已停止，未获取单号。\n"
@@ -512,7 +512,7 @@ TEST_F(NumberOnItsOrder, AnOrderAnotherMachineAsksForIsPassedOverAndNamed)
     });
     tickOrders({"T1", "T2", "T3"});
     pressGetNumber();
-    ASSERT_TRUE(waitUntil([&] { return numberRequests() > 0 && !Form12->batchRunning(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return numberRequests() > 0 && !Form12->batchRunning(); }));
     QStringList asked;
     for (const HttpRequest& r : relay->server().requests("/ordhub/qx/waybgeta1.jsp"))
         for (const char* t : {"T1", "T2", "T3"})
@@ -605,9 +605,9 @@ TEST_P(CloseDuringANumberWaitChild, HeldAndAskedAfterTheWait)
     closer.start();
     pressGetNumber();
     ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && !vt::waybill::currentPeerWait()
-                                       && numberRequests() == (batch ? 3 : 1); }, 30000))
+                                       && numberRequests() == (batch ? 3 : 1); }))
         << script.texts().join('|').toStdString();
-    EXPECT_TRUE(waitUntil([&] { return script.wasShown(question); }, 5000)) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return script.wasShown(question); })) << script.texts().join('|').toStdString();
     closer.stop();
     EXPECT_FALSE(askedInTheWait);
     EXPECT_EQ(script.texts().count(question), 1) << script.texts().join('|').toStdString();

@@ -47,7 +47,7 @@ inline void pressTabInView(QTabBar* bar, int i)
         ASSERT_TRUE(arrow && arrow->isVisible()) << name << " lies under the bar's edge and no arrow brings it out";
         const QRect before = bar->tabRect(i);
         ASSERT_NO_FATAL_FAILURE(pressShown(arrow));
-        ASSERT_TRUE(waitUntil([&] { return bar->tabRect(i) != before; }, 5000)) << name << ": the arrow did not scroll";
+        ASSERT_TRUE(waitUntil([&] { return bar->tabRect(i) != before; })) << name << ": the arrow did not scroll";
     }
     ASSERT_TRUE(uncoveredTabArea(bar).contains(bar->tabRect(i))) << name << " stays under the scroll arrows";
     ASSERT_NO_FATAL_FAILURE(pressShown(bar, bar->tabRect(i).center()));
@@ -78,7 +78,7 @@ inline void pickFromNumberMenu(TForm1* form, const char* name)
     QApplication::processEvents();
     const QRect r = grid->visualRect(cell);
     ASSERT_NO_FATAL_FAILURE(pressShown(grid->viewport(), QPoint(r.right() - 3, r.center().y())));
-    ASSERT_TRUE(waitUntil([form] { return form->PopupMenu1->isVisible(); }, 5000)) << name << ": no menu opened";
+    ASSERT_TRUE(waitUntil([form] { return form->PopupMenu1->isVisible(); })) << name << ": no menu opened";
     ASSERT_TRUE(form->PopupMenu1->actionGeometry(a).isValid()) << name;
     QTest::mouseClick(form->PopupMenu1->windowHandle(), Qt::LeftButton, {}, form->PopupMenu1->actionGeometry(a).center());
     QApplication::processEvents();

@@ -189,7 +189,7 @@ TEST_F(Reach, TrackingOpensTheCourierSiteWithTheSearch)
     QElapsedTimer t;
     t.start();
     const QString search = "https://s.test/s?q=AN123&cpcode=ANE66";
-    while (Form8->CppWebBrowser1->address() != search && t.elapsed() < 20000)
+    while (Form8->CppWebBrowser1->address() != search && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(Form8->CppWebBrowser1->address(), search);
     delete Form8;

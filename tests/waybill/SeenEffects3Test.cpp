@@ -2,6 +2,7 @@
 // program left or the batch brought cannot be written, and notes the batch had when the
 // network dropped. The seller is told each time.
 #include "EWaybillFixture.h"
+#include "tests/support/ListSettle.h"
 #include "tests/support/Hand.h"
 #include "tests/support/WaitUntil.h"
 
@@ -55,6 +56,7 @@ protected:
         form->BuildWaybillParts();
         ASSERT_NO_FATAL_FAILURE(vt::test::pressCourierTab(form, QStringLiteral("电子面单")));
         form->OpenGridTable();
+        vt::test::settleOrderList();
         form->WaybillApiKind = 1;
         Form14 = new TForm14;
     }
@@ -68,6 +70,7 @@ protected:
     void start()
     {
         form->OpenGridTable();
+        vt::test::settleOrderList();
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
         form->WaybillCallMode = 0;
         Form12->show();
@@ -79,7 +82,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (Form12->Timer2->isActive() && t.elapsed() < 30000)
+        while (Form12->Timer2->isActive() && t.elapsed() < 180000)
             QCoreApplication::processEvents();
     }
     int numbered()

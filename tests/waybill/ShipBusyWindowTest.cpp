@@ -10,6 +10,7 @@
 #include "tests/support/WaitUntil.h"
 #include "waybill/TForm11.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,27 @@ TEST_F(ShipBusyWindow, BusyWindowIsGoneBeforeTheSummary)
     ASSERT_FALSE(watch.shownAtHide.isEmpty());
     EXPECT_FALSE(watch.shownAtHide.last().contains(QStringLiteral("发货成功！")))
         << "the busy window hid only after the summary: " << watch.shownAtHide.last().join('|').toStdString();
+}
+
+// 关闭 ends the ship dialog as the seller leaves it: nothing is sent, nothing is shown and the
+// orders stay unshipped.
+TEST_F(ShipBusyWindow, CloseLeavesTheOrdersAsTheyWere)
+{
+    showAt1024x768();
+    Form1->Label61->setText(relay->base());
+    listAroundToday();
+    ASSERT_EQ(orderPageTids(), QStringList({"S1", "S2"}));
+    relay->always("send.jsp", "");
+    script.clear();
+
+    press(Form1->SpeedButton12); // 发货
+    ASSERT_TRUE(Form11 && Form11->isVisible());
+    press(Form11->SpeedButton1); // 关闭
+    EXPECT_FALSE(Form11->isVisible());
+    QApplication::processEvents();
+    EXPECT_TRUE(relay->bodyTexts("send.jsp").isEmpty());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(Form1->ADOConnection2.scalar("select count(*) from shou where 已发货=true").toInt(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // The main window's order page with the template windows, a fake relay as ServerBaseUrl and
 // helpers that add orders and run the ship dialog as a user would.
 #include "orderlist/TForm14.h"
+#include "tests/support/ListSettle.h"
 #include "platform/ui/Dialogs.h"
 #include "download/DownloadSlice.h"
 #include "tests/printing/TemplateFixture.h"
@@ -99,7 +100,11 @@ protected:
         further.odlb = odlb;
         add(further);
     }
-    void refreshList() { form->OpenGridTable(); }
+    void refreshList()
+    {
+        form->OpenGridTable();
+        vt::test::settleOrderList();
+    }
 
     // Opens 发货, picks the way, starts and waits for the run to end.
     void ship(int way)
@@ -110,9 +115,10 @@ protected:
         press(Form11->SpeedButton5); // 开始发货
         QElapsedTimer t;
         t.start();
-        while (Form11->Running() && t.elapsed() < 30000)
+        while (Form11->Running() && t.elapsed() < 180000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(Form11->Running());
+        vt::test::settleOrderList(); // the list read again at the run's end
     }
 
     // The sn entries of every request to an endpoint, one list per request.

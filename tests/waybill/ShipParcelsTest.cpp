@@ -75,7 +75,7 @@ protected:
         const QPoint at = f->DBGridEh1->visualRect(f->MemTableEh1->index(row, 1)).center();
         QTest::mouseClick(cells->window()->windowHandle(), Qt::LeftButton, {}, cells->mapTo(cells->window(), at));
         QTest::mouseClick(cells->window()->windowHandle(), Qt::RightButton, {}, cells->mapTo(cells->window(), at));
-        ASSERT_TRUE(vt::test::waitUntil([&] { return f->PopupMenu2->isVisible(); }, 5000));
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f->PopupMenu2->isVisible(); }));
         QAction* a = vt::test::orderMenuAction(f, QStringLiteral("N30"));
         ASSERT_NE(a, nullptr);
         QMenu* menu = f->PopupMenu2;
@@ -83,10 +83,10 @@ protected:
             if (top->menu() && top->menu()->actions().contains(a)) {
                 QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(top).center());
                 menu = top->menu();
-                ASSERT_TRUE(vt::test::waitUntil([&] { return menu->isVisible(); }, 5000));
+                ASSERT_TRUE(vt::test::waitUntil([&] { return menu->isVisible(); }));
             }
         QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
-        ASSERT_TRUE(vt::test::waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
+        ASSERT_TRUE(vt::test::waitUntil([] { return Form27 && Form27->isVisible(); }));
     }
 };
 

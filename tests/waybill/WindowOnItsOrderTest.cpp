@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -59,7 +58,7 @@ protected:
         ASSERT_NE(Form11, nullptr);
         ASSERT_TRUE(Form11->isVisible());
         press(Form11->SpeedButton5); // 开始发货
-        ASSERT_TRUE(waitUntil([] { return !Form11->Running(); }, 20000));
+        ASSERT_TRUE(waitUntil([] { return !Form11->Running(); }));
     }
 
     // The orders listed now, the landed one included.
@@ -99,18 +98,15 @@ protected:
     void parcelsForT1(Meanwhile m)
     {
         relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [this, m](const HttpRequest&) {
-            if (m == Meanwhile::LandingDuringTheWait) {
-                letLand();
-                for (int i = 0; !listReopened && i < 4000; ++i)
-                    QThread::msleep(5);
-            }
+            if (m == Meanwhile::LandingDuringTheWait)
+                landAndWaitForTheList();
             return HttpReply::bytes(numberReply("7500001"));
         });
         if (m != Meanwhile::ClickOnT2)
             ASSERT_NO_FATAL_FAILURE(pressDownload());
         ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
         vt::test::pickOrderMenu(form, QStringLiteral("N30")); // 一单多包
-        ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }));
         EXPECT_EQ(Form27->OrderLabel->text(), QStringLiteral("订单：T1"));
         if (m == Meanwhile::Landing)
             ASSERT_NO_FATAL_FAILURE(land());
@@ -119,7 +115,7 @@ protected:
         vt::test::enter(Form27->Edit1, "1");
         press(Form27->BitBtn1); // 确定
         if (m != Meanwhile::ClickOnT2)
-            ASSERT_TRUE(waitUntil([&] { return bool(listReopened); }, 20000)) << shown();
+            ASSERT_TRUE(waitUntil([&] { return bool(listReopened); })) << shown();
         const QStringList asked = relay->bodyTexts("waybgeta1.jsp");
         ASSERT_EQ(asked.size(), 1);
         EXPECT_TRUE(asked[0].contains(QStringLiteral("\"trade_order_list\":[\"T1\"]"))) << asked[0].toStdString();
@@ -172,7 +168,7 @@ TEST_F(WindowOnItsOrder, ShipQuestionsWindowShipsTheOrderPrintedAfterADownload)
         return int(QDialog::Accepted);
     });
     press(form->SpeedButton5); // 快递单打印
-    ASSERT_TRUE(waitUntil([] { return Form11 && Form11->isVisible(); }, 20000)) << shown();
+    ASSERT_TRUE(waitUntil([] { return Form11 && Form11->isVisible(); })) << shown();
     ASSERT_NO_FATAL_FAILURE(land());
     ASSERT_NO_FATAL_FAILURE(startShipping());
     EXPECT_EQ(relay->bodyTexts("send.jsp"), QStringList{QStringLiteral("sess=TOKEN-K&sn=ZTO,YD-T1,T1,;")}) << shown();
@@ -335,7 +331,7 @@ TEST_F(WindowOnItsOrder, ParcelNumberNeverReplacesAnotherMachinesNumber)
         });
         ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
         vt::test::pickOrderMenu(form, QStringLiteral("N30")); // 一单多包
-        ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
+        ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }));
         if (!c.duringWait)
             otherMachine(change);
         vt::test::enter(Form27->Edit1, "1");

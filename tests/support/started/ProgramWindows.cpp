@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "app/TForm1.h"
 #include "app/TForm17.h"
+#include "app/VantrelApplication.h"
 #include "app/Windows.h"
 #include "download/TForm19.h"
 #include "download/TForm6.h"
@@ -15,6 +16,7 @@
 #include "orderlist/TForm16.h"
 #include "orderlist/TForm22.h"
 #include "orderlist/TForm3.h"
+#include "platform/browser/Browser.h"
 #include "platform/ui/TForm30.h"
 #include "printing/TForm13.h"
 #include "printing/TForm2.h"
@@ -52,6 +54,12 @@ BareMainWindow::~BareMainWindow() { deleteWindow(Form1); }
 WaybillSlice& BareMainWindow::slices() { return *Form1; }
 
 void BareMainWindow::startUp() { Form1->FormCreate(); }
+
+std::unique_ptr<QApplication> makeProgramApplication(int& argc, char** argv)
+{
+    vt::browser::prepareApplication();
+    return std::make_unique<VantrelApplication>(argc, argv);
+}
 
 int runProgram(const QStringList& args) { return vt::app::runCorvane(args); }
 

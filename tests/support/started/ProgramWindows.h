@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QApplication;
+
 namespace vt::test {
 
 // The main window made bare (its constructor only: no start-up work, no database open) as Form1;
@@ -24,6 +28,11 @@ public:
     // The start-up work the main window does when the program creates it (FormCreate).
     void startUp();
 };
+
+// The application object as the program makes it before anything else (the browser engine
+// prepared first, then the program's own application class), for a process that starts the
+// program from its own beginning.
+std::unique_ptr<QApplication> makeProgramApplication(int& argc, char** argv);
 
 // The process entry as the program runs it (single instance, splash, login, windows, message
 // loop); returns its exit code.

@@ -37,6 +37,7 @@ void StartedProgram::listAroundToday()
     Form1->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
     Form1->ComboBox5->setCurrentIndex(0);
     Form1->OpenGridTable();
+    settleOrderList();
 }
 
 void StartedProgram::listAllTicked()
@@ -44,6 +45,7 @@ void StartedProgram::listAllTicked()
     listAroundToday();
     Form1->ADOConnection2.exec("update shou set gid=1");
     Form1->OpenGridTable();
+    settleOrderList();
 }
 
 } // namespace vt::test

@@ -1,0 +1,349 @@
+// The order list's reads: the statement runs off the GUI thread on a connection of its own while
+// the window goes on taking input. The rows shown stay, and what the seller does meanwhile acts on
+// them, until the new rows replace them; a read asked meanwhile replaces the one under way, and a
+// write of the window's own connection makes it start again, so the rows shown hold that write.
+#include "orderlist/OrderListSlice.h"
+
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/RunAside.h"
+#include "platform/ui/Session.h"
+
+#include <QApplication>
+#include <optional>
+#include <QPointer>
+#include <QTableView>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+using vt::orderlist::OrderListLoad;
+
+namespace {
+
+bool onGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+} // namespace
+
+QString OrderListSlice::OrderListCondition() const
+{
+    if (ListReading)
+        return ShownCondition;
+    return TimeClause + StatusClause + FieldFilterClause + TabClause;
+}
+
+QString OrderListSlice::OrderListSort() const { return ListReading ? ShownSort : SortClause; }
+
+void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors, std::function<void()> then)
+{
+    // A number typed and not yet left reaches its order before the rows are replaced.
+    PostGridEdit();
+    OrderListJustOpened = false;
+    if (then)
+        ListThen.push_back(std::move(then));
+    const ListRead read{statement, ListParams, TimeClause + StatusClause + FieldFilterClause + TabClause, SortClause,
+                        reportErrors ? ListFailure::ReadFailed : ListFailure::Silent};
+    if (ListReadableAside()) {
+        StartListRead(read);
+        return;
+    }
+    ReadWithoutWorker(read);
+}
+
+void OrderListSlice::OpenGridTable(std::function<void()> then)
+{
+    PostGridEdit();
+    if (then)
+        ListThen.push_back(std::move(then));
+    if (!ListReading && OrderListJustOpened && ADOQuery1.active()) {
+        OrderListJustOpened = false;
+        FillGridTable();
+        ListReadEnded();
+        return;
+    }
+    if (!ListReading && ADOQuery1.sql().isEmpty()) {
+        FillGridTable();
+        ListReadEnded();
+        return;
+    }
+    // A row being edited in the query is written before its rows are replaced.
+    if (ADOQuery1.active() && ADOQuery1.editing())
+        ADOQuery1.post();
+    OrderListJustOpened = false;
+    // During another read its statement is the list's: that read gives way to this one.
+    ListRead read = ListReading ? AwaitedRead : ListRead{ADOQuery1.sql(), ListQueryParams, ShownCondition, ShownSort};
+    if (read.failure == ListFailure::Silent)
+        read.failure = ListFailure::Plain;
+    if (ListReadableAside()) {
+        StartListRead(read);
+        return;
+    }
+    // On the window's connection, inside its transaction: a failure goes to the caller.
+    ++ListRun;
+    SetListLoadAside();
+    ListReading = false;
+    ListReadYielded = false;
+    try {
+        ReadListHere(read.statement, read.params);
+    } catch (...) {
+        SetListBusy(false);
+        throw;
+    }
+    ShowListRows(read);
+    ListReadEnded();
+}
+
+void OrderListSlice::WhenListShown(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (ListReading)
+        ListThen.push_back(std::move(then));
+    else
+        then();
+}
+
+bool OrderListSlice::ListReadableAside() const
+{
+    return onGuiThread() && ListNotifier && ADOConnection2.isOpen() && !ADOConnection2.path().isEmpty()
+           && !ADOConnection2.inTransaction() && !vt::ui::terminated();
+}
+
+void OrderListSlice::StartListRead(const ListRead& read)
+{
+    // A replaced read's failure is still shown when the read replacing it would keep silent.
+    const ListFailure failure = ListReading && read.failure == ListFailure::Silent ? AwaitedRead.failure : read.failure;
+    ++ListRun;
+    SetListLoadAside();
+    AwaitedRead = read;
+    AwaitedRead.failure = failure;
+    ListReading = true;
+    ListReadYielded = false;
+    ListReadPath = ADOConnection2.path();
+    ListReadChanges = ADOConnection2.totalChanges();
+    const int run = ListRun;
+    QObject* notifier = ListNotifier.get();
+    ListLoad = std::make_unique<OrderListLoad>(ListReadPath, read.statement, read.params, [notifier, this, run] {
+        QMetaObject::invokeMethod(notifier, [this, run] { ListReadLanded(run); }, Qt::QueuedConnection);
+    });
+    if (ListBusyTimer && !ListBusyTimer->isActive() && !(DBGridEh1 && DBGridEh1->testAttribute(Qt::WA_SetCursor)))
+        ListBusyTimer->start();
+}
+
+void OrderListSlice::ListReadLanded(int run)
+{
+    if (run != ListRun || !ListLoad || !ListLoad->done() || vt::ui::terminated())
+        return;
+    // A wait aside runs a handler that is not done yet, and the seller's input may wait for its
+    // end: the rows shown stay until then, so that input acts on them.
+    if (vt::ui::waitingAside()) {
+        vt::ui::whenWaitsEnd(ListNotifier.get(), [this, run] { ListReadLanded(run); });
+        return;
+    }
+    // A number typed and not yet left, or a row being edited, reaches its order first; that write
+    // makes this read give way to a new one.
+    PostGridEdit();
+    if (ADOQuery1.active() && ADOQuery1.editing()) {
+        try {
+            ADOQuery1.post();
+        } catch (const vt::db::DbError& e) {
+            ADOQuery1.cancel();
+            vt::ui::showError(e.message());
+        }
+    }
+    if (run != ListRun || !ListLoad)
+        return;
+    // Read before a change of the window's own connection, or on another file: read again.
+    if (ADOConnection2.path() != ListReadPath || ADOConnection2.totalChanges() != ListReadChanges) {
+        if (ListReadableAside())
+            StartListRead(AwaitedRead);
+        else
+            ReadWithoutWorker(AwaitedRead);
+        return;
+    }
+    const ListRead read = AwaitedRead;
+    ListReading = false;
+    if (const std::optional<vt::db::DbError> error = ListLoad->error()) {
+        // The grid keeps the rows it had.
+        SetListLoadAside();
+        ShowListFailure(read.failure, *error);
+        ListReadEnded();
+        return;
+    }
+    // The list's former rows go to the worker, which frees them.
+    ADOQuery1.swapRows(ListLoad->rows());
+    ListQueryParams = read.params;
+    SetListLoadAside();
+    ShowListRows(read);
+    ListReadEnded();
+}
+
+void OrderListSlice::ListReadYield()
+{
+    // Called inside the write's statement: touches no connection, only lets the worker go.
+    if (!onGuiThread() || !ListReading || !ListLoad)
+        return;
+    ++ListRun; // its landing, posted or not, is let pass
+    SetListLoadAside();
+    if (ListReadYielded)
+        return;
+    ListReadYielded = true;
+    QMetaObject::invokeMethod(ListNotifier.get(), [this] { RestartListRead(); }, Qt::QueuedConnection);
+}
+
+void OrderListSlice::RestartListRead()
+{
+    if (!ListReadYielded)
+        return; // a newer read has started meanwhile
+    ListReadYielded = false;
+    if (!ListReading)
+        return;
+    if (ListReadableAside())
+        StartListRead(AwaitedRead);
+    else
+        ReadWithoutWorker(AwaitedRead);
+}
+
+void OrderListSlice::ReadWithoutWorker(const ListRead& read)
+{
+    // Here its connection is the only one that sees its changes.
+    ++ListRun;
+    SetListLoadAside();
+    ListReading = false;
+    ListReadYielded = false;
+    try {
+        ReadListHere(read.statement, read.params);
+    } catch (const vt::db::DbError& e) {
+        ShowListFailure(read.failure, e);
+        ListReadEnded();
+        return;
+    }
+    ShowListRows(read);
+    ListReadEnded();
+}
+
+void OrderListSlice::ShowListFailure(ListFailure failure, const vt::db::DbError& e)
+{
+    if (failure == ListFailure::ReadFailed)
+        vt::ui::showError(QStringLiteral("读取订单列表失败。") + QStringLiteral("\n（数据库信息：%1）").arg(e.message()));
+    else if (failure == ListFailure::Plain)
+        vt::ui::showError(e.message());
+}
+
+void OrderListSlice::ShowListRows(const ListRead& read)
+{
+    ShownCondition = read.condition;
+    ShownSort = read.sort;
+    FillGridTable();
+}
+
+void OrderListSlice::ListReadEnded()
+{
+    if (ListReading)
+        return;
+    SetListBusy(false);
+    std::vector<std::function<void()>> steps;
+    steps.swap(ListThen);
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+        }
+    }
+}
+
+void OrderListSlice::ReadListHere(const QString& statement, const vt::db::Params& params)
+{
+    ADOQuery1.close();
+    ADOQuery1.clearParams();
+    for (const auto& p : params)
+        ADOQuery1.setParam(p.first, p.second);
+    ADOQuery1.setSql(statement);
+    ListQueryParams = params;
+    ADOQuery1.open();
+}
+
+void OrderListSlice::SetListQuery(const QString& statement)
+{
+    ADOQuery1.close();
+    ADOQuery1.clearParams();
+    for (const auto& p : ListParams)
+        ADOQuery1.setParam(p.first, p.second);
+    ListQueryParams = ListParams;
+    ADOQuery1.setSql(statement);
+}
+
+void OrderListSlice::SetListLoadAside()
+{
+    std::erase_if(ListSpent, [](const auto& l) { return l->finished(); });
+    if (ListLoad) {
+        ListLoad->release();
+        ListSpent.push_back(std::move(ListLoad));
+    }
+}
+
+void OrderListSlice::SetListBusy(bool busy)
+{
+    if (!busy && ListBusyTimer)
+        ListBusyTimer->stop();
+    if (!DBGridEh1)
+        return;
+    if (busy)
+        DBGridEh1->setCursor(Qt::BusyCursor);
+    else
+        DBGridEh1->unsetCursor();
+}
+
+void OrderListSlice::StopOrderListLoad()
+{
+    ++ListRun;
+    SetListLoadAside();
+    ListSpent.clear();
+    ListReading = false;
+    ListReadYielded = false;
+    ListThen.clear();
+    SetListBusy(false);
+}
+
+void OrderListSlice::ListWaitEnded()
+{
+    if (--ListWaitDepth > 0)
+        return;
+    if (CloseAfterListRun) {
+        CloseAfterListRun = false;
+        QMetaObject::invokeMethod(MainWindow, [w = QPointer<QWidget>(MainWindow)] { if (w) w->close(); },
+                                  Qt::QueuedConnection);
+    }
+}
+
+void OrderListSlice::WaitAside(const std::function<void()>& work)
+{
+    ++ListWaitDepth;
+    struct Ended {
+        OrderListSlice* s;
+        ~Ended() { s->ListWaitEnded(); }
+    } ended{this};
+    vt::ui::runAside(work);
+}
+
+void OrderListSlice::PrepareListReads()
+{
+    ListNotifier = std::make_unique<QObject>();
+    ListBusyTimer = new QTimer(MainWindow);
+    ListBusyTimer->setSingleShot(true);
+    ListBusyTimer->setInterval(kListBusyAfterMs);
+    QObject::connect(ListBusyTimer, &QTimer::timeout, ListNotifier.get(), [this] {
+        if (ListReading)
+            SetListBusy(true);
+    });
+    ADOConnection2.setChangeHook([this] { ListReadYield(); });
+}
+
+OrderListSlice::~OrderListSlice()
+{
+    // The widgets may be gone already: only the hook and the workers are ended here.
+    ADOConnection2.setChangeHook({});
+    ++ListRun;
+    SetListLoadAside();
+    ListSpent.clear();
+}

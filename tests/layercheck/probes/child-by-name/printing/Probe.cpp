@@ -1,0 +1,3 @@
+#include <QWidget>
+
+QWidget* probe(QWidget* mainWindow) { return (mainWindow)->findChild<QWidget*>("SpeedButton7"); }

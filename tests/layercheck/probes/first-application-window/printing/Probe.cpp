@@ -1,0 +1,4 @@
+#include <QApplication>
+#include <QWidget>
+
+void probe() { QApplication::topLevelWidgets().at(0)->close(); }

@@ -1,0 +1,2 @@
+#define PROBE_HEADER "waybill/TForm29.h"
+#include PROBE_HEADER

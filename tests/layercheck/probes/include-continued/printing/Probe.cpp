@@ -1,0 +1,2 @@
+#include \
+"waybill/TForm29.h"

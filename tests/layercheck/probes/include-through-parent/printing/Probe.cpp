@@ -1,0 +1,1 @@
+#include "../waybill/TForm29.h"

@@ -1,0 +1,1 @@
+#include /*c*/ "waybill/TForm29.h"

@@ -1,0 +1,3 @@
+#include"waybill/TForm29.h"
+
+int probe() { return vt::waybill::shipped(); }

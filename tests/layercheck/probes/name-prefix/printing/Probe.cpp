@@ -1,0 +1,3 @@
+#include <QObject>
+
+bool probe(const QObject* o) { return o->objectName().startsWith(QStringLiteral("SpeedButton")); }

@@ -1,0 +1,3 @@
+#include "app/TForm1.h"
+
+int main() { return 0; }

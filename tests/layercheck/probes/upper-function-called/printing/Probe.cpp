@@ -1,0 +1,5 @@
+namespace vt::waybill {
+int shipped();
+}
+
+int probe() { return vt::waybill::shipped(); }

@@ -1,0 +1,5 @@
+#include "printing/Printing.h"
+
+namespace vt::printing {
+int printed() { return 1; }
+}

@@ -1,0 +1,1 @@
+// The probes of tests/layercheck are written here.

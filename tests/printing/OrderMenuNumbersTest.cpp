@@ -1,0 +1,140 @@
+// From the program as it starts: the order menu's 单号向下递增 and 单号向下递减, which number the
+// ticked orders below the current one from its waybill number, and the ✎ (编辑添加) button beside
+// the courier tabs, which opens the template window on the tab's template.
+#include "app/TForm1.h"
+#include "orderlist/OrderGridModel.h"
+#include "platform/db/Database.h"
+#include "platform/text/Clock.h"
+#include "platform/text/DateText.h"
+#include "platform/text/IniFile.h"
+#include "printing/TForm2.h"
+#include "printing/TemplateList.h"
+#include "tests/app/StartedProgram.h"
+#include "tests/support/OrderMenu.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OrderMenuNumbers : public vt::test::ShownProgram {
+protected:
+    // Three waiting orders, R1 the newest (listed first) with the waybill number YT00000010;
+    // two courier tabs, 圆通快递 and 电子面单.
+    void prepareFolder() override
+    {
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(pf.file("order.dba")));
+        c.exec("delete from shou");
+        const QDateTime now = vt::text::Clock::now();
+        for (int i = 1; i <= 3; ++i)
+            c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                   "详细地址,地址,品名,数量,快递单号) values (:t,:t,1,1,0,0,'等待发货',:p,:p,'王小明','13800000001','浙江省',"
+                   "'杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1,:n)",
+                   {{":t", QStringLiteral("R%1").arg(i)},
+                    {":p", vt::text::dateTimeText(now.addSecs(-600 * i))},
+                    {":n", i == 1 ? QStringLiteral("YT00000010") : QString()}});
+        vt::text::IniFile ini(pf.file("vsxut.dba"));
+        ini.writeInteger("sec", "count", 2);
+        ini.writeString("sec", "item0", QStringLiteral("圆通快递"));
+        ini.writeString("sec", "item1", QStringLiteral("电子面单"));
+    }
+
+    void SetUp() override
+    {
+        ShownProgram::SetUp();
+        if (HasFatalFailure())
+            return;
+        listAroundToday();
+        ASSERT_EQ(listed(), QStringList({"R1", "R2", "R3"}));
+        script.clear();
+    }
+
+    static QStringList listed()
+    {
+        QStringList out;
+        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
+            out << Form1->MemTableEh1->value(r, "tid").toString();
+        return out;
+    }
+    static int rowOf(const QString& tid) { return int(listed().indexOf(tid)); }
+
+    // A press on a cell of the order's row: in the tick column it ticks the order, elsewhere it
+    // makes the order the current one.
+    static void pressOrder(const QString& tid, bool tick)
+    {
+        const int row = rowOf(tid);
+        ASSERT_GE(row, 0) << tid.toStdString();
+        const auto columns = Form1->MemTableEh1->columns();
+        int col = -1;
+        for (int c = 0; c < columns.size() && col < 0; ++c)
+            if ((columns[c].field == QLatin1String("gid")) == tick && !Form1->DBGridEh1->isColumnHidden(c))
+                col = c;
+        ASSERT_GE(col, 0);
+        QTableView* grid = Form1->DBGridEh1;
+        const QModelIndex cell = Form1->MemTableEh1->index(row, col);
+        grid->scrollTo(cell);
+        press(grid->viewport(), grid->visualRect(cell).center());
+    }
+
+    // The waybill number of the order as stored, and as its row in the list shows it.
+    static QString stored(const char* tid)
+    {
+        return Form1->ADOConnection2.scalar("select 快递单号 from shou where tid=:t", {{":t", QString::fromLatin1(tid)}})
+            .toString();
+    }
+    static QString shown(const char* tid)
+    {
+        return Form1->MemTableEh1->value(rowOf(QString::fromLatin1(tid)), "快递单号").toString();
+    }
+};
+
+// R2 and R3 ticked, R1 current: 单号向下递增 numbers them up from R1's number, 单号向下递减 down;
+// the list shows the numbers written.
+TEST_F(OrderMenuNumbers, RunsNumberTheTickedOrdersBelowTheCurrentOne)
+{
+    ASSERT_NO_FATAL_FAILURE(pressOrder("R2", true));
+    ASSERT_NO_FATAL_FAILURE(pressOrder("R3", true));
+    ASSERT_EQ(Form1->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 2);
+    const struct {
+        const char* entry;
+        const char* second;
+        const char* third;
+    } cases[] = {{"N19", "YT00000011", "YT00000012"}, {"N20", "YT00000009", "YT00000008"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_NO_FATAL_FAILURE(pressOrder("R1", false));
+        ASSERT_EQ(Form1->GridRecNo(), rowOf("R1") + 1);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QString::fromLatin1(c.entry)));
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        EXPECT_EQ(stored("R1"), "YT00000010");
+        EXPECT_EQ(stored("R2"), c.second);
+        EXPECT_EQ(stored("R3"), c.third);
+        EXPECT_EQ(shown("R2"), c.second);
+        EXPECT_EQ(shown("R3"), c.third);
+    }
+}
+
+// ✎ beside the courier tabs opens the template window on the template of the tab pressed.
+TEST_F(OrderMenuNumbers, EditButtonOpensTheTabsTemplate)
+{
+    ASSERT_NE(Form2, nullptr);
+    ASSERT_FALSE(Form2->isVisible());
+    QTabBar* tabs = Form1->TabControl1;
+    for (const QString& tab : {QStringLiteral("电子面单"), QStringLiteral("圆通快递")}) {
+        SCOPED_TRACE(tab.toStdString());
+        ASSERT_NO_FATAL_FAILURE(pressTab(tabs, tab));
+        press(Form1->SpeedButton15); // ✎
+        ASSERT_TRUE(Form2->isVisible());
+        EXPECT_EQ(Form2->Edit1->text(), tab);
+        EXPECT_EQ(Form2->MemTableEh1->asString("name"), tab);
+        Form2->hide();
+    }
+}
+
+} // namespace
