@@ -21,6 +21,7 @@
 #include "transfer/TForm18.h"
 #include "orderlist/OrderPageWidgets.h"
 #include "orderlist/TForm22.h"
+#include "orderlist/Settings.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -31,6 +32,7 @@
 #include "platform/text/Clock.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -394,7 +396,11 @@ void TForm1::OpenDatabases()
     } catch (const vt::db::DbError& e) {
         throw vt::db::DbError(vt::app::archiveFailureMessage(ADOConnection2, ADOConnection1, e.message()));
     }
-    const int hours = Edit20->text().toInt() * 24;
+    // Archived orders are kept for the box's days (1 to 99): an unreadable box keeps them a day,
+    // never purges them all.
+    bool daysOk = false;
+    const int days = Edit20->text().trimmed().toInt(&daysOk);
+    const int hours = (daysOk ? std::clamp(days, 1, vt::orderlist::kMaxKeepDays) : 1) * 24;
     runStartWrite(WorkingDatabasePath, [hours](vt::db::Connection& c) {
         c.exec(QStringLiteral("delete from shou where outb=2 and datediff('h',printime,Now())>%1").arg(hours));
     });

@@ -95,11 +95,13 @@ StartupSettings readStartupSettings(const QString& path, int ppi, int columnCoun
     s.f29ck1 = ini.readInteger(pacid, "f29ck1", 0);
     s.f1ck48 = ini.readInteger(pacid, "f1ck48", 0);
     s.tmod = ini.readInteger(pacid, "tmod", 0);
-    s.rowHeight = ini.readInteger("grid", "rowheight", defaultRowHeight(ppi));
-    s.keepDays = ini.readInteger("secm", "days", 1);
+    // Sizes and day counts from the file are kept in range: a hand-edited value must neither
+    // overflow what is computed from it nor make the list's rows or columns unusable.
+    s.rowHeight = std::clamp(ini.readInteger("grid", "rowheight", defaultRowHeight(ppi)), 1, kMaxRowHeight);
+    s.keepDays = std::clamp(ini.readInteger("secm", "days", 1), 1, kMaxKeepDays);
     s.jid = ini.readInteger(pacid, "jid", 1);
     for (int i = 0; i < columnCount; ++i)
-        s.columnWidths << ini.readInteger("grid", QStringLiteral("col") + QString::number(i), 0);
+        s.columnWidths << std::clamp(ini.readInteger("grid", QStringLiteral("col") + QString::number(i), 0), 0, kMaxColumnWidth);
     s.serverName = ini.readString("rname", "id", QString());
     return s;
 }

@@ -27,6 +27,11 @@ QString listCountProblem(const vt::text::IniFile& ini);
 
 // Default grid row height for a screen density.
 int defaultRowHeight(int ppi);
+// Ranges of the numbers read at start: the keep-days box holds 1 to 99; a row or column wider
+// than a screen many times over is a damaged file, and the grid's sums must not overflow.
+inline constexpr int kMaxKeepDays = 99;
+inline constexpr int kMaxRowHeight = 1000;
+inline constexpr int kMaxColumnWidth = 10000;
 
 // The keys the main window reads while it is created, with their defaults.
 struct StartupSettings {

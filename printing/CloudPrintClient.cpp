@@ -15,6 +15,7 @@
 #include "printing/TemplateList.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -85,13 +86,17 @@ CloudPrintSettings CloudPrintSettings::read(const QString& programFolder)
     const vt::text::IniFile ini(programFolder + QStringLiteral("vsxut.dba"));
     CloudPrintSettings s;
     const QString section = QStringLiteral("cloudprint");
+    // Numbers of an edited file are kept in range: a port that is none reads as the default,
+    // waits stay between a tenth of a second and an hour (the answer's seconds never overflow).
     s.port = ini.readInteger(section, QStringLiteral("port"), 13528);
+    if (s.port < 1 || s.port > 65535)
+        s.port = 13528;
     s.folder = ini.readString(section, QStringLiteral("folder")).trimmed();
     s.cloudHost = vt::ewaybill::serviceSettings(programFolder).cloudPrintHost;
     s.customAreaId = ini.readString(section, QStringLiteral("customarea")).trimmed();
     s.installerUrl = iniText(ini, "installer", "http://cdn-cloudprint.cainiao.com/waybill-print/client/CNPrintSetup.exe");
-    s.connectTimeoutMs = ini.readInteger(section, QStringLiteral("connecttimeout"), 3000);
-    s.answerTimeoutMs = ini.readInteger(section, QStringLiteral("timeout"), 30) * 1000;
+    s.connectTimeoutMs = std::clamp(ini.readInteger(section, QStringLiteral("connecttimeout"), 3000), 100, 3600 * 1000);
+    s.answerTimeoutMs = std::clamp(ini.readInteger(section, QStringLiteral("timeout"), 30), 1, 3600) * 1000;
     return s;
 }
 

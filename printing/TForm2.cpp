@@ -14,6 +14,7 @@
 #include "platform/ui/WindowDrag.h"
 #include "platform/ui/WindowFit.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -275,7 +276,8 @@ bool TForm2::FormCreate()
         l->addItems(vt::orderlist::readList(ini, QStringLiteral("secl2")));
     UpDown1->setValue(ini.readInteger(QStringLiteral("pacid"), QStringLiteral("upd"), 5));
     if (vt::orderlist::RadioGroup* radio = f->RadioGroup1) {
-        int index = ini.readInteger(QStringLiteral("secna"), QStringLiteral("radiog"), 1) - 1;
+        // the stored choice is 1-based; a value no choice has selects none (and cannot overflow)
+        int index = std::clamp(ini.readInteger(QStringLiteral("secna"), QStringLiteral("radiog"), 1), 0, 1000) - 1;
         if (index == 1)
             index = 2;
         radio->setItemIndex(index);

@@ -404,13 +404,22 @@ Started startRequest(ReportModule& m)
     if (order.asString(QStringLiteral("内件信息")).isEmpty()) {
         if (!order.asString(QStringLiteral("退款")).isEmpty())
             return {6, nullptr};
+        // "001" only where the order still has no contents text: a text another machine stored
+        // since the row was read stays, and the request carries it.
         try {
-            order.edit();
-            order.setValue(QStringLiteral("内件信息"), QStringLiteral("001"));
-            order.post();
+            const vt::db::Params id{{QStringLiteral(":id"), order.asInteger(QStringLiteral("id"))}};
+            QString contents = QStringLiteral("001");
+            if (m.connection().exec(QStringLiteral("update shou set 内件信息='001' where id=:id and coalesce(内件信息,'')=''"), id)
+                == 0) {
+                const QVariant stored = m.connection().scalar(QStringLiteral("select 内件信息 from shou where id=:id"), id);
+                if (!stored.isValid())
+                    return {passOver(m, QStringLiteral("订单%1已被删除（可能在其他电脑上），未打印")
+                                            .arg(order.asString(QStringLiteral("订单号")))),
+                            nullptr};
+                contents = stored.toString();
+            }
+            order.refreshRow({{QStringLiteral("内件信息"), contents}});
         } catch (const vt::db::DbError& e) {
-            if (order.editing())
-                order.cancel();
             stopBatch(m);
             vt::ui::showError(QStringLiteral("订单保存失败！\n") + e.message());
             return {};
@@ -446,6 +455,8 @@ Started startRequest(ReportModule& m)
         try {
             refused = storePostcode(m, p.postcode);
         } catch (const vt::db::DbError&) {
+            // a label without the stored postcode would differ from the order: nothing is asked
+            refused = QStringLiteral("订单%1的邮编和地址未能保存，未获取单号，未打印").arg(order.asString(QStringLiteral("订单号")));
         }
         // Nothing asked for an order whose address is not the one the label would carry.
         if (!refused.isEmpty())

@@ -229,13 +229,26 @@ void TForm24::startBackup(const QString& folder, const QString& name)
     if (!QFileInfo::exists(target))
         QDir().mkdir(target); // one level only, as typed
     {
-        QFile probe(target + QStringLiteral("ecte.det"));
-        if (!probe.open(QIODevice::WriteOnly)) {
+        // The probe is listed as scratch before it is made, so a run killed before it is removed
+        // leaves nothing behind; a file of that name the program did not make is never touched.
+        const QString probePath = target + QStringLiteral("ecte.det");
+        bool writable = false;
+        if (QFileInfo::exists(probePath)) {
+            writable = QFileInfo(target).isWritable();
+        } else if (vt::os::recordScratch(programFolder, probePath)) {
+            QFile probe(probePath);
+            writable = probe.open(QIODevice::NewOnly | QIODevice::WriteOnly);
+            if (writable) {
+                probe.close();
+                probe.remove();
+            }
+            if (!QFileInfo::exists(probePath))
+                vt::os::forgetScratch(programFolder, probePath);
+        }
+        if (!writable) {
             vt::ui::showMessage(QStringLiteral("写入失败，请更换备份文件位置！"));
             return;
         }
-        probe.close();
-        probe.remove();
     }
     if (Form3)
         Form3->ShowBusy(QStringLiteral("  正在备份数据，请稍等..."));

@@ -175,6 +175,12 @@ QString NumberJournal::describe(const UnstoredNumber& u)
     if (u.result.kind == StoreResult::Taken)
         return QStringLiteral("订单%1等待期间已有单号%2（保留），本次获取的单号%3未保存")
             .arg(order, u.result.holding, u.entry.n.number);
+    if (u.result.kind == StoreResult::Reshaped)
+        return u.result.holding.isEmpty()
+                   ? QStringLiteral("订单%1在等待期间已被拆分或合并（可能是其他电脑或下载所改），本次获取的单号%2未保存")
+                         .arg(order, u.entry.n.number)
+                   : QStringLiteral("订单%1在等待期间已被合并到订单%2（可能是其他电脑或下载所改），本次获取的单号%3未保存")
+                         .arg(order, u.result.holding, u.entry.n.number);
     if (u.result.kind == StoreResult::Refused)
         return QStringLiteral("单号%1未能保存到订单%2").arg(u.entry.n.number, order);
     return QStringLiteral("订单%1已被删除，获取的单号%2未保存").arg(order, u.entry.n.number);

@@ -84,4 +84,21 @@ void NumberStore::release()
     preparedOn_ = nullptr;
 }
 
+StoreResult NumberStore::storeOnShape(vt::db::Connection& c, const vt::orderlist::OrderTarget& shape, const QString& expected,
+                                      const ObtainedNumber& n)
+{
+    // The number is checked by store(); here only the order's shape.
+    vt::orderlist::OrderTarget bare = shape;
+    bare.held.clear();
+    vt::db::Transaction t(c);
+    const vt::orderlist::OrderTargets::Finding f = vt::orderlist::OrderTargets::check(c, bare);
+    if (f.state == vt::orderlist::OrderTargets::State::Gone)
+        return {StoreResult::Gone, {}};
+    if (f.state != vt::orderlist::OrderTargets::State::Same)
+        return {StoreResult::Reshaped, f.into};
+    const StoreResult r = store(c, shape.id, expected, n);
+    t.commit();
+    return r;
+}
+
 } // namespace vt::waybill

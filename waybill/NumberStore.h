@@ -7,6 +7,7 @@
 // committed at once; a batch's go through the number journal.
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
+#include "orderlist/OrderTargets.h"
 #include <QString>
 #include <optional>
 
@@ -20,9 +21,11 @@ struct ObtainedNumber {
 
 // What became of a number written to its order.
 struct StoreResult {
-    enum Kind { Stored, Gone, Taken, Refused };
+    enum Kind { Stored, Gone, Taken, Refused, Reshaped };
     Kind kind = Stored;
-    QString holding;  // Taken: the number the order holds instead; Refused: the database's text
+    // Taken: the number the order holds instead; Refused: the database's text; Reshaped: the
+    // order the row was merged into, empty when its order was split or other orders joined it
+    QString holding;
     bool stored() const { return kind == Stored; }
 };
 
@@ -33,6 +36,11 @@ public:
     // gone; Taken (the row unchanged) when it holds another number. Throws DbError when the
     // statement fails; the row then stays as it was.
     StoreResult store(vt::db::Connection& c, qint64 orderId, const QString& expected, const ObtainedNumber& n);
+    // store() in one transaction that first checks that the order still has the shape `shape`
+    // was read with (its own order, its lines): a row merged into another order, or an order
+    // split or joined meanwhile, gets no number (Reshaped). Throws DbError as store() does.
+    StoreResult storeOnShape(vt::db::Connection& c, const vt::orderlist::OrderTarget& shape, const QString& expected,
+                             const ObtainedNumber& n);
     // The columns and values store() writes, for copies shown elsewhere (the list, the grid).
     static vt::db::Params values(const ObtainedNumber& n);
     // Shows values in q's row whose id is orderId, when q holds that row; q's cursor stays.

@@ -69,31 +69,58 @@ ParcelResult WaybillSlice::FetchParcelNumber(const ParcelRequest& r)
     ParcelResult out;
     Row order;
     try {
-        // China Post on the e-order route: postcode and address completed and kept first.
-        if (route == Route::EOrder && isChinaPost(field(r.waybillShop, QStringLiteral("快递")))) {
-            vt::db::Dataset o(&c);
-            o.setSql(QStringLiteral("select 省,城市,区,详细地址,地址 from shou where id=:id"));
-            o.setParam(QStringLiteral(":id"), r.headRowId);
-            o.open();
+        // China Post on the e-order route: postcode and address completed and kept first, on the
+        // address the window read (the first parcel's request writes them for all).
+        if (route == Route::EOrder && r.parcel == 1 && isChinaPost(field(r.waybillShop, QStringLiteral("快递")))) {
+            vt::db::Params read = r.address;
+            if (read.isEmpty()) {
+                vt::db::Dataset o(&c);
+                o.setSql(QStringLiteral("select 省,城市,区,详细地址,地址 from shou where id=:id"));
+                o.setParam(QStringLiteral(":id"), r.headRowId);
+                o.open();
+                for (const char* col : {"省", "城市", "区", "详细地址", "地址"})
+                    read.append({QString::fromUtf8(col), o.asString(QString::fromUtf8(col))});
+            }
+            const auto readText = [&read](const char* col) {
+                for (const auto& v : read)
+                    if (v.first == QString::fromUtf8(col))
+                        return v.second.toString();
+                return QString();
+            };
             QList<PostcodeRow> rows;
             vt::db::Dataset pc(&c);
             pc.setSql(QStringLiteral("select 邮编,地区 from code where 省份=:p and 城市 like :c"));
-            pc.setParam(QStringLiteral(":p"), o.asString(QStringLiteral("省")));
-            pc.setParam(QStringLiteral(":c"), QLatin1Char('%') + o.asString(QStringLiteral("城市")) + QLatin1Char('%'));
+            pc.setParam(QStringLiteral(":p"), readText("省"));
+            pc.setParam(QStringLiteral(":c"), QLatin1Char('%') + readText("城市") + QLatin1Char('%'));
             pc.open();
             for (pc.first(); !pc.eof(); pc.next())
                 rows.append({pc.asString(QStringLiteral("邮编")), pc.asString(QStringLiteral("地区"))});
-            const PostcodeChoice choice = choosePostcode(rows, o.asString(QStringLiteral("区")));
-            const QString detail = o.asString(QStringLiteral("详细地址"));
-            if (detailHasPostcode(detail, choice.postcode))
-                c.exec(QStringLiteral("update shou set 邮编=:p where id=:id"),
-                       {{QStringLiteral(":p"), choice.postcode}, {QStringLiteral(":id"), r.headRowId}});
-            else
-                c.exec(QStringLiteral("update shou set 邮编=:p,详细地址=:d,地址=:a where id=:id"),
-                       {{QStringLiteral(":p"), choice.postcode},
-                        {QStringLiteral(":d"), detail + QLatin1Char(' ') + choice.postcode},
-                        {QStringLiteral(":a"), o.asString(QStringLiteral("地址")) + QLatin1Char(' ') + choice.postcode},
-                        {QStringLiteral(":id"), r.headRowId}});
+            const PostcodeChoice choice = choosePostcode(rows, readText("区"));
+            const QString detail = readText("详细地址");
+            QString sql = QStringLiteral("update shou set 邮编=:p");
+            vt::db::Params p{{QStringLiteral(":p"), choice.postcode}, {QStringLiteral(":id"), r.headRowId}};
+            if (!detailHasPostcode(detail, choice.postcode)) {
+                sql += QStringLiteral(",详细地址=:d,地址=:a");
+                p.append({QStringLiteral(":d"), detail + QLatin1Char(' ') + choice.postcode});
+                p.append({QStringLiteral(":a"), readText("地址") + QLatin1Char(' ') + choice.postcode});
+            }
+            sql += QStringLiteral(" where id=:id");
+            for (int i = 0; i < read.size(); ++i) {
+                sql += QStringLiteral(" and coalesce(%1,'')=:r%2").arg(read[i].first).arg(i);
+                p.append({QStringLiteral(":r%1").arg(i), read[i].second.toString()});
+            }
+            if (c.exec(sql, p) == 0) {
+                const QString tid = c.scalar(QStringLiteral("select tid from shou where id=:id"),
+                                             {{QStringLiteral(":id"), r.headRowId}})
+                                        .toString();
+                vt::ui::showMessage(tid.isEmpty()
+                                        ? QStringLiteral("订单已不存在（可能已被删除或在其他电脑上合并），未获取单号！")
+                                        : QStringLiteral("订单%1的收件地址在获取单号期间已被修改（可能是其他电脑或下载所改），"
+                                                         "未获取单号，请核对地址后重新获取！")
+                                              .arg(tid));
+                out.kind = ParcelResult::Ended;
+                return out;
+            }
         }
         vt::db::Dataset o(&c);
         o.setSql(QStringLiteral("select * from shou where id=:id"));

@@ -2,6 +2,7 @@
 // One parcel's number request of the several-parcels window, its outcome, and the interface the
 // window is given when it is made.
 #include "ewaybill/Requests.h"
+#include "platform/db/Database.h"
 #include <QMap>
 #include <QString>
 
@@ -20,6 +21,9 @@ struct ParcelRequest {
     int route = 1;
     int parcel = 1;
     bool several = false;
+    // The order's address columns (省, 城市, 区, 详细地址, 地址) as the window read them: China
+    // Post's postcode is written only while the order still holds them.
+    vt::db::Params address;
 };
 
 struct ParcelResult {

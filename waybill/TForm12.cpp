@@ -122,6 +122,38 @@ void showOrder(qint64 id, const vt::db::Params& values)
     copyToGridOrder(id, values);
 }
 
+// Stores the contents text on an order read without one, only while it still has none: a text
+// another machine stored meanwhile stays and is the one used. q's other columns stay as read
+// (the address is checked against them later). Returns the text the order holds, empty when
+// it was not stored (the reason shown).
+QString storeContents(vt::db::Dataset& q, const QString& text)
+{
+    const qint64 id = q.asInteger(QStringLiteral("id"));
+    const QString tid = q.asString(QStringLiteral("tid"));
+    vt::db::Params values{{QStringLiteral("内件信息"), text}};
+    const vt::waybill::KeyedWrite w = vt::waybill::writeOrderByKey(id, {{QStringLiteral("内件信息"), QString()}}, values);
+    if (w == vt::waybill::KeyedWrite::Failed)
+        return QString();
+    if (w == vt::waybill::KeyedWrite::Changed) {
+        QString stored;
+        try {
+            stored = waybillSlice()->ADOConnection2.scalar(QStringLiteral("select 内件信息 from shou where id=:id"),
+                                                           {{QStringLiteral(":id"), id}}).toString();
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+            return QString();
+        }
+        if (stored.isEmpty()) {
+            vt::ui::showMessage(QStringLiteral("订单%1已不存在（可能已被删除或在其他电脑上合并），未获取单号！").arg(tid));
+            return QString();
+        }
+        values = {{QStringLiteral("内件信息"), stored}};
+        showOrder(id, values);
+    }
+    vt::waybill::NumberStore::show(q, id, values);
+    return values.first().second.toString();
+}
+
 // 修改订单 on the current order, for an order that needs the seller's hand before a number.
 void modifyOrder()
 {
@@ -392,7 +424,7 @@ bool TForm12::ensureContents(vt::db::Dataset& q, int mode)
     const bool refund = !field(o, QStringLiteral("退款")).isEmpty();
     if (!refund && field(o, QStringLiteral("品名")).isEmpty()) {
         if (mode == 2)
-            return writeOrder(q, {{QStringLiteral("内件信息"), QStringLiteral("001")}});
+            return !storeContents(q, QStringLiteral("001")).isEmpty();
         vt::ui::showMessage(QStringLiteral("缺少内件信息，无法获取单号,请录入品名！"));
         moveShopTo(SavedShopPosition);
         waybillSlice()->WaybillFailed = 1;
@@ -413,19 +445,17 @@ bool TForm12::ensureContents(vt::db::Dataset& q, int mode)
             return false;
         }
     }
-    const QString text = contentsFromItems(o);
-    if (!writeOrder(q, {{QStringLiteral("内件信息"), text}})) {
+    const QString text = storeContents(q, contentsFromItems(o));
+    if (text.isEmpty()) {
         waybillSlice()->WaybillFailed = 1;
         return false;
     }
-    if (mode != 2)
-        showOrder(q.asInteger(QStringLiteral("id")), {{QStringLiteral("内件信息"), text}});
     if (!refund && mode != 2 && text == QLatin1String("001"))
         vt::ui::showMessage(QStringLiteral("内件信息已置为001，如显示品名可在基础设置中设置内件信息格式后点保存按钮！"));
     return true;
 }
 
-bool TForm12::completePostcode(vt::db::Dataset& q)
+bool TForm12::completePostcode(vt::db::Dataset& q, bool batch)
 {
     WaybillSlice* f = waybillSlice();
     QList<PostcodeRow> rows;
@@ -447,11 +477,32 @@ bool TForm12::completePostcode(vt::db::Dataset& q)
         values.append({QStringLiteral("详细地址"), detail + QLatin1Char(' ') + pcode.postcode});
         values.append({QStringLiteral("地址"), q.asString(QStringLiteral("地址")) + QLatin1Char(' ') + pcode.postcode});
     }
-    if (!writeOrder(q, values)) {
-        f->WaybillFailed = 1;
-        return false;
+    // Written only on the address read: another machine or a download may have stored a new one
+    // since, and a label must not carry an address the order no longer holds.
+    const qint64 id = q.asInteger(QStringLiteral("id"));
+    const vt::waybill::KeyedWrite w = vt::waybill::writeOrderByKey(
+        id, vt::waybill::textsOf(q, {QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区"), QStringLiteral("详细地址"),
+                                     QStringLiteral("地址")}),
+        values);
+    if (w == vt::waybill::KeyedWrite::Written) {
+        vt::waybill::NumberStore::show(q, id, values);
+        return true;
     }
-    return true;
+    f->WaybillFailed = 1;
+    if (w == vt::waybill::KeyedWrite::Changed) {
+        const QString tid = q.asString(QStringLiteral("tid"));
+        if (batch) {
+            ++BatchChanged;
+            batchNotes_ << QStringLiteral("订单%1在获取单号期间收件地址已被修改或订单已被删除，未获取单号。").arg(tid);
+            outcome_ = Outcome::Skipped;
+        } else {
+            hideProgress();
+            vt::ui::showMessage(QStringLiteral("订单%1的收件地址在获取单号期间已被修改（可能是其他电脑或下载所改），"
+                                               "未获取单号，请核对地址后重新获取！")
+                                    .arg(tid));
+        }
+    }
+    return false;
 }
 
 namespace {
@@ -660,7 +711,9 @@ bool TForm12::storeNumber(const OrderRequest& r, const vt::waybill::ObtainedNumb
             journal_->add(entry);
             return true;
         }
-        const vt::waybill::StoreResult s = numberStore_.store(f->ADOConnection2, r.orderId, entry.expected, got);
+        const vt::waybill::StoreResult s = r.shape.id == r.orderId
+                                               ? numberStore_.storeOnShape(f->ADOConnection2, r.shape, entry.expected, got)
+                                               : numberStore_.store(f->ADOConnection2, r.orderId, entry.expected, got);
         if (s.stored())
             return true;
         numberStore_.release();
@@ -701,11 +754,25 @@ bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
     const RequestContext ctx{r.route, batch ? Builder::ProgramBatch : Builder::Program, r.settings.cloudPrintHost};
 
     // China Post: the postcode and the address are completed and kept before the request.
-    if (r.route == Route::EOrder && isChinaPost(field(sender, QStringLiteral("快递"))) && !completePostcode(q))
+    if (r.route == Route::EOrder && isChinaPost(field(sender, QStringLiteral("快递"))) && !completePostcode(q, batch))
         return false;
     // The reply is written to this order, by this key, whatever the lists show after the wait.
     r.order = rowOf(q);
     r.orderId = q.asInteger(QStringLiteral("id"));
+    if (!batch) {
+        // The number lands only on the order the request was built for: its shape is read now
+        // and checked again with the write.
+        try {
+            const vt::orderlist::OrderTargets read = vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {r.orderId});
+            if (!read.isEmpty())
+                r.shape = read.first();
+        } catch (const vt::db::DbError& e) {
+            hideProgress();
+            vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
+            f->WaybillFailed = 1;
+            return false;
+        }
+    }
     r.text = batch ? Batch.RequestHead + orderPart(ctx, r.order, sender) : buildRequest(ctx, r.order, sender, templ);
     // Modes 0 and 1 return the shop table to the shop that was current before the press: from
     // here on that shop supplies the relay token, the gateway provider id and, on the e-order
@@ -1255,13 +1322,11 @@ void TForm12::batchStep()
         const Row o = rowOf(q);
         if (!field(o, QStringLiteral("退款")).isEmpty())
             return;
-        const vt::db::Params contents{{QStringLiteral("内件信息"), contentsFromItems(o)}};
-        if (!writeOrder(q, contents)) {
+        if (storeContents(q, contentsFromItems(o)).isEmpty()) {
             ++Batch.FailureCount;
             batchFailedId_ = id;
             return;
         }
-        showOrder(id, contents);
     }
     // Marked as asked by this machine in the shared database, or passed over: another machine
     // asks for it now, or numbered it, or deleted it since the check above.
@@ -1335,6 +1400,8 @@ void TForm12::batchStep()
         return;
     case Outcome::Number:
         ++Batch.SuccessCount;
+        break;
+    case Outcome::Skipped: // named in the batch's notes
         break;
     default:
         ++Batch.FailureCount;

@@ -162,11 +162,13 @@ private:
         vt::ewaybill::ServiceSettings settings;
         vt::ewaybill::Row order; // the order as the request was built from it
         qint64 orderId = 0;
+        vt::orderlist::OrderTarget shape; // the order's shape when the request was built (single order)
         vt::ewaybill::Row shop;  // supplies the token, the provider id and the carrier of the reply
         QString text;
     };
-    // China Post: the postcode chosen from the region table and kept with the address.
-    bool completePostcode(vt::db::Dataset& q);
+    // China Post: the postcode chosen from the region table and kept with the address, written
+    // only while the order holds the address `q` was read with; false when not written (named).
+    bool completePostcode(vt::db::Dataset& q, bool batch);
     // Sends the request by its route and reads the reply; false (the failure handled) when
     // nothing came back.
     bool askForNumber(const OrderRequest& r, vt::ewaybill::ReplyFields& fields, QString& replyText);

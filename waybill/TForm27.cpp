@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "platform/ui/WindowFit.h"
+#include "waybill/CancelSupport.h"
 #include "waybill/NumberJournal.h"
 #include "waybill/TForm12.h"
 
@@ -316,7 +317,11 @@ bool TForm27::storeParcelNumbers(qint64 headId, const QString& expected, const Q
     const JournalEntry entry{headId, Target.isEmpty() ? QString() : Target.first().tid, expected, got};
     const QString file = NumberJournal::unstoredPath(f->ProgramFolder);
     try {
-        const StoreResult s = numberStore_.store(f->ADOConnection2, headId, expected, got);
+        // Only on the order the window was opened for, as it was then: a row merged into another
+        // order meanwhile gets no number.
+        const StoreResult s = !Target.isEmpty() && Target.first().id == headId
+                                  ? numberStore_.storeOnShape(f->ADOConnection2, Target.first(), expected, got)
+                                  : numberStore_.store(f->ADOConnection2, headId, expected, got);
         if (s.stored())
             return true;
         // Another machine stored a number (or deleted the order) during the wait: its number
@@ -357,6 +362,8 @@ void TForm27::BitBtn1Click()
     base.headRowId = headId;
     base.route = f->WaybillApiKind;
     base.several = count >= 2;
+    base.address = vt::waybill::textsOf(head, {QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区"),
+                                               QStringLiteral("详细地址"), QStringLiteral("地址")});
     const QString courier = f->SelectedCourierCaption();
     QString expected = Target.first().heldValue(QStringLiteral("快递单号")).toString();
     // The numbers the order held are replaced by the first parcel's: they are kept with the

@@ -15,7 +15,8 @@ inline constexpr const char* kScratchList = ".scratch";
 // The names the program gives its scratch files and folders; a listed path whose name does not
 // begin with one of them was not written by the program and is left alone.
 inline constexpr const char* kScratchNames[] = {".backup-", ".restore-", ".extract-", ".package-", ".partial-",
-                                                "bookmd.det"};
+                                                "bookmd.det", "ecte.det",
+                                                ".print-"};
 
 // Adds path (absolute) to the list of programFolder, synced to disk before it returns. false
 // when the list cannot be written.

@@ -1,6 +1,7 @@
 #include "platform/report/QueuePrint.h"
+#include "platform/os/Os.h"
 #include "platform/os/PrinterQueue.h"
-#include <QTemporaryDir>
+#include "platform/os/Scratch.h"
 
 namespace vt::report {
 
@@ -12,9 +13,11 @@ bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const Rend
         if (error) *error = QStringLiteral("没有可输出的页面");
         return false;
     }
-    QTemporaryDir dir;
+    // The page file is made in the program's own folder, listed as scratch until it is gone.
+    const QString folder = vt::os::programFolder();
+    vt::os::ScratchDir dir(folder, folder + QStringLiteral(".print-"));
     if (!dir.isValid()) {
-        if (error) *error = QStringLiteral("临时文件无法创建");
+        if (error) *error = QStringLiteral("临时文件无法创建：") + dir.errorString();
         return false;
     }
     // A paused printer would hold the job and print nothing while the order is marked printed.
@@ -22,7 +25,7 @@ bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const Rend
         if (error) *error = vt::os::pausedPrinterMessage(printer);
         return false;
     }
-    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    const QString pdf = dir.path() + QStringLiteral("/job.pdf");
     PaintOptions o = options;
     o.printing = true;
     if (!exportPdf(doc, pdf, o, error))

@@ -124,3 +124,34 @@ TEST(SettingsFiles, LastNotice)
 }
 
 } // namespace
+
+// Numbers of an edited or damaged file that feed sums and sizes are kept in range.
+TEST(SettingsFiles, HostileNumbersAreKeptInRange)
+{
+    const struct {
+        const char* days;
+        const char* rowHeight;
+        const char* width;
+        int keepDays;
+        int rowHeightRead;
+        int widthRead;
+    } cases[] = {
+        {"2147483647", "2147483647", "2147483647", kMaxKeepDays, kMaxRowHeight, kMaxColumnWidth},
+        {"-2147483648", "-5", "-7", 1, 1, 0},
+        {"0", "0", "0", 1, 1, 0},
+        {"0x7fffffff", "0xffffffff", "99999", kMaxKeepDays, 1, kMaxColumnWidth},
+        {"30", "45", "120", 30, 45, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        vt::test::TempProgramFolder folder;
+        folder.writeFile("vsxut.dba", QStringLiteral("[secm]\ndays=%1\n[grid]\nrowheight=%2\ncol0=%3\n")
+                                          .arg(QString::fromLatin1(c.days), QString::fromLatin1(c.rowHeight),
+                                               QString::fromLatin1(c.width))
+                                          .toLatin1());
+        const StartupSettings s = readStartupSettings(settingsPath(folder.path()), 96, 1);
+        EXPECT_EQ(s.keepDays, c.keepDays);
+        EXPECT_EQ(s.rowHeight, c.rowHeightRead);
+        EXPECT_EQ(s.columnWidths, (QList<int>{c.widthRead}));
+    }
+}

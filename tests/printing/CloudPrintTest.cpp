@@ -562,3 +562,32 @@ TEST_F(CloudPrint, CancelAfterAnUnansweredPrintTellsToCheckThePrinter)
     EXPECT_FALSE(printed("A1"));
     EXPECT_FALSE(printed("E1"));
 }
+
+// The component's port and waits read from an edited settings file stay in range: a port that
+// is none reads as the default, a wait in seconds never overflows into a negative time.
+TEST(CloudPrintSettingsFile, HostileNumbersAreKeptInRange)
+{
+    const struct {
+        const char* port;
+        const char* connect;
+        const char* answer;
+        int portRead, connectRead, answerRead;
+    } cases[] = {
+        {"70000", "-1", "2147483647", 13528, 100, 3600 * 1000},
+        {"0", "2147483647", "0", 13528, 3600 * 1000, 1000},
+        {"-80", "0x7fffffff", "-2147483648", 13528, 3600 * 1000, 1000},
+        {"13600", "5000", "45", 13600, 5000, 45000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        vt::test::TempProgramFolder folder;
+        folder.writeFile("vsxut.dba", QStringLiteral("[cloudprint]\nport=%1\nconnecttimeout=%2\ntimeout=%3\n")
+                                          .arg(QString::fromLatin1(c.port), QString::fromLatin1(c.connect),
+                                               QString::fromLatin1(c.answer))
+                                          .toLatin1());
+        const vt::printing::CloudPrintSettings s = vt::printing::CloudPrintSettings::read(folder.path());
+        EXPECT_EQ(s.port, c.portRead);
+        EXPECT_EQ(s.connectTimeoutMs, c.connectRead);
+        EXPECT_EQ(s.answerTimeoutMs, c.answerRead);
+    }
+}

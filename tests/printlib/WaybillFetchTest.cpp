@@ -589,3 +589,72 @@ TEST(LibraryFetch, ChinaPostWritesThePostcodeOnlyOnTheAddressItRead)
     // This machine's marks are gone with the run.
     EXPECT_EQ(f.db.scalar("select count(*) from numbering").toInt(), 0);
 }
+
+// An order without contents text gets "001" before its number is asked, unless another machine
+// stores a contents text while the batch window stands open: that text stays and the request
+// carries it.
+TEST(LibraryFetch, ContentsAnotherMachineStoredStayAndAreSent)
+{
+    FetchFixture f("KT");
+    const auto order = [&](const char* tid) {
+        return f.addOrder({{"tid", tid}, {"订单号", tid}, {"gid", 1}, {"姓名", "张三"}, {"省", "浙江省"}, {"城市", "杭州市"},
+                           {"区", "西湖区"}, {"详细地址", "文三路1号"}, {"内件信息", ""}, {"总数量", 1}});
+    };
+    const qint64 a = order("ORD-A");
+    const qint64 b = order("ORD-B");
+    f.peer.on("POST", "/api/Eorderservice", [](const vt::test::HttpRequest& r) {
+        const QByteArray n = r.body.contains("ORD-A") ? "7500001" : "7500002";
+        return HttpReply::bytes(R"({"Order":{"LogisticCode":")" + n + R"("},"Success":true})", "application/json");
+    });
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(f.folder.file("order.dba")));
+    vt::ui::Script script;
+    script.onModal("BatchPrintDialog", [&](QDialog* d) {
+        other.exec("update shou set 内件信息='茶叶*2' where id=:id", {{":id", b}});
+        auto* bd = static_cast<BatchPrintDialog*>(d);
+        press(bd->BitBtn2); // 全部
+        QElapsedTimer t;
+        t.start();
+        while (!bd->finished && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return int(QDialog::Accepted);
+    });
+    f.call(23, f.pos, "0", "gid<2");
+
+    EXPECT_EQ(f.field(a, "内件信息").toString(), "001");
+    EXPECT_EQ(f.field(b, "内件信息").toString(), QStringLiteral("茶叶*2"));
+    QMap<QString, QString> goods;
+    for (const vt::test::HttpRequest& r : f.peer.requests("/api/Eorderservice")) {
+        const QString body = QString::fromUtf8(r.body);
+        const qsizetype at = body.indexOf(QStringLiteral("GoodsName"));
+        goods.insert(r.body.contains("ORD-A") ? "ORD-A" : "ORD-B", at < 0 ? QString() : body.mid(at, 20));
+    }
+    ASSERT_EQ(goods.size(), 2) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(goods["ORD-A"].contains(QStringLiteral("001"))) << goods["ORD-A"].toStdString();
+    EXPECT_TRUE(goods["ORD-B"].contains(QStringLiteral("茶叶*2"))) << goods["ORD-B"].toStdString();
+    EXPECT_EQ(f.field(b, "快递单号").toString(), "7500002");
+}
+
+// The China Post step's write of the postcode fails in the database: nothing is asked for the
+// order, nothing printed, and the seller is told which order could not be stored.
+TEST(LibraryFetch, APostcodeThatCannotBeStoredAsksNothing)
+{
+    FetchFixture f("KT");
+    f.setShop({{"快递", "EMS"}});
+    f.db.exec("insert into code (省份,城市,地区,代码,邮编) values ('浙江省','杭州市','西湖区','330106','310000')");
+    const qint64 id = f.addOrder({{"tid", "ORD-A"}, {"订单号", "ORD-A"}, {"gid", 1}, {"省", "浙江省"}, {"城市", "杭州市"},
+                                  {"区", "西湖区"}, {"详细地址", "文三路1号"}, {"地址", "浙江省杭州市西湖区文三路1号"},
+                                  {"内件信息", "衣服"}, {"总数量", 1}});
+    f.peer.setFallback(HttpReply::bytes(R"({"Order":{"LogisticCode":"7500001"},"Success":true})", "application/json"));
+    f.db.exec("create trigger nopostcode before update of 邮编 on shou begin select raise(abort,'disk I/O error'); end");
+    vt::ui::Script script;
+    EXPECT_EQ(f.call(23, f.pos, QString::number(id)), 0);
+    EXPECT_EQ(f.peer.requestCount(), 0);
+    EXPECT_TRUE(f.printed.isEmpty());
+    EXPECT_EQ(f.field(id, "快递单号").toString(), "");
+    EXPECT_EQ(f.field(id, "详细地址").toString(), QStringLiteral("文三路1号"));
+    EXPECT_EQ(script.texts().filter(QStringLiteral("订单ORD-A的邮编和地址未能保存，未获取单号，未打印")).size(), 1)
+        << script.texts().join('|').toStdString();
+    // This machine's mark is gone with the order.
+    EXPECT_EQ(f.db.scalar("select count(*) from numbering").toInt(), 0);
+}

@@ -759,3 +759,26 @@ TEST_F(BackupWindowTest, TheRestoreRestartsTheRunningProgram)
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_EQ(started.readAll(), QByteArray("-h\n"));
 }
+
+// The check that the backup's folder can be written leaves nothing there, nor in the list of
+// scratch files; a file of the seller's that bears the check file's name is left as it was.
+TEST_F(BackupWindowTest, TheWriteCheckLeavesTheFolderAsItWas)
+{
+    const QString probe = target.filePath("ecte.det");
+    vt::test::pressShown(Form1->SpeedButton43);
+    confirm(archive());
+    EXPECT_TRUE(script.texts().last().contains(QStringLiteral("数据备份成功"))) << script.texts().join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(probe));
+    EXPECT_TRUE(vt::os::recordedScratch(pf.path()).isEmpty());
+
+    {
+        QFile mine(probe);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("the seller's");
+    }
+    vt::test::pressShown(Form1->SpeedButton43);
+    confirm(archive());
+    EXPECT_TRUE(script.texts().last().contains(QStringLiteral("数据备份成功"))) << script.texts().join('|').toStdString();
+    EXPECT_EQ(readAll(probe), "the seller's");
+    EXPECT_TRUE(vt::os::recordedScratch(pf.path()).isEmpty());
+}

@@ -8,12 +8,16 @@
 #include "tests/support/OrderMenu.h"
 #include "tests/support/PrivatePdfQueue.h"
 
+#include "editing/Merge.h"
 #include "editing/TForm7.h"
 #include "printing/TForm5.h"
+#include "waybill/NumberJournal.h"
 #include "waybill/PeerWait.h"
 #include "waybill/TForm12.h"
 #include "tests/waybill/EWaybillFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -368,6 +372,72 @@ INSTANTIATE_TEST_SUITE_P(LandingOrClick, NumberWindowAndALanding,
                          ::testing::Values(NumberWindowMeanwhile::LandingDuringTheAccountQuery,
                                            NumberWindowMeanwhile::LandingWithTheWindowOpen, NumberWindowMeanwhile::ClickOnT2),
                          meanwhileName);
+
+// 获取单号 or 一单多包 on T1; while the courier is asked for the number, another machine stores a
+// trade of T1's recipient and its merge makes T1 a line of that trade's order. The number is
+// stored on no row (a line's number is never sent): it is named with what became of T1 and kept
+// in the file of unstored numbers.
+TEST_F(CommandOnItsOrder, ANumberForAnOrderMergedDuringTheWaitIsKeptOffItsLine)
+{
+    const QByteArray account = vt::text::toGbk(QStringLiteral(
+        R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"西湖","quantity":100,)"
+        R"("shipp_address":{"city":"杭州市","detail":"1号","district":"西湖区","province":"浙江省"}}]}})"));
+    answer("waybserch1.jsp", account);
+    const QString file = pf.file("order.dba");
+    relay->server().on("POST", "/ordhub/qx/waybgeta1.jsp", [file](const HttpRequest&) {
+        vt::db::Connection other;
+        if (other.open(file)) {
+            other.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
+                       "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime) "
+                       "values ('2001','2001',1,1,0,0,'等待发货','2024-03-06 09:01:00','2024-03-06 09:01:00',"
+                       "'2024-03-06 09:01:00','收件人1','收件人1','13900000001','13900000001','浙江省','宁波市','鄞州区',"
+                       "'中山路2号','浙江省宁波市鄞州区中山路2号','商品*1','商品',1,1,'TB',false,'fixed',false,false,0)");
+            vt::editing::MergeSnapshot merge;
+            merge.pending = merge.autoMerge = true;
+            merge.status = QStringLiteral("等待发货");
+            vt::editing::MergeRecipientOrders(other, merge);
+        }
+        return HttpReply::bytes(printData(R"({"sortation":{"name":"400"},"waybillCode":"7500001"})"));
+    });
+    const QString unstored = vt::waybill::NumberJournal::unstoredPath(pf.path());
+    const QString told = QStringLiteral("订单T1在等待期间已被合并到订单2001（可能是其他电脑或下载所改），本次获取的单号7500001未保存。\n"
+                                        "该单号已记入“%1”。")
+                             .arg(QDir::toNativeSeparators(unstored));
+    for (const bool parcelWindow : {false, true}) {
+        SCOPED_TRACE(parcelWindow ? "一单多包" : "获取单号");
+        form->ADOConnection2.exec("delete from shou");
+        addOrders(form->ADOConnection2);
+        form->ADOConnection2.exec("update shou set 快递单号='' where tid='T1'");
+        const qint64 t1 = form->ADOConnection2.scalar("select id from shou where tid='T1'").toLongLong();
+        press(form->SpeedButton22); // 查询
+        QFile::remove(unstored);
+        relay->clear();
+        if (parcelWindow) {
+            ASSERT_NO_FATAL_FAILURE(clickOrder("T1"));
+            vt::test::pickOrderMenu(form, QStringLiteral("N30")); // 一单多包
+            ASSERT_TRUE(waitUntil([] { return Form27 && Form27->isVisible(); }, 5000));
+            vt::test::enter(Form27->Edit1, "1");
+            script.clear();
+            press(Form27->BitBtn1); // 确定
+        } else {
+            ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N3"));
+            ASSERT_TRUE(waitUntil([&] { return Form12->isVisible(); }, 20000)) << shown();
+            script.clear();
+            press(Form12->SpeedButton5); // 获取单号
+        }
+        ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait() && script.wasShown(told); }, 20000)) << shown();
+        EXPECT_EQ(bodies("waybgeta1.jsp").size(), 1);
+        // T1 is a line of 2001 now, without the number; neither row got it.
+        EXPECT_EQ(form->ADOConnection2.scalar("select tid from shou where id=:id", {{":id", t1}}).toString(), "2001");
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号='7500001'").toInt(), 0);
+        QFile kept(unstored);
+        EXPECT_TRUE(kept.open(QIODevice::ReadOnly) && kept.readAll().contains("7500001"));
+        if (Form12->isVisible())
+            Form12->hide();
+        if (Form27->isVisible())
+            Form27->hide();
+    }
+}
 
 // 快递单打印 pressed on T1 while a download runs; the download lands while the print window is
 // open: 确定 prints T1 and marks T1 printed, not the order the reopened list puts first.

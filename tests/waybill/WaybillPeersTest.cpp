@@ -413,6 +413,62 @@ TEST_F(WaybillPeers, ChinaPostParcelsStoreThePostcodeFirst)
     }
 }
 
+// China Post on the e-order route, for a refunded order whose contents text is still to be
+// made: 获取单号 and 一单多包 each ask whether to go on, and another machine stores a new address
+// for the order while the question stands. The postcode is not written on the address read
+// before the question: the order keeps the other machine's address, nothing is asked for, and
+// the order is named.
+TEST_F(WaybillPeers, ChinaPostWritesNoPostcodeOnAnAddressChangedDuringTheQuestion)
+{
+    form->ADOConnection2.exec("update report set code='EMS' where name='快递鸟热敏'");
+    form->ADOConnection2.exec("update tuser set 快递='EMS' where 密码='1'");
+    const int shopRow = form->ADOTable1.recNo();
+    form->ADOTable1.requery(); // the shop table shows the e-waybill shop's carrier
+    form->ADOTable1.moveTo(shopRow);
+    Form2->ReloadKeepingPosition();
+    selectCourier(QStringLiteral("快递鸟热敏"));
+    form->ADOConnection2.exec("delete from code where 省份='浙江省'");
+    form->ADOConnection2.exec("insert into code (省份,城市,地区,代码,邮编) values ('浙江省','宁波市','鄞州区','330212','315100')");
+    peer.on("POST", kEOrderPath, [](const HttpRequest&) {
+        return HttpReply::bytes(R"({"Order":{"LogisticCode":"E1","MarkDestination":"A-1-2"}})", "application/json");
+    });
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(pf.file("order.dba")));
+    for (const bool parcelWindow : {false, true}) {
+        SCOPED_TRACE(parcelWindow ? "一单多包" : "获取单号");
+        form->ADOConnection2.exec("update shou set 退款='退款中',内件信息='',邮编='',详细地址='中山路2号',"
+                                  "地址='浙江省宁波市鄞州区中山路2号' where tid='T1'");
+        reset("T1");
+        pressTab(form->TabControl2, 0); // 全部: refunded orders too
+        ASSERT_GE(gridRow("T1"), 0);
+        script.clear();
+        script.holdQuestion([&] {
+            other.exec("update shou set 详细地址='解放路8号',地址='浙江省宁波市鄞州区解放路8号' where tid='T1'");
+            return int(vt::ui::Yes);
+        });
+        if (parcelWindow) {
+            parcels("T1", "1");
+        } else {
+            selectOrder("T1");
+            Form12->show();
+            press(Form12->SpeedButton5); // 获取单号
+        }
+        EXPECT_TRUE(script.wasShown(QStringLiteral("退款中订单，是否强制获取单号？"))) << script.texts().join('|').toStdString();
+        EXPECT_TRUE(script.wasShown(QStringLiteral("订单T1的收件地址在获取单号期间已被修改（可能是其他电脑或下载所改），"
+                                                   "未获取单号，请核对地址后重新获取！")))
+            << script.texts().join('|').toStdString();
+        EXPECT_EQ(peer.requestCount(), 0);
+        EXPECT_EQ(shou("详细地址", "T1").toString(), QStringLiteral("解放路8号"));
+        EXPECT_EQ(shou("地址", "T1").toString(), QStringLiteral("浙江省宁波市鄞州区解放路8号"));
+        EXPECT_EQ(shou("邮编", "T1").toString(), "");
+        EXPECT_EQ(shou("快递单号", "T1").toString(), "");
+        if (Form12->isVisible())
+            Form12->hide();
+        if (Form27->isVisible())
+            Form27->hide();
+    }
+}
+
 // 一单多包 reads the e-waybill shop first: a file that refuses the read asks nothing and says why.
 TEST_F(WaybillPeers, UnreadableShopsAskNoParcelNumber)
 {
