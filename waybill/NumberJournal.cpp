@@ -144,7 +144,8 @@ void writeAll(vt::db::Connection& c, NumberStore& store, const QList<JournalEntr
     {
         vt::db::Transaction t(c);
         for (const JournalEntry& e : entries) {
-            const StoreResult s = store.store(c, e.id, e.expected, e.n);
+            const StoreResult s = e.shape.id == e.id ? store.storeOnShapeHeld(c, e.shape, e.expected, e.n)
+                                                     : store.store(c, e.id, e.expected, e.n);
             if (s.stored())
                 ++stored;
             else

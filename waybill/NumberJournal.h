@@ -28,6 +28,9 @@ struct JournalEntry {
     QString tid;
     QString expected;
     ObtainedNumber n;
+    // The order's shape when the request was built; the number lands only while it holds (an id
+    // of 0: the number alone is checked, as for a journal a killed program left).
+    vt::orderlist::OrderTarget shape = {};
 };
 
 // A number that did not reach its order: the order is gone, or holds another number.

@@ -87,18 +87,24 @@ void NumberStore::release()
 StoreResult NumberStore::storeOnShape(vt::db::Connection& c, const vt::orderlist::OrderTarget& shape, const QString& expected,
                                       const ObtainedNumber& n)
 {
+    vt::db::Transaction t(c);
+    const StoreResult r = storeOnShapeHeld(c, shape, expected, n);
+    t.commit();
+    return r;
+}
+
+StoreResult NumberStore::storeOnShapeHeld(vt::db::Connection& c, const vt::orderlist::OrderTarget& shape,
+                                          const QString& expected, const ObtainedNumber& n)
+{
     // The number is checked by store(); here only the order's shape.
     vt::orderlist::OrderTarget bare = shape;
     bare.held.clear();
-    vt::db::Transaction t(c);
     const vt::orderlist::OrderTargets::Finding f = vt::orderlist::OrderTargets::check(c, bare);
     if (f.state == vt::orderlist::OrderTargets::State::Gone)
         return {StoreResult::Gone, {}};
     if (f.state != vt::orderlist::OrderTargets::State::Same)
         return {StoreResult::Reshaped, f.into};
-    const StoreResult r = store(c, shape.id, expected, n);
-    t.commit();
-    return r;
+    return store(c, shape.id, expected, n);
 }
 
 } // namespace vt::waybill

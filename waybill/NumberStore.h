@@ -41,6 +41,9 @@ public:
     // split or joined meanwhile, gets no number (Reshaped). Throws DbError as store() does.
     StoreResult storeOnShape(vt::db::Connection& c, const vt::orderlist::OrderTarget& shape, const QString& expected,
                              const ObtainedNumber& n);
+    // The same inside a transaction the caller holds.
+    StoreResult storeOnShapeHeld(vt::db::Connection& c, const vt::orderlist::OrderTarget& shape, const QString& expected,
+                                 const ObtainedNumber& n);
     // The columns and values store() writes, for copies shown elsewhere (the list, the grid).
     static vt::db::Params values(const ObtainedNumber& n);
     // Shows values in q's row whose id is orderId, when q holds that row; q's cursor stays.

@@ -705,7 +705,7 @@ bool TForm12::storeNumber(const OrderRequest& r, const vt::waybill::ObtainedNumb
     // a batch the journal that the batch's writer empties into the orders. Either lands only
     // while the order holds the number it held when the request was built, or none.
     const vt::waybill::JournalEntry entry{r.orderId, field(r.order, QStringLiteral("tid")),
-                                          field(r.order, QStringLiteral("快递单号")).trimmed(), got};
+                                          field(r.order, QStringLiteral("快递单号")).trimmed(), got, r.shape};
     try {
         if (r.batch && journal_) {
             journal_->add(entry);
@@ -759,9 +759,9 @@ bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
     // The reply is written to this order, by this key, whatever the lists show after the wait.
     r.order = rowOf(q);
     r.orderId = q.asInteger(QStringLiteral("id"));
-    if (!batch) {
+    {
         // The number lands only on the order the request was built for: its shape is read now
-        // and checked again with the write.
+        // and checked again with the write (in a batch, by the journal's writer).
         try {
             const vt::orderlist::OrderTargets read = vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {r.orderId});
             if (!read.isEmpty())

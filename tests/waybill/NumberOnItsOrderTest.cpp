@@ -8,6 +8,7 @@
 #include "tests/support/OrderMenu.h"
 #include "tests/support/ReplyGate.h"
 
+#include "editing/Merge.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/PeerWaitWindow.h"
 #include "store/NumberClaims.h"
@@ -483,6 +484,38 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
     EXPECT_EQ(numberRequests(), 1);
     EXPECT_EQ(closingText(), QStringLiteral("已获取单号数量：0/1\n已停止获取单号。订单T3的单号请求已停止，未获取单号。\n"
                                             "另有2个勾选的订单未获取单号。"));
+}
+
+// While the batch asks for T2's number, another machine stores a trade of T2's recipient and its
+// merge makes T2 a line of that trade's order: T2's number is stored on no row (a line's number is
+// never sent), the closing text names what became of T2, and the number is kept in the file of
+// unstored numbers; T1 and T3 get theirs.
+TEST_F(NumberOnItsOrder, ABatchOrderMergedDuringItsWaitGetsNoNumber)
+{
+    const qint64 t2 = form->ADOConnection2.scalar("select id from shou where tid='T2'").toLongLong();
+    relayLetsAnotherMachineIn(QStringLiteral("T2"), [](vt::db::Connection& other) {
+        other.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,name,电话,"
+                   "手机,省,城市,区,详细地址,地址,内件信息,品名,数量,总数量,channel,cod,type,快单打印,已发货,sendtime,快递单号,"
+                   "refound) values ('2001','2001',1,1,0,0,'等待发货','2024-03-05 09:01:00','2024-03-05 09:01:00',"
+                   "'2024-03-05 09:01:00','收件人2','收件人2','13900000002','13900000002','浙江省','宁波市','鄞州区',"
+                   "'中山路2号','浙江省宁波市鄞州区中山路2号','商品*1','商品',1,1,'TB',false,'fixed',false,false,0,'',0)");
+        vt::editing::MergeSnapshot merge;
+        merge.pending = merge.autoMerge = true;
+        merge.status = QStringLiteral("等待发货");
+        vt::editing::MergeRecipientOrders(other, merge);
+    });
+    QFile::remove(unstoredFile());
+    tickOrders({"T1", "T2", "T3"});
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning(); })) << script.texts().join('|').toStdString();
+    EXPECT_EQ(numberRequests(), 3);
+    ASSERT_EQ(form->ADOConnection2.scalar("select tid from shou where id=:id", {{":id", t2}}).toString(), "2001");
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号='YD-T2'").toInt(), 0);
+    EXPECT_EQ(number("T1"), "YD-T1");
+    EXPECT_EQ(number("T3"), "YD-T3");
+    EXPECT_TRUE(closingText().contains(QStringLiteral("订单T2在等待期间已被合并到订单2001（可能是其他电脑或下载所改），本次获取的单号YD-T2未保存")))
+        << closingText().toStdString();
+    EXPECT_TRUE(unstoredText().contains("YD-T2")) << unstoredText().toStdString();
 }
 
 // Two machines share the order file in network mode and tick the same orders. The other machine
