@@ -447,22 +447,26 @@ void ReportModule::Button3Click()
         vt::ui::messageBox(QStringLiteral("打印条件无效！"), kCaption);
         return;
     }
-    // The orders and the rows of each are read in one transaction: the marks check the shape
-    // read here.
+    // The orders and the rows of each are read in one read transaction (one view of the file, no
+    // write lock): the marks check the shape read here.
     {
         const bool own = !ADOConnection1.inTransaction();
         if (own)
-            ADOConnection1.begin();
+            ADOConnection1.execNative(QStringLiteral("BEGIN"));
         try {
             openOrders(QStringLiteral("select * from shou where gid=1 and ") + text2);
             readBatchShapes();
         } catch (...) {
-            if (own)
-                ADOConnection1.rollback();
+            if (own && ADOConnection1.inTransaction()) {
+                try {
+                    ADOConnection1.execNative(QStringLiteral("ROLLBACK"));
+                } catch (const vt::db::DbError&) {
+                }
+            }
             throw;
         }
         if (own)
-            ADOConnection1.commit();
+            ADOConnection1.execNative(QStringLiteral("COMMIT"));
     }
     dialog_->start(taskKind);
     batchShapes_.clear();
