@@ -7,6 +7,7 @@
 // what was read (gone, merged with another, split, or a held column changed) is refused by name
 // and nothing is written.
 #include "platform/db/Database.h"
+#include "store/OrderShape.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,35 +19,13 @@ namespace vt::db { class Dataset; }
 
 namespace vt::orderlist {
 
-struct OrderTarget {
-    qint64 id = 0;  // shou.id
-    QString tid;    // the order the row belonged to as read (its tid), which names it in messages
-    vt::db::Params held; // the columns the window relies on, as read
-    // The order's shape as read.
-    int ordercount = 0;
-    int orderno = 0;
-    QList<qint64> lines; // ids of every row of the order (the row's own included), ascending
-    QVariant heldValue(const QString& column) const;
-};
-
-// Thrown inside a write's transaction when an order no longer holds what its window read; the
-// message names the order and what became of it. Nothing of the transaction is kept.
-class OrderRefused : public vt::db::DbError {
-public:
-    using vt::db::DbError::DbError;
-};
+using OrderTarget = vt::store::OrderTarget;
+using OrderRefused = vt::store::OrderRefused;
 
 class OrderTargets {
 public:
-    enum class State { Same, Gone, Changed, Merged };
-    // What a check found: for a merge, the order the row now belongs to (`into`, when it is no
-    // longer its own order's) or the orders whose rows joined it (`joined`, their 订单号).
-    struct Finding {
-        State state = State::Same;
-        QString into;
-        QStringList joined;
-        bool operator==(State s) const { return state == s; }
-    };
+    using State = vt::store::OrderShape::State;
+    using Finding = vt::store::OrderShape::Finding;
 
     OrderTargets() = default;
     // The list's current order (the grid's cursor) read from the working database with the given

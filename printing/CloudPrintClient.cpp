@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QDateTime>
+#include <utility>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -231,6 +232,7 @@ void CloudPrintClient::prewcn(const QString& printer)
         outstandingDocs_ << n.toUtf8();
     inFlightRow_ = rowId;
     inFlightTid_ = row.asString(QStringLiteral("tid"));
+    inFlightShape_ = TForm5::printedOrder(rowId);
     renderedWhilePaused_ = false;
     answerTimer_.start(std::max(1, s.answerTimeoutMs));
 }
@@ -252,7 +254,12 @@ void CloudPrintClient::answerTimedOut()
 void CloudPrintClient::markPrinted(qint64 rowId)
 {
     try {
-        writePrintMarks(printingSlice()->ADOConnection2, rowId, PrintedDocument::Waybill);
+        if (inFlightShape_.isEmpty() || inFlightShape_.firstId() != rowId)
+            throw vt::orderlist::OrderRefused(QStringLiteral("要修改的记录已不存在。"));
+        writePrintMarks(printingSlice()->ADOConnection2, inFlightShape_.first(), PrintedDocument::Waybill);
+    } catch (const vt::orderlist::OrderRefused& e) {
+        // Nothing written; named when the print ends.
+        unmarked_ << e.message();
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
@@ -270,12 +277,17 @@ void CloudPrintClient::finish()
         passedOver_.clear();
         vt::ui::showMessage(QStringLiteral("订单%1在等待期间已不在列表中，未打印。").arg(names));
     }
+    if (!unmarked_.isEmpty()) {
+        const QStringList orders = std::exchange(unmarked_, {});
+        vt::ui::showMessage(QStringLiteral("以下订单已打印，但打印期间已被合并或修改，未标记为已打印：\n") + orders.join(u'\n'));
+    }
 }
 
 void CloudPrintClient::takeBatch(qint64 first)
 {
     batchLeft_.clear();
     passedOver_.clear();
+    unmarked_.clear();
     const vt::db::Dataset& q = printingSlice()->ADOQuery1;
     const int gid = q.fieldIndex(QStringLiteral("gid")), id = q.fieldIndex(QStringLiteral("id")),
               tid = q.fieldIndex(QStringLiteral("tid"));

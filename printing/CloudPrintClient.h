@@ -2,6 +2,7 @@
 // The cloud-print client of the print dialog: connects to the logistics platform's print
 // component over a loopback WebSocket, sends print, preview and printer-settings commands for
 // the current order and reacts to the component's replies, which arrive on the GUI thread.
+#include "orderlist/OrderTargets.h"
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -86,6 +87,8 @@ private:
     QList<QByteArray> outstandingDocs_;
     qint64 inFlightRow_ = 0;          // id of the order row in flight
     QString inFlightTid_;             // and its order number, for messages
+    vt::orderlist::OrderTargets inFlightShape_; // the order in flight as read when sent: its mark lands only on that shape
+    QStringList unmarked_;            // orders printed whose mark was refused (merged or changed meanwhile)
     struct BatchOrder {
         qint64 id;
         QString tid;

@@ -56,4 +56,25 @@ void writePrintMarks(vt::db::Connection& c, qint64 rowId, PrintedDocument doc)
     }
 }
 
+void writePrintMarks(vt::db::Connection& c, const vt::store::OrderTarget& asRead, PrintedDocument doc)
+{
+    const bool own = !c.inTransaction();
+    if (own)
+        c.begin();
+    try {
+        vt::store::OrderShape::requireSame(c, asRead);
+        writePrintMarks(c, asRead.id, doc);
+        if (own)
+            c.commit();
+    } catch (...) {
+        if (own) {
+            try {
+                c.rollback();
+            } catch (const vt::db::DbError&) {
+            }
+        }
+        throw;
+    }
+}
+
 } // namespace vt::printing

@@ -1,5 +1,6 @@
 #pragma once
 // Print offsets and print marks shared by the print commands and the print dialog.
+#include "store/OrderShape.h"
 #include <QString>
 
 namespace vt::db { class Connection; }
@@ -22,5 +23,9 @@ QString invalidNumberMessage(const QString& text);
 // order of several rows gets outb 1. A delivery note sets 货单打印. Throws vt::db::DbError.
 enum class PrintedDocument { Waybill, DeliveryNote };
 void writePrintMarks(vt::db::Connection& c, qint64 rowId, PrintedDocument doc);
+// The same for an order as it was read before its print, in one transaction that first checks the
+// order still has that shape (its number, head or line of which order, its rows): an order merged,
+// split or gone meanwhile throws vt::store::OrderRefused naming it, and nothing is written.
+void writePrintMarks(vt::db::Connection& c, const vt::store::OrderTarget& asRead, PrintedDocument doc);
 
 } // namespace vt::printing

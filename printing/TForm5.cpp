@@ -2,6 +2,7 @@
 #include "printing/PrintingSlice.h"
 #include "orderlist/GridOrder.h"
 #include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderTargets.h"
 #include "platform/os/PrinterQueue.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -471,14 +472,12 @@ void TForm5::PrintRun()
     if (f->PrintDocKind == 1) {
         f->MoveQueryToHeadRow();
         const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+        // The order as the print reads it: the mark lands only on that shape.
+        const vt::orderlist::OrderTargets printed = printedOrder(id);
         const int r = f->CallTaskKeys(26, f->DeliveryNotePosition(), QString::number(id), QString(), f->ShopPosition(), 0);
         f->MoveGridTo(f->ADOQuery1.recNo());
         if (r == 1) {
-            try {
-                vt::printing::writePrintMarks(f->ADOConnection2, id, vt::printing::PrintedDocument::DeliveryNote);
-            } catch (const vt::db::DbError& e) {
-                vt::ui::showError(e.message());
-            }
+            markPrinted(printed, vt::printing::PrintedDocument::DeliveryNote);
             f->ReloadListKeepingPosition();
         } else if (!orderStored(f->ADOConnection2, id)) {
             // The library found no order to print: another machine deleted it while the dialog
@@ -523,22 +522,49 @@ void TForm5::PrintWaybill()
     f->SetPrinterA();
     f->MoveQueryToHeadRow();
     const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    const vt::orderlist::OrderTargets printed = printedOrder(id);
     const int r = f->CallTaskKeys(23, f->ExpressTemplatePosition(), QString::number(id), ChosenWaybillNumber,
                                   f->ShopPosition(), f->DpiClass);
     // The order printed, by its key: the print may have let the list be reopened.
     const int head = f->MemTableEh1->rowOfId(id) + 1;
     f->MoveGridTo(head);
-    // Only an order the library handed to the printer is marked.
-    if (r == 1) {
-        try {
-            vt::printing::writePrintMarks(f->ADOConnection2, id, vt::printing::PrintedDocument::Waybill);
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
-        }
+    // Only an order the library handed to the printer is marked, and only as it was printed: an
+    // order merged meanwhile is named, and nothing follows (no ship question).
+    if (r == 1 && !markPrinted(printed, vt::printing::PrintedDocument::Waybill)) {
+        accept();
+        f->ReloadListKeepingPosition();
+        return;
     }
     const bool ticked = head >= 1 && f->MemTableEh1->value(head - 1, QStringLiteral("gid")).toInt() == 1;
     accept();
     f->ShipPromptOrRefresh(1, ticked);
+}
+
+vt::orderlist::OrderTargets TForm5::printedOrder(qint64 id)
+{
+    try {
+        return vt::orderlist::OrderTargets::ofIds(printingSlice()->ADOConnection2, {id}, {QStringLiteral("订单号")});
+    } catch (const vt::db::DbError&) {
+        return {}; // unread: the mark is then not written, and the seller told
+    }
+}
+
+bool TForm5::markPrinted(const vt::orderlist::OrderTargets& printed, vt::printing::PrintedDocument doc)
+{
+    if (printed.isEmpty()) {
+        // printed, but its row could not be read before the print: its shape is unknown
+        vt::ui::showError(QStringLiteral("订单已打印，但打印前未能读取订单，打印标记未保存，请查询后重试。"));
+        return false;
+    }
+    try {
+        vt::printing::writePrintMarks(printingSlice()->ADOConnection2, printed.first(), doc);
+        return true;
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.message());
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
+    }
+    return false;
 }
 
 bool TForm5::AccountStep()

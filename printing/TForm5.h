@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
+#include "orderlist/OrderTargets.h"
+#include "printing/PrintOffsets.h"
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +28,10 @@ public:
     qint64 OpenedGridOrderId = 0;
     qint64 OpenedQueryOrderId = 0;
     void RememberOpenedOrders();
+    // The order with this id as a print reads it, and its mark written only on that shape; an
+    // order merged, split or gone meanwhile is named and gives false (nothing written).
+    static vt::orderlist::OrderTargets printedOrder(qint64 id);
+    static bool markPrinted(const vt::orderlist::OrderTargets& printed, vt::printing::PrintedDocument doc);
     // Puts the list cursor and the order query back on the remembered orders; false when one
     // of them has left the list.
     bool BackOnOpenedOrders();

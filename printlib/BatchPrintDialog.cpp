@@ -154,6 +154,7 @@ void BatchPrintDialog::start(int kind)
 {
     Label6->clear();
     passedOver_.clear();
+    unmarked_.clear();
     Panel3->setVisible(kind == WaybillPrintTask);
     if (kind == NotePrintTask) {
         noteCounter = 0;
@@ -180,6 +181,17 @@ void BatchPrintDialog::start(int kind)
     // The call returns once every mark of the run has landed.
     m_->groupMarks(false);
     m_->flushMarks();
+    // A run closed before its end still names them.
+    nameUnmarked();
+}
+
+void BatchPrintDialog::nameUnmarked()
+{
+    if (unmarked_.isEmpty())
+        return;
+    const QStringList orders = std::exchange(unmarked_, {});
+    vt::ui::messageBox(QStringLiteral("以下订单已送往打印机，但打印期间已被合并或修改，未标记为已打印：\n") + orders.join(u'\n'),
+                       QStringLiteral("提示信息"), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
 }
 
 void BatchPrintDialog::FormShow()
@@ -272,7 +284,10 @@ bool BatchPrintDialog::printAndMark(bool untick)
         m_->groupMarks(false);
         return false;
     }
-    marksBefore_.insert(m_->lastJobId, before);
+    if (!m_->markRefusal.isEmpty())
+        unmarked_ << m_->markRefusal; // nothing written: nothing to put back either
+    else
+        marksBefore_.insert(m_->lastJobId, before);
     return true;
 }
 
@@ -280,6 +295,7 @@ void BatchPrintDialog::endRun()
 {
     Timer1->stop();
     m_->groupMarks(false);
+    nameUnmarked();
     panel86->setVisible(false);
     BitBtn3->setEnabled(false);
     auto done = [this] {

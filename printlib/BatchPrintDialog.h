@@ -113,6 +113,8 @@ private:
     QHash<int, ReportModule::MarkBackup> marksBefore_;
     std::function<void()> numberStop_;
     QStringList passedOver_; // another machine's orders this run passed over, named at its end
+    QStringList unmarked_;   // printed orders whose mark was refused (merged or changed meanwhile)
+    void nameUnmarked();
     bool closeEnabledBeforeWait_ = true;
     bool singleEnabledBeforeWait_ = true; // by job id: values before the order was marked
     std::thread queueAsk_;  // the tick's question to the queue

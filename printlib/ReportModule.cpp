@@ -304,6 +304,51 @@ void ReportModule::openOrders(const QString& jetSql, const vt::db::Params& param
     ADOQuery1.open();
 }
 
+void ReportModule::readBatchShapes()
+{
+    batchShapes_.clear();
+    const int id = ADOQuery1.fieldIndex(QStringLiteral("id")), tid = ADOQuery1.fieldIndex(QStringLiteral("tid")),
+              count = ADOQuery1.fieldIndex(QStringLiteral("ordercount")), no = ADOQuery1.fieldIndex(QStringLiteral("orderno")),
+              number = ADOQuery1.fieldIndex(QStringLiteral("订单号"));
+    if (id < 0 || tid < 0)
+        return;
+    QHash<QString, QList<qint64>> rowsOf; // the rows of each order, by tid
+    for (int r = 1; r <= ADOQuery1.recordCount(); ++r) {
+        vt::store::OrderTarget t;
+        t.id = ADOQuery1.valueAt(r, id).toLongLong();
+        t.tid = ADOQuery1.valueAt(r, tid).toString();
+        t.ordercount = count >= 0 ? ADOQuery1.valueAt(r, count).toInt() : 0;
+        t.orderno = no >= 0 ? ADOQuery1.valueAt(r, no).toInt() : 0;
+        if (number >= 0)
+            t.held.append({QStringLiteral("订单号"), ADOQuery1.valueAt(r, number)});
+        batchShapes_.insert(t.id, t);
+        rowsOf.insert(t.tid, {});
+    }
+    // The rows of the orders, a bounded number of orders per statement.
+    const QStringList tids = rowsOf.keys();
+    constexpr int kPerStatement = 400;
+    for (int from = 0; from < tids.size(); from += kPerStatement) {
+        QStringList names;
+        vt::db::Dataset q(&ADOConnection1);
+        const int to = std::min<int>(int(tids.size()), from + kPerStatement);
+        for (int i = from; i < to; ++i)
+            names << QStringLiteral(":t%1").arg(i - from);
+        q.setSql(QStringLiteral("select id,tid from shou where tid in (%1)").arg(names.join(u',')));
+        for (int i = from; i < to; ++i)
+            q.setParam(names[i - from], tids[i]);
+        q.open();
+        for (int r = 1; r <= q.recordCount(); ++r)
+            rowsOf[q.valueAt(r, 1).toString()].append(q.valueAt(r, 0).toLongLong());
+    }
+    for (vt::store::OrderTarget& t : batchShapes_) {
+        QList<qint64> lines = rowsOf.value(t.tid);
+        if (!lines.contains(t.id))
+            lines.append(t.id);
+        std::sort(lines.begin(), lines.end());
+        t.lines = lines;
+    }
+}
+
 void ReportModule::bindOrderRow() { context.setDataSet(QStringLiteral("收方"), reportRows(ADOQuery1, true)); }
 
 void ReportModule::bindItems()
@@ -402,8 +447,29 @@ void ReportModule::Button3Click()
         vt::ui::messageBox(QStringLiteral("打印条件无效！"), kCaption);
         return;
     }
-    openOrders(QStringLiteral("select * from shou where gid=1 and ") + text2);
+    // The orders and the rows of each are read in one read transaction (one view of the file, no
+    // write lock): the marks check the shape read here.
+    {
+        const bool own = !ADOConnection1.inTransaction();
+        if (own)
+            ADOConnection1.execNative(QStringLiteral("BEGIN"));
+        try {
+            openOrders(QStringLiteral("select * from shou where gid=1 and ") + text2);
+            readBatchShapes();
+        } catch (...) {
+            if (own && ADOConnection1.inTransaction()) {
+                try {
+                    ADOConnection1.execNative(QStringLiteral("ROLLBACK"));
+                } catch (const vt::db::DbError&) {
+                }
+            }
+            throw;
+        }
+        if (own)
+            ADOConnection1.execNative(QStringLiteral("COMMIT"));
+    }
     dialog_->start(taskKind);
+    batchShapes_.clear();
 }
 
 void ReportModule::Button4Click()
@@ -597,6 +663,8 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
     }
     const bool grouped = groupMarks_;
     bool groupBegun = false;
+    markRefusal.clear();
+    const auto shape = batchShapes_.constFind(id);
     try {
         marks().run([&](vt::db::Connection& c) {
             if (before && backup.rows.isEmpty()) {
@@ -626,6 +694,8 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
             }
             c.execNative(QStringLiteral("SAVEPOINT mark"));
             try {
+                if (shape != batchShapes_.constEnd())
+                    vt::store::OrderShape::requireSame(c, *shape);
                 if (several) {
                     if (note)
                         c.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
@@ -654,6 +724,12 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
                 throw;
             }
         });
+    } catch (const vt::store::OrderRefused& e) {
+        // Nothing was written for the order; the run goes on and names it at its end.
+        if (groupBegun && grouped)
+            groupTimer_->stop();
+        markRefusal = e.message();
+        return true;
     } catch (const vt::db::DbError& e) {
         if (groupBegun && grouped)
             groupTimer_->stop();

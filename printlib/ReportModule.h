@@ -5,6 +5,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
+#include "store/OrderShape.h"
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -99,7 +100,12 @@ public:
     // Marks the current order row printed (waybill or delivery note, by taskKind), all rows of a
     // merged order in one transaction; with before set, the previous values of every row it marks
     // go there first. A failed write is reported, leaves every row as it was and gives false.
+    // A batch's mark first checks, in its transaction, that the order still has the shape the
+    // batch's query read (its number, head or line of which order, its rows): an order merged,
+    // split or gone meanwhile gets no mark at all, markRefusal names it, and the call gives true
+    // (the run goes on).
     bool markPrinted(bool untick, MarkBackup* before = nullptr);
+    QString markRefusal;
     // Puts back the values a marking replaced (in one transaction); false when the write failed.
     bool restoreMarks(const MarkBackup& before);
     // The marks are written by a worker of the module's own, on its own connection: a mark's
@@ -189,12 +195,15 @@ private:
     bool loadNoteTemplate();
     void applyTemplateSection();
     void openOrders(const QString& jetSql, const vt::db::Params& params = {});
+    // The batch's orders as its query read them, with the rows of each order.
+    void readBatchShapes();
     void setVariables();
     void fillWaybill();
     void fillRecipientAndWatermark();
     QString dbPath_;
     QHash<int, QString> qrTexts_; // data of the loaded template's QR codes, by place in allObjects()
     MarkWriter& marks();
+    QHash<qint64, vt::store::OrderTarget> batchShapes_; // by row id, as the batch's query read them
     bool groupMarks_ = false;
     bool marksFailed_ = false;
     QElapsedTimer groupAge_;     // since the group's first mark; invalid while no group is open

@@ -11,12 +11,13 @@
 #include "tests/download/BrowserPageLoads.h"
 #include "tests/download/SellerPageFixtures.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QLabel>
 #include <QToolButton>
 #include <QUrlQuery>
-#include <atomic>
+#include <memory>
 
 using vt::test::HttpReply;
 using vt::test::waitUntil;
@@ -32,14 +33,14 @@ protected:
         ASSERT_TRUE(web.start());
         vt::text::IniFile ini(pf.file("vsxut.dba"));
         writeSellerHosts(ini, web.baseUrl());
-        web.on("GET", "/trade/detail/trade_order_detail.htm", [this](const vt::test::HttpRequest& r) {
+        web.on("GET", "/trade/detail/trade_order_detail.htm", [gate = gate](const vt::test::HttpRequest& r) {
             const QString id = QUrlQuery(QString::fromLatin1(r.query)).queryItemValue("biz_order_id");
             vt::test::DetailOrder o;
             o.lines = {{"8" + id, "10.00", "1", "未发货", QString(), "10.00", {"颜色：红"}}};
             o.paid = QStringLiteral("2024-03-01 10:05:00");
             HttpReply reply = HttpReply::bytes(vt::text::toGbk(vt::test::detailPage(o)));
             if (id == "7001")
-                reply.delayMs = firstDelay;
+                gate->pass();
             return reply;
         });
         QList<vt::test::ListOrder> orders;
@@ -60,6 +61,7 @@ protected:
 
     void TearDown() override
     {
+        gate->open();
         vt::download::sellerPageReadMs = limit;
         StartedProgram::TearDown();
     }
@@ -68,7 +70,12 @@ protected:
 
     vt::test::FakeHttpServer web;
     vt::db::Connection db;
-    std::atomic<int> firstDelay{1500};
+    // The first detail page is held here until the test lets it through.
+    const std::shared_ptr<vt::test::ReplyGate> gate = [] {
+        auto g = std::make_shared<vt::test::ReplyGate>();
+        g->close();
+        return g;
+    }();
     const int limit = vt::download::sellerPageReadMs;
 };
 
@@ -84,6 +91,7 @@ TEST_F(SlowSellerPage, ADetailPageReadThatRunsOutOfTimeStopsTheDownloadAndSaysSo
     ASSERT_TRUE(list.waitFor(1));
     ASSERT_EQ(list.reading(1), "1 / 3") << "the list page loaded, but its orders were not counted";
     vt::download::sellerPageReadMs = 0;
+    gate->open();
     // The run stops as the page finishes loading, and says why.
     ASSERT_TRUE(details.waitFor(1));
     ASSERT_EQ(details.reading(1), vt::download::pageReadTimeoutText().toStdString())
@@ -95,7 +103,6 @@ TEST_F(SlowSellerPage, ADetailPageReadThatRunsOutOfTimeStopsTheDownloadAndSaysSo
 
     // The machine has room again: 开始下载 reads the list again and stores every order.
     vt::download::sellerPageReadMs = limit;
-    firstDelay = 0;
     vt::test::PageLoads again(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
     press(Form19->SpeedButton2); // 开始下载
     ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(again, 3));

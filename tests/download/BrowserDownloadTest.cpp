@@ -32,7 +32,6 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -55,7 +54,6 @@ protected:
     vt::ui::Script script;
     vt::db::Connection db;
     QStringList ids = {"7001", "7002", "7003"};
-    std::atomic<int> delaySecond{0};
     // While set, the second order's detail page is held unanswered until letSecondCome().
     std::mutex holdLock;
     std::condition_variable holdEnded;
@@ -86,7 +84,6 @@ protected:
             o.paid = id == "7003" ? QStringLiteral("2024-02-10 08:00:00") : QStringLiteral("2024-03-01 10:05:00");
             HttpReply reply = page(vt::test::detailPage(o));
             if (id == "7002") {
-                reply.delayMs = delaySecond;
                 std::unique_lock l(holdLock);
                 holdEnded.wait(l, [this] { return !holdSecond; });
             }
@@ -204,7 +201,7 @@ TEST_F(BrowserDownloadTest, APlatformPageAfterTheLoginSaysTheOrdersAreCounted)
 
 TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
 {
-    delaySecond = 1500;
+    holdSecond = true; // the second detail page comes only after 停止下载
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     vt::test::pressShown(Form1->SpeedButton10);
     ASSERT_TRUE(Form19 && Form19->isVisible());
@@ -218,6 +215,7 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
     ASSERT_EQ(Form19->Label3->text().toStdString(), "已停止读取订单") << "停止下载 pressed, but the download did not stop";
     EXPECT_TRUE(Form19->SpeedButton2->isVisible());
     EXPECT_FALSE(Form19->SpeedButton1->isVisible());
+    letSecondCome();
     const QString shots = qEnvironmentVariable("VT_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QDir().mkpath(shots);
@@ -230,7 +228,6 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
     EXPECT_EQ(orders(), 1);
     EXPECT_FALSE(Form1->MergeWorker);
 
-    delaySecond = 0;
     db.exec("update shou set 买家留言='kept' where tid='7001'");
     PageLoads again(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
     // What the caption says while the list page is read again, before the list is worked through.

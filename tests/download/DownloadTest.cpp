@@ -12,6 +12,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/download/DownloadFixture.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/PressShown.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/ProgramFolder.h"
@@ -165,8 +166,14 @@ protected:
 TEST_F(DownloadTest, StoppingTheDownloadLeavesTheWindowsOtherRelayRequestsAlone)
 {
     relay->hang("order.jsp");
-    relay->reply("itemon.jsp", "OK");
-    relay->server().setDelay(800);
+    // The window's request is held at the gate until the download has stopped.
+    const auto gate = std::make_shared<vt::test::ReplyGate>();
+    gate->close();
+    const vt::test::GateOpenedAtEnd release(gate);
+    relay->server().on("POST", "/ordhub/qx/itemon.jsp", [gate](const vt::test::HttpRequest&) {
+        gate->pass();
+        return vt::test::HttpReply::bytes("OK");
+    });
     vt::test::pressShown(Form1->SpeedButton10);
     // The worker waits for its order page.
     ASSERT_TRUE(vt::test::waitUntil([&] { return relay->endpoints().contains("order.jsp"); }));
@@ -178,6 +185,7 @@ TEST_F(DownloadTest, StoppingTheDownloadLeavesTheWindowsOtherRelayRequestsAlone)
     ASSERT_TRUE(vt::test::waitUntil([&] { return relay->endpoints().contains("itemon.jsp"); }));
     Form1->StopDownloadWorkers();
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Stopped);
+    gate->open();
     QString reply;
     EXPECT_NO_THROW(reply = other.get());
     EXPECT_EQ(reply, "OK");

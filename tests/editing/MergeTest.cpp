@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <sqlite3.h>
 
 using namespace vt::editing;
@@ -361,9 +363,10 @@ TEST(MergeKillChild, MergeSlowly)
         if (t.endsWith(QStringLiteral("50%"))) {
             fputs("half\n", stdout);
             fflush(stdout);
+            // Held here, midway through the pass, until the parent kills the process.
+            for (;;)
+                pause();
         }
-        if (t.endsWith('%') && t.section(' ', -1).chopped(1).toInt() >= 50)
-            QThread::msleep(20);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "printing/TForm5.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/PressShown.h"
 #include "tests/support/WaitUntil.h"
 
@@ -107,8 +108,14 @@ TEST_F(CloudPrintWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsTo
         peer.clearRequests();
         const bool accountWait = QByteArray(c.path) == "/ordhub/waybserch1.jsp";
         vt::test::HttpReply slow = vt::test::HttpReply::bytes(accountWait ? kSfAccount : vt::test::relayNumberReply("SF9"));
-        slow.delayMs = 1500;
-        peer.queue(c.path, slow);
+        // The answer waits at the gate until the order has left and the list was read again.
+        const auto gate = std::make_shared<vt::test::ReplyGate>();
+        gate->close();
+        const vt::test::GateOpenedAtEnd release(gate);
+        peer.on("", c.path, [gate, slow](const vt::test::HttpRequest&) {
+            gate->pass();
+            return slow;
+        });
         form->ADOConnection2.exec("update tuser set 快递=:k", {{":k", QString::fromUtf8(c.shopCarrier)}});
         form->ADOTable1.requery();
         tick(c.ticked);
@@ -121,12 +128,13 @@ TEST_F(CloudPrintWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsTo
         // waiting orders, is read again.
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (peer.requests(c.path).isEmpty())
+            if (gate->waiting() == 0)
                 return;
             watch.stop();
             form->ADOConnection2.exec("update shou set statu='交易关闭' where tid=:t", {{":t", leaves}});
             form->OpenGridTable();
             vt::test::settleOrderList();
+            gate->open();
         });
         watch.start(10);
         const QStringList told = printPressingOk();

@@ -435,6 +435,52 @@ TEST(Batch, MergedOrderMarksAllItsRowsAndParcelsCountPerOrder)
     EXPECT_EQ(f.field(r3, "outb").toInt(), 1);
 }
 
+// Another machine (a second connection) merges orders while the batch runs: an order that became
+// a line of another and one that took another order's row in print, but get no mark on any row;
+// the run goes on with the others and names both orders when it ends.
+TEST(Batch, AnOrderMergedDuringTheRunIsPrintedButNotMarkedAndNamed)
+{
+    BatchFixture f;
+    f.queue->autoFinish = true;
+    const qint64 a = f.addOrder({{"tid", "A"}, {"订单号", "A"}, {"gid", 1}, {"快递单号", "Y1"}});
+    const qint64 t1 = f.addOrder({{"tid", "T1"}, {"订单号", "T1"}, {"gid", 1}, {"快递单号", "Y2"}});
+    const qint64 h = f.addOrder({{"tid", "H"}, {"订单号", "H"}, {"gid", 1}, {"快递单号", "Y3"}});
+    const qint64 z = f.addOrder({{"tid", "Z"}, {"订单号", "Z"}, {"gid", 1}, {"快递单号", "Y4"}});
+    const qint64 o2001 = f.addOrder({{"tid", "2001"}, {"订单号", "2001"}, {"gid", 0}});
+    const qint64 o2002 = f.addOrder({{"tid", "2002"}, {"订单号", "2002"}, {"gid", 0}});
+    f.runBatch([&](BatchPrintDialog* d) {
+        press(d->BitBtn2);
+        f.tick(d); // A prints and is marked
+        // its group lands before the other machine writes (which would wait for the file)
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.marked(a); }));
+        // The merge as another machine stores it: T1 becomes 2001's second line, and 2002 becomes
+        // H's second line.
+        f.db.begin();
+        f.db.exec("update shou set ordercount=2,快单打印=false where id=:id", {{":id", o2001}});
+        f.db.exec("update shou set tid='2001',orderno=2,ordercount=2,gid=3,姓名='已合并' where id=:id", {{":id", t1}});
+        f.db.exec("update shou set ordercount=2,快单打印=false where id=:id", {{":id", h}});
+        f.db.exec("update shou set tid='H',orderno=2,ordercount=2,gid=3,姓名='已合并' where id=:id", {{":id", o2002}});
+        f.db.commit();
+        for (int i = 0; i < 12 && !d->finished; ++i)
+            f.tick(d);
+        f.settle();
+        EXPECT_TRUE(d->finished);
+        press(d->BitBtn3);
+    });
+    EXPECT_EQ(f.queue->sent.size(), 4);
+    EXPECT_TRUE(f.marked(a));
+    EXPECT_TRUE(f.marked(z)); // the run went on after the refused marks
+    for (qint64 id : {t1, o2001, h, o2002}) {
+        EXPECT_FALSE(f.marked(id)) << id;
+        EXPECT_EQ(f.field(id, "outb").toInt(), 0) << id;
+    }
+    const QString shown = f.shown.join('|');
+    EXPECT_TRUE(shown.contains("未标记为已打印")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("订单T1在此窗口打开后已被合并到订单2001")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("订单H在此窗口打开后已被合并（订单2002并入其中")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("打印标记无法保存")) << shown.toStdString();
+}
+
 TEST(Batch, DialogShowsAndSavesPrinterAndOffsets)
 {
     BatchFixture f;

@@ -5,7 +5,9 @@
 // test opens it, and the fixture's TearDown opens it too (before the peer stops), so a failed test
 // leaves no peer waiting. Shared between the test and the peer's threads (hold it by shared_ptr).
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace vt::test {
 
@@ -59,6 +61,19 @@ private:
     bool closed_ = false;
     int permits_ = 0;
     int waiting_ = 0;
+};
+
+// Opens the gate when it goes out of scope, however the test ends (a failed assertion included):
+// no peer is left waiting at it.
+class GateOpenedAtEnd {
+public:
+    explicit GateOpenedAtEnd(std::shared_ptr<ReplyGate> gate) : gate_(std::move(gate)) {}
+    ~GateOpenedAtEnd() { gate_->open(); }
+    GateOpenedAtEnd(const GateOpenedAtEnd&) = delete;
+    GateOpenedAtEnd& operator=(const GateOpenedAtEnd&) = delete;
+
+private:
+    std::shared_ptr<ReplyGate> gate_;
 };
 
 } // namespace vt::test

@@ -4,6 +4,7 @@
 // another machine changes or deletes the order during the wait: nothing is written, the seller
 // is told. Input goes through the windows as a hand gives it.
 #include "tests/app/LandingShop.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/support/Hand.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/support/PrivatePdfQueue.h"
@@ -277,16 +278,20 @@ TEST_F(CommandOnItsOrder, CancelTimedOutOnAnOrderDeletedElsewhereSaysTheOrderIsG
 {
     form->IdHTTP1.setTimeouts(2000, 600);
     const QString file = pf.file("order.dba");
-    relay->server().on("POST", "/ordhub/qx/cancel1.jsp", [file](const HttpRequest&) {
+    // The answer is held at the gate until the request has run out of time.
+    const auto gate = std::make_shared<vt::test::ReplyGate>();
+    gate->close();
+    const vt::test::GateOpenedAtEnd release(gate);
+    relay->server().on("POST", "/ordhub/qx/cancel1.jsp", [file, gate](const HttpRequest&) {
         vt::db::Connection other;
         if (other.open(file))
             other.exec("delete from shou where tid='T1'");
-        HttpReply r = HttpReply::bytes(kCancelledReply);
-        r.delayMs = 1500;
-        return r;
+        gate->pass();
+        return HttpReply::bytes(kCancelledReply);
     });
     ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "N10"));
     ASSERT_TRUE(waitUntil([&] { return !vt::waybill::currentPeerWait(); }));
+    gate->open();
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("订单“T1”已被删除（可能在其他电脑上），以下单号取消失败：YD-T1")})
         << shown();
     othersUntouched();

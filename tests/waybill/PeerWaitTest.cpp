@@ -20,9 +20,18 @@ TEST(PeerWait, ARequestTheProgramEndsIsAStopAndNotTriedAgain)
     ASSERT_TRUE(peer.start());
     peer.setNeverAnswer(true);
     vt::net::HttpClient like;
-    QTimer::singleShot(200, [] { vt::waybill::stopPeerCalls(); });
+    // The program ends the wait once the request has reached the peer.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (peer.requestCount() == 0)
+            return;
+        watch.stop();
+        vt::waybill::stopPeerCalls();
+    });
+    watch.start(10);
     const vt::waybill::PeerReply r =
         vt::waybill::postAndWait(like, peer.baseUrl() + "/ordhub/waybgeta1.jsp", "sess=S", 10000, QStringLiteral("正在获取单号"));
+    EXPECT_FALSE(watch.isActive()) << "the request never reached the peer";
     EXPECT_EQ(r.outcome, vt::waybill::PeerReply::Stopped);
     EXPECT_FALSE(r.worthRetry());
     EXPECT_TRUE(vt::waybill::lastPeerWaitStopped());

@@ -6,6 +6,7 @@
 #include "tests/printing/TemplateFixture.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
+#include "tests/support/ReplyGate.h"
 #include "tests/waybill/PressOrderPage.h"
 #include "waybill/TForm12.h"
 
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -61,14 +64,26 @@ TEST_F(AccountQueryHeld, TheAnswerGoesToTheSenderShopWhereverTheShopTableStands)
     HttpReply reply = HttpReply::bytes(vt::text::toGbk(QStringLiteral(
         R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B2","branch_name":"文二",)"
         R"("quantity":120,"shipp_address":{"city":"宁波市","detail":"文二路1号","district":"西湖区","province":"浙江省"}}]}})")));
-    reply.delayMs = 400;
-    peer.queue("/ordhub/waybserch1.jsp", reply);
+    // The answer waits at the gate until the shop table has been read again during the wait.
+    const auto gate = std::make_shared<vt::test::ReplyGate>();
+    gate->close();
+    const vt::test::GateOpenedAtEnd release(gate);
+    peer.on("", "/ordhub/waybserch1.jsp", [gate, reply](const vt::test::HttpRequest&) {
+        gate->pass();
+        return reply;
+    });
     bool reread = false;
-    QTimer::singleShot(100, [&] {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (gate->waiting() == 0)
+            return;
+        watch.stop();
         form->ADOTable1.requery();
         form->ADOTable1.first();
         reread = form->ADOTable1.asString("用户名") == QStringLiteral("甲店");
+        gate->open();
     });
+    watch.start(10);
     vt::ui::Script script;
     EXPECT_EQ(form->WaybillAccountQuery(), 1) << script.texts().join('|').toStdString();
     EXPECT_TRUE(reread) << "the shop table was not read again during the wait";
