@@ -1,10 +1,10 @@
 #include "ewaybill/Refusals.h"
+#include "ewaybill/JsonText.h"
 #include "platform/text/Gbk.h"
 
 #include <QStringDecoder>
 #include <json/json.h>
 
-#include <memory>
 #include <optional>
 
 namespace vt::ewaybill {
@@ -20,24 +20,6 @@ QString refusalReplyText(const QByteArray& body)
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(body);
     return utf8.hasError() ? vt::text::fromGbk(body) : text;
-}
-
-std::optional<Json::Value> refusalJson(const QString& text)
-{
-    Json::CharReaderBuilder b;
-    Json::CharReaderBuilder::strictMode(&b.settings_);
-    b.settings_["stackLimit"] = 64;
-    const std::unique_ptr<Json::CharReader> r(b.newCharReader());
-    const QByteArray utf8 = text.toUtf8();
-    Json::Value v;
-    std::string err;
-    try {
-        if (!r->parse(utf8.constData(), utf8.constData() + utf8.size(), &v, &err))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return v;
 }
 
 // The first non-empty text member named `name` in v or below it.
@@ -60,7 +42,7 @@ QString refusalReplyMessage(const QByteArray& body)
 {
     if (body.size() > kMaxRefusalBytes)
         return {};
-    const std::optional<Json::Value> v = refusalJson(refusalReplyText(body).trimmed());
+    const std::optional<Json::Value> v = parseJsonText(refusalReplyText(body).trimmed().toUtf8());
     if (!v)
         return {};
     for (const char* name : {"sub_msg", "errorMsg", "error_msg", "Reason", "message", "msg"})

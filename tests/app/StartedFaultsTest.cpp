@@ -545,7 +545,9 @@ TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
     ASSERT_TRUE(waitUntil([] { return Form1->MergeWorker && Form1->MergeWorker->isFinished(); }));
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Completed);
     EXPECT_EQ(Form1->TabControl5->currentIndex(), 0); // 未打印
-    EXPECT_EQ(Form1->MemTableEh1->recordCount(), 1);
+    // The list is read again aside once the merge has ended: its new rows replace the old ones.
+    EXPECT_TRUE(waitUntil([] { return !Form1->OrderListLoading() && Form1->MemTableEh1->recordCount() == 1; }))
+        << Form1->MemTableEh1->recordCount();
 }
 
 // ---- files the program opens from its folder ----
