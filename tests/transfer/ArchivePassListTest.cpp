@@ -60,7 +60,9 @@ TEST_F(ArchivePassList, TheListIsReadAgainAfterThePass)
     QApplication::processEvents();
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     EXPECT_EQ(Form1->ADOConnection2.scalar("select outb from shou where tid='P1'").toInt(), 2);
-    EXPECT_EQ(orderPageTids(), QStringList({"P2"}));
+    // The list is read again aside: its new rows replace the shown ones once read.
+    EXPECT_TRUE(vt::test::waitUntil([] { return !Form1->OrderListLoading() && orderPageTids() == QStringList({"P2"}); }))
+        << orderPageTids().join('|').toStdString();
     EXPECT_EQ(listed("P2", "姓名").toString(), QStringLiteral("王大明"));
 }
 
