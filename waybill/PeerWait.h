@@ -38,7 +38,7 @@ struct PeerReply {
     bool worthRetry() const { return outcome == Failed; }
 };
 
-// What the caller does with the reply of a request whose wait was stopped, when it comes later
+// What the caller does with a reply that arrives after the wait for it was stopped
 // (on the GUI thread): a peer that issues something for a request (a waybill number) may have
 // issued it whether or not anyone still waits.
 using LateReply = std::function<void(const QByteArray& body)>;
