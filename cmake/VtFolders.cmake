@@ -7,7 +7,7 @@ set(VT_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # The folders from the bottom up (README, Layout). A folder includes and links only folders
 # before it in this list.
 set(VT_FOLDER_ORDER
-  platform/text platform/ui platform/db platform/os platform/net platform/report platform/browser
+  platform/text platform/ui platform/db platform/os platform/net platform/report platform/webengine platform/browser
   store update ewaybill printlib
   orderlist printing download editing transfer waybill
   app)

@@ -23,9 +23,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 TForm19* Form19 = nullptr;
 
@@ -210,15 +207,10 @@ bool TForm19::readListPage()
 
 void TForm19::watchNetwork(vt::browser::BrowserView* browser)
 {
-    if (!browser->view())
-        return;
     // Seen before the load's end: a page that failed for want of the network is never read (an
     // engine's error page does not answer the read until its time runs out).
-    connect(browser->view()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || StopRequested == 1)
-            return;
-        const QWebEngineLoadingInfo::ErrorDomain domain = info.errorDomain();
-        if (domain == QWebEngineLoadingInfo::ConnectionErrorDomain || domain == QWebEngineLoadingInfo::DnsErrorDomain)
+    connect(browser, &vt::browser::BrowserView::loadFailed, this, [this](bool network) {
+        if (network && StopRequested != 1)
             stopForNoNetwork();
     });
 }

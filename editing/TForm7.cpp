@@ -35,8 +35,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <QWindow>
 
 TForm7* Form7 = nullptr;
@@ -578,15 +576,14 @@ void TForm7::SpeedButton17Click()
             return false;
         };
         // The page hands the chat address on by itself, without a click on it.
-        if (CppWebBrowser1->view())
-            CppWebBrowser1->view()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+        CppWebBrowser1->allowUnknownSchemes();
         CppWebBrowser1->show();
     }
     // The page is HTML whatever its file name says; it is read here and shown under its address.
     QFile page(editingSlice()->ProgramFolder + QStringLiteral("wangw.dbc"));
-    if (!page.open(QIODevice::ReadOnly) || !CppWebBrowser1->view())
+    if (!page.open(QIODevice::ReadOnly) || !CppWebBrowser1->ready())
         return;
-    CppWebBrowser1->view()->setContent(page.readAll(), QStringLiteral("text/html;charset=UTF-8"),
+    CppWebBrowser1->setContent(page.readAll(), QStringLiteral("text/html;charset=UTF-8"),
                                        MessengerAddress(editingSlice()->ProgramFolder, Edit4->text()));
 }
 

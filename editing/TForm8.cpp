@@ -17,10 +17,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 #include <QWindow>
 
 using namespace vt::editing;
@@ -142,11 +138,8 @@ TForm8::TForm8(QWidget* owner)
         Await(target);
         return true;
     };
-    if (CppWebBrowser1->view())
-        connect(CppWebBrowser1->view()->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& i) {
-            if (i.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-                Settle();
-        });
+    // A load's end, whatever it was, may leave the document the step waits for.
+    connect(CppWebBrowser1, &vt::browser::BrowserView::loadFinished, this, [this] { Settle(); });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
@@ -234,10 +227,10 @@ void TForm8::ShowWindow()
 
 void TForm8::RunActions(const QJsonArray& actions)
 {
-    if (!CppWebBrowser1->view())
+    if (!CppWebBrowser1->ready())
         return;
     QPointer<TForm8> self(this);
-    CppWebBrowser1->view()->page()->runJavaScript(actionScript(actions), [self](const QVariant&) {
+    CppWebBrowser1->runScript(actionScript(actions), false, [self](const QVariant&) {
         if (self)
             emit self->actionsDone();
     });
@@ -255,10 +248,10 @@ void TForm8::CppWebBrowser1DocumentComplete()
     const std::optional<PageStep> step = pageStep(Courier, Stage, PageRegion, FillText);
     if (!step)
         return;
-    if (step->readBody && CppWebBrowser1->view()) {
+    if (step->readBody && CppWebBrowser1->ready()) {
         QPointer<TForm8> self(this);
-        CppWebBrowser1->view()->page()->runJavaScript(
-            QStringLiteral("document.body?document.body.outerHTML:''"), [self](const QVariant& html) {
+        CppWebBrowser1->runScript(
+            QStringLiteral("document.body?document.body.outerHTML:''"), false, [self](const QVariant& html) {
                 if (!self)
                     return;
                 if (stoImageFound(html.toString(), self->Hosts.stoImageHost)) {
@@ -281,7 +274,7 @@ void TForm8::CppWebBrowser1DocumentComplete()
 void TForm8::Settle()
 {
     settleTimer_->stop();
-    if (!pending_ || !CppWebBrowser1->view())
+    if (!pending_ || !CppWebBrowser1->ready())
         return;
     if (!isVisible()) {
         pending_ = false; // closed: the blank page gets no step
@@ -294,8 +287,8 @@ void TForm8::Settle()
     QPointer<TForm8> self(this);
     const QUrl target = lastTarget_;
     const quint64 awaited = awaited_;
-    CppWebBrowser1->view()->page()->runJavaScript(
-        QString::fromLatin1(kDocumentState), QWebEngineScript::ApplicationWorld, [self, target, awaited](const QVariant& v) {
+    CppWebBrowser1->runScript(
+        QString::fromLatin1(kDocumentState), true, [self, target, awaited](const QVariant& v) {
             if (!self || !self->pending_ || self->awaited_ != awaited)
                 return;
             const QVariantList state = v.toList();
@@ -308,8 +301,7 @@ void TForm8::Settle()
                 return;
             }
             self->pending_ = false;
-            self->CppWebBrowser1->view()->page()->runJavaScript(QString::fromLatin1(kMarkDocument),
-                                                                QWebEngineScript::ApplicationWorld);
+            self->CppWebBrowser1->runScript(QString::fromLatin1(kMarkDocument), true);
             self->CppWebBrowser1DocumentComplete();
         });
 }
@@ -333,16 +325,15 @@ void TForm8::SpeedButton2Click()
 
 void TForm8::SpeedButton1Click()
 {
-    if (!popupShown_ && CppWebBrowser1->view())
-        CppWebBrowser1->view()->back();
+    if (!popupShown_ && CppWebBrowser1->ready())
+        CppWebBrowser1->back();
     else
         HidePopup();
 }
 
 void TForm8::SpeedButton7Click()
 {
-    if (CppWebBrowser1->view())
-        CppWebBrowser1->view()->forward();
+    CppWebBrowser1->forward();
 }
 
 void TForm8::SpeedButton3Click()

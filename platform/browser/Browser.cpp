@@ -1,28 +1,28 @@
 #include "platform/browser/Browser.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/webengine/WebEngine.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLibrary>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QLoggingCategory>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineLoadingInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+
+// Qt's hook (libQt6Gui) that sets the context shared by all others, as the application object does.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace vt::browser {
 
@@ -99,11 +99,74 @@ QString engineStartProblem()
     return QString();
 }
 
+// The OpenGL context every other context of the program shares, through which the engine draws
+// its pages. The application object makes one only when told before it exists, which costs every
+// start a fifth of a second; so it is made here, before the engine loads and reads it.
+void shareOpenGLContexts()
+{
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* shared = new QOpenGLContext; // lives to the process's end, as the engine does
+    shared->setFormat(QSurfaceFormat::defaultFormat());
+    if (!shared->create()) {
+        delete shared;
+        return; // no OpenGL here: the engine draws its pages without it
+    }
+    qt_gl_set_global_share_context(shared);
+}
+
+#ifndef VT_WEBENGINE_MODULE
+#define VT_WEBENGINE_MODULE ""
+#endif
+
+// The engine module: beside the program, else where the build put it.
+vt::webengine::Engine* loadEngine(QString* why)
+{
+    static vt::webengine::Engine* engine = nullptr;
+    static QString problem;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const QString name = QStringLiteral("libvt_webengine.so");
+        QStringList places{QDir(QCoreApplication::applicationDirPath()).filePath(name)};
+        const QString built = QString::fromUtf8(VT_WEBENGINE_MODULE);
+        if (!built.isEmpty())
+            places << built;
+        shareOpenGLContexts();
+        QString errors;
+        for (const QString& path : places) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QLibrary module(path);
+            using Entry = vt::webengine::Engine* (*)();
+            if (!module.load()) {
+                errors += module.errorString() + u'\n';
+                continue;
+            }
+            if (auto entry = reinterpret_cast<Entry>(module.resolve(VT_WEBENGINE_ENTRY))) {
+                engine = entry();
+                break;
+            }
+            errors += module.errorString() + u'\n';
+        }
+        if (engine)
+            engine->setSaveAsker([](const QString& suggested) {
+                return vt::ui::getSaveFileName(nullptr, QStringLiteral("保存文件"), suggested, QString());
+            });
+        else
+            problem = QStringLiteral("内置浏览器无法启动：浏览器模块 %1 无法载入。\n网页窗口暂不可用，其他功能不受影响。"
+                                     "请重新安装本程序后重新启动。%2")
+                          .arg(name, errors.isEmpty() ? QString() : QStringLiteral("\n\n详细信息：") + errors.trimmed());
+    }
+    if (why)
+        *why = problem;
+    return engine;
+}
+
 } // namespace
 
 void prepareApplication()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     prepareEngine();
 }
 
@@ -115,57 +178,19 @@ QString prepareEngine()
 
 QWebEngineProfile* profile()
 {
-    // Named profile: stored on disk, so logins on the grant pages survive the run.
-    static QWebEngineProfile* p = [] {
-        auto* made = new QWebEngineProfile(QStringLiteral("Vantrel"));
-        // A page that answers with a file offers it: the user picks where it goes, or cancels.
-        QObject::connect(made, &QWebEngineProfile::downloadRequested, made, [](QWebEngineDownloadRequest* d) {
-            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-            const QString path = vt::ui::getSaveFileName(nullptr, QStringLiteral("保存文件"),
-                                                         QDir(folder).filePath(d->downloadFileName()), QString());
-            if (path.isEmpty()) {
-                d->cancel();
-                return;
-            }
-            const QFileInfo target(path);
-            d->setDownloadDirectory(target.absolutePath());
-            d->setDownloadFileName(target.fileName());
-            d->accept();
-        });
-        return made;
-    }();
-    return p;
+    if (!prepareEngine().isEmpty())
+        return nullptr;
+    vt::webengine::Engine* engine = loadEngine(nullptr);
+    return engine ? engine->profile() : nullptr;
 }
-
-class BrowserView::Page : public QWebEnginePage {
-public:
-    Page(BrowserView* owner) : QWebEnginePage(vt::browser::profile(), owner), owner_(owner) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (!isMainFrame || !owner_->beforeNavigate)
-            return true;
-        return owner_->beforeNavigate(url);
-    }
-    QWebEnginePage* createWindow(WebWindowType) override
-    {
-        BrowserView* target = owner_->newWindow ? owner_->newWindow() : nullptr;
-        if (!target || !target->view_)
-            target = owner_;
-        return target->view_->page();
-    }
-
-private:
-    BrowserView* owner_;
-};
 
 BrowserView::BrowserView(QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QString problem = prepareEngine();
-    if (!problem.isEmpty()) {
+    QString problem = prepareEngine();
+    vt::webengine::Engine* engine = problem.isEmpty() ? loadEngine(&problem) : nullptr;
+    if (!engine) {
         // The engine is never touched: it would end the process. The window says why it is empty.
         auto* why = new QLabel(problem, this);
         why->setWordWrap(true);
@@ -178,43 +203,22 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent)
         }
         return;
     }
-    view_ = new QWebEngineView(this);
-    view_->setPage(new Page(this));
-    // The program's own pages in its folder (the cloud-print preview, help pages) show pictures
-    // and pages that local services and the maker serve over http.
-    view_->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    layout->addWidget(view_);
-    connect(view_->page(), &QWebEnginePage::loadFinished, this,
-            [this](bool ok) { emit loadFinished(address(), ok); });
-    connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
-            [](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
-                if (status == QWebEnginePage::NormalTerminationStatus)
-                    return;
-                vt::ui::showMessage(QStringLiteral("内置浏览器的网页进程意外结束，网页无法显示。\n"
-                                                   "请关闭此窗口后重新打开；仍不能显示时请重新启动程序。\n\n详细信息：退出代码 %1")
-                                        .arg(code));
-            });
-}
-
-BrowserView::~BrowserView() = default;
-
-void BrowserView::setFailurePage(const QString& html)
-{
-    if (!view_)
-        return;
-    const bool first = failurePage_.isEmpty();
-    failurePage_ = html;
-    view_->page()->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    if (!first)
-        return;
-    connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-            ++loadsStarted_;
-            return;
-        }
+    vt::webengine::View::Hooks hooks;
+    hooks.beforeNavigate = [this](const QUrl& target) { return !beforeNavigate || beforeNavigate(target); };
+    hooks.newWindow = [this]() -> vt::webengine::View* {
+        BrowserView* target = newWindow ? newWindow() : nullptr;
+        return target && target->engine_ ? target->engine_.get() : engine_.get();
+    };
+    hooks.loadStarted = [this] {
+        ++loadsStarted_;
+        emit loadStarted();
+    };
+    hooks.loadFinished = [this](bool ok) { emit loadFinished(address(), ok); };
+    hooks.loadFailed = [this](vt::webengine::LoadFailure kind, int code) {
+        emit loadFailed(kind == vt::webengine::LoadFailure::Network);
         // A load cut short by the next navigation (ERR_ABORTED) is no failure of the page.
         const int aborted = -3;
-        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == aborted)
+        if (failurePage_.isEmpty() || code == aborted)
             return;
         // Shown once the failed load has ended, unless another load has started since. The
         // engine's own idea of the requested address is no guide: a load refused before it
@@ -222,22 +226,71 @@ void BrowserView::setFailurePage(const QString& html)
         QMetaObject::invokeMethod(
             this,
             [this, started = loadsStarted_] {
-                if (loadsStarted_ == started)
-                    view_->page()->setHtml(failurePage_);
+                if (loadsStarted_ == started && engine_)
+                    engine_->setHtml(failurePage_);
             },
             Qt::QueuedConnection);
-    });
+    };
+    hooks.rendererEnded = [](int code) {
+        vt::ui::showMessage(QStringLiteral("内置浏览器的网页进程意外结束，网页无法显示。\n"
+                                           "请关闭此窗口后重新打开；仍不能显示时请重新启动程序。\n\n详细信息：退出代码 %1")
+                                .arg(code));
+    };
+    engine_.reset(engine->makeView(this, std::move(hooks)));
+    layout->addWidget(engine_->widget());
+}
+
+BrowserView::~BrowserView() = default;
+
+QWebEngineView* BrowserView::view() const { return engine_ ? engine_->engineView() : nullptr; }
+
+void BrowserView::setFailurePage(const QString& html)
+{
+    if (!engine_)
+        return;
+    failurePage_ = html;
+    engine_->setErrorPageEnabled(false);
 }
 
 void BrowserView::navigate(const QString& address)
 {
-    if (view_)
-        view_->setUrl(QUrl(address));
+    if (engine_)
+        engine_->navigate(QUrl(address));
 }
 
 QString BrowserView::address() const
 {
-    return view_ ? view_->page()->url().toString() : QString();
+    return engine_ ? engine_->address() : QString();
+}
+
+void BrowserView::setContent(const QByteArray& data, const QString& mimeType, const QUrl& base)
+{
+    if (engine_)
+        engine_->setContent(data, mimeType, base);
+}
+
+void BrowserView::back()
+{
+    if (engine_)
+        engine_->back();
+}
+
+void BrowserView::forward()
+{
+    if (engine_)
+        engine_->forward();
+}
+
+void BrowserView::allowUnknownSchemes()
+{
+    if (engine_)
+        engine_->allowUnknownSchemes();
+}
+
+void BrowserView::runScript(const QString& code, bool isolated, std::function<void(const QVariant&)> done)
+{
+    if (engine_)
+        engine_->runScript(code, isolated, std::move(done));
 }
 
 QString BrowserView::PageText(int timeoutMs, bool* answered)
@@ -250,14 +303,15 @@ QString BrowserView::PageText(int timeoutMs, bool* answered)
     };
     if (answered)
         *answered = false;
-    if (!view_)
+    if (!engine_)
         return QString();
     auto state = std::make_shared<State>();
     QEventLoop loop;
     state->loop = &loop;
-    view_->page()->runJavaScript(
+    engine_->runScript(
         QStringLiteral("(function(){var d=document;var e=(d.compatMode||'').toLowerCase()==='css1compat'"
                        "?d.documentElement:d.body;return e?e.outerHTML:'';})()"),
+        false,
         [state](const QVariant& v) {
             state->html = v.toString();
             state->done = true;
@@ -291,7 +345,8 @@ int engineMajorVersion()
 {
     if (reportedMajor > 0)
         return reportedMajor;
-    return QString::fromLatin1(qWebEngineChromiumVersion()).section(QLatin1Char('.'), 0, 0).toInt();
+    vt::webengine::Engine* engine = loadEngine(nullptr);
+    return engine ? engine->chromiumVersion().section(QLatin1Char('.'), 0, 0).toInt() : 0;
 }
 
 bool isWebAddress(const QString& text)

@@ -1,14 +1,19 @@
 #pragma once
 // The embedded browser: one persistent profile for every browser window of the program, a view
 // with before-navigate, load-finished and new-window hooks, the page text read in one step, and
-// "open outside" in the desktop's default browser.
+// "open outside" in the desktop's default browser. The engine is loaded when the first view is
+// made (platform/webengine), not when the program starts.
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QWebEngineProfile;
 class QWebEngineView;
+namespace vt::webengine { class View; }
 
 namespace vt::browser {
 
@@ -21,7 +26,8 @@ void prepareApplication();
 // engine can start; otherwise a Chinese message saying why not and what to do.
 QString prepareEngine();
 
-// The profile shared by all browser windows; cookies and storage persist between runs.
+// The profile shared by all browser windows; cookies and storage persist between runs. Loads the
+// engine; null when it cannot start.
 QWebEngineProfile* profile();
 
 class BrowserView : public QWidget {
@@ -32,6 +38,15 @@ public:
 
     void navigate(const QString& address);
     QString address() const;
+    // Shows `data` as a page at address `base` (relative links resolve against it).
+    void setContent(const QByteArray& data, const QString& mimeType, const QUrl& base);
+    void back();
+    void forward();
+    // Addresses of schemes the engine does not know reach beforeNavigate instead of being refused.
+    void allowUnknownSchemes();
+    // Runs a script in the page: beside the page's own scripts, or in a world of the program's own
+    // that they do not see (`isolated`); `done`, when given, gets its value.
+    void runScript(const QString& code, bool isolated, std::function<void(const QVariant&)> done = {});
 
     // From now on a page that cannot be loaded (no network, no such host, refused) shows `html`, a
     // page of the program's own in the seller's language, in place of the engine's error page.
@@ -49,16 +64,20 @@ public:
     // is told from an empty one.
     QString PageText(int timeoutMs = 5000, bool* answered = nullptr);
 
-    // Null when the engine cannot start on this machine: the view then shows why instead.
-    QWebEngineView* view() const { return view_; }
+    // False when the engine cannot start on this machine: the view then shows why instead.
+    bool ready() const { return engine_ != nullptr; }
+    // The engine's view, for tests that watch the page itself; null when not ready.
+    QWebEngineView* view() const;
 
 signals:
+    void loadStarted();
     // A page finished loading (ok false for an error page); address is where it ended up.
     void loadFinished(const QString& address, bool ok);
+    // A load failed; `network` when for want of the network (no connection, no such host).
+    void loadFailed(bool network);
 
 private:
-    class Page;
-    QWebEngineView* view_ = nullptr;
+    std::unique_ptr<vt::webengine::View> engine_;
     QString failurePage_;
     int loadsStarted_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "app/TForm1.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QFile>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <csignal>
@@ -43,6 +44,27 @@ TEST_F(BrowserRendererEnd, APageProcessKilledUnderTheDownloadWindowIsReported)
     ASSERT_EQ(::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL), 0);
     ASSERT_TRUE(vt::test::waitUntil([&] { return endSeen; }, 60000)) << "the engine never told of the killed page process";
     EXPECT_TRUE(toldAtEnd) << "the page process ended, but the seller was not told: " << messages().join('|').toStdString();
+    Form19->hide();
+}
+
+bool engineModuleLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libvt_webengine.so");
+}
+
+// The engine is loaded when the first browser window is made, not at the start: loading it alone
+// took most of the start-up.
+TEST_F(BrowserRendererEnd, TheEngineLoadsWithTheFirstBrowserWindow)
+{
+    // Run alone (as ctest runs each test), nothing else in the process can have made one.
+    if (testing::UnitTest::GetInstance()->test_to_run_count() > 1 && engineModuleLoaded())
+        GTEST_SKIP() << "an earlier test of this process may have opened a browser window";
+    EXPECT_FALSE(engineModuleLoaded()) << "the browser engine was loaded before any browser window was made";
+    press(Form1->SpeedButton10); // 下载
+    ASSERT_TRUE(Form19 && Form19->isVisible());
+    EXPECT_TRUE(Form19->CppWebBrowser1->ready());
+    EXPECT_TRUE(engineModuleLoaded());
     Form19->hide();
 }
 
