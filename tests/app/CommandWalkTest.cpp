@@ -838,7 +838,7 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     opened("TForm20", [] {
         press(Form1->SpeedButton29); // 更多
         if (Form1->PopupMenu2->isVisible())
-            vt::test::StartedProgram::pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("N25")));
+            vt::test::pickMenuEntry(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("N25")));
     });
     openedPolled("vt::printlib::BatchPrintDialog", [] { press(Form1->SpeedButton5); }, // 快递单打印
                  [](QWidget* d) { pressCaption(d, "取消"); });

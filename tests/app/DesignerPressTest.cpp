@@ -208,7 +208,7 @@ TEST_F(TemplateDesigner, TypedPaperSizesShowThePaperTheyMake)
                 auto* paper = qobject_cast<QComboBox*>(field(setup, "纸型"));
                 QWidget* box = field(setup, c.caption);
                 ASSERT_TRUE(paper && box);
-                pickFromList(paper, paper->findText(QString::fromUtf8(c.picked)));
+                vt::test::pickFromList(paper, QString::fromUtf8(c.picked));
                 ASSERT_EQ(paper->currentText(), QString::fromUtf8(c.picked));
                 typeInto(box, c.typed);
                 EXPECT_EQ(paper->currentText().toStdString(), c.shown);

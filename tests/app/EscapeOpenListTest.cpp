@@ -35,19 +35,19 @@ TEST_F(EscapeOpenList, OrderEntryKeepsItsWindowWhenThePickerCloses)
     ASSERT_TRUE(Form10 && Form10->isVisible());
 
     // The province panel.
-    openList(Form10->ComboBox1);
+    vt::test::openList(Form10->ComboBox1);
     ASSERT_TRUE(Form10->Panel8->isVisible());
     typeEscape(Form10);
     EXPECT_FALSE(Form10->Panel8->isVisible());
     ASSERT_TRUE(Form10->isVisible()) << "Esc closed the order-entry window with the province panel open";
 
     // A province picked, then the city list dropped down.
-    openList(Form10->ComboBox1);
+    vt::test::openList(Form10->ComboBox1);
     QToolButton* zhejiang = Form10->ProvinceLabel(QStringLiteral("Label56")); // 浙江
     ASSERT_NE(zhejiang, nullptr);
     press(zhejiang);
     ASSERT_EQ(Form10->ComboBox1->currentText(), QStringLiteral("浙江省"));
-    openList(Form10->ComboBox2);
+    vt::test::openList(Form10->ComboBox2);
     ASSERT_TRUE(Form10->ComboBox2->view()->isVisible());
     typeEscape(Form10);
     EXPECT_FALSE(Form10->ComboBox2->view()->isVisible());
@@ -65,7 +65,7 @@ TEST_F(EscapeOpenList, ShipDialogKeepsItsWindowWhenTheWayListCloses)
     press(Form1->SpeedButton1);  // 订单处理
     press(Form1->SpeedButton12); // 发货
     ASSERT_TRUE(Form11 && Form11->isVisible());
-    openList(Form11->ComboBox1);
+    vt::test::openList(Form11->ComboBox1);
     ASSERT_TRUE(Form11->ComboBox1->view()->isVisible());
     typeEscape(Form11);
     EXPECT_FALSE(Form11->ComboBox1->view()->isVisible());

@@ -102,7 +102,7 @@ TEST_F(ListKeepsItsOrder, EveryReReadKeepsTheCurrentOrder)
          }},
         {"排序方式 时间正序", [&] {
              press(form->SpeedButton33);
-             pickFromMenu(form->PopupMenu4, form->MenuItem4);
+             vt::test::pickMenuEntry(form->PopupMenu4, form->MenuItem4);
              ASSERT_EQ(form->MemTableEh1->value(0, "tid").toString(), "T1");
          }},
         {"查询", [&] { press(form->SpeedButton22); }},
@@ -151,7 +151,7 @@ TEST_F(ListKeepsItsOrder, AnOrderThatLeftTheListLeavesNoCurrentOrder)
         press(form->SpeedButton61); // 自适应行高
         EXPECT_EQ(form->GridRecNo(), 0) << c.what;
         press(form->SpeedButton29); // 更多
-        pickFromMenu(form->PopupMenu2, vt::test::orderMenuAction(form, "N12")); // 更新电子面单信息
+        vt::test::pickMenuEntry(form->PopupMenu2, vt::test::orderMenuAction(form, "N12")); // 更新电子面单信息
         EXPECT_TRUE(relay->server().requests("/ordhub/qx/update1.jsp").isEmpty()) << c.what;
         for (const char* t : {"T1", "T3"})
             EXPECT_EQ(shou("目的地编码", QString::fromLatin1(t)), "R1") << c.what << t;
@@ -159,7 +159,7 @@ TEST_F(ListKeepsItsOrder, AnOrderThatLeftTheListLeavesNoCurrentOrder)
         const int stored = form->ADOConnection2.scalar("select count(*) from shou").toInt();
         script.clear();
         press(form->SpeedButton29); // 更多
-        pickFromMenu(form->PopupMenu2, vt::test::orderMenuAction(form, "N9")); // 删除订单
+        vt::test::pickMenuEntry(form->PopupMenu2, vt::test::orderMenuAction(form, "N9")); // 删除订单
         EXPECT_EQ(script.texts(), QStringList{vt::orderlist::noCurrentOrderMessage()}) << c.what;
         EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou").toInt(), stored) << c.what;
     }

@@ -259,7 +259,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
         R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"文一",)"
         R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文一路1号","district":"西湖区","province":"浙江省"}}]}})"));
     press(form->SpeedButton29); // 更多 -> 获取电子面单号
-    pickFromMenu(form->PopupMenu2, vt::test::orderMenuAction(form, QStringLiteral("N3")));
+    vt::test::pickMenuEntry(form->PopupMenu2, vt::test::orderMenuAction(form, QStringLiteral("N3")));
     ASSERT_TRUE(Form12 && Form12->isVisible()) << script.texts().join('|').toStdString();
     press(Form12->SpeedButton5); // 获取单号
     ASSERT_TRUE(vt::test::waitUntil([&] { return !Form12->Timer2->isActive(); }));
@@ -315,7 +315,7 @@ TEST_F(MainRoad, DownloadMergeNumberPrintArchiveShip)
     relay->always("send.jsp", "");
     press(form->SpeedButton12); // 发货
     ASSERT_TRUE(Form11 && Form11->isVisible());
-    pickFromList(Form11->ComboBox1, 0);
+    vt::test::pickFromList(Form11->ComboBox1, 0);
     press(Form11->SpeedButton5);
     ASSERT_TRUE(vt::test::waitUntil([&] { return !Form11->Running(); }));
     const QStringList sent = relay->bodyTexts("send.jsp");

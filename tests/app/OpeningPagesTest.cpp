@@ -121,7 +121,7 @@ TEST_F(OpeningPages, EnterInEitherSearchBoxQueriesTheHistory)
     waitForHistory();
     ASSERT_EQ(Form1->PageControl1->currentIndex(), 1);
     ASSERT_TRUE(column(Form1->DBGridEh3, 2).isEmpty());
-    pickFromList(Form1->ComboBox17, Form1->ComboBox17->findText(QStringLiteral("收件人")));
+    vt::test::pickFromList(Form1->ComboBox17, QStringLiteral("收件人"));
     ASSERT_EQ(Form1->ComboBox17->currentText(), QStringLiteral("收件人"));
 
     struct Case {

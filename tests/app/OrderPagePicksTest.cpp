@@ -141,7 +141,7 @@ TEST_F(OrderPagePicks, EachStatusTabListsItsOrders)
 TEST_F(OrderPagePicks, ACourierPickedForTheBuyerMessageFillsTheValueAndFilters)
 {
     pressTab(Form1->TabControl2, QStringLiteral(" 全部"));
-    pickFromList(Form1->ComboBox6, QStringLiteral("买家留言"));
+    vt::test::pickFromList(Form1->ComboBox6, QStringLiteral("买家留言"));
     QWidget* panel = Form1->findChild<QWidget*>(QStringLiteral("Panel20"));
     ASSERT_NE(panel, nullptr);
     QListWidget* couriers = Form1->ListBox1;
@@ -151,7 +151,7 @@ TEST_F(OrderPagePicks, ACourierPickedForTheBuyerMessageFillsTheValueAndFilters)
     };
     for (const Case& c : {Case{"含圆通", {"B1"}}, Case{"含中通", {"B5"}}}) {
         SCOPED_TRACE(c.entry);
-        pickFromList(Form1->ComboBox7, QStringLiteral("指定快递"));
+        vt::test::pickFromList(Form1->ComboBox7, QStringLiteral("指定快递"));
         ASSERT_TRUE(panel->isVisible());
         const QList<QListWidgetItem*> found = couriers->findItems(QString::fromUtf8(c.entry), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << couriers->count();

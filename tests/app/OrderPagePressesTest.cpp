@@ -101,9 +101,9 @@ TEST_F(OrderPagePresses, TitlesAndDeliveryNoteTabsOrderAndFilterTheRows)
 
 TEST_F(OrderPagePresses, TheValueListOffersTheFieldsValuesAndItsPickFilters)
 {
-    pickFromList(Form1->ComboBox6, QStringLiteral("快递单号"));
+    vt::test::pickFromList(Form1->ComboBox6, QStringLiteral("快递单号"));
     ASSERT_EQ(Form1->ComboBox6->currentText(), QStringLiteral("快递单号"));
-    openList(Form1->ComboBox7);
+    vt::test::openList(Form1->ComboBox7);
     QStringList offered;
     for (int i = 0; i < Form1->ComboBox7->count(); ++i)
         offered << Form1->ComboBox7->itemText(i);
@@ -116,7 +116,7 @@ TEST_F(OrderPagePresses, TheValueListOffersTheFieldsValuesAndItsPickFilters)
     };
     for (const Case& c : {Case{"非空", {"A2"}}, Case{"空", {"A3", "A1"}}}) {
         SCOPED_TRACE(c.value);
-        pickFromList(Form1->ComboBox7, QString::fromUtf8(c.value));
+        vt::test::pickFromList(Form1->ComboBox7, QString::fromUtf8(c.value));
         QTest::keyClick(Form1->windowHandle(), Qt::Key_Return); // Enter in the box runs 查询
         QApplication::processEvents();
         vt::test::settleInput();
@@ -124,13 +124,12 @@ TEST_F(OrderPagePresses, TheValueListOffersTheFieldsValuesAndItsPickFilters)
     }
 
     // 自定义, the last value of 到达省份, opens the province boxes.
-    pickFromList(Form1->ComboBox6, QStringLiteral("到达省份"));
-    openList(Form1->ComboBox7);
+    vt::test::pickFromList(Form1->ComboBox6, QStringLiteral("到达省份"));
+    vt::test::openList(Form1->ComboBox7);
     const int last = Form1->ComboBox7->count() - 1;
     ASSERT_GT(last, 0);
     EXPECT_EQ(Form1->ComboBox7->itemText(last), QStringLiteral("自定义"));
-    Form1->ComboBox7->hidePopup();
-    StartedProgram::pickFromList(Form1->ComboBox7, last);
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOpenListRow(Form1->ComboBox7, last));
     QWidget* panel = Form1->findChild<QWidget*>(QStringLiteral("Panel16"));
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());

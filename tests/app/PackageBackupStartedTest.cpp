@@ -101,17 +101,10 @@ protected:
     {
         press(Form1->CheckBox1); // 全选
         press(Form1->SpeedButton29);
-        QMenu* menu = Form1->PopupMenu2;
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
         QAction* a = vt::test::orderMenuAction(Form1, "N36");
-        ASSERT_NE(a, nullptr);
-        // Down to the command, then Return.
-        for (int i = 0; i < 40 && menu->activeAction() != a; ++i)
-            QTest::keyClick(menu->windowHandle(), Qt::Key_Down);
-        ASSERT_EQ(menu->activeAction(), a);
-        QTest::keyClick(menu->windowHandle(), Qt::Key_Return);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickMenuEntry(Form1->PopupMenu2, a));
         ASSERT_TRUE(waitUntil([] { return Form24 && Form24->isVisible(); }))
-            << menu->isVisible() << " " << a->text().toStdString() << " rows " << Form1->ADOQuery1.recordCount();
+            << a->text().toStdString() << " rows " << Form1->ADOQuery1.recordCount();
     }
 
     // 退出 answered 是: how long closing the main window held the program, in ms.

@@ -177,7 +177,7 @@ TEST_F(GrantPanelEscape, GrantWindowPanelsCloseAlone)
                     own = r;
             ASSERT_NE(own, nullptr);
             press(own, QPoint(6, own->height() / 2));
-            ASSERT_NO_FATAL_FAILURE(openList(Form6->ComboBox1));
+            ASSERT_NO_FATAL_FAILURE(vt::test::openList(Form6->ComboBox1));
             ASSERT_TRUE(Form6->Panel8->isVisible());
             typeEscape(Form6);
             EXPECT_FALSE(Form6->Panel8->isVisible());

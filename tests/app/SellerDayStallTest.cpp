@@ -195,7 +195,7 @@ TEST_F(SellerDay, AutomaticMergeKeepsTheWindowTurning)
             busyShown = busyShown || (Form3->isVisible() && Form3->windowTitle() == QStringLiteral("正在处理，请稍等..."));
         });
         watch.start();
-        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, QStringLiteral("N27"), 2));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("N27"), 0, 2));
         ASSERT_TRUE(waitUntil([&] { return other.turned() && !Form3->isVisible() && !Form1->OrderListLoading(); }))
             << messages().join('|').toStdString();
     }

@@ -2,9 +2,10 @@
 // The program's windows created as at start-up over a temporary program folder holding the
 // shipped data, the printing library and the updater; the first login creates the master account.
 //
-// Tests press as a hand does: input goes through the window (press, pickFromMenu, pickFromList
-// below), never through click(), trigger(), an emitted signal or a call of the handler. A test
-// never calls a handler it means to prove is wired: with the connect removed it would still pass.
+// Tests press as a hand does: input goes through the window (press below; pickMenuEntry and
+// pickFromList of tests/support/Hand.h), never through click(), trigger(), an emitted signal or a
+// call of the handler. A test never calls a handler it means to prove is wired: with the connect
+// removed it would still pass.
 //
 // The main window's header is not included here: a test that reaches Form1's members includes
 // app/TForm1.h itself, so a test of the other windows does not recompile with every slice.
@@ -62,8 +63,6 @@
 #include <QPushButton>
 #include <QGroupBox>
 #include <QRadioButton>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -123,40 +122,6 @@ protected:
 public:
     // The hand's press (tests/support/Hand.h), by its short name in the tests of this fixture.
     static void press(QWidget* w, QPoint at = {-1, -1}) { vt::test::press(w, at); }
-
-    // Picks entry a of the open menu m with a click through the menu's window.
-    static void pickFromMenu(QMenu* m, QAction* a) { vt::test::pickMenuEntry(m, a); }
-
-    // Opens the list's drop-down with a click on its arrow (a click in the text of an editable
-    // list only places the cursor).
-    static void openList(QComboBox* c)
-    {
-        QStyleOptionComboBox option;
-        option.initFrom(c);
-        option.editable = c->isEditable();
-        press(c, c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, c).center());
-    }
-
-    // Opens the list's drop-down and picks row i of it with a click.
-    static void pickFromList(QComboBox* c, int i)
-    {
-        openList(c);
-        QAbstractItemView* v = c->view();
-        ASSERT_TRUE(v->isVisible()) << c->objectName().toStdString();
-        const QRect r = v->visualRect(v->model()->index(i, c->modelColumn()));
-        ASSERT_TRUE(r.isValid()) << c->objectName().toStdString() << " row " << i;
-        press(v->viewport(), r.center());
-    }
-
-    // Picks the entry `text` of a list filled as it drops down: opened first, then the row.
-    static void pickFromList(QComboBox* c, const QString& text)
-    {
-        openList(c);
-        const int i = c->findText(text);
-        ASSERT_GE(i, 0) << c->objectName().toStdString() << ": " << text.toStdString();
-        c->hidePopup();
-        pickFromList(c, i);
-    }
 
     // Presses tab `index`, or the tab captioned `caption`, of a tab bar.
     static void pressTab(QTabBar* bar, int index)

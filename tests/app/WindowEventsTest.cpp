@@ -399,9 +399,9 @@ TEST_F(WindowEvents, HistoryCourierValuesNameTheCarriersOfTheCourierTabs)
 
     press(Form1->SpeedButton3); // 历史订单
     ASSERT_EQ(Form1->PageControl1->currentWidget(), Form1->TabSheet2);
-    ASSERT_NO_FATAL_FAILURE(pickFromList(Form1->ComboBox17, Form1->ComboBox17->findText(QStringLiteral("快递类别"))));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(Form1->ComboBox17, QStringLiteral("快递类别")));
     ASSERT_EQ(Form1->ComboBox17->currentText(), QStringLiteral("快递类别"));
-    ASSERT_NO_FATAL_FAILURE(openList(Form1->ComboBox18));
+    ASSERT_NO_FATAL_FAILURE(vt::test::openList(Form1->ComboBox18));
     QStringList values;
     for (int i = 0; i < Form1->ComboBox18->count(); ++i)
         values << Form1->ComboBox18->itemText(i);

@@ -164,9 +164,7 @@ TEST_F(WindowKeys, EachWindowOpensOnItsFirstControlAndEnterPressesTheFocusedButt
              QAction* entry = vt::test::orderMenuAction(Form1, QStringLiteral("N25")); // 订单导出--定制
              if (!Form1->PopupMenu2->isVisible() || !entry)
                  return static_cast<QWidget*>(nullptr);
-             QTest::mouseClick(Form1->PopupMenu2->windowHandle(), Qt::LeftButton, {},
-                               Form1->PopupMenu2->actionGeometry(entry).center());
-             QApplication::processEvents();
+             vt::test::pickMenuEntry(Form1->PopupMenu2, entry);
              return static_cast<QWidget*>(Form20);
          },
          [] { return static_cast<QWidget*>(Form20->Formats->checkedButton()); },
@@ -227,7 +225,7 @@ TEST_F(WindowKeys, EnterOnGetNumberAsksForTheNumber)
         R"("quantity":500,"shipp_address":{"city":"杭州市","detail":"文一路1号","district":"西湖区","province":"浙江省"}}]}})"));
     relay->always("waybgeta1.jsp", numberReply("7500001"));
     press(Form1->SpeedButton29); // 更多
-    pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("N3"))); // 获取电子面单号
+    vt::test::pickMenuEntry(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("N3"))); // 获取电子面单号
     ASSERT_TRUE(Form12 && Form12->isVisible()) << script.texts().join('|').toStdString();
     ASSERT_TRUE(vt::test::waitUntil([] { return QApplication::activeWindow() == Form12; }, 5000));
     // The account's numbers have come: 获取单号 asks for a number (before, it offers the application).

@@ -60,7 +60,7 @@ TEST_F(WiringPress2, PickedProvinceAndCityFillTheCityAndDistrictLists)
     ASSERT_TRUE(Form10 && Form10->isVisible());
 
     auto pickProvince = [](const char* label, const QString& province) {
-        openList(Form10->ComboBox1);
+        vt::test::openList(Form10->ComboBox1);
         ASSERT_TRUE(Form10->Panel8->isVisible());
         QToolButton* b = Form10->ProvinceLabel(QString::fromLatin1(label));
         ASSERT_NE(b, nullptr);
@@ -71,11 +71,11 @@ TEST_F(WiringPress2, PickedProvinceAndCityFillTheCityAndDistrictLists)
     // The drop-down of c opened; its rows as the seller sees them, the list closed again by a pick
     // of `pick` (or by Escape when it is empty).
     auto listOf = [](QComboBox* c, const QString& pick) {
-        openList(c);
+        vt::test::openList(c);
         const QStringList shown = items(c);
         QAbstractItemView* v = c->view();
         if (const int i = shown.indexOf(pick); i >= 0 && v->isVisible()) {
-            press(v->viewport(), v->visualRect(v->model()->index(i, c->modelColumn())).center());
+            vt::test::pickOpenListRow(c, i);
         } else if (v->isVisible()) {
             QTest::keyClick(v->window()->windowHandle(), Qt::Key_Escape);
             QApplication::processEvents();
@@ -194,7 +194,7 @@ TEST_F(WaybillMenu, EWaybillEntriesOfTheOrderMenuAnswerThroughTheMenu)
         ASSERT_FALSE(Form12 && Form12->isVisible());
         script.clear();
         relay->clear();
-        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, QString::fromLatin1(c.entry)));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QString::fromLatin1(c.entry), 0));
         c.check();
     }
 }
@@ -282,7 +282,7 @@ protected:
     QStringList quotaRequests()
     {
         relay->clear();
-        vt::test::pickOrderMenuOnFirstRow(Form1, QStringLiteral("N3"));
+        vt::test::pickOrderMenu(Form1, QStringLiteral("N3"), 0);
         QStringList quota;
         for (const vt::test::HttpRequest& r : relay->requests())
             if (r.body.contains("RequestType=1127"))
@@ -408,7 +408,7 @@ TEST_F(NumberedOrder, ChangedRecipientOfANumberedOrderReachesTheWaybillService)
         std::function<void()> change;
     } cases[] = {
         {"修改订单, 确定", [] {
-             ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, QStringLiteral("MenuItem3"))); // 修改订单
+             ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("MenuItem3"), 0)); // 修改订单
              ASSERT_TRUE(Form10 && Form10->isVisible());
              vt::test::enter(Form10->Edit5, QStringLiteral("王大明"));
              ASSERT_EQ(Form10->Edit5->text(), QStringLiteral("王大明"));

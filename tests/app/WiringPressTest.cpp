@@ -164,8 +164,7 @@ TEST_F(WiringPress, BorderlessWindowsFollowADragOfTheirTitleStrip)
              QAction* entry = vt::test::orderMenuAction(Form1, QStringLiteral("N25")); // 订单导出--定制
              if (!menu->isVisible() || !entry)
                  return static_cast<QWidget*>(nullptr);
-             QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-             QApplication::processEvents();
+             vt::test::pickMenuEntry(menu, entry);
              return static_cast<QWidget*>(Form20);
          },
          {20, 8}},

@@ -45,7 +45,8 @@ inline void pickShop(const TempProgramFolder& pf, const QString& name)
         Form1->ADOQuery4.setConnection(&Form1->ADOConnection1);
     }
     Form1->FillShopLookups();
-    ASSERT_NO_FATAL_FAILURE(pickFromList(Form1->DBLookupComboBox1, name));
+    ASSERT_NO_FATAL_FAILURE(bringIntoView(Form1->DBLookupComboBox1));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(Form1->DBLookupComboBox1, name));
 }
 
 } // namespace vt::test

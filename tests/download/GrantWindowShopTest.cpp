@@ -51,7 +51,7 @@ protected:
     {
         press(Form1->SpeedButton1); // 订单处理
         QComboBox* shops = Form1->DBLookupComboBox2;
-        vt::test::choose(shops, shops->findText(name));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(shops, name));
         ASSERT_EQ(Form1->ADOTable1.asString(QStringLiteral("用户名")), name);
     }
 };

@@ -36,7 +36,7 @@ TEST_F(ListWindowByHand, EachBoxChangedMakesTheNextDownloadListAnew)
     Form1->DateTimePicker1->setDate(vt::text::Clock::today().addDays(-1));
     Form1->DateTimePicker2->setDate(vt::text::Clock::today().addDays(1));
     // The first hour or minute of the list: the window still holds the orders paid now.
-    auto pickFirst = [](QComboBox* box) { pickFromList(box, 0); };
+    auto pickFirst = [](QComboBox* box) { vt::test::pickFromList(box, 0); };
     const struct {
         const char* what;
         std::function<void()> change;
@@ -53,7 +53,7 @@ TEST_F(ListWindowByHand, EachBoxChangedMakesTheNextDownloadListAnew)
              vt::test::key(Form1->DateTimePicker2, Qt::Key_Up);
          }},
         // Another status and back: the list is of waiting orders again, but anew.
-        {"status", [] { pickFromList(Form1->ComboBox5, 1); pickFromList(Form1->ComboBox5, 0); }},
+        {"status", [] { vt::test::pickFromList(Form1->ComboBox5, 1); vt::test::pickFromList(Form1->ComboBox5, 0); }},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -62,7 +62,11 @@ protected:
         q.open();
         return q.asString(col);
     }
-    void pick(int index) { vt::test::pickFromList(Form1->DBLookupComboBox1, Form1->DBLookupComboBox1->itemText(index)); }
+    void pick(int index)
+    {
+        ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(Form1->DBLookupComboBox1));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(Form1->DBLookupComboBox1, Form1->DBLookupComboBox1->itemText(index)));
+    }
 };
 
 TEST_F(ShopsTest, SaveWritesTheBoxesAndJoinsThePhones)

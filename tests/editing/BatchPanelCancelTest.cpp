@@ -78,7 +78,7 @@ TEST_F(BatchPanel, CancelAndCloseHideThePanelAndChangeNoOrder)
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(std::string(p.entry) + " closed by " + p.closedBy);
-        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, p.entry));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, p.entry, 0));
         ASSERT_TRUE(Form1->Panel63 && Form1->Panel63->isVisible());
         ASSERT_EQ(Form1->Label69->text(), QString::fromUtf8(p.mode));
         press(Form1->Edit25);

@@ -71,9 +71,7 @@ TEST_F(DeleteQuestionHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAb
     const QRect at = grid->visualRect(grid->model()->index(row, 1));
     ASSERT_TRUE(at.isValid());
     vt::test::press(grid->viewport(), at.center());
-    vt::test::press(grid->viewport(), at.center(), Qt::RightButton);
-    ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-    pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, "N9")); // 删除订单
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, "N9", row)); // 删除订单
     EXPECT_TRUE(script.wasShown(QStringLiteral("确实要删除订单吗？")));
     // The list read again keeps its current order.
     EXPECT_EQ(firstWhileOpen, QStringLiteral("D1"));

@@ -74,7 +74,7 @@ protected:
 TEST_F(EditsSeen, DeletedOrderLeavesTheListShown)
 {
     script.answer(vt::ui::Yes);
-    vt::test::pickOrderMenuOnFirstRow(Form1, "N9"); // 删除订单
+    vt::test::pickOrderMenu(Form1, "N9", 0); // 删除订单
     EXPECT_TRUE(script.wasShown(QStringLiteral("确实要删除订单吗？")));
     EXPECT_EQ(work.scalar("select group_concat(tid) from shou").toString(), QStringLiteral("D2"));
     EXPECT_EQ(orderPageTids().join(',').toStdString(), "D2");
@@ -97,7 +97,7 @@ TEST_F(EditsSeen, OrderMenuWritesTheFileRefusesAreTold)
         script.clear();
         if (!c.typed)
             script.answer(vt::ui::Yes); // 确实要删除订单吗？
-        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenuOnFirstRow(Form1, c.entry));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, c.entry, 0));
         if (c.typed) {
             ASSERT_TRUE(Form1->Panel63->isVisible());
             vt::test::enter(Form1->Edit25, QString::fromUtf8(c.typed));
@@ -117,10 +117,7 @@ TEST_F(EditsSeen, ModifyOnAnEmptyListAsksForAnOrder)
     work.exec("delete from shou");
     listAroundToday();
     ASSERT_TRUE(orderPageTids().isEmpty());
-    QTableView* grid = Form1->DBGridEh1;
-    vt::test::press(grid->viewport(), grid->viewport()->rect().center(), Qt::RightButton);
-    ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-    pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("MenuItem3")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("MenuItem3")));
     EXPECT_EQ(script.texts().join('|').toStdString(), "请先录入订单！");
     EXPECT_FALSE(Form10 && Form10->isVisible());
 }
@@ -136,7 +133,7 @@ TEST_F(EditsSeen, MergeWhileAnotherRunHoldsTheOrdersIsPutOff)
         release.get_future().wait();
     });
     held.get_future().wait();
-    vt::test::pickOrderMenuOnFirstRow(Form1, "N27"); // 自动合并订单
+    vt::test::pickOrderMenu(Form1, "N27", 0); // 自动合并订单
     release.set_value();
     other.join();
     EXPECT_EQ(script.texts().join('|').toStdString(), "正在处理订单，请稍后再试！");

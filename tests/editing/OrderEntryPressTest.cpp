@@ -59,14 +59,7 @@ protected:
     // 修改订单 from the order menu opened with a right click on the order's row.
     static void openForModification()
     {
-        QTableView* grid = Form1->DBGridEh1;
-        const QRect row = grid->visualRect(grid->model()->index(0, 1));
-        ASSERT_TRUE(row.isValid());
-        vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
-        ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-        QAction* entry = vt::test::orderMenuAction(Form1, QStringLiteral("MenuItem3"));
-        ASSERT_NE(entry, nullptr);
-        pickFromMenu(Form1->PopupMenu2, entry);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("MenuItem3"), 0));
         ASSERT_TRUE(Form10 && Form10->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form10->windowHandle()));
     }
@@ -215,12 +208,7 @@ TEST_F(StoredOrderHead, AFurtherLineOpensItsOwnOrder)
         listed << Form1->MemTableEh1->value(r, "tid").toString() + Form1->MemTableEh1->value(r, "orderno").toString();
     ASSERT_EQ(listed, (QStringList{"E11", "E12", "E22", "E21"}));
 
-    QTableView* grid = Form1->DBGridEh1;
-    const QRect row = grid->visualRect(grid->model()->index(2, 1));
-    ASSERT_TRUE(row.isValid());
-    vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
-    ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-    pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("MenuItem3")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("MenuItem3"), 2));
     ASSERT_TRUE(Form10 && Form10->isVisible()) << messages().join('|').toStdString();
 
     EXPECT_EQ(Form10->Edit5->text(), QStringLiteral("李四"));

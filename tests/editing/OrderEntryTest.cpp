@@ -30,8 +30,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QTest>
@@ -518,12 +516,8 @@ protected:
     // The province box's arrow pressed, then the province's button on the panel it shows.
     void pick(const char* label)
     {
-        QStyleOptionComboBox option;
-        option.initFrom(w->ComboBox1);
-        option.editable = true;
-        QStyle* style = w->ComboBox1->style();
-        const QRect arrow = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, w->ComboBox1);
-        vt::test::press(w->ComboBox1, arrow.center());
+        ASSERT_TRUE(w->ComboBox1->isEditable());
+        ASSERT_NO_FATAL_FAILURE(vt::test::openList(w->ComboBox1));
         ASSERT_TRUE(w->Panel8->isVisible());
         vt::test::press(w->ProvinceLabel(label));
         EXPECT_FALSE(w->Panel8->isVisible());

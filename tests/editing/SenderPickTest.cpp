@@ -41,7 +41,7 @@ TEST_F(RememberedSenders, APickedSenderBringsItsPhone)
 
     for (int row : {1, 2, 0, 1}) {
         SCOPED_TRACE(row);
-        pickFromList(Form10->ComboBox4, row);
+        vt::test::pickFromList(Form10->ComboBox4, row);
         ASSERT_FALSE(Form10->ComboBox4->view()->isVisible());
         EXPECT_EQ(Form10->ComboBox4->currentText(), QString::fromUtf8(senders[row].first));
         EXPECT_EQ(Form10->Edit7->text(), QString::fromLatin1(senders[row].second));

@@ -74,7 +74,7 @@ TEST_F(StartedEditing, EachProvinceButtonWritesItsProvince)
         SCOPED_TRACE(l.label);
         const QString province = QString::fromUtf8(l.province);
         const bool municipality = province.endsWith(QStringLiteral("市"));
-        openList(Form10->ComboBox1);
+        vt::test::openList(Form10->ComboBox1);
         ASSERT_TRUE(Form10->Panel8->isVisible());
         QToolButton* b = Form10->ProvinceLabel(QString::fromLatin1(l.label));
         ASSERT_NE(b, nullptr);
@@ -158,7 +158,7 @@ TEST_F(EmptyRegionTable, OrderEntryFillsTheTableAsTheAuthorisationWindowDoes)
 
     // The city list of the province: opened with the box's arrow.
     QComboBox* cities = Form10->ComboBox2;
-    press(cities, QPoint(cities->width() - 6, cities->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(vt::test::openList(cities));
     EXPECT_TRUE(waitUntil([&] { return cities->count() > 0; }));
     EXPECT_GE(cities->findText(QStringLiteral("宁波市")), 0);
     cities->hidePopup();

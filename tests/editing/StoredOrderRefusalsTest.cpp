@@ -67,12 +67,7 @@ protected:
                 && Form1->MemTableEh1->value(r, "orderno").toInt() == 1)
                 row = r;
         ASSERT_GE(row, 0) << tid.toStdString();
-        QTableView* grid = Form1->DBGridEh1;
-        const QRect at = grid->visualRect(grid->model()->index(row, 1));
-        ASSERT_TRUE(at.isValid());
-        vt::test::press(grid->viewport(), at.center(), Qt::RightButton);
-        ASSERT_TRUE(Form1->PopupMenu2->isVisible());
-        pickFromMenu(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QStringLiteral("MenuItem3")));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("MenuItem3"), row));
         ASSERT_TRUE(Form10 && Form10->isVisible());
         ASSERT_EQ(Form10->EditedTid, tid);
         if (!Form10->SpeedButton11->isVisible())
@@ -269,7 +264,7 @@ TEST_F(StoredOrderRefusals, RegionTableTheFileCannotReadIsTold)
              vt::test::enter(Form10->Memo1, QStringLiteral("浙江省杭州市西湖区文三路2号 李雷 13900000002"));
              press(Form10->SpeedButton4);
          }},
-        {"城市", [] { openList(Form10->ComboBox2); }},
+        {"城市", [] { vt::test::openList(Form10->ComboBox2); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

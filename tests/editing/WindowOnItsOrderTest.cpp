@@ -78,11 +78,8 @@ protected:
     void sortOldestFirst()
     {
         ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(form->SpeedButton33));
-        QMenu* menu = form->PopupMenu4;
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
-        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(form->MenuItem4).center());
-        ASSERT_TRUE(waitUntil([menu] { return !menu->isVisible(); }));
-        vt::test::settleInput(); // the list read again, oldest first
+        // The list read again, oldest first, once the entry is picked.
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickMenuEntry(form->PopupMenu4, form->MenuItem4));
         ASSERT_EQ(form->MemTableEh1->value(0, "tid").toString(), "T1");
     }
 

@@ -18,8 +18,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QScrollArea>
-#include <QStyle>
-#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
@@ -140,23 +138,6 @@ protected:
     // A tick box or choice pressed on its box: a wide row's middle lies past its text.
     void tick(QAbstractButton* b) { ASSERT_NO_FATAL_FAILURE(pressOnPage(b, QPoint(6, b->height() / 2))); }
 
-    // The list of a combo box opened with a press on its arrow and its entry `index` (the last
-    // one when below 0) pressed.
-    void pickFromList(QComboBox* c, int index)
-    {
-        QStyleOptionComboBox option;
-        option.initFrom(c);
-        option.editable = c->isEditable();
-        pressOnPage(c, c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, c).center());
-        QAbstractItemView* v = c->view();
-        ASSERT_TRUE(v->isVisible()) << c->objectName().toStdString();
-        if (index < 0)
-            index = c->count() - 1;
-        const QRect r = v->visualRect(v->model()->index(index, c->modelColumn()));
-        ASSERT_TRUE(r.isValid()) << c->objectName().toStdString() << " entry " << index;
-        vt::test::press(v->viewport(), r.center());
-    }
-
     // A tab of a tab row pressed; the whole tab lies in the row at the window's size.
     void pressTab(QTabBar* bar, int index)
     {
@@ -196,12 +177,7 @@ protected:
     {
         ASSERT_NE(entry, nullptr);
         ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(form->SpeedButton33));
-        QMenu* menu = form->PopupMenu4;
-        ASSERT_TRUE(vt::test::waitUntil([menu] { return menu->isVisible(); })) << entry->text().toStdString();
-        const QRect r = menu->actionGeometry(entry);
-        ASSERT_TRUE(r.isValid()) << entry->text().toStdString();
-        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, r.center());
-        ASSERT_TRUE(vt::test::waitUntil([menu] { return !menu->isVisible(); }));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickMenuEntry(form->PopupMenu4, entry));
     }
 
     TempProgramFolder folder;

@@ -467,8 +467,7 @@ TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
     QAbstractItemView* list = form->ComboBox7->view();
     ASSERT_TRUE(vt::test::waitUntil([list] { return list->isVisible(); }));
     ASSERT_EQ(form->ComboBox7->count(), 2);
-    vt::test::press(list->viewport(), list->visualRect(list->model()->index(1, 0)).center());
-    ASSERT_TRUE(vt::test::waitUntil([list] { return !list->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOpenListRow(form->ComboBox7, 1));
     EXPECT_FALSE(form->Panel17->isHidden());
     form->ComboBox8->setCurrentText(">");
     form->Edit13->setText("5");

@@ -141,7 +141,7 @@ TEST_F(SettingsPage, EachControlRaisesItsFlags)
         {"序号", [this](TForm1* f) { tick(f->CheckBox44); }, 1, 0},
         {"多项", [this](TForm1* f) { tick(f->CheckBox45); }, 1, 0},
         {"使用简称", [this](TForm1* f) { tick(f->CheckBox84); }, 1, 0},
-        {"separator picked", [this](TForm1* f) { pickFromList(f->ComboBox12, 1); }, 1, 0},
+        {"separator picked", [](TForm1* f) { vt::test::pickFromList(f->ComboBox12, 1); }, 1, 0},
         {"word added", [this](TForm1* f) { pressOnPage(f->SpeedButton27); }, 0, 1},
         {"word deleted", [this](TForm1* f) { pressOnPage(f->SpeedButton28); }, 1, 1},
         {"ticked to the same state", [](TForm1* f) { f->CheckBox40->setChecked(true); }, 0, 0},

@@ -36,7 +36,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(showWindow());
         form->ComboBox6->setCurrentText(area ? "抵达区域" : "到达省份");
-        ASSERT_NO_FATAL_FAILURE(pickFromList(form->ComboBox7, -1));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(form->ComboBox7, QStringLiteral("自定义")));
         ASSERT_EQ(form->ComboBox7->currentText(), "自定义");
         ASSERT_TRUE(vt::test::waitUntil([this] { return form->Panel16->isVisible(); }));
     }

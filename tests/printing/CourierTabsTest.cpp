@@ -28,22 +28,6 @@ protected:
         EXPECT_TRUE(form->MemTableEh1->flags(cell) & Qt::ItemIsEditable);
         EXPECT_TRUE(form->MemTableEh1->setData(cell, number));
     }
-    // The entry `name` picked from the menu the button in the current row's 快递单号 cell opens.
-    void pickNumberMenu(const char* name)
-    {
-        QTableView* grid = form->DBGridEh1;
-        ASSERT_TRUE(grid->currentIndex().isValid());
-        const QModelIndex cell = form->MemTableEh1->index(grid->currentIndex().row(), form->MemTableEh1->columnOf("快递单号"));
-        grid->scrollTo(cell);
-        const QRect r = grid->visualRect(cell);
-        vt::test::press(grid->viewport(), QPoint(r.right() - 3, r.center().y()));
-        QMenu* menu = form->PopupMenu1;
-        ASSERT_TRUE(vt::test::waitUntil([menu] { return menu->isVisible(); })) << name;
-        QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_NE(a, nullptr) << name;
-        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
-        QApplication::processEvents();
-    }
 };
 
 TEST_F(CourierTabs, ATabSelectsItsTemplateAndRoute)
@@ -149,7 +133,7 @@ TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)
     const char* tids[] = {"A1", "M1"};
     for (int i = 0; i < 2; ++i) {
         ASSERT_NO_FATAL_FAILURE(pressOrder(tids[i]));
-        ASSERT_NO_FATAL_FAILURE(pickNumberMenu("N4")); // 获取单号
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N4")); // 获取单号
         EXPECT_EQ(shou("快递单号", tids[i]).toString(), want[i]);
         EXPECT_EQ(shou("快递", tids[i]).toString(), "申通O'Brien");
     }
@@ -159,7 +143,7 @@ TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)
     // A form never printed has no number to follow.
     selectCourier("圆通快递");
     vt::ui::Script script;
-    ASSERT_NO_FATAL_FAILURE(pickNumberMenu("N4"));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N4"));
     EXPECT_EQ(script.texts(), QStringList{"该类型面单未曾打印，普通面单只能从历史单号中自动获取！"});
 
     struct Case { const char* from; const char* next; bool ok; };

@@ -279,7 +279,7 @@ TEST_F(NoPrinterChosen, PreviewAndPrintCommandOfferNoPrinterAndRefuseUntilOneIsP
             answerMessage(&refusal);
             press(buttonTexted<QPushButton>(choice, QStringLiteral("确定")));
             if (choice->isVisible()) {
-                vt::test::StartedProgram::pickFromList(box, second.name());
+                vt::test::pickFromList(box, second.name());
                 press(buttonTexted<QPushButton>(choice, QStringLiteral("确定")));
             }
         });
@@ -306,7 +306,7 @@ TEST_F(NoPrinterChosen, PreviewAndPrintCommandOfferNoPrinterAndRefuseUntilOneIsP
         stayedOpen = dialog->isVisible();
         markedBeforePick = printed();
         if (stayedOpen) {
-            vt::test::StartedProgram::pickFromList(dialog->ComboBox1, second.name());
+            vt::test::pickFromList(dialog->ComboBox1, second.name());
             press(dialog->BitBtn2);
         }
         return dialog->result();

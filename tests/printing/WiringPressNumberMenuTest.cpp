@@ -8,6 +8,7 @@
 #include "tests/app/StartedProgram.h"
 #include "app/TForm1.h"
 #include "tests/support/FakeRelay.h"
+#include "tests/support/OrderMenu.h"
 #include "platform/text/Clock.h"
 
 #include <QMenu>
@@ -29,23 +30,6 @@ protected:
                "values ('A1','A1',1,1,0,0,'王五','浙江省','无此市','西湖区','文三路1号','帽子','帽子',1,:pay,'等待发货',0,'')",
                {{":pay", vt::text::dateTimeText(vt::text::Clock::now().addSecs(-600))}});
     }
-
-    // Presses the button of the 快递单号 cell of the first row, as the seller opens the menu.
-    static void openMenu()
-    {
-        QTableView* grid = Form1->DBGridEh1;
-        int col = -1;
-        for (int c = 0; c < Form1->MemTableEh1->columns().size(); ++c)
-            if (Form1->MemTableEh1->columns()[c].field == QStringLiteral("快递单号"))
-                col = c;
-        ASSERT_GE(col, 0);
-        const QModelIndex cell = Form1->MemTableEh1->index(0, col);
-        grid->scrollTo(cell);
-        press(grid->viewport(), grid->visualRect(Form1->MemTableEh1->index(0, 1)).center()); // the row made current
-        const QRect r = grid->visualRect(cell);
-        press(grid->viewport(), QPoint(r.right() - 3, r.center().y()));
-        ASSERT_TRUE(Form1->PopupMenu1->isVisible());
-    }
 };
 
 // Each entry picked from the menu shows the seller its answer.
@@ -61,10 +45,7 @@ TEST_F(NumberMenu, EntriesOfTheNumberCellMenuAnswer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        ASSERT_NO_FATAL_FAILURE(openMenu());
-        QAction* a = Form1->PopupMenu1->findChild<QAction*>(QString::fromLatin1(c.entry));
-        ASSERT_NE(a, nullptr);
-        pickFromMenu(Form1->PopupMenu1, a);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(Form1, QString::fromLatin1(c.entry), 0));
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.shown))) << script.texts().join('|').toStdString();
     }
 }
@@ -103,8 +84,7 @@ TEST_F(NumberMenuOnTheWaybillTab, GetNumberAsksForTheAccount)
     press(couriers, couriers->tabRect(tab).center());
     ASSERT_EQ(couriers->currentIndex(), tab);
     relay->reply("waybserch1.jsp", QStringLiteral("{\"cainiao_waybill_ii_search_response\":{}}"));
-    ASSERT_NO_FATAL_FAILURE(openMenu());
-    pickFromMenu(Form1->PopupMenu1, Form1->PopupMenu1->findChild<QAction*>(QStringLiteral("N4")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(Form1, QStringLiteral("N4"), 0));
     EXPECT_EQ(relay->bodies("waybserch1.jsp").size(), 1)
         << relay->endpoints().join(',').toStdString() << " " << script.texts().join('|').toStdString();
     if (Form12)
@@ -130,8 +110,7 @@ protected:
     void pickGetNumber()
     {
         script.clear();
-        ASSERT_NO_FATAL_FAILURE(openMenu());
-        pickFromMenu(Form1->PopupMenu1, Form1->PopupMenu1->findChild<QAction*>(QStringLiteral("N4")));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(Form1, QStringLiteral("N4"), 0));
     }
     QString storedNumbo() const
     {

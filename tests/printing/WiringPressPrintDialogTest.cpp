@@ -181,7 +181,7 @@ TEST_F(PrintDialogPresses, EscInThePrinterListClosesOnlyTheList)
     QString printer;
     printWith([&] {
         printer = Form5->ComboBox1->currentText();
-        openList(Form5->ComboBox1);
+        vt::test::openList(Form5->ComboBox1);
         listShown = Form5->ComboBox1->view()->isVisible() && Form5->ComboBox1->count() == 2;
         QWidget* popup = QApplication::activePopupWidget();
         QTest::keyClick((popup ? popup : Form5)->windowHandle(), Qt::Key_Escape);
@@ -241,7 +241,7 @@ TEST_F(CloudBatchShops, TheShopPickedBeforeABatchSignsTheNextLabel)
 {
     QComboBox* shops = Form1->DBLookupComboBox2;
     ASSERT_EQ(shops->count(), 2);
-    pickFromList(shops, 1);
+    vt::test::pickFromList(shops, 1);
     ASSERT_EQ(shops->currentText(), QStringLiteral("店B"));
     ASSERT_NO_FATAL_FAILURE(pressTab(QStringLiteral("顺丰菜鸟")));
     tick("tid in ('B1','B2')");

@@ -1,6 +1,8 @@
 #pragma once
 // Input as a hand gives it: mouse clicks and keys sent through the window that holds the widget,
 // so the platform delivers them as it delivers the seller's own.
+#include "tests/support/WaitUntil.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +11,10 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTextDocumentFragment>
 #include <QTest>
 #include <QWidget>
@@ -32,17 +38,6 @@ inline void settleInput()
 {
     if (afterInput())
         afterInput()();
-}
-
-// A click on entry a of the open menu, through the menu's window.
-inline void pickMenuEntry(QMenu* menu, QAction* a)
-{
-    ASSERT_NE(a, nullptr) << menu->title().toStdString();
-    ASSERT_TRUE(menu->isVisible()) << menu->title().toStdString();
-    ASSERT_TRUE(menu->actionGeometry(a).isValid()) << a->text().toStdString();
-    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
-    QApplication::processEvents();
-    settleInput();
 }
 
 // A click at a point of w (its centre by default), once w is in view and its window shows on the
@@ -109,14 +104,117 @@ inline void pressRow(QAbstractItemView* view, int row, int column = 0)
     press(view->viewport(), r.center());
 }
 
-// A combo box opened with a click and its item chosen with a click in the list.
-inline void choose(QComboBox* box, int index)
+// Shows the window of w when it is not shown, and waits until it takes input.
+inline void showWindowOf(QWidget* w)
 {
-    press(box);
+    ASSERT_NE(w, nullptr);
+    QWidget* top = w->window();
+    if (!top->isVisible())
+        top->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
+}
+
+// The scrolled pages holding w scrolled until w is in their view, as the seller scrolls to it.
+inline void scrollTo(QWidget* w)
+{
+    for (QWidget* c = w->parentWidget(); c && !c->isWindow(); c = c->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(c))
+            scroll->ensureWidgetVisible(w);
+    QApplication::processEvents();
+}
+
+// Entry a of a shown menu picked with a click on its rectangle through the menu's window; an
+// entry that takes the click closes the menu.
+inline void pickMenuEntry(QMenu* menu, QAction* a)
+{
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(a, nullptr) << menu->objectName().toStdString() << ": no such entry";
+    const std::string entry = a->text().toStdString();
+    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); })) << entry << ": the menu is not shown";
+    const QRect r = menu->actionGeometry(a);
+    ASSERT_TRUE(r.isValid() && a->isVisible()) << entry << " is no entry of " << menu->objectName().toStdString();
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, r.center());
+    QApplication::processEvents();
+    if (a->isEnabled() && !a->isSeparator())
+        ASSERT_FALSE(menu->isVisible()) << entry << ": the menu stayed open";
+    settleInput();
+}
+
+// Opens `menu` with a right press on row `row` of the grid (its current row when below 0, its
+// first row when none is current, the empty grid when it has no rows), in column `column`, and
+// picks `a` with a press on its entry. The grid's window is shown first when it is not.
+inline void pickFromGridMenu(QTableView* grid, QMenu* menu, QAction* a, int row = -1, int column = 1)
+{
+    ASSERT_NE(a, nullptr);
+    ASSERT_NO_FATAL_FAILURE(showWindowOf(grid));
+    QWidget* top = grid->window();
+    ASSERT_TRUE(grid->isVisible()) << grid->objectName().toStdString();
+    QPoint at = grid->viewport()->rect().center();
+    if (grid->model() && grid->model()->rowCount() > 0) {
+        if (row < 0)
+            row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
+        const QModelIndex cell = grid->model()->index(row, column);
+        ASSERT_TRUE(cell.isValid()) << grid->objectName().toStdString() << " row " << row << " column " << column;
+        grid->scrollTo(cell);
+        QApplication::processEvents();
+        at = grid->visualRect(cell).center();
+    }
+    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, grid->viewport()->mapTo(top, at));
+    ASSERT_NO_FATAL_FAILURE(pickMenuEntry(menu, a));
+}
+
+// The point of a drop-down box that opens its list: its arrow (a press in the text of an
+// editable box only places the cursor).
+inline QPoint listArrow(QComboBox* box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box).center();
+}
+
+// A drop-down box opened as the seller opens it: its window shown, the box scrolled into view and
+// its arrow pressed (a box may build its list, or show a panel of its own, then).
+inline void openList(QComboBox* box)
+{
+    ASSERT_NO_FATAL_FAILURE(showWindowOf(box));
+    scrollTo(box);
+    ASSERT_NO_FATAL_FAILURE(press(box, listArrow(box)));
+}
+
+// Row `index` of a box's open list pressed, scrolled into the list's view first; the list closes.
+inline void pickOpenListRow(QComboBox* box, int index)
+{
     QAbstractItemView* list = box->view();
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    const QRect r = list->visualRect(list->model()->index(index, box->modelColumn()));
-    press(list->viewport(), r.center());
+    const std::string name = box->objectName().toStdString();
+    ASSERT_TRUE(waitUntil([list] { return list->isVisible(); })) << name << ": no list opened";
+    const QModelIndex row = list->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    ASSERT_TRUE(row.isValid()) << name << ": no row " << index << " among " << box->count();
+    list->scrollTo(row);
+    QApplication::processEvents();
+    // A row wider than a narrow list is pressed on its part in view.
+    const QRect shown = list->visualRect(row) & list->viewport()->rect();
+    ASSERT_FALSE(shown.isEmpty()) << name << ": row " << index << " out of the list's view";
+    ASSERT_NO_FATAL_FAILURE(press(list->viewport(), shown.center()));
+    ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); })) << name << ": the list stayed open";
+}
+
+// An entry of a drop-down box picked as the seller picks it: the list opened with a press on the
+// box's arrow, then a press on row `index` of it.
+inline void pickFromList(QComboBox* box, int index)
+{
+    ASSERT_NO_FATAL_FAILURE(openList(box));
+    ASSERT_NO_FATAL_FAILURE(pickOpenListRow(box, index));
+}
+
+// The same for the entry `text`, looked up once the list is open: a box may build its list then.
+inline void pickFromList(QComboBox* box, const QString& text)
+{
+    ASSERT_NO_FATAL_FAILURE(openList(box));
+    ASSERT_TRUE(waitUntil([box] { return box->view()->isVisible(); })) << box->objectName().toStdString() << ": no list opened";
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << box->objectName().toStdString() << ": no entry " << text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(pickOpenListRow(box, index));
 }
 
 } // namespace vt::test

@@ -1,15 +1,14 @@
 #pragma once
-// The order menu's actions by the names they are built with, and a grid's menu reached as a seller
-// reaches it: a right press on the grid's row, then a press on the entry.
+// The order list's menus reached as a seller reaches them: the order menu with a right press on a
+// row of the grid, the number menu with a press on the button of a row's 快递单号 cell; then a
+// press on the entry.
 #include "tests/support/Hand.h"
-#include "tests/support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QString>
 #include <QTableView>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace vt::test {
@@ -20,51 +19,42 @@ QAction* orderMenuAction(Slice* slice, const QString& name)
     return slice->PopupMenu2 ? slice->PopupMenu2->template findChild<QAction*>(name) : nullptr;
 }
 
-// Opens `menu` with a right press on the grid's current row (its first row when none is current,
-// the empty grid when it has no rows) and picks `a` with a press on its entry. The grid's window is
-// shown first when it is not.
-inline void pickFromGridMenu(QTableView* grid, QMenu* menu, QAction* a)
-{
-    ASSERT_NE(a, nullptr);
-    QWidget* top = grid->window();
-    if (!top->isVisible())
-        top->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
-    ASSERT_TRUE(grid->isVisible()) << grid->objectName().toStdString();
-    QPoint at = grid->viewport()->rect().center();
-    if (grid->model() && grid->model()->rowCount() > 0) {
-        const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : 0;
-        const QModelIndex cell = grid->model()->index(row, 1);
-        grid->scrollTo(cell);
-        at = grid->visualRect(cell).center();
-    }
-    QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, grid->viewport()->mapTo(top, at));
-    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); })) << a->text().toStdString();
-    pickMenuEntry(menu, a);
-}
-
-// The order menu opened on the order grid and its entry `name` picked.
+// The order menu opened on the order grid (see pickFromGridMenu) and its entry `name` picked.
 template <class Slice>
-void pickOrderMenu(Slice* slice, const QString& name)
+void pickOrderMenu(Slice* slice, const QString& name, int row = -1, int column = 1)
 {
     QAction* a = orderMenuAction(slice, name);
     ASSERT_NE(a, nullptr) << name.toStdString();
-    pickFromGridMenu(slice->DBGridEh1, slice->PopupMenu2, a);
+    ASSERT_NO_FATAL_FAILURE(pickFromGridMenu(slice->DBGridEh1, slice->PopupMenu2, a, row, column));
 }
 
-// The order menu opened with a right press on the grid's first row (in its column `column`) and
-// its entry `name` picked; the menu has closed by then.
+// The number menu opened with a press on the button at the right end of the 快递单号 cell (of row
+// `row`, pressed first to make it current, or of the current row when below 0) and its entry
+// `name` picked.
 template <class Slice>
-void pickOrderMenuOnFirstRow(Slice* slice, const QString& name, int column = 1)
+void pickNumberMenu(Slice* slice, const QString& name, int row = -1)
 {
     QTableView* grid = slice->DBGridEh1;
-    const QRect row = grid->visualRect(grid->model()->index(0, column));
-    ASSERT_TRUE(row.isValid()) << name.toStdString();
-    press(grid->viewport(), row.center(), Qt::RightButton);
-    QAction* a = orderMenuAction(slice, name);
+    QMenu* menu = slice->PopupMenu1;
+    ASSERT_NE(menu, nullptr);
+    QAction* a = menu->template findChild<QAction*>(name);
     ASSERT_NE(a, nullptr) << name.toStdString();
-    pickMenuEntry(slice->PopupMenu2, a);
-    EXPECT_FALSE(slice->PopupMenu2->isVisible()) << name.toStdString();
+    ASSERT_NO_FATAL_FAILURE(showWindowOf(grid));
+    if (row >= 0) {
+        const QModelIndex first = grid->model()->index(row, 1);
+        grid->scrollTo(first);
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(press(grid->viewport(), grid->visualRect(first).center()));
+    }
+    ASSERT_TRUE(grid->currentIndex().isValid()) << "no current row";
+    const int col = slice->MemTableEh1->columnOf(QStringLiteral("快递单号"));
+    ASSERT_GE(col, 0);
+    const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), col);
+    grid->scrollTo(cell);
+    QApplication::processEvents();
+    const QRect r = grid->visualRect(cell);
+    ASSERT_NO_FATAL_FAILURE(press(grid->viewport(), QPoint(r.right() - 3, r.center().y())));
+    ASSERT_NO_FATAL_FAILURE(pickMenuEntry(menu, a));
 }
 
 } // namespace vt::test

@@ -21,16 +21,6 @@
 
 namespace vt::test {
 
-// Shows the window of w when it is not shown, and waits until it takes input.
-inline void showWindowOf(QWidget* w)
-{
-    ASSERT_NE(w, nullptr);
-    QWidget* top = w->window();
-    if (!top->isVisible())
-        top->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(top->windowHandle())) << top->objectName().toStdString();
-}
-
 inline void pressShown(QWidget* w, QPoint at = QPoint(-1, -1));
 
 // Brings w into view on the main window as the seller does: the window shown, the page that
@@ -58,15 +48,6 @@ inline void bringIntoView(QWidget* w)
                     ASSERT_NO_FATAL_FAILURE(pressShown(tabs->tabBar(), tabs->tabBar()->tabRect(i).center()));
 }
 
-// The scrolled pages holding w scrolled until w is in their view, as the seller scrolls to it.
-inline void scrollTo(QWidget* w)
-{
-    for (QWidget* c = w->parentWidget(); c && !c->isWindow(); c = c->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(c))
-            scroll->ensureWidgetVisible(w);
-    QApplication::processEvents();
-}
-
 // Presses w through its window (shown first when it is not). A control the seller cannot reach
 // there (hidden, disabled, covered or outside the window) fails the test instead.
 inline void pressShown(QWidget* w, QPoint at)
@@ -92,38 +73,6 @@ inline void pressShown(QWidget* w, QPoint at)
     ASSERT_TRUE(w == top || hit == w || w->isAncestorOf(hit))
         << name << " is covered by " << (hit ? hit->objectName().toStdString() + " (" + hit->metaObject()->className() + ")" : "nothing");
     press(w, at);
-}
-
-// A drop-down box opened with a press on its arrow.
-inline void openList(QComboBox* box)
-{
-    // The arrow's place is known once the box is laid out in view.
-    ASSERT_NO_FATAL_FAILURE(showWindowOf(box));
-    if (!box->isVisible())
-        ASSERT_NO_FATAL_FAILURE(bringIntoView(box));
-    ASSERT_NO_FATAL_FAILURE(pressShown(box, QPoint(box->width() - 6, box->height() / 2)));
-}
-
-// An entry of a drop-down box chosen as the seller chooses it: the list opened with a press on
-// the box's arrow (a box may build its list then), the entry reached with the arrow keys and
-// taken with Enter.
-inline void pickFromList(QComboBox* box, const QString& text)
-{
-    ASSERT_NO_FATAL_FAILURE(openList(box));
-    QAbstractItemView* list = box->view();
-    ASSERT_TRUE(waitUntil([list] { return list->isVisible(); })) << box->objectName().toStdString() << ": no list opened";
-    const int index = box->findText(text);
-    ASSERT_GE(index, 0) << box->objectName().toStdString() << ": no entry " << text.toStdString();
-    QWindow* popup = list->window()->windowHandle();
-    // The keys move from the list's current row: a box without a current entry opens its list
-    // on the first row.
-    const int from = list->currentIndex().isValid() ? list->currentIndex().row() : box->currentIndex();
-    for (int i = from; i < index; ++i)
-        QTest::keyClick(popup, Qt::Key_Down);
-    for (int i = from; i > index; --i)
-        QTest::keyClick(popup, Qt::Key_Up);
-    QTest::keyClick(popup, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([list] { return !list->isVisible(); }));
 }
 
 } // namespace vt::test

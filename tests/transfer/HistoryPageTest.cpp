@@ -71,12 +71,8 @@ protected:
     // The value box's list opened with a press on its arrow, and its entry `row` pressed.
     static void chooseValue(int row)
     {
-        QComboBox* box = Form1->ComboBox18;
-        ASSERT_NO_FATAL_FAILURE(vt::test::openList(box));
-        QAbstractItemView* values = box->view();
-        ASSERT_TRUE(vt::test::waitUntil([values] { return values->isVisible(); }));
-        ASSERT_LT(row, box->count());
-        vt::test::pressRow(values, row);
+        ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(Form1->ComboBox18));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(Form1->ComboBox18, row));
     }
 
     QStringList listedTids()

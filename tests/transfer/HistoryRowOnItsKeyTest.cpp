@@ -83,9 +83,7 @@ protected:
     // The menu of the list, opened with a right press on the row, and `a` picked from it.
     void fromRowMenu(int row, QAction* a)
     {
-        vt::test::press(Form1->DBGridEh3->viewport(), cell(row, 3), Qt::RightButton);
-        ASSERT_TRUE(waitUntil([] { return Form1->PopupMenu3->isVisible(); }, 10000));
-        pickFromMenu(Form1->PopupMenu3, a);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromGridMenu(Form1->DBGridEh3, Form1->PopupMenu3, a, row, 3));
     }
 
     vt::db::Connection hist, work;

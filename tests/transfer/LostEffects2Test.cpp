@@ -16,7 +16,7 @@ TEST_F(NumberPanelLeft, TheCrossHidesThePanelAndTheValueIsAllAgain)
 {
     press(Form1->SpeedButton3); // 打印记录
     vt::test::enter(Form1->ComboBox17, QStringLiteral("总重"));
-    pickFromList(Form1->ComboBox18, QStringLiteral("自定义"));
+    vt::test::pickFromList(Form1->ComboBox18, QStringLiteral("自定义"));
     ASSERT_TRUE(Form1->Panel31->isVisible());
     ASSERT_NE(Form1->ComboBox18->currentText(), QStringLiteral("全部"));
     press(Form1->SpeedButton40); // ×

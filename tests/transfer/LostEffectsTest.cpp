@@ -27,7 +27,7 @@ protected:
     static void openPanel()
     {
         vt::test::enter(Form1->ComboBox17, QStringLiteral("总重"));
-        pickFromList(Form1->ComboBox18, QStringLiteral("自定义"));
+        vt::test::pickFromList(Form1->ComboBox18, QStringLiteral("自定义"));
         ASSERT_TRUE(Form1->Panel31->isVisible());
     }
 };

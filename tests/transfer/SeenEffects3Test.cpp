@@ -56,7 +56,7 @@ TEST_F(HistoryFileFails, ShipMarksTheHistoryRefusesAreToldAndKeptPending)
     ASSERT_TRUE(work.open(pf.file("order.dba")));
     hist.execNative("create trigger refuse before update on shou begin select raise(abort,'磁盘写入被拒绝'); end");
     press(Form1->SpeedButton3); // 打印记录
-    pickFromList(Form1->ComboBox19, QStringLiteral("按发货时间"));
+    vt::test::pickFromList(Form1->ComboBox19, QStringLiteral("按发货时间"));
     press(Form1->SpeedButton31); // 查询
     ASSERT_TRUE(waitUntil([this] { return !messages().isEmpty(); }, 60000));
     ASSERT_EQ(messages().size(), 1) << messages().join('|').toStdString();

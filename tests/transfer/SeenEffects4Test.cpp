@@ -130,10 +130,10 @@ TEST_F(FailuresTold, HistoryCommandsOnAMissingTableShowTheReason)
             ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(Form1->ComboBox17, QString::fromUtf8(c.category)));
             ASSERT_EQ(Form1->ComboBox17->currentText(), QString::fromUtf8(c.category));
             if (c.entry < 0) {
-                openList(Form1->ComboBox18);
+                vt::test::openList(Form1->ComboBox18);
                 Form1->ComboBox18->hidePopup();
             } else {
-                pickFromList(Form1->ComboBox18, c.entry);
+                vt::test::pickFromList(Form1->ComboBox18, c.entry);
             }
         }
         c.file->execNative(QStringLiteral("alter table gone rename to %1").arg(QLatin1String(c.table)));

@@ -174,9 +174,7 @@ protected:
     static void orderMenu(const char* name)
     {
         press(Form1->SpeedButton29); // 更多
-        QMenu* menu = Form1->PopupMenu2;
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
-        pickFromMenu(menu, vt::test::orderMenuAction(Form1, QString::fromLatin1(name)));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickMenuEntry(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, QString::fromLatin1(name))));
     }
 
     // 订单导出--定制 in the format `caption`, then 确定.
@@ -205,11 +203,7 @@ protected:
             QApplication::processEvents();
             ASSERT_EQ(Form1->MemTableEh3->recordCount(), 1);
         }
-        QWidget* viewport = Form1->DBGridEh3->viewport();
-        vt::test::press(viewport, Form1->DBGridEh3->visualRect(Form1->MemTableEh3->index(0, 3)).center(), Qt::RightButton);
-        QMenu* menu = Form1->PopupMenu3;
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
-        pickFromMenu(menu, a);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromGridMenu(Form1->DBGridEh3, Form1->PopupMenu3, a, 0, 3));
     }
 
     mode_t oldMask = 022;

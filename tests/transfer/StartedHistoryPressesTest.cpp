@@ -146,9 +146,7 @@ TEST_F(HistoryAndStatisticsPresses, ARightClickOpensTheMenuWhoseReturnKeepsTheTi
     EXPECT_EQ(historyTids(), "H1,H2");
 
     // Again, and 撤回至订单处理.
-    vt::test::press(viewport, cell(1, 3), Qt::RightButton);
-    ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
-    pickFromMenu(menu, Form1->N33);
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromGridMenu(Form1->DBGridEh3, menu, Form1->N33, 1, 3));
     EXPECT_EQ(historyTids(), "H1");
     press(Form1->SpeedButton1);  // 订单处理
     press(Form1->SpeedButton22); // 查询
@@ -162,9 +160,9 @@ TEST_F(HistoryAndStatisticsPresses, ARightClickOpensTheMenuWhoseReturnKeepsTheTi
 TEST_F(HistoryAndStatisticsPresses, ACarrierPickedFromTheListBecomesTheValue)
 {
     ASSERT_NO_FATAL_FAILURE(listHistory());
-    pickFromList(Form1->ComboBox17, Form1->ComboBox17->findText(QStringLiteral("买家留言")));
+    vt::test::pickFromList(Form1->ComboBox17, QStringLiteral("买家留言"));
     ASSERT_EQ(Form1->ComboBox17->currentText(), QStringLiteral("买家留言"));
-    pickFromList(Form1->ComboBox18, 2);
+    vt::test::pickFromList(Form1->ComboBox18, 2);
     ASSERT_EQ(Form1->ComboBox18->currentText(), QStringLiteral("指定快递"));
     QListWidget* carriers = Form1->ListBox3;
     ASSERT_TRUE(carriers->isVisible());
@@ -234,8 +232,7 @@ TEST_F(HistoryAndStatisticsPresses, CommandsWithoutAnOrderOrWithARefusedWriteSay
         SCOPED_TRACE(command->text().toStdString());
         script.clear();
         press(Form1->SpeedButton34); // 更多
-        ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
-        pickFromMenu(menu, command);
+        vt::test::pickMenuEntry(menu, command);
         EXPECT_EQ(script.texts(), QStringList({"请先查询并选择历史订单！"}));
     }
 
@@ -263,9 +260,7 @@ TEST_F(HistoryAndStatisticsPresses, CommandsWithoutAnOrderOrWithARefusedWriteSay
         if (!c.command) {
             press(viewport, cell(0, 0));
         } else {
-            vt::test::press(viewport, cell(0, 3), Qt::RightButton);
-            ASSERT_TRUE(waitUntil([menu] { return menu->isVisible(); }));
-            pickFromMenu(menu, c.command);
+            ASSERT_NO_FATAL_FAILURE(vt::test::pickFromGridMenu(Form1->DBGridEh3, menu, c.command, 0, 3));
         }
         const QString shown = script.texts().value(script.texts().size() - 1);
         EXPECT_TRUE(shown.startsWith(c.message) && shown.contains(QStringLiteral("磁盘写入被拒绝")))

@@ -79,12 +79,8 @@ protected:
         g->scrollTo(i);
         const QPoint at = g->viewport()->mapTo(g->window(), g->visualRect(i).center());
         QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {}, at);
-        QTest::mouseClick(g->window()->windowHandle(), Qt::RightButton, {}, at);
-        ASSERT_TRUE(waitUntil([&] { return form->PopupMenu2->isVisible(); }));
         ASSERT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), tid);
-        QAction* a = vt::test::orderMenuAction(form, QString::fromLatin1(entry));
-        ASSERT_NE(a, nullptr) << entry;
-        pickFromMenu(form->PopupMenu2, a);
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, QString::fromLatin1(entry), row, 2));
     }
     // T2 and T3 as they were stored.
     void othersUntouched()

@@ -282,7 +282,7 @@ TEST_F(GetNumber, SortingCodeFromRegionTableAndAreaService)
     form->OpenGridTable();
     vt::test::settleOrderList();
     goTo("A1");
-    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N26"));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N26"));
     EXPECT_TRUE(script.wasShown("地址录入不规范，无法获取大头笔！"));
     EXPECT_EQ(shou("目的地", "A1").toString(), "");
 }
@@ -297,7 +297,7 @@ TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
     goTo("M1");
     form->MemTableEh1->setValue(gridRow("M1"), "快递单号", "YT00000012");
     vt::ui::Script script;
-    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N1"));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N1"));
     EXPECT_EQ(shou("快递单号", "M1").toString(), "YT00000012");
     EXPECT_EQ(shou("快递单号", "M1", 2).toString(), ""); // secondary rows are never numbered
     EXPECT_EQ(shou("快递单号", "A1").toString(), "YT00000013");
@@ -305,11 +305,11 @@ TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
     EXPECT_EQ(reportValue("numbo", "圆通快递").toString(), "YT00000013");
     // decrement from the same base; the template keeps the base
     goTo("M1");
-    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N2"));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N2"));
     EXPECT_EQ(shou("快递单号", "A1").toString(), "YT00000011");
     EXPECT_EQ(reportValue("numbo", "圆通快递").toString(), "YT00000012");
     // the last ticked row as base: nothing below it
     goTo("A1");
-    ASSERT_NO_FATAL_FAILURE(vt::test::pickFromNumberMenu(form, "N1"));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N1"));
     EXPECT_TRUE(script.wasShown("请选择要自动录入的订单！"));
 }

@@ -423,11 +423,7 @@ TEST_F(NumberOnItsOrder, OrdersPassedOverOrStoppedAreNamedInTheClosingText)
     tickOrders({"T1", "T2", "T3"});
     // The seller has T1 open for modification and retypes its recipient.
     clickOrder("T1", false);
-    const QTableView* grid = form->DBGridEh1;
-    const QRect row = grid->visualRect(form->MemTableEh1->index(gridRow("T1"), 1));
-    vt::test::press(grid->viewport(), row.center(), Qt::RightButton);
-    ASSERT_TRUE(form->PopupMenu2->isVisible());
-    pickFromMenu(form->PopupMenu2, vt::test::orderMenuAction(form, QStringLiteral("MenuItem3")));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, QStringLiteral("MenuItem3"), gridRow("T1")));
     ASSERT_TRUE(Form10 && Form10->isVisible());
     QLineEdit* recipient = Form10->Edit5;
     press(recipient);

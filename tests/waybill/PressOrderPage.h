@@ -1,7 +1,6 @@
 #pragma once
-// The order page's tab bars and the menu of the 快递单号 cell reached as the seller reaches them:
-// a tab half under its bar's scroll arrows is brought out with the arrows first, and the cell's
-// button is pressed on the current row.
+// The order page's tab bars reached as the seller reaches them: a tab half under its bar's scroll
+// arrows is brought out with the arrows first.
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "tests/support/PressShown.h"
@@ -60,28 +59,6 @@ inline void pressCourierTab(TForm1* form, const QString& caption)
     ASSERT_GE(i, 0) << caption.toStdString();
     ASSERT_NO_FATAL_FAILURE(pressTabInView(form->TabControl1, i));
     ASSERT_EQ(form->TabControl1->currentIndex(), i) << caption.toStdString();
-}
-
-// Opens the number menu with a press on the button of the current row's 快递单号 cell and picks
-// its entry `name`.
-inline void pickFromNumberMenu(TForm1* form, const char* name)
-{
-    QTableView* grid = form->DBGridEh1;
-    QAction* a = form->PopupMenu1 ? form->PopupMenu1->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
-    ASSERT_NE(a, nullptr) << name;
-    ASSERT_TRUE(grid->currentIndex().isValid()) << "no current row";
-    const int col = form->MemTableEh1->columnOf(QStringLiteral("快递单号"));
-    ASSERT_GE(col, 0);
-    const QModelIndex cell = form->MemTableEh1->index(grid->currentIndex().row(), col);
-    ASSERT_NO_FATAL_FAILURE(showWindowOf(grid));
-    grid->scrollTo(cell);
-    QApplication::processEvents();
-    const QRect r = grid->visualRect(cell);
-    ASSERT_NO_FATAL_FAILURE(pressShown(grid->viewport(), QPoint(r.right() - 3, r.center().y())));
-    ASSERT_TRUE(waitUntil([form] { return form->PopupMenu1->isVisible(); })) << name << ": no menu opened";
-    ASSERT_TRUE(form->PopupMenu1->actionGeometry(a).isValid()) << name;
-    QTest::mouseClick(form->PopupMenu1->windowHandle(), Qt::LeftButton, {}, form->PopupMenu1->actionGeometry(a).center());
-    QApplication::processEvents();
 }
 
 } // namespace vt::test

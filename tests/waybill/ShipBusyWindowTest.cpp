@@ -70,7 +70,7 @@ TEST_F(ShipBusyWindow, BusyWindowIsGoneBeforeTheSummary)
 
     press(Form1->SpeedButton12); // 发货
     ASSERT_TRUE(Form11 && Form11->isVisible());
-    pickFromList(Form11->ComboBox1, 0);
+    vt::test::pickFromList(Form11->ComboBox1, 0);
     ASSERT_NE(Form14, nullptr);
     HideWatch watch(Form14, script);
     press(Form11->SpeedButton5); // 开始发货

@@ -111,7 +111,7 @@ protected:
     {
         press(form->SpeedButton12); // 发货
         ASSERT_NE(Form11, nullptr);
-        ASSERT_NO_FATAL_FAILURE(pickFromList(Form11->ComboBox1, Form11->ComboBox1->itemText(way)));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(Form11->ComboBox1, Form11->ComboBox1->itemText(way)));
         press(Form11->SpeedButton5); // 开始发货
         QElapsedTimer t;
         t.start();

@@ -71,21 +71,7 @@ protected:
             if (f->MemTableEh1->value(r, "tid").toString() == tid)
                 row = r;
         ASSERT_GE(row, 0) << tid.toStdString();
-        QWidget* cells = f->DBGridEh1->viewport();
-        const QPoint at = f->DBGridEh1->visualRect(f->MemTableEh1->index(row, 1)).center();
-        QTest::mouseClick(cells->window()->windowHandle(), Qt::LeftButton, {}, cells->mapTo(cells->window(), at));
-        QTest::mouseClick(cells->window()->windowHandle(), Qt::RightButton, {}, cells->mapTo(cells->window(), at));
-        ASSERT_TRUE(vt::test::waitUntil([&] { return f->PopupMenu2->isVisible(); }));
-        QAction* a = vt::test::orderMenuAction(f, QStringLiteral("N30"));
-        ASSERT_NE(a, nullptr);
-        QMenu* menu = f->PopupMenu2;
-        for (QAction* top : f->PopupMenu2->actions())
-            if (top->menu() && top->menu()->actions().contains(a)) {
-                QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(top).center());
-                menu = top->menu();
-                ASSERT_TRUE(vt::test::waitUntil([&] { return menu->isVisible(); }));
-            }
-        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(a).center());
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(f, QStringLiteral("N30"), row));
         ASSERT_TRUE(vt::test::waitUntil([] { return Form27 && Form27->isVisible(); }));
     }
 };
