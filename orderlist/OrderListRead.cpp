@@ -9,6 +9,7 @@
 #include "platform/ui/Session.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <optional>
 #include <QPointer>
 #include <QTableView>
@@ -28,10 +29,10 @@ QString OrderListSlice::OrderListCondition() const
 {
     if (ListReading)
         return ShownCondition;
-    return TimeClause + StatusClause + FieldFilterClause + TabClause;
+    return List->condition().condition();
 }
 
-QString OrderListSlice::OrderListSort() const { return ListReading ? ShownSort : SortClause; }
+QString OrderListSlice::OrderListSort() const { return ListReading ? ShownSort : List->condition().sortClause(); }
 
 void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors, std::function<void()> then)
 {
@@ -40,7 +41,8 @@ void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors, s
     OrderListJustOpened = false;
     if (then)
         ListThen.push_back(std::move(then));
-    const ListRead read{statement, ListParams, TimeClause + StatusClause + FieldFilterClause + TabClause, SortClause,
+    const vt::orderlist::ListCondition& c = List->condition();
+    const ListRead read{statement, c.params(), c.condition(), c.sortClause(),
                         reportErrors ? ListFailure::ReadFailed : ListFailure::Silent};
     if (ListReadableAside()) {
         StartListRead(read);
@@ -70,7 +72,7 @@ void OrderListSlice::OpenGridTable(std::function<void()> then)
         ADOQuery1.post();
     OrderListJustOpened = false;
     // During another read its statement is the list's: that read gives way to this one.
-    ListRead read = ListReading ? AwaitedRead : ListRead{ADOQuery1.sql(), ListQueryParams, ShownCondition, ShownSort};
+    ListRead read = ListReading ? AwaitedRead : ListRead{ADOQuery1.sql(), List->rowsParams(), ShownCondition, ShownSort};
     if (read.failure == ListFailure::Silent)
         read.failure = ListFailure::Plain;
     if (ListReadableAside()) {
@@ -170,8 +172,7 @@ void OrderListSlice::ListReadLanded(int run)
         return;
     }
     // The list's former rows go to the worker, which frees them.
-    ADOQuery1.swapRows(ListLoad->rows());
-    ListQueryParams = read.params;
+    List->replaceRows(ListLoad->rows(), read.params);
     SetListLoadAside();
     ShowListRows(read);
     ListReadEnded();
@@ -254,23 +255,7 @@ void OrderListSlice::ListReadEnded()
 
 void OrderListSlice::ReadListHere(const QString& statement, const vt::db::Params& params)
 {
-    ADOQuery1.close();
-    ADOQuery1.clearParams();
-    for (const auto& p : params)
-        ADOQuery1.setParam(p.first, p.second);
-    ADOQuery1.setSql(statement);
-    ListQueryParams = params;
-    ADOQuery1.open();
-}
-
-void OrderListSlice::SetListQuery(const QString& statement)
-{
-    ADOQuery1.close();
-    ADOQuery1.clearParams();
-    for (const auto& p : ListParams)
-        ADOQuery1.setParam(p.first, p.second);
-    ListQueryParams = ListParams;
-    ADOQuery1.setSql(statement);
+    List->readHere(statement, params);
 }
 
 void OrderListSlice::SetListLoadAside()
