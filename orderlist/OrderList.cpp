@@ -28,6 +28,51 @@ void ListCondition::rebuildStatement()
 
 OrderList::OrderList(QObject* parent) : QObject(parent) {}
 
+OrderList::~OrderList() { stopReads(); }
+
+int OrderList::startRead(const QString& path, const QString& statement, const vt::db::Params& params)
+{
+    dropRead();
+    const int run = run_;
+    QObject* notifier = notifier_.get();
+    load_ = std::make_unique<OrderListLoad>(path, statement, params, [this, notifier, run] {
+        QMetaObject::invokeMethod(notifier, [this, run] {
+            if (run == run_ && load_ && load_->done())
+                emit readLanded(run);
+        }, Qt::QueuedConnection);
+    });
+    return run;
+}
+
+std::optional<vt::db::DbError> OrderList::takeRead(const vt::db::Params& params)
+{
+    std::optional<vt::db::DbError> error;
+    if (!load_ || !load_->done())
+        return error;
+    error = load_->error();
+    // The list's former rows go to the worker, which frees them.
+    if (!error)
+        replaceRows(load_->rows(), params);
+    dropRead();
+    return error;
+}
+
+void OrderList::dropRead()
+{
+    ++run_;
+    std::erase_if(spent_, [](const auto& l) { return l->finished(); });
+    if (load_) {
+        load_->release();
+        spent_.push_back(std::move(load_));
+    }
+}
+
+void OrderList::stopReads()
+{
+    dropRead();
+    spent_.clear();
+}
+
 template <typename F> void OrderList::change(F f)
 {
     ListCondition c = condition_;

@@ -3,11 +3,16 @@
 // order that is current among them, held by its key. The main window owns one; the grid and the
 // commands of the other folders reach the list through it.
 #include "orderlist/OrderListClauses.h"
+#include "orderlist/OrderListLoad.h"
 #include "platform/db/Dataset.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace vt::orderlist {
 
@@ -61,6 +66,8 @@ class OrderList : public QObject {
     Q_OBJECT
 public:
     explicit OrderList(QObject* parent = nullptr);
+    // Lets every read go and waits for them.
+    ~OrderList() override;
 
     const ListCondition& condition() const { return condition_; }
     // Each setter changes its part of the condition (see ListCondition) and signals a change.
@@ -101,10 +108,29 @@ public:
     // The ids of the rows, in list order.
     QList<qint64> ids() const;
 
+    // Reads off the window's thread. startRead() reads the statement on a connection of its own
+    // to the file at path and replaces a read under way, which is let go; once its rows are read
+    // (or the statement failed) readLanded() is signalled on the list's thread, for the newest
+    // read only. Returns the read's number.
+    int startRead(const QString& path, const QString& statement, const vt::db::Params& params);
+    // The number of the newest read; a landing of another number is stale.
+    int readRun() const { return run_; }
+    // The read under way, nullptr when none.
+    const OrderListLoad* readUnderWay() const { return load_.get(); }
+    // After its landing: the read's rows replace the list's (as replaceRows does), or its failure
+    // is returned and the rows stay. The read is let go either way.
+    std::optional<vt::db::DbError> takeRead(const vt::db::Params& params);
+    // The read under way is let go: it ends and frees what it holds off the window's thread, and a
+    // landing of it is stale.
+    void dropRead();
+    // dropRead(), and waits for every read let go (at quitting).
+    void stopReads();
+
 signals:
     void conditionChanged();
     void rowsReplaced();
     void currentChanged(qint64 id);
+    void readLanded(int run);
 
 private:
     template <typename F> void change(F f);
@@ -115,6 +141,11 @@ private:
     vt::db::Dataset rows_;
     vt::db::Params rowsParams_;
     qint64 currentId_ = 0;
+    // Receives the reads' landings; outlives the reads, whose workers post to it.
+    std::unique_ptr<QObject> notifier_ = std::make_unique<QObject>();
+    std::unique_ptr<OrderListLoad> load_;                // the read under way
+    std::vector<std::unique_ptr<OrderListLoad>> spent_;  // reads let go, freeing what they hold
+    int run_ = 0;
 };
 
 } // namespace vt::orderlist

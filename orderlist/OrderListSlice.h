@@ -151,12 +151,8 @@ public:
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
     bool FillingGrid = false;         // FillGridTable refills the grid: its cursor moves are no choice
-    // Receives the reads' landings on the GUI thread; outlives the reads below, whose workers
-    // post to it.
+    // Receives the list's landed reads and the steps after a wait, on the GUI thread.
     std::unique_ptr<QObject> ListNotifier;
-    std::unique_ptr<vt::orderlist::OrderListLoad> ListLoad; // the list read under way
-    std::vector<std::unique_ptr<vt::orderlist::OrderListLoad>> ListSpent; // freeing what they hold
-    int ListRun = 0;                  // the number of the newest list read
     bool ListReading = false;         // a read is asked for and its rows are not shown yet
     int ListWaitDepth = 0;            // waits aside (WaitAside) under way, one inside another
     bool CloseAfterListRun = false;   // a close of the window landed during a wait: asked after it
@@ -322,8 +318,6 @@ private:
     void ReadListHere(const QString& statement, const vt::db::Params& params);
     // The rows of ADOQuery1 go to the grid as those of the read.
     void ShowListRows(const ListRead& read);
-    // The run's worker is let go: it ends and frees its rows off the GUI thread.
-    void SetListLoadAside();
     void SetListBusy(bool busy);
     ListRead AwaitedRead;               // the read whose rows are awaited (ListReading)
     QString ListReadPath;               // the file it reads

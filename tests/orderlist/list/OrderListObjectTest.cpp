@@ -3,6 +3,7 @@
 #include "orderlist/OrderList.h"
 #include "ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,55 @@ TEST_F(OrderListObject, AConditionChangeIsSignalledOnceAndOnlyWhenItChangesSomet
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(list.condition().timeOrder(), 1);
     EXPECT_EQ(list.condition().tabClause(), statusTabClause(1));
+}
+
+TEST_F(OrderListObject, ALaterReadOffTheThreadReplacesAnEarlierOneAndOnlyItLands)
+{
+    read();
+    list.setCurrentId(3);
+    QSignalSpy landed(&list, &OrderList::readLanded);
+    QSignalSpy replaced(&list, &OrderList::rowsReplaced);
+    const QString path = pf.file("order.dba");
+    {
+        // Both reads have their rows before either may land.
+        ListReadHold hold;
+        const int first = list.startRead(path, "select * from shou where tid='T1' order by id", {});
+        const int second = list.startRead(path, "select * from shou where tid in ('T2','T3') order by id desc", {});
+        EXPECT_NE(first, second);
+        EXPECT_EQ(list.readRun(), second);
+        hold.release();
+        ASSERT_TRUE(landed.wait(30000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(landed.count(), 1);
+        EXPECT_EQ(landed.first().at(0).toInt(), second);
+    }
+    // The rows stay until they are taken.
+    EXPECT_EQ(listed().size(), 5);
+    EXPECT_EQ(replaced.count(), 0);
+    EXPECT_FALSE(list.takeRead({}).has_value());
+    EXPECT_EQ(listed(), (QStringList{"T3/1", "T2/1"}));
+    EXPECT_EQ(list.currentId(), 3);
+    EXPECT_EQ(replaced.count(), 1);
+    EXPECT_EQ(list.readUnderWay(), nullptr);
+
+    // A read let go never lands; a failed one leaves the rows as they are.
+    landed.clear();
+    {
+        ListReadHold hold;
+        list.startRead(path, "select * from shou", {});
+        list.dropRead();
+        const int failing = list.startRead(path, "select * from shou where nosuchcolumn=1", {});
+        hold.release();
+        ASSERT_TRUE(landed.wait(30000));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(landed.count(), 1);
+        EXPECT_EQ(landed.first().at(0).toInt(), failing);
+    }
+    const std::optional<vt::db::DbError> error = list.takeRead({});
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->message().contains("nosuchcolumn")) << error->message().toStdString();
+    EXPECT_EQ(listed(), (QStringList{"T3/1", "T2/1"}));
+    EXPECT_EQ(replaced.count(), 1);
 }
 
 } // namespace
