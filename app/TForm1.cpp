@@ -351,7 +351,7 @@ void TForm1::OpenDatabases()
     if (!refuseForeignObjects(ADOConnection2, WorkingDatabasePath, vt::store::DatabaseKind::Working))
         return;
     ADOTable1.setConnection(&ADOConnection2);
-    ADOQuery1.setConnection(&ADOConnection2);
+    orders().rows().setConnection(&ADOConnection2);
     ADOQuery3.setConnection(&ADOConnection2);
     ADOQuery5.setConnection(&ADOConnection1);
     ADOQuery4.setConnection(&ADOConnection1);
@@ -407,7 +407,7 @@ void TForm1::OpenDatabases()
 
     OpenDefaultOrderList();
 
-    if (!ADOQuery1.hasField("sendname") || !ADOQuery1.hasField("name"))
+    if (!orders().rows().hasField("sendname") || !orders().rows().hasField("name"))
         vt::os::startProgram(ProgramFolder + "update", {"0326"}, ProgramFolder, true);
 
     OpenGridTable();
@@ -475,8 +475,7 @@ void TForm1::StopWorkers()
     StopGoodsListCall();
     if (DetailsFetch)
         DetailsFetch->stop();
-    if (MemTableEh1 && MemTableEh1->Pictures)
-        MemTableEh1->Pictures->stop();
+    StopGridPictures();
     // A get-number batch ends before its request is cut: it never posts again, and every number
     // it obtained is stored.
     if (Form12)

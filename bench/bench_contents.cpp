@@ -48,16 +48,16 @@ int fill(const QString& path)
 
 double ours(WaybillSlice& form, const QString& path)
 {
-    form.ADOQuery1.close();
+    form.orders().rows().close();
     form.ADOConnection2.close();
     form.ADOConnection2.open(path);
-    form.ADOQuery1.setConnection(&form.ADOConnection2);
-    form.ADOQuery1.setSql("select * from shou where pay_time>='2024-03-01 00:00:00' order by pay_time DESC,tid,orderno");
-    form.ADOQuery1.open();
+    form.orders().rows().setConnection(&form.ADOConnection2);
+    form.orders().rows().setSql("select * from shou where pay_time>='2024-03-01 00:00:00' order by pay_time DESC,tid,orderno");
+    form.orders().rows().open();
     form.CheckBox42->setChecked(!form.CheckBox42->isChecked());
     form.FilterWordsChanged = 1;
     const double ms = vt::bench::timeIt([&] { form.RewriteListedContents(); });
-    form.ADOQuery1.close();
+    form.orders().rows().close();
     form.ADOConnection2.close();
     return ms;
 }

@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     WaybillSlice& form = window.slices();
     form.ProgramFolder = folder;
     form.ADOConnection2.open(file);
-    form.ADOQuery1.setConnection(&form.ADOConnection2);
+    form.orders().rows().setConnection(&form.ADOConnection2);
     form.ADOQuery3.setConnection(&form.ADOConnection2);
     form.ADOTable1.setConnection(&form.ADOConnection2);
     form.ADOTable1.setTable("tuser");
@@ -138,24 +138,24 @@ int main(int argc, char** argv)
                       form.OpenGridTable();
                       shown();
                   },
-                  [&] { return translated(form.ListStatement + form.SortClause) + ";"; }});
+                  [&] { return translated(form.orders().condition().listStatement() + form.orders().condition().sortClause()) + ";"; }});
     cases.append({"field filter", [&] {
                       form.ComboBox6->setCurrentText("收件人");
                       form.ComboBox7->setEditText("张1");
                       form.SpeedButton22Click();
                       shown();
                   },
-                  [&] { return translated(form.ListStatement + form.SortClause) + ";"; }});
+                  [&] { return translated(form.orders().condition().listStatement() + form.orders().condition().sortClause()) + ";"; }});
     QString searchSql;
     cases.append({"search", [&] {
                       form.ComboBox7->setEditText("全部");
                       form.Edit22->setText("138");
                       form.SpeedButton67Click();
                       shown();
-                      searchSql = form.ADOQuery1.sql();
+                      searchSql = form.orders().rows().sql();
                   },
                   [&] {
-                      return translated("update shou set gid=0 where gid<2 and " + form.TimeClause + form.StatusClause)
+                      return translated("update shou set gid=0 where gid<2 and " + form.orders().condition().timeClause() + form.orders().condition().statusClause())
                           + ";" + translated(searchSql) + ";";
                   }});
     // Both sides change every tick: ours ticks the list, the tool unticks it again.
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
                   },
                   [&] {
                       return translated(QStringLiteral("update shou set gid=0 where gid<2 and ") + form.OrderListCondition())
-                          + ";" + translated(form.ADOQuery1.sql()) + ";";
+                          + ";" + translated(form.orders().rows().sql()) + ";";
                   }});
 
     double worst = 0;

@@ -168,7 +168,7 @@ int main(int argc, char** argv)
     WaybillSlice* f = &window->slices();
     f->ProgramFolder = folder.path();
     f->ADOConnection2.open(folder.file("order.dba"));
-    f->ADOQuery1.setConnection(&f->ADOConnection2);
+    f->orders().rows().setConnection(&f->ADOConnection2);
     f->ADOQuery3.setConnection(&f->ADOConnection2);
     f->ADOTable1.setConnection(&f->ADOConnection2);
     f->ADOTable1.setTable(QStringLiteral("tuser"));

@@ -417,8 +417,8 @@ public:
             Outcome o = measure([&] { vt::test::press(header->viewport(), at); }, listIdle);
             // The 品名 header sorts by the contents text, one way or the other as its marker
             // turns, then by order number.
-            const bool contents = f->SortClause.contains(QStringLiteral("内件信息"));
-            const bool descending = f->SortClause.contains(QStringLiteral("DESC"));
+            const bool contents = f->orders().condition().sortClause().contains(QStringLiteral("内件信息"));
+            const bool descending = f->orders().condition().sortClause().contains(QStringLiteral("DESC"));
             bool sorted = contents && f->MemTableEh1->recordCount() == rows && rows > 0;
             auto key = [&](int r) {
                 return std::pair{f->MemTableEh1->value(r, QStringLiteral("内件信息")).toString(),

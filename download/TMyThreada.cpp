@@ -389,9 +389,9 @@ void TMyThreada::resetListState(const Run& r)
         DownloadSlice* f = downloadSlice();
         if (!f)
             return;
-        f->TimeClause = vt::orderlist::timeClause(vt::orderlist::timeColumnFor(s.status), s.fromDate, s.fromHour,
-                                                  s.fromMinute, s.toDate, s.toHour, s.toMinute);
-        f->StatusClause = vt::orderlist::statusClause(s.status);
+        f->orders().setTime(vt::orderlist::timeClause(vt::orderlist::timeColumnFor(s.status), s.fromDate,
+                                                      s.fromHour, s.fromMinute, s.toDate, s.toHour, s.toMinute));
+        f->orders().setStatus(vt::orderlist::statusClause(s.status));
         f->SetTimeColumn(s.status);
         f->ResetListState();
         f->DownloadCount = 0;

@@ -120,12 +120,12 @@ MergeSnapshot EditingSlice::TakeMergeSnapshot()
     s.mergePrinted = CheckBox49 && CheckBox49->isChecked();
     s.status = ComboBox5 ? ComboBox5->currentText() : QString();
     if (mergeGate(s) && s.mergePrinted && DateTimePicker1 && DateTimePicker2) {
-        TimeClause = vt::orderlist::timeClause(
+        orders().setTime(vt::orderlist::timeClause(
             QStringLiteral("pay_time"), DateTimePicker1->date(), ComboBox1->currentText(),
             ComboBox2->currentText(), DateTimePicker2->date(), ComboBox3->currentText(),
-            ComboBox4->currentText());
+            ComboBox4->currentText()));
     }
-    s.timeClause = TimeClause;
+    s.timeClause = orders().condition().timeClause();
     return s;
 }
 
@@ -139,8 +139,8 @@ vt::orderlist::ContentsSnapshot EditingSlice::TakeContentsSnapshot()
         for (int r = 1; r <= goods.recordCount(); ++r)
             s.goods.append({goods.valueAt(r, z).toString(), goods.valueAt(r, t).toString(), goods.valueAt(r, n).toString()});
     }
-    s.timeClause = TimeClause;
-    s.sortClause = SortClause;
+    s.timeClause = orders().condition().timeClause();
+    s.sortClause = orders().condition().sortClause();
     return s;
 }
 
@@ -150,7 +150,7 @@ void EditingSlice::StatusTabReset()
         && vt::orderlist::selectedTab(TabControl5) < 0 && vt::orderlist::selectedTab(TabControl2) > 1) {
         // Setting the index from code runs no change handler (the tabs react to clicks).
         TabControl2->setCurrentIndex(1);
-        TabClause = vt::orderlist::statusTabClause(1);
+        orders().setTab(vt::orderlist::statusTabClause(1));
     }
 }
 
@@ -166,7 +166,7 @@ void EditingSlice::RefreshOrderList(bool worker)
     const bool printedNotes = deliveryTab() > 0;
     if (worker || !printedNotes) {
         ResetListState();
-        RunOrderList(ListStatement + SortClause, false);
+        RunOrderList(orders().condition().statement(), false);
     }
     if (printedNotes)
         TabControlc5();
@@ -253,7 +253,7 @@ void EditingSlice::MenuItem3Click()
 {
     if (!odedit())
         return;
-    if (!ADOQuery1.active() || ADOQuery1.recordCount() == 0 || GridRecNo() == 0) {
+    if (!orders().rows().active() || orders().rows().recordCount() == 0 || GridRecNo() == 0) {
         vt::ui::showMessage(QStringLiteral("请先录入订单！"));
         return;
     }
@@ -261,12 +261,12 @@ void EditingSlice::MenuItem3Click()
         Form10 = new TForm10(MainWindow);
         Form10->FormCreate();
     }
-    const int head = headRow(ADOQuery1, std::min(GridRecNo(), ADOQuery1.recordCount()));
+    const int head = headRow(orders().rows(), std::min(GridRecNo(), orders().rows().recordCount()));
     // The window holds the order by its key from here on; the list's cursor goes to its head row.
-    EditedRowId = ADOQuery1.valueAt(head, ADOQuery1.fieldIndex(QStringLiteral("id"))).toLongLong();
+    EditedRowId = orders().rows().valueAt(head, orders().rows().fieldIndex(QStringLiteral("id"))).toLongLong();
     GoToOrder(EditedRowId);
     try {
-        Form10->LoadStoredOrder(ADOQuery1, head);
+        Form10->LoadStoredOrder(orders().rows(), head);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
@@ -301,19 +301,19 @@ void EditingSlice::N9Click()
 {
     if (!odedit())
         return;
-    if (!ADOQuery1.active() || ADOQuery1.recordCount() == 0)
+    if (!orders().rows().active() || orders().rows().recordCount() == 0)
         return;
     // The orders to delete are taken by their keys, with their shape, before the question: while
     // it is open a download or a merge may reopen the list or fold an order into another.
     PostGridEdit();
-    const QList<int> chosen = chosenOrders(ADOQuery1, currentListIndex(*this));
+    const QList<int> chosen = chosenOrders(orders().rows(), currentListIndex(*this));
     if (chosen.isEmpty()) {
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;
     }
     vt::orderlist::OrderTargets orders;
     try {
-        orders = vt::orderlist::OrderTargets::ofListRows(ADOConnection2, ADOQuery1, chosen);
+        orders = vt::orderlist::OrderTargets::ofListRows(ADOConnection2, List->rows(), chosen);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
@@ -347,8 +347,8 @@ static void openBatchPanel(EditingSlice& f, const QString& mode, BatchField fiel
     f.PostGridEdit();
     f.BatchOrders = {};
     try {
-        if (f.ADOQuery1.active())
-            f.BatchOrders = batchTargets(f.ADOConnection2, f.ADOQuery1, currentListIndex(f), field);
+        if (f.orders().rows().active())
+            f.BatchOrders = batchTargets(f.ADOConnection2, f.orders().rows(), currentListIndex(f), field);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
@@ -443,7 +443,7 @@ void EditingSlice::Button6Click()
 
 void EditingSlice::RefreshShownRow(qint64)
 {
-    if (!ADOQuery1.active())
+    if (!orders().rows().active())
         return;
     try {
         OpenGridTable();

@@ -205,7 +205,7 @@ void TForm10::odel()
     const int r = CurrentItemRow();
     if (r < 0)
         return;
-    vt::db::Dataset& list = editingSlice()->ADOQuery1;
+    vt::db::Dataset& list = editingSlice()->orders().rows();
     const auto line = integerOf(MemTableEh1->rows()[r].id);
     try {
         // The line goes from the file first, while the order is still the one the window read: a
@@ -332,9 +332,9 @@ void TForm10::SpeedButton11Click()
 
 void TForm10::RefreshListAfterSplit()
 {
-    if (editingSlice()->ADOQuery1.active()) {
+    if (editingSlice()->orders().rows().active()) {
         try {
-            editingSlice()->ADOQuery1.requery();
+            editingSlice()->orders().requery();
             editingSlice()->FillGridTable();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());

@@ -279,9 +279,9 @@ bool TForm10::SpeedButton6Click()
         Edit16->setText(QStringLiteral("0"));
         Edit18->setText(QStringLiteral("100"));
     }
-    if (ConfirmPass != 1 && editingSlice()->ADOQuery1.active()) {
+    if (ConfirmPass != 1 && editingSlice()->orders().rows().active()) {
         try {
-            editingSlice()->ADOQuery1.requery();
+            editingSlice()->orders().requery();
             editingSlice()->FillGridTable();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());

@@ -396,7 +396,7 @@ void TForm7::fill(const vt::orderlist::OrderDetails& d)
     ShownReceiver = {d.Edit5, d.Edit13, d.Edit14, d.Edit6, d.Edit7, d.Edit8, d.Edit11, d.Edit9};
     ShownFlag = Flag;
     ShownMemo = d.ComboBox1;
-    const vt::db::Dataset& list = editingSlice()->ADOQuery1;
+    const vt::db::Dataset& list = editingSlice()->orders().rows();
     const int id = list.fieldIndex(QStringLiteral("id"));
     for (int r = 1; ShownRowId != 0 && id >= 0 && r <= list.recordCount(); ++r)
         if (list.valueAt(r, id).toLongLong() == ShownRowId) {
@@ -414,7 +414,7 @@ void TForm7::fill(const vt::orderlist::OrderDetails& d)
 
 qint64 TForm7::RowOfDetails(const QString& orderNumber) const
 {
-    const vt::db::Dataset& list = editingSlice()->ADOQuery1;
+    const vt::db::Dataset& list = editingSlice()->orders().rows();
     const int no = list.fieldIndex(QStringLiteral("订单号"));
     const int id = list.fieldIndex(QStringLiteral("id"));
     if (!list.active() || orderNumber.isEmpty() || no < 0 || id < 0)
@@ -429,11 +429,11 @@ qint64 TForm7::RowOfDetails(const QString& orderNumber) const
     // The row the list read the details from: its current row, except that a further row of a
     // merged order and the last row start from the first row whose 订单号 is their tid. Orders
     // split from one another share their 订单号, so the number alone does not name the row.
-    const auto* grid = editingSlice()->MemTableEh1;
-    int rec = editingSlice()->GridRecNo();
-    if (grid && rec >= 1 && rec <= count && rec <= grid->recordCount()) {
-        if (grid->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1 || rec == count)
-            if (const int head = firstWithNumber(grid->value(rec - 1, QStringLiteral("tid")).toString()))
+    EditingSlice* grid = editingSlice();
+    int rec = grid->GridRecNo();
+    if (rec >= 1 && rec <= count && rec <= grid->GridRowCount()) {
+        if (grid->GridValue(rec, QStringLiteral("gid")).toLongLong() > 1 || rec == count)
+            if (const int head = firstWithNumber(grid->GridValue(rec, QStringLiteral("tid")).toString()))
                 rec = head;
         if (list.valueAt(rec, no).toString() == orderNumber)
             return list.valueAt(rec, id).toLongLong();

@@ -6,7 +6,7 @@ namespace vt::orderlist {
 int moveToGridOrder(OrderListSlice& list)
 {
     const int rec = list.GridRecNo();
-    if (rec < 1 || !list.ADOQuery1.active() || !list.ADOQuery1.moveTo(rec))
+    if (rec < 1 || !list.orders().rows().active() || !list.orders().rows().moveTo(rec))
         return 0;
     return rec;
 }

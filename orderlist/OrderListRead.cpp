@@ -9,6 +9,7 @@
 #include "platform/ui/Session.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <optional>
 #include <QPointer>
 #include <QTableView>
@@ -16,7 +17,6 @@
 #include <QTimer>
 #include <QWidget>
 
-using vt::orderlist::OrderListLoad;
 
 namespace {
 
@@ -28,10 +28,10 @@ QString OrderListSlice::OrderListCondition() const
 {
     if (ListReading)
         return ShownCondition;
-    return TimeClause + StatusClause + FieldFilterClause + TabClause;
+    return List->condition().condition();
 }
 
-QString OrderListSlice::OrderListSort() const { return ListReading ? ShownSort : SortClause; }
+QString OrderListSlice::OrderListSort() const { return ListReading ? ShownSort : List->condition().sortClause(); }
 
 void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors, std::function<void()> then)
 {
@@ -40,7 +40,8 @@ void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors, s
     OrderListJustOpened = false;
     if (then)
         ListThen.push_back(std::move(then));
-    const ListRead read{statement, ListParams, TimeClause + StatusClause + FieldFilterClause + TabClause, SortClause,
+    const vt::orderlist::ListCondition& c = List->condition();
+    const ListRead read{statement, c.params(), c.condition(), c.sortClause(),
                         reportErrors ? ListFailure::ReadFailed : ListFailure::Silent};
     if (ListReadableAside()) {
         StartListRead(read);
@@ -70,7 +71,7 @@ void OrderListSlice::OpenGridTable(std::function<void()> then)
         ADOQuery1.post();
     OrderListJustOpened = false;
     // During another read its statement is the list's: that read gives way to this one.
-    ListRead read = ListReading ? AwaitedRead : ListRead{ADOQuery1.sql(), ListQueryParams, ShownCondition, ShownSort};
+    ListRead read = ListReading ? AwaitedRead : ListRead{ADOQuery1.sql(), List->rowsParams(), ShownCondition, ShownSort};
     if (read.failure == ListFailure::Silent)
         read.failure = ListFailure::Plain;
     if (ListReadableAside()) {
@@ -78,8 +79,7 @@ void OrderListSlice::OpenGridTable(std::function<void()> then)
         return;
     }
     // On the window's connection, inside its transaction: a failure goes to the caller.
-    ++ListRun;
-    SetListLoadAside();
+    List->dropRead();
     ListReading = false;
     ListReadYielded = false;
     try {
@@ -112,26 +112,21 @@ void OrderListSlice::StartListRead(const ListRead& read)
 {
     // A replaced read's failure is still shown when the read replacing it would keep silent.
     const ListFailure failure = ListReading && read.failure == ListFailure::Silent ? AwaitedRead.failure : read.failure;
-    ++ListRun;
-    SetListLoadAside();
+    List->dropRead();
     AwaitedRead = read;
     AwaitedRead.failure = failure;
     ListReading = true;
     ListReadYielded = false;
     ListReadPath = ADOConnection2.path();
     ListReadChanges = ADOConnection2.totalChanges();
-    const int run = ListRun;
-    QObject* notifier = ListNotifier.get();
-    ListLoad = std::make_unique<OrderListLoad>(ListReadPath, read.statement, read.params, [notifier, this, run] {
-        QMetaObject::invokeMethod(notifier, [this, run] { ListReadLanded(run); }, Qt::QueuedConnection);
-    });
+    List->startRead(ListReadPath, read.statement, read.params);
     if (ListBusyTimer && !ListBusyTimer->isActive() && !(DBGridEh1 && DBGridEh1->testAttribute(Qt::WA_SetCursor)))
         ListBusyTimer->start();
 }
 
 void OrderListSlice::ListReadLanded(int run)
 {
-    if (run != ListRun || !ListLoad || !ListLoad->done() || vt::ui::terminated())
+    if (run != List->readRun() || !List->readUnderWay() || !List->readUnderWay()->done() || vt::ui::terminated())
         return;
     // A wait aside runs a handler that is not done yet, and the seller's input may wait for its
     // end: the rows shown stay until then, so that input acts on them.
@@ -150,7 +145,7 @@ void OrderListSlice::ListReadLanded(int run)
             vt::ui::showError(e.message());
         }
     }
-    if (run != ListRun || !ListLoad)
+    if (run != List->readRun() || !List->readUnderWay())
         return;
     // Read before a change of the window's own connection, or on another file: read again.
     if (ADOConnection2.path() != ListReadPath || ADOConnection2.totalChanges() != ListReadChanges) {
@@ -162,17 +157,12 @@ void OrderListSlice::ListReadLanded(int run)
     }
     const ListRead read = AwaitedRead;
     ListReading = false;
-    if (const std::optional<vt::db::DbError> error = ListLoad->error()) {
+    if (const std::optional<vt::db::DbError> error = List->takeRead(read.params)) {
         // The grid keeps the rows it had.
-        SetListLoadAside();
         ShowListFailure(read.failure, *error);
         ListReadEnded();
         return;
     }
-    // The list's former rows go to the worker, which frees them.
-    ADOQuery1.swapRows(ListLoad->rows());
-    ListQueryParams = read.params;
-    SetListLoadAside();
     ShowListRows(read);
     ListReadEnded();
 }
@@ -180,10 +170,9 @@ void OrderListSlice::ListReadLanded(int run)
 void OrderListSlice::ListReadYield()
 {
     // Called inside the write's statement: touches no connection, only lets the worker go.
-    if (!onGuiThread() || !ListReading || !ListLoad)
+    if (!onGuiThread() || !ListReading || !List->readUnderWay())
         return;
-    ++ListRun; // its landing, posted or not, is let pass
-    SetListLoadAside();
+    List->dropRead(); // its landing, posted or not, is let pass
     if (ListReadYielded)
         return;
     ListReadYielded = true;
@@ -206,8 +195,7 @@ void OrderListSlice::RestartListRead()
 void OrderListSlice::ReadWithoutWorker(const ListRead& read)
 {
     // Here its connection is the only one that sees its changes.
-    ++ListRun;
-    SetListLoadAside();
+    List->dropRead();
     ListReading = false;
     ListReadYielded = false;
     try {
@@ -254,32 +242,7 @@ void OrderListSlice::ListReadEnded()
 
 void OrderListSlice::ReadListHere(const QString& statement, const vt::db::Params& params)
 {
-    ADOQuery1.close();
-    ADOQuery1.clearParams();
-    for (const auto& p : params)
-        ADOQuery1.setParam(p.first, p.second);
-    ADOQuery1.setSql(statement);
-    ListQueryParams = params;
-    ADOQuery1.open();
-}
-
-void OrderListSlice::SetListQuery(const QString& statement)
-{
-    ADOQuery1.close();
-    ADOQuery1.clearParams();
-    for (const auto& p : ListParams)
-        ADOQuery1.setParam(p.first, p.second);
-    ListQueryParams = ListParams;
-    ADOQuery1.setSql(statement);
-}
-
-void OrderListSlice::SetListLoadAside()
-{
-    std::erase_if(ListSpent, [](const auto& l) { return l->finished(); });
-    if (ListLoad) {
-        ListLoad->release();
-        ListSpent.push_back(std::move(ListLoad));
-    }
+    List->readHere(statement, params);
 }
 
 void OrderListSlice::SetListBusy(bool busy)
@@ -296,9 +259,7 @@ void OrderListSlice::SetListBusy(bool busy)
 
 void OrderListSlice::StopOrderListLoad()
 {
-    ++ListRun;
-    SetListLoadAside();
-    ListSpent.clear();
+    List->stopReads();
     ListReading = false;
     ListReadYielded = false;
     ListThen.clear();
@@ -337,13 +298,13 @@ void OrderListSlice::PrepareListReads()
             SetListBusy(true);
     });
     ADOConnection2.setChangeHook([this] { ListReadYield(); });
+    QObject::connect(List.get(), &vt::orderlist::OrderList::readLanded, ListNotifier.get(),
+                     [this](int run) { ListReadLanded(run); });
 }
 
 OrderListSlice::~OrderListSlice()
 {
     // The widgets may be gone already: only the hook and the workers are ended here.
     ADOConnection2.setChangeHook({});
-    ++ListRun;
-    SetListLoadAside();
-    ListSpent.clear();
+    List->stopReads();
 }

@@ -2,12 +2,14 @@
 // The order list's part of the main window: the list condition (OrderListFilter), the filter bar,
 // the status and delivery-note tabs and the order grid.
 #include "store/StoreSlice.h"
+#include "orderlist/OrderList.h"
 #include "orderlist/OrderListLoad.h"
 #include <QList>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -46,17 +48,11 @@ public:
 class OrderListSlice : public virtual StoreSlice {
 public:
     ~OrderListSlice() override;
-    // List condition (OrderListFilter): time, status, field filter, tab and sort clauses.
-    QString TimeClause;
-    QString StatusClause;
-    QString FieldFilterClause;  // the field filter's condition as text, for statements passed on
-    QString ListFilterClause;   // the same with named parameters, in ListStatement
-    vt::db::Params ListParams;  // their values, bound whenever the list is run
-    QString TabClause;
-    QString SortClause;
-    QString ListHead;
-    QString ListStatement;
-    int tmod = 0;
+    // The order list (OrderListFilter, the rows and the current order); the folders above reach
+    // the list through orders().
+    std::unique_ptr<vt::orderlist::OrderList> List = std::make_unique<vt::orderlist::OrderList>();
+    vt::orderlist::OrderList& orders() { return *List; }
+    const vt::orderlist::OrderList& orders() const { return *List; }
     void OpenDefaultOrderList();
     QString BuildTimeClause(const QString& column) const;
     // Reads the list again on the statement it shows, or on the one a read under way reads (the
@@ -154,12 +150,9 @@ public:
     int GridRowHeight = 39;
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
     bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
-    // Receives the reads' landings on the GUI thread; outlives the reads below, whose workers
-    // post to it.
+    bool FillingGrid = false;         // FillGridTable refills the grid: its cursor moves are no choice
+    // Receives the list's landed reads and the steps after a wait, on the GUI thread.
     std::unique_ptr<QObject> ListNotifier;
-    std::unique_ptr<vt::orderlist::OrderListLoad> ListLoad; // the list read under way
-    std::vector<std::unique_ptr<vt::orderlist::OrderListLoad>> ListSpent; // freeing what they hold
-    int ListRun = 0;                  // the number of the newest list read
     bool ListReading = false;         // a read is asked for and its rows are not shown yet
     int ListWaitDepth = 0;            // waits aside (WaitAside) under way, one inside another
     bool CloseAfterListRun = false;   // a close of the window landed during a wait: asked after it
@@ -224,6 +217,21 @@ public:
     virtual QStringList CourierCaptions() const = 0;
     // 1-based current row of the grid table; 0 when the list is empty or no order is current.
     int GridRecNo() const;
+    // The grid's rows as shown, by 1-based row: their count, a row's id and field value, and the
+    // row that shows an order (0 when none does).
+    int GridRowCount() const;
+    qint64 GridRowId(int rec) const;
+    QVariant GridValue(int rec, const QString& field) const;
+    int GridRowOf(qint64 id) const;
+    // Shows values in a row of the grid (the database is not written).
+    void SetGridValues(int rec, const QList<QPair<QString, QVariant>>& values);
+    // Makes row rec current, in the current column (column 1 when none is).
+    void MoveGridTo(int rec);
+    // Makes the cell of field (or column) in row rec current; false when the grid has no such cell.
+    bool MoveGridToCell(int rec, const QString& field);
+    bool MoveGridToCell(int rec, int column);
+    // Ends the fetches of the grid's pictures (at quitting).
+    void StopGridPictures();
     // Writes the value of an open cell editor (typed, not yet left), wherever the focus is.
     void PostGridEdit();
     QList<int> GridColumnWidths() const;
@@ -310,8 +318,6 @@ private:
     void ReadListHere(const QString& statement, const vt::db::Params& params);
     // The rows of ADOQuery1 go to the grid as those of the read.
     void ShowListRows(const ListRead& read);
-    // The run's worker is let go: it ends and frees its rows off the GUI thread.
-    void SetListLoadAside();
     void SetListBusy(bool busy);
     ListRead AwaitedRead;               // the read whose rows are awaited (ListReading)
     QString ListReadPath;               // the file it reads
@@ -321,15 +327,15 @@ private:
     QString ShownCondition;             // the list condition and sort of the rows shown
     QString ShownSort;
     QTimer* ListBusyTimer = nullptr;
-    // ADOQuery1 closed on the statement with the list's parameters.
-    void SetListQuery(const QString& statement);
-    // The parameters of the statement ADOQuery1 holds (ListParams may have changed since).
-    vt::db::Params ListQueryParams;
     // The rows of the list whose tick 选择/取消 changes, and the change written (off the GUI
     // thread when the file is free); the ids of the changed rows.
     QVector<qint64> WriteAllTicks(int value, const QString& rowsClause);
     // A wait of the list ended: a close that landed during the last one is asked now.
     void ListWaitEnded();
+
+protected:
+    // The list's rows under their given name, for the order-list folder's slices.
+    vt::db::Dataset& ADOQuery1 = List->rows();
 };
 
 // The main window's order-list slice; nullptr while no main window exists.

@@ -56,7 +56,7 @@ void SettingsSlice::ReadStartupSettings()
     f29ck1 = s.f29ck1;
     ShipPromptLinked = 0;
     CheckBox48->setChecked(s.f1ck48 == 1);
-    tmod = s.tmod;
+    List->setTimeOrder(s.tmod);
     GridRowHeight = s.rowHeight;
     DBGridEh1->verticalHeader()->setDefaultSectionSize(GridRowHeight);
     HistoryRowHeight(GridRowHeight);
@@ -95,7 +95,7 @@ void SettingsSlice::WriteExitSettings()
     e.f10ck3 = f10ck3;
     e.f10m1 = f10m1;
     e.f2ck2 = f2ck2;
-    e.tmod = tmod;
+    e.tmod = List->condition().timeOrder();
     // The save format comes from the custom-export window when it exists, else from the mirror.
     e.f20rd = f20rd;
     e.rowHeight = DBGridEh1->verticalHeader()->defaultSectionSize();
@@ -119,37 +119,32 @@ void SettingsSlice::WriteExitSettings()
 
 void OrderListSlice::OpenDefaultOrderList()
 {
-    SortClause = sortClause(tmod != 0 ? Sort::TimeAsc : Sort::TimeDesc);
-    DBGridEh1->setProperty("TimeMarker", tmod != 0 ? 1 : 2);
+    const int timeOrder = List->condition().timeOrder();
+    List->setSort(sortClause(timeOrder != 0 ? Sort::TimeAsc : Sort::TimeDesc));
+    DBGridEh1->setProperty("TimeMarker", timeOrder != 0 ? 1 : 2);
     DBGridEh1->horizontalHeader()->viewport()->update();
     {
         const QSignalBlocker block(ComboBox5);
         ComboBox5->setCurrentIndex(0);
     }
     SetTimeColumn(ComboBox5->currentText());
-    StatusClause = statusClause(QStringLiteral("等待发货"));
-    TimeClause = BuildTimeClause(QStringLiteral("pay_time"));
-    ListHead = rowHead() + TimeClause + StatusClause;
-    FieldFilterClause.clear();
-    ListFilterClause.clear();
-    ListParams.clear();
-    TabClause = statusTabClause(1);
-    ListStatement = ListHead + ListFilterClause + TabClause;
+    List->setStatus(statusClause(QStringLiteral("等待发货")));
+    List->setTime(BuildTimeClause(QStringLiteral("pay_time")));
+    List->setTab(statusTabClause(1));
+    List->clearFieldFilter();
     TabControl2->setCurrentIndex(1);
     setTabNone(TabControl5);
     // Start-up set the pickers; that is no change of the user's filter.
     FilterChanged = 0;
     FullRequestPending = 0;
-    const QString statement = ListStatement + SortClause;
+    const QString statement = List->condition().statement();
     StopOrderListLoad();
-    ADOQuery1.close();
-    ADOQuery1.clearParams();
-    ADOQuery1.setSql(statement);
+    List->setStatement(statement);
     // The rows are read off the window's thread while the start waits for them.
     bool read = false;
     if (qApp && QThread::currentThread() == qApp->thread() && WorkingFileFree()) {
         const QString path = ADOConnection2.path();
-        const vt::db::Params params = ListParams;
+        const vt::db::Params params = List->condition().params();
         vt::db::Dataset rows;
         try {
             vt::ui::runAside([&] {
@@ -168,18 +163,15 @@ void OrderListSlice::OpenDefaultOrderList()
                 q.open();
                 rows.swapRows(q);
             });
-            ADOQuery1.swapRows(rows);
-            ListQueryParams = params;
+            List->replaceRows(rows, params);
             read = ADOQuery1.active();
         } catch (const vt::db::DbError&) {
             // read again below, where a failure is the start's
         }
     }
-    if (!read) {
-        SetListQuery(statement);
-        ADOQuery1.open();
-    }
-    ShownCondition = TimeClause + StatusClause + FieldFilterClause + TabClause;
-    ShownSort = SortClause;
+    if (!read)
+        List->readHere(statement, List->condition().params());
+    ShownCondition = List->condition().condition();
+    ShownSort = List->condition().sortClause();
     OrderListJustOpened = true;
 }

@@ -611,6 +611,12 @@ void OrderListSlice::BuildOrderPage()
     QObject::connect(CheckBox1, &QCheckBox::clicked, MainWindow, [this] { CheckBox1Click(); });
     QObject::connect(DBGridEh1, &QTableView::clicked, MainWindow, [this](const QModelIndex& i) { DBGridEh1CellClick(i); });
     QObject::connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, MainWindow, [this] { MemTableEh1AfterScroll(); });
+    // The list's current order follows the grid's cursor, by key (not while the grid is refilled).
+    QObject::connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, MainWindow,
+                     [this](const QModelIndex& current) {
+                         if (!FillingGrid)
+                             List->setCurrentId(current.isValid() ? MemTableEh1->rowId(current.row()) : 0);
+                     });
     QObject::connect(CheckBox2, &QCheckBox::clicked, MainWindow, [this] { CheckBox2Click(); });
     QObject::connect(CheckBox4, &QCheckBox::clicked, MainWindow, [this] { CheckBox4Click(); });
     QObject::connect(SpeedButton61, &QToolButton::clicked, MainWindow, [this] { SpeedButton61Click(); });
@@ -651,13 +657,18 @@ void OrderListSlice::FillGridTable()
     if (!MemTableEh1)
         return;
     PostGridEdit();
-    // The current order by its key; none when the list showed rows but no order was current (it
-    // left the list at an earlier read).
+    // The current order by its key, as the list keeps it; none when the list showed rows but no
+    // order was current (it left the list at an earlier read).
     const QModelIndex was = DBGridEh1->currentIndex();
-    const qint64 currentId = was.isValid() ? MemTableEh1->rowId(was.row()) : 0;
+    const qint64 currentId = List->currentId();
     const bool shownRows = MemTableEh1->active() && MemTableEh1->recordCount() > 0;
     const int col = qMax(0, was.column());
     MemTableEh1->Pictures->setFolder(ProgramFolder);
+    FillingGrid = true;
+    struct Filled {
+        OrderListSlice* s;
+        ~Filled() { s->FillingGrid = false; }
+    } filled{this};
     MemTableEh1->open(ADOQuery1);
     // The select-all box sits right of the record-number column, which widens with its digits.
     const int digits = QString::number(MemTableEh1->recordCount()).size();
@@ -681,11 +692,63 @@ void OrderListSlice::FillGridTable()
         DBGridEh1->setCurrentIndex(QModelIndex());
         DBGridEh1->selectionModel()->clearSelection();
     }
+    List->setCurrentId(row >= 0 ? MemTableEh1->rowId(row) : 0);
     // A list that starts on its first row offers the way to the end again.
     if (row == 0 && SpeedButton74 && SpeedButton75) {
         SpeedButton74->hide();
         SpeedButton75->show();
     }
+}
+
+int OrderListSlice::GridRowCount() const { return MemTableEh1 ? MemTableEh1->recordCount() : 0; }
+
+qint64 OrderListSlice::GridRowId(int rec) const
+{
+    return rec >= 1 && rec <= GridRowCount() ? MemTableEh1->rowId(rec - 1) : 0;
+}
+
+QVariant OrderListSlice::GridValue(int rec, const QString& field) const
+{
+    return rec >= 1 && rec <= GridRowCount() ? MemTableEh1->value(rec - 1, field) : QVariant();
+}
+
+int OrderListSlice::GridRowOf(qint64 id) const { return MemTableEh1 && id ? MemTableEh1->rowOfId(id) + 1 : 0; }
+
+void OrderListSlice::SetGridValues(int rec, const QList<QPair<QString, QVariant>>& values)
+{
+    if (rec < 1 || rec > GridRowCount())
+        return;
+    for (const auto& v : values)
+        MemTableEh1->setValue(rec - 1, v.first, v.second);
+    const int c = MemTableEh1->columnCount() - 1;
+    emit MemTableEh1->dataChanged(MemTableEh1->index(rec - 1, 0), MemTableEh1->index(rec - 1, c < 0 ? 0 : c));
+}
+
+void OrderListSlice::MoveGridTo(int rec)
+{
+    if (!DBGridEh1 || rec < 1 || rec > GridRowCount())
+        return;
+    const QModelIndex cur = DBGridEh1->currentIndex();
+    DBGridEh1->setCurrentIndex(MemTableEh1->index(rec - 1, cur.isValid() ? cur.column() : 1));
+}
+
+bool OrderListSlice::MoveGridToCell(int rec, const QString& field)
+{
+    return MoveGridToCell(rec, MemTableEh1 ? MemTableEh1->columnOf(field) : -1);
+}
+
+bool OrderListSlice::MoveGridToCell(int rec, int column)
+{
+    if (!DBGridEh1 || column < 0 || rec < 1 || rec > GridRowCount())
+        return false;
+    DBGridEh1->setCurrentIndex(MemTableEh1->index(rec - 1, column));
+    return true;
+}
+
+void OrderListSlice::StopGridPictures()
+{
+    if (MemTableEh1 && MemTableEh1->Pictures)
+        MemTableEh1->Pictures->stop();
 }
 
 int OrderListSlice::GridRecNo() const
@@ -708,11 +771,7 @@ void OrderListSlice::ResetListState()
 {
     if (ComboBox7)
         ComboBox7->setEditText(kAll);
-    FieldFilterClause.clear();
-    ListFilterClause.clear();
-    ListParams.clear();
-    ListHead = rowHead() + TimeClause + StatusClause;
-    ListStatement = ListHead + TabClause;
+    List->clearFieldFilter();
 }
 
 void OrderListSlice::SpeedButton22Click()
@@ -743,8 +802,8 @@ void OrderListSlice::SpeedButton22Click()
     PostGridEdit();
     const QString status = ComboBox5->currentText();
     SetTimeColumn(status);
-    StatusClause = statusClause(status);
-    TimeClause = BuildTimeClause(timeColumnFor(status));
+    List->setStatus(statusClause(status));
+    List->setTime(BuildTimeClause(timeColumnFor(status)));
 
     QString statement;
     if (value != kAll && SearchText.isEmpty()) {
@@ -753,30 +812,27 @@ void OrderListSlice::SpeedButton22Click()
         int flag = flagNames().indexOf(value) + 1;
         if (flag == 0)
             flag = ComboBox7->findText(value);
-        const FieldFilter f = fieldFilter(field, value, flag);
-        FieldFilterClause = QStringLiteral(" and ") + inlinedCondition(f);
-        ListFilterClause = QStringLiteral(" and ") + f.condition;
-        ListParams = f.params;
-        ListHead = (f.wholeOrder ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
-        ListStatement = listStatement(ListHead, ListFilterClause, TabClause);
-        statement = ListStatement + SortClause;
+        List->setFieldFilter(fieldFilter(field, value, flag));
+        statement = List->condition().statement();
     } else {
         if (!SearchText.isEmpty()) {
             try {
-                ADOConnection2.exec(QStringLiteral("update shou set gid=0 where gid=1 and ") + TimeClause + StatusClause);
+                ADOConnection2.exec(QStringLiteral("update shou set gid=0 where gid=1 and ") + List->condition().timeClause()
+                                    + List->condition().statusClause());
             } catch (const vt::db::DbError& e) {
                 SearchText.clear();
                 showDatabaseError(QStringLiteral("清除勾选失败。"), e);
                 return;
             }
-            statement = wholeOrderHead() + TimeClause + StatusClause + QStringLiteral(" and ")
-                + searchCondition(SearchText) + ')' + SortClause;
+            const ListCondition& c = List->condition();
+            statement = wholeOrderHead() + c.timeClause() + c.statusClause() + QStringLiteral(" and ")
+                + searchCondition(SearchText) + ')' + c.sortClause();
             TabControl2->setCurrentIndex(0);
-            TabClause.clear();
+            List->setTab(QString());
         }
         ResetListState();
         if (SearchText.isEmpty())
-            statement = ListStatement + SortClause;
+            statement = List->condition().statement();
         SearchText.clear();
     }
     RunOrderList(statement, true);
@@ -798,9 +854,9 @@ void OrderListSlice::TabControl2Change()
     if (index < 0)
         return;
     setTabNone(TabControl5);
-    TabClause = statusTabClause(index);
+    List->setTab(statusTabClause(index));
     RebuildListStatement();
-    RunOrderList(ListStatement + SortClause, false);
+    RunOrderList(List->condition().statement(), false);
 }
 
 void OrderListSlice::TabControl5Change()
@@ -809,9 +865,9 @@ void OrderListSlice::TabControl5Change()
     if (index < 0)
         return;
     setTabNone(TabControl2);
-    TabClause = deliveryTabClause(index);
+    List->setTab(deliveryTabClause(index));
     RebuildListStatement();
-    RunOrderList(ListStatement + SortClause, false);
+    RunOrderList(List->condition().statement(), false);
 }
 
 void OrderListSlice::TabControlc5()
@@ -1013,11 +1069,11 @@ void OrderListSlice::DBGridEh1TitleClick(int column)
         if (marker(DBGridEh1, "TimeMarker") == Descending) {
             setMarker(DBGridEh1, "TimeMarker", Ascending);
             s = Sort::TimeAsc;
-            tmod = 1;
+            List->setTimeOrder(1);
         } else {
             setMarker(DBGridEh1, "TimeMarker", Descending);
             s = Sort::TimeDesc;
-            tmod = 0;
+            List->setTimeOrder(0);
         }
     } else if (field == QStringLiteral("品名")) {
         if (marker(DBGridEh1, "NameMarker") == Ascending) {
@@ -1030,8 +1086,8 @@ void OrderListSlice::DBGridEh1TitleClick(int column)
     } else {
         return;
     }
-    SortClause = sortClause(s);
-    RunOrderList(ListStatement + SortClause, true);
+    List->setSort(sortClause(s));
+    RunOrderList(List->condition().statement(), true);
 }
 
 void OrderListSlice::SpeedButton33Click()
@@ -1042,38 +1098,37 @@ void OrderListSlice::SpeedButton33Click()
 void OrderListSlice::MenuItem1Click()
 {
     setMarker(DBGridEh1, "NameMarker", Ascending);
-    SortClause = sortClause(Sort::ContentsAsc);
-    RunOrderList(ListStatement + SortClause, true);
+    List->setSort(sortClause(Sort::ContentsAsc));
+    RunOrderList(List->condition().statement(), true);
 }
 
 void OrderListSlice::SetTimeAscending()
 {
     setMarker(DBGridEh1, "TimeMarker", Ascending);
-    SortClause = sortClause(Sort::TimeAsc);
-    tmod = 1;
+    List->setSort(sortClause(Sort::TimeAsc));
+    List->setTimeOrder(1);
 }
 
 void OrderListSlice::RebuildListStatement()
 {
-    ListHead = (isWholeOrderHead(ListHead) ? wholeOrderHead() : rowHead()) + TimeClause + StatusClause;
-    ListStatement = listStatement(ListHead, ListFilterClause, TabClause);
+    List->rebuildStatement();
 }
 
 void OrderListSlice::MenuItem4Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Ascending);
     setMarker(DBGridEh1, "NameMarker", None);
-    SortClause = sortClause(Sort::TimeAsc);
-    tmod = 1;
-    RunOrderList(ListStatement + SortClause, true);
+    List->setSort(sortClause(Sort::TimeAsc));
+    List->setTimeOrder(1);
+    RunOrderList(List->condition().statement(), true);
 }
 
 void OrderListSlice::MenuItem2Click()
 {
     setMarker(DBGridEh1, "TimeMarker", Descending);
-    SortClause = sortClause(Sort::TimeDesc);
-    tmod = 0;
-    RunOrderList(ListStatement + SortClause, true);
+    List->setSort(sortClause(Sort::TimeDesc));
+    List->setTimeOrder(0);
+    RunOrderList(List->condition().statement(), true);
 }
 
 // ---- change flags ----
@@ -1111,7 +1166,7 @@ void OrderListSlice::CheckBox1Click()
             return;
         }
         rows = QStringLiteral("id in (select top %1 id from shou where gid<2 and ").arg(count) + OrderListCondition()
-            + SortClause + ')';
+            + List->condition().sortClause() + ')';
     }
     QVector<qint64> changed;
     try {
@@ -1192,11 +1247,11 @@ QVector<qint64> OrderListSlice::WriteAllTicks(int value, const QString& rowsClau
 // Writes a grid value of one row to shou, by the row's id.
 static void writeRow(OrderListSlice* f, qint64 id, const QList<QPair<QString, QVariant>>& values)
 {
-    if (f->ADOQuery1.active() && f->ADOQuery1.locate(QStringLiteral("id"), QVariant(id))) {
-        f->ADOQuery1.edit();
+    if (f->orders().rows().active() && f->orders().rows().locate(QStringLiteral("id"), QVariant(id))) {
+        f->orders().rows().edit();
         for (const auto& [field, v] : values)
-            f->ADOQuery1.setValue(field, v);
-        f->ADOQuery1.post();
+            f->orders().rows().setValue(field, v);
+        f->orders().rows().post();
         return;
     }
     QStringList sets;

@@ -129,9 +129,9 @@ bool OrderTargets::moveListTo(OrderListSlice& list, qint64 id)
     const QModelIndex cur = list.DBGridEh1->currentIndex();
     if (!cur.isValid() || cur.row() != row - 1)
         list.DBGridEh1->setCurrentIndex(list.MemTableEh1->index(row - 1, cur.isValid() ? cur.column() : 1));
-    if (list.ADOQuery1.active() && !list.ADOQuery1.isEmpty()
-        && list.ADOQuery1.asInteger(QStringLiteral("id")) != id)
-        list.ADOQuery1.moveTo(row);
+    if (list.orders().rows().active() && !list.orders().rows().isEmpty()
+        && list.orders().rows().asInteger(QStringLiteral("id")) != id)
+        list.orders().rows().moveTo(row);
     return true;
 }
 

@@ -173,14 +173,14 @@ void CloudPrintClient::prewcn(const QString& printer)
 {
     TForm5* d = dialog();
     PrintingSlice* f = printingSlice();
-    if (!d || !f || !f->ADOQuery1.active() || f->ADOQuery1.isEmpty())
+    if (!d || !f || !f->orders().rows().active() || f->orders().rows().isEmpty())
         return;
     // Task ids grow with every command, also within one second.
     const qint64 now = (QDateTime::currentMSecsSinceEpoch() + 500) / 1000;
     lastTaskId_ = std::max(now + CloudBatchCount, lastTaskId_ + 1);
     CloudTaskId = QString::number(lastTaskId_);
 
-    const qint64 rowId = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    const qint64 rowId = f->orders().rows().asInteger(QStringLiteral("id"));
     vt::db::Dataset row(&f->ADOConnection2);
     CloudPrintJob job;
     try {
@@ -288,7 +288,7 @@ void CloudPrintClient::takeBatch(qint64 first)
     batchLeft_.clear();
     passedOver_.clear();
     unmarked_.clear();
-    const vt::db::Dataset& q = printingSlice()->ADOQuery1;
+    const vt::db::Dataset& q = printingSlice()->orders().rows();
     const int gid = q.fieldIndex(QStringLiteral("gid")), id = q.fieldIndex(QStringLiteral("id")),
               tid = q.fieldIndex(QStringLiteral("tid"));
     for (int r = 1; r <= q.recordCount(); ++r)
@@ -299,7 +299,7 @@ void CloudPrintClient::takeBatch(qint64 first)
 bool CloudPrintClient::onOrder(qint64 id)
 {
     PrintingSlice* f = printingSlice();
-    vt::db::Dataset& q = f->ADOQuery1;
+    vt::db::Dataset& q = f->orders().rows();
     if (!q.active() || (q.asInteger(QStringLiteral("id")) != id && !q.locate(QStringLiteral("id"), id)))
         return false;
     try {

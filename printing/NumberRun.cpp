@@ -19,11 +19,10 @@ void runNumbers(PrintingSlice* s, int direction)
     if (!s->odedit())
         return;
     s->PostGridEdit();
-    OrderGridTable* g = s->MemTableEh1;
     const int base = s->GridRecNo();
-    if (!g || base < 1)
+    if (base < 1)
         return;
-    const QString baseNumber = g->value(base - 1, QStringLiteral("快递单号")).toString().trimmed();
+    const QString baseNumber = s->GridValue(base, QStringLiteral("快递单号")).toString().trimmed();
     if (baseNumber.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("请先输入一个基础单号！"));
         return;
@@ -33,22 +32,22 @@ void runNumbers(PrintingSlice* s, int direction)
     s->WaybillNumberTyped = 0;
     // The base row is written first; the run itself is written whole or not at all.
     try {
-        s->ADOConnection2.exec(update, {{":n", baseNumber}, {":k", courier}, {":id", g->rowId(base - 1)}});
+        s->ADOConnection2.exec(update, {{":n", baseNumber}, {":k", courier}, {":id", s->GridRowId(base)}});
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
         return;
     }
     QList<QPair<qint64, QString>> run;
     qint64 i = 1;
-    for (int r = base; r < g->recordCount(); ++r) {
-        if (g->value(r, QStringLiteral("gid")).toLongLong() != 1)
+    for (int r = base + 1; r <= s->GridRowCount(); ++r) {
+        if (s->GridValue(r, QStringLiteral("gid")).toLongLong() != 1)
             continue;
         const std::optional<QString> n = vt::ewaybill::stepNumber(baseNumber, direction * i);
         if (!n) {
             vt::ui::showError(QStringLiteral("'%1' is not a valid integer value").arg(baseNumber.right(8)));
             return;
         }
-        run.append({g->rowId(r), *n});
+        run.append({s->GridRowId(r), *n});
         ++i;
     }
     if (run.isEmpty()) {
@@ -105,7 +104,7 @@ void PrintingSlice::BuildNumberMenu()
 void PrintingSlice::DBGridEh1Columns8EditButtons0Click()
 {
     const int rec = GridRecNo();
-    if (rec < 1 || MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
+    if (rec < 1 || GridValue(rec, QStringLiteral("gid")).toLongLong() > 1)
         return;
     PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(GridMousePos + QPoint(15, 0)));
 }

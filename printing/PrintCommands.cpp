@@ -96,21 +96,13 @@ int PrintingSlice::ShopPosition() const { return ADOTable1.active() ? ADOTable1.
 QString PrintingSlice::ListConditionWithoutSort() const { return OrderListCondition(); }
 QString PrintingSlice::BatchCondition() const { return ListConditionWithoutSort() + OrderListSort(); }
 
-void PrintingSlice::MoveGridTo(int recNo)
-{
-    if (!MemTableEh1 || recNo < 1 || recNo > MemTableEh1->recordCount())
-        return;
-    const QModelIndex cur = DBGridEh1->currentIndex();
-    DBGridEh1->setCurrentIndex(MemTableEh1->index(recNo - 1, cur.isValid() ? cur.column() : 1));
-}
-
 void PrintingSlice::MoveQueryToHeadRow()
 {
-    if (!ADOQuery1.active())
+    if (!orders().rows().active())
         return;
     vt::orderlist::moveToGridOrder(*this);
-    while (ADOQuery1.recNo() > 1 && ADOQuery1.asInteger(QStringLiteral("gid")) > 1)
-        ADOQuery1.prior();
+    while (orders().rows().recNo() > 1 && orders().rows().asInteger(QStringLiteral("gid")) > 1)
+        orders().rows().prior();
 }
 
 void PrintingSlice::SetPrinterA()
@@ -121,11 +113,11 @@ void PrintingSlice::SetPrinterA()
         return;
     // The grid's tick state (and any change pending on the row) reaches the database.
     try {
-        ADOQuery1.edit();
-        ADOQuery1.setValue(QStringLiteral("gid"), MemTableEh1->value(rec - 1, QStringLiteral("gid")));
-        ADOQuery1.post();
+        orders().rows().edit();
+        orders().rows().setValue(QStringLiteral("gid"), GridValue(rec, QStringLiteral("gid")));
+        orders().rows().post();
     } catch (const vt::db::DbError& e) {
-        ADOQuery1.cancel();
+        orders().rows().cancel();
         vt::ui::showError(e.message());
     }
 }
@@ -272,7 +264,7 @@ void PrintingSlice::SpeedButton8Click()
 {
     TForm5* d = printDialog(MainWindow);
     d->CloudPrintMode = 0;
-    if (!MemTableEh1 || MemTableEh1->recordCount() == 0) {
+    if (GridRowCount() == 0) {
         vt::ui::showMessage(kNoOrders);
         AddOrderCommand();
         return;
@@ -288,12 +280,12 @@ void PrintingSlice::SpeedButton8Click()
     }
     const int rec = GridRecNo();
     if (isThermal() && AutoNumberOnPreview() == 1 && TemplateListPreview == 0
-        && MemTableEh1->value(rec - 1, QStringLiteral("快递单号")).toString().isEmpty()) {
+        && GridValue(rec, QStringLiteral("快递单号")).toString().isEmpty()) {
         // The question and the waits below may let a download or a merge reopen the list: the
         // order pressed is found again by its key after each of them.
-        const qint64 chosen = MemTableEh1->rowId(rec - 1);
+        const qint64 chosen = GridRowId(rec);
         const auto backOnChosen = [&] {
-            const int r = MemTableEh1->rowOfId(chosen) + 1;
+            const int r = GridRowOf(chosen);
             if (r < 1) {
                 TemplateListPreview = 0;
                 vt::ui::showMessage(QStringLiteral("要预览的订单在等待期间已不在列表中，请查询后重试。"));
@@ -320,14 +312,14 @@ void PrintingSlice::SpeedButton8Click()
     }
     TemplateListPreview = 0;
     MoveQueryToHeadRow();
-    const qint64 head = ADOQuery1.asInteger(QStringLiteral("id"));
+    const qint64 head = orders().rows().asInteger(QStringLiteral("id"));
     if (!id.contains(QStringLiteral("cn"))) {
         try {
-            ADOQuery1.edit();
-            ADOQuery1.setValue(QStringLiteral("gid"), ADOQuery1.value(QStringLiteral("gid")));
-            ADOQuery1.post();
+            orders().rows().edit();
+            orders().rows().setValue(QStringLiteral("gid"), orders().rows().value(QStringLiteral("gid")));
+            orders().rows().post();
         } catch (const vt::db::DbError& e) {
-            ADOQuery1.cancel();
+            orders().rows().cancel();
             vt::ui::showError(e.message());
             return;
         }
@@ -336,7 +328,7 @@ void PrintingSlice::SpeedButton8Click()
     }
     if (!initcn(0))
         return;
-    d->ChosenWaybillNumber = ADOQuery1.asString(QStringLiteral("快递单号")).trimmed();
+    d->ChosenWaybillNumber = orders().rows().asString(QStringLiteral("快递单号")).trimmed();
     prewcn(QString());
 }
 
@@ -344,7 +336,7 @@ void PrintingSlice::SpeedButton5Click()
 {
     if (!vt::orderlist::checkRight(Right::odedit))
         return;
-    if (!MemTableEh1 || MemTableEh1->recordCount() == 0) {
+    if (GridRowCount() == 0) {
         vt::ui::showMessage(kNoOrders);
         AddOrderCommand();
         return;
@@ -382,12 +374,12 @@ void PrintingSlice::SpeedButton5Click()
         return;
     }
     if (count != 0)
-        ADOQuery1.locate(QStringLiteral("gid"), 1);
+        orders().rows().locate(QStringLiteral("gid"), 1);
     d->CheckBox1->show();
     d->RememberOpenedOrders();
-    if (count < 2 && ADOQuery1.asInteger(QStringLiteral("重量")) > 1
-        && ADOQuery1.asString(QStringLiteral("快递单号")).contains(u' ')) {
-        OpenParcelChooser(ADOQuery1.asString(QStringLiteral("快递单号")));
+    if (count < 2 && orders().rows().asInteger(QStringLiteral("重量")) > 1
+        && orders().rows().asString(QStringLiteral("快递单号")).contains(u' ')) {
+        OpenParcelChooser(orders().rows().asString(QStringLiteral("快递单号")));
         return;
     }
     d->ChosenWaybillNumber.clear();
@@ -399,7 +391,7 @@ void PrintingSlice::SpeedButton13Click()
 {
     if (!vt::orderlist::checkRight(Right::odedit))
         return;
-    if (!MemTableEh1 || MemTableEh1->recordCount() == 0 || !Form4)
+    if (GridRowCount() == 0 || !Form4)
         return;
     if (!Form4->OpenAtDefault())
         return;
@@ -412,7 +404,7 @@ void PrintingSlice::SpeedButton13Click()
 
 void PrintingSlice::SpeedButton14Click()
 {
-    if (!MemTableEh1 || MemTableEh1->recordCount() == 0) {
+    if (GridRowCount() == 0) {
         vt::ui::showMessage(QStringLiteral("没有订单数据，无法继续！"));
         return;
     }
@@ -421,30 +413,30 @@ void PrintingSlice::SpeedButton14Click()
     CurrentReportFile = Form4->ADOQuery1->asString(QStringLiteral("id")) + QStringLiteral(".rmf");
     SetPrinterA();
     MoveQueryToHeadRow();
-    CallTaskKeys(25, DeliveryNotePosition(), QString::number(ADOQuery1.asInteger(QStringLiteral("id"))), QString(),
+    CallTaskKeys(25, DeliveryNotePosition(), QString::number(orders().rows().asInteger(QStringLiteral("id"))), QString(),
                  ShopPosition(), 0);
 }
 
 void PrintingSlice::print()
 {
-    if (!ADOQuery1.active() || ADOQuery1.recordCount() == 0)
+    if (!orders().rows().active() || orders().rows().recordCount() == 0)
         return;
     TForm5* d = printDialog(MainWindow);
     try {
-        ADOQuery1.edit();
-        ADOQuery1.setValue(QStringLiteral("gid"), ADOQuery1.value(QStringLiteral("gid")));
-        ADOQuery1.post();
+        orders().rows().edit();
+        orders().rows().setValue(QStringLiteral("gid"), orders().rows().value(QStringLiteral("gid")));
+        orders().rows().post();
     } catch (const vt::db::DbError& e) {
-        ADOQuery1.cancel();
+        orders().rows().cancel();
         vt::ui::showError(e.message());
         return;
     }
     // Count ticked orders up to two; with one the order query stands on it.
     int ticked = 0;
-    const int current = ADOQuery1.recNo();
+    const int current = orders().rows().recNo();
     int firstTicked = 0;
-    for (int r = 1; r <= ADOQuery1.recordCount() && ticked < 2; ++r) {
-        if (ADOQuery1.valueAt(r, ADOQuery1.fieldIndex(QStringLiteral("gid"))).toInt() == 1) {
+    for (int r = 1; r <= orders().rows().recordCount() && ticked < 2; ++r) {
+        if (orders().rows().valueAt(r, orders().rows().fieldIndex(QStringLiteral("gid"))).toInt() == 1) {
             if (firstTicked == 0)
                 firstTicked = r;
             ++ticked;
@@ -454,14 +446,14 @@ void PrintingSlice::print()
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;
     }
-    ADOQuery1.moveTo(firstTicked > 0 ? firstTicked : current);
+    orders().rows().moveTo(firstTicked > 0 ? firstTicked : current);
     d->TickedOrderCount = ticked;
     d->RememberOpenedOrders();
     d->Label7->clear();
     if (ticked < 2) {
         ReadOffsets();
-        if (ADOQuery1.asInteger(QStringLiteral("重量")) >= 2 && ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().contains(u' ')) {
-            OpenParcelChooser(ADOQuery1.asString(QStringLiteral("快递单号")));
+        if (orders().rows().asInteger(QStringLiteral("重量")) >= 2 && orders().rows().asString(QStringLiteral("快递单号")).trimmed().contains(u' ')) {
+            OpenParcelChooser(orders().rows().asString(QStringLiteral("快递单号")));
             return;
         }
         d->ChosenWaybillNumber.clear();
@@ -474,7 +466,7 @@ void PrintingSlice::print()
         return;
     }
     if (isThermal()) {
-        const bool numberMissing = ADOQuery1.asString(QStringLiteral("快递单号")).isEmpty();
+        const bool numberMissing = orders().rows().asString(QStringLiteral("快递单号")).isEmpty();
         const bool authorised = !ADOTable1.asString(QStringLiteral("sess")).isEmpty()
                                 || !ADOTable1.asString(QStringLiteral("sesst")).isEmpty();
         if ((numberMissing || authorised) && !AccountCheck())

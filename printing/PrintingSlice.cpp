@@ -307,11 +307,11 @@ QString PrintingSlice::HeadOrderIdText()
     int rec = GridRecNo();
     if (rec < 1)
         return QStringLiteral("0");
-    while (rec > 1 && MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
+    while (rec > 1 && GridValue(rec, QStringLiteral("gid")).toLongLong() > 1)
         --rec;
-    if (ADOQuery1.active())
-        ADOQuery1.moveTo(rec);
-    return QString::number(MemTableEh1->rowId(rec - 1));
+    if (orders().rows().active())
+        orders().rows().moveTo(rec);
+    return QString::number(GridRowId(rec));
 }
 
 void PrintingSlice::N5Click()
@@ -342,13 +342,11 @@ void PrintingSlice::N18Click()
 {
     QTableView* grid = DBGridEh1;
     grid->setFocus();
-    const int column = MemTableEh1->columnOf(QStringLiteral("快递单号"));
     const int rec = GridRecNo();
-    if (rec > 0 && column >= 0)
-        grid->setCurrentIndex(MemTableEh1->index(rec - 1, column));
+    const bool column = MoveGridToCell(rec, QStringLiteral("快递单号"));
     N5Click();
     // The Enter key press of the original reaches the grid once the entry is on: open the editor.
-    if (ManualNumberEntry == 1 && rec > 0 && column >= 0 && grid->isVisible())
+    if (ManualNumberEntry == 1 && rec > 0 && column && grid->isVisible())
         grid->edit(grid->currentIndex());
 }
 
@@ -386,9 +384,7 @@ void PrintingSlice::N4Click()
     }
     list->setStoredValue(QStringLiteral("numbo"), number);
     WaybillNumberTyped = 1;
-    const QModelIndex cell = MemTableEh1->index(rec - 1, MemTableEh1->columnOf(QStringLiteral("快递单号")));
-    MemTableEh1->setValue(rec - 1, QStringLiteral("快递单号"), number);
-    emit MemTableEh1->dataChanged(cell, cell);
+    SetGridValues(rec, {{QStringLiteral("快递单号"), number}});
     MemTableEh1AfterPost(rec - 1);
 }
 

@@ -157,8 +157,6 @@ public:
     int GetNumberFromCode(int mode);
     // Reloads the list keeping its current order; clearSelectAll unticks 选择/取消 after it.
     void ReloadListKeepingPosition(bool clearSelectAll = false);
-    // Moves the grid to a 1-based row.
-    void MoveGridTo(int recNo);
     // Moves the order query to the grid's row and back to the head row of a merged order.
     void MoveQueryToHeadRow();
     // The ship prompt after a print, or the list refresh when it is not due.

@@ -222,12 +222,12 @@ void stepOffset(QLineEdit* field, double step)
 bool backOnOrder(qint64 id)
 {
     PrintingSlice* f = printingSlice();
-    const int r = f->MemTableEh1 && id ? f->MemTableEh1->rowOfId(id) + 1 : 0;
+    const int r = f->GridRowOf(id);
     if (r < 1)
         return false;
     f->MoveGridTo(r);
-    if (f->ADOQuery1.active())
-        f->ADOQuery1.moveTo(r);
+    if (f->orders().rows().active())
+        f->orders().rows().moveTo(r);
     return true;
 }
 
@@ -411,22 +411,22 @@ void TForm5::RememberOpenedOrders()
 {
     PrintingSlice* f = printingSlice();
     const int rec = f->GridRecNo();
-    OpenedGridOrderId = rec > 0 ? f->MemTableEh1->rowId(rec - 1) : 0;
-    OpenedQueryOrderId = f->ADOQuery1.active() && !f->ADOQuery1.isEmpty() ? f->ADOQuery1.asInteger(QStringLiteral("id")) : 0;
+    OpenedGridOrderId = rec > 0 ? f->GridRowId(rec) : 0;
+    OpenedQueryOrderId = f->orders().rows().active() && !f->orders().rows().isEmpty() ? f->orders().rows().asInteger(QStringLiteral("id")) : 0;
 }
 
 bool TForm5::BackOnOpenedOrders()
 {
     PrintingSlice* f = printingSlice();
     if (OpenedGridOrderId) {
-        const int r = f->MemTableEh1->rowOfId(OpenedGridOrderId) + 1;
+        const int r = f->GridRowOf(OpenedGridOrderId);
         if (r < 1)
             return false;
         if (r != f->GridRecNo())
             f->MoveGridTo(r);
     }
-    if (OpenedQueryOrderId && f->ADOQuery1.active() && f->ADOQuery1.asInteger(QStringLiteral("id")) != OpenedQueryOrderId
-        && !f->ADOQuery1.locate(QStringLiteral("id"), OpenedQueryOrderId))
+    if (OpenedQueryOrderId && f->orders().rows().active() && f->orders().rows().asInteger(QStringLiteral("id")) != OpenedQueryOrderId
+        && !f->orders().rows().locate(QStringLiteral("id"), OpenedQueryOrderId))
         return false;
     return true;
 }
@@ -453,12 +453,12 @@ void TForm5::PrintRun()
         return;
     }
     if (f->PrintDocKind == 0 && thermalTemplate()) {
-        if (TickedOrderCount < 1 && f->ADOQuery1.active())
+        if (TickedOrderCount < 1 && f->orders().rows().active())
             vt::orderlist::moveToGridOrder(*f);
         else
-            f->MoveGridTo(f->ADOQuery1.recNo());
-        while (f->ADOQuery1.recNo() > 1 && f->ADOQuery1.asInteger(QStringLiteral("gid")) > 1)
-            f->ADOQuery1.prior();
+            f->MoveGridTo(f->orders().rows().recNo());
+        while (f->orders().rows().recNo() > 1 && f->orders().rows().asInteger(QStringLiteral("gid")) > 1)
+            f->orders().rows().prior();
     }
     if (cloudTemplate()) {
         PrintCloud();
@@ -471,11 +471,11 @@ void TForm5::PrintRun()
     }
     if (f->PrintDocKind == 1) {
         f->MoveQueryToHeadRow();
-        const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+        const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
         // The order as the print reads it: the mark lands only on that shape.
         const vt::orderlist::OrderTargets printed = printedOrder(id);
         const int r = f->CallTaskKeys(26, f->DeliveryNotePosition(), QString::number(id), QString(), f->ShopPosition(), 0);
-        f->MoveGridTo(f->ADOQuery1.recNo());
+        f->MoveGridTo(f->orders().rows().recNo());
         if (r == 1) {
             markPrinted(printed, vt::printing::PrintedDocument::DeliveryNote);
             f->ReloadListKeepingPosition();
@@ -497,11 +497,11 @@ void TForm5::PrintWaybill()
     vt::orderlist::moveToGridOrder(*f);
     hide();
     const int rec = f->GridRecNo();
-    const QString number = rec > 0 ? f->MemTableEh1->value(rec - 1, QStringLiteral("快递单号")).toString() : QString();
+    const QString number = rec > 0 ? f->GridValue(rec, QStringLiteral("快递单号")).toString() : QString();
     if (number.isEmpty() && thermalTemplate()) {
         // The account query and the number request wait on their peers: the order pressed is
         // found again by its key after each wait.
-        const qint64 chosen = rec > 0 ? f->MemTableEh1->rowId(rec - 1) : 0;
+        const qint64 chosen = rec > 0 ? f->GridRowId(rec) : 0;
         if (!AccountStep())
             return;
         if (!backOnOrder(chosen)) {
@@ -521,12 +521,12 @@ void TForm5::PrintWaybill()
     }
     f->SetPrinterA();
     f->MoveQueryToHeadRow();
-    const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
     const vt::orderlist::OrderTargets printed = printedOrder(id);
     const int r = f->CallTaskKeys(23, f->ExpressTemplatePosition(), QString::number(id), ChosenWaybillNumber,
                                   f->ShopPosition(), f->DpiClass);
     // The order printed, by its key: the print may have let the list be reopened.
-    const int head = f->MemTableEh1->rowOfId(id) + 1;
+    const int head = f->GridRowOf(id);
     f->MoveGridTo(head);
     // Only an order the library handed to the printer is marked, and only as it was printed: an
     // order merged meanwhile is named, and nothing follows (no ship question).
@@ -535,7 +535,7 @@ void TForm5::PrintWaybill()
         f->ReloadListKeepingPosition();
         return;
     }
-    const bool ticked = head >= 1 && f->MemTableEh1->value(head - 1, QStringLiteral("gid")).toInt() == 1;
+    const bool ticked = head >= 1 && f->GridValue(head, QStringLiteral("gid")).toInt() == 1;
     accept();
     f->ShipPromptOrRefresh(1, ticked);
 }
@@ -603,14 +603,14 @@ void TForm5::PrintCloud()
             vt::printing::setPrinterConfigCommand(form, ComboBox1->currentText(), CheckBox1->isChecked(), h, v));
     }
     // The order (or the batch's first order) by its key: the account query waits on its peer.
-    const qint64 chosen = TickedOrderCount > 1 ? f->ADOQuery1.asInteger(QStringLiteral("id"))
-                                               : f->MemTableEh1->rowId(f->GridRecNo() - 1);
+    const qint64 chosen = TickedOrderCount > 1 ? f->orders().rows().asInteger(QStringLiteral("id"))
+                                               : f->GridRowId(f->GridRecNo());
     // A batch prints the orders ticked as the seller sees them now, each by its key.
     if (TickedOrderCount > 1)
         Cloud->takeBatch(chosen);
     if (!AccountStep())
         return;
-    if (TickedOrderCount > 1 ? !f->ADOQuery1.locate(QStringLiteral("id"), chosen) : !backOnOrder(chosen)) {
+    if (TickedOrderCount > 1 ? !f->orders().rows().locate(QStringLiteral("id"), chosen) : !backOnOrder(chosen)) {
         vt::ui::showMessage(kOrderLeft);
         reject();
         return;
@@ -633,7 +633,7 @@ void TForm5::PrintCloud()
                     shops.moveTo(saved);
             }
         }
-        const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+        const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
         if (numberOf(id).isEmpty() && thermalTemplate()) {
             if (f->AccountCheckNeeded()) {
                 f->WaybillFailed = 1;
@@ -643,7 +643,7 @@ void TForm5::PrintCloud()
             f->GetNumberFromCode(2);
             if (f->WaybillFailed == 1)
                 return;
-            if (!f->ADOQuery1.locate(QStringLiteral("id"), id)) {
+            if (!f->orders().rows().locate(QStringLiteral("id"), id)) {
                 vt::ui::showMessage(kOrderLeft);
                 return;
             }
@@ -660,8 +660,8 @@ void TForm5::PrintCloud()
     CloudPrintMode = 1;
     f->SetPrinterA();
     f->MoveQueryToHeadRow();
-    f->MoveGridTo(f->ADOQuery1.recNo());
-    const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    f->MoveGridTo(f->orders().rows().recNo());
+    const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
     if (numberOf(id).isEmpty() && thermalTemplate()) {
         if (f->GetNumberFromCode(1) >= 1) {
             reject();

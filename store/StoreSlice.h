@@ -38,7 +38,6 @@ public:
     vt::db::Connection ADOConnection2;   // working database order.dba
     vt::db::Connection ADOConnection1;   // history database backup.dba
     vt::db::Dataset ADOTable1;           // shop table tuser, natural order
-    vt::db::Dataset ADOQuery1;           // order list
     vt::db::Dataset ADOQuery3;           // statements on order.dba
     vt::db::Dataset ADOQuery5;           // statements on backup.dba
     vt::db::Dataset ADOQuery4;           // goods list

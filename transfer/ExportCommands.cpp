@@ -61,7 +61,7 @@ void exportHtmlTable(TransferSlice& s, const QList<ExportColumn>& columns, const
 
 bool anyTicked(TransferSlice& s)
 {
-    vt::db::Dataset& q = s.ADOQuery1;
+    vt::db::Dataset& q = s.orders().rows();
     if (!q.active())
         return false;
     const int gid = q.fieldIndex(QStringLiteral("gid"));
@@ -76,7 +76,7 @@ bool anyTicked(TransferSlice& s)
 QList<QStringList> tickedOrderRows(TransferSlice& s, const QList<ExportColumn>& columns, bool otherChannelsOnly)
 {
     QList<QStringList> out;
-    vt::db::Dataset& q = s.ADOQuery1;
+    vt::db::Dataset& q = s.orders().rows();
     if (!q.active())
         return out;
     const int gid = q.fieldIndex(QStringLiteral("gid"));

@@ -373,8 +373,9 @@ void TMyThread::ExecutePackage()
             Form14->hide();
         Succeeded = true;
         // The list shows the stored orders; no merge runs for a package.
-        if (OrderListSlice* f = orderListSlice(); f && !f->ListStatement.isEmpty() && !vt::ui::terminated())
-            f->RunOrderList(f->ListStatement + f->SortClause, false);
+        if (OrderListSlice* f = orderListSlice();
+            f && !f->orders().condition().listStatement().isEmpty() && !vt::ui::terminated())
+            f->RunOrderList(f->orders().condition().statement(), false);
     });
 }
 
@@ -416,14 +417,14 @@ void TMyThread::endSequence(const QString& lastPayTime)
             const QDate start = paid.date().addDays(-1);
             f->DateTimePicker1->setDate(start);
             const QString status = f->ComboBox5 ? f->ComboBox5->currentText() : QString();
-            f->TimeClause = f->BuildTimeClause(
+            f->orders().setTime(f->BuildTimeClause(
                 status == QStringLiteral("等待发货") || status == QStringLiteral("退款中") ? QStringLiteral("pay_time")
-                                                                                          : QStringLiteral("creatime"));
+                                                                                          : QStringLiteral("creatime")));
             // The list the merge worker runs afterwards starts at the new date.
             f->RebuildListStatement();
         }
         // A file of new orders turns a newest-first list oldest first, with the 时间 marker up.
-        if (Snapshot.mode != 0 && f->tmod == 0)
+        if (Snapshot.mode != 0 && f->orders().condition().timeOrder() == 0)
             f->SetTimeAscending();
         const bool autoMerge = settingsSlice()->CheckBox47 && settingsSlice()->CheckBox47->isChecked();
         releaseStopButton();

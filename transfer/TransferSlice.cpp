@@ -131,7 +131,7 @@ void TransferSlice::SpeedButton45Click()
 
 void TransferSlice::N36Click()
 {
-    if (!ADOQuery1.active() || !ADOQuery1.locate(QStringLiteral("gid"), 1)) {
+    if (!orders().rows().active() || !orders().rows().locate(QStringLiteral("gid"), 1)) {
         vt::ui::showMessage(QStringLiteral("请勾选需要导出的订单！"));
         return;
     }
@@ -143,10 +143,10 @@ void TransferSlice::N36Click()
         shopAddress = ADOTable1.asString(QStringLiteral("地址"));
     }
     QString text;
-    const int count = ADOQuery1.recordCount();
+    const int count = orders().rows().recordCount();
     const auto field = [this](int rec, const char* name) {
-        const int i = ADOQuery1.fieldIndex(QString::fromUtf8(name));
-        return i < 0 ? QString() : ADOQuery1.valueAt(rec, i).toString();
+        const int i = orders().rows().fieldIndex(QString::fromUtf8(name));
+        return i < 0 ? QString() : orders().rows().valueAt(rec, i).toString();
     };
     for (int rec = 1; rec <= count; ++rec) {
         if (field(rec, "gid").toLongLong() != 1)

@@ -73,7 +73,7 @@ void WaybillSlice::N10Click()
     if (!f->odedit())
         return;
     const int rec = vt::orderlist::moveToGridOrder(*f);
-    vt::db::Dataset& q = f->ADOQuery1;
+    vt::db::Dataset& q = f->orders().rows();
     if (rec < 1)
         return;
     const QStringList numbers = waybillNumbers(q.asString(QStringLiteral("快递单号")));

@@ -73,19 +73,12 @@ vt::ewaybill::Row waybillShopRow()
 
 void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values)
 {
-    OrderGridTable* g = waybillSlice()->MemTableEh1;
-    if (!g || gridRow < 1 || gridRow > g->recordCount())
-        return;
-    for (const auto& v : values)
-        g->setValue(gridRow - 1, v.first, v.second);
-    const int c = g->columnCount() - 1;
-    emit g->dataChanged(g->index(gridRow - 1, 0), g->index(gridRow - 1, c < 0 ? 0 : c));
+    waybillSlice()->SetGridValues(gridRow, values);
 }
 
 int gridRowOf(qint64 orderId)
 {
-    OrderGridTable* g = waybillSlice()->MemTableEh1;
-    return g ? g->rowOfId(orderId) + 1 : 0;
+    return waybillSlice()->GridRowOf(orderId);
 }
 
 void copyToGridOrder(qint64 orderId, const QList<QPair<QString, QVariant>>& values)
@@ -122,7 +115,7 @@ KeyedWrite writeOrderByKey(qint64 orderId, const vt::db::Params& unchanged, cons
     }
     if (changed == 0)
         return KeyedWrite::Changed;
-    NumberStore::show(f->ADOQuery1, orderId, values);
+    NumberStore::show(f->orders().rows(), orderId, values);
     copyToGridOrder(orderId, values);
     return KeyedWrite::Written;
 }

@@ -50,8 +50,8 @@ QStringList column(vt::db::Connection& c, const QString& sql)
 void WaybillSlice::N13Click()
 {
     WaybillSlice* f = this;
-    vt::db::Dataset& q = f->ADOQuery1;
-    if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0 || !q.active())
+    vt::db::Dataset& q = f->orders().rows();
+    if (f->GridRowCount() == 0 || !q.active())
         return;
     if (Form14)
         Form14->ShowProgress(QStringLiteral("数据处理中..."));
@@ -59,7 +59,7 @@ void WaybillSlice::N13Click()
     const int rec = f->GridRecNo();
     // The orders are known by their keys from here on: the wait below lets a download or a merge
     // reopen the list, after which a row number names another order.
-    const qint64 currentId = rec >= 1 ? f->MemTableEh1->rowId(rec - 1) : 0;
+    const qint64 currentId = rec >= 1 ? f->GridRowId(rec) : 0;
     const QStringList address = {QStringLiteral("城市"), QStringLiteral("区"), QStringLiteral("town")};
     struct Asked {
         qint64 id;            // the row marked
@@ -137,10 +137,10 @@ void WaybillSlice::N13Click()
         // Once the rows read again are shown, the order that was current is current again.
         f->OpenGridTable([f, currentId] {
             const int back = gridRowOf(currentId);
-            if (f->DBGridEh1 && back >= 1)
-                f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(back - 1, 1));
             if (back >= 1)
-                f->ADOQuery1.moveTo(back);
+                f->MoveGridToCell(back, 1);
+            if (back >= 1)
+                f->orders().rows().moveTo(back);
         });
     } else if (changed == 0) {
         const QVariant mark = unreachable->contains(asked.value(0).tid) ? QString() : kReachable;

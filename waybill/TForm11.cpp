@@ -244,12 +244,12 @@ void TForm11::TakeOrders(qint64 orderId)
     TickedMode = false;
     GridOrderId = 0;
     OrderLabel->clear();
-    if (!f->MemTableEh1 || f->MemTableEh1->recordCount() == 0)
+    if (f->GridRowCount() == 0)
         return;
     // The grid's tick of its current row reaches the database first.
     f->SetPrinterA();
     if (orderId <= 0 && f->GridRecNo() > 0)
-        orderId = f->MemTableEh1->rowId(f->GridRecNo() - 1);
+        orderId = f->GridRowId(f->GridRecNo());
     GridOrderId = orderId;
     vt::db::Connection& c = f->ADOConnection2;
     try {

@@ -118,7 +118,7 @@ bool readOrder(vt::db::Dataset& d, qint64 id)
 // The values shown where the order is listed: the order query and the grid, by the order's key.
 void showOrder(qint64 id, const vt::db::Params& values)
 {
-    vt::waybill::NumberStore::show(waybillSlice()->ADOQuery1, id, values);
+    vt::waybill::NumberStore::show(waybillSlice()->orders().rows(), id, values);
     copyToGridOrder(id, values);
 }
 
@@ -330,16 +330,16 @@ void TForm12::FormShow()
 vt::orderlist::OrderTargets TForm12::currentOrder()
 {
     WaybillSlice* f = waybillSlice();
-    if (!f || !f->MemTableEh1)
+    if (!f || f->GridRowCount() == 0)
         return {};
     // A merged order's rows below its head stand for the head.
     int rec = f->GridRecNo();
-    while (rec > 1 && f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toLongLong() > 1)
+    while (rec > 1 && f->GridValue(rec, QStringLiteral("gid")).toLongLong() > 1)
         --rec;
-    if (rec < 1 || rec > f->MemTableEh1->recordCount())
+    if (rec < 1 || rec > f->GridRowCount())
         return {};
     try {
-        return vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {f->MemTableEh1->rowId(rec - 1)},
+        return vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {f->GridRowId(rec)},
                                                   {QStringLiteral("快递单号")});
     } catch (const vt::db::DbError&) {
         return {};
@@ -810,7 +810,7 @@ QString TForm12::noWaybillAccountText()
 void TForm12::SpeedButton5Click()
 {
     WaybillSlice* f = waybillSlice();
-    if (!f || !f->ADOQuery1.active())
+    if (!f || !f->orders().rows().active())
         return;
     const int mode = f->WaybillCallMode;
     // A download, an import or their merge reopens the order list when it ends: no request starts
@@ -896,8 +896,8 @@ void TForm12::SpeedButton5Click()
             return;
         }
         orderId = t.id;
-    } else if (!f->ADOQuery1.eof() && f->ADOQuery1.recordCount() > 0) {
-        orderId = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    } else if (!f->orders().rows().eof() && f->orders().rows().recordCount() > 0) {
+        orderId = f->orders().rows().asInteger(QStringLiteral("id"));
     }
     if (orderId <= 0 || !readOrder(order_, orderId)) {
         moveShopTo(SavedShopPosition);
@@ -941,16 +941,14 @@ namespace {
 void moveGridTo(int row)
 {
     WaybillSlice* f = waybillSlice();
-    if (f->DBGridEh1 && f->MemTableEh1 && row >= 1 && row <= f->MemTableEh1->recordCount())
-        f->DBGridEh1->setCurrentIndex(f->MemTableEh1->index(row - 1, 1));
+    f->MoveGridToCell(row, 1);
 }
 
 // The order's row in the reloaded grid; else the grid keeps its current order (none when it left).
 void reloadGridAtOrder(qint64 id, int)
 {
     WaybillSlice* f = waybillSlice();
-    if (f->MemTableEh1)
-        f->FillGridTable();
+    f->FillGridTable();
     const int r = vt::waybill::gridRowOf(id);
     if (r > 0)
         moveGridTo(r);
@@ -1147,7 +1145,7 @@ void TForm12::startBatch()
     }
     batchOrders_.clear();
     batchPlanned_ = 0;
-    vt::db::Dataset& q = f->ADOQuery1;
+    vt::db::Dataset& q = f->orders().rows();
     const int idField = q.fieldIndex(QStringLiteral("id"));
     const int gidField = q.fieldIndex(QStringLiteral("gid"));
     const int tidField = q.fieldIndex(QStringLiteral("tid"));
@@ -1170,7 +1168,7 @@ void TForm12::startBatch()
         Form14->SetLabel(QString(), 35);
         Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
     }
-    f->ADOQuery1.first();
+    f->orders().rows().first();
     const ServiceSettings s = serviceSettings(f->ProgramFolder);
     const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
     Batch.RequestHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, batchSender_, templateRow());

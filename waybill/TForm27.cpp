@@ -252,14 +252,16 @@ void TForm27::showInList(vt::db::Dataset& head)
     if (head.isEmpty())
         return;
     // The row is looked up now: the list may have been read again during the wait.
-    const int listRow = waybillSlice()->MemTableEh1->rowOfId(id);
-    if (listRow < 0)
-        return;
     WaybillSlice* f = waybillSlice();
+    const int listRow = f->GridRowOf(id);
+    if (listRow < 1)
+        return;
+    QList<QPair<QString, QVariant>> values;
     for (const QString& col : {QStringLiteral("快递单号"), QStringLiteral("快递"), QStringLiteral("重量"), QStringLiteral("内件信息"),
                                QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"), QStringLiteral("集包地编码"),
                                QStringLiteral("邮编"), QStringLiteral("详细地址"), QStringLiteral("地址")})
-        f->MemTableEh1->setValue(listRow, col, head.value(col));
+        values.append({col, head.value(col)});
+    f->SetGridValues(listRow, values);
 }
 
 void TForm27::parcelFailed(const ParcelResult& r, const vt::db::Dataset& head)
@@ -447,10 +449,10 @@ void TForm27::TakeOrder()
         return;
     vt::db::Connection& c = f->ADOConnection2;
     try {
-        qint64 headId = f->MemTableEh1->rowId(rec - 1);
-        if (f->MemTableEh1->value(rec - 1, QStringLiteral("gid")).toInt() > 1) {
+        qint64 headId = f->GridRowId(rec);
+        if (f->GridValue(rec, QStringLiteral("gid")).toInt() > 1) {
             const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
-                                         {{QStringLiteral(":t"), f->MemTableEh1->value(rec - 1, QStringLiteral("tid"))}});
+                                         {{QStringLiteral(":t"), f->GridValue(rec, QStringLiteral("tid"))}});
             if (id.isValid())
                 headId = id.toLongLong();
         }

@@ -76,7 +76,7 @@ void TForm29::Prompt(int tag)
     // The printed order by its key: while the prompt is open a download or a merge may reopen
     // the list, after which the order query stands on another order.
     WaybillSlice* f = waybillSlice();
-    PromptOrderId = f && f->ADOQuery1.active() && !f->ADOQuery1.isEmpty() ? f->ADOQuery1.asInteger(QStringLiteral("id")) : 0;
+    PromptOrderId = f && f->orders().rows().active() && !f->orders().rows().isEmpty() ? f->orders().rows().asInteger(QStringLiteral("id")) : 0;
     vt::ui::execModal(this);
 }
 

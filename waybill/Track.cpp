@@ -73,7 +73,7 @@ using namespace vt::waybill;
 void WaybillSlice::N38Click()
 {
     WaybillSlice* f = this;
-    vt::db::Dataset& q = f->ADOQuery1;
+    vt::db::Dataset& q = f->orders().rows();
     if (!vt::orderlist::moveToGridOrder(*f))
         return;
     const OrderTemplate t = orderTemplate(q.asString(QStringLiteral("快递")));

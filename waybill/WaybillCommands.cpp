@@ -91,7 +91,7 @@ int WaybillSlice::SavedShopPosition()
 std::optional<QString> WaybillSlice::getdtb()
 {
     WaybillSlice* f = this;
-    vt::db::Dataset& q = f->ADOQuery1;
+    vt::db::Dataset& q = f->orders().rows();
     Row order;
     for (const char* c : {"省", "城市", "区"})
         order.insert(QString::fromUtf8(c), q.value(QString::fromUtf8(c)));
@@ -148,10 +148,10 @@ void WaybillSlice::N26Click()
         return;
     // The order is known by its key: the message and the wait below let a download or a merge
     // reopen the list; the code is written only while the order keeps the address it is for.
-    const qint64 id = f->ADOQuery1.asInteger(QStringLiteral("id"));
+    const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
     const vt::db::Params address =
-        vt::waybill::textsOf(f->ADOQuery1, {QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区")});
-    const QString tid = f->ADOQuery1.asString(QStringLiteral("tid"));
+        vt::waybill::textsOf(f->orders().rows(), {QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区")});
+    const QString tid = f->orders().rows().asString(QStringLiteral("tid"));
     if (Form14)
         Form14->ShowProgress(QStringLiteral("正在获取..."));
     const std::optional<QString> mark = getdtb();

@@ -79,7 +79,7 @@ protected:
     QStringList queryTicks() const
     {
         QStringList out;
-        const vt::db::Dataset& q = form->ADOQuery1;
+        const vt::db::Dataset& q = form->orders().rows();
         for (int r = 1; r <= q.recordCount(); ++r)
             out << q.valueAt(r, q.fieldIndex("tid")).toString() + u':' + q.valueAt(r, q.fieldIndex("gid")).toString();
         return out;
@@ -112,7 +112,7 @@ TEST_F(ListKeepsItsOrder, EveryReReadKeepsTheCurrentOrder)
     for (const auto& s : steps) {
         ASSERT_NO_FATAL_FAILURE(s.reRead()) << s.what;
         EXPECT_EQ(currentTid(), "T2") << s.what;
-        EXPECT_EQ(form->ADOQuery1.asString("tid"), "T2") << s.what;
+        EXPECT_EQ(form->orders().rows().asString("tid"), "T2") << s.what;
     }
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
 }

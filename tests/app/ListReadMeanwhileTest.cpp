@@ -238,7 +238,7 @@ TEST_F(ListReadMeanwhile, RowsReadDuringAWaitAsideAreShownAfterIt)
             return;
         }
         if (!readDone) {
-            readDone = hold.waiting() == 0 && (!Form1->ListLoad || Form1->ListLoad->done());
+            readDone = hold.waiting() == 0 && (!Form1->orders().readUnderWay() || Form1->orders().readUnderWay()->done());
             return;
         }
         changedDuringTheWait = changedDuringTheWait || tids() != before;

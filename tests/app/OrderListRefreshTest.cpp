@@ -125,8 +125,8 @@ protected:
         vt::db::Connection c;
         EXPECT_TRUE(c.open(pf.file("order.dba")));
         vt::db::Dataset d(&c);
-        d.setSql(Form1->ADOQuery1.sql());
-        for (const auto& p : Form1->ListParams)
+        d.setSql(Form1->orders().rows().sql());
+        for (const auto& p : Form1->orders().condition().params())
             d.setParam(p.first, p.second);
         d.open();
         QStringList out;
@@ -163,7 +163,7 @@ TEST_F(LargeOrderList, TheRefreshAfterAnImportKeepsTheWindowTurningAndShowsTheLi
     ASSERT_TRUE(c.open(pf.file("order.dba")));
     EXPECT_EQ(rows.filter(QRegularExpression(":1$")).size(), c.scalar("select count(*) from shou where gid=1").toInt());
     EXPECT_EQ(Form1->MemTableEh1->value(kOrders, QStringLiteral("姓名")).toString(), QStringLiteral("新买家"));
-    EXPECT_EQ(Form1->ADOQuery1.recordCount(), kOrders + 1);
+    EXPECT_EQ(Form1->orders().rows().recordCount(), kOrders + 1);
     // The current order stays current wherever it now stands; the record-number column fits six
     // digits.
     EXPECT_EQ(currentTid(), current);
@@ -194,7 +194,7 @@ TEST_F(LargeOrderList, AListAskedForDuringTheRefreshIsTheOneShown)
     for (int i = 5000; i <= kOrders; i += 5000)
         printed << QStringLiteral("T%1:0").arg(i);
     EXPECT_EQ(gridRows(), printed);
-    EXPECT_EQ(Form1->ADOQuery1.recordCount(), printed.size());
+    EXPECT_EQ(Form1->orders().rows().recordCount(), printed.size());
     // The order current before (the newest, T100000, printed) is current in the printed list.
     EXPECT_EQ(currentTid(), QStringLiteral("T%1").arg(kOrders));
 }

@@ -104,7 +104,7 @@ protected:
         QAction* a = vt::test::orderMenuAction(Form1, "N36");
         ASSERT_NO_FATAL_FAILURE(vt::test::pickMenuEntry(Form1->PopupMenu2, a));
         ASSERT_TRUE(waitUntil([] { return Form24 && Form24->isVisible(); }))
-            << a->text().toStdString() << " rows " << Form1->ADOQuery1.recordCount();
+            << a->text().toStdString() << " rows " << Form1->orders().rows().recordCount();
     }
 
     // 退出 answered 是: how long closing the main window held the program, in ms.
@@ -175,7 +175,7 @@ TEST_F(PackageStarted, ImportOverAListAnotherMachineChangedStoresEveryOrder)
     EXPECT_FALSE(Form14->isVisible());
     EXPECT_EQ(scratchFolders(pf.path()), 0);
     // The list shows both orders again, and a later press works on it.
-    EXPECT_EQ(Form1->ADOQuery1.recordCount(), 2);
+    EXPECT_EQ(Form1->orders().rows().recordCount(), 2);
 }
 
 // A quit while the archiver packs a large history ends the archiver at once: no frozen window,

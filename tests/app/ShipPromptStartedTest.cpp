@@ -122,7 +122,7 @@ TEST_F(ShipPromptAfterOnePrint, YesAfterAListRefreshStandsOnTheOrderPrinted)
     ASSERT_NO_FATAL_FAILURE(printCurrentOrder(queue, [&] {
         Form1->OpenGridTable();
         vt::test::settleOrderList();
-        standingOn = Form1->ADOQuery1.asString("tid");
+        standingOn = Form1->orders().rows().asString("tid");
         press(Form29->BitBtn2); // 是
         return int(QDialog::Accepted);
     }));

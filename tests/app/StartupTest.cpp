@@ -113,7 +113,7 @@ TEST_F(StartupTest, ArchivesPrintedOrdersPurgesOldOnesAndClearsTicks)
     EXPECT_NE(Form1->TaskKeys, nullptr);
     EXPECT_NE(Form1->md5Basegw, nullptr);
     EXPECT_EQ(Form1->PageControl1->currentIndex(), 0);
-    EXPECT_TRUE(Form1->ADOQuery1.active());
+    EXPECT_TRUE(Form1->orders().rows().active());
 }
 
 TEST_F(StartupTest, PurgeCountsHourBoundariesFromTheKeepDays)
@@ -163,13 +163,13 @@ TEST_F(StartupTest, DefaultListIsTheUnprintedWaitingOrdersOfTheLastWeek)
         add("PRINTED", today + " 09:00:00", QString(), true);
     }
     start();
-    EXPECT_EQ(Form1->ListStatement + Form1->SortClause,
+    EXPECT_EQ(Form1->orders().condition().listStatement() + Form1->orders().condition().sortClause(),
               "select * from shou where pay_time>='" + first + " 17:00:00' and pay_time<='" + today
                   + " 23:59:59' and statu='等待发货' and 快单打印=false and ((ordercount<2 and (退款 is null or 退款='')) "
                     "or (ordercount>1 and refound<2)) order by pay_time DESC,tid,orderno");
     QStringList tids;
-    for (Form1->ADOQuery1.first(); !Form1->ADOQuery1.eof(); Form1->ADOQuery1.next())
-        tids << Form1->ADOQuery1.asString("tid");
+    for (Form1->orders().rows().first(); !Form1->orders().rows().eof(); Form1->orders().rows().next())
+        tids << Form1->orders().rows().asString("tid");
     EXPECT_EQ(tids, (QStringList{"IN2", "IN1", "EDGE"}));
 }
 
@@ -186,7 +186,7 @@ TEST_F(StartupTest, MissingColumnStartsTheUpdaterAndTheProgramStillOpens)
     }
     start();
     EXPECT_FALSE(vt::ui::terminated());
-    EXPECT_FALSE(Form1->ADOQuery1.hasField("sendname"));
+    EXPECT_FALSE(Form1->orders().rows().hasField("sendname"));
     // The updater runs on its own; wait for it to bring both files up to date (the bound only ends
     // a hung test).
     bool done = false;

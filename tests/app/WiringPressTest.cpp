@@ -213,7 +213,7 @@ protected:
             return;
         listAllTicked();
         ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
-        ASSERT_EQ(Form1->ADOQuery1.valueAt(1, Form1->ADOQuery1.fieldIndex("gid")).toInt(), 1);
+        ASSERT_EQ(Form1->orders().rows().valueAt(1, Form1->orders().rows().fieldIndex("gid")).toInt(), 1);
     }
 };
 

@@ -29,7 +29,7 @@ inline void setDownloadWindow(TForm1* form)
 // 2024-03-01 00:00 to tomorrow 23:59 and the first status.
 inline void prepareDownload()
 {
-    Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+    Form1->orders().rows().setConnection(&Form1->ADOConnection2);
     Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
     Form1->BuildDownloadControls();
     setDownloadWindow(Form1);

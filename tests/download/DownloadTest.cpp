@@ -348,8 +348,8 @@ TEST_F(DownloadTest, FailedDetailRequestKeepsTheWindowButCompletesTheDownload)
     EXPECT_EQ(db.scalar("select count(*) from shou where ifnull(内件信息,'') in ('','-')").toInt(), 0);
     // The list is read again aside after the merge: its rows replace the old ones once read.
     EXPECT_TRUE(vt::test::waitUntil([] {
-        return !Form1->OrderListLoading() && Form1->ADOQuery1.active() && Form1->ADOQuery1.recordCount() == 2;
-    })) << Form1->ADOQuery1.recordCount();
+        return !Form1->OrderListLoading() && Form1->orders().rows().active() && Form1->orders().rows().recordCount() == 2;
+    })) << Form1->orders().rows().recordCount();
     // The failure stays on screen with its OK button once the merge worker is done.
     EXPECT_TRUE(failureShown(vt::orderlist::networkFailureText()));
 }
@@ -533,12 +533,12 @@ TEST_F(DownloadTest, TypedTextInTheHourBoxNeverReachesAStatement)
     relay->reply("order.jsp", tradesPage({"4301"}));
     EXPECT_EQ(download(), TMyThreada::Outcome::Completed);
     EXPECT_TRUE(relay->bodyTexts("order.jsp").value(0).contains("&start=2024-03-01 08:00:00&"));
-    EXPECT_TRUE(Form1->TimeClause.startsWith("pay_time>='2024-03-01 08:00:00' and pay_time<='"));
+    EXPECT_TRUE(Form1->orders().condition().timeClause().startsWith("pay_time>='2024-03-01 08:00:00' and pay_time<='"));
     EXPECT_EQ(db.scalar("select count(*) from tuser").toInt(), 1);
     // The list is read again aside after the merge: its rows replace the old ones once read.
     EXPECT_TRUE(vt::test::waitUntil([] {
-        return !Form1->OrderListLoading() && Form1->ADOQuery1.active() && Form1->ADOQuery1.recordCount() == 1;
-    })) << Form1->ADOQuery1.recordCount();
+        return !Form1->OrderListLoading() && Form1->orders().rows().active() && Form1->orders().rows().recordCount() == 1;
+    })) << Form1->orders().rows().recordCount();
 }
 
 TEST(DownloadWindow, HoursAndMinutesAreCheckedBeforeUse)

@@ -66,9 +66,9 @@ protected:
         Form1->ProgramFolder = pf.path();
         Form1->ServerBaseUrl = web.baseUrl() + "/ordhub/";
         ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOQuery1.setSql("select * from shou order by id");
-        Form1->ADOQuery1.open();
+        Form1->orders().rows().setConnection(&Form1->ADOConnection2);
+        Form1->orders().rows().setSql("select * from shou order by id");
+        Form1->orders().rows().open();
         Form1->FillGridTable();
         ASSERT_TRUE(Form7 && Form1->OrderDetailsWindow == Form7);
         Form1->show();

@@ -63,7 +63,7 @@ protected:
         Form1 = new TForm1;
         Form1->ProgramFolder = pf.path();
         ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->orders().rows().setConnection(&Form1->ADOConnection2);
         Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
         Form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1->windowHandle()));
@@ -79,7 +79,7 @@ protected:
         Form1->DateTimePicker2->setDate(to);
         Form1->ComboBox5->setCurrentText("等待发货");
         if (newestFirst)
-            Form1->SortClause = vt::orderlist::sortClause(vt::orderlist::Sort::TimeDesc);
+            Form1->orders().setSort(vt::orderlist::sortClause(vt::orderlist::Sort::TimeDesc));
         press(Form1->SpeedButton22); // 查询
     }
 

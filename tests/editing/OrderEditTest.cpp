@@ -88,8 +88,8 @@ protected:
 
     void openList(const char* where = "1=1")
     {
-        Form1->ADOQuery1.setSql(QStringLiteral("select * from shou where %1 order by id").arg(where));
-        Form1->ADOQuery1.open();
+        Form1->orders().rows().setSql(QStringLiteral("select * from shou where %1 order by id").arg(where));
+        Form1->orders().rows().open();
         Form1->FillGridTable();
     }
 
@@ -181,7 +181,7 @@ TEST_F(OrderEditTest, ConfirmedChangeWritesTheEditedOrderInPlaceWithoutDuplicate
         w->Edit5->setText("赵六");
         w->EntryChanged = 1;
         // The user moves the list cursor to another order before confirming.
-        selectRow(Form1->ADOQuery1.recordCount());
+        selectRow(Form1->orders().rows().recordCount());
         press(w->SpeedButton8);
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(text("count(*)", "tid='M'"), "3") << where;

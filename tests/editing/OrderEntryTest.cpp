@@ -683,8 +683,8 @@ TEST_F(EntryWindowTest, DeletingALineOfAStoredOrderRenumbersTheRestAndClosingCon
                 "values ('X','X',:n,3,:g,'等待发货','O''Brien',:t,1,2,'-',:at,:at)",
                 {{":n", n}, {":g", n == 1 ? 0 : 3}, {":t", QStringLiteral("品%1").arg(n)},
                  {":at", at}});
-    Form1->ADOQuery1.setSql("select * from shou order by id");
-    Form1->ADOQuery1.open();
+    Form1->orders().rows().setSql("select * from shou order by id");
+    Form1->orders().rows().open();
     QList<EntryItem> items;
     for (int n = 1; n <= 3; ++n)
         items.append({QStringLiteral("品%1").arg(n), "", "", 2, 1, QString::number(n)});

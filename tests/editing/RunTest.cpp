@@ -122,7 +122,7 @@ TEST_F(RunTest, StatusTabsAfterARun)
         ASSERT_NO_FATAL_FAILURE(press(Form1->SpeedButton22)); // 查询
         if (c.statusTab >= 0) {
             Form1->TabControl2->setCurrentIndex(c.statusTab);
-            Form1->TabClause = vt::orderlist::statusTabClause(c.statusTab);
+            Form1->orders().setTab(vt::orderlist::statusTabClause(c.statusTab));
             vt::orderlist::setTabNone(Form1->TabControl5);
         } else {
             QTabBar* tabs = Form1->TabControl5;
@@ -136,7 +136,7 @@ TEST_F(RunTest, StatusTabsAfterARun)
         EXPECT_EQ(vt::orderlist::selectedTab(Form1->TabControl2), c.statusTabAfter) << what.toStdString();
         EXPECT_EQ(vt::orderlist::selectedTab(Form1->TabControl5), c.deliveryTabAfter) << what.toStdString();
         if (c.clauseUnprinted)
-            EXPECT_EQ(Form1->TabClause, unprinted) << what.toStdString();
+            EXPECT_EQ(Form1->orders().condition().tabClause(), unprinted) << what.toStdString();
         // A merge leaves the order the entry window holds alone.
         EXPECT_EQ(Form1->EditedRowId, c.editedRowId) << what.toStdString();
         if (QString::fromUtf8(c.status) == "等待发货" && c.deliveryTab < 0)
@@ -164,7 +164,7 @@ TEST_F(RunTest, WorkersRunOneAfterTheOtherOnTheirOwnConnectionAndCloseTheProgres
 TEST_F(RunTest, AFailedRunIsReportedClosesItsWindowAndRestoresTheOption)
 {
     // A single-run 自动合并订单 on the GUI thread and a worker, both over a broken time clause.
-    Form1->TimeClause = "no_such_column=1";
+    Form1->orders().setTime("no_such_column=1");
     Form1->CheckBox47->setChecked(false);
     const QString before = rowsOf("*");
     autoMerge();
@@ -175,7 +175,7 @@ TEST_F(RunTest, AFailedRunIsReportedClosesItsWindowAndRestoresTheOption)
     EXPECT_TRUE(script.texts().first().startsWith("合并订单失败！")) << script.texts().first().toStdString();
 
     script.clear();
-    Form1->TimeClause = "no_such_column=1";
+    Form1->orders().setTime("no_such_column=1");
     Form1->CheckBox47->setChecked(true);
     Form1->NewOrdersPending = 1;
     auto* w = new TMyThreadb(true, "x", Form14->Label1);

@@ -245,9 +245,9 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     EXPECT_EQ(dialogs.texts(), (QStringList{"没有订单数据，无法继续！", "您没有发送短信的权限！"}));
     EXPECT_FALSE(window.shown);
 
-    Form1->ADOQuery1.setConnection(&db);
-    Form1->ADOQuery1.setSql("select * from shou order by id");
-    Form1->ADOQuery1.open();
+    Form1->orders().rows().setConnection(&db);
+    Form1->orders().rows().setSql("select * from shou order by id");
+    Form1->orders().rows().open();
     Form1->FillGridTable();
     const int nick = Form1->MemTableEh1->columnOf("昵称");
     const int tick = Form1->MemTableEh1->columnOf("gid");
@@ -301,9 +301,9 @@ TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
     Form1->ProgramFolder = folder.path();
     FakeDetailsWindow window;
     Form1->OrderDetailsWindow = &window;
-    Form1->ADOQuery1.setConnection(&db);
-    Form1->ADOQuery1.setSql("select * from shou order by id");
-    Form1->ADOQuery1.open();
+    Form1->orders().rows().setConnection(&db);
+    Form1->orders().rows().setSql("select * from shou order by id");
+    Form1->orders().rows().open();
     Form1->FillGridTable();
     const QModelIndex buyer = Form1->MemTableEh1->index(1, Form1->MemTableEh1->columnOf("昵称"));
     ASSERT_NO_FATAL_FAILURE(showMainWindow());

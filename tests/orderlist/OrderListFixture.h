@@ -89,7 +89,7 @@ protected:
     // The order list's own start-up steps on the connected working database.
     void openOrderList()
     {
-        form->ADOQuery1.setConnection(&form->ADOConnection2);
+        form->orders().rows().setConnection(&form->ADOConnection2);
         form->ADOQuery3.setConnection(&form->ADOConnection2);
         form->ReadStartupSettings();
         form->OpenDefaultOrderList();

@@ -60,7 +60,7 @@ protected:
         openWindow();
         ASSERT_TRUE(connectOrders());
         openOrderList();
-        ASSERT_TRUE(form->ADOQuery1.active());
+        ASSERT_TRUE(form->orders().rows().active());
         queryFixtureWindow();
     }
 
@@ -100,11 +100,11 @@ protected:
 TEST_F(OrderPage, QueryListsTheWindowAndKeepsTheCondition)
 {
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2", "A1/1"}));
-    EXPECT_EQ(form->ListStatement,
+    EXPECT_EQ(form->orders().condition().listStatement(),
               "select * from shou where pay_time>='2024-03-05 10:00:00' and pay_time<='2024-03-06 23:59:59'"
               " and statu='等待发货' and 快单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or "
               "(ordercount>1 and refound<2))");
-    EXPECT_EQ(form->SortClause, " order by pay_time DESC,tid,orderno");
+    EXPECT_EQ(form->orders().condition().sortClause(), " order by pay_time DESC,tid,orderno");
     EXPECT_EQ(form->MemTableEh1->headerData(3, Qt::Horizontal).toString(), "时间");
 }
 
@@ -126,7 +126,7 @@ TEST_F(OrderPage, FieldFilterAndNumberCheck)
     form->ComboBox7->setEditText("YT");
     vt::test::press(form->SpeedButton22);
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2"}));
-    EXPECT_TRUE(form->ListStatement.endsWith(")"));
+    EXPECT_TRUE(form->orders().condition().listStatement().endsWith(")"));
     // A status tab keeps the whole-order form and the filter.
     ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2"}));
@@ -162,7 +162,7 @@ TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
         {"收件人", QString(3000, u'张'), "太长"},
     };
     const QStringList rows = gridRows();
-    const QString statement = form->ListStatement;
+    const QString statement = form->orders().condition().listStatement();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         script.clear();
@@ -172,7 +172,7 @@ TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
         ASSERT_EQ(script.shown().size(), 1);
         EXPECT_TRUE(script.shown()[0].text.contains(QString::fromUtf8(c.shown))) << script.shown()[0].text.toStdString();
         EXPECT_EQ(gridRows(), rows);
-        EXPECT_EQ(form->ListStatement, statement);
+        EXPECT_EQ(form->orders().condition().listStatement(), statement);
     }
 
     // A search text with a zero character or too long for a pattern clears no tick.
@@ -200,7 +200,11 @@ TEST_F(OrderPage, HostileFilterValuesAreRefusedInChineseAndTheListStays)
 
     // A statement the database still refuses: a Chinese message with the database's text.
     script.clear();
-    form->ListStatement = "select * from shou where nosuchcolumn=1";
+    // The list statement becomes "select * from shou where nosuchcolumn=1".
+    form->orders().setTime("nosuchcolumn=1");
+    form->orders().setStatus(QString());
+    form->orders().setTab(QString());
+    form->orders().clearFieldFilter();
     ASSERT_NO_FATAL_FAILURE(pressTitle(3));
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_TRUE(script.shown()[0].text.startsWith("读取订单列表失败")) << script.shown()[0].text.toStdString();
@@ -241,7 +245,7 @@ TEST_F(OrderPage, HourAndMinuteBoxesTakeOnlyValidTimes)
     form->ComboBox3->setCurrentText("23");
     form->ComboBox4->setCurrentText("59");
     vt::test::press(form->SpeedButton22);
-    EXPECT_TRUE(form->TimeClause.startsWith("pay_time>='2024-03-05 09:00:00'")) << form->TimeClause.toStdString();
+    EXPECT_TRUE(form->orders().condition().timeClause().startsWith("pay_time>='2024-03-05 09:00:00'")) << form->orders().condition().timeClause().toStdString();
     EXPECT_EQ(gridRows(), (QStringList{"M1/1", "M1/2", "A1/1", "A2/1"}));
 }
 
@@ -253,7 +257,7 @@ TEST_F(OrderPage, SearchClearsTicksAndFindsTypedTextLiterally)
     vt::test::press(form->SpeedButton67);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
     EXPECT_EQ(shou("gid", "A1").toInt(), 0);
-    EXPECT_EQ(form->TabClause, "");
+    EXPECT_EQ(form->orders().condition().tabClause(), "");
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl2), 0);
     EXPECT_TRUE(form->SearchText.isEmpty());
 
@@ -265,9 +269,9 @@ TEST_F(OrderPage, SearchClearsTicksAndFindsTypedTextLiterally)
 TEST_F(OrderPage, TickGoesToTheRowWithTheSameId)
 {
     // The order-list query is re-read in another order behind the grid's back.
-    form->ADOQuery1.close();
-    form->ADOQuery1.setSql(form->ListStatement + " order by pay_time,tid,orderno");
-    form->ADOQuery1.open();
+    form->orders().rows().close();
+    form->orders().rows().setSql(form->orders().condition().listStatement() + " order by pay_time,tid,orderno");
+    form->orders().rows().open();
     const int a1 = rowOf("A1");
     clickTick(a1);
     EXPECT_EQ(shou("gid", "A1").toInt(), 1);
@@ -331,7 +335,7 @@ TEST_F(OrderPage, DeliveryTabsAndStatusTabsExcludeEachOther)
 {
     ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl5, 1));
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl2), -1);
-    EXPECT_EQ(form->TabClause, " and 货单打印=true");
+    EXPECT_EQ(form->orders().condition().tabClause(), " and 货单打印=true");
     EXPECT_TRUE(gridRows().isEmpty());
     ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 1));
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl5), -1);
@@ -340,21 +344,21 @@ TEST_F(OrderPage, DeliveryTabsAndStatusTabsExcludeEachOther)
     form->TabControlc5();
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl5), 0);
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl2), -1);
-    EXPECT_TRUE(form->TabClause.startsWith(" and 货单打印=false"));
+    EXPECT_TRUE(form->orders().condition().tabClause().startsWith(" and 货单打印=false"));
 }
 
 TEST_F(OrderPage, SortAndStatusSwitchTheTimeColumn)
 {
     ASSERT_NO_FATAL_FAILURE(pressTitle(3));
-    EXPECT_EQ(form->SortClause, " order by pay_time,tid,orderno");
-    EXPECT_EQ(form->tmod, 1);
+    EXPECT_EQ(form->orders().condition().sortClause(), " order by pay_time,tid,orderno");
+    EXPECT_EQ(form->orders().condition().timeOrder(), 1);
     EXPECT_EQ(gridRows(), (QStringList{"A1/1", "M1/1", "M1/2"}));
     form->ComboBox5->setCurrentText("已发货");
     vt::test::press(form->SpeedButton22);
     EXPECT_EQ(form->MemTableEh1->headerData(3, Qt::Horizontal).toString(), "创建时间");
-    EXPECT_TRUE(form->TimeClause.startsWith("creatime>="));
+    EXPECT_TRUE(form->orders().condition().timeClause().startsWith("creatime>="));
     ASSERT_NO_FATAL_FAILURE(pressTitle(3)); // creatime: nothing
-    EXPECT_EQ(form->tmod, 1);
+    EXPECT_EQ(form->orders().condition().timeOrder(), 1);
 }
 
 TEST_F(OrderPage, ColumnWidthsAndRowHeightPersist)
@@ -481,12 +485,12 @@ TEST_F(OrderPage, FilterPanelsWriteTheValueBox)
     // The × resets the condition without re-running the list.
     vt::test::press(form->SpeedButton22);
     const QStringList rows = gridRows();
-    ASSERT_FALSE(form->FieldFilterClause.isEmpty());
+    ASSERT_FALSE(form->orders().condition().fieldFilterClause().isEmpty());
     ASSERT_NO_FATAL_FAILURE(vt::test::pickFromList(form->ComboBox7, "自定义"));
     ASSERT_TRUE(form->Panel17->isVisible());
     ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(form->SpeedButton25));
     EXPECT_EQ(form->ComboBox7->currentText(), "全部");
-    EXPECT_TRUE(form->FieldFilterClause.isEmpty());
+    EXPECT_TRUE(form->orders().condition().fieldFilterClause().isEmpty());
     EXPECT_EQ(gridRows(), rows);
 }
 
@@ -523,10 +527,14 @@ TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
     form->ComboBox7->setEditText("黄旗");
     vt::test::press(form->SpeedButton22);
     EXPECT_EQ(gridRows(), QStringList{"A1/1"});
-    EXPECT_EQ(form->FieldFilterClause, " and 旗帜=2");
+    EXPECT_EQ(form->orders().condition().fieldFilterClause(), " and 旗帜=2");
 
     // A statement the database refuses is shown and the grid keeps the rows it had.
-    form->ListStatement = "select * from shou where 旗帜=";
+    // The list statement becomes "select * from shou where 旗帜=".
+    form->orders().setTime("旗帜=");
+    form->orders().setStatus(QString());
+    form->orders().setTab(QString());
+    form->orders().clearFieldFilter();
     script.clear();
     ASSERT_NO_FATAL_FAILURE(pressTitle(3));
     ASSERT_FALSE(script.shown().isEmpty());
@@ -540,7 +548,7 @@ TEST_F(OrderPage, TypedFlagNameAndRejectedStatements)
 TEST_F(OrderPage, TabsChangeOnlyByAClick)
 {
     ASSERT_EQ(vt::orderlist::selectedTab(form->TabControl2), 1);
-    const QString tab = form->TabClause;
+    const QString tab = form->orders().condition().tabClause();
     const QPointF at(form->TabControl2->tabRect(1).center());
     // A wheel turn over the tab, sent to the window.
     const QPointF inWindow(form->TabControl2->mapTo(form, at.toPoint()));
@@ -549,7 +557,7 @@ TEST_F(OrderPage, TabsChangeOnlyByAClick)
     QCoreApplication::sendEvent(form->windowHandle(), &wheel);
     QCoreApplication::processEvents();
     EXPECT_EQ(vt::orderlist::selectedTab(form->TabControl2), 1);
-    EXPECT_EQ(form->TabClause, tab);
+    EXPECT_EQ(form->orders().condition().tabClause(), tab);
 }
 
 TEST_F(OrderPage, NumberTypedOnAMergedRowStaysInTheGrid)

@@ -63,9 +63,9 @@ protected:
     {
         QMap<qint64, QString> out;
         const QMap<qint64, QString> all = rows();
-        const int id = form->ADOQuery1.fieldIndex("id");
-        for (int r = 1; r <= form->ADOQuery1.recordCount(); ++r) {
-            const qint64 k = form->ADOQuery1.valueAt(r, id).toLongLong();
+        const int id = form->orders().rows().fieldIndex("id");
+        for (int r = 1; r <= form->orders().rows().recordCount(); ++r) {
+            const qint64 k = form->orders().rows().valueAt(r, id).toLongLong();
             out.insert(k, all.value(k));
         }
         return out;

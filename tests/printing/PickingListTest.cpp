@@ -91,7 +91,7 @@ TEST_F(PickingList, SumsPerArticleAndShowsARepeatedNameOnce)
     ASSERT_TRUE(Form13 && Form13->isVisible());
     EXPECT_EQ(gridRows(), (QStringList{"100%棉 T恤|007||1", "|007|红色|4"}));
 
-    const QString condition = form->TimeClause + form->StatusClause + form->FieldFilterClause + form->TabClause;
+    const QString condition = form->orders().condition().timeClause() + form->orders().condition().statusClause() + form->orders().condition().fieldFilterClause() + form->orders().condition().tabClause();
     pressButton(Form13->SpeedButton3);
     pressButton(Form13->SpeedButton1);
     ASSERT_EQ(g_pickCalls.size(), 2u);

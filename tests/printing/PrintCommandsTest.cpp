@@ -156,8 +156,8 @@ TEST_F(PrintCommands, TickedCountAndTemplateChooseTheRoad)
         const Call& call = g_calls[0];
         EXPECT_EQ(call.kind, c.kind);
         EXPECT_EQ(call.text1, "0");
-        EXPECT_EQ(call.text2, form->TimeClause + form->StatusClause + form->FieldFilterClause + form->TabClause
-                                  + form->SortClause);
+        EXPECT_EQ(call.text2, form->orders().condition().timeClause() + form->orders().condition().statusClause() + form->orders().condition().fieldFilterClause() + form->orders().condition().tabClause()
+                                  + form->orders().condition().sortClause());
         EXPECT_EQ(call.shopPos, 1);
         if (c.kind == 23) {
             EXPECT_EQ(call.templatePos, Form2->MemTableEh1->recNo());
@@ -176,7 +176,7 @@ TEST_F(PrintCommands, APrintWhileTheListIsReadPrintsTheRowsShown)
     tick({"A1", "M1"});
     goTo("A1");
     selectCourier("圆通快递");
-    const QString shown = form->TimeClause + form->StatusClause + form->FieldFilterClause + form->TabClause + form->SortClause;
+    const QString shown = form->orders().condition().timeClause() + form->orders().condition().statusClause() + form->orders().condition().fieldFilterClause() + form->orders().condition().tabClause() + form->orders().condition().sortClause();
     vt::orderlist::ListReadHold hold;
     // The 品名 title asks for the list by goods.
     const auto columns = form->MemTableEh1->columns();
@@ -188,7 +188,7 @@ TEST_F(PrintCommands, APrintWhileTheListIsReadPrintsTheRowsShown)
     QHeaderView* h = form->DBGridEh1->horizontalHeader();
     vt::test::press(h->viewport(), QPoint(h->sectionViewportPosition(goods) + h->sectionSize(goods) / 2, h->height() / 2));
     ASSERT_TRUE(vt::test::waitUntil([&] { return hold.waiting() == 1; }));
-    ASSERT_FALSE(shown.endsWith(form->SortClause)); // the sort asked for is not the one shown
+    ASSERT_FALSE(shown.endsWith(form->orders().condition().sortClause())); // the sort asked for is not the one shown
     g_calls.clear();
     vt::ui::Script script;
     pressButton(form->SpeedButton5); // 打印
@@ -197,7 +197,7 @@ TEST_F(PrintCommands, APrintWhileTheListIsReadPrintsTheRowsShown)
     EXPECT_EQ(g_calls[0].text2, shown);
     hold.release();
     ASSERT_TRUE(vt::test::waitUntil([this] { return !form->OrderListLoading(); }));
-    EXPECT_TRUE(form->ADOQuery1.sql().endsWith(form->SortClause)) << form->ADOQuery1.sql().toStdString();
+    EXPECT_TRUE(form->orders().rows().sql().endsWith(form->orders().condition().sortClause())) << form->orders().rows().sql().toStdString();
 }
 
 TEST_F(PrintCommands, CloudTemplateWithoutTheComponentPrintsNothing)

@@ -79,7 +79,7 @@ protected:
         Form1 = form = new TForm1;
         form->ProgramFolder = folder.path();
         ASSERT_TRUE(form->ADOConnection2.open(folder.file("order.dba")));
-        form->ADOQuery1.setConnection(&form->ADOConnection2);
+        form->orders().rows().setConnection(&form->ADOConnection2);
         form->ADOQuery3.setConnection(&form->ADOConnection2);
         form->ADOTable1.setConnection(&form->ADOConnection2);
         form->ADOTable1.setTable("tuser");

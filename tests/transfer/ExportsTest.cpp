@@ -173,14 +173,14 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(HistoryDatabases::SetUp());
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->orders().rows().setConnection(&Form1->ADOConnection2);
         Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
     }
 
     void openOrderList()
     {
-        Form1->ADOQuery1.setSql("select * from shou order by tid");
-        Form1->ADOQuery1.open();
+        Form1->orders().rows().setSql("select * from shou order by tid");
+        Form1->orders().rows().open();
         Form1->ADOTable1.setTable("tuser");
         Form1->ADOTable1.open();
     }
@@ -218,7 +218,7 @@ TEST_F(ExportCommands, TickedOrdersOfOtherChannelsInTheCustomLayout)
 
     // Nothing ticked.
     work.exec("update shou set gid=0");
-    Form1->ADOQuery1.requery();
+    Form1->orders().rows().requery();
     vt::test::pressShown(Form20->SpeedButton6);
     EXPECT_TRUE(script.wasShown("请勾选需要导出的订单！"));
 }

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(HistoryDatabases::SetUp());
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->orders().rows().setConnection(&Form1->ADOConnection2);
         Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
         Form1->ADOQuery5.setConnection(&Form1->ADOConnection1);
         Form1->ADOTable1.setConnection(&Form1->ADOConnection2);

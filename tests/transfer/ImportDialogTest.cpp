@@ -84,7 +84,7 @@ protected:
         Form1 = new TForm1;
         Form1->ProgramFolder = pf.path();
         ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
+        Form1->orders().rows().setConnection(&Form1->ADOConnection2);
         Form1->ADOQuery3.setConnection(&Form1->ADOConnection2);
         Form1->DateTimePicker1->setDate(QDate(2024, 3, 1));
         Form1->DateTimePicker2->setDate(QDate(2024, 3, 31));
@@ -206,8 +206,8 @@ TEST_F(ImportDialogTest, ReportsGivenTheWrongWayRoundAreStoredAndMerged)
     // The list period reaches back to the day before the imported pay time.
     EXPECT_EQ(Form1->DateTimePicker1->date(), QDate(2020, 1, 4));
     // ... and so does the list statement that later runs of the list use.
-    EXPECT_TRUE(Form1->ListStatement.contains("2020-01-04")) << Form1->ListStatement.toStdString();
-    EXPECT_FALSE(Form1->ListStatement.contains("2024-03-01")) << Form1->ListStatement.toStdString();
+    EXPECT_TRUE(Form1->orders().condition().listStatement().contains("2020-01-04")) << Form1->orders().condition().listStatement().toStdString();
+    EXPECT_FALSE(Form1->orders().condition().listStatement().contains("2024-03-01")) << Form1->orders().condition().listStatement().toStdString();
     EXPECT_EQ(Form1->icsv, 0);
 }
 
@@ -224,14 +224,14 @@ TEST_F(ImportDialogTest, PlainOrderFiles)
     EXPECT_EQ(script.shown().last().text, "请先另存为.xls或.xlsx类型后再导入！");
     EXPECT_FALSE(Form18->ImportWorker);
 
-    Form1->tmod = 0;
+    Form1->orders().setTimeOrder(0);
     pf.writeFile("orders.txt", gbk("O'Brien，13800000000，浙江省杭州市西湖区文三路1号，T恤，红，2，100%棉\r\n"));
     importFiles(QString(), pf.file("orders.txt"));
     EXPECT_TRUE(Form18->ImportWorker->Succeeded) << Form14->Label1->text().toStdString();
     EXPECT_EQ(db.scalar("select 姓名||'|'||channel||'|'||卖家备注||'|'||数量 from shou").toString(), "O'Brien|OTHERS|100%棉|2");
     // Oldest first, and the 时间 title's marker shows it (up).
-    EXPECT_EQ(Form1->tmod, 1);
-    EXPECT_EQ(Form1->SortClause, vt::orderlist::sortClause(vt::orderlist::Sort::TimeAsc));
+    EXPECT_EQ(Form1->orders().condition().timeOrder(), 1);
+    EXPECT_EQ(Form1->orders().condition().sortClause(), vt::orderlist::sortClause(vt::orderlist::Sort::TimeAsc));
     EXPECT_EQ(Form1->DBGridEh1->property("TimeMarker").toInt(), 1);
 }
 

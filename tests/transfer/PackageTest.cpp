@@ -278,9 +278,9 @@ protected:
         Form1 = new TForm1;
         Form1->ProgramFolder = pf.path();
         ASSERT_TRUE(Form1->ADOConnection2.open(pf.file("order.dba")));
-        Form1->ADOQuery1.setConnection(&Form1->ADOConnection2);
-        Form1->ADOQuery1.setSql("select * from shou where outb=0 order by id");
-        Form1->ADOQuery1.open();
+        Form1->orders().rows().setConnection(&Form1->ADOConnection2);
+        Form1->orders().rows().setSql("select * from shou where outb=0 order by id");
+        Form1->orders().rows().open();
         Form1->ADOTable1.setConnection(&Form1->ADOConnection2);
         Form1->ADOTable1.setTable("tuser");
         Form1->ADOTable1.open();
@@ -346,7 +346,7 @@ TEST_F(PackageRoadTest, ExportPackImport)
     // At the outlet: P1 is in shou but outside the list, P2 is in the list.
     db.exec("update shou set outb=1 where 订单号='P1'");
     db.exec("update shou set 姓名='旧' where 订单号='P2'");
-    Form1->ADOQuery1.requery();
+    Form1->orders().rows().requery();
     vt::test::pressShown(Form1->SpeedButton57);
     ASSERT_TRUE(Form18);
     vt::test::pressShown(Form18->RadioButton3);

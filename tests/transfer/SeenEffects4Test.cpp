@@ -223,7 +223,7 @@ TEST_F(FailuresTold, ImportRefusesASecondRunAndACsvToMap)
 TEST_F(FailuresTold, ExportsWithoutATickedOrderAskForOne)
 {
     listOrders();
-    ASSERT_EQ(Form1->ADOQuery1.recordCount(), 1);
+    ASSERT_EQ(Form1->orders().rows().recordCount(), 1);
     const struct {
         const char* entry;
         const char* file; // what the export would write
@@ -327,7 +327,7 @@ TEST_F(FailuresTold, ARestoreThatCannotSwapIsToldAndKeepsTheOrders)
         work.close();
         listOrders();
         EXPECT_EQ(messages().size(), 2) << messages().join('|').toStdString();
-        EXPECT_GE(Form1->ADOQuery1.recordCount(), 1);
+        EXPECT_GE(Form1->orders().rows().recordCount(), 1);
     }
 }
 

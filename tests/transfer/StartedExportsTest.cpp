@@ -167,7 +167,7 @@ protected:
         listAroundToday();
         ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
         press(Form1->CheckBox1); // 全选
-        ASSERT_EQ(Form1->ADOQuery1.valueAt(1, Form1->ADOQuery1.fieldIndex("gid")).toInt(), 1);
+        ASSERT_EQ(Form1->orders().rows().valueAt(1, Form1->orders().rows().fieldIndex("gid")).toInt(), 1);
     }
 
     // 更多, then the entry `name` of the order list's menu.

@@ -51,7 +51,7 @@ protected:
         ASSERT_GE(r, 0) << tid.toStdString();
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
         // the order query stands elsewhere, as after a right-click on another row
-        form->ADOQuery1.moveTo(r == 0 ? 2 : 1);
+        form->orders().rows().moveTo(r == 0 ? 2 : 1);
     }
     QString grid(const QString& column, const QString& tid, int orderno = 1)
     {

@@ -100,7 +100,7 @@ protected:
     // The order query's copy of an order's column (the print paths read it).
     QString listed(const char* column, const QString& tid) const
     {
-        const vt::db::Dataset& q = form->ADOQuery1;
+        const vt::db::Dataset& q = form->orders().rows();
         for (int r = 1; r <= q.recordCount(); ++r)
             if (q.valueAt(r, q.fieldIndex("tid")).toString() == tid)
                 return q.valueAt(r, q.fieldIndex(QString::fromUtf8(column))).toString();

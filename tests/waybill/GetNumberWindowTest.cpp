@@ -45,9 +45,9 @@ protected:
         QStringList tids;
         for (int i = 0; i < form->MemTableEh1->recordCount(); ++i)
             tids << form->MemTableEh1->value(i, "tid").toString();
-        ASSERT_GE(r, 0) << tids.join(',').toStdString() << " " << form->ADOQuery1.sql().toStdString();
+        ASSERT_GE(r, 0) << tids.join(',').toStdString() << " " << form->orders().rows().sql().toStdString();
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
-        form->ADOQuery1.moveTo(r + 1);
+        form->orders().rows().moveTo(r + 1);
     }
 };
 
@@ -74,7 +74,7 @@ TEST_F(GetNumber, PrintPathGetsNumberAndCodesIntoOrderAndGrid)
 TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
 {
     form->ADOConnection2.exec("update shou set 目的地='旧', 集包地编码='H0' where tid='A1'");
-    form->ADOQuery1.requery();
+    form->orders().rows().requery();
     form->OpenGridTable();
     vt::test::settleOrderList();
     // A reply without codes: the order keeps its codes, table and dataset alike.
@@ -88,8 +88,8 @@ TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
     EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
     EXPECT_EQ(shou("集包地编码", "A1").toString(), "H0");
     goTo("A1");
-    EXPECT_EQ(form->ADOQuery1.asString("快递单号"), "7500001");
-    EXPECT_EQ(form->ADOQuery1.asString("目的地"), "旧");
+    EXPECT_EQ(form->orders().rows().asString("快递单号"), "7500001");
+    EXPECT_EQ(form->orders().rows().asString("目的地"), "旧");
 
     // The database refuses the write: the user is told, nothing changes anywhere.
     form->ADOConnection2.execNative("create trigger refuse before update of 快递单号 on shou "
@@ -101,9 +101,9 @@ TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
     EXPECT_TRUE(script.texts().join('|').contains("订单保存失败！")) << script.texts().join('|').toStdString();
     EXPECT_EQ(shou("快递单号", "A1").toString(), "7500001");
     EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
-    EXPECT_FALSE(form->ADOQuery1.editing());
-    EXPECT_EQ(form->ADOQuery1.asString("快递单号"), "7500001");
-    EXPECT_EQ(form->ADOQuery1.asString("目的地"), "旧");
+    EXPECT_FALSE(form->orders().rows().editing());
+    EXPECT_EQ(form->orders().rows().asString("快递单号"), "7500001");
+    EXPECT_EQ(form->orders().rows().asString("目的地"), "旧");
     EXPECT_EQ(form->MemTableEh1->value(gridRow("A1"), "快递单号").toString(), "7500001");
 }
 
@@ -204,9 +204,9 @@ TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
     }
     // A3 has a refund and, emptied, no contents text: skipped without a request or a message.
     form->ADOConnection2.exec("update shou set 内件信息='' where tid='A3'");
-    form->ADOQuery1.close();
-    form->ADOQuery1.setSql("select * from shou where tid='A3'");
-    form->ADOQuery1.open();
+    form->orders().rows().close();
+    form->orders().rows().setSql("select * from shou where tid='A3'");
+    form->orders().rows().open();
     n = 0;
     vt::ui::Script script;
     EXPECT_EQ(form->GetNumberFromCode(2), 2);

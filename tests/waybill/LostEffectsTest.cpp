@@ -109,7 +109,7 @@ protected:
         const int r = gridRow(tid);
         ASSERT_GE(r, 0) << tid.toStdString();
         form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
-        form->ADOQuery1.moveTo(r + 1);
+        form->orders().rows().moveTo(r + 1);
     }
     QString said(const vt::ui::Script& s) const { return s.texts().join('|'); }
 };
@@ -187,7 +187,7 @@ TEST_F(WindowFailures, MissingContentsAreToldBeforeTheNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         form->ADOConnection2.exec("update shou set 内件信息='',品名=:p,快递单号='' where tid='A1'", {{":p", QString::fromUtf8(c.name)}});
-        form->ADOQuery1.requery();
+        form->orders().rows().requery();
         form->OpenGridTable();
         vt::test::settleOrderList();
         peer.clearRequests();

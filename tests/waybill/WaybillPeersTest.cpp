@@ -518,13 +518,13 @@ TEST_F(WaybillPeers, ASingleNumberCarriesTheTokenOfTheShopItsModeNames)
                 break;
             case Preview:
                 // The preview presses the button with the order query on the order it previews.
-                form->ADOQuery1.moveTo(gridRow("T1") + 1);
+                form->orders().rows().moveTo(gridRow("T1") + 1);
                 form->GetNumberFromCode(1);
                 break;
             case PrintLoop:
                 // The print loop moves the shop table to the e-waybill shop before it presses.
                 ASSERT_TRUE(form->ADOTable1.locate("密码", "1"));
-                form->ADOQuery1.moveTo(gridRow("T1") + 1);
+                form->orders().rows().moveTo(gridRow("T1") + 1);
                 form->GetNumberFromCode(2);
                 form->ADOTable1.moveTo(shopRow);
                 break;

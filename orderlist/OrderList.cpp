@@ -1,0 +1,190 @@
+#include "orderlist/OrderList.h"
+
+namespace vt::orderlist {
+
+void ListCondition::setFieldFilter(const FieldFilter& f)
+{
+    fieldFilter_ = QStringLiteral(" and ") + inlinedCondition(f);
+    listFilter_ = QStringLiteral(" and ") + f.condition;
+    params_ = f.params;
+    head_ = (f.wholeOrder ? wholeOrderHead() : rowHead()) + time_ + status_;
+    statement_ = vt::orderlist::listStatement(head_, listFilter_, tab_);
+}
+
+void ListCondition::clearFieldFilter()
+{
+    fieldFilter_.clear();
+    listFilter_.clear();
+    params_.clear();
+    head_ = rowHead() + time_ + status_;
+    statement_ = head_ + tab_;
+}
+
+void ListCondition::rebuildStatement()
+{
+    head_ = (isWholeOrderHead(head_) ? wholeOrderHead() : rowHead()) + time_ + status_;
+    statement_ = vt::orderlist::listStatement(head_, listFilter_, tab_);
+}
+
+OrderList::OrderList(QObject* parent) : QObject(parent) {}
+
+OrderList::~OrderList() { stopReads(); }
+
+int OrderList::startRead(const QString& path, const QString& statement, const vt::db::Params& params)
+{
+    dropRead();
+    const int run = run_;
+    QObject* notifier = notifier_.get();
+    load_ = std::make_unique<OrderListLoad>(path, statement, params, [this, notifier, run] {
+        QMetaObject::invokeMethod(notifier, [this, run] {
+            if (run == run_ && load_ && load_->done())
+                emit readLanded(run);
+        }, Qt::QueuedConnection);
+    });
+    return run;
+}
+
+std::optional<vt::db::DbError> OrderList::takeRead(const vt::db::Params& params)
+{
+    std::optional<vt::db::DbError> error;
+    if (!load_ || !load_->done())
+        return error;
+    error = load_->error();
+    // The list's former rows go to the worker, which frees them.
+    if (!error)
+        replaceRows(load_->rows(), params);
+    dropRead();
+    return error;
+}
+
+void OrderList::dropRead()
+{
+    ++run_;
+    std::erase_if(spent_, [](const auto& l) { return l->finished(); });
+    if (load_) {
+        load_->release();
+        spent_.push_back(std::move(load_));
+    }
+}
+
+void OrderList::stopReads()
+{
+    dropRead();
+    spent_.clear();
+}
+
+template <typename F> void OrderList::change(F f)
+{
+    ListCondition c = condition_;
+    f(c);
+    setCondition(c);
+}
+
+void OrderList::setCondition(const ListCondition& c)
+{
+    if (c == condition_)
+        return;
+    condition_ = c;
+    emit conditionChanged();
+}
+
+void OrderList::setTime(const QString& clause) { change([&](ListCondition& c) { c.setTime(clause); }); }
+void OrderList::setStatus(const QString& clause) { change([&](ListCondition& c) { c.setStatus(clause); }); }
+void OrderList::setTab(const QString& clause) { change([&](ListCondition& c) { c.setTab(clause); }); }
+void OrderList::setSort(const QString& clause) { change([&](ListCondition& c) { c.setSort(clause); }); }
+void OrderList::setTimeOrder(int order) { change([&](ListCondition& c) { c.setTimeOrder(order); }); }
+void OrderList::setFieldFilter(const FieldFilter& f) { change([&](ListCondition& c) { c.setFieldFilter(f); }); }
+void OrderList::clearFieldFilter() { change([](ListCondition& c) { c.clearFieldFilter(); }); }
+void OrderList::rebuildStatement() { change([](ListCondition& c) { c.rebuildStatement(); }); }
+
+void OrderList::replaceRows(vt::db::Dataset& fresh, const vt::db::Params& params)
+{
+    const bool hadRows = rows_.active() && rows_.recordCount() > 0;
+    rows_.swapRows(fresh);
+    rowsParams_ = params;
+    rowsChanged(hadRows);
+}
+
+void OrderList::readHere(const QString& statement, const vt::db::Params& params)
+{
+    const bool hadRows = rows_.active() && rows_.recordCount() > 0;
+    rows_.close();
+    rows_.clearParams();
+    for (const auto& p : params)
+        rows_.setParam(p.first, p.second);
+    rows_.setSql(statement);
+    rowsParams_ = params;
+    rows_.open();
+    rowsChanged(hadRows);
+}
+
+void OrderList::requery()
+{
+    const bool hadRows = rows_.active() && rows_.recordCount() > 0;
+    rows_.requery();
+    rowsChanged(hadRows);
+}
+
+void OrderList::setStatement(const QString& statement)
+{
+    rows_.close();
+    rows_.clearParams();
+    for (const auto& p : condition_.params())
+        rows_.setParam(p.first, p.second);
+    rowsParams_ = condition_.params();
+    rows_.setSql(statement);
+}
+
+void OrderList::rowsChanged(bool hadRows)
+{
+    qint64 current = 0;
+    if (currentId_ != 0 && rowOf(currentId_) > 0)
+        current = currentId_;
+    else if (currentId_ == 0 && !hadRows && rows_.active() && rows_.recordCount() > 0)
+        current = rows_.valueAt(1, rows_.fieldIndex(QStringLiteral("id"))).toLongLong();
+    emit rowsReplaced();
+    setCurrentId(current);
+}
+
+void OrderList::setCurrentId(qint64 id)
+{
+    if (id == currentId_)
+        return;
+    currentId_ = id;
+    emit currentChanged(id);
+}
+
+int OrderList::rowOf(qint64 id) const
+{
+    if (id <= 0 || !rows_.active())
+        return 0;
+    const int field = rows_.fieldIndex(QStringLiteral("id"));
+    if (field < 0)
+        return 0;
+    for (int r = 1, n = rows_.recordCount(); r <= n; ++r)
+        if (rows_.valueAt(r, field).toLongLong() == id)
+            return r;
+    return 0;
+}
+
+bool OrderList::moveTo(qint64 id)
+{
+    const int r = rowOf(id);
+    return r > 0 && rows_.moveTo(r);
+}
+
+QList<qint64> OrderList::ids() const
+{
+    QList<qint64> out;
+    if (!rows_.active())
+        return out;
+    const int field = rows_.fieldIndex(QStringLiteral("id"));
+    if (field < 0)
+        return out;
+    out.reserve(rows_.recordCount());
+    for (int r = 1, n = rows_.recordCount(); r <= n; ++r)
+        out.append(rows_.valueAt(r, field).toLongLong());
+    return out;
+}
+
+} // namespace vt::orderlist
