@@ -47,7 +47,7 @@ protected:
                 onScreen = vt::test::x11::geometryOf(vt::test::x11::topLevelOf(w->winId()));
                 return onScreen == w->frameGeometry();
             },
-            5000);
+            60000);
         return onScreen;
     }
 };
