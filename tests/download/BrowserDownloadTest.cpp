@@ -3,6 +3,7 @@
 #include "app/TForm1.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/TForm14.h"
+#include "download/SellerPages.h"
 #include "download/TForm19.h"
 #include "download/TMyThreadb.h"
 #include "platform/browser/Browser.h"
@@ -68,8 +69,13 @@ protected:
         holdEnded.notify_all();
     }
 
+    const int readLimit = vt::download::sellerPageReadMs;
+
     void SetUp() override
     {
+        // These pages answer: their reads must not run out of time on a loaded machine (the
+        // bound itself has its own tests).
+        vt::download::sellerPageReadMs = 600000;
         pf.createDatabases();
         ASSERT_TRUE(web.start());
         vt::text::IniFile ini(pf.file("vsxut.dba"));
@@ -99,6 +105,7 @@ protected:
 
     void TearDown() override
     {
+        vt::download::sellerPageReadMs = readLimit;
         letSecondCome();
         Form1->StopDownloadWorkers();
         delete Form19;

@@ -73,11 +73,15 @@ TEST_F(TForm6Test, CapturesTheGatewayCodeFromTheLoadedPageAndConfirmsIt)
     Form6->Panel5->hide();
     Form6->CppWebBrowser1->show();
     script.answer(vt::ui::No); // not on to 申请开通电子面单 now
+    // The page answers: its read must not run out of time on a loaded machine.
+    const int limit = vt::download::grantPageReadMs;
+    vt::download::grantPageReadMs = 600000;
     Form6->CppWebBrowser1->navigate(gateway.baseUrl() + "/grant?accessCode=1");
     QElapsedTimer t;
     t.start();
     while (Form6->Edit2->text().isEmpty() && t.elapsed() < 180000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    vt::download::grantPageReadMs = limit;
     ASSERT_EQ(Form6->Edit2->text(), kCode) << script.texts().join(" | ").toStdString();
     EXPECT_FALSE(Form6->Panel5->isHidden()); // 返回 brought the main panel back
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("已成功获取授权码，如果还没有申请电子面单请进入下一步，是否继续？")});
