@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include "download/GrantCapture.h"
+#include "download/SellerPages.h"
 #ifdef VT_TEST_VANTREL_APPLICATION
 #include "app/VantrelApplication.h"
 #endif
@@ -31,6 +33,10 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    // The fake peers' pages answer: their reads get the time a loaded machine needs. The tests of
+    // the reads' bounds set their own.
+    vt::download::sellerPageReadMs = 600000;
+    vt::download::grantPageReadMs = 600000;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     // Each test process gets its own runtime, data and cache folders, so the single-instance
     // marker and the browser profile (cookies, disk cache) of one test never meet those of another
