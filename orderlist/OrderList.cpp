@@ -187,4 +187,39 @@ QList<qint64> OrderList::ids() const
     return out;
 }
 
+QVariant OrderList::valueOf(qint64 id, const QString& field) const
+{
+    const int r = rowOf(id);
+    const int f = r > 0 ? rows_.fieldIndex(field) : -1;
+    return f >= 0 ? rows_.valueAt(r, f) : QVariant();
+}
+
+qint64 OrderList::headOf(qint64 id) const
+{
+    int r = rowOf(id);
+    if (r < 1)
+        return 0;
+    const int gid = rows_.fieldIndex(QStringLiteral("gid"));
+    const int key = rows_.fieldIndex(QStringLiteral("id"));
+    while (gid >= 0 && r > 1 && rows_.valueAt(r, gid).toLongLong() > 1)
+        --r;
+    return rows_.valueAt(r, key).toLongLong();
+}
+
+bool OrderList::writeValues(qint64 id, const QList<QPair<QString, QVariant>>& values)
+{
+    if (!moveTo(id))
+        return false;
+    try {
+        rows_.edit();
+        for (const auto& [field, value] : values)
+            rows_.setValue(field, value);
+        rows_.post();
+    } catch (const vt::db::DbError&) {
+        rows_.cancel();
+        throw;
+    }
+    return true;
+}
+
 } // namespace vt::orderlist

@@ -6,7 +6,9 @@
 #include "orderlist/OrderListLoad.h"
 #include "platform/db/Dataset.h"
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 
@@ -107,6 +109,15 @@ public:
     bool moveTo(qint64 id);
     // The ids of the rows, in list order.
     QList<qint64> ids() const;
+    // A listed order's field as the rows hold it; a null QVariant when the order is not listed.
+    QVariant valueOf(qint64 id, const QString& field) const;
+    // The first row of the merge the listed order belongs to: the nearest row at or above it whose
+    // gid is at most 1 (the list's first row at the latest); 0 when the order is not listed.
+    qint64 headOf(qint64 id) const;
+    // Writes values to the listed order's row and, by its key, to the database (the rows' cursor
+    // is left on it). False when the order is not listed; throws DbError, and then the row keeps
+    // its former values.
+    bool writeValues(qint64 id, const QList<QPair<QString, QVariant>>& values);
 
     // Reads off the window's thread. startRead() reads the statement on a connection of its own
     // to the file at path and replaces a read under way, which is let go; once its rows are read

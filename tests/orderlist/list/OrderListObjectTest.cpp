@@ -262,3 +262,40 @@ TEST_F(OrderListObject, ALaterReadOffTheThreadReplacesAnEarlierOneAndOnlyItLands
 }
 
 } // namespace
+
+TEST_F(OrderListObject, ByKeyCallsReadAndWriteTheOrderNamedNotTheCursor)
+{
+    // T1's two lines as one merge: its second line has gid 2.
+    db.exec("update shou set gid=2 where id=2");
+    read();
+    ASSERT_EQ(list.ids(), (QList<qint64>{1, 2, 3, 4, 5}));
+    list.rows().moveTo(5);
+
+    struct Case { qint64 id; qint64 head; const char* courier; };
+    const Case cases[] = {{1, 1, "顺丰"}, {2, 1, "O'Brien快递"}, {3, 3, "100%快运"}, {5, 5, "a_b"}, {99, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(list.headOf(c.id), c.head);
+        const QVariant v = list.valueOf(c.id, "快递");
+        EXPECT_EQ(v.isNull(), c.courier == nullptr);
+        if (c.courier)
+            EXPECT_EQ(v.toString(), QString::fromUtf8(c.courier));
+    }
+    EXPECT_EQ(list.rows().recNo(), 5) << "reading by key leaves the cursor";
+
+    EXPECT_TRUE(list.writeValues(3, {{"快递", "中通'; delete from shou;--"}}));
+    EXPECT_FALSE(list.writeValues(99, {{"快递", "x"}}));
+    vt::db::Dataset q(&db);
+    q.setSql("select id, 快递 from shou order by id");
+    q.open();
+    QStringList stored;
+    for (int r = 1; r <= q.recordCount(); ++r)
+        stored << q.valueAt(r, 1).toString();
+    EXPECT_EQ(stored, (QStringList{"顺丰", "O'Brien快递", "中通'; delete from shou;--", "圆通", "a_b"}));
+    EXPECT_EQ(list.valueOf(3, "快递").toString(), "中通'; delete from shou;--");
+
+    // A write the database refuses leaves the row as it was.
+    EXPECT_THROW(list.writeValues(4, {{"no such column", 1}}), vt::db::DbError);
+    EXPECT_FALSE(list.rows().editing());
+    EXPECT_EQ(list.valueOf(4, "快递").toString(), "圆通");
+}
