@@ -2,7 +2,6 @@
 // cancel, update, reachability and tracking commands.
 #include "orderlist/TForm14.h"
 #include "ewaybill/Maintenance.h"
-#include "orderlist/GridOrder.h"
 #include "orderlist/OrderTargets.h"
 #include "platform/db/JetSql.h"
 #include "platform/text/Gbk.h"
@@ -72,27 +71,26 @@ void WaybillSlice::N10Click()
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
-    const int rec = vt::orderlist::moveToGridOrder(*f);
-    vt::db::Dataset& q = f->orders().rows();
-    if (rec < 1)
+    // The list's current order, by its key: the question and the waits below let a download or a
+    // merge reopen the list, which never redirects the cancel to another order.
+    const qint64 id = f->orders().currentId();
+    const Row order = listedRow(id);
+    if (order.isEmpty())
         return;
-    const QStringList numbers = waybillNumbers(q.asString(QStringLiteral("快递单号")));
+    const QString numbersText = field(order, QStringLiteral("快递单号"));
+    const QStringList numbers = waybillNumbers(numbersText);
     if (numbers.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("尚未获取单号，无需取消！"));
         return;
     }
-    const OrderTemplate t = orderTemplate(q.asString(QStringLiteral("快递")));
+    const OrderTemplate t = orderTemplate(field(order, QStringLiteral("快递")));
     if (t.group != QStringLiteral("热敏")) {
         vt::ui::showMessage(QStringLiteral("普通面单无需取消！"));
         return;
     }
-    // The order is known by its key from here on: the question and the waits below let a download
-    // or a merge reopen the list, after which the row number names another order.
-    const qint64 id = q.asInteger(QStringLiteral("id"));
-    const QString tid = q.asString(QStringLiteral("tid"));
-    const QString numbersText = q.asString(QStringLiteral("快递单号"));
+    const QString tid = field(order, QStringLiteral("tid"));
     // A printed label may be on its parcel already: its number is cancelled only when the seller says so.
-    if (q.asBoolean(QStringLiteral("快单打印"))
+    if (order.value(QStringLiteral("快单打印")).toBool()
         && vt::ui::messageBox(QStringLiteral("订单%1的快递单已打印，取消后单号%2作废，已打印的面单不能再使用。\n确定要取消电子面单号吗？")
                                   .arg(tid, numbers.join(QLatin1Char(' '))),
                               kInfo, vt::ui::Buttons::YesNo, vt::ui::Icon::Question)

@@ -71,9 +71,29 @@ vt::ewaybill::Row waybillShopRow()
     return row;
 }
 
-void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values)
+vt::ewaybill::Row rowAt(const vt::db::Dataset& q, int recNo)
 {
-    waybillSlice()->SetGridValues(gridRow, values);
+    vt::ewaybill::Row row;
+    if (!q.active() || recNo < 1 || recNo > q.recordCount())
+        return row;
+    const QStringList names = q.fieldNames();
+    for (int i = 0; i < names.size(); ++i)
+        row.insert(names[i], q.valueAt(recNo, i));
+    return row;
+}
+
+vt::ewaybill::Row listedRow(qint64 orderId)
+{
+    const vt::orderlist::OrderList& list = waybillSlice()->orders();
+    return rowAt(list.rows(), list.rowOf(orderId));
+}
+
+vt::db::Params textsOf(const vt::ewaybill::Row& row, const QStringList& columns)
+{
+    vt::db::Params out;
+    for (const QString& c : columns)
+        out.append({c, vt::ewaybill::field(row, c)});
+    return out;
 }
 
 int gridRowOf(qint64 orderId)
@@ -84,7 +104,7 @@ int gridRowOf(qint64 orderId)
 void copyToGridOrder(qint64 orderId, const QList<QPair<QString, QVariant>>& values)
 {
     if (const int r = gridRowOf(orderId))
-        copyToGrid(r, values);
+        waybillSlice()->SetGridValues(r, values);
 }
 
 KeyedWrite writeOrderByKey(qint64 orderId, const vt::db::Params& unchanged, const vt::db::Params& values)

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the order menu's waybill commands (cancel, update, reachability, tracking): the
-// template of an order, the e-waybill shop row, the order row write and the grid copy of the current row.
+// template of an order, the e-waybill shop row, a listed order read by its key, the order row write
+// and the grid copy of an order.
 #include "ewaybill/Requests.h"
 #include "platform/db/Dataset.h"
 #include <QList>
@@ -30,8 +31,14 @@ bool writeOrder(vt::db::Dataset& q, const vt::db::Params& values);
 // the shop table returned to the row it stood on.
 vt::ewaybill::Row waybillShopRow();
 
-// Writes values into the grid's copy of a 1-based row (display only).
-void copyToGrid(int gridRow, const QList<QPair<QString, QVariant>>& values);
+// Every column of a dataset's 1-based row; its cursor stays where it is.
+vt::ewaybill::Row rowAt(const vt::db::Dataset& q, int recNo);
+// The order list's row of the order whose id is given, every column as the list holds it now;
+// empty when the order is not listed. The order is found once, by its key.
+vt::ewaybill::Row listedRow(qint64 orderId);
+// The values of the given columns of a row, as texts (for `unchanged`).
+vt::db::Params textsOf(const vt::ewaybill::Row& row, const QStringList& columns);
+
 // The 1-based grid row of the order row whose id is given; 0 when the grid does not hold it.
 int gridRowOf(qint64 orderId);
 // Writes values into the grid's copy of the order row whose id is given, when it holds it.

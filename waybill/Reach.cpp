@@ -28,10 +28,10 @@ void hideReachProgress()
         Form14->hide();
 }
 
-QString entryOf(const vt::db::Dataset& q)
+QString entryOf(const Row& row)
 {
-    return reachEntry(q.asString(QStringLiteral("城市")), q.asString(QStringLiteral("区")), q.asString(QStringLiteral("town")),
-                      q.asString(QStringLiteral("tid")));
+    return reachEntry(field(row, QStringLiteral("城市")), field(row, QStringLiteral("区")), field(row, QStringLiteral("town")),
+                      field(row, QStringLiteral("tid")));
 }
 
 QStringList column(vt::db::Connection& c, const QString& sql)
@@ -50,16 +50,15 @@ QStringList column(vt::db::Connection& c, const QString& sql)
 void WaybillSlice::N13Click()
 {
     WaybillSlice* f = this;
-    vt::db::Dataset& q = f->orders().rows();
+    const vt::db::Dataset& q = f->orders().rows();
     if (f->GridRowCount() == 0 || !q.active())
         return;
     if (Form14)
         Form14->ShowProgress(QStringLiteral("数据处理中..."));
     f->TabControl1Change();
-    const int rec = f->GridRecNo();
     // The orders are known by their keys from here on: the wait below lets a download or a merge
     // reopen the list, after which a row number names another order.
-    const qint64 currentId = rec >= 1 ? f->GridRowId(rec) : 0;
+    const qint64 currentId = f->orders().currentId();
     const QStringList address = {QStringLiteral("城市"), QStringLiteral("区"), QStringLiteral("town")};
     struct Asked {
         qint64 id;            // the row marked
@@ -69,27 +68,39 @@ void WaybillSlice::N13Click()
     };
     QList<Asked> asked;
     QString entries;
-    for (q.first(); !q.eof(); q.next())
-        if (q.asInteger(QStringLiteral("gid")) == 1) {
-            const qint64 id = q.asInteger(QStringLiteral("id"));
-            asked.append({id, q.asString(QStringLiteral("tid")), textsOf(q, address), id});
-            entries += entryOf(q);
+    // The ticked rows, read from the list's rows as they stand now.
+    const int idField = q.fieldIndex(QStringLiteral("id"));
+    const int gidField = q.fieldIndex(QStringLiteral("gid"));
+    for (int r = 1, n = q.recordCount(); r <= n; ++r)
+        if (q.valueAt(r, gidField).toLongLong() == 1) {
+            const qint64 id = q.valueAt(r, idField).toLongLong();
+            const Row row = rowAt(q, r);
+            asked.append({id, field(row, QStringLiteral("tid")), textsOf(row, address), id});
+            entries += entryOf(row);
         }
     const bool ticked = !asked.isEmpty();
-    if (!ticked && rec < 1) {
+    const Row current = ticked ? Row() : listedRow(currentId);
+    if (!ticked && current.isEmpty()) {
         hideReachProgress(); // no order ticked and none current: nothing to ask about
         return;
     }
     if (!ticked) {
-        q.moveTo(rec);
-        const qint64 markId = q.asInteger(QStringLiteral("id"));
-        if (q.asInteger(QStringLiteral("gid")) > 1) {
-            const QString head = q.asString(QStringLiteral("tid"));
-            if (!q.locate(QStringLiteral("订单号"), head))
-                q.moveTo(rec);
+        // A merged order's further row is asked about with the address of the row whose 订单号
+        // is its tid; the mark goes to the row itself.
+        Row from = current;
+        qint64 fromId = currentId;
+        if (current.value(QStringLiteral("gid")).toLongLong() > 1) {
+            const int numberField = q.fieldIndex(QStringLiteral("订单号"));
+            const QString head = field(current, QStringLiteral("tid"));
+            for (int r = 1, n = q.recordCount(); numberField >= 0 && r <= n; ++r)
+                if (const QVariant v = q.valueAt(r, numberField); !v.isNull() && v.toString() == head) {
+                    from = rowAt(q, r);
+                    fromId = q.valueAt(r, idField).toLongLong();
+                    break;
+                }
         }
-        asked.append({markId, q.asString(QStringLiteral("tid")), textsOf(q, address), q.asInteger(QStringLiteral("id"))});
-        entries = entryOf(q);
+        asked.append({currentId, field(from, QStringLiteral("tid")), textsOf(from, address), fromId});
+        entries = entryOf(from);
     }
 
     const vt::waybill::PeerReply r = vt::waybill::postAndWait(IdHTTP1, ServerBaseUrl + QStringLiteral("reach.jsp"),
@@ -139,12 +150,10 @@ void WaybillSlice::N13Click()
             const int back = gridRowOf(currentId);
             if (back >= 1)
                 f->MoveGridToCell(back, 1);
-            if (back >= 1)
-                f->orders().rows().moveTo(back);
         });
     } else if (changed == 0) {
         const QVariant mark = unreachable->contains(asked.value(0).tid) ? QString() : kReachable;
-        vt::waybill::NumberStore::show(q, asked.value(0).id, {{QStringLiteral("到达"), mark}});
+        vt::waybill::NumberStore::show(f->orders().rows(), asked.value(0).id, {{QStringLiteral("到达"), mark}});
         copyToGridOrder(asked.value(0).id, {{QStringLiteral("到达"), mark}});
     }
     hideReachProgress();

@@ -248,8 +248,8 @@ void TForm11::TakeOrders(qint64 orderId)
         return;
     // The grid's tick of its current row reaches the database first.
     f->SetPrinterA();
-    if (orderId <= 0 && f->GridRecNo() > 0)
-        orderId = f->GridRowId(f->GridRecNo());
+    if (orderId <= 0)
+        orderId = f->orders().currentId();
     GridOrderId = orderId;
     vt::db::Connection& c = f->ADOConnection2;
     try {

@@ -333,14 +333,11 @@ vt::orderlist::OrderTargets TForm12::currentOrder()
     if (!f || f->GridRowCount() == 0)
         return {};
     // A merged order's rows below its head stand for the head.
-    int rec = f->GridRecNo();
-    while (rec > 1 && f->GridValue(rec, QStringLiteral("gid")).toLongLong() > 1)
-        --rec;
-    if (rec < 1 || rec > f->GridRowCount())
+    const qint64 head = f->orders().headOf(f->orders().currentId());
+    if (head <= 0)
         return {};
     try {
-        return vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {f->GridRowId(rec)},
-                                                  {QStringLiteral("快递单号")});
+        return vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {head}, {QStringLiteral("快递单号")});
     } catch (const vt::db::DbError&) {
         return {};
     }
@@ -945,7 +942,7 @@ void moveGridTo(int row)
 }
 
 // The order's row in the reloaded grid; else the grid keeps its current order (none when it left).
-void reloadGridAtOrder(qint64 id, int)
+void reloadGridAtOrder(qint64 id)
 {
     WaybillSlice* f = waybillSlice();
     f->FillGridTable();
@@ -1168,7 +1165,6 @@ void TForm12::startBatch()
         Form14->SetLabel(QString(), 35);
         Form14->ShowProgress(QStringLiteral("数据处理中，请稍等..."));
     }
-    f->orders().rows().first();
     const ServiceSettings s = serviceSettings(f->ProgramFolder);
     const Route route = f->WaybillApiKind == 3 ? Route::EOrder : f->WaybillApiKind == 2 ? Route::Gateway : Route::Relay;
     Batch.RequestHead = senderHead({route, Builder::ProgramBatch, s.cloudPrintHost}, batchSender_, templateRow());
@@ -1203,11 +1199,14 @@ void TForm12::endBatch(bool stopped)
         return;
     WaybillSlice* f = waybillSlice();
     haltBatch();
+    reloadGridAtOrder(batchFailedId_);
+    // The row the grid stands on now: the last failed order's, else the one of the order that was
+    // current (kept by its key).
+    const int shown = f->GridRowOf(f->orders().currentId());
     if (Batch.FailureCount == 0)
-        Batch.ReturnRow = f->GridRecNo() > 0 ? f->GridRecNo() : 1;
-    reloadGridAtOrder(batchFailedId_, Batch.ReturnRow);
-    if (batchFailedId_ && f->GridRecNo() > 0)
-        Batch.ReturnRow = f->GridRecNo();
+        Batch.ReturnRow = shown > 0 ? shown : 1;
+    else if (batchFailedId_ && shown > 0)
+        Batch.ReturnRow = shown;
     showClosingText(closingText(stopped));
     close();
     if (Batch.FailureCount >= 1)
@@ -1367,7 +1366,7 @@ void TForm12::batchStep()
         return;
     case Outcome::NetworkDown: {
         haltBatch();
-        reloadGridAtOrder(id, f->GridRecNo());
+        reloadGridAtOrder(id);
         hideProgress();
         vt::ui::messageBox(!refusal_.isEmpty()            ? vt::ewaybill::rateRefusalMessage(refusal_)
                            : kind == 1 || kind < 1 ? QStringLiteral("数据获取失败！请检查网络是否已连接？")
@@ -1379,8 +1378,8 @@ void TForm12::batchStep()
     }
     case Outcome::Exhausted:
         haltBatch();
-        reloadGridAtOrder(id, f->GridRecNo());
-        Batch.ReturnRow = f->GridRecNo();
+        reloadGridAtOrder(id);
+        Batch.ReturnRow = f->GridRowOf(f->orders().currentId());
         showClosingText(closingText(false));
         vt::ui::showMessage(QStringLiteral("没有足够的可用单号数量！"));
         // Unticking the select-all box from code runs its handler, which unticks the listed orders.

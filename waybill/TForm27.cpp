@@ -444,12 +444,13 @@ void TForm27::TakeOrder()
     WaybillSlice* f = waybillSlice();
     Target.clear();
     OrderLabel->clear();
-    const int rec = f->GridRecNo();
+    // The list's current order by its key, and the grid's row that shows it.
+    qint64 headId = f->orders().currentId();
+    const int rec = f->GridRowOf(headId);
     if (rec < 1)
         return;
     vt::db::Connection& c = f->ADOConnection2;
     try {
-        qint64 headId = f->GridRowId(rec);
         if (f->GridValue(rec, QStringLiteral("gid")).toInt() > 1) {
             const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
                                          {{QStringLiteral(":t"), f->GridValue(rec, QStringLiteral("tid"))}});

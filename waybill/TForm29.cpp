@@ -73,10 +73,10 @@ void TForm29::FormCreate()
 void TForm29::Prompt(int tag)
 {
     Tag = tag;
-    // The printed order by its key: while the prompt is open a download or a merge may reopen
-    // the list, after which the order query stands on another order.
+    // The printed order by its key (the list stands on it after a print): while the prompt is
+    // open a download or a merge may reopen the list, after which another row shows another order.
     WaybillSlice* f = waybillSlice();
-    PromptOrderId = f && f->orders().rows().active() && !f->orders().rows().isEmpty() ? f->orders().rows().asInteger(QStringLiteral("id")) : 0;
+    PromptOrderId = f ? f->orders().currentId() : 0;
     vt::ui::execModal(this);
 }
 

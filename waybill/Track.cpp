@@ -2,7 +2,6 @@
 #include "waybill/Track.h"
 
 #include "ewaybill/Maintenance.h"
-#include "orderlist/GridOrder.h"
 #include "platform/browser/Browser.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -68,18 +67,18 @@ bool platformWaybillShop(int ver, const QString& type)
 
 } // namespace vt::waybill
 
+using namespace vt::ewaybill;
 using namespace vt::waybill;
 
 void WaybillSlice::N38Click()
 {
-    WaybillSlice* f = this;
-    vt::db::Dataset& q = f->orders().rows();
-    if (!vt::orderlist::moveToGridOrder(*f))
+    const Row order = listedRow(orders().currentId());
+    if (order.isEmpty())
         return;
-    const OrderTemplate t = orderTemplate(q.asString(QStringLiteral("快递")));
+    const OrderTemplate t = orderTemplate(field(order, QStringLiteral("快递")));
     const TrackHosts hosts = trackHosts(ProgramFolder);
     const QString address =
-        trackingAddress(hosts.search, q.asString(QStringLiteral("快递单号")), trackingCode(t.gname, t.code));
+        trackingAddress(hosts.search, field(order, QStringLiteral("快递单号")), trackingCode(t.gname, t.code));
     if (!trackInProgram(vt::browser::engineMajorVersion())) {
         vt::browser::openOutside(address);
         return;

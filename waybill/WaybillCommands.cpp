@@ -4,7 +4,6 @@
 #include "ewaybill/Requests.h"
 #include "ewaybill/Settings.h"
 #include "ewaybill/SortCodes.h"
-#include "orderlist/GridOrder.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/ui/Dialogs.h"
 #include "waybill/CancelSupport.h"
@@ -88,13 +87,9 @@ int WaybillSlice::SavedShopPosition()
     return waybillWindow(MainWindow)->SavedShopPosition;
 }
 
-std::optional<QString> WaybillSlice::getdtb()
+std::optional<QString> WaybillSlice::getdtb(const QVariantMap& order)
 {
     WaybillSlice* f = this;
-    vt::db::Dataset& q = f->orders().rows();
-    Row order;
-    for (const char* c : {"省", "城市", "区"})
-        order.insert(QString::fromUtf8(c), q.value(QString::fromUtf8(c)));
     const RegionQuery rq = regionQuery(order);
     QStringList codes;
     try {
@@ -144,17 +139,18 @@ void WaybillSlice::N26Click()
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
-    if (!vt::orderlist::moveToGridOrder(*f))
+    // The list's current order, by its key: the message and the wait below let a download or a
+    // merge reopen the list; the code is written only while the order keeps the address it is for.
+    const qint64 id = f->orders().currentId();
+    const Row order = vt::waybill::listedRow(id);
+    if (order.isEmpty())
         return;
-    // The order is known by its key: the message and the wait below let a download or a merge
-    // reopen the list; the code is written only while the order keeps the address it is for.
-    const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
     const vt::db::Params address =
-        vt::waybill::textsOf(f->orders().rows(), {QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区")});
-    const QString tid = f->orders().rows().asString(QStringLiteral("tid"));
+        vt::waybill::textsOf(order, {QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区")});
+    const QString tid = field(order, QStringLiteral("tid"));
     if (Form14)
         Form14->ShowProgress(QStringLiteral("正在获取..."));
-    const std::optional<QString> mark = getdtb();
+    const std::optional<QString> mark = getdtb(order);
     if (Form14)
         Form14->hide();
     if (mark

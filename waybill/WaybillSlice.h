@@ -8,6 +8,7 @@
 #include "waybill/PeerWait.h"
 #include <QPointer>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 class QToolButton;
@@ -51,10 +52,10 @@ public:
     // 获取大头笔 of the number menu and of the order menu.
     void N26Click();
     void N28Click() { N26Click(); }
-    // Sorting code of the order query's current row from the region table and the area
+    // Sorting code of an order's address (its 省, 城市 and 区) from the region table and the area
     // service: the new 目的地 (empty without a region), nullopt when it stays as it was. Nothing
     // is written: the caller writes it by the order's key.
-    std::optional<QString> getdtb();
+    std::optional<QString> getdtb(const QVariantMap& order);
 
     // Order menu: 取消电子面单号, 更新电子面单信息, 判断快递是否可达, 快递追踪, 快递详情-三方凭证.
     void BuildCancelParts();

@@ -238,6 +238,22 @@ TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
     EXPECT_EQ(shou("快递单号", "A1").toString(), "");
 }
 
+// The window opened on a merged order's further row serves the order, by its head row; the
+// order query standing elsewhere changes nothing.
+TEST_F(GetNumber, FurtherRowOfAMergedOrderIsServedByItsHead)
+{
+    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"6"})")));
+    ASSERT_NO_FATAL_FAILURE(pressOrder("M1", 2));
+    form->orders().rows().moveTo(gridRow("A1") + 1);
+    vt::ui::Script script;
+    pressGetNumber();
+    EXPECT_EQ(Form12->OrderLabel->text(), QStringLiteral("订单：M1"));
+    EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_EQ(shou("快递单号", "M1", 1).toString(), "6");
+    EXPECT_EQ(shou("快递单号", "M1", 2).toString(), "");
+    EXPECT_EQ(shou("快递单号", "A1").toString(), "");
+}
+
 TEST_F(GetNumber, WindowDragsByItsTitleStrip)
 {
     const int ppi = vt::ui::screenPpi();
