@@ -174,7 +174,7 @@ int main(int argc, char** argv)
         QVector<double> ours, tool;
         for (int i = 0; i < kRuns; ++i) {
             ours << timeIt(c.ours);
-            c.rows = form.MemTableEh1->recordCount();
+            c.rows = form.GridRowCount();
             tool << cli(file, c.sql());
         }
         const double r = median(ours) / median(tool);
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     form.OpenDefaultOrderList();
     for (int i = 0; i < kRuns; ++i)
         fillTimes << timeIt([&] { form.FillGridTable(); });
-    std::printf("grid table fill of %d rows: %.1f ms\n", form.MemTableEh1->recordCount(), median(fillTimes));
+    std::printf("grid table fill of %d rows: %.1f ms\n", form.GridRowCount(), median(fillTimes));
     std::printf("ratio=%.2f\n", worst);
     return worst <= kGoal ? 0 : 1;
 }

@@ -29,6 +29,7 @@
 #include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"
 #include "tests/support/InputDelayProbe.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/PrivatePdfQueue.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/StallProbe.h"
@@ -371,7 +372,7 @@ public:
         // First in the session, on the list the start opened: the grouped sum reads every
         // listed order from a cold start.
         step("备货单 open", [&] {
-            const int listed = f->MemTableEh1->recordCount();
+            const int listed = f->GridRowCount();
             Outcome o = measure([f] { vt::test::press(f->SpeedButton23); },
                                 [] { return Form13 && Form13->isVisible() && Form13->DBGridEh1->rowCount() > 0; });
             qint64 sum = 0;
@@ -404,25 +405,25 @@ public:
             setListAll();
             Outcome o = measure([f] { vt::test::press(f->SpeedButton22); }, listIdle); // 查询
             const int expected = scalar(QStringLiteral("select count(*) from shou where ") + allOrdersCondition());
-            return check(o, f->MemTableEh1->recordCount() == expected && expected >= n_, "every order listed");
+            return check(o, f->GridRowCount() == expected && expected >= n_, "every order listed");
         });
         step("sorting", [&] {
             listAll();
             QHeaderView* header = f->DBGridEh1->horizontalHeader();
-            const int column = f->MemTableEh1->columnOf(QStringLiteral("品名"));
+            const int column = vt::test::gridColumn(*f, QStringLiteral("品名"));
             if (column < 0 || header->isSectionHidden(column))
                 return Outcome{-1, -1, QStringLiteral("no 品名 column"), {}};
-            const int rows = f->MemTableEh1->recordCount();
+            const int rows = f->GridRowCount();
             const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
             Outcome o = measure([&] { vt::test::press(header->viewport(), at); }, listIdle);
             // The 品名 header sorts by the contents text, one way or the other as its marker
             // turns, then by order number.
             const bool contents = f->orders().condition().sortClause().contains(QStringLiteral("内件信息"));
             const bool descending = f->orders().condition().sortClause().contains(QStringLiteral("DESC"));
-            bool sorted = contents && f->MemTableEh1->recordCount() == rows && rows > 0;
+            bool sorted = contents && f->GridRowCount() == rows && rows > 0;
             auto key = [&](int r) {
-                return std::pair{f->MemTableEh1->value(r, QStringLiteral("内件信息")).toString(),
-                                 f->MemTableEh1->value(r, QStringLiteral("tid")).toString()};
+                return std::pair{f->GridValue(r + 1, QStringLiteral("内件信息")).toString(),
+                                 f->GridValue(r + 1, QStringLiteral("tid")).toString()};
             };
             for (int r = 1; sorted && r < rows; ++r) {
                 const auto [c0, t0] = key(r - 1);
@@ -433,7 +434,7 @@ public:
         });
         step("选择/取消", [&] {
             listAll();
-            const int listed = f->MemTableEh1->recordCount();
+            const int listed = f->GridRowCount();
             const QPoint at(6, f->CheckBox1->height() / 2);
             const Outcome all = measure([&] { vt::test::press(f->CheckBox1, at); }, listIdle);
             const bool ticked = scalar("select count(*) from shou where gid=1") == listed && listed > 0;
@@ -447,13 +448,13 @@ public:
             Outcome o = measure([&] { vt::test::press(f->SpeedButton67); }, listIdle);
             const int expected =
                 scalar(QStringLiteral("select count(*) from shou where 手机='13800000117' and ") + allOrdersCondition());
-            const bool found = f->MemTableEh1->recordCount() == expected && expected > 0;
+            const bool found = f->GridRowCount() == expected && expected > 0;
             f->Edit22->clear();
             return check(o, found, "the recipient's orders listed");
         });
         step("list refresh after an import", [&] {
             listAll();
-            const int before = f->MemTableEh1->recordCount();
+            const int before = f->GridRowCount();
             vt::test::press(f->SpeedButton57); // 订单导入
             if (!Form18 || !Form18->isVisible())
                 return Outcome{-1, -1, QStringLiteral("订单导入 did not open"), {}};
@@ -464,9 +465,9 @@ public:
                 return !Form18->ImportRunning() && (!f->MergeWorker || f->MergeWorker->isFinished()) && listIdle();
             });
             bool listed = false;
-            for (int r = 0; r < f->MemTableEh1->recordCount() && !listed; ++r)
-                listed = f->MemTableEh1->value(r, QStringLiteral("姓名")).toString() == QStringLiteral("新买家");
-            return check(o, listed && f->MemTableEh1->recordCount() == before + 1, "the imported order listed");
+            for (int r = 0; r < f->GridRowCount() && !listed; ++r)
+                listed = f->GridValue(r + 1, QStringLiteral("姓名")).toString() == QStringLiteral("新买家");
+            return check(o, listed && f->GridRowCount() == before + 1, "the imported order listed");
         });
         std::optional<Outcome> done;
         step(QStringLiteral("%1 labels to the printer queue").arg(kLabels), [&] {

@@ -801,7 +801,7 @@ TEST_F(CommandWalk, EveryControlOfEveryWindowIsBound)
     using vt::test::press;
     showAt1024x768();
     listAllTicked();
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+    ASSERT_EQ(Form1->GridRowCount(), 2);
 
     opened("TForm2", [] { press(Form1->SpeedButton6); });
     opened("TForm4", [] { press(Form1->SpeedButton20); });

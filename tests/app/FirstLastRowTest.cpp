@@ -31,7 +31,7 @@ protected:
 TEST_F(FirstLastRow, QueryKeepsTheOrderAndThePairOffersTheOtherEnd)
 {
     listAroundToday();
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+    ASSERT_EQ(Form1->GridRowCount(), 2);
     EXPECT_EQ(pairShows(), QStringLiteral("末行"));
 
     press(Form1->SpeedButton75); // 末行

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(HookBindings, PrintOnAnEmptyListOpensTheOrderEntry)
 {
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 0);
+    ASSERT_EQ(Form1->GridRowCount(), 0);
     for (QToolButton* command : {Form1->SpeedButton5.data(), Form1->SpeedButton8.data()}) {
         SCOPED_TRACE(command->objectName().toStdString());
         expectOnOrderPage(command);

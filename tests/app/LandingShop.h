@@ -215,8 +215,8 @@ protected:
     bool landed() const { return orderWorkDone() && !form->OrderListLoading() && listed(latestTrade()); }
     bool listed(const QString& number) const
     {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "订单号").toString() == number)
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            if (form->GridValue(r + 1, "订单号").toString() == number)
                 return true;
         return false;
     }
@@ -242,8 +242,8 @@ protected:
     // The grid row of the order (its head, not a further line).
     int gridRow(const QString& tid) const
     {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "gid").toInt() < 2)
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            if (form->GridValue(r + 1, "tid").toString() == tid && form->GridValue(r + 1, "gid").toInt() < 2)
                 return r;
         return -1;
     }
@@ -253,8 +253,8 @@ protected:
         const int row = gridRow(tid);
         ASSERT_GE(row, 0) << tid.toStdString();
         QTableView* g = form->DBGridEh1;
-        g->scrollTo(form->MemTableEh1->index(row, column));
-        press(g->viewport(), g->visualRect(form->MemTableEh1->index(row, column)).center());
+        g->scrollTo(form->DBGridEh1->model()->index(row, column));
+        press(g->viewport(), g->visualRect(form->DBGridEh1->model()->index(row, column)).center());
         ASSERT_EQ(form->GridRecNo(), row + 1);
     }
 

@@ -55,23 +55,23 @@ protected:
     QString currentTid() const
     {
         const int rec = form->GridRecNo();
-        return rec < 1 ? QString() : form->MemTableEh1->value(rec - 1, "tid").toString();
+        return rec < 1 ? QString() : form->GridValue(rec, "tid").toString();
     }
     // Each listed row as tid:gid, as the grid shows it and as the database holds it.
     QStringList gridTicks() const
     {
         QStringList out;
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            out << form->MemTableEh1->value(r, "tid").toString() + u':' + form->MemTableEh1->value(r, "gid").toString();
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            out << form->GridValue(r + 1, "tid").toString() + u':' + form->GridValue(r + 1, "gid").toString();
         return out;
     }
     QStringList storedTicks()
     {
         QStringList out;
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            out << form->MemTableEh1->value(r, "tid").toString() + u':'
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            out << form->GridValue(r + 1, "tid").toString() + u':'
                        + form->ADOConnection2
-                             .scalar("select gid from shou where id=:id", {{":id", form->MemTableEh1->rowId(r)}})
+                             .scalar("select gid from shou where id=:id", {{":id", form->GridRowId(r + 1)}})
                              .toString();
         return out;
     }
@@ -103,7 +103,7 @@ TEST_F(ListKeepsItsOrder, EveryReReadKeepsTheCurrentOrder)
         {"排序方式 时间正序", [&] {
              press(form->SpeedButton33);
              vt::test::pickMenuEntry(form->PopupMenu4, form->MenuItem4);
-             ASSERT_EQ(form->MemTableEh1->value(0, "tid").toString(), "T1");
+             ASSERT_EQ(form->GridValue(1, "tid").toString(), "T1");
          }},
         {"查询", [&] { press(form->SpeedButton22); }},
         {"自适应行高", [&] { press(form->SpeedButton61); }},
@@ -190,7 +190,7 @@ TEST_F(ListKeepsItsOrder, ANumberTypedBeforeADownloadLandsIsStoredOnItsOrder)
     ASSERT_NO_FATAL_FAILURE(land());
     EXPECT_EQ(shou("快递单号", "T2"), "YT0002");
     EXPECT_EQ(shou("快递", "T2"), QStringLiteral("圆通快递"));
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("T2"), "快递单号").toString(), "YT0002");
+    EXPECT_EQ(form->GridValue(gridRow("T2") + 1, "快递单号").toString(), "YT0002");
     EXPECT_EQ(shou("快递单号", "T1"), "YD-T1");
     EXPECT_EQ(shou("快递单号", "T3"), "YD-T3");
     EXPECT_EQ(shou("快递单号", "2001"), "");

@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/DateText.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/text/Clock.h"
 #include "platform/ui/RunAside.h"
@@ -72,8 +73,8 @@ protected:
     static QStringList tids()
     {
         QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            out << Form1->GridValue(r + 1, "tid").toString();
         return out;
     }
 
@@ -81,9 +82,9 @@ protected:
     static QStringList tickedInGrid()
     {
         QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            if (Form1->MemTableEh1->value(r, "gid").toInt() == 1)
-                out << Form1->MemTableEh1->value(r, "tid").toString();
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            if (Form1->GridValue(r + 1, "gid").toInt() == 1)
+                out << Form1->GridValue(r + 1, "tid").toString();
         return out;
     }
 
@@ -103,9 +104,9 @@ protected:
 
     static int columnOf(const QString& field)
     {
-        const auto columns = Form1->MemTableEh1->columns();
+        const QStringList columns = vt::test::gridFields(*Form1);
         for (int c = 0; c < columns.size(); ++c)
-            if (columns[c].field == field && !Form1->DBGridEh1->isColumnHidden(c))
+            if (columns[c] == field && !Form1->DBGridEh1->isColumnHidden(c))
                 return c;
         return -1;
     }
@@ -125,7 +126,7 @@ protected:
         const int c = columnOf("gid");
         ASSERT_GE(c, 0);
         QTableView* g = Form1->DBGridEh1;
-        const QModelIndex i = Form1->MemTableEh1->index(row, c);
+        const QModelIndex i = Form1->DBGridEh1->model()->index(row, c);
         QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {},
                           g->viewport()->mapTo(g->window(), g->visualRect(i).center()));
         QApplication::processEvents();

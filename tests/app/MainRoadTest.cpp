@@ -189,11 +189,11 @@ protected:
     // The head row of order tid pressed in the list.
     void goTo(const QString& tid)
     {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "orderno").toInt() == 1) {
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            if (form->GridValue(r + 1, "tid").toString() == tid && form->GridValue(r + 1, "orderno").toInt() == 1) {
                 QTableView* grid = form->DBGridEh1;
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
-                const QPoint at = grid->visualRect(form->MemTableEh1->index(r, 1)).center();
+                const QPoint at = grid->visualRect(form->DBGridEh1->model()->index(r, 1)).center();
                 vt::test::press(grid->viewport(), at);
                 ASSERT_EQ(grid->currentIndex().row(), r) << tid.toStdString();
                 return;
@@ -374,7 +374,7 @@ TEST_F(FreshFolder, TheCurrentCourierTabIsTheTemplateThatPrints)
     form->ComboBox5->setCurrentIndex(0);
     form->OpenGridTable();
     vt::test::settleOrderList();
-    ASSERT_EQ(form->MemTableEh1->recordCount(), 1);
+    ASSERT_EQ(form->GridRowCount(), 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form->windowHandle()));
     vt::test::pressRow(form->DBGridEh1, 0, 1);
     ASSERT_EQ(form->DBGridEh1->currentIndex().row(), 0);

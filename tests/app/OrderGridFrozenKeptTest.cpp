@@ -77,14 +77,14 @@ TEST_F(OrderGridFrozenKept, RebuildingTheGridKeepsTheFrozenColumns)
     ASSERT_NE(grid, nullptr);
     frozen = grid->frozenView();
     press(Form1->SpeedButton1); // 订单处理
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 40);
+    ASSERT_EQ(Form1->GridRowCount(), 40);
     ASSERT_TRUE(frozen->isVisible());
     expectFrozenInStep();
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
         QApplication::processEvents();
-        EXPECT_EQ(Form1->MemTableEh1->recordCount(), s.rows);
+        EXPECT_EQ(Form1->GridRowCount(), s.rows);
         expectFrozenInStep();
     }
 }

@@ -43,7 +43,7 @@ protected:
         ASSERT_NE(grid, nullptr);
         frozen = grid->frozenView();
         press(Form1->SpeedButton1); // 订单处理
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 60);
+        ASSERT_EQ(Form1->GridRowCount(), 60);
         ASSERT_TRUE(frozen->isVisible());
     }
 

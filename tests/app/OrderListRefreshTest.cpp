@@ -63,7 +63,7 @@ protected:
         if (HasFatalFailure())
             return;
         press(Form1->SpeedButton1); // 订单处理
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), kOrders);
+        ASSERT_EQ(Form1->GridRowCount(), kOrders);
         script.clear();
     }
 
@@ -106,9 +106,8 @@ protected:
     static QStringList gridRows()
     {
         QStringList out;
-        const auto* m = Form1->MemTableEh1;
-        for (int r = 0; r < m->recordCount(); ++r)
-            out << m->value(r, "tid").toString() + u':' + m->value(r, "gid").toString();
+        for (int r = 1; r <= Form1->GridRowCount(); ++r)
+            out << Form1->GridValue(r, "tid").toString() + u':' + Form1->GridValue(r, "gid").toString();
         return out;
     }
 
@@ -116,7 +115,7 @@ protected:
     static QString currentTid()
     {
         const int rec = Form1->GridRecNo();
-        return rec < 1 ? QString() : Form1->MemTableEh1->value(rec - 1, "tid").toString();
+        return rec < 1 ? QString() : Form1->GridValue(rec, "tid").toString();
     }
 
     // The rows the list's statement gives, read on a connection of the test's own.
@@ -162,7 +161,7 @@ TEST_F(LargeOrderList, TheRefreshAfterAnImportKeepsTheWindowTurningAndShowsTheLi
     vt::db::Connection c;
     ASSERT_TRUE(c.open(pf.file("order.dba")));
     EXPECT_EQ(rows.filter(QRegularExpression(":1$")).size(), c.scalar("select count(*) from shou where gid=1").toInt());
-    EXPECT_EQ(Form1->MemTableEh1->value(kOrders, QStringLiteral("姓名")).toString(), QStringLiteral("新买家"));
+    EXPECT_EQ(Form1->GridValue(kOrders + 1, QStringLiteral("姓名")).toString(), QStringLiteral("新买家"));
     EXPECT_EQ(Form1->orders().rows().recordCount(), kOrders + 1);
     // The current order stays current wherever it now stands; the record-number column fits six
     // digits.

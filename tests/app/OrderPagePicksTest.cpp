@@ -12,6 +12,7 @@
 #include "tests/app/StartedProgram.h"
 #include "tests/orderlist/OrderListFixture.h" // pngBytes
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/text/Clock.h"
 
@@ -84,12 +85,12 @@ protected:
     static QStringList tids()
     {
         QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            out << Form1->GridValue(r + 1, "tid").toString();
         return out;
     }
 
-    static int columnOf(const QString& field) { return Form1->MemTableEh1->columnOf(field); }
+    static int columnOf(const QString& field) { return vt::test::gridColumn(*Form1, field); }
 
 
     // The cell of a row's order as the main window shows it now, in the window's coordinates.
@@ -99,7 +100,7 @@ protected:
         const int column = columnOf(field);
         if (row < 0 || column < 0)
             return {};
-        const QRect cell = view->visualRect(Form1->MemTableEh1->index(row, column));
+        const QRect cell = view->visualRect(Form1->DBGridEh1->model()->index(row, column));
         if (!cell.isValid() || !view->viewport()->rect().contains(cell.center()))
             return {};
         return QRect(view->viewport()->mapTo(Form1, cell.topLeft()), cell.size());
@@ -207,7 +208,7 @@ TEST_F(OrderPagePicks, AnItemPictureFetchedAfterTheGridWasDrawnShowsInItsCell)
     ASSERT_NE(before, QColor(Qt::red)) << "drawn before the picture arrived";
 
     pictureGate.release();
-    vt::orderlist::PictureCache* pictures = Form1->MemTableEh1->Pictures;
+    vt::orderlist::PictureCache* pictures = vt::test::gridPictures(*Form1);
     ASSERT_TRUE(vt::test::waitUntil([&] { return pictures->pending() == 0; }, 60000));
     EXPECT_FALSE(pictures->failed(pictureHost.baseUrl() + "/bao/hat.jpg"));
     EXPECT_TRUE(vt::test::waitUntil([&] { return paintedMiddle(cell) == QColor(Qt::red); }))

@@ -10,6 +10,7 @@
 #include "tests/app/StartedProgram.h"
 #include "app/TForm1.h"
 #include "platform/text/Clock.h"
+#include "tests/support/OrderGrid.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -51,16 +52,16 @@ protected:
     static QStringList tids()
     {
         QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            out << Form1->GridValue(r + 1, "tid").toString();
         return out;
     }
 
     static int columnOf(const QString& field)
     {
-        const auto columns = Form1->MemTableEh1->columns();
+        const QStringList columns = vt::test::gridFields(*Form1);
         for (int c = 0; c < columns.size(); ++c)
-            if (columns[c].field == field)
+            if (columns[c] == field)
                 return c;
         return -1;
     }
@@ -149,7 +150,7 @@ TEST_F(OrderPagePresses, DoubleClickOnABuyerOpensThatOrdersDetails)
         SCOPED_TRACE(tid);
         const int row = int(tids().indexOf(QString::fromUtf8(tid)));
         ASSERT_GE(row, 0);
-        const QRect cell = frozen->visualRect(Form1->MemTableEh1->index(row, buyer));
+        const QRect cell = frozen->visualRect(Form1->DBGridEh1->model()->index(row, buyer));
         ASSERT_TRUE(frozen->isVisible() && cell.isValid());
         // Closed first: a single click on a row only refreshes details already open.
         if (Form7 && Form7->isVisible())

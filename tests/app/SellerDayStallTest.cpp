@@ -167,7 +167,7 @@ protected:
         if (HasFatalFailure())
             return;
         listAroundToday();
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), kOrders);
+        ASSERT_EQ(Form1->GridRowCount(), kOrders);
         script.clear();
     }
 
@@ -203,7 +203,7 @@ TEST_F(SellerDay, AutomaticMergeKeepsTheWindowTurning)
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from shou where gid=3"), 1000);
     EXPECT_EQ(count("select count(*) from shou where ordercount=2 and orderno=1"), 1000);
-    EXPECT_EQ(Form1->MemTableEh1->recordCount(), kOrders);
+    EXPECT_EQ(Form1->GridRowCount(), kOrders);
 }
 
 // 综合查询 of a recipient's mobile number lists that recipient's two orders. (It clears the ticks
@@ -214,9 +214,9 @@ TEST_F(SellerDay, CombinedSearchListsTheRecipientsOrders)
     press(Form1->SpeedButton67);
     ASSERT_TRUE(waitUntil([] { return !Form1->OrderListLoading(); }));
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
-    EXPECT_EQ(Form1->MemTableEh1->value(0, "姓名").toString(), QStringLiteral("买家117"));
-    EXPECT_EQ(Form1->MemTableEh1->value(1, "姓名").toString(), QStringLiteral("买家117"));
+    ASSERT_EQ(Form1->GridRowCount(), 2);
+    EXPECT_EQ(Form1->GridValue(1, "姓名").toString(), QStringLiteral("买家117"));
+    EXPECT_EQ(Form1->GridValue(2, "姓名").toString(), QStringLiteral("买家117"));
 }
 
 // 备货单 lists the goods of the listed orders; its 打印 prints them through the print window. The
@@ -295,7 +295,7 @@ TEST_F(SellerDay, DoneAfterABatchPrintKeepsTheWindowTurning)
     ASSERT_TRUE(waitUntil([] { return !Form1->OrderListLoading(); }));
     EXPECT_EQ(count("select count(*) from shou where 快单打印=true"), 3) << script.texts().join('|').toStdString();
     // The printed orders leave the list of unprinted ones.
-    EXPECT_EQ(Form1->MemTableEh1->recordCount(), kOrders - 3);
+    EXPECT_EQ(Form1->GridRowCount(), kOrders - 3);
 }
 
 // 查询 on the history page after a printed batch: the printed orders are archived first (beside

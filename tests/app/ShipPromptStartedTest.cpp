@@ -49,7 +49,7 @@ protected:
         const int row = rowOf("P1");
         ASSERT_GE(row, 0);
         vt::test::pressRow(Form1->DBGridEh1, row, 2);
-        ASSERT_EQ(Form1->MemTableEh1->value(Form1->GridRecNo() - 1, "tid").toString(), "P1");
+        ASSERT_EQ(Form1->GridValue(Form1->GridRecNo(), "tid").toString(), "P1");
     }
 
     void TearDown() override
@@ -61,8 +61,8 @@ protected:
 
     static int rowOf(const QString& tid)
     {
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            if (Form1->MemTableEh1->value(r, "tid").toString() == tid)
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            if (Form1->GridValue(r + 1, "tid").toString() == tid)
                 return r;
         return -1;
     }
@@ -89,7 +89,7 @@ protected:
         EXPECT_EQ(Form1->TabControl2->currentIndex(), 2);
         EXPECT_EQ(rowOf("U1"), -1); // the list shows the printed orders
         EXPECT_GE(rowOf("P0"), 0);
-        EXPECT_EQ(Form1->MemTableEh1->value(Form1->GridRecNo() - 1, "tid").toString(), "P1");
+        EXPECT_EQ(Form1->GridValue(Form1->GridRecNo(), "tid").toString(), "P1");
         ASSERT_NE(Form11, nullptr);
         EXPECT_TRUE(Form11->isVisible());
     }

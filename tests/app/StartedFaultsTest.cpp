@@ -546,8 +546,8 @@ TEST_F(DownloadingShop, MergeAfterADownloadPutsTheDeliveryNotesBackOnUnprinted)
     EXPECT_EQ(Form1->DownloadThread->outcome(), TMyThreada::Outcome::Completed);
     EXPECT_EQ(Form1->TabControl5->currentIndex(), 0); // 未打印
     // The list is read again aside once the merge has ended: its new rows replace the old ones.
-    EXPECT_TRUE(waitUntil([] { return !Form1->OrderListLoading() && Form1->MemTableEh1->recordCount() == 1; }))
-        << Form1->MemTableEh1->recordCount();
+    EXPECT_TRUE(waitUntil([] { return !Form1->OrderListLoading() && Form1->GridRowCount() == 1; }))
+        << Form1->GridRowCount();
 }
 
 // ---- files the program opens from its folder ----

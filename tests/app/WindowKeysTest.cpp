@@ -133,7 +133,7 @@ struct WindowCase {
 TEST_F(WindowKeys, EachWindowOpensOnItsFirstControlAndEnterPressesTheFocusedButton)
 {
     listAllTicked();
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+    ASSERT_EQ(Form1->GridRowCount(), 2);
     relay->always("send.jsp", QStringLiteral("{\"result\":\"ok\"}"));
     const QString paste = QStringLiteral("王小明 13800000001 浙江省杭州市西湖区文三路1号");
     const WindowCase cases[] = {

@@ -144,7 +144,7 @@ protected:
             return;
         Form1->ServerBaseUrl = relay->base();
         listAroundToday();
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+        ASSERT_EQ(Form1->GridRowCount(), 2);
     }
 
     void TearDown() override
@@ -402,7 +402,7 @@ protected:
 TEST_F(NumberedOrder, ChangedRecipientOfANumberedOrderReachesTheWaybillService)
 {
     relay->always("update1.jsp", QStringLiteral("{}"));
-    ASSERT_EQ(Form1->MemTableEh1->value(0, "tid").toString(), "W1") << "the numbered order heads the list";
+    ASSERT_EQ(Form1->GridValue(1, "tid").toString(), "W1") << "the numbered order heads the list";
     const struct Case {
         const char* name;
         std::function<void()> change;

@@ -212,7 +212,7 @@ protected:
         if (HasFatalFailure())
             return;
         listAllTicked();
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+        ASSERT_EQ(Form1->GridRowCount(), 2);
         ASSERT_EQ(Form1->orders().rows().valueAt(1, Form1->orders().rows().fieldIndex("gid")).toInt(), 1);
     }
 };

@@ -285,8 +285,8 @@ TEST_F(BrowserDownloadTest, TheListKeepsItsOrdersWhileADownloadRuns)
 
     // The second page is held: the seller picks 6002 and asks to cancel its number.
     int row = -1;
-    for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-        if (Form1->MemTableEh1->value(r, "tid").toString() == "6002")
+    for (int r = 0; r < Form1->GridRowCount(); ++r)
+        if (Form1->GridValue(r + 1, "tid").toString() == "6002")
             row = r;
     ASSERT_GE(row, 0) << "6002 is not listed";
     vt::test::pressRow(Form1->DBGridEh1, row, 2);

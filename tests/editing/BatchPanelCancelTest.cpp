@@ -36,7 +36,7 @@ protected:
             return;
         ASSERT_TRUE(work.open(pf.file("order.dba")));
         listAllTicked();
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 2);
+        ASSERT_EQ(Form1->GridRowCount(), 2);
         script.clear(); // the login of the start
     }
 
@@ -92,7 +92,7 @@ TEST_F(BatchPanel, CancelAndCloseHideThePanelAndChangeNoOrder)
         press(p.button());
         ASSERT_FALSE(Form1->Panel63->isVisible());
         EXPECT_EQ(stored(), before);
-        EXPECT_EQ(Form1->MemTableEh1->recordCount(), 2);
+        EXPECT_EQ(Form1->GridRowCount(), 2);
         EXPECT_EQ(messages(), QStringList());
     }
 }

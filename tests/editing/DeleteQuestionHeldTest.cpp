@@ -58,14 +58,14 @@ TEST_F(DeleteQuestionHeld, AListReadAgainDuringTheQuestionDeletesTheOrderAskedAb
 {
     QTableView* grid = Form1->DBGridEh1;
     int row = -1;
-    for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-        if (Form1->MemTableEh1->value(r, "tid").toString() == QLatin1String("D1"))
+    for (int r = 0; r < Form1->GridRowCount(); ++r)
+        if (Form1->GridValue(r + 1, "tid").toString() == QLatin1String("D1"))
             row = r;
     ASSERT_GE(row, 0);
     QString firstWhileOpen;
     script.holdQuestion([&] {
         downloadLands();
-        firstWhileOpen = Form1->MemTableEh1->value(Form1->GridRecNo() - 1, "tid").toString();
+        firstWhileOpen = Form1->GridValue(Form1->GridRecNo(), "tid").toString();
         return int(vt::ui::Yes);
     });
     const QRect at = grid->visualRect(grid->model()->index(row, 1));

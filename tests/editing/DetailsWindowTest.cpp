@@ -84,7 +84,7 @@ protected:
     void clickRow(int row)
     {
         QTableView* grid = Form1->DBGridEh1;
-        const QModelIndex i = Form1->MemTableEh1->index(row, 2);
+        const QModelIndex i = Form1->DBGridEh1->model()->index(row, 2);
         grid->scrollTo(i);
         vt::test::press(grid->viewport(), grid->visualRect(i).center());
         ASSERT_EQ(grid->currentIndex().row(), row);

@@ -60,8 +60,8 @@ TEST_F(EntryFromHistory, ConfirmStoresTheCopyAndShowsItOnTheOrderPage)
     EXPECT_EQ(Form1->PageControl1->currentIndex(), 0);
     EXPECT_EQ(Form1->SpeedButton1->property("tag").toInt(), 1);
     QStringList listed;
-    for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-        listed << Form1->MemTableEh1->value(r, "姓名").toString();
+    for (int r = 0; r < Form1->GridRowCount(); ++r)
+        listed << Form1->GridValue(r + 1, "姓名").toString();
     EXPECT_EQ(listed, QStringList{QStringLiteral("李雷")});
 }
 

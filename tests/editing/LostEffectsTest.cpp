@@ -47,8 +47,8 @@ protected:
 
     static int gridRow(const QString& tid)
     {
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            if (Form1->MemTableEh1->value(r, "tid").toString() == tid)
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            if (Form1->GridValue(r + 1, "tid").toString() == tid)
                 return r;
         return -1;
     }

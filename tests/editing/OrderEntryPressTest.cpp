@@ -52,8 +52,8 @@ protected:
         if (HasFatalFailure())
             return;
         listAroundToday();
-        ASSERT_GT(Form1->MemTableEh1->recordCount(), 0);
-        ASSERT_EQ(Form1->MemTableEh1->value(0, "tid").toString(), "E1");
+        ASSERT_GT(Form1->GridRowCount(), 0);
+        ASSERT_EQ(Form1->GridValue(1, "tid").toString(), "E1");
     }
 
     // 修改订单 from the order menu opened with a right click on the order's row.
@@ -86,7 +86,7 @@ protected:
         for (d.first(); !d.eof(); d.next())
             out << d.asString("id") + '/' + d.asString("orderno") + '/' + d.asString("姓名") + '/'
                     + d.asString("详细地址") + '/' + d.asString("手机");
-        out << QStringLiteral("list rows %1, current %2").arg(Form1->MemTableEh1->recordCount()).arg(Form1->GridRecNo());
+        out << QStringLiteral("list rows %1, current %2").arg(Form1->GridRowCount()).arg(Form1->GridRecNo());
         return out.join(" | ").toStdString();
     }
 
@@ -202,10 +202,10 @@ protected:
 TEST_F(StoredOrderHead, AFurtherLineOpensItsOwnOrder)
 {
     listAroundToday();
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 4);
+    ASSERT_EQ(Form1->GridRowCount(), 4);
     QStringList listed;
     for (int r = 0; r < 4; ++r)
-        listed << Form1->MemTableEh1->value(r, "tid").toString() + Form1->MemTableEh1->value(r, "orderno").toString();
+        listed << Form1->GridValue(r + 1, "tid").toString() + Form1->GridValue(r + 1, "orderno").toString();
     ASSERT_EQ(listed, (QStringList{"E11", "E12", "E22", "E21"}));
 
     ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("MenuItem3"), 2));

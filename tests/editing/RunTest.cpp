@@ -82,7 +82,7 @@ TEST_F(RunTest, AutoMergeMergesOnceAndLeavesTheOptionAsItWas)
         EXPECT_EQ(Form1->MergeOnce, 1);
         EXPECT_EQ(Form1->NewOrdersPending, 1);
         EXPECT_FALSE(Form3->isVisible());
-        EXPECT_EQ(Form1->MemTableEh1->recordCount(), 3);
+        EXPECT_EQ(Form1->GridRowCount(), 3);
     }
 }
 

@@ -42,8 +42,8 @@ protected:
     // The grid row of the order's first line; -1 when the list does not show it.
     static int gridRow(const QString& tid)
     {
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            if (Form1->MemTableEh1->value(r, "tid").toString() == tid)
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            if (Form1->GridValue(r + 1, "tid").toString() == tid)
                 return r;
         return -1;
     }

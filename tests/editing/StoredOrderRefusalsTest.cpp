@@ -62,9 +62,9 @@ protected:
     static void openForModification(const QString& tid)
     {
         int row = -1;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount() && row < 0; ++r)
-            if (Form1->MemTableEh1->value(r, "tid").toString() == tid
-                && Form1->MemTableEh1->value(r, "orderno").toInt() == 1)
+        for (int r = 0; r < Form1->GridRowCount() && row < 0; ++r)
+            if (Form1->GridValue(r + 1, "tid").toString() == tid
+                && Form1->GridValue(r + 1, "orderno").toInt() == 1)
                 row = r;
         ASSERT_GE(row, 0) << tid.toStdString();
         ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("MenuItem3"), row));

@@ -71,7 +71,7 @@ protected:
         LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(form->MemTableEh1->recordCount(), 4);
+        ASSERT_EQ(form->GridRowCount(), 4);
     }
 
     // 排序方式 → 时间正序, as a hand picks it.
@@ -80,7 +80,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(form->SpeedButton33));
         // The list read again, oldest first, once the entry is picked.
         ASSERT_NO_FATAL_FAILURE(vt::test::pickMenuEntry(form->PopupMenu4, form->MenuItem4));
-        ASSERT_EQ(form->MemTableEh1->value(0, "tid").toString(), "T1");
+        ASSERT_EQ(form->GridValue(1, "tid").toString(), "T1");
     }
 
     // A click on the order's row, a right click there, and the entry of the order menu.

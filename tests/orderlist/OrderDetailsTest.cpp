@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Session.h"
 #include "tests/support/Hand.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/StallProbe.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
@@ -249,9 +250,9 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     Form1->orders().rows().setSql("select * from shou order by id");
     Form1->orders().rows().open();
     Form1->FillGridTable();
-    const int nick = Form1->MemTableEh1->columnOf("昵称");
-    const int tick = Form1->MemTableEh1->columnOf("gid");
-    ASSERT_NO_FATAL_FAILURE(doubleClickCell(Form1->MemTableEh1->index(1, nick)));
+    const int nick = vt::test::gridColumn(*Form1, "昵称");
+    const int tick = vt::test::gridColumn(*Form1, "gid");
+    ASSERT_NO_FATAL_FAILURE(doubleClickCell(Form1->DBGridEh1->model()->index(1, nick)));
     EXPECT_EQ(window.filled.value(0), "M");
     EXPECT_TRUE(window.shown);
     // The state comes from a worker; the window is told when it arrives.
@@ -264,10 +265,10 @@ TEST_F(OrderDetailsTest, OrderPageButtonsAndDoubleClick)
     EXPECT_EQ(server.requests("/muliuserstatus.aw").size(), 1);
 
     // The tick column marks a further row 2 in the grid only.
-    waitUntil([&] { return Form1->MemTableEh1->Pictures->pending() == 0; });
+    waitUntil([&] { return vt::test::gridPictures(*Form1)->pending() == 0; });
     const qsizetype fills = window.filled.size();
-    ASSERT_NO_FATAL_FAILURE(doubleClickCell(Form1->MemTableEh1->index(1, tick)));
-    EXPECT_EQ(Form1->MemTableEh1->value(1, "gid").toInt(), 2);
+    ASSERT_NO_FATAL_FAILURE(doubleClickCell(Form1->DBGridEh1->model()->index(1, tick)));
+    EXPECT_EQ(Form1->GridValue(2, "gid").toInt(), 2);
     EXPECT_EQ(db.scalar("select gid from shou where 订单号='M-2'").toInt(), 3);
     EXPECT_EQ(window.filled.size(), fills);
 
@@ -305,7 +306,7 @@ TEST_F(OrderDetailsTest, PeersThatHangNeverHoldTheWindow)
     Form1->orders().rows().setSql("select * from shou order by id");
     Form1->orders().rows().open();
     Form1->FillGridTable();
-    const QModelIndex buyer = Form1->MemTableEh1->index(1, Form1->MemTableEh1->columnOf("昵称"));
+    const QModelIndex buyer = Form1->DBGridEh1->model()->index(1, vt::test::gridColumn(*Form1, "昵称"));
     ASSERT_NO_FATAL_FAILURE(showMainWindow());
 
     // The event loop keeps turning while the service never answers.

@@ -15,6 +15,7 @@
 #include "transfer/TForm18.h"
 #include "transfer/TForm20.h"
 #include "tests/support/Hand.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -67,14 +68,14 @@ protected:
     QStringList gridRows() const
     {
         QStringList out;
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            out << form->MemTableEh1->value(r, "tid").toString() + "/" + form->MemTableEh1->value(r, "orderno").toString();
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            out << form->GridValue(r + 1, "tid").toString() + "/" + form->GridValue(r + 1, "orderno").toString();
         return out;
     }
     int rowOf(const QString& tid, int orderno = 1) const
     {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "orderno").toInt() == orderno)
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            if (form->GridValue(r + 1, "tid").toString() == tid && form->GridValue(r + 1, "orderno").toInt() == orderno)
                 return r;
         return -1;
     }
@@ -105,7 +106,7 @@ TEST_F(OrderPage, QueryListsTheWindowAndKeepsTheCondition)
               " and statu='等待发货' and 快单打印=false and ((ordercount<2 and (退款 is null or 退款='')) or "
               "(ordercount>1 and refound<2))");
     EXPECT_EQ(form->orders().condition().sortClause(), " order by pay_time DESC,tid,orderno");
-    EXPECT_EQ(form->MemTableEh1->headerData(3, Qt::Horizontal).toString(), "时间");
+    EXPECT_EQ(form->DBGridEh1->model()->headerData(3, Qt::Horizontal).toString(), "时间");
 }
 
 TEST_F(OrderPage, FieldFilterAndNumberCheck)
@@ -276,7 +277,7 @@ TEST_F(OrderPage, TickGoesToTheRowWithTheSameId)
     clickTick(a1);
     EXPECT_EQ(shou("gid", "A1").toInt(), 1);
     EXPECT_EQ(shou("gid", "M1").toInt(), 0);
-    EXPECT_EQ(form->MemTableEh1->value(a1, "gid").toInt(), 1);
+    EXPECT_EQ(form->GridValue(a1 + 1, "gid").toInt(), 1);
     clickTick(a1);
     EXPECT_EQ(shou("gid", "A1").toInt(), 0);
     // A further row of a merged order is never ticked.
@@ -287,9 +288,9 @@ TEST_F(OrderPage, TickGoesToTheRowWithTheSameId)
 TEST_F(OrderPage, TypedWaybillNumberIsStoredWithOrWithoutACourierTab)
 {
     form->SetGridReadOnly(false);
-    const int col = form->MemTableEh1->columnOf("快递单号");
+    const int col = vt::test::gridColumn(*form, "快递单号");
     const int a1 = rowOf("A1");
-    EXPECT_TRUE(form->MemTableEh1->setData(form->MemTableEh1->index(a1, col), "SF0001"));
+    EXPECT_TRUE(form->DBGridEh1->model()->setData(form->DBGridEh1->model()->index(a1, col), "SF0001"));
     EXPECT_EQ(shou("快递单号", "A1").toString(), "SF0001");
     EXPECT_EQ(shou("快递", "A1").toString(), "");
 
@@ -300,10 +301,10 @@ TEST_F(OrderPage, TypedWaybillNumberIsStoredWithOrWithoutACourierTab)
     couriers->addTab("中通快递");
     couriers->addTab("圆通速递");
     couriers->setCurrentIndex(1);
-    EXPECT_TRUE(form->MemTableEh1->setData(form->MemTableEh1->index(a1, col), "YT0002"));
+    EXPECT_TRUE(form->DBGridEh1->model()->setData(form->DBGridEh1->model()->index(a1, col), "YT0002"));
     EXPECT_EQ(shou("快递单号", "A1").toString(), "YT0002");
     EXPECT_EQ(shou("快递", "A1").toString(), "圆通速递");
-    EXPECT_EQ(form->MemTableEh1->value(a1, "快递").toString(), "圆通速递");
+    EXPECT_EQ(form->GridValue(a1 + 1, "快递").toString(), "圆通速递");
     EXPECT_EQ(form->WaybillNumberTyped, 0);
 }
 
@@ -316,7 +317,7 @@ TEST_F(OrderPage, SelectAllHonoursPageSize)
     EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 2);
     EXPECT_EQ(shou("gid", "B1").toInt(), 1);
     EXPECT_EQ(shou("gid", "M1").toInt(), 1);
-    EXPECT_EQ(form->MemTableEh1->value(rowOf("B1"), "gid").toInt(), 1);
+    EXPECT_EQ(form->GridValue(rowOf("B1") + 1, "gid").toInt(), 1);
 
     form->ComboBox16->setCurrentText("全部");
     tick(form->CheckBox1); // unticked now
@@ -355,7 +356,7 @@ TEST_F(OrderPage, SortAndStatusSwitchTheTimeColumn)
     EXPECT_EQ(gridRows(), (QStringList{"A1/1", "M1/1", "M1/2"}));
     form->ComboBox5->setCurrentText("已发货");
     vt::test::press(form->SpeedButton22);
-    EXPECT_EQ(form->MemTableEh1->headerData(3, Qt::Horizontal).toString(), "创建时间");
+    EXPECT_EQ(form->DBGridEh1->model()->headerData(3, Qt::Horizontal).toString(), "创建时间");
     EXPECT_TRUE(form->orders().condition().timeClause().startsWith("creatime>="));
     ASSERT_NO_FATAL_FAILURE(pressTitle(3)); // creatime: nothing
     EXPECT_EQ(form->orders().condition().timeOrder(), 1);
@@ -377,15 +378,15 @@ TEST_F(OrderPage, ColumnWidthsAndRowHeightPersist)
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
     ASSERT_EQ(grid->columnWidth(5), 150);
     vt::test::press(form->CheckBox4); // picture column: 25 columns, row height 80
-    ASSERT_EQ(form->MemTableEh1->columnCount(), 25);
-    EXPECT_EQ(form->MemTableEh1->columnOf("pic"), 11);
+    ASSERT_EQ(form->DBGridEh1->model()->columnCount(), 25);
+    EXPECT_EQ(vt::test::gridColumn(*form, "pic"), 11);
     form->WriteExitSettings();
     vt::text::IniFile ini(vt::orderlist::settingsPath(folder.path()));
     EXPECT_EQ(ini.readInteger("grid", "rowheight"), vt::ui::scaled(80));
     EXPECT_EQ(ini.readInteger("grid", "col5"), 150);
     EXPECT_TRUE(ini.valueExists("grid", "col24"));
     vt::test::press(form->CheckBox4);
-    EXPECT_EQ(form->MemTableEh1->columnCount(), 24);
+    EXPECT_EQ(form->DBGridEh1->model()->columnCount(), 24);
     form->hide();
 
     TForm1 second;
@@ -426,20 +427,20 @@ TEST_F(OrderPage, PicturesLoadOnlyForPaintedRows)
             {{":t", QString("P%1").arg(i)}, {":p", QString("http://127.0.0.1:9/p/i%1.jpg").arg(i)}});
     form->ADOConnection2.exec("commit");
     std::atomic<int> fetched{0};
-    form->MemTableEh1->Pictures->setFetcher([&](const QString&, bool* ok) {
+    vt::test::gridPictures(*form)->setFetcher([&](const QString&, bool* ok) {
         ++fetched;
         *ok = true;
         return vt::test::pngBytes(4, Qt::blue);
     });
     vt::test::press(form->SpeedButton22);
-    ASSERT_GT(form->MemTableEh1->recordCount(), rows);
+    ASSERT_GT(form->GridRowCount(), rows);
     form->resize(1000, 600);
     form->show();
     tick(form->CheckBox4);
     auto paint = [&] {
         QCoreApplication::processEvents();
         form->grab();
-        form->MemTableEh1->Pictures->waitForIdle();
+        vt::test::gridPictures(*form)->waitForIdle();
         QCoreApplication::processEvents();
         form->grab();
     };
@@ -452,14 +453,14 @@ TEST_F(OrderPage, PicturesLoadOnlyForPaintedRows)
     paint();
     EXPECT_LT(fetched.load(), 40);
     auto cached = [&](int row) {
-        const QString url = form->MemTableEh1->value(row, "pic").toString();
+        const QString url = form->GridValue(row + 1, "pic").toString();
         return QFile::exists(folder.file("pic/" + vt::orderlist::PictureCache::fileName(url)));
     };
-    int last = form->MemTableEh1->recordCount() - 1;
-    while (last > 0 && form->MemTableEh1->value(last, "pic").toString().isEmpty())
+    int last = form->GridRowCount() - 1;
+    while (last > 0 && form->GridValue(last + 1, "pic").toString().isEmpty())
         --last;
     EXPECT_TRUE(cached(last));
-    EXPECT_FALSE(cached(form->MemTableEh1->recordCount() / 2));
+    EXPECT_FALSE(cached(form->GridRowCount() / 2));
     form->hide();
 }
 
@@ -563,8 +564,8 @@ TEST_F(OrderPage, TabsChangeOnlyByAClick)
 TEST_F(OrderPage, NumberTypedOnAMergedRowStaysInTheGrid)
 {
     form->SetGridReadOnly(false);
-    const int col = form->MemTableEh1->columnOf("快递单号");
-    form->MemTableEh1->setData(form->MemTableEh1->index(rowOf("M1", 2), col), "X9");
+    const int col = vt::test::gridColumn(*form, "快递单号");
+    form->DBGridEh1->model()->setData(form->DBGridEh1->model()->index(rowOf("M1", 2), col), "X9");
     EXPECT_EQ(shou("快递单号", "M1", 2).toString(), "");
     EXPECT_EQ(shou("快递单号", "M1", 1).toString(), "YT100");
     EXPECT_EQ(form->WaybillNumberTyped, 0);
@@ -584,7 +585,7 @@ TEST_F(OrderPage, RowHeightDraggedByTheUserIsStored)
     QTest::mouseMove(window, to);
     QTest::mouseRelease(window, Qt::LeftButton, {}, to);
     EXPECT_EQ(rows->defaultSectionSize(), 55);
-    for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
+    for (int r = 0; r < form->GridRowCount(); ++r)
         EXPECT_EQ(rows->sectionSize(r), 55) << r;
 
     // Fitting the rows to their text is no new stored height.
@@ -595,7 +596,7 @@ TEST_F(OrderPage, RowHeightDraggedByTheUserIsStored)
     EXPECT_EQ(rows->defaultSectionSize(), vt::ui::scaled(80));
     tick(form->CheckBox4);
     EXPECT_EQ(rows->defaultSectionSize(), 55);
-    EXPECT_EQ(form->MemTableEh1->columnOf("pic"), -1);
+    EXPECT_EQ(vt::test::gridColumn(*form, "pic"), -1);
 
     form->WriteExitSettings();
     EXPECT_EQ(vt::text::IniFile(vt::orderlist::settingsPath(folder.path())).readInteger("grid", "rowheight"), 55);
@@ -628,11 +629,11 @@ TEST_F(OrderPage, ClicksOnFurtherRowsOfAMergedOrder)
         form->LastClickRow = 0;
         Form7->Edit1->setText("-");
         refreshed = 0;
-        form->MemTableEh1->setValue(m2, "gid", c.cachedGid);
-        EXPECT_FALSE(form->MemTableEh1->data(form->MemTableEh1->index(m2, 0), Qt::CheckStateRole).isValid());
+        form->SetGridValues(m2 + 1, {{"gid", c.cachedGid}});
+        EXPECT_FALSE(form->DBGridEh1->model()->data(form->DBGridEh1->model()->index(m2, 0), Qt::CheckStateRole).isValid());
         clickTick(m2);
         countRefresh();
-        EXPECT_EQ(form->MemTableEh1->value(m2, "gid").toInt(), c.cachedGid);
+        EXPECT_EQ(form->GridValue(m2 + 1, "gid").toInt(), c.cachedGid);
         EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
         EXPECT_EQ(refreshed, 1); // the row changed
         clickTick(m2);
@@ -672,11 +673,11 @@ TEST_F(OrderPage, MovingToARowSwitchesTheGridReadOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "manual " << c.manual << " row " << c.row);
         form->ManualNumberEntry = c.manual;
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(c.row == 0 ? 1 : 0, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(c.row == 0 ? 1 : 0, 1));
         form->SetGridReadOnly(c.startReadOnly);
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(c.row, 1));
-        EXPECT_EQ(form->MemTableEh1->readOnly(), c.readOnly);
-        const bool editable = form->MemTableEh1->flags(form->MemTableEh1->index(c.row, form->MemTableEh1->columnOf("快递单号")))
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(c.row, 1));
+        EXPECT_EQ(vt::test::gridReadOnly(*form), c.readOnly);
+        const bool editable = form->DBGridEh1->model()->flags(form->DBGridEh1->model()->index(c.row, vt::test::gridColumn(*form, "快递单号")))
             & Qt::ItemIsEditable;
         EXPECT_EQ(editable, !c.readOnly);
     }
@@ -686,16 +687,16 @@ TEST_F(OrderPage, SelectAllKeepsTheCurrentRowAndSitsRightOfTheRowNumbers)
 {
     ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
     EXPECT_EQ(form->CheckBox1->x(), vt::ui::scaled(25)); // 5 rows: one digit
-    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(3, 1));
+    form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(3, 1));
     tick(form->CheckBox1);
     EXPECT_EQ(form->GridRecNo(), 4);
-    EXPECT_EQ(form->MemTableEh1->value(0, "gid").toInt(), 1);
+    EXPECT_EQ(form->GridValue(1, "gid").toInt(), 1);
 }
 
 TEST_F(OrderPage, GridBarButtons)
 {
     ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
-    const int last = form->MemTableEh1->recordCount();
+    const int last = form->GridRowCount();
     vt::test::press(form->SpeedButton75);
     EXPECT_EQ(form->GridRecNo(), last);
     EXPECT_TRUE(form->SpeedButton75->isHidden());
@@ -738,9 +739,9 @@ TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
         EXPECT_TRUE(frozen->isVisible());
         EXPECT_EQ(frozen->width(), grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2));
         EXPECT_EQ(frozen->viewport()->mapTo(grid, QPoint(0, 0)), grid->viewport()->mapTo(grid, QPoint(0, 0)));
-        for (int c = 0; c < form->MemTableEh1->columnCount(); ++c)
+        for (int c = 0; c < form->DBGridEh1->model()->columnCount(); ++c)
             EXPECT_EQ(frozen->isColumnHidden(c), c >= 3) << c;
-        const QModelIndex name = frozen->indexAt(frozen->visualRect(form->MemTableEh1->index(a1, 2)).center());
+        const QModelIndex name = frozen->indexAt(frozen->visualRect(form->DBGridEh1->model()->index(a1, 2)).center());
         EXPECT_EQ(name.data().toString(), "张三");
         // The select-all box never covers the time column's title.
         const QRect box(form->CheckBox1->mapTo(form, QPoint(0, 0)), form->CheckBox1->size());
@@ -750,7 +751,7 @@ TEST_F(OrderPage, FirstThreeColumnsStayWhileTheGridScrollsSideways)
         EXPECT_FALSE(grid->isAncestorOf(form->CheckBox1));
     }
     // A tick in the frozen column while the grid is scrolled to its end.
-    ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(frozen->viewport(), frozen->visualRect(form->MemTableEh1->index(a1, 0)).center()));
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressShown(frozen->viewport(), frozen->visualRect(form->DBGridEh1->model()->index(a1, 0)).center()));
     EXPECT_EQ(shou("gid", "A1").toInt(), 1);
     EXPECT_EQ(form->GridRecNo(), a1 + 1);
     // Row heights follow the grid.
@@ -764,16 +765,16 @@ TEST_F(OrderPage, WaybillCellButtonOpensTheNumberMenu)
 {
     QTableView* grid = showFirstTab();
     int col = -1;
-    for (int c = 0; c < form->MemTableEh1->columns().size(); ++c)
-        if (form->MemTableEh1->columns()[c].field == "快递单号")
+    for (int c = 0; c < vt::test::gridFields(*form).size(); ++c)
+        if (vt::test::gridFields(*form)[c] == "快递单号")
             col = c;
     ASSERT_GE(col, 0);
     const int a1 = rowOf("A1"), b1 = rowOf("B1"), m2 = rowOf("M1", 2);
-    grid->scrollTo(form->MemTableEh1->index(a1, col));
-    grid->setCurrentIndex(form->MemTableEh1->index(a1, 1));
+    grid->scrollTo(form->DBGridEh1->model()->index(a1, col));
+    grid->setCurrentIndex(form->DBGridEh1->model()->index(a1, 1));
     QCoreApplication::processEvents();
     auto at = [&](int row, bool onButton) {
-        const QRect cell = grid->visualRect(form->MemTableEh1->index(row, col));
+        const QRect cell = grid->visualRect(form->DBGridEh1->model()->index(row, col));
         return QPoint(onButton ? cell.right() - 3 : cell.left() + 5, cell.center().y());
     };
     struct Case {
@@ -872,7 +873,7 @@ TEST_F(OrderPage, EveryControlIsReachableOnSmallScreens)
 TEST_F(OrderPage, FittedRowsShowEveryLineOfTheirTexts)
 {
     QTableView* grid = showFirstTab();
-    const int column = form->MemTableEh1->columnOf("规格");
+    const int column = vt::test::gridColumn(*form, "规格");
     // The height a text needs in a cell of the given width, as the grid's delegate lays it out.
     auto needed = [&](const QString& text, int width) {
         QStyleOptionViewItem option;
@@ -885,14 +886,14 @@ TEST_F(OrderPage, FittedRowsShowEveryLineOfTheirTexts)
     };
     // A 规格 text of several lines, in a column right of the part of the grid in view.
     const QString variant = QStringLiteral("颜色分类:深灰色;尺码:XL;款式:长款");
-    grid->setColumnWidth(form->MemTableEh1->columnOf("地址"), 400);
+    grid->setColumnWidth(vt::test::gridColumn(*form, "地址"), 400);
     ASSERT_GT(grid->columnViewportPosition(column), grid->viewport()->width());
     form->ADOConnection2.exec("update shou set 规格=:s where tid in ('A1','A3','B1')", {{":s", variant}});
     vt::test::press(form->SpeedButton61);
     QCoreApplication::processEvents();
     for (const char* tid : {"A1", "A3", "B1"}) {
         const int r = rowOf(tid);
-        const QRect cell = grid->visualRect(form->MemTableEh1->index(r, column));
+        const QRect cell = grid->visualRect(form->DBGridEh1->model()->index(r, column));
         EXPECT_GE(cell.height(), needed(variant, cell.width())) << tid;
     }
     form->hide();

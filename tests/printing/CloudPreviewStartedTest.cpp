@@ -58,8 +58,8 @@ protected:
             return;
         Form1->CheckBox48->setChecked(false);
         vt::test::press(Form1->SpeedButton22); // 查询
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
-        Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(0, 1));
+        ASSERT_EQ(Form1->GridRowCount(), 1);
+        Form1->DBGridEh1->setCurrentIndex(Form1->DBGridEh1->model()->index(0, 1));
         ASSERT_EQ(Form1->SelectedCourierCaption(), QStringLiteral("顺丰菜鸟"));
         script.clear();
     }

@@ -97,16 +97,16 @@ protected:
     QStringList tickedInListOrder() const
     {
         QStringList out;
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "gid").toInt() == 1)
-                out << form->MemTableEh1->value(r, "tid").toString();
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            if (form->GridValue(r + 1, "gid").toInt() == 1)
+                out << form->GridValue(r + 1, "tid").toString();
         return out;
     }
     void goTo(const QString& tid)
     {
         const int r = gridRow(tid);
         ASSERT_GE(r, 0) << tid.toStdString();
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(r, 1));
     }
     QString number(const QString& tid) { return shou("快递单号", tid).toString(); }
     bool printed(const QString& tid, int orderno = 1) { return shou("快单打印", tid, orderno).toBool(); }
@@ -430,7 +430,7 @@ TEST_F(CloudPrint, ApplySendsTheOffsetsAndCancelReloadsTheList)
     EXPECT_TRUE(applied.contains(R"("horizontalOffset":12,"verticalOffset":5,)")) << applied.toStdString();
     const int r = gridRow("E1");
     ASSERT_GE(r, 0);
-    EXPECT_EQ(form->MemTableEh1->value(r, "姓名").toString().toStdString(), "孙十一");
+    EXPECT_EQ(form->GridValue(r + 1, "姓名").toString().toStdString(), "孙十一");
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // 获取单号 on a pre-printed form, and the default delivery note.
 #include "TemplateFixture.h"
 #include "printing/TemplateRows.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/support/WaitUntil.h"
 
@@ -24,9 +25,9 @@ protected:
     }
     void typeNumber(int row, const QString& number)
     {
-        const QModelIndex cell = form->MemTableEh1->index(row, form->MemTableEh1->columnOf("快递单号"));
-        EXPECT_TRUE(form->MemTableEh1->flags(cell) & Qt::ItemIsEditable);
-        EXPECT_TRUE(form->MemTableEh1->setData(cell, number));
+        const QModelIndex cell = form->DBGridEh1->model()->index(row, vt::test::gridColumn(*form, "快递单号"));
+        EXPECT_TRUE(form->DBGridEh1->model()->flags(cell) & Qt::ItemIsEditable);
+        EXPECT_TRUE(form->DBGridEh1->model()->setData(cell, number));
     }
 };
 
@@ -74,13 +75,13 @@ TEST_F(CourierTabs, TypedNumberIsStoredWithTheCourierTab)
     selectCourier("圆通快递");
     const int a1 = gridRow("A1");
     ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
-    EXPECT_TRUE(form->MemTableEh1->readOnly());
+    EXPECT_TRUE(vt::test::gridReadOnly(*form));
     vt::test::pickOrderMenu(form, "N18");
     EXPECT_EQ(form->ManualNumberEntry, 1);
-    EXPECT_FALSE(form->MemTableEh1->readOnly());
-    EXPECT_EQ(form->DBGridEh1->currentIndex().column(), form->MemTableEh1->columnOf("快递单号"));
+    EXPECT_FALSE(vt::test::gridReadOnly(*form));
+    EXPECT_EQ(form->DBGridEh1->currentIndex().column(), vt::test::gridColumn(*form, "快递单号"));
     // Only the number (and the tick and last columns) can be edited.
-    EXPECT_FALSE(form->MemTableEh1->flags(form->MemTableEh1->index(a1, form->MemTableEh1->columnOf("姓名"))) & Qt::ItemIsEditable);
+    EXPECT_FALSE(form->DBGridEh1->model()->flags(form->DBGridEh1->model()->index(a1, vt::test::gridColumn(*form, "姓名"))) & Qt::ItemIsEditable);
     typeNumber(a1, "YT'0001--");
     EXPECT_EQ(shou("快递单号", "A1").toString(), "YT'0001--");
     EXPECT_EQ(shou("快递", "A1").toString(), "圆通快递");
@@ -89,18 +90,18 @@ TEST_F(CourierTabs, TypedNumberIsStoredWithTheCourierTab)
     // A thermal tab ends the entry and locks the grid; the entry is then refused.
     selectCourier("中通热敏");
     EXPECT_EQ(form->ManualNumberEntry, 0);
-    EXPECT_TRUE(form->MemTableEh1->readOnly());
+    EXPECT_TRUE(vt::test::gridReadOnly(*form));
     vt::ui::Script script;
     vt::test::pickOrderMenu(form, "N18");
     EXPECT_EQ(script.texts(), QStringList{"电子面单单号不可修改！"});
-    EXPECT_TRUE(form->MemTableEh1->readOnly());
+    EXPECT_TRUE(vt::test::gridReadOnly(*form));
 
     // 禁止修改 ends a running entry.
     selectCourier("申通O'Brien");
     vt::test::pickOrderMenu(form, "N18");
-    EXPECT_FALSE(form->MemTableEh1->readOnly());
+    EXPECT_FALSE(vt::test::gridReadOnly(*form));
     vt::test::pickOrderMenu(form, "N21");
-    EXPECT_TRUE(form->MemTableEh1->readOnly());
+    EXPECT_TRUE(vt::test::gridReadOnly(*form));
     EXPECT_EQ(form->ManualNumberEntry, 0);
 }
 
@@ -116,14 +117,14 @@ TEST_F(NoCourierTabs, TypedNumberIsStoredWithoutACourierTab)
     const int m1 = gridRow("M1");
     ASSERT_NO_FATAL_FAILURE(pressOrder("M1"));
     vt::test::pickOrderMenu(form, "N18");
-    ASSERT_FALSE(form->MemTableEh1->readOnly());
-    const QModelIndex cell = form->MemTableEh1->index(m1, form->MemTableEh1->columnOf("快递单号"));
-    EXPECT_TRUE(form->MemTableEh1->setData(cell, "5'--"));
+    ASSERT_FALSE(vt::test::gridReadOnly(*form));
+    const QModelIndex cell = form->DBGridEh1->model()->index(m1, vt::test::gridColumn(*form, "快递单号"));
+    EXPECT_TRUE(form->DBGridEh1->model()->setData(cell, "5'--"));
     EXPECT_EQ(shou("快递单号", "M1").toString(), "5'--");
     EXPECT_EQ(shou("快递", "M1").toString(), "");
     // The merged order's further row locks the grid.
     ASSERT_NO_FATAL_FAILURE(pressOrder("M1", 2));
-    EXPECT_TRUE(form->MemTableEh1->readOnly());
+    EXPECT_TRUE(vt::test::gridReadOnly(*form));
 }
 
 TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)

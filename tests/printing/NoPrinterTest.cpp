@@ -48,7 +48,7 @@ TEST_F(NoPrinter, TheSellerIsToldWhetherThereIsNoneOrNoneChosen)
         queue->installed = c.installed;
         queue->systemDefault.clear();
         Form1->Printers = queue;
-        Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(0, 1));
+        Form1->DBGridEh1->setCurrentIndex(Form1->DBGridEh1->model()->index(0, 1));
         script.clear();
         bool shown = false;
         script.onModal("TForm5", [&](QDialog* d) {

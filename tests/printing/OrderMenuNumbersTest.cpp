@@ -10,6 +10,7 @@
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/OrderMenu.h"
 
 #include <QApplication>
@@ -58,8 +59,8 @@ protected:
     static QStringList listed()
     {
         QStringList out;
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            out << Form1->MemTableEh1->value(r, "tid").toString();
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            out << Form1->GridValue(r + 1, "tid").toString();
         return out;
     }
     static int rowOf(const QString& tid) { return int(listed().indexOf(tid)); }
@@ -70,14 +71,14 @@ protected:
     {
         const int row = rowOf(tid);
         ASSERT_GE(row, 0) << tid.toStdString();
-        const auto columns = Form1->MemTableEh1->columns();
+        const QStringList columns = vt::test::gridFields(*Form1);
         int col = -1;
         for (int c = 0; c < columns.size() && col < 0; ++c)
-            if ((columns[c].field == QLatin1String("gid")) == tick && !Form1->DBGridEh1->isColumnHidden(c))
+            if ((columns[c] == QLatin1String("gid")) == tick && !Form1->DBGridEh1->isColumnHidden(c))
                 col = c;
         ASSERT_GE(col, 0);
         QTableView* grid = Form1->DBGridEh1;
-        const QModelIndex cell = Form1->MemTableEh1->index(row, col);
+        const QModelIndex cell = Form1->DBGridEh1->model()->index(row, col);
         grid->scrollTo(cell);
         press(grid->viewport(), grid->visualRect(cell).center());
     }
@@ -90,7 +91,7 @@ protected:
     }
     static QString shown(const char* tid)
     {
-        return Form1->MemTableEh1->value(rowOf(QString::fromLatin1(tid)), "快递单号").toString();
+        return Form1->GridValue(rowOf(QString::fromLatin1(tid)) + 1, "快递单号").toString();
     }
 };
 

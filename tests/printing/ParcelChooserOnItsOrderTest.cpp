@@ -28,7 +28,7 @@ protected:
         // T1 went as two parcels.
         form->ADOConnection2.exec("update shou set 快递单号='YD-A1 YD-A2',重量=2 where tid='T1'");
         press(form->SpeedButton22); // 查询
-        ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+        ASSERT_EQ(form->GridRowCount(), 3);
     }
 
     bool printed(const char* tid)

@@ -142,8 +142,8 @@ protected:
             return;
         Form1->CheckBox48->setChecked(false);
         vt::test::press(Form1->SpeedButton22); // 查询
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
-        Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(0, 1));
+        ASSERT_EQ(Form1->GridRowCount(), 1);
+        Form1->DBGridEh1->setCurrentIndex(Form1->DBGridEh1->model()->index(0, 1));
         ASSERT_EQ(Form1->SelectedCourierCaption(), QStringLiteral("圆通快递"));
         script.clear();
     }
@@ -259,8 +259,8 @@ protected:
             return;
         Form1->CheckBox48->setChecked(false);
         vt::test::press(Form1->SpeedButton22); // 查询
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
-        Form1->DBGridEh1->setCurrentIndex(Form1->MemTableEh1->index(0, 1));
+        ASSERT_EQ(Form1->GridRowCount(), 1);
+        Form1->DBGridEh1->setCurrentIndex(Form1->DBGridEh1->model()->index(0, 1));
         script.clear();
     }
     bool printed() const { return Form1->ADOConnection2.scalar("select 快单打印 from shou where tid='P1'").toBool(); }

@@ -8,6 +8,7 @@
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/Hand.h"
 #include "orderlist/OrderListLoad.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/WaitUntil.h"
 #include <QHeaderView>
 #include "printing/PrintOffsets.h"
@@ -179,10 +180,10 @@ TEST_F(PrintCommands, APrintWhileTheListIsReadPrintsTheRowsShown)
     const QString shown = form->orders().condition().timeClause() + form->orders().condition().statusClause() + form->orders().condition().fieldFilterClause() + form->orders().condition().tabClause() + form->orders().condition().sortClause();
     vt::orderlist::ListReadHold hold;
     // The 品名 title asks for the list by goods.
-    const auto columns = form->MemTableEh1->columns();
+    const QStringList columns = vt::test::gridFields(*form);
     int goods = -1;
     for (int c = 0; c < columns.size() && goods < 0; ++c)
-        if (columns[c].field == QStringLiteral("品名") && !form->DBGridEh1->isColumnHidden(c))
+        if (columns[c] == QStringLiteral("品名") && !form->DBGridEh1->isColumnHidden(c))
             goods = c;
     ASSERT_GE(goods, 0);
     QHeaderView* h = form->DBGridEh1->horizontalHeader();
@@ -568,13 +569,13 @@ TEST_F(PrintCommands, ParcelChooserPrintsOneNumberOrAll)
 
 TEST_F(PrintCommands, ListRefreshKeepsTheCurrentOrder)
 {
-    ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+    ASSERT_EQ(form->GridRowCount(), 3);
     const auto current = [&] {
         const int rec = form->GridRecNo();
-        return rec < 1 ? QString() : form->MemTableEh1->value(rec - 1, "tid").toString();
+        return rec < 1 ? QString() : form->GridValue(rec, "tid").toString();
     };
     for (const int row : {2, 3, 1}) {
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row - 1, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(row - 1, 1));
         const QString tid = current();
         form->ReloadListKeepingPosition();
         vt::test::settleOrderList();
@@ -582,8 +583,8 @@ TEST_F(PrintCommands, ListRefreshKeepsTheCurrentOrder)
     }
     // The current row gone from the list (the last, then the first): no order is current.
     for (const int row : {3, 1}) {
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row - 1, 1));
-        form->ADOConnection2.exec("delete from shou where id=:id", {{":id", form->MemTableEh1->rowId(row - 1)}});
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(row - 1, 1));
+        form->ADOConnection2.exec("delete from shou where id=:id", {{":id", form->GridRowId(row)}});
         form->ReloadListKeepingPosition();
         vt::test::settleOrderList();
         EXPECT_EQ(form->GridRecNo(), 0) << row;
@@ -703,7 +704,7 @@ TEST_F(PrintCommands, AnOrderThatLeftTheListWhileTheDialogStoodOpenIsNotPrinted)
         form->OpenGridTable();
         vt::test::settleOrderList();
         goTo(button == form->SpeedButton5 ? "A1" : "M1");
-        const QString tid = form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString();
+        const QString tid = form->GridValue(form->GridRecNo(), "tid").toString();
         g_calls.clear();
         vt::ui::Script script;
         script.onModal("TForm5", [&](QDialog* d) {

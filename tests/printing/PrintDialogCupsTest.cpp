@@ -62,7 +62,7 @@ TEST_F(PrintDialogCups, OneOrderReachesTheQueueAndIsMarked)
     vt::test::settleOrderList();
     const int row = gridRow("A1");
     ASSERT_GE(row, 0);
-    form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(row, 1));
+    form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(row, 1));
     // File times have whole seconds on some file systems.
     const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
 

@@ -122,7 +122,7 @@ TEST_F(TemplateFiles, DesignDownloadsOnceAndKeepsTheFirstRestoreCopy)
     ASSERT_EQ(g_libraryCalls.size(), 1);
     EXPECT_EQ(g_libraryCalls[0].kind, 21);
     EXPECT_EQ(g_libraryCalls[0].pos, Form2->MemTableEh1->recNo());
-    EXPECT_EQ(g_libraryCalls[0].text1, QByteArray::number(form->MemTableEh1->rowId(0)));
+    EXPECT_EQ(g_libraryCalls[0].text1, QByteArray::number(form->GridRowId(1)));
 
     // The user edits the file; designing again neither downloads nor overwrites the copy.
     QFile f(rept("5.rmf"));

@@ -120,8 +120,8 @@ protected:
     }
     int gridRow(const QString& tid, int orderno = 1) const
     {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid && form->MemTableEh1->value(r, "orderno").toInt() == orderno)
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            if (form->GridValue(r + 1, "tid").toString() == tid && form->GridValue(r + 1, "orderno").toInt() == orderno)
                 return r;
         return -1;
     }
@@ -132,7 +132,7 @@ protected:
         ASSERT_GE(r, 0) << tid.toStdString();
         QTableView* grid = form->DBGridEh1;
         ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(grid));
-        grid->scrollTo(form->MemTableEh1->index(r, 1));
+        grid->scrollTo(form->DBGridEh1->model()->index(r, 1));
         vt::test::pressRow(grid, r, 1);
         ASSERT_EQ(grid->currentIndex().row(), r) << tid.toStdString();
     }

@@ -35,7 +35,7 @@ protected:
 // Each entry picked from the menu shows the seller its answer.
 TEST_F(NumberMenu, EntriesOfTheNumberCellMenuAnswer)
 {
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
+    ASSERT_EQ(Form1->GridRowCount(), 1);
     const struct {
         const char* entry;
         const char* shown;
@@ -116,7 +116,7 @@ protected:
     {
         return Form1->ADOConnection2.scalar("select numbo from report where name='圆通快递'").toString();
     }
-    static QString cell() { return Form1->MemTableEh1->value(0, "快递单号").toString(); }
+    static QString cell() { return Form1->GridValue(1, "快递单号").toString(); }
 };
 
 // The number handed out moves the series on in report; a refused write leaves both as they were

@@ -76,7 +76,7 @@ protected:
         Form1->Printers = std::make_shared<vt::os::FakePrinterQueue>();
         Form1->ServerBaseUrl = relay->base();
         listAroundToday();
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), orders);
+        ASSERT_EQ(Form1->GridRowCount(), orders);
     }
     void TearDown() override
     {
@@ -253,8 +253,8 @@ TEST_F(CloudBatchShops, TheShopPickedBeforeABatchSignsTheNextLabel)
     script.clear();
     tick("0");
     // The printed orders left the list with the order that was current: the seller picks one.
-    ASSERT_GT(Form1->MemTableEh1->recordCount(), 0);
-    press(Form1->DBGridEh1->viewport(), Form1->DBGridEh1->visualRect(Form1->MemTableEh1->index(0, 2)).center());
+    ASSERT_GT(Form1->GridRowCount(), 0);
+    press(Form1->DBGridEh1->viewport(), Form1->DBGridEh1->visualRect(Form1->DBGridEh1->model()->index(0, 2)).center());
     ASSERT_EQ(Form1->GridRecNo(), 1);
     printToTheEnd();
     ASSERT_EQ(component.prints().size(), 3) << script.texts().join('|').toStdString();

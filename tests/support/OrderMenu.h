@@ -3,6 +3,7 @@
 // row of the grid, the number menu with a press on the button of a row's 快递单号 cell; then a
 // press on the entry.
 #include "tests/support/Hand.h"
+#include "tests/support/OrderGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,7 +48,7 @@ void pickNumberMenu(Slice* slice, const QString& name, int row = -1)
         ASSERT_NO_FATAL_FAILURE(press(grid->viewport(), grid->visualRect(first).center()));
     }
     ASSERT_TRUE(grid->currentIndex().isValid()) << "no current row";
-    const int col = slice->MemTableEh1->columnOf(QStringLiteral("快递单号"));
+    const int col = vt::test::gridColumn(*slice, QStringLiteral("快递单号"));
     ASSERT_GE(col, 0);
     const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), col);
     grid->scrollTo(cell);

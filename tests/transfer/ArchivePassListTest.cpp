@@ -34,9 +34,9 @@ protected:
     }
     static QVariant listed(const char* tid, const char* column)
     {
-        for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-            if (Form1->MemTableEh1->value(r, "tid").toString() == QLatin1String(tid))
-                return Form1->MemTableEh1->value(r, QString::fromUtf8(column));
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            if (Form1->GridValue(r + 1, "tid").toString() == QLatin1String(tid))
+                return Form1->GridValue(r + 1, QString::fromUtf8(column));
         return {};
     }
 };

@@ -165,7 +165,7 @@ protected:
     void listTicked()
     {
         listAroundToday();
-        ASSERT_EQ(Form1->MemTableEh1->recordCount(), 1);
+        ASSERT_EQ(Form1->GridRowCount(), 1);
         press(Form1->CheckBox1); // 全选
         ASSERT_EQ(Form1->orders().rows().valueAt(1, Form1->orders().rows().fieldIndex("gid")).toInt(), 1);
     }

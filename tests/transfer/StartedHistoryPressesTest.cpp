@@ -79,7 +79,13 @@ protected:
         return out.join(',').toStdString();
     }
     static std::string historyTids() { return tids(Form1->MemTableEh3); }
-    static std::string orderTids() { return tids(Form1->MemTableEh1); }
+    static std::string orderTids()
+    {
+        QStringList out;
+        for (int r = 1; r <= Form1->GridRowCount(); ++r)
+            out << Form1->GridValue(r, "tid").toString();
+        return out.join(',').toStdString();
+    }
 
     int historyTick(const char* tid)
     {
@@ -151,7 +157,7 @@ TEST_F(HistoryAndStatisticsPresses, ARightClickOpensTheMenuWhoseReturnKeepsTheTi
     press(Form1->SpeedButton1);  // 订单处理
     press(Form1->SpeedButton22); // 查询
     ASSERT_EQ(orderTids(), "H2") << script.texts().join('|').toStdString();
-    EXPECT_EQ(Form1->MemTableEh1->value(0, "gid").toInt(), 1);
+    EXPECT_EQ(Form1->GridValue(1, "gid").toInt(), 1);
     EXPECT_EQ(script.texts(), QStringList());
 }
 

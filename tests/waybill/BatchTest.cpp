@@ -110,7 +110,7 @@ protected:
     {
         form->OpenGridTable();
         vt::test::settleOrderList();
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(0, 1));
         form->WaybillCallMode = 0;
         Form12->Label7->hide();
         pressGetNumber();
@@ -175,9 +175,9 @@ TEST_F(Batch, TwelveTickedOrdersWithTwoFailuresOverEachRoute)
         EXPECT_EQ(shou("目的地", "N09").toString(), QString::fromUtf8(r.failedSort));
         // the grid shows the numbers and stands on the last failed order
         const int cur = form->DBGridEh1->currentIndex().row();
-        const QString at = form->MemTableEh1->value(cur, "tid").toString();
+        const QString at = form->GridValue(cur + 1, "tid").toString();
         EXPECT_TRUE(at == "N05" || at == "N09") << at.toStdString();
-        EXPECT_EQ(form->MemTableEh1->value(Form12->Batch.ReturnRow - 1, "tid").toString(), at);
+        EXPECT_EQ(form->GridValue(Form12->Batch.ReturnRow, "tid").toString(), at);
         // rows outside the batch are untouched
         EXPECT_EQ(shou("快递单号", "M1").toString(), "YT100");
     }

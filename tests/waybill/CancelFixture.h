@@ -49,13 +49,13 @@ protected:
         vt::test::settleOrderList();
         const int r = gridRow(tid, orderno);
         ASSERT_GE(r, 0) << tid.toStdString();
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(r, 1));
         // the order query stands elsewhere, as after a right-click on another row
         form->orders().rows().moveTo(r == 0 ? 2 : 1);
     }
     QString grid(const QString& column, const QString& tid, int orderno = 1)
     {
-        return form->MemTableEh1->value(gridRow(tid, orderno), column).toString();
+        return form->GridValue(gridRow(tid, orderno) + 1, column).toString();
     }
     QStringList bodies(const QByteArray& path)
     {

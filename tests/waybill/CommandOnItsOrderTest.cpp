@@ -44,7 +44,7 @@ protected:
         LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+        ASSERT_EQ(form->GridRowCount(), 3);
     }
 
     // The peer's answer to an endpoint of the relay: after the landing when the test pressed
@@ -75,11 +75,11 @@ protected:
         const int row = gridRow(tid);
         ASSERT_GE(row, 0) << tid.toStdString();
         QTableView* g = form->DBGridEh1;
-        const QModelIndex i = form->MemTableEh1->index(row, 2);
+        const QModelIndex i = form->DBGridEh1->model()->index(row, 2);
         g->scrollTo(i);
         const QPoint at = g->viewport()->mapTo(g->window(), g->visualRect(i).center());
         QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {}, at);
-        ASSERT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), tid);
+        ASSERT_EQ(form->GridValue(form->GridRecNo(), "tid").toString(), tid);
         ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, QString::fromLatin1(entry), row, 2));
     }
     // T2 and T3 as they were stored.
@@ -122,8 +122,8 @@ TEST_F(CommandOnItsOrder, CancelDuringADownloadClearsTheOrderItCancelled)
     for (const char* c : {"快递单号", "快递", "集包地", "集包地编码", "目的地", "目的地编码"})
         EXPECT_EQ(shou(c, "T1"), "") << c;
     othersUntouched();
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "快递单号").toString(), "");
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("T2"), "快递单号").toString(), "YD-T2");
+    EXPECT_EQ(form->GridValue(gridRow("T1") + 1, "快递单号").toString(), "");
+    EXPECT_EQ(form->GridValue(gridRow("T2") + 1, "快递单号").toString(), "YD-T2");
     EXPECT_TRUE(script.texts().isEmpty()) << shown();
 }
 
@@ -158,7 +158,7 @@ TEST_F(CommandOnItsOrder, ReachDuringADownloadMarksTheOrderItAskedAbout)
     EXPECT_EQ(bodies("reach.jsp"), QStringList{QStringLiteral("prid=12&sn=宁波市鄞州区,T1,;")});
     EXPECT_EQ(shou("到达", "T1"), QStringLiteral("√"));
     othersUntouched();
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "到达").toString(), QStringLiteral("√"));
+    EXPECT_EQ(form->GridValue(gridRow("T1") + 1, "到达").toString(), QStringLiteral("√"));
     EXPECT_TRUE(script.texts().isEmpty()) << shown();
 }
 

@@ -43,10 +43,10 @@ protected:
     {
         const int r = gridRow(tid);
         QStringList tids;
-        for (int i = 0; i < form->MemTableEh1->recordCount(); ++i)
-            tids << form->MemTableEh1->value(i, "tid").toString();
+        for (int i = 0; i < form->GridRowCount(); ++i)
+            tids << form->GridValue(i + 1, "tid").toString();
         ASSERT_GE(r, 0) << tids.join(',').toStdString() << " " << form->orders().rows().sql().toStdString();
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(r, 1));
         form->orders().rows().moveTo(r + 1);
     }
 };
@@ -68,7 +68,7 @@ TEST_F(GetNumber, PrintPathGetsNumberAndCodesIntoOrderAndGrid)
     EXPECT_EQ(shou("快递", "A1").toString(), caption);
     EXPECT_EQ(shou("目的地", "A1").toString(), "310 A1");
     EXPECT_EQ(shou("集包地", "A1").toString(), "杭州集包");
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("A1"), "快递单号").toString(), "7512345");
+    EXPECT_EQ(form->GridValue(gridRow("A1") + 1, "快递单号").toString(), "7512345");
 }
 
 TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
@@ -104,7 +104,7 @@ TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
     EXPECT_FALSE(form->orders().rows().editing());
     EXPECT_EQ(form->orders().rows().asString("快递单号"), "7500001");
     EXPECT_EQ(form->orders().rows().asString("目的地"), "旧");
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("A1"), "快递单号").toString(), "7500001");
+    EXPECT_EQ(form->GridValue(gridRow("A1") + 1, "快递单号").toString(), "7500001");
 }
 
 TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
@@ -311,7 +311,7 @@ TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
     vt::test::settleOrderList();
     // rows: M1, M1 (merged, gid 3), A1; base on M1 head
     goTo("M1");
-    form->MemTableEh1->setValue(gridRow("M1"), "快递单号", "YT00000012");
+    form->SetGridValues(gridRow("M1") + 1, {{"快递单号", "YT00000012"}});
     vt::ui::Script script;
     ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N1"));
     EXPECT_EQ(shou("快递单号", "M1").toString(), "YT00000012");

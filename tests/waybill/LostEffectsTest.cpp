@@ -108,7 +108,7 @@ protected:
     {
         const int r = gridRow(tid);
         ASSERT_GE(r, 0) << tid.toStdString();
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(r, 1));
         form->orders().rows().moveTo(r + 1);
     }
     QString said(const vt::ui::Script& s) const { return s.texts().join('|'); }

@@ -5,6 +5,7 @@
 #include "tests/support/BareScreen.h"
 #include "tests/support/Hand.h"
 #include "tests/support/HeldFileWaits.h"
+#include "tests/support/OrderGrid.h"
 #include "tests/support/OrderMenu.h"
 #include "tests/support/ReplyGate.h"
 
@@ -74,7 +75,7 @@ protected:
         LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+        ASSERT_EQ(form->GridRowCount(), 3);
     }
 
     void TearDown() override
@@ -89,15 +90,15 @@ protected:
         const int row = gridRow(tid);
         ASSERT_GE(row, 0) << tid.toStdString();
         int col = -1;
-        const auto columns = form->MemTableEh1->columns();
+        const QStringList columns = vt::test::gridFields(*form);
         for (int c = 0; c < columns.size(); ++c)
-            if ((columns[c].field == QLatin1String("gid")) == tick && !form->DBGridEh1->isColumnHidden(c)) {
+            if ((columns[c] == QLatin1String("gid")) == tick && !form->DBGridEh1->isColumnHidden(c)) {
                 col = c;
                 break;
             }
         ASSERT_GE(col, 0);
         QTableView* g = form->DBGridEh1;
-        const QModelIndex i = form->MemTableEh1->index(row, col);
+        const QModelIndex i = form->DBGridEh1->model()->index(row, col);
         g->scrollTo(i);
         QTest::mouseClick(g->window()->windowHandle(), Qt::LeftButton, {},
                           g->viewport()->mapTo(g->window(), g->visualRect(i).center()));
@@ -251,7 +252,7 @@ TEST_F(NumberOnItsOrder, SingleOrderPressedWhileADownloadRunsLandsOnItsOrder)
     ASSERT_TRUE(waitUntil([&] { return numberRequests() == 1 && !vt::waybill::currentPeerWait(); }));
     EXPECT_EQ(number("T1"), "YD-T1");
     expectNoNumberOnAnotherOrder();
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "快递单号").toString(), "YD-T1");
+    EXPECT_EQ(form->GridValue(gridRow("T1") + 1, "快递单号").toString(), "YD-T1");
 }
 
 // The account runs out at the second order of a batch over the orders the select-all box ticked:
@@ -275,12 +276,12 @@ TEST_F(NumberOnItsOrder, ExhaustedAccountUnticksTheOrdersTheSelectAllBoxTicked)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(number("T3"), "YD-T3");
     EXPECT_EQ(number("T2"), "");
-    EXPECT_EQ(form->MemTableEh1->value(form->GridRecNo() - 1, "tid").toString(), "T2");
+    EXPECT_EQ(form->GridValue(form->GridRecNo(), "tid").toString(), "T2");
     EXPECT_EQ(Form14->Label1->text(), QStringLiteral("已获取单号数量：1/2"));
     EXPECT_FALSE(form->CheckBox1->isChecked());
     EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where gid=1").toInt(), 0);
-    for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-        EXPECT_EQ(form->MemTableEh1->value(r, "gid").toInt(), 0) << r;
+    for (int r = 0; r < form->GridRowCount(); ++r)
+        EXPECT_EQ(form->GridValue(r + 1, "gid").toInt(), 0) << r;
 }
 
 // The closing text counts the orders the batch asked numbers for, names the one it passed over,
@@ -348,7 +349,7 @@ TEST_P(OtherMachineMeanwhile, TheOrderKeepsWhatItGotAndTheIssuedNumberIsNamedAnd
         EXPECT_EQ(number("T2"), "ZT-OTHER");
     // The list shows what the order holds, not the number that was not stored.
     if (gridRow("T2") >= 0)
-        EXPECT_EQ(form->MemTableEh1->value(gridRow("T2"), "快递单号").toString(), deletes ? "" : "ZT-OTHER");
+        EXPECT_EQ(form->GridValue(gridRow("T2") + 1, "快递单号").toString(), deletes ? "" : "ZT-OTHER");
     const QString line = deletes ? QStringLiteral("订单T2已被删除，获取的单号YD-T2未保存")
                                  : QStringLiteral("订单T2等待期间已有单号ZT-OTHER（保留），本次获取的单号YD-T2未保存");
     const QString file = QDir::toNativeSeparators(unstoredFile());

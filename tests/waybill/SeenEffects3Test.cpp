@@ -71,7 +71,7 @@ protected:
     {
         form->OpenGridTable();
         vt::test::settleOrderList();
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(0, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(0, 1));
         form->WaybillCallMode = 0;
         Form12->show();
         Form12->Label7->hide();

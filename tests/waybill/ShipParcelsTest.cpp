@@ -67,8 +67,8 @@ protected:
     {
         TForm1* f = Form1;
         int row = -1;
-        for (int r = 0; r < f->MemTableEh1->recordCount(); ++r)
-            if (f->MemTableEh1->value(r, "tid").toString() == tid)
+        for (int r = 0; r < f->GridRowCount(); ++r)
+            if (f->GridValue(r + 1, "tid").toString() == tid)
                 row = r;
         ASSERT_GE(row, 0) << tid.toStdString();
         ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(f, QStringLiteral("N30"), row));
@@ -81,7 +81,7 @@ TEST_F(ParcelChooser, OpensWithTheOrdersParcelCount)
     showAt1024x768();
     Form1->CheckBox48->setChecked(false);
     vt::test::press(Form1->SpeedButton22); // 查询
-    ASSERT_EQ(Form1->MemTableEh1->recordCount(), 3);
+    ASSERT_EQ(Form1->GridRowCount(), 3);
     for (const auto& [tid, count] : {std::pair{"W1", "3"}, std::pair{"W3", "12"}, std::pair{"W2", "0"}}) {
         chooseParcels(QString::fromLatin1(tid));
         ASSERT_FALSE(HasFatalFailure());

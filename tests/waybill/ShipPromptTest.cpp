@@ -123,7 +123,7 @@ TEST_F(ShipPrompt, NoReloadsKeepingThePositionAndCloseResetsTag)
         return int(QDialog::Rejected);
     });
     form->ShipPrompt(0);
-    EXPECT_EQ(form->MemTableEh1->recordCount(), 2);
+    EXPECT_EQ(form->GridRowCount(), 2);
     EXPECT_EQ(form->GridRecNo(), 0);
     EXPECT_EQ(Form11 ? Form11->isVisible() : false, false);
 

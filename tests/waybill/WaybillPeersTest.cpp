@@ -162,8 +162,8 @@ protected:
 
     int gridRow(const QString& tid) const
     {
-        for (int r = 0; r < form->MemTableEh1->recordCount(); ++r)
-            if (form->MemTableEh1->value(r, "tid").toString() == tid)
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            if (form->GridValue(r + 1, "tid").toString() == tid)
                 return r;
         return -1;
     }
@@ -172,7 +172,7 @@ protected:
     {
         const int r = gridRow(tid);
         ASSERT_GE(r, 0) << tid.toStdString();
-        form->DBGridEh1->setCurrentIndex(form->MemTableEh1->index(r, 1));
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(r, 1));
     }
     void selectCourier(const QString& caption)
     {
@@ -236,7 +236,7 @@ TEST_F(WaybillPeers, SeveralParcelsOnTheRelaySendTheParcelIndexAsPackageId)
     EXPECT_EQ(shou("目的地编码", "T1").toString(), "");
     EXPECT_EQ(shou("集包地编码", "T1").toString(), "C3");
     EXPECT_EQ(shou("集包地", "T1").toString(), "宁波集包");
-    EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "快递单号").toString(), "7500001 7500002 7500003");
+    EXPECT_EQ(form->GridValue(gridRow("T1") + 1, "快递单号").toString(), "7500001 7500002 7500003");
     EXPECT_EQ(form->ADOTable1.recNo(), shopRow);
     EXPECT_FALSE(Form27->isVisible());
 

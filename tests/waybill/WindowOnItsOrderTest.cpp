@@ -45,7 +45,7 @@ protected:
         LandingShop::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(form->MemTableEh1->recordCount(), 3);
+        ASSERT_EQ(form->GridRowCount(), 3);
     }
 
     bool shipped(const char* tid)
@@ -124,7 +124,7 @@ protected:
             EXPECT_EQ(shou("快递单号", QString::fromLatin1(t)), QStringLiteral("YD-") + t) << t;
         EXPECT_EQ(shou("快递单号", "2001"), "");
         for (const QString& t : listedOrders())
-            EXPECT_EQ(form->MemTableEh1->value(gridRow(t), "快递单号").toString(), shou("快递单号", t)) << t.toStdString();
+            EXPECT_EQ(form->GridValue(gridRow(t) + 1, "快递单号").toString(), shou("快递单号", t)) << t.toStdString();
         // The order's own number, replaced, is named and kept.
         EXPECT_EQ(script.texts(), QStringList{QStringLiteral("订单T1原有的单号YD-T1已被一单多包获取的单号替换，不再使用。\n原有的单号已记入“%1”。")
                                                   .arg(QDir::toNativeSeparators(vt::waybill::NumberJournal::unstoredPath(pf.path())))})
@@ -340,7 +340,7 @@ TEST_F(WindowOnItsOrder, ParcelNumberNeverReplacesAnotherMachinesNumber)
         EXPECT_EQ(relay->bodyTexts("waybgeta1.jsp").size(), c.requests) << c.change;
         EXPECT_EQ(shou("快递单号", "T1"), QString::fromLatin1(c.kept)) << c.change;
         if (*c.kept)
-            EXPECT_EQ(form->MemTableEh1->value(gridRow("T1"), "快递单号").toString(), shou("快递单号", "T1")) << c.change;
+            EXPECT_EQ(form->GridValue(gridRow("T1") + 1, "快递单号").toString(), shou("快递单号", "T1")) << c.change;
         EXPECT_EQ(script.texts(), QStringList{QString::fromUtf8(c.message).replace("%1", QDir::toNativeSeparators(unstored))})
             << shown();
         QFile kept(unstored);

@@ -23,8 +23,8 @@ void StartedOnXScreen::SetUp()
 QStringList StartedProgram::orderPageTids()
 {
     QStringList out;
-    for (int r = 0; r < Form1->MemTableEh1->recordCount(); ++r)
-        out << Form1->MemTableEh1->value(r, "tid").toString();
+    for (int r = 0; r < Form1->GridRowCount(); ++r)
+        out << Form1->GridValue(r + 1, "tid").toString();
     out.sort();
     return out;
 }
