@@ -246,7 +246,7 @@ void EditingSlice::N27Click()
 
 void EditingSlice::GoToOrder(qint64 id)
 {
-    vt::orderlist::OrderTargets::moveListTo(*this, id);
+    vt::orderlist::OrderTargets::moveListTo(orders(), id);
 }
 
 void EditingSlice::MenuItem3Click()

@@ -5,8 +5,9 @@ namespace vt::orderlist {
 
 int moveToGridOrder(OrderListSlice& list)
 {
-    const int rec = list.GridRecNo();
-    if (rec < 1 || !list.orders().rows().active() || !list.orders().rows().moveTo(rec))
+    OrderList& orders = list.orders();
+    const int rec = orders.rowOf(orders.currentId());
+    if (rec < 1 || !orders.rows().moveTo(rec))
         return 0;
     return rec;
 }

@@ -1,13 +1,13 @@
 #pragma once
-// The order under the list grid's cursor, as the commands on one order take it.
+// The list's current order (the one the grid shows current), as the commands on one order take it.
 #include <QString>
 
 class OrderListSlice;
 
 namespace vt::orderlist {
 
-// Moves the order list query (ADOQuery1) to the grid's current order and gives its row
-// (1-based); 0, with the query left where it was, when the list is empty or not open.
+// Moves the order list query (ADOQuery1) to the list's current order, by its key, and gives its
+// row (1-based); 0, with the query left where it was, when no listed order is current.
 int moveToGridOrder(OrderListSlice& list);
 
 // What the seller is told when a command on the current order finds none: the order that was

@@ -142,8 +142,12 @@ void OrderList::rowsChanged(bool hadRows)
         current = currentId_;
     else if (currentId_ == 0 && !hadRows && rows_.active() && rows_.recordCount() > 0)
         current = rows_.valueAt(1, rows_.fieldIndex(QStringLiteral("id"))).toLongLong();
+    // The rows and the current order are in step when the rows' replacement is signalled.
+    const bool moved = current != currentId_;
+    currentId_ = current;
     emit rowsReplaced();
-    setCurrentId(current);
+    if (moved)
+        emit currentChanged(current);
 }
 
 void OrderList::setCurrentId(qint64 id)

@@ -139,6 +139,8 @@ public:
 
 signals:
     void conditionChanged();
+    // The rows were replaced; currentId() already names the order current among them, and a
+    // change of it follows as currentChanged.
     void rowsReplaced();
     void currentChanged(qint64 id);
     void readLanded(int run);

@@ -219,9 +219,9 @@ void OrderListSlice::ShowListFailure(ListFailure failure, const vt::db::DbError&
 
 void OrderListSlice::ShowListRows(const ListRead& read)
 {
+    // The grid showed the rows when they replaced the list's.
     ShownCondition = read.condition;
     ShownSort = read.sort;
-    FillGridTable();
 }
 
 void OrderListSlice::ListReadEnded()

@@ -149,7 +149,7 @@ public:
     int LastClickRow = 0;
     int GridRowHeight = 39;
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
-    bool OrderListJustOpened = false; // the default list is open and not yet copied to the grid
+    bool OrderListJustOpened = false; // the default list is opened and not yet copied to the grid (which waits)
     bool FillingGrid = false;         // FillGridTable refills the grid: its cursor moves are no choice
     // Receives the list's landed reads and the steps after a wait, on the GUI thread.
     std::unique_ptr<QObject> ListNotifier;
@@ -206,9 +206,10 @@ public:
     bool WorkingFileFree();
     // Ends a list run under way (at quitting); its rows are not taken.
     void StopOrderListLoad();
-    // Copies the open order-list query into the grid table. An open cell editor is written to its
-    // order first. The current order stays current by its key (shou.id); when it has left the
-    // list, no order is current. A list that showed no rows starts on its first row.
+    // Copies the open order-list query into the grid table; the grid does so whenever the list's
+    // rows are replaced. An open cell editor is written to its order first. The current order
+    // stays current by its key (shou.id); when it has left the list, no order is current. A list
+    // that showed no rows starts on its first row.
     void FillGridTable();
     void SetTimeColumn(const QString& status);
     // The courier tabs' captions (hidden ones left out) and the selected tab's caption, empty

@@ -139,6 +139,8 @@ void OrderListSlice::OpenDefaultOrderList()
     FullRequestPending = 0;
     const QString statement = List->condition().statement();
     StopOrderListLoad();
+    // The grid shows these rows at the first OpenGridTable, not as they replace the list's.
+    OrderListJustOpened = true;
     List->setStatement(statement);
     // The rows are read off the window's thread while the start waits for them.
     bool read = false;
@@ -169,9 +171,14 @@ void OrderListSlice::OpenDefaultOrderList()
             // read again below, where a failure is the start's
         }
     }
-    if (!read)
-        List->readHere(statement, List->condition().params());
+    if (!read) {
+        try {
+            List->readHere(statement, List->condition().params());
+        } catch (...) {
+            OrderListJustOpened = false;
+            throw;
+        }
+    }
     ShownCondition = List->condition().condition();
     ShownSort = List->condition().sortClause();
-    OrderListJustOpened = true;
 }

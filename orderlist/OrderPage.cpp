@@ -617,6 +617,29 @@ void OrderListSlice::BuildOrderPage()
                          if (!FillingGrid)
                              List->setCurrentId(current.isValid() ? MemTableEh1->rowId(current.row()) : 0);
                      });
+    // The grid follows the list: replaced rows are shown, keeping the current order by its key;
+    // the default list opened at the start is shown by the first OpenGridTable.
+    QObject::connect(List.get(), &vt::orderlist::OrderList::rowsReplaced, DBGridEh1, [this] {
+        if (!OrderListJustOpened)
+            FillGridTable();
+    });
+    // An order made current elsewhere becomes the grid's current row; a row the grid made current
+    // itself (the seller's choice, or a refill) is there already.
+    QObject::connect(List.get(), &vt::orderlist::OrderList::currentChanged, DBGridEh1, [this](qint64 id) {
+        if (FillingGrid || OrderListJustOpened)
+            return;
+        const QModelIndex cur = DBGridEh1->currentIndex();
+        const int row = id != 0 ? MemTableEh1->rowOfId(id) : -1;
+        if (row < 0) {
+            if (id == 0 && cur.isValid()) {
+                DBGridEh1->setCurrentIndex(QModelIndex());
+                DBGridEh1->selectionModel()->clearSelection();
+            }
+            return;
+        }
+        if (!cur.isValid() || cur.row() != row)
+            DBGridEh1->setCurrentIndex(MemTableEh1->index(row, cur.isValid() ? cur.column() : 1));
+    });
     QObject::connect(CheckBox2, &QCheckBox::clicked, MainWindow, [this] { CheckBox2Click(); });
     QObject::connect(CheckBox4, &QCheckBox::clicked, MainWindow, [this] { CheckBox4Click(); });
     QObject::connect(SpeedButton61, &QToolButton::clicked, MainWindow, [this] { SpeedButton61Click(); });

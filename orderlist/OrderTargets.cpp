@@ -1,21 +1,20 @@
 #include "orderlist/OrderTargets.h"
-#include "orderlist/OrderGridModel.h"
-#include "orderlist/OrderListSlice.h"
+#include "orderlist/OrderList.h"
 #include "platform/db/Dataset.h"
-#include <QTableView>
 
 #include <algorithm>
 
 namespace vt::orderlist {
 
-OrderTargets OrderTargets::current(OrderListSlice& list, const QStringList& held)
+OrderTargets OrderTargets::current(const OrderList& list, const QStringList& held)
 {
     OrderTargets t;
-    const int rec = list.GridRecNo();
-    if (rec < 1 || !list.MemTableEh1)
+    const qint64 id = list.currentId();
+    vt::db::Connection* db = list.rows().connection();
+    if (id <= 0 || !db)
         return t;
     OrderTarget o;
-    if (vt::store::OrderShape::read(list.ADOConnection2, list.MemTableEh1->rowId(rec - 1), held, o))
+    if (vt::store::OrderShape::read(*db, id, held, o))
         t.orders_.append(o);
     return t;
 }
@@ -114,24 +113,17 @@ void OrderTargets::rereadAll(vt::db::Connection& db)
         reread(db, t);
 }
 
-int OrderTargets::listRow(const OrderListSlice& list, qint64 id)
-{
-    if (!list.MemTableEh1 || id <= 0)
-        return 0;
-    return list.MemTableEh1->rowOfId(id) + 1;
-}
+int OrderTargets::listRow(const OrderList& list, qint64 id) { return list.rowOf(id); }
 
-bool OrderTargets::moveListTo(OrderListSlice& list, qint64 id)
+bool OrderTargets::moveListTo(OrderList& list, qint64 id)
 {
-    const int row = listRow(list, id);
+    const int row = list.rowOf(id);
     if (row < 1)
         return false;
-    const QModelIndex cur = list.DBGridEh1->currentIndex();
-    if (!cur.isValid() || cur.row() != row - 1)
-        list.DBGridEh1->setCurrentIndex(list.MemTableEh1->index(row - 1, cur.isValid() ? cur.column() : 1));
-    if (list.orders().rows().active() && !list.orders().rows().isEmpty()
-        && list.orders().rows().asInteger(QStringLiteral("id")) != id)
-        list.orders().rows().moveTo(row);
+    list.setCurrentId(id);
+    vt::db::Dataset& rows = list.rows();
+    if (rows.recNo() != row)
+        rows.moveTo(row);
     return true;
 }
 

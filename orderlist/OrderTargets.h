@@ -13,11 +13,11 @@
 #include <QStringList>
 #include <QVariant>
 
-class OrderListSlice;
-
 namespace vt::db { class Dataset; }
 
 namespace vt::orderlist {
+
+class OrderList;
 
 using OrderTarget = vt::store::OrderTarget;
 using OrderRefused = vt::store::OrderRefused;
@@ -28,9 +28,9 @@ public:
     using Finding = vt::store::OrderShape::Finding;
 
     OrderTargets() = default;
-    // The list's current order (the grid's cursor) read from the working database with the given
-    // columns; empty when the list has no current order or the order is gone.
-    static OrderTargets current(OrderListSlice& list, const QStringList& held = {});
+    // The list's current order (by its key) read with the given columns from the database the
+    // list's rows come from; empty when the list has no current order or the order is gone.
+    static OrderTargets current(const OrderList& list, const QStringList& held = {});
     // The orders with these ids as the database holds them now; gone ones are left out.
     static OrderTargets ofIds(vt::db::Connection& db, const QList<qint64>& ids, const QStringList& held = {});
     // The rows recNos (1-based) of the order list as it shows them: the held columns, the tid and
@@ -66,10 +66,10 @@ public:
     void rereadAll(vt::db::Connection& db);
 
     // The list's row (1-based) of the order; 0 when it is not listed.
-    static int listRow(const OrderListSlice& list, qint64 id);
-    // Puts the list's cursor and its query on the order; false (nothing moved) when it is not
-    // listed.
-    static bool moveListTo(OrderListSlice& list, qint64 id);
+    static int listRow(const OrderList& list, qint64 id);
+    // Makes the order the list's current one (the grid follows) and puts the rows' cursor on it;
+    // false (nothing moved) when it is not listed.
+    static bool moveListTo(OrderList& list, qint64 id);
 
 private:
     QList<OrderTarget> orders_;

@@ -196,7 +196,7 @@ void WaybillSlice::N10Click()
 void WaybillSlice::N12Click()
 {
     // The list's current order, by its key; without one there is nothing to update.
-    const vt::orderlist::OrderTargets current = vt::orderlist::OrderTargets::current(*this);
+    const vt::orderlist::OrderTargets current = vt::orderlist::OrderTargets::current(orders());
     if (!current.isEmpty())
         UpdateWaybillOf(current.firstId());
 }

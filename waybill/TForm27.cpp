@@ -433,7 +433,7 @@ void TForm27::modifyOrder()
 {
     // 修改订单 opens on the list's current order: the list stands on this window's order first.
     WaybillSlice* f = waybillSlice();
-    if (Target.isEmpty() || !vt::orderlist::OrderTargets::moveListTo(*f, Target.firstId()))
+    if (Target.isEmpty() || !vt::orderlist::OrderTargets::moveListTo(f->orders(), Target.firstId()))
         return;
     if (QAction* a = f->MenuItem3)
         a->trigger();

@@ -108,7 +108,7 @@ void TForm29::BitBtn2Click()
         // Setting the index runs nothing: the list is re-run explicitly.
         f->TabControl2Change();
         if (printed > 0)
-            vt::orderlist::OrderTargets::moveListTo(*f, printed);
+            vt::orderlist::OrderTargets::moveListTo(f->orders(), printed);
     }
     f->OpenShipWindow(printed);
     close();

@@ -6,6 +6,7 @@
 #include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderPageWidgets.h"
+#include "orderlist/OrderTargets.h"
 #include "orderlist/PictureCache.h"
 #include "orderlist/Settings.h"
 #include "orderlist/SettingsPage.h"
@@ -283,6 +284,42 @@ TEST_F(OrderPage, TickGoesToTheRowWithTheSameId)
     // A further row of a merged order is never ticked.
     clickTick(rowOf("M1", 2));
     EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
+}
+
+TEST_F(OrderPage, ReplacedRowsAndAnOrderMadeCurrentShowInTheGridByKey)
+{
+    // The seller stands on A1.
+    ASSERT_NO_FATAL_FAILURE(pressCell(rowOf("A1"), 2));
+    const qint64 a1 = form->MemTableEh1->rowId(rowOf("A1"));
+    ASSERT_EQ(form->orders().currentId(), a1);
+
+    // A second machine adds a newer order and renames A1's buyer; a read of the list lands.
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(folder.file("order.dba")));
+    other.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,退款,refound,pay_time,paytime,creatime,"
+               "快单打印,姓名,name,省,地址,pic) select 'N1','N1',1,ordercount,0,statu,退款,refound,"
+               "'2024-03-06 23:00:00','2024-03-06 23:00:00','2024-03-06 23:00:00',快单打印,'钱七','钱七',省,地址,'' "
+               "from shou where tid='A1'");
+    other.exec("update shou set 姓名='王五' where tid='A1'");
+    vt::db::Dataset fresh(&other);
+    fresh.setSql(form->orders().rows().sql());
+    for (const auto& p : form->orders().rowsParams())
+        fresh.setParam(p.first, p.second);
+    fresh.open();
+    form->orders().replaceRows(fresh, form->orders().rowsParams());
+
+    EXPECT_EQ(gridRows(), (QStringList{"N1/1", "M1/1", "M1/2", "A1/1"}));
+    EXPECT_EQ(form->MemTableEh1->value(rowOf("A1"), "姓名").toString(), "王五");
+    EXPECT_EQ(form->orders().currentId(), a1);
+    EXPECT_EQ(form->DBGridEh1->currentIndex().row(), rowOf("A1"));
+
+    // An order made current on the list becomes the grid's current row.
+    const qint64 n1 = form->MemTableEh1->rowId(rowOf("N1"));
+    ASSERT_TRUE(vt::orderlist::OrderTargets::moveListTo(form->orders(), n1));
+    EXPECT_EQ(form->DBGridEh1->currentIndex().row(), rowOf("N1"));
+    EXPECT_EQ(form->orders().currentId(), n1);
+    EXPECT_FALSE(vt::orderlist::OrderTargets::moveListTo(form->orders(), a1 + 1000));
+    EXPECT_EQ(form->DBGridEh1->currentIndex().row(), rowOf("N1"));
 }
 
 TEST_F(OrderPage, TypedWaybillNumberIsStoredWithOrWithoutACourierTab)

@@ -1,6 +1,7 @@
 // The order list as an object: its condition made by the setters and run against a working
 // database, the rows it reads and the current order it keeps by key, and its signals. No window.
 #include "orderlist/OrderList.h"
+#include "orderlist/OrderTargets.h"
 #include "ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -298,4 +299,40 @@ TEST_F(OrderListObject, ByKeyCallsReadAndWriteTheOrderNamedNotTheCursor)
     EXPECT_THROW(list.writeValues(4, {{"no such column", 1}}), vt::db::DbError);
     EXPECT_FALSE(list.rows().editing());
     EXPECT_EQ(list.valueOf(4, "快递").toString(), "圆通");
+}
+
+TEST_F(OrderListObject, ItsTargetsAreTheCurrentOrderByKeyAndMoveOnlyToAListedOrder)
+{
+    read();
+    QSignalSpy current(&list, &OrderList::currentChanged);
+    // The rows' cursor stands elsewhere: the current order is the key the list holds.
+    list.rows().moveTo(1);
+    struct Case { qint64 made; qint64 taken; const char* courier; };
+    const Case cases[] = {{3, 3, "100%快运"}, {5, 5, "a_b"}, {0, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        list.setCurrentId(c.made);
+        const OrderTargets t = OrderTargets::current(list, {"快递"});
+        EXPECT_EQ(t.firstId(), c.taken);
+        if (c.courier)
+            EXPECT_EQ(t.first().heldValue("快递").toString(), QString::fromUtf8(c.courier));
+    }
+    // A current order gone from the database is no target.
+    list.setCurrentId(4);
+    db.exec("delete from shou where id=4");
+    EXPECT_TRUE(OrderTargets::current(list).isEmpty());
+
+    // Moving to an unlisted order moves nothing; a listed one becomes current, the cursor on it.
+    current.clear();
+    EXPECT_EQ(OrderTargets::listRow(list, 99), 0);
+    EXPECT_FALSE(OrderTargets::moveListTo(list, 99));
+    EXPECT_EQ(list.currentId(), 4);
+    EXPECT_EQ(list.rows().recNo(), 1);
+    EXPECT_EQ(current.count(), 0);
+    EXPECT_TRUE(OrderTargets::moveListTo(list, 3));
+    EXPECT_EQ(list.currentId(), 3);
+    EXPECT_EQ(list.rows().recNo(), OrderTargets::listRow(list, 3));
+    EXPECT_EQ(list.rows().recNo(), 3);
+    ASSERT_EQ(current.count(), 1);
+    EXPECT_EQ(current.last().at(0).toLongLong(), 3);
 }
