@@ -299,8 +299,7 @@ void CloudPrintClient::takeBatch(qint64 first)
 bool CloudPrintClient::onOrder(qint64 id)
 {
     PrintingSlice* f = printingSlice();
-    vt::db::Dataset& q = f->orders().rows();
-    if (!q.active() || (q.asInteger(QStringLiteral("id")) != id && !q.locate(QStringLiteral("id"), id)))
+    if (!f->orders().moveTo(id))
         return false;
     try {
         return f->ADOConnection2.scalar(QStringLiteral("select count(*) from shou where id=:id"), {{":id", id}}).toInt() > 0;
