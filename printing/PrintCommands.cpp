@@ -263,9 +263,9 @@ bool PrintingSlice::initcn(int forPrint)
     return printDialog(MainWindow)->Cloud->initcn(forPrint);
 }
 
-void PrintingSlice::prewcn(const QString& printer)
+void PrintingSlice::prewcn(const QString& printer, qint64 order)
 {
-    printDialog(MainWindow)->Cloud->prewcn(printer);
+    printDialog(MainWindow)->Cloud->prewcn(printer, order);
 }
 
 void PrintingSlice::SpeedButton8Click()
@@ -338,14 +338,13 @@ void PrintingSlice::SpeedButton8Click()
     }
     if (!initcn(0))
         return;
-    // The component's connection may have let the list be read again meanwhile; the cloud
-    // preview reads the order from the order query's row.
-    if (!orders().moveTo(head)) {
+    // The component's connection may have let the list be read again meanwhile.
+    if (orders().rowOf(head) < 1) {
         vt::ui::showMessage(QStringLiteral("要预览的订单在等待期间已不在列表中，请查询后重试。"));
         return;
     }
     d->ChosenWaybillNumber = orders().valueOf(head, QStringLiteral("快递单号")).toString().trimmed();
-    prewcn(QString());
+    prewcn(QString(), head);
 }
 
 void PrintingSlice::SpeedButton5Click()

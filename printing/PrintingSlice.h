@@ -175,7 +175,7 @@ public:
     // Cloud-print client of the print dialog: prepares the component (0 preview, 1 print) and
     // previews an order; false without the dialog.
     bool initcn(int forPrint);
-    void prewcn(const QString& printer);
+    void prewcn(const QString& printer, qint64 order);
     // The two-browser window's first browser for the cloud print: navigates to the address (an
     // empty one keeps the page) and shows the window when asked (TForm1 forwards).
     virtual void CloudBrowser(const QString& url, bool show) = 0;

@@ -217,7 +217,7 @@ void stepOffset(QLineEdit* field, double step)
 }
 
 // The grid and the order query back on the order whose id is given, after a wait that may have
-// let a download or a merge reopen the list (the number request and the cloud print read the
+// let a download or a merge reopen the list (the number request and the ship prompt read the
 // order from the query's row); false when the order is no longer listed.
 bool backOnOrder(qint64 id)
 {
@@ -397,7 +397,7 @@ void TForm5::BitBtn2Click()
             if (CloudReady())
                 Cloud->resume();
             else
-                Cloud->prewcn(ComboBox1->currentText());
+                Cloud->prewcn(ComboBox1->currentText(), Cloud->orderInFlight());
         }
         return;
     }
@@ -645,7 +645,7 @@ void TForm5::PrintCloud()
             }
         }
         ChosenWaybillNumber = numberOf(id);
-        Cloud->prewcn(ComboBox1->currentText());
+        Cloud->prewcn(ComboBox1->currentText(), id);
         return;
     }
     CloudPrintMode = 1;
@@ -669,5 +669,5 @@ void TForm5::PrintCloud()
     }
     if (ChosenWaybillNumber == QStringLiteral("nall") || ChosenWaybillNumber.isEmpty())
         ChosenWaybillNumber = numberOf(id);
-    Cloud->prewcn(ComboBox1->currentText());
+    Cloud->prewcn(ComboBox1->currentText(), id);
 }
