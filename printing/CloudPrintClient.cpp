@@ -169,18 +169,18 @@ void CloudPrintClient::sendSettingsCommand(const QByteArray& command)
         socket_->sendText(QString::fromUtf8(command));
 }
 
-void CloudPrintClient::prewcn(const QString& printer)
+void CloudPrintClient::prewcn(const QString& printer, qint64 order)
 {
     TForm5* d = dialog();
     PrintingSlice* f = printingSlice();
-    if (!d || !f || !f->orders().rows().active() || f->orders().rows().isEmpty())
+    if (!d || !f || order <= 0)
         return;
     // Task ids grow with every command, also within one second.
     const qint64 now = (QDateTime::currentMSecsSinceEpoch() + 500) / 1000;
     lastTaskId_ = std::max(now + CloudBatchCount, lastTaskId_ + 1);
     CloudTaskId = QString::number(lastTaskId_);
 
-    const qint64 rowId = f->orders().rows().asInteger(QStringLiteral("id"));
+    const qint64 rowId = order;
     vt::db::Dataset row(&f->ADOConnection2);
     CloudPrintJob job;
     try {
@@ -299,8 +299,7 @@ void CloudPrintClient::takeBatch(qint64 first)
 bool CloudPrintClient::onOrder(qint64 id)
 {
     PrintingSlice* f = printingSlice();
-    vt::db::Dataset& q = f->orders().rows();
-    if (!q.active() || (q.asInteger(QStringLiteral("id")) != id && !q.locate(QStringLiteral("id"), id)))
+    if (!f->orders().moveTo(id))
         return false;
     try {
         return f->ADOConnection2.scalar(QStringLiteral("select count(*) from shou where id=:id"), {{":id", id}}).toInt() > 0;
@@ -342,7 +341,7 @@ void CloudPrintClient::sendNextTicked()
         if (f->WaybillFailed != 2) {
             d->Label7->setText(QStringLiteral("%1 / %2").arg(CloudBatchCount).arg(d->TickedOrderCount));
             d->ChosenWaybillNumber = number().trimmed();
-            prewcn(d->ComboBox1->currentText());
+            prewcn(d->ComboBox1->currentText(), id);
             return;
         }
     }
@@ -364,7 +363,7 @@ void CloudPrintClient::resume()
         sendNextTicked();
         return;
     }
-    prewcn(d->ComboBox1->currentText());
+    prewcn(d->ComboBox1->currentText(), inFlightRow_);
 }
 
 CloudPreview* CloudPrintClient::previewWindow()

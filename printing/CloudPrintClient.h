@@ -47,8 +47,10 @@ public:
 
     // 0 for a preview, 1 for printing; false when the caller must stop (the user was told).
     bool initcn(int forPrint);
-    // Sends the print command of the current order to the printer; an empty name previews.
-    void prewcn(const QString& printer);
+    // Sends the print command of the order with this id to the printer; an empty name previews.
+    void prewcn(const QString& printer, qint64 order);
+    // The id of the order last sent; 0 before the first.
+    qint64 orderInFlight() const { return inFlightRow_; }
     // Handles one message of the component.
     void OnCloudPrintReply(const QString& text);
     // 继续 of a paused batch: sends the order in flight again, or the next ticked order when the

@@ -19,9 +19,14 @@ void runNumbers(PrintingSlice* s, int direction)
     if (!s->odedit())
         return;
     s->PostGridEdit();
-    const int base = s->GridRecNo();
-    if (base < 1)
+    const qint64 baseId = s->NumberMenuOrderId;
+    if (baseId == 0)
         return;
+    const int base = s->GridRowOf(baseId);
+    if (base < 1) {
+        vt::ui::showMessage(QStringLiteral("选中的订单已不在列表中，未录入单号，请查询后重试。"));
+        return;
+    }
     const QString baseNumber = s->GridValue(base, QStringLiteral("快递单号")).toString().trimmed();
     if (baseNumber.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("请先输入一个基础单号！"));
@@ -32,11 +37,12 @@ void runNumbers(PrintingSlice* s, int direction)
     s->WaybillNumberTyped = 0;
     // The base row is written first; the run itself is written whole or not at all.
     try {
-        s->ADOConnection2.exec(update, {{":n", baseNumber}, {":k", courier}, {":id", s->GridRowId(base)}});
+        s->ADOConnection2.exec(update, {{":n", baseNumber}, {":k", courier}, {":id", baseId}});
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
         return;
     }
+    // The ticked orders listed below it, by their keys.
     QList<QPair<qint64, QString>> run;
     qint64 i = 1;
     for (int r = base + 1; r <= s->GridRowCount(); ++r) {
@@ -83,6 +89,9 @@ void PrintingSlice::BuildNumberMenu()
 {
     PopupMenu1 = new QMenu(MainWindow);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    for (QMenu* menu : {PopupMenu1, PopupMenu2})
+        if (menu)
+            QObject::connect(menu, &QMenu::aboutToShow, MainWindow, [this] { NumberMenuOrderId = orders().currentId(); });
     const struct {
         const char* name;
         const char* text;
@@ -103,7 +112,7 @@ void PrintingSlice::BuildNumberMenu()
 
 void PrintingSlice::DBGridEh1Columns8EditButtons0Click()
 {
-    const int rec = GridRecNo();
+    const int rec = GridRowOf(orders().currentId());
     if (rec < 1 || GridValue(rec, QStringLiteral("gid")).toLongLong() > 1)
         return;
     PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(GridMousePos + QPoint(15, 0)));

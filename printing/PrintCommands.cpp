@@ -50,6 +50,19 @@ QString templateValue(const char* field)
 
 bool isThermal() { return templateValue("group") == QStringLiteral("热敏"); }
 
+// The id of the list's first ticked order; 0 when none is ticked.
+qint64 firstTickedOrder(const vt::orderlist::OrderList& list)
+{
+    const vt::db::Dataset& rows = list.rows();
+    if (!rows.active())
+        return 0;
+    const int gid = rows.fieldIndex(QStringLiteral("gid")), key = rows.fieldIndex(QStringLiteral("id"));
+    for (int r = 1; r <= rows.recordCount(); ++r)
+        if (rows.valueAt(r, gid).toInt() == 1)
+            return rows.valueAt(r, key).toLongLong();
+    return 0;
+}
+
 } // namespace
 
 bool PrintingSlice::PrintLibraryReady() const
@@ -96,28 +109,23 @@ int PrintingSlice::ShopPosition() const { return ADOTable1.active() ? ADOTable1.
 QString PrintingSlice::ListConditionWithoutSort() const { return OrderListCondition(); }
 QString PrintingSlice::BatchCondition() const { return ListConditionWithoutSort() + OrderListSort(); }
 
-void PrintingSlice::MoveQueryToHeadRow()
+qint64 PrintingSlice::CurrentOrderHead() const
 {
-    if (!orders().rows().active())
-        return;
-    vt::orderlist::moveToGridOrder(*this);
-    while (orders().rows().recNo() > 1 && orders().rows().asInteger(QStringLiteral("gid")) > 1)
-        orders().rows().prior();
+    return orders().headOf(orders().currentId());
 }
 
 void PrintingSlice::SetPrinterA()
 {
     PostGridEdit();
-    const int rec = vt::orderlist::moveToGridOrder(*this);
+    const qint64 id = orders().currentId();
+    const int rec = GridRowOf(id);
     if (rec < 1)
         return;
-    // The grid's tick state (and any change pending on the row) reaches the database.
+    // The grid's tick state (and any change pending on the row) reaches the database; the order
+    // query is left on the order.
     try {
-        orders().rows().edit();
-        orders().rows().setValue(QStringLiteral("gid"), GridValue(rec, QStringLiteral("gid")));
-        orders().rows().post();
+        orders().writeValues(id, {{QStringLiteral("gid"), GridValue(rec, QStringLiteral("gid"))}});
     } catch (const vt::db::DbError& e) {
-        orders().rows().cancel();
         vt::ui::showError(e.message());
     }
 }
@@ -255,9 +263,9 @@ bool PrintingSlice::initcn(int forPrint)
     return printDialog(MainWindow)->Cloud->initcn(forPrint);
 }
 
-void PrintingSlice::prewcn(const QString& printer)
+void PrintingSlice::prewcn(const QString& printer, qint64 order)
 {
-    printDialog(MainWindow)->Cloud->prewcn(printer);
+    printDialog(MainWindow)->Cloud->prewcn(printer, order);
 }
 
 void PrintingSlice::SpeedButton8Click()
@@ -278,20 +286,21 @@ void PrintingSlice::SpeedButton8Click()
         TemplateListPreview = 0;
         return;
     }
-    const int rec = GridRecNo();
+    // The order pressed, by its key.
+    const qint64 chosen = orders().currentId();
     if (isThermal() && AutoNumberOnPreview() == 1 && TemplateListPreview == 0
-        && GridValue(rec, QStringLiteral("快递单号")).toString().isEmpty()) {
+        && orders().valueOf(chosen, QStringLiteral("快递单号")).toString().isEmpty()) {
         // The question and the waits below may let a download or a merge reopen the list: the
-        // order pressed is found again by its key after each of them.
-        const qint64 chosen = GridRowId(rec);
+        // order pressed is found again by its key after each of them (the number request reads
+        // the order query's row).
         const auto backOnChosen = [&] {
             const int r = GridRowOf(chosen);
-            if (r < 1) {
+            if (r < 1 || !orders().moveTo(chosen)) {
                 TemplateListPreview = 0;
                 vt::ui::showMessage(QStringLiteral("要预览的订单在等待期间已不在列表中，请查询后重试。"));
                 return false;
             }
-            if (r != GridRecNo())
+            if (orders().currentId() != chosen)
                 MoveGridTo(r);
             return true;
         };
@@ -311,15 +320,16 @@ void PrintingSlice::SpeedButton8Click()
             return;
     }
     TemplateListPreview = 0;
-    MoveQueryToHeadRow();
-    const qint64 head = orders().rows().asInteger(QStringLiteral("id"));
+    // The preview shows the order's merge from its first row.
+    const qint64 head = orders().headOf(chosen);
+    if (head == 0) {
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
     if (!id.contains(QStringLiteral("cn"))) {
         try {
-            orders().rows().edit();
-            orders().rows().setValue(QStringLiteral("gid"), orders().rows().value(QStringLiteral("gid")));
-            orders().rows().post();
+            orders().writeValues(head, {{QStringLiteral("gid"), orders().valueOf(head, QStringLiteral("gid"))}});
         } catch (const vt::db::DbError& e) {
-            orders().rows().cancel();
             vt::ui::showError(e.message());
             return;
         }
@@ -328,8 +338,13 @@ void PrintingSlice::SpeedButton8Click()
     }
     if (!initcn(0))
         return;
-    d->ChosenWaybillNumber = orders().rows().asString(QStringLiteral("快递单号")).trimmed();
-    prewcn(QString());
+    // The component's connection may have let the list be read again meanwhile.
+    if (orders().rowOf(head) < 1) {
+        vt::ui::showMessage(QStringLiteral("要预览的订单在等待期间已不在列表中，请查询后重试。"));
+        return;
+    }
+    d->ChosenWaybillNumber = orders().valueOf(head, QStringLiteral("快递单号")).toString().trimmed();
+    prewcn(QString(), head);
 }
 
 void PrintingSlice::SpeedButton5Click()
@@ -369,17 +384,19 @@ void PrintingSlice::SpeedButton5Click()
         return;
     }
     d->TickedOrderCount = count;
-    if (count == 0 && vt::orderlist::moveToGridOrder(*this) < 1) {
+    // The order printed: the current one, or the first ticked one when orders are ticked.
+    qint64 chosen = count != 0 ? firstTickedOrder(orders()) : 0;
+    if (chosen == 0)
+        chosen = orders().currentId();
+    if (chosen == 0) {
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;
     }
-    if (count != 0)
-        orders().rows().locate(QStringLiteral("gid"), 1);
     d->CheckBox1->show();
-    d->RememberOpenedOrders();
-    if (count < 2 && orders().rows().asInteger(QStringLiteral("重量")) > 1
-        && orders().rows().asString(QStringLiteral("快递单号")).contains(u' ')) {
-        OpenParcelChooser(orders().rows().asString(QStringLiteral("快递单号")));
+    d->RememberOpenedOrders(chosen);
+    const QString numbers = orders().valueOf(chosen, QStringLiteral("快递单号")).toString();
+    if (count < 2 && orders().valueOf(chosen, QStringLiteral("重量")).toLongLong() > 1 && numbers.contains(u' ')) {
+        OpenParcelChooser(numbers);
         return;
     }
     d->ChosenWaybillNumber.clear();
@@ -412,9 +429,12 @@ void PrintingSlice::SpeedButton14Click()
         return;
     CurrentReportFile = Form4->ADOQuery1->asString(QStringLiteral("id")) + QStringLiteral(".rmf");
     SetPrinterA();
-    MoveQueryToHeadRow();
-    CallTaskKeys(25, DeliveryNotePosition(), QString::number(orders().rows().asInteger(QStringLiteral("id"))), QString(),
-                 ShopPosition(), 0);
+    const qint64 head = CurrentOrderHead();
+    if (head == 0) {
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
+    CallTaskKeys(25, DeliveryNotePosition(), QString::number(head), QString(), ShopPosition(), 0);
 }
 
 void PrintingSlice::print()
@@ -422,38 +442,42 @@ void PrintingSlice::print()
     if (!orders().rows().active() || orders().rows().recordCount() == 0)
         return;
     TForm5* d = printDialog(MainWindow);
-    try {
-        orders().rows().edit();
-        orders().rows().setValue(QStringLiteral("gid"), orders().rows().value(QStringLiteral("gid")));
-        orders().rows().post();
-    } catch (const vt::db::DbError& e) {
-        orders().rows().cancel();
-        vt::ui::showError(e.message());
-        return;
+    const qint64 current = orders().currentId();
+    if (current != 0) {
+        try {
+            orders().writeValues(current, {{QStringLiteral("gid"), orders().valueOf(current, QStringLiteral("gid"))}});
+        } catch (const vt::db::DbError& e) {
+            vt::ui::showError(e.message());
+            return;
+        }
     }
-    // Count ticked orders up to two; with one the order query stands on it.
+    // Ticked orders counted up to two; the first of them is the order printed, else the current.
+    const vt::db::Dataset& rows = orders().rows();
+    const int gid = rows.fieldIndex(QStringLiteral("gid")), key = rows.fieldIndex(QStringLiteral("id"));
     int ticked = 0;
-    const int current = orders().rows().recNo();
-    int firstTicked = 0;
-    for (int r = 1; r <= orders().rows().recordCount() && ticked < 2; ++r) {
-        if (orders().rows().valueAt(r, orders().rows().fieldIndex(QStringLiteral("gid"))).toInt() == 1) {
+    qint64 firstTicked = 0;
+    for (int r = 1; r <= rows.recordCount() && ticked < 2; ++r) {
+        if (rows.valueAt(r, gid).toInt() == 1) {
             if (firstTicked == 0)
-                firstTicked = r;
+                firstTicked = rows.valueAt(r, key).toLongLong();
             ++ticked;
         }
     }
-    if (ticked == 0 && GridRecNo() < 1) {
+    if (ticked == 0 && current == 0) {
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;
     }
-    orders().rows().moveTo(firstTicked > 0 ? firstTicked : current);
+    const qint64 chosen = firstTicked != 0 ? firstTicked : current;
+    // The ship prompt after a batch takes its order from the order query's row.
+    orders().moveTo(chosen);
     d->TickedOrderCount = ticked;
-    d->RememberOpenedOrders();
+    d->RememberOpenedOrders(chosen);
     d->Label7->clear();
     if (ticked < 2) {
         ReadOffsets();
-        if (orders().rows().asInteger(QStringLiteral("重量")) >= 2 && orders().rows().asString(QStringLiteral("快递单号")).trimmed().contains(u' ')) {
-            OpenParcelChooser(orders().rows().asString(QStringLiteral("快递单号")));
+        const QString numbers = orders().valueOf(chosen, QStringLiteral("快递单号")).toString();
+        if (orders().valueOf(chosen, QStringLiteral("重量")).toLongLong() >= 2 && numbers.trimmed().contains(u' ')) {
+            OpenParcelChooser(numbers);
             return;
         }
         d->ChosenWaybillNumber.clear();
@@ -466,7 +490,7 @@ void PrintingSlice::print()
         return;
     }
     if (isThermal()) {
-        const bool numberMissing = orders().rows().asString(QStringLiteral("快递单号")).isEmpty();
+        const bool numberMissing = orders().valueOf(chosen, QStringLiteral("快递单号")).toString().isEmpty();
         const bool authorised = !ADOTable1.asString(QStringLiteral("sess")).isEmpty()
                                 || !ADOTable1.asString(QStringLiteral("sesst")).isEmpty();
         if ((numberMissing || authorised) && !AccountCheck())

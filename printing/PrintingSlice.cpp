@@ -302,16 +302,9 @@ void PrintingSlice::SpeedButton14MouseDown(bool rightButton)
         Form4->SpeedButton6->click();
 }
 
-QString PrintingSlice::HeadOrderIdText()
+QString PrintingSlice::HeadOrderIdText() const
 {
-    int rec = GridRecNo();
-    if (rec < 1)
-        return QStringLiteral("0");
-    while (rec > 1 && GridValue(rec, QStringLiteral("gid")).toLongLong() > 1)
-        --rec;
-    if (orders().rows().active())
-        orders().rows().moveTo(rec);
-    return QString::number(GridRowId(rec));
+    return QString::number(CurrentOrderHead());
 }
 
 void PrintingSlice::N5Click()
@@ -342,7 +335,7 @@ void PrintingSlice::N18Click()
 {
     QTableView* grid = DBGridEh1;
     grid->setFocus();
-    const int rec = GridRecNo();
+    const int rec = GridRowOf(orders().currentId());
     const bool column = MoveGridToCell(rec, QStringLiteral("快递单号"));
     N5Click();
     // The Enter key press of the original reaches the grid once the entry is on: open the editor.
@@ -364,8 +357,8 @@ void PrintingSlice::N4Click()
         vt::ui::showMessage(QStringLiteral("该类型面单未曾打印，普通面单只能从历史单号中自动获取！"));
         return;
     }
-    const int rec = GridRecNo();
-    if (rec < 1)
+    const qint64 order = orders().currentId();
+    if (order == 0)
         return;
     bool ok = false;
     const QString number = vt::printing::nextWaybillNumber(numbo, 1, &ok);
@@ -384,6 +377,9 @@ void PrintingSlice::N4Click()
     }
     list->setStoredValue(QStringLiteral("numbo"), number);
     WaybillNumberTyped = 1;
+    const int rec = GridRowOf(order);
+    if (rec < 1)
+        return;
     SetGridValues(rec, {{QStringLiteral("快递单号"), number}});
     MemTableEh1AfterPost(rec - 1);
 }

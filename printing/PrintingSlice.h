@@ -74,6 +74,9 @@ public:
     virtual void ElectronicNumberCommand() = 0;
     // Number menu of the 快递单号 cell (PopupMenu1) and the run commands of both menus.
     QMenu* PopupMenu1 = nullptr;
+    // The order current when the number menu or the order menu opened: their run commands number
+    // from it, found again by its key (the list may be read again while a menu stands open).
+    qint64 NumberMenuOrderId = 0;
     void BuildNumberMenu();
     void DBGridEh1Columns8EditButtons0Click();
     void NumberCellButtonClick() override { DBGridEh1Columns8EditButtons0Click(); }
@@ -84,10 +87,9 @@ public:
     // 获取大头笔 of the e-waybill slice (TForm1 forwards).
     virtual void SortCodeCommand() = 0;
 
-    // The order the design and preview commands hand to the library: the grid's current row,
-    // stepped back to the head row of a merged order (the order-list query moves there too);
-    // "0" when the list is empty.
-    QString HeadOrderIdText();
+    // The order the design and preview commands hand to the library: the head of the current
+    // order's merge; "0" when no order is current.
+    QString HeadOrderIdText() const;
 
     // Print commands of the order page.
     QPointer<QToolButton> SpeedButton8;   // 快递单预览
@@ -157,8 +159,9 @@ public:
     int GetNumberFromCode(int mode);
     // Reloads the list keeping its current order; clearSelectAll unticks 选择/取消 after it.
     void ReloadListKeepingPosition(bool clearSelectAll = false);
-    // Moves the order query to the grid's row and back to the head row of a merged order.
-    void MoveQueryToHeadRow();
+    // The id of the first row of the merge the current order belongs to; 0 when no order is
+    // current.
+    qint64 CurrentOrderHead() const;
     // The ship prompt after a print, or the list refresh when it is not due.
     void ShipPromptOrRefresh(int tag, bool orderTicked);
     // Fills the print dialog's printer box and offsets from rm.dba and the queue.
@@ -172,7 +175,7 @@ public:
     // Cloud-print client of the print dialog: prepares the component (0 preview, 1 print) and
     // previews an order; false without the dialog.
     bool initcn(int forPrint);
-    void prewcn(const QString& printer);
+    void prewcn(const QString& printer, qint64 order);
     // The two-browser window's first browser for the cloud print: navigates to the address (an
     // empty one keeps the page) and shows the window when asked (TForm1 forwards).
     virtual void CloudBrowser(const QString& url, bool show) = 0;

@@ -140,7 +140,7 @@ void TForm4::SpeedButton6Click()
 
 void TForm4::SpeedButton1Click()
 {
-    if (printingSlice()->GridRecNo() < 1) {
+    if (printingSlice()->orders().currentId() == 0) {
         vt::ui::showMessage(QStringLiteral("请先录入订单！"));
         return;
     }

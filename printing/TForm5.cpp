@@ -216,9 +216,9 @@ void stepOffset(QLineEdit* field, double step)
     field->setText(QString::number(v + step, 'f', 2));
 }
 
-// The list cursor and the order query back on the order whose id is given, after a wait that
-// may have let a download or a merge reopen the list (and put its cursor on the first row);
-// false when the order is no longer listed.
+// The grid and the order query back on the order whose id is given, after a wait that may have
+// let a download or a merge reopen the list (the number request and the ship prompt read the
+// order from the query's row); false when the order is no longer listed.
 bool backOnOrder(qint64 id)
 {
     PrintingSlice* f = printingSlice();
@@ -226,8 +226,7 @@ bool backOnOrder(qint64 id)
     if (r < 1)
         return false;
     f->MoveGridTo(r);
-    if (f->orders().rows().active())
-        f->orders().rows().moveTo(r);
+    f->orders().moveTo(id);
     return true;
 }
 
@@ -398,7 +397,7 @@ void TForm5::BitBtn2Click()
             if (CloudReady())
                 Cloud->resume();
             else
-                Cloud->prewcn(ComboBox1->currentText());
+                Cloud->prewcn(ComboBox1->currentText(), Cloud->orderInFlight());
         }
         return;
     }
@@ -407,12 +406,10 @@ void TForm5::BitBtn2Click()
     PrintRun();
 }
 
-void TForm5::RememberOpenedOrders()
+void TForm5::RememberOpenedOrders(qint64 printed)
 {
-    PrintingSlice* f = printingSlice();
-    const int rec = f->GridRecNo();
-    OpenedGridOrderId = rec > 0 ? f->GridRowId(rec) : 0;
-    OpenedQueryOrderId = f->orders().rows().active() && !f->orders().rows().isEmpty() ? f->orders().rows().asInteger(QStringLiteral("id")) : 0;
+    OpenedGridOrderId = printingSlice()->orders().currentId();
+    OpenedQueryOrderId = printed;
 }
 
 bool TForm5::BackOnOpenedOrders()
@@ -422,13 +419,10 @@ bool TForm5::BackOnOpenedOrders()
         const int r = f->GridRowOf(OpenedGridOrderId);
         if (r < 1)
             return false;
-        if (r != f->GridRecNo())
+        if (f->orders().currentId() != OpenedGridOrderId)
             f->MoveGridTo(r);
     }
-    if (OpenedQueryOrderId && f->orders().rows().active() && f->orders().rows().asInteger(QStringLiteral("id")) != OpenedQueryOrderId
-        && !f->orders().rows().locate(QStringLiteral("id"), OpenedQueryOrderId))
-        return false;
-    return true;
+    return OpenedQueryOrderId == 0 || !f->orders().rows().active() || f->orders().rowOf(OpenedQueryOrderId) > 0;
 }
 
 void TForm5::PrintRun()
@@ -452,14 +446,9 @@ void TForm5::PrintRun()
         reject();
         return;
     }
-    if (f->PrintDocKind == 0 && thermalTemplate()) {
-        if (TickedOrderCount < 1 && f->orders().rows().active())
-            vt::orderlist::moveToGridOrder(*f);
-        else
-            f->MoveGridTo(f->orders().rows().recNo());
-        while (f->orders().rows().recNo() > 1 && f->orders().rows().asInteger(QStringLiteral("gid")) > 1)
-            f->orders().rows().prior();
-    }
+    // A ticked thermal print goes on from the first ticked order, shown as the grid's current one.
+    if (f->PrintDocKind == 0 && thermalTemplate() && TickedOrderCount >= 1 && OpenedQueryOrderId != 0)
+        f->MoveGridTo(f->GridRowOf(OpenedQueryOrderId));
     if (cloudTemplate()) {
         PrintCloud();
         return;
@@ -470,12 +459,11 @@ void TForm5::PrintRun()
         return;
     }
     if (f->PrintDocKind == 1) {
-        f->MoveQueryToHeadRow();
-        const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
+        const qint64 id = f->CurrentOrderHead();
         // The order as the print reads it: the mark lands only on that shape.
         const vt::orderlist::OrderTargets printed = printedOrder(id);
         const int r = f->CallTaskKeys(26, f->DeliveryNotePosition(), QString::number(id), QString(), f->ShopPosition(), 0);
-        f->MoveGridTo(f->orders().rows().recNo());
+        f->MoveGridTo(f->GridRowOf(id));
         if (r == 1) {
             markPrinted(printed, vt::printing::PrintedDocument::DeliveryNote);
             f->ReloadListKeepingPosition();
@@ -494,14 +482,12 @@ void TForm5::PrintRun()
 void TForm5::PrintWaybill()
 {
     PrintingSlice* f = printingSlice();
-    vt::orderlist::moveToGridOrder(*f);
     hide();
-    const int rec = f->GridRecNo();
-    const QString number = rec > 0 ? f->GridValue(rec, QStringLiteral("快递单号")).toString() : QString();
+    const qint64 chosen = f->orders().currentId();
+    const QString number = f->orders().valueOf(chosen, QStringLiteral("快递单号")).toString();
     if (number.isEmpty() && thermalTemplate()) {
         // The account query and the number request wait on their peers: the order pressed is
         // found again by its key after each wait.
-        const qint64 chosen = rec > 0 ? f->GridRowId(rec) : 0;
         if (!AccountStep())
             return;
         if (!backOnOrder(chosen)) {
@@ -520,8 +506,12 @@ void TForm5::PrintWaybill()
         }
     }
     f->SetPrinterA();
-    f->MoveQueryToHeadRow();
-    const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
+    const qint64 id = f->CurrentOrderHead();
+    if (id == 0) {
+        vt::ui::showMessage(kOrderLeft);
+        reject();
+        return;
+    }
     const vt::orderlist::OrderTargets printed = printedOrder(id);
     const int r = f->CallTaskKeys(23, f->ExpressTemplatePosition(), QString::number(id), ChosenWaybillNumber,
                                   f->ShopPosition(), f->DpiClass);
@@ -537,6 +527,8 @@ void TForm5::PrintWaybill()
     }
     const bool ticked = head >= 1 && f->GridValue(head, QStringLiteral("gid")).toInt() == 1;
     accept();
+    // The ship prompt takes the printed order from the order query's row.
+    f->orders().moveTo(id);
     f->ShipPromptOrRefresh(1, ticked);
 }
 
@@ -603,14 +595,13 @@ void TForm5::PrintCloud()
             vt::printing::setPrinterConfigCommand(form, ComboBox1->currentText(), CheckBox1->isChecked(), h, v));
     }
     // The order (or the batch's first order) by its key: the account query waits on its peer.
-    const qint64 chosen = TickedOrderCount > 1 ? f->orders().rows().asInteger(QStringLiteral("id"))
-                                               : f->GridRowId(f->GridRecNo());
+    const qint64 chosen = TickedOrderCount > 1 ? OpenedQueryOrderId : f->orders().currentId();
     // A batch prints the orders ticked as the seller sees them now, each by its key.
     if (TickedOrderCount > 1)
         Cloud->takeBatch(chosen);
     if (!AccountStep())
         return;
-    if (TickedOrderCount > 1 ? !f->orders().rows().locate(QStringLiteral("id"), chosen) : !backOnOrder(chosen)) {
+    if (TickedOrderCount > 1 ? !f->orders().moveTo(chosen) : !backOnOrder(chosen)) {
         vt::ui::showMessage(kOrderLeft);
         reject();
         return;
@@ -633,7 +624,7 @@ void TForm5::PrintCloud()
                     shops.moveTo(saved);
             }
         }
-        const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
+        const qint64 id = chosen;
         if (numberOf(id).isEmpty() && thermalTemplate()) {
             if (f->AccountCheckNeeded()) {
                 f->WaybillFailed = 1;
@@ -643,7 +634,7 @@ void TForm5::PrintCloud()
             f->GetNumberFromCode(2);
             if (f->WaybillFailed == 1)
                 return;
-            if (!f->orders().rows().locate(QStringLiteral("id"), id)) {
+            if (!f->orders().moveTo(id)) {
                 vt::ui::showMessage(kOrderLeft);
                 return;
             }
@@ -654,14 +645,17 @@ void TForm5::PrintCloud()
             }
         }
         ChosenWaybillNumber = numberOf(id);
-        Cloud->prewcn(ComboBox1->currentText());
+        Cloud->prewcn(ComboBox1->currentText(), id);
         return;
     }
     CloudPrintMode = 1;
     f->SetPrinterA();
-    f->MoveQueryToHeadRow();
-    f->MoveGridTo(f->orders().rows().recNo());
-    const qint64 id = f->orders().rows().asInteger(QStringLiteral("id"));
+    const qint64 id = f->CurrentOrderHead();
+    if (!backOnOrder(id)) {
+        vt::ui::showMessage(kOrderLeft);
+        reject();
+        return;
+    }
     if (numberOf(id).isEmpty() && thermalTemplate()) {
         if (f->GetNumberFromCode(1) >= 1) {
             reject();
@@ -675,5 +669,5 @@ void TForm5::PrintCloud()
     }
     if (ChosenWaybillNumber == QStringLiteral("nall") || ChosenWaybillNumber.isEmpty())
         ChosenWaybillNumber = numberOf(id);
-    Cloud->prewcn(ComboBox1->currentText());
+    Cloud->prewcn(ComboBox1->currentText(), id);
 }

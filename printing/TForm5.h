@@ -23,11 +23,11 @@ public:
 
     int TickedOrderCount = 0;
     QString ChosenWaybillNumber;   // empty, "nall" or one number
-    // The orders under the list cursor and the order query when the dialog was opened, by their
-    // keys: while it is open a download or a merge may reopen the list. 0: none remembered.
+    // The list's current order and the order to print when the dialog was opened, by their keys:
+    // while it is open a download or a merge may reopen the list. 0: none remembered.
     qint64 OpenedGridOrderId = 0;
     qint64 OpenedQueryOrderId = 0;
-    void RememberOpenedOrders();
+    void RememberOpenedOrders(qint64 printed);
     // The order with this id as a print reads it, and its mark written only on that shape; an
     // order merged, split or gone meanwhile is named and gives false (nothing written).
     static vt::orderlist::OrderTargets printedOrder(qint64 id);

@@ -10,8 +10,10 @@
 #include "printing/TForm2.h"
 #include "printing/TemplateList.h"
 #include "tests/app/StartedProgram.h"
+#include "tests/support/ListSettle.h"
 #include "tests/support/OrderGrid.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -118,6 +120,83 @@ TEST_F(OrderMenuNumbers, RunsNumberTheTickedOrdersBelowTheCurrentOne)
         EXPECT_EQ(stored("R3"), c.third);
         EXPECT_EQ(shown("R2"), c.second);
         EXPECT_EQ(shown("R3"), c.third);
+    }
+}
+
+// The order menu opened with a right press on R1 (R2 and R3 ticked); while it stands open another
+// machine writes and the list is read again; then 单号向下递增 is picked. The run numbers from R1,
+// found by its key, the ticked orders listed below it as the list now shows them (a newer ticked
+// order now listed above R1 keeps its empty number; the second line of the merge R3 is passed
+// over); when R1 has left the list nothing is written and the seller is told.
+TEST_F(OrderMenuNumbers, ARunNumbersFromTheOrderTheMenuOpenedOn)
+{
+    const struct {
+        const char* name;
+        bool r1Leaves;
+    } cases[] = {{"newer and older orders listed", false}, {"R1 shipped meanwhile", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(pf.file("order.dba")));
+        other.exec("update shou set gid=0,statu='等待发货'");
+        other.exec("delete from shou where tid not in ('R1','R2','R3') or orderno<>1");
+        other.exec("update shou set 快递单号='',ordercount=1 where tid<>'R1'");
+        Form1->OpenGridTable();
+        vt::test::settleOrderList();
+        ASSERT_EQ(listed(), QStringList({"R1", "R2", "R3"}));
+        ASSERT_NO_FATAL_FAILURE(pressOrder("R2", true));
+        ASSERT_NO_FATAL_FAILURE(pressOrder("R3", true));
+        script.clear();
+
+        QTableView* grid = Form1->DBGridEh1;
+        const QModelIndex cell = Form1->MemTableEh1->index(rowOf("R1"), 1);
+        grid->scrollTo(cell);
+        QWidget* top = grid->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {},
+                          grid->viewport()->mapTo(top, grid->visualRect(cell).center()));
+        ASSERT_TRUE(vt::test::waitUntil([] { return Form1->PopupMenu2->isVisible(); }));
+
+        // Meanwhile: a newer ticked order R0, an older ticked one R4, R3 merged with a second line.
+        const QDateTime now = vt::text::Clock::now();
+        const auto add = [&](const char* tid, int orderno, int gid, int minutesAgo) {
+            other.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                       "详细地址,地址,品名,数量,快递单号) values (:t,:t,:o,:o,:g,0,'等待发货',:p,:p,'王小明','13800000001',"
+                       "'浙江省','杭州市','西湖区','文三路1号','浙江省 杭州市 西湖区 文三路1号','商品',1,'')",
+                       {{":t", QString::fromLatin1(tid)}, {":o", orderno}, {":g", gid},
+                        {":p", vt::text::dateTimeText(now.addSecs(-60 * minutesAgo))}});
+        };
+        add("R0", 1, 1, 1);
+        add("R4", 1, 1, 40);
+        other.exec("update shou set ordercount=2 where tid='R3'");
+        add("R3", 2, 2, 30);
+        if (c.r1Leaves)
+            other.exec("update shou set statu='已发货' where tid='R1'");
+        Form1->OpenGridTable();
+        vt::test::settleOrderList();
+        ASSERT_EQ(rowOf("R1") < 0, c.r1Leaves) << listed().join(',').toStdString();
+        ASSERT_LT(rowOf("R0"), rowOf("R2"));
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickMenuEntry(Form1->PopupMenu2, vt::test::orderMenuAction(Form1, "N19")));
+
+        const auto number = [&](const char* tid, int orderno) {
+            return Form1->ADOConnection2
+                .scalar("select 快递单号 from shou where tid=:t and orderno=:o",
+                        {{":t", QString::fromLatin1(tid)}, {":o", orderno}})
+                .toString();
+        };
+        EXPECT_EQ(number("R1", 1), "YT00000010");
+        EXPECT_EQ(number("R0", 1), "");
+        EXPECT_EQ(number("R3", 2), "");
+        if (c.r1Leaves) {
+            EXPECT_TRUE(messages().contains(QStringLiteral("选中的订单已不在列表中，未录入单号，请查询后重试。")))
+                << messages().join('|').toStdString();
+            for (const char* tid : {"R2", "R3", "R4"})
+                EXPECT_EQ(number(tid, 1), "") << tid;
+        } else {
+            EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+            EXPECT_EQ(number("R2", 1), "YT00000011");
+            EXPECT_EQ(number("R3", 1), "YT00000012");
+            EXPECT_EQ(number("R4", 1), "YT00000013");
+        }
     }
 }
 

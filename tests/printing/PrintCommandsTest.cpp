@@ -236,6 +236,36 @@ TEST_F(PrintCommands, PreviewsHandTheHeadRowToTheLibrary)
     EXPECT_TRUE(script.wasShown("打印组件缺失，请重新安装程序！"));
 }
 
+// A merge line pressed, then another machine adds a newer order and the list is read again with
+// the rows moved: both previews still hand the head of that line's merge to the library.
+TEST_F(PrintCommands, PreviewsOfAMergeLineAfterTheListIsReadAgainHandItsHead)
+{
+    selectCourier("圆通快递");
+    goTo("M1", 2);
+    const int before = gridRow("M1", 2);
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(folder.file("order.dba")));
+        for (const char* tid : {"N1", "N2"})
+            other.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,pay_time,paytime,creatime,姓名,省,地址) "
+                       "values (:t,:t,1,1,0,0,'等待发货',:p,:p,:p,'钱十','浙江省','浙江省 人民路1号')",
+                       {{":t", QString::fromLatin1(tid)},
+                        {":p", QString::fromLatin1(tid[1] == '1' ? "2024-03-05 13:30:00" : "2024-03-05 12:30:00")}});
+    }
+    form->OpenGridTable();
+    vt::test::settleOrderList();
+    ASSERT_GE(gridRow("N1"), 0);
+    ASSERT_GE(gridRow("N2"), 0);
+    ASSERT_NE(gridRow("M1", 2), before);
+    pressButton(form->SpeedButton8);
+    pressButton(form->SpeedButton14);
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].kind, 22);
+    EXPECT_EQ(g_calls[0].text1, QString::number(rowId("M1")));
+    EXPECT_EQ(g_calls[1].kind, 25);
+    EXPECT_EQ(g_calls[1].text1, QString::number(rowId("M1")));
+}
+
 TEST_F(PrintCommands, MarksFollowTheOrderAndTheLibraryResult)
 {
     struct Case { const char* tid; int orderno; bool note; int result; int outbBefore; int outbAfter; bool marked; };
