@@ -320,6 +320,31 @@ TEST_F(WindowOnItsOrder, MenuEntryPickedAfterAListReadActsOnTheClickedOrder)
     }
 }
 
+// 修改订单 on T1 (two lines) and its second line deleted: the stored line goes and T1's head is
+// numbered again as an order of one line, in the file and in the order list.
+TEST_F(WindowOnItsOrder, LineDeletedInModifiedOrderNumbersTheRestAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "MenuItem3"));
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    if (!Form10->SpeedButton2->isVisible())
+        press(Form10->SpeedButton12); // 更多︾
+    ASSERT_EQ(Form10->MemTableEh1->rowCount(), 2);
+    QTableView* items = Form10->DBGridEh1;
+    const QModelIndex line = Form10->MemTableEh1->index(1, ItemBuffer::Title);
+    items->scrollTo(line);
+    press(items->viewport(), items->visualRect(line).center());
+    script.clear();
+    press(Form10->SpeedButton2); // 删除
+    EXPECT_TRUE(script.texts().isEmpty()) << shown();
+    EXPECT_EQ(Form10->MemTableEh1->rowCount(), 1);
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where tid='T1'").toInt(), 1);
+    EXPECT_EQ(shou("ordercount", "T1"), "1");
+    const qint64 head = shou("id", "T1").toLongLong();
+    EXPECT_EQ(form->orders().valueOf(head, QStringLiteral("ordercount")).toInt(), 1);
+    script.answer(vt::ui::No);
+    press(Form10->SpeedButton10); // 取消
+}
+
 // 修改订单 on T2 while another machine deletes T2: neither 确定 nor 增单 stores it again; the seller
 // is told the order is gone, and the window keeps what was typed.
 TEST_F(WindowOnItsOrder, ModifiedOrderDeletedMeanwhileIsNotStoredAgain)
