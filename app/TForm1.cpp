@@ -351,7 +351,7 @@ void TForm1::OpenDatabases()
     if (!refuseForeignObjects(ADOConnection2, WorkingDatabasePath, vt::store::DatabaseKind::Working))
         return;
     ADOTable1.setConnection(&ADOConnection2);
-    orders().rows().setConnection(&ADOConnection2);
+    orders().setConnection(&ADOConnection2);
     ADOQuery3.setConnection(&ADOConnection2);
     ADOQuery5.setConnection(&ADOConnection1);
     ADOQuery4.setConnection(&ADOConnection1);

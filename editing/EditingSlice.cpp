@@ -253,7 +253,9 @@ void EditingSlice::MenuItem3Click()
 {
     if (!odedit())
         return;
-    if (!orders().rows().active() || orders().rows().recordCount() == 0 || GridRecNo() == 0) {
+    // The order the seller picked, by its key: the head of the current order's merge.
+    const qint64 head = orderHeadId(orders(), orders().currentId());
+    if (head == 0) {
         vt::ui::showMessage(QStringLiteral("请先录入订单！"));
         return;
     }
@@ -261,12 +263,11 @@ void EditingSlice::MenuItem3Click()
         Form10 = new TForm10(MainWindow);
         Form10->FormCreate();
     }
-    const int head = headRow(orders().rows(), std::min(GridRecNo(), orders().rows().recordCount()));
-    // The window holds the order by its key from here on; the list's cursor goes to its head row.
-    EditedRowId = orders().rows().valueAt(head, orders().rows().fieldIndex(QStringLiteral("id"))).toLongLong();
+    // The window holds the order by its key from here on; the list goes to its head row.
+    EditedRowId = head;
     GoToOrder(EditedRowId);
     try {
-        Form10->LoadStoredOrder(orders().rows(), head);
+        Form10->LoadStoredOrder(orders(), head);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
     }
@@ -285,9 +286,10 @@ void EditingSlice::N22Click()
 
 namespace {
 
+// The 0-based list row of the current order, by its key; -1 when no listed order is current.
 int currentListIndex(EditingSlice& f)
 {
-    return f.GridRecNo() - 1;
+    return f.orders().rowOf(f.orders().currentId()) - 1;
 }
 
 } // namespace

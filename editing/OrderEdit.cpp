@@ -1,5 +1,6 @@
 #include "editing/OrderEdit.h"
 
+#include "orderlist/OrderList.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dataset.h"
 
@@ -71,6 +72,12 @@ int headRow(const vt::db::Dataset& list, int recNo)
     while (recNo > 1 && at(list, recNo, "gid").toInt() > 1)
         --recNo;
     return recNo;
+}
+
+qint64 orderHeadId(const vt::orderlist::OrderList& list, qint64 id)
+{
+    const int r = list.rowOf(id);
+    return r > 0 ? at(list.rows(), headRow(list.rows(), r), "id").toLongLong() : 0;
 }
 
 QList<EntryItem> orderLines(vt::db::Connection& c, const vt::db::Dataset& list, int head)

@@ -845,8 +845,12 @@ void TForm10::AfterModification()
     }
 }
 
-void TForm10::LoadStoredOrder(const vt::db::Dataset& list, int head)
+void TForm10::LoadStoredOrder(const vt::orderlist::OrderList& orders, qint64 headId)
 {
+    const int head = orders.rowOf(headId);
+    if (head < 1)
+        return;
+    const vt::db::Dataset& list = orders.rows();
     PastedPostcode.clear();
     auto text = [&](const char* column) {
         return list.valueAt(head, list.fieldIndex(QString::fromUtf8(column))).toString();

@@ -6,6 +6,7 @@
 // TForm10Paste.cpp (pasted text, recognition).
 #include "editing/Address.h"
 #include "editing/ItemBuffer.h"
+#include "orderlist/OrderList.h"
 #include "orderlist/OrderTargets.h"
 #include "platform/db/Dataset.h"
 
@@ -149,8 +150,9 @@ public:
     bool OpenNewOrder();
     // Copies the current row of a history order list into the fields (after OpenNewOrder).
     void CopyHistoryRow(const vt::db::Dataset& row);
-    // Fills the window with the stored order headed by list row `head` (1-based) for modification.
-    void LoadStoredOrder(const vt::db::Dataset& list, int head);
+    // Fills the window with the stored order whose head is the listed row of id `head`, for
+    // modification; nothing when that row is not listed.
+    void LoadStoredOrder(const vt::orderlist::OrderList& list, qint64 head);
     // After a changed stored order was confirmed: waybill update and history copy of that order.
     void AfterModification();
     // The stored order the window holds, as it read it: the head row with the columns the window

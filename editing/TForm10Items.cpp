@@ -205,7 +205,7 @@ void TForm10::odel()
     const int r = CurrentItemRow();
     if (r < 0)
         return;
-    vt::db::Dataset& list = editingSlice()->orders().rows();
+    vt::orderlist::OrderList& list = editingSlice()->orders();
     const auto line = integerOf(MemTableEh1->rows()[r].id);
     try {
         // The line goes from the file first, while the order is still the one the window read: a
@@ -223,15 +223,9 @@ void TForm10::odel()
         RowToFields();
         // The remaining lines of the order are renumbered in the order list.
         const int count = MemTableEh1->rowCount();
-        for (int n = 0; list.active() && n < count; ++n) {
-            const auto rowId = integerOf(MemTableEh1->rows()[n].id);
-            if (rowId && list.locate(QStringLiteral("id"), *rowId)) {
-                list.edit();
-                list.setValue(QStringLiteral("ordercount"), count);
-                list.setValue(QStringLiteral("orderno"), n + 1);
-                list.post();
-            }
-        }
+        for (int n = 0; n < count; ++n)
+            if (const auto rowId = integerOf(MemTableEh1->rows()[n].id))
+                list.writeValues(*rowId, {{QStringLiteral("ordercount"), count}, {QStringLiteral("orderno"), n + 1}});
     } catch (const vt::orderlist::OrderRefused& e) {
         vt::ui::showMessage(e.summary());
         return;

@@ -396,20 +396,17 @@ void TForm7::fill(const vt::orderlist::OrderDetails& d)
     ShownReceiver = {d.Edit5, d.Edit13, d.Edit14, d.Edit6, d.Edit7, d.Edit8, d.Edit11, d.Edit9};
     ShownFlag = Flag;
     ShownMemo = d.ComboBox1;
-    const vt::db::Dataset& list = editingSlice()->orders().rows();
-    const int id = list.fieldIndex(QStringLiteral("id"));
-    for (int r = 1; ShownRowId != 0 && id >= 0 && r <= list.recordCount(); ++r)
-        if (list.valueAt(r, id).toLongLong() == ShownRowId) {
-            try {
-                const auto shown = vt::orderlist::OrderTargets::ofListRows(editingSlice()->ADOConnection2, list, {r},
-                                                                           vt::editing::detailsColumns());
-                if (!shown.isEmpty())
-                    ShownOrder = shown.first();
-            } catch (const vt::db::DbError&) {
-                // unreadable now: a save finds the row not shown and writes nothing
-            }
-            break;
+    const vt::orderlist::OrderList& orders = editingSlice()->orders();
+    if (const int r = orders.rowOf(ShownRowId); r > 0) {
+        try {
+            const auto shown = vt::orderlist::OrderTargets::ofListRows(editingSlice()->ADOConnection2, orders.rows(),
+                                                                       {r}, vt::editing::detailsColumns());
+            if (!shown.isEmpty())
+                ShownOrder = shown.first();
+        } catch (const vt::db::DbError&) {
+            // unreadable now: a save finds the row not shown and writes nothing
         }
+    }
 }
 
 qint64 TForm7::RowOfDetails(const QString& orderNumber) const
@@ -430,18 +427,18 @@ qint64 TForm7::RowOfDetails(const QString& orderNumber) const
     // merged order and the last row start from the first row whose 订单号 is their tid. Orders
     // split from one another share their 订单号, so the number alone does not name the row.
     EditingSlice* grid = editingSlice();
-    int rec = grid->GridRecNo();
-    if (rec >= 1 && rec <= count && rec <= grid->GridRowCount()) {
-        if (grid->GridValue(rec, QStringLiteral("gid")).toLongLong() > 1 || rec == count)
-            if (const int head = firstWithNumber(grid->GridValue(rec, QStringLiteral("tid")).toString()))
+    const qint64 current = grid->orders().currentId();
+    if (int rec = grid->orders().rowOf(current); rec >= 1) {
+        const int shown = grid->GridRowOf(current);
+        if (grid->GridValue(shown, QStringLiteral("gid")).toLongLong() > 1 || rec == count)
+            if (const int head = firstWithNumber(grid->GridValue(shown, QStringLiteral("tid")).toString()))
                 rec = head;
         if (list.valueAt(rec, no).toString() == orderNumber)
             return list.valueAt(rec, id).toLongLong();
     }
     // A refill after the list's cursor moved on (a picture arriving): the order shown so far.
-    for (int r = 1; ShownRowId != 0 && r <= count; ++r)
-        if (list.valueAt(r, id).toLongLong() == ShownRowId && list.valueAt(r, no).toString() == orderNumber)
-            return ShownRowId;
+    if (ShownRowId != 0 && grid->orders().valueOf(ShownRowId, QStringLiteral("订单号")).toString() == orderNumber)
+        return ShownRowId;
     const int r = firstWithNumber(orderNumber);
     return r > 0 ? list.valueAt(r, id).toLongLong() : 0;
 }

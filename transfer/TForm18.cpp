@@ -515,12 +515,9 @@ void TForm18::Timer1Timer()
     s.package = true;
     s.packageFile = file;
     // The rows of the order list as shown: an order number stored there edits that row.
-    if (OrderListSlice* f = orderListSlice(); f && f->orders().rows().active()) {
-        const int idField = f->orders().rows().fieldIndex(QStringLiteral("id"));
-        if (idField >= 0)
-            for (int r = 1, n = f->orders().rows().recordCount(); r <= n; ++r)
-                s.listIds.insert(f->orders().rows().valueAt(r, idField).toLongLong());
-    }
+    if (OrderListSlice* f = orderListSlice())
+        for (qint64 id : f->orders().ids())
+            s.listIds.insert(id);
     // The unpacked file goes with its folder once the worker is done with it.
     connect(ImportWorker.get(), &QThread::finished, this, [this] { PackageFolder.reset(); });
     ImportWorker->Resume();

@@ -131,7 +131,17 @@ void TransferSlice::SpeedButton45Click()
 
 void TransferSlice::N36Click()
 {
-    if (!orders().rows().active() || !orders().rows().locate(QStringLiteral("gid"), 1)) {
+    // The ticked rows, read without moving the list.
+    const vt::db::Dataset& list = orders().rows();
+    const auto field = [&list](int rec, const char* name) {
+        const int i = list.fieldIndex(QString::fromUtf8(name));
+        return i < 0 ? QString() : list.valueAt(rec, i).toString();
+    };
+    QList<int> ticked;
+    for (int rec = 1, count = list.active() ? list.recordCount() : 0; rec <= count; ++rec)
+        if (field(rec, "gid").toLongLong() == 1)
+            ticked << rec;
+    if (ticked.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("请勾选需要导出的订单！"));
         return;
     }
@@ -143,14 +153,7 @@ void TransferSlice::N36Click()
         shopAddress = ADOTable1.asString(QStringLiteral("地址"));
     }
     QString text;
-    const int count = orders().rows().recordCount();
-    const auto field = [this](int rec, const char* name) {
-        const int i = orders().rows().fieldIndex(QString::fromUtf8(name));
-        return i < 0 ? QString() : orders().rows().valueAt(rec, i).toString();
-    };
-    for (int rec = 1; rec <= count; ++rec) {
-        if (field(rec, "gid").toLongLong() != 1)
-            continue;
+    for (int rec : ticked) {
         QString sender = field(rec, "sendname");
         QString senderPhone = field(rec, "sendphone");
         if (sender.isEmpty())

@@ -273,6 +273,78 @@ TEST_F(WindowOnItsOrder, ModifiedOrderStaysTheWindowsOrderThroughAListReadAgain)
     }
 }
 
+// A click on T1's row (its second line, for 修改订单); then another machine stores a newer order
+// and a download lands, so the list read again shows T1 a row further down; then the entry is
+// picked from 更多. It acts on T1: 修改订单 opens T1 with both its lines, 批量备注 marks T1 and
+// nothing else.
+TEST_F(WindowOnItsOrder, MenuEntryPickedAfterAListReadActsOnTheClickedOrder)
+{
+    int newer = 8;
+    for (const char* entry : {"MenuItem3", "N40"}) {
+        SCOPED_TRACE(entry);
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(pressDownload());
+        const int clicked = gridRow("T1") + (QByteArray(entry) == "MenuItem3" ? 1 : 0);
+        ASSERT_EQ(form->MemTableEh1->value(clicked, "tid").toString(), "T1");
+        QTableView* g = form->DBGridEh1;
+        const QModelIndex cell = form->MemTableEh1->index(clicked, 2);
+        g->scrollTo(cell);
+        press(g->viewport(), g->visualRect(cell).center());
+        ASSERT_EQ(form->GridRecNo(), clicked + 1);
+        ASSERT_NO_FATAL_FAILURE(otherMachine(
+            QStringLiteral("insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,paytime,creatime,姓名,name,"
+                           "手机,省,城市,区,详细地址,品名,数量,channel,快递,目的地) values ('N%1','N%1',1,1,0,'等待发货',"
+                           "'2024-03-05 10:%1:00','2024-03-05 10:%1:00','2024-03-05 10:%1:00','收件人N','收件人N',"
+                           "'13900000009','浙江省','宁波市','鄞州区','中山路2号','杯子1',1,'TB','电子面单','310')")
+                .arg(newer++, 2, 10, QLatin1Char('0'))));
+        ASSERT_NO_FATAL_FAILURE(land());
+        ASSERT_NE(form->MemTableEh1->value(clicked, "tid").toString(), "T1") << "T1 kept its row: " << shown();
+        press(form->SpeedButton29); // 更多
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickMenuEntry(form->PopupMenu2, vt::test::orderMenuAction(form, entry)));
+        if (QByteArray(entry) == "MenuItem3") {
+            ASSERT_TRUE(Form10 && Form10->isVisible());
+            EXPECT_EQ(Form10->Edit1->text(), "T1");
+            EXPECT_EQ(Form10->Edit5->text(), QStringLiteral("收件人1"));
+            EXPECT_EQ(Form10->MemTableEh1->rowCount(), 2);
+            EXPECT_EQ(form->EditedRowId, shou("id", "T1").toLongLong());
+            press(Form10->SpeedButton10); // 取消
+            EXPECT_FALSE(Form10->isVisible()) << shown();
+        } else {
+            ASSERT_TRUE(form->Panel63 && form->Panel63->isVisible());
+            vt::test::enter(form->Edit25, QStringLiteral("菜单后"));
+            press(form->Button6); // 确定
+            EXPECT_EQ(shou("卖家备注", "T1"), QStringLiteral("菜单后"));
+            EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 卖家备注='菜单后' and tid<>'T1'").toInt(), 0);
+        }
+        EXPECT_TRUE(script.texts().isEmpty()) << shown();
+    }
+}
+
+// 修改订单 on T1 (two lines) and its second line deleted: the stored line goes and T1's head is
+// numbered again as an order of one line, in the file and in the order list.
+TEST_F(WindowOnItsOrder, LineDeletedInModifiedOrderNumbersTheRestAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(pickForOrder("T1", "MenuItem3"));
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    if (!Form10->SpeedButton2->isVisible())
+        press(Form10->SpeedButton12); // 更多︾
+    ASSERT_EQ(Form10->MemTableEh1->rowCount(), 2);
+    QTableView* items = Form10->DBGridEh1;
+    const QModelIndex line = Form10->MemTableEh1->index(1, ItemBuffer::Title);
+    items->scrollTo(line);
+    press(items->viewport(), items->visualRect(line).center());
+    script.clear();
+    press(Form10->SpeedButton2); // 删除
+    EXPECT_TRUE(script.texts().isEmpty()) << shown();
+    EXPECT_EQ(Form10->MemTableEh1->rowCount(), 1);
+    EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where tid='T1'").toInt(), 1);
+    EXPECT_EQ(shou("ordercount", "T1"), "1");
+    const qint64 head = shou("id", "T1").toLongLong();
+    EXPECT_EQ(form->orders().valueOf(head, QStringLiteral("ordercount")).toInt(), 1);
+    script.answer(vt::ui::No);
+    press(Form10->SpeedButton10); // 取消
+}
+
 // 修改订单 on T2 while another machine deletes T2: neither 确定 nor 增单 stores it again; the seller
 // is told the order is gone, and the window keeps what was typed.
 TEST_F(WindowOnItsOrder, ModifiedOrderDeletedMeanwhileIsNotStoredAgain)
