@@ -149,7 +149,7 @@ TEST_F(OrderMenuNumbers, ARunNumbersFromTheOrderTheMenuOpenedOn)
         script.clear();
 
         QTableView* grid = Form1->DBGridEh1;
-        const QModelIndex cell = Form1->MemTableEh1->index(rowOf("R1"), 1);
+        const QModelIndex cell = grid->model()->index(rowOf("R1"), 1);
         grid->scrollTo(cell);
         QWidget* top = grid->window();
         QTest::mouseClick(top->windowHandle(), Qt::RightButton, {},
