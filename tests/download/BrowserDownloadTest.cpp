@@ -294,7 +294,7 @@ TEST_F(BrowserDownloadTest, TheListKeepsItsOrdersWhileADownloadRuns)
     script.clear();
     ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, "N10")); // 取消电子面单号
     EXPECT_EQ(script.texts().join('|').toStdString(), "普通面单无需取消！") << "the command read another order than 6002";
-    EXPECT_EQ(Form1->orders().rows().asString("tid").toStdString(), "6002");
+    EXPECT_EQ(Form1->orders().valueOf(Form1->orders().currentId(), "tid").toString().toStdString(), "6002");
 
     // The list is read again (查询) before the held page comes.
     vt::test::press(Form1->SpeedButton22);
