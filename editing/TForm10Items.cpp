@@ -329,7 +329,6 @@ void TForm10::RefreshListAfterSplit()
     if (editingSlice()->orders().rows().active()) {
         try {
             editingSlice()->orders().requery();
-            editingSlice()->FillGridTable();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());
         }

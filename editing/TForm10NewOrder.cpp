@@ -282,7 +282,6 @@ bool TForm10::SpeedButton6Click()
     if (ConfirmPass != 1 && editingSlice()->orders().rows().active()) {
         try {
             editingSlice()->orders().requery();
-            editingSlice()->FillGridTable();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());
         }
