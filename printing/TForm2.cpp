@@ -77,14 +77,8 @@ TForm2::TForm2(QWidget* owner)
     pal.setColor(QPalette::Window, QColor(240, 244, 250));
     setPalette(pal);
 
-    if (PrintingSlice* f = printingSlice())
-        Templates = &f->Templates;
-    else
-        Templates = new TemplateCatalog(this);
-    MemTableEh1 = Templates->list();
-    connect(Templates, &TemplateCatalog::currentChanged, this, [this] { SyncGridToList(); });
-    connect(Templates, &TemplateCatalog::rowPosted, this, [this](const QString& id) { afterPost(id); });
-    MemTableEh1->setColumns({{QStringLiteral("name"), QStringLiteral("快递模板名称")}});
+    PrintingSlice* f = printingSlice();
+    UseCatalog(f ? &f->Templates : nullptr);
 
     Image1 = new QLabel(QStringLiteral("快递模版"));
     Image1->setObjectName("Image1");
@@ -237,6 +231,22 @@ TForm2::TForm2(QWidget* owner)
     connect(DBGridEh1, &QTableView::clicked, this, [this] { DBGridEh1CellClick(); });
     connect(CheckBox2, &QCheckBox::toggled, this, [this] { CheckBox2Click(); });
     vt::ui::pressOnEscape(this, SpeedButton5);
+}
+
+void TForm2::UseCatalog(TemplateCatalog* catalog)
+{
+    Templates = catalog ? catalog : new TemplateCatalog(this);
+    MemTableEh1 = Templates->list();
+    MemTableEh1->setColumns({{QStringLiteral("name"), QStringLiteral("快递模板名称")}});
+    connect(Templates, &TemplateCatalog::currentChanged, this, [this] { SyncGridToList(); });
+    connect(Templates, &TemplateCatalog::rowPosted, this, [this](const QString& id) { afterPost(id); });
+    if (!catalog)
+        return;
+    // A window that outlives its main window is left with no templates of its own.
+    connect(catalog, &QObject::destroyed, this, [this] {
+        UseCatalog(nullptr);
+        DBGridEh1->setModel(MemTableEh1);
+    });
 }
 
 TForm2::~TForm2()

@@ -95,6 +95,8 @@ private:
     // The grid follows the current template; a posted template marks the list changed and
     // renames its common-template tab.
     void afterPost(const QString& id);
+    // Shows and follows the catalogue, or an empty one of the window's own.
+    void UseCatalog(vt::printing::TemplateCatalog* catalog);
     void SizeStrip();
     void CopyTabsToMainWindow();
     void SyncGridToList();

@@ -281,6 +281,19 @@ TEST_F(TemplateWindow, ItsGridPicksTheMainWindowsTemplateAndClosingLeavesNone)
     EXPECT_EQ(form->ExpressTemplatePosition(), 0);
 }
 
+TEST_F(TemplateWindow, AWindowLeftOverItsMainWindowShowsNoTemplates)
+{
+    ASSERT_TRUE(created);
+    delete Form4;
+    Form4 = nullptr;
+    delete form;
+    Form1 = form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(vt::test::showWindowOf(Form2));
+    EXPECT_EQ(Form2->DBGridEh1->model()->rowCount(), 0);
+    EXPECT_EQ(Form2->MemTableEh1->recordCount(), 0);
+    EXPECT_EQ(Form2->Edit1->text(), "");
+}
+
 TEST_F(TemplateWindow, AutoNumberBoxMirrorsTheSetting)
 {
     Form2->CheckBox2->setChecked(true);
