@@ -18,7 +18,7 @@ bool cloudPrintComponentInstalled()
 void TForm6::ConfirmTail(const QString& carrier)
 {
     PrintingSlice* printing = printingSlice();
-    if (!printing || !PrintingSlice::TemplateListOpen())
+    if (!printing || !printing->Templates.active())
         return;
     // Past the first choices of both carrier lists and with the cloud-print component there, the
     // component prints the carrier's template itself.

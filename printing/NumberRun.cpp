@@ -61,21 +61,21 @@ void runNumbers(PrintingSlice* s, int direction)
         return;
     }
     const QString highest = direction > 0 ? run.last().second : baseNumber;
-    vt::printing::TemplateList* list = Form2 ? Form2->MemTableEh1 : nullptr;
+    vt::printing::TemplateCatalog& templates = s->Templates;
+    const QString templateId = templates.currentId();
     try {
         vt::db::Transaction t(s->ADOConnection2);
         for (const auto& row : run)
             s->ADOConnection2.exec(update, {{":n", row.second}, {":k", courier}, {":id", row.first}});
-        if (list)
+        if (!templateId.isEmpty())
             s->ADOConnection2.exec(QStringLiteral("update report set numbo=:n where name=:name"),
-                                   {{":n", highest}, {":name", list->asString(QStringLiteral("name"))}});
+                                   {{":n", highest}, {":name", templates.value(templateId, QStringLiteral("name"))}});
         t.commit();
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
         return;
     }
-    if (list)
-        list->setStoredValue(QStringLiteral("numbo"), highest);
+    templates.setStoredValue(templateId, QStringLiteral("numbo"), highest);
     try {
         s->OpenGridTable();
     } catch (const vt::db::DbError&) {

@@ -45,7 +45,7 @@ TForm5* printDialog(QMainWindow* owner)
 
 QString templateValue(const char* field)
 {
-    return Form2 ? Form2->MemTableEh1->asString(QString::fromUtf8(field)) : QString();
+    return PrintingSlice::templates().currentValue(QString::fromUtf8(field)).toString();
 }
 
 bool isThermal() { return templateValue("group") == QStringLiteral("热敏"); }
@@ -82,27 +82,15 @@ int PrintingSlice::CallTaskKeys(int kind, int templatePos, const QString& text1,
     return TaskKeys(kind, templatePos, a.constData(), b.constData(), shopPos, dpi);
 }
 
-bool PrintingSlice::TemplateListOpen() { return Form2 && Form2->MemTableEh1; }
-int PrintingSlice::TemplateCount() { return TemplateListOpen() ? Form2->MemTableEh1->recordCount() : 0; }
-int PrintingSlice::CurrentTemplateRow() { return TemplateListOpen() ? Form2->MemTableEh1->recNo() : 0; }
-
-QVariant PrintingSlice::TemplateValue(int row, const QString& field)
+vt::printing::TemplateCatalog& PrintingSlice::templates()
 {
-    return TemplateListOpen() ? Form2->MemTableEh1->valueAt(row, field) : QVariant();
+    if (PrintingSlice* f = printingSlice())
+        return f->Templates;
+    static auto* none = new vt::printing::TemplateCatalog;
+    return *none;
 }
 
-QVariant PrintingSlice::CurrentTemplateValue(const QString& field)
-{
-    return TemplateListOpen() ? Form2->MemTableEh1->value(field) : QVariant();
-}
-
-void PrintingSlice::SetCurrentTemplateValue(const QString& field, const QVariant& v)
-{
-    if (TemplateListOpen())
-        Form2->MemTableEh1->setValue(field, v);
-}
-
-int PrintingSlice::ExpressTemplatePosition() const { return Form2 ? Form2->MemTableEh1->recNo() : 0; }
+int PrintingSlice::ExpressTemplatePosition() const { return Templates.currentPosition(); }
 int PrintingSlice::DeliveryNotePosition() const { return Form4 && Form4->ADOQuery1 ? Form4->ADOQuery1->recNo() : 0; }
 int PrintingSlice::ShopPosition() const { return ADOTable1.active() ? ADOTable1.recNo() : 0; }
 

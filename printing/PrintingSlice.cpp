@@ -25,58 +25,43 @@
 
 using vt::orderlist::Right;
 
-namespace {
-
-// 1-based row of the list whose fields hold the values, or 0.
-int findRow(const vt::printing::TemplateList& list, const QString& field, const QString& value,
-            const QString& field2 = QString(), const QString& value2 = QString())
-{
-    for (int r = 1; r <= list.recordCount(); ++r)
-        if (list.valueAt(r, field).toString() == value
-            && (field2.isEmpty() || list.valueAt(r, field2).toString() == value2))
-            return r;
-    return 0;
-}
-
-} // namespace
-
 void PrintingSlice::PutGrantedCarrierFirst(const QString& carrier, bool componentPrints)
 {
-    if (!Form2 || !Form2->MemTableEh1->active())
+    vt::printing::TemplateCatalog& list = Templates;
+    if (!Form2 || !list.active())
         return;
-    vt::printing::TemplateList& list = *Form2->MemTableEh1;
-    // The list stands on the carrier's thermal template; without one it stays where it was.
-    if (const int r = findRow(list, QStringLiteral("gname"), carrier, QStringLiteral("group"), QStringLiteral("热敏")))
-        list.moveTo(r);
-    if (list.recNo() < 1)
+    // The catalogue stands on the carrier's thermal template; without one it stays where it was.
+    list.setCurrentId(list.idWhere(QStringLiteral("gname"), carrier, QStringLiteral("group"), QStringLiteral("热敏")));
+    const QString bookmark = list.currentId();
+    if (bookmark.isEmpty())
         return;
 
-    const int bookmark = list.recNo();
-    const QString name = list.asString(QStringLiteral("name"));
+    const QString name = list.value(bookmark, QStringLiteral("name")).toString();
     const QString variant = name + QStringLiteral("-菜鸟");
-    const int variantRow = findRow(list, QStringLiteral("name"), variant);
-    list.moveTo(variantRow ? variantRow : bookmark);
-    if (componentPrints)
-        list.moveTo(bookmark);
-    bool inserted = Form2->InsertCommonTabFirst(list.asString(QStringLiteral("name")));
+    const QString variantId = list.idWhere(QStringLiteral("name"), variant);
+    const QString first = componentPrints || variantId.isEmpty() ? bookmark : variantId;
+    bool inserted = Form2->InsertCommonTabFirst(list.value(first, QStringLiteral("name")).toString());
 
-    const int second = findRow(list, QStringLiteral("name"), componentPrints ? variant : name);
-    list.moveTo(second ? second : bookmark);
-    inserted = Form2->InsertCommonTabFirst(list.asString(QStringLiteral("name"))) || inserted;
+    QString second = list.idWhere(QStringLiteral("name"), componentPrints ? variant : name);
+    if (second.isEmpty())
+        second = bookmark;
+    inserted = Form2->InsertCommonTabFirst(list.value(second, QStringLiteral("name")).toString()) || inserted;
 
     if (inserted) {
         Form2->Renumber();
         try {
-            list.applyUpdates();
+            list.list()->applyUpdates();
             Form2->Changed = 0;
             if (Form2->ADOQuery1.active())
                 Form2->ADOQuery1.requery();
         } catch (const vt::db::DbError& e) {
             vt::ui::showMessage(QStringLiteral("模版顺序保存失败！\n") + e.message());
         }
-        list.moveTo(bookmark);
+        list.setCurrentId(bookmark);
         // The main window's courier tabs, sized to their rows plus 30, and their copy.
         SetCourierTabs(Form2->CommonTemplates());
+    } else {
+        list.setCurrentId(second);
     }
     Form2->MoveQueryToList();
 }
@@ -240,15 +225,15 @@ void PrintingSlice::TabControl1Change()
     if (!TabControl1 || TabControl1->count() == 0 || TabControl1->currentIndex() < 0 || !Form2)
         return;
     const QString caption = TabControl1->tabText(TabControl1->currentIndex());
-    vt::printing::TemplateList* list = Form2->MemTableEh1;
-    if (!list->locate(QStringLiteral("name"), caption))
+    const QString id = Templates.idWhere(QStringLiteral("name"), caption);
+    if (!Templates.setCurrentId(id))
         return;
-    const QString group = list->asString(QStringLiteral("group"));
+    const QString group = Templates.value(id, QStringLiteral("group")).toString();
     if (group == QStringLiteral("热敏")) {
         ManualNumberEntry = 0;
         SetGridReadOnly(true);
         const QString shopType = ADOTable1.active() ? ADOTable1.asString(QStringLiteral("type")) : QString();
-        WaybillApiKind = vt::printing::waybillApiKind(group, list->asString(QStringLiteral("numbo")), shopType,
+        WaybillApiKind = vt::printing::waybillApiKind(group, Templates.value(id, QStringLiteral("numbo")).toString(), shopType,
                                                              WaybillApiKind);
     }
     Form2->Edit1->setText(caption);
@@ -261,7 +246,7 @@ void PrintingSlice::SpeedButton6Click()
         return;
     if (TabControl1 && TabControl1->currentIndex() >= 0) {
         const QString caption = TabControl1->tabText(TabControl1->currentIndex());
-        Form2->MemTableEh1->locate(QStringLiteral("name"), caption);
+        Templates.setCurrentId(Templates.idWhere(QStringLiteral("name"), caption));
         Form2->Edit1->setText(caption);
     }
     Form2->MoveQueryToList();
@@ -275,7 +260,7 @@ void PrintingSlice::SpeedButton15Click()
         return;
     if (TabControl1 && TabControl1->count() > 0 && TabControl1->currentIndex() >= 0) {
         const QString caption = TabControl1->tabText(TabControl1->currentIndex());
-        if (Form2->MemTableEh1->locate(QStringLiteral("name"), caption)) {
+        if (Templates.setCurrentId(Templates.idWhere(QStringLiteral("name"), caption))) {
             Form2->Edit1->setText(caption);
             Form2->MoveQueryToList();
         }
@@ -309,7 +294,7 @@ QString PrintingSlice::HeadOrderIdText() const
 
 void PrintingSlice::N5Click()
 {
-    if (Form2 && Form2->MemTableEh1->asString(QStringLiteral("group")) == QStringLiteral("热敏")) {
+    if (Templates.currentValue(QStringLiteral("group")).toString() == QStringLiteral("热敏")) {
         vt::ui::showMessage(QStringLiteral("电子面单单号不可修改！"));
         return;
     }
@@ -347,12 +332,12 @@ void PrintingSlice::N4Click()
 {
     if (!odedit() || !Form2)
         return;
-    vt::printing::TemplateList* list = Form2->MemTableEh1;
-    if (list->asString(QStringLiteral("group")) != QStringLiteral("多打")) {
+    const QString templateId = Templates.currentId();
+    if (Templates.value(templateId, QStringLiteral("group")).toString() != QStringLiteral("多打")) {
         ElectronicNumberCommand();
         return;
     }
-    const QString numbo = list->asString(QStringLiteral("numbo"));
+    const QString numbo = Templates.value(templateId, QStringLiteral("numbo")).toString();
     if (numbo.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("该类型面单未曾打印，普通面单只能从历史单号中自动获取！"));
         return;
@@ -370,12 +355,12 @@ void PrintingSlice::N4Click()
     // so the next order never gets the same number.
     try {
         ADOConnection2.exec(QStringLiteral("update report set numbo=:n where name=:name and group='多打'"),
-                                   {{":n", number}, {":name", list->asString(QStringLiteral("name"))}});
+                                   {{":n", number}, {":name", Templates.value(templateId, QStringLiteral("name"))}});
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
     }
-    list->setStoredValue(QStringLiteral("numbo"), number);
+    Templates.setStoredValue(templateId, QStringLiteral("numbo"), number);
     WaybillNumberTyped = 1;
     const int rec = GridRowOf(order);
     if (rec < 1)

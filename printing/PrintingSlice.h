@@ -3,6 +3,7 @@
 // template settings commands beside them, and manual waybill-number entry in the order grid.
 #include "orderlist/LoginSlice.h"
 #include "orderlist/SettingsSlice.h"
+#include "printing/TemplateCatalog.h"
 #include <QPointer>
 #include <QStringList>
 #include <functional>
@@ -129,15 +130,12 @@ public:
     void SpeedButton14Click();  // 发货单预览
     void SpeedButton13Click();  // 发货单打印
 
-    // The template list of the template window, whose current row is the current template (the
-    // selected courier tab's). Without the window there is no list: no rows, empty values, and a
-    // write does nothing. Rows are 1-based; reading a row leaves the current one where it was.
-    static bool TemplateListOpen();
-    static int TemplateCount();
-    static int CurrentTemplateRow();  // 0 without templates
-    static QVariant TemplateValue(int row, const QString& field);
-    static QVariant CurrentTemplateValue(const QString& field);
-    static void SetCurrentTemplateValue(const QString& field, const QVariant& v);
+    // The express-template catalogue, read when the template window is made and dropped with it:
+    // the templates by key and the current template (the selected courier tab's).
+    vt::printing::TemplateCatalog Templates;
+    // The main window's catalogue; without a main window an empty one (no templates, empty
+    // values, and a write does nothing).
+    static vt::printing::TemplateCatalog& templates();
     // A granted carrier's thermal template (and its 菜鸟 variant, unless the cloud-print
     // component prints the template itself) put first among the courier tabs and stored in that
     // order; without the template the list and the tabs stay as they were.

@@ -77,9 +77,8 @@ TForm2::TForm2(QWidget* owner)
     pal.setColor(QPalette::Window, QColor(240, 244, 250));
     setPalette(pal);
 
-    MemTableEh1 = new TemplateList(*this, this);
-    MemTableEh1->setObjectName("MemTableEh1");
-    MemTableEh1->setColumns({{QStringLiteral("name"), QStringLiteral("快递模板名称")}});
+    PrintingSlice* f = printingSlice();
+    UseCatalog(f ? &f->Templates : nullptr);
 
     Image1 = new QLabel(QStringLiteral("快递模版"));
     Image1->setObjectName("Image1");
@@ -234,10 +233,29 @@ TForm2::TForm2(QWidget* owner)
     vt::ui::pressOnEscape(this, SpeedButton5);
 }
 
+void TForm2::UseCatalog(TemplateCatalog* catalog)
+{
+    Templates = catalog ? catalog : new TemplateCatalog(this);
+    MemTableEh1 = Templates->list();
+    MemTableEh1->setColumns({{QStringLiteral("name"), QStringLiteral("快递模板名称")}});
+    connect(Templates, &TemplateCatalog::currentChanged, this, [this] { SyncGridToList(); });
+    connect(Templates, &TemplateCatalog::rowPosted, this, [this](const QString& id) { afterPost(id); });
+    if (!catalog)
+        return;
+    // A window that outlives its main window is left with no templates of its own.
+    connect(catalog, &QObject::destroyed, this, [this] {
+        UseCatalog(nullptr);
+        DBGridEh1->setModel(MemTableEh1);
+    });
+}
+
 TForm2::~TForm2()
 {
     if (Form2 == this)
         Form2 = nullptr;
+    // Without the window there are no templates.
+    if (Templates && Templates->parent() != this)
+        Templates->close();
 }
 
 bool TForm2::FormCreate()
@@ -256,7 +274,7 @@ bool TForm2::FormCreate()
         ADOQuery2.open();
         if (!ADOQuery1.active())
             ADOQuery1.open();
-        MemTableEh1->open(&db, expressListSql());
+        Templates->open(&db, expressListSql());
         MemTableEh1->last();
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
@@ -361,12 +379,12 @@ void TForm2::SizeStrip()
     TabControl1->setMinimumHeight(TabControl1->count() > 0 ? vt::ui::scaled(23) : 0);
 }
 
-void TForm2::afterPost(int rec)
+void TForm2::afterPost(const QString& id)
 {
     Changed = 1;
-    const qint64 index = MemTableEh1->valueAt(rec, QStringLiteral("index")).toLongLong();
+    const qint64 index = Templates->value(id, QStringLiteral("index")).toLongLong();
     if (index >= 0 && index < TabControl1->count())
-        TabControl1->setTabText(int(index), MemTableEh1->valueAt(rec, QStringLiteral("name")).toString());
+        TabControl1->setTabText(int(index), Templates->value(id, QStringLiteral("name")).toString());
 }
 
 void TForm2::SyncGridToList()
@@ -381,26 +399,24 @@ void TForm2::SyncGridToList()
 void TForm2::MoveQueryToList()
 {
     if (ADOQuery1.active())
-        ADOQuery1.moveTo(MemTableEh1->recNo());
+        ADOQuery1.moveTo(Templates->currentPosition());
 }
 
 void TForm2::ReloadKeepingPosition()
 {
-    const int rec = MemTableEh1->recNo();
     try {
-        MemTableEh1->reload();
+        Templates->reload();
         ADOQuery1.requery();
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
     }
-    MemTableEh1->moveTo(qMin(rec, MemTableEh1->recordCount()));
     MoveQueryToList();
 }
 
 bool TForm2::RefuseDuplicate()
 {
-    if (!CommonTemplates().contains(MemTableEh1->asString(QStringLiteral("name"))))
+    if (!CommonTemplates().contains(Templates->currentValue(QStringLiteral("name")).toString()))
         return false;
     vt::ui::showMessage(QStringLiteral("请在所有模板中选一个常用模板中没有的名称！"));
     return true;
@@ -409,17 +425,18 @@ bool TForm2::RefuseDuplicate()
 void TForm2::AddCurrentAsCommon(int position)
 {
     Changed = 1;
-    const int i = TabControl1->insertTab(position, MemTableEh1->asString(QStringLiteral("name")));
+    const int i = TabControl1->insertTab(position, Templates->currentValue(QStringLiteral("name")).toString());
     TabControl1->setCurrentIndex(i);
     SizeStrip();
 }
 
 void TForm2::SpeedButton1Click()
 {
-    if (MemTableEh1->recNo() < 1 || RefuseDuplicate())
+    const QString id = Templates->currentId();
+    if (id.isEmpty() || RefuseDuplicate())
         return;
     AddCurrentAsCommon(TabControl1->count());
-    MemTableEh1->setValue(QStringLiteral("index"), TabControl1->count() - 1);
+    Templates->setValue(id, QStringLiteral("index"), TabControl1->count() - 1);
 }
 
 void TForm2::SpeedButton2Click()
@@ -514,7 +531,7 @@ void TForm2::SpeedButton5Click()
         } else {
             SetCommonTemplates(printingSlice()->CourierTabs());
             try {
-                MemTableEh1->reload();
+                Templates->reload();
             } catch (const vt::db::DbError& e) {
                 vt::ui::showError(e.message());
             }
@@ -535,9 +552,9 @@ void TForm2::reject()
 
 void TForm2::SpeedButton6Click()
 {
-    if (MemTableEh1->recNo() < 1)
+    const QString id = Templates->currentId();
+    if (id.isEmpty())
         return;
-    const QString id = MemTableEh1->asString(QStringLiteral("id"));
     printingSlice()->CurrentReportFile = id + QStringLiteral(".rmf");
     if (isCloudPrintTemplate(id)) {
         vt::ui::showMessage(QStringLiteral("菜鸟打印组件暂未提供模板编辑功能！默认模板自定义区已包含商品信息、买家留言、卖家备注和买家ID，"
@@ -563,7 +580,7 @@ void TForm2::SpeedButton6Click()
         makeRestoreCopy(folder, id);
         hideProgress();
     }
-    runTemplateTask(21, MemTableEh1->recNo(), printingSlice()->DpiClass);
+    runTemplateTask(21, Templates->positionOf(id), printingSlice()->DpiClass);
 }
 
 void TForm2::SpeedButton7Click()
@@ -582,34 +599,34 @@ void TForm2::SpeedButton8Click()
 
 void TForm2::SpeedButton9Click()
 {
-    if (MemTableEh1->recNo() < 1)
+    const QString id = Templates->currentId();
+    if (id.isEmpty())
         return;
     const QString typed = Edit1->text();
-    const int rec = MemTableEh1->recNo();
-    if (MemTableEh1->locate(QStringLiteral("name"), typed)) {
+    const QString holder = Templates->idWhere(QStringLiteral("name"), typed);
+    if (!holder.isEmpty()) {
         // The other template gives way; "r" is appended until its name is unique again.
         QString other = typed + QLatin1Char('r');
         auto taken = [&](const QString& n) {
-            for (int r = 1; r <= MemTableEh1->recordCount(); ++r)
-                if (r != MemTableEh1->recNo() && MemTableEh1->valueAt(r, QStringLiteral("name")).toString() == n)
+            for (const QString& t : Templates->ids())
+                if (t != holder && Templates->value(t, QStringLiteral("name")).toString() == n)
                     return true;
             return false;
         };
         while (taken(other))
             other += QLatin1Char('r');
-        MemTableEh1->setValue(QStringLiteral("name"), other);
-        MemTableEh1->moveTo(rec);
+        Templates->setValue(holder, QStringLiteral("name"), other);
     }
     Changed = 1;
-    MemTableEh1->setValue(QStringLiteral("name"), typed);
+    Templates->setValue(id, QStringLiteral("name"), typed);
 }
 
 void TForm2::SpeedButton10Click()
 {
-    if (MemTableEh1->recNo() < 1)
+    const QString id = Templates->currentId();
+    if (id.isEmpty())
         return;
-    const QString name = MemTableEh1->asString(QStringLiteral("name"));
-    const QString id = MemTableEh1->asString(QStringLiteral("id"));
+    const QString name = Templates->value(id, QStringLiteral("name")).toString();
     if (vt::ui::messageBox(QStringLiteral("模板-") + name
                                + QStringLiteral("将从网上下载更新为最新版，如有自行添加内容需要重新编辑，是否继续？"),
                            QString(), vt::ui::Buttons::YesNo, vt::ui::Icon::Question) != vt::ui::Yes)
@@ -655,7 +672,7 @@ void TForm2::TabControl1Change()
     const int i = TabControl1->currentIndex();
     if (i < 0)
         return;
-    if (MemTableEh1->locate(QStringLiteral("name"), TabControl1->tabText(i)))
+    if (Templates->setCurrentId(Templates->idWhere(QStringLiteral("name"), TabControl1->tabText(i))))
         Edit1->setText(TabControl1->tabText(i));
 }
 

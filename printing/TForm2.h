@@ -1,12 +1,14 @@
 #pragma once
 // Express-waybill template window (快递模版): all templates of the groups 多打 and 热敏 on the
-// left, the common templates (the main window's courier tabs) on the right. Its list is the
-// program's current-template cursor.
+// left, the common templates (the main window's courier tabs) on the right. Its grid shows the
+// main window's template catalogue, whose current template is the program's.
 #include "platform/db/Dataset.h"
 #include "platform/net/HttpClient.h"
+#include "printing/TemplateCatalog.h"
 #include "printing/TemplateList.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QLabel;
@@ -17,7 +19,7 @@ class QTabBar;
 class QTableView;
 class QToolButton;
 
-class TForm2 : public QDialog, private vt::printing::TemplateListEvents {
+class TForm2 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* owner = nullptr);
@@ -25,7 +27,10 @@ public:
 
     vt::db::Dataset ADOQuery1;                 // the list statement on order.dba
     vt::db::Dataset ADOQuery2;                 // cngra
-    vt::printing::TemplateList* MemTableEh1 = nullptr; // in-memory list with cached updates
+    // The main window's template catalogue (its own without a main window) and its rows with
+    // their pending edits.
+    QPointer<vt::printing::TemplateCatalog> Templates;
+    QPointer<vt::printing::TemplateList> MemTableEh1;
     QTableView* DBGridEh1 = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
     QTabBar* TabControl1 = nullptr;            // common templates
@@ -87,10 +92,11 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    // The grid follows the list's current row; a posted row marks the list changed and renames
-    // its common-template tab.
-    void afterScroll() override { SyncGridToList(); }
-    void afterPost(int recNo) override;
+    // The grid follows the current template; a posted template marks the list changed and
+    // renames its common-template tab.
+    void afterPost(const QString& id);
+    // Shows and follows the catalogue, or an empty one of the window's own.
+    void UseCatalog(vt::printing::TemplateCatalog* catalog);
     void SizeStrip();
     void CopyTabsToMainWindow();
     void SyncGridToList();

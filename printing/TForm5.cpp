@@ -38,7 +38,7 @@ bool cloudTemplate() { return printingSlice()->CurrentReportFile.contains(QStrin
 
 bool thermalTemplate()
 {
-    return Form2 && Form2->MemTableEh1->asString(QStringLiteral("group")) == QStringLiteral("热敏");
+    return PrintingSlice::templates().currentValue(QStringLiteral("group")).toString() == QStringLiteral("热敏");
 }
 
 // The printer the library prints to for the box's text: the name when the machine has it, else

@@ -129,10 +129,10 @@ void TemplateList::applyUpdates()
     changed_.clear();
 }
 
-void TemplateList::setStoredValue(const QString& field, const QVariant& v)
+void TemplateList::setStoredValueAt(int recNo, const QString& field, const QVariant& v)
 {
     const bool pending = hasPendingChanges();
-    setValue(field, v);
+    setValueAt(recNo, field, v);
     if (pending)
         return;
     try {

@@ -57,9 +57,10 @@ public:
     // Writes the changed fields of every changed row to its report row, in one transaction.
     // Throws vt::db::DbError (nothing is written then, and the edits stay pending).
     void applyUpdates();
-    // Sets the current row's field to a value report holds already: written back at once
-    // unless other edits are pending (they wait for their own apply); a failed write is let be.
-    void setStoredValue(const QString& field, const QVariant& v);
+    // Sets the current row's (or the row's) field to a value report holds already: written back
+    // at once unless other edits are pending (they wait for their own apply); a failed write is let be.
+    void setStoredValue(const QString& field, const QVariant& v) { setStoredValueAt(recNo_, field, v); }
+    void setStoredValueAt(int recNo, const QString& field, const QVariant& v);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -10,12 +10,11 @@ namespace vt::waybill {
 
 namespace {
 
-OrderTemplate templateAt(int recNo)
+OrderTemplate templateOf(const QString& id)
 {
     OrderTemplate t;
-    if (!PrintingSlice::TemplateListOpen() || recNo < 1)
-        return t;
-    auto v = [&](const char* f) { return PrintingSlice::TemplateValue(recNo, QString::fromLatin1(f)).toString(); };
+    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    auto v = [&](const char* f) { return templates.value(id, QString::fromLatin1(f)).toString(); };
     t.name = v("name");
     t.group = v("group");
     t.numbo = v("numbo");
@@ -29,15 +28,14 @@ OrderTemplate templateAt(int recNo)
 
 OrderTemplate orderTemplate(const QString& name)
 {
-    for (int r = 1; r <= PrintingSlice::TemplateCount(); ++r)
-        if (PrintingSlice::TemplateValue(r, QStringLiteral("name")).toString() == name)
-            return templateAt(r);
-    return templateAt(PrintingSlice::CurrentTemplateRow());
+    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    const QString id = templates.idWhere(QStringLiteral("name"), name);
+    return templateOf(id.isEmpty() ? templates.currentId() : id);
 }
 
 OrderTemplate currentTemplate()
 {
-    return templateAt(PrintingSlice::CurrentTemplateRow());
+    return templateOf(PrintingSlice::templates().currentId());
 }
 
 bool writeOrder(vt::db::Dataset& q, const vt::db::Params& values)

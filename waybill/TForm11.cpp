@@ -217,10 +217,9 @@ void TForm11::showEvent(QShowEvent* e)
 QString TForm11::CarrierCode(const QString& courier) const
 {
     // The template named as the order's carrier, else the current one; the cursor stays.
-    for (int r = 1; r <= PrintingSlice::TemplateCount(); ++r)
-        if (PrintingSlice::TemplateValue(r, QStringLiteral("name")).toString() == courier)
-            return PrintingSlice::TemplateValue(r, QStringLiteral("code")).toString();
-    return PrintingSlice::CurrentTemplateValue(QStringLiteral("code")).toString();
+    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    const QString id = templates.idWhere(QStringLiteral("name"), courier);
+    return templates.value(id.isEmpty() ? templates.currentId() : id, QStringLiteral("code")).toString();
 }
 
 QString TForm11::ShopToken(const QString& shop) const

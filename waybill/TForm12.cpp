@@ -51,10 +51,11 @@ using vt::db::rowOf;
 Row templateRow()
 {
     Row r;
-    if (!PrintingSlice::TemplateListOpen())
+    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    if (!templates.active())
         return r;
     for (const char* f : {"name", "group", "code", "numbo", "typtext1", "typtext2", "typtext3", "gname"})
-        r.insert(QString::fromLatin1(f), PrintingSlice::CurrentTemplateValue(QString::fromLatin1(f)));
+        r.insert(QString::fromLatin1(f), templates.currentValue(QString::fromLatin1(f)));
     return r;
 }
 
@@ -311,16 +312,18 @@ void TForm12::FormShow()
     if (q == QStringLiteral("未知"))
         Label6->clear();
     WaybillSlice* f = waybillSlice();
-    if (hideBranch || !f || !PrintingSlice::TemplateListOpen() || !f->ADOTable1.active())
+    vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    const QString templateId = templates.currentId();
+    if (hideBranch || !f || templateId.isEmpty() || !f->ADOTable1.active())
         return;
     // An "OT" shop with quota on a template without a route mark: the template is served by the
     // logistics gateway from now on.
     if (f->ADOTable1.asString(QStringLiteral("type")) == QLatin1String("OT")
-        && PrintingSlice::CurrentTemplateValue(QStringLiteral("numbo")).toString().isEmpty() && vt::text::toGbk(q) > QByteArray("0")) {
+        && templates.value(templateId, QStringLiteral("numbo")).toString().isEmpty() && vt::text::toGbk(q) > QByteArray("0")) {
         try {
             f->ADOConnection2.exec(QStringLiteral("update report set numbo='OT' where name=:n"),
-                                       {{QStringLiteral(":n"), PrintingSlice::CurrentTemplateValue(QStringLiteral("name")).toString()}});
-            PrintingSlice::SetCurrentTemplateValue(QStringLiteral("numbo"), QStringLiteral("OT"));
+                                       {{QStringLiteral(":n"), templates.value(templateId, QStringLiteral("name")).toString()}});
+            templates.setValue(templateId, QStringLiteral("numbo"), QStringLiteral("OT"));
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(QStringLiteral("模板保存失败！\n") + e.message());
         }

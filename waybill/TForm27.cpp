@@ -124,13 +124,13 @@ bool TForm27::readShops(ParcelRequest& base)
 
 bool TForm27::takeThermalTemplate(ParcelRequest& base)
 {
-    if (!PrintingSlice::TemplateListOpen()
-        || PrintingSlice::CurrentTemplateValue(QStringLiteral("group")).toString() != QStringLiteral("热敏")) {
+    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    if (templates.currentValue(QStringLiteral("group")).toString() != QStringLiteral("热敏")) {
         vt::ui::showMessage(QStringLiteral("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！"));
         return false;
     }
     for (const char* col : {"name", "group", "code", "typtext1", "typtext2", "typtext3"})
-        base.templ.insert(QString::fromLatin1(col), PrintingSlice::CurrentTemplateValue(QString::fromLatin1(col)));
+        base.templ.insert(QString::fromLatin1(col), templates.currentValue(QString::fromLatin1(col)));
     return true;
 }
 
@@ -138,7 +138,7 @@ bool TForm27::accountSwitched(const ParcelRequest& base)
 {
     WaybillSlice* f = waybillSlice();
     if (vt::ewaybill::field(base.waybillShop, QStringLiteral("快递"))
-            == PrintingSlice::CurrentTemplateValue(QStringLiteral("code")).toString()
+            == PrintingSlice::templates().currentValue(QStringLiteral("code")).toString()
         || f->waybserch() != 1)
         return false;
     if (!(Form6 && Form6->isVisible()) && Form12) {

@@ -262,6 +262,38 @@ TEST(ReportUpgrade, TheUpdaterAddsTheColumnsAndTheGramTable)
     EXPECT_EQ(c.scalar("select typtext3 from report where id='1'").toString(), "5'--");
 }
 
+TEST_F(TemplateWindow, ItsGridPicksTheMainWindowsTemplateAndClosingLeavesNone)
+{
+    ASSERT_TRUE(created);
+    ASSERT_NO_FATAL_FAILURE(vt::test::showWindowOf(Form2));
+    const int row = form->Templates.positionOf("21") - 1;
+    ASSERT_GE(row, 0);
+    ASSERT_NE(row + 1, form->Templates.currentPosition());
+    ASSERT_NO_FATAL_FAILURE(vt::test::pressRow(Form2->DBGridEh1, row));
+    EXPECT_EQ(form->Templates.currentId(), "21");
+    EXPECT_EQ(PrintingSlice::templates().currentValue("name").toString(), "中通热敏");
+    EXPECT_EQ(form->ExpressTemplatePosition(), row + 1);
+
+    delete Form2;
+    Form2 = nullptr;
+    EXPECT_EQ(form->Templates.count(), 0);
+    EXPECT_FALSE(PrintingSlice::templates().currentValue("name").isValid());
+    EXPECT_EQ(form->ExpressTemplatePosition(), 0);
+}
+
+TEST_F(TemplateWindow, AWindowLeftOverItsMainWindowShowsNoTemplates)
+{
+    ASSERT_TRUE(created);
+    delete Form4;
+    Form4 = nullptr;
+    delete form;
+    Form1 = form = nullptr;
+    ASSERT_NO_FATAL_FAILURE(vt::test::showWindowOf(Form2));
+    EXPECT_EQ(Form2->DBGridEh1->model()->rowCount(), 0);
+    EXPECT_EQ(Form2->MemTableEh1->recordCount(), 0);
+    EXPECT_EQ(Form2->Edit1->text(), "");
+}
+
 TEST_F(TemplateWindow, AutoNumberBoxMirrorsTheSetting)
 {
     Form2->CheckBox2->setChecked(true);
