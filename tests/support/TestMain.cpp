@@ -7,15 +7,34 @@
 #ifdef VT_TEST_VANTREL_APPLICATION
 #include "app/VantrelApplication.h"
 #endif
+#include <QEventLoop>
 #include <QFile>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
 // Every test starts with the program's clock at the same moment.
 class PinClock : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { vt::text::Clock::pin(vt::test::pinnedNow()); }
+};
+
+// A test whose program ended asked the application to quit, and while that request stands every
+// event loop returns at once without turning: the next test's waits would spin without end. The
+// request is taken back by the application's own loop (its end-of-run signal held back).
+class TakeBackQuit : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        QEventLoop probe;
+        QTimer::singleShot(0, &probe, [&probe] { probe.exit(0); });
+        if (probe.exec() != -1)
+            return;
+        const QSignalBlocker quiet(qApp);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+    }
 };
 
 } // namespace
@@ -60,5 +79,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     vt::text::Clock::pin(vt::test::pinnedNow());
     ::testing::UnitTest::GetInstance()->listeners().Append(new PinClock);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TakeBackQuit);
     return RUN_ALL_TESTS();
 }
