@@ -164,8 +164,7 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
     // fetched here); after the login it sends the browser to the seller centre, which the
     // window replaces by the list for the chosen status.
     web.queue("/trade/itemlist/list_sold_items.htm",
-              page("<html><body><div data-assets=\"//g.alicdn.com\">登录</div><script>setTimeout(function(){location.href='"
-                   + web.baseUrl() + "/seller/home.htm';},300);</script></body></html>"));
+              page("<html><body><div data-assets=\"//g.alicdn.com\">登录</div></body></html>"));
     web.queue("/trade/itemlist/list_sold_items.htm", page(listPage()));
     Form1->ComboBox5->setCurrentIndex(2);
     vt::test::pressShown(Form1->SpeedButton10);
@@ -174,6 +173,8 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
     PageLoads details(Form19->CppWebBrowser2, [&] { return QString::number(orders()); });
     ASSERT_TRUE(list.waitFor(1));
     EXPECT_EQ(list.reading(1), "page shown") << "the login page was not shown";
+    // The seller logs in: the page's own script sends the browser on.
+    Form19->CppWebBrowser1->runScript("location.href='" + web.baseUrl() + "/seller/home.htm';", false, {});
     ASSERT_TRUE(list.waitFor(2));
     ASSERT_EQ(list.reading(2), "1 / 3")
         << "after the login the browser went to " << list.address(2) << ", and no list was read there";
@@ -191,14 +192,16 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
 TEST_F(BrowserDownloadTest, APlatformPageAfterTheLoginSaysTheOrdersAreCounted)
 {
     web.queue("/trade/itemlist/list_sold_items.htm",
-              page("<html><body><div data-assets=\"//g.alicdn.com\">登录</div><script>setTimeout(function(){location.href='"
-                   + web.baseUrl() + "/check.htm';},300);</script></body></html>"));
+              page("<html><body><div data-assets=\"//g.alicdn.com\">登录</div></body></html>"));
     web.on("GET", "/check.htm", [](const HttpRequest&) {
         return page("<html><body><div id=\"tb-beacon-aplus\">安全验证</div></body></html>");
     });
     vt::test::pressShown(Form1->SpeedButton10);
     ASSERT_TRUE(Form19 && Form19->isVisible());
     PageLoads list(Form19->CppWebBrowser1, [] { return Form19->Panel1->isHidden() ? QString("page shown") : Form19->Label3->text(); });
+    ASSERT_TRUE(list.waitFor(1));
+    // Once the login page was read, its own script moves on to the platform's page.
+    Form19->CppWebBrowser1->runScript("location.href='" + web.baseUrl() + "/check.htm';", false, {});
     ASSERT_TRUE(list.waitFor(2));
     EXPECT_EQ(list.reading(1), "page shown");
     EXPECT_EQ(list.reading(2), "正在统计订单数量...\n（如因网页变动无法获取请设置使用接口获取）") << list.address(2);
