@@ -1,5 +1,6 @@
 // The built-in browser's page process ending under a shown window (killed, crashed): the seller
 // is told the page cannot be shown and what to do, instead of looking at a blank page.
+#include "download/SellerPages.h"
 #include "download/TForm19.h"
 #include "platform/browser/Browser.h"
 #include "platform/text/IniFile.h"
@@ -27,6 +28,12 @@ protected:
 
 TEST_F(BrowserRendererEnd, APageProcessKilledUnderTheDownloadWindowIsReported)
 {
+    // A killed page never answers a read: the window's read of it ends by the program's own bound.
+    struct Bound {
+        const int was = vt::download::sellerPageReadMs;
+        Bound() { vt::download::sellerPageReadMs = 30000; }
+        ~Bound() { vt::download::sellerPageReadMs = was; }
+    } bound;
     press(Form1->SpeedButton10); // 下载
     ASSERT_TRUE(Form19 && Form19->isVisible());
     QWebEnginePage* page = Form19->CppWebBrowser1->view()->page();

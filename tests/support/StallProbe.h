@@ -3,6 +3,8 @@
 // longest gap between two of its ticks, less the time the thread stood ready in the scheduler's
 // queue meanwhile. A busy machine holds a ready thread back for seconds; that is not the
 // program's doing, while work done or a wait held on the GUI thread still counts in full.
+#include "tests/support/Sanitizer.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -16,7 +18,7 @@ class StallProbe {
 public:
     // Longest stall a test accepts: large work done on the GUI thread instead of a worker, or a
     // wait held there, stalls it for seconds.
-    static constexpr qint64 kLimitMs = 500;
+    static constexpr qint64 kLimitMs = 500 * kSanitizerFactor;
 
     StallProbe()
     {
