@@ -32,19 +32,19 @@ void PrintingSlice::PutGrantedCarrierFirst(const QString& carrier, bool componen
         return;
     // The catalogue stands on the carrier's thermal template; without one it stays where it was.
     list.setCurrentId(list.idWhere(QStringLiteral("gname"), carrier, QStringLiteral("group"), QStringLiteral("热敏")));
-    const QString bookmark = list.currentId();
-    if (bookmark.isEmpty())
+    const QString thermal = list.currentId();
+    if (thermal.isEmpty())
         return;
 
-    const QString name = list.value(bookmark, QStringLiteral("name")).toString();
+    const QString name = list.value(thermal, QStringLiteral("name")).toString();
     const QString variant = name + QStringLiteral("-菜鸟");
     const QString variantId = list.idWhere(QStringLiteral("name"), variant);
-    const QString first = componentPrints || variantId.isEmpty() ? bookmark : variantId;
+    const QString first = componentPrints || variantId.isEmpty() ? thermal : variantId;
     bool inserted = Form2->InsertCommonTabFirst(list.value(first, QStringLiteral("name")).toString());
 
     QString second = list.idWhere(QStringLiteral("name"), componentPrints ? variant : name);
     if (second.isEmpty())
-        second = bookmark;
+        second = thermal;
     inserted = Form2->InsertCommonTabFirst(list.value(second, QStringLiteral("name")).toString()) || inserted;
 
     if (inserted) {
@@ -57,7 +57,7 @@ void PrintingSlice::PutGrantedCarrierFirst(const QString& carrier, bool componen
         } catch (const vt::db::DbError& e) {
             vt::ui::showMessage(QStringLiteral("模版顺序保存失败！\n") + e.message());
         }
-        list.setCurrentId(bookmark);
+        list.setCurrentId(thermal);
         // The main window's courier tabs, sized to their rows plus 30, and their copy.
         SetCourierTabs(Form2->CommonTemplates());
     } else {
