@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace vt::store {
 namespace {
@@ -181,10 +183,10 @@ void createOrderDatabase(const QString& path, const QString& regionCsv)
     c.close();
 }
 
-void createBackupDatabase(const QString& path)
+namespace {
+
+void fillBackupDatabase(db::Connection& c)
 {
-    db::Connection c;
-    createFresh(path, c);
     c.begin();
     QStringList defs;
     for (const Col& col : historyShou())
@@ -194,6 +196,15 @@ void createBackupDatabase(const QString& path)
     createTable(c, "sheng", kSheng);
     c.commit();
     upgradeBackupDatabase(c);
+}
+
+} // namespace
+
+void createBackupDatabase(const QString& path)
+{
+    db::Connection c;
+    createFresh(path, c);
+    fillBackupDatabase(c);
     c.close();
 }
 
@@ -357,45 +368,247 @@ QStringList missingSchema(db::Connection& c, DatabaseKind kind)
 
 namespace {
 
-// The objects the program makes in each file: its tables and the indexes it creates (here, in
-// the upgrades and in store/HistoryKeys.cpp). SQLite's own objects are named "sqlite_..." and are the database's.
-const char* const kWorkingTables[] = {"shou", "tuser", "report", "code", "userid", "cngra", "sendn", "itemp", "numbering"};
-const char* const kHistoryTables[] = {"shou", "jxc_citem", "sheng", "rowkeys"};
-const char* const kKnownIndexes[] = {
-    "shou_creatime", "shou_gid", "shou_waiting_pay_time", "shou_pending_contents", "shou_tid",
-    "shou_orderid", "shou_outb", "shou_pay_time", "shou_oid", "index_sendn", "shou_rowkey",
+// ---- what the program itself makes ----
+//
+// Each object of a file is compared with what the program's own statements make: SQLite keeps
+// the text of each CREATE (a column added later is appended to its table's text), so the texts
+// are compared token by token, ASCII case and quoting aside. A table may lack columns the upgrade
+// adds; every column it has must be one of the program's own, in a form the program writes.
+
+using Tokens = QStringList;
+
+QString foldAscii(QString s)
+{
+    for (QChar& ch : s)
+        if (ch.unicode() >= 'A' && ch.unicode() <= 'Z')
+            ch = QChar(ch.unicode() + 32);
+    return s;
+}
+
+// Words (bare or quoted) as "w:" and their folded text, strings as "s:", numbers as "n:", any
+// other character as "p:"; blanks and comments are passed over.
+Tokens sqlTokens(const QString& sql)
+{
+    Tokens out;
+    const qsizetype n = sql.size();
+    const auto wordChar = [](QChar ch) {
+        return ch.isLetterOrNumber() || ch == u'_' || ch == u'$' || ch.unicode() >= 0x80;
+    };
+    const auto quoted = [&](qsizetype& i, QChar close) {
+        QString text;
+        for (++i; i < n; ++i) {
+            if (sql[i] == close) {
+                if (close != u']' && i + 1 < n && sql[i + 1] == close) {
+                    text += close;
+                    ++i;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            text += sql[i];
+        }
+        return text;
+    };
+    for (qsizetype i = 0; i < n;) {
+        const QChar ch = sql[i];
+        if (ch.isSpace()) {
+            ++i;
+        } else if (ch == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (ch == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            const qsizetype e = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+        } else if (ch == u'"' || ch == u'`') {
+            out << QStringLiteral("w:") + foldAscii(quoted(i, ch));
+        } else if (ch == u'[') {
+            out << QStringLiteral("w:") + foldAscii(quoted(i, u']'));
+        } else if (ch == u'\'') {
+            out << QStringLiteral("s:") + quoted(i, u'\'');
+        } else if (ch.isDigit() || (ch == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
+            const qsizetype b = i;
+            while (i < n && (sql[i].isLetterOrNumber() || sql[i] == u'.'))
+                ++i;
+            out << QStringLiteral("n:") + foldAscii(sql.mid(b, i - b));
+        } else if (wordChar(ch)) {
+            const qsizetype b = i;
+            while (i < n && wordChar(sql[i]))
+                ++i;
+            out << QStringLiteral("w:") + foldAscii(sql.mid(b, i - b));
+        } else {
+            out << QStringLiteral("p:") + ch;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString tokenText(const QString& token) { return token.mid(2); }
+
+// CREATE TABLE name ( def , def ... ) and nothing after it: the name and each column's tokens.
+bool splitTable(const Tokens& t, QString* name, QList<Tokens>* defs)
+{
+    if (t.size() < 5 || t[0] != QLatin1String("w:create") || t[1] != QLatin1String("w:table") || !t[2].startsWith(u'w')
+        || t[3] != QLatin1String("p:(") || t.last() != QLatin1String("p:)"))
+        return false;
+    *name = tokenText(t[2]);
+    Tokens current;
+    int depth = 0;
+    for (qsizetype i = 4; i < t.size() - 1; ++i) {
+        const QString& k = t[i];
+        if (k == QLatin1String("p:("))
+            ++depth;
+        else if (k == QLatin1String("p:)") && --depth < 0)
+            return false;
+        if (depth == 0 && k == QLatin1String("p:,")) {
+            *defs << current;
+            current.clear();
+        } else {
+            current << k;
+        }
+    }
+    *defs << current;
+    if (depth != 0)
+        return false;
+    for (const Tokens& d : *defs)
+        if (d.isEmpty() || !d[0].startsWith(u'w'))
+            return false;
+    return true;
+}
+
+struct OwnObject {
+    QString type;
+    QString table;  // folded
+    QString sql;    // joined tokens; empty for an object SQLite makes without text
 };
 
-template <size_t N>
-bool listed(const QString& name, const char* const (&names)[N])
+struct OwnSchema {
+    QHash<QString, OwnObject> objects;             // by folded name
+    QHash<QString, QSet<QString>> columnForms;     // table -> the joined tokens of each column form
+};
+
+QString joined(const Tokens& t) { return t.join(QChar(0x1f)); }
+
+void takeColumnForm(OwnSchema& s, const QString& table, const QString& definition)
 {
-    for (const char* n : names)
-        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    s.columnForms[foldAscii(table)] << joined(sqlTokens(definition));
+}
+
+// The column that an ALTER TABLE ... ADD COLUMN statement of the program adds, as it is stored.
+void takeAddedColumn(OwnSchema& s, db::Connection& c, const QString& jetAlter)
+{
+    const Tokens t = sqlTokens(c.translate(jetAlter));
+    const qsizetype at = t.indexOf(QStringLiteral("w:column"));
+    if (at > 0 && t.size() > 3)
+        s.columnForms[tokenText(t[2])] << joined(t.mid(at + 1));
+}
+
+OwnSchema readOwnSchema(db::Connection& c)
+{
+    OwnSchema s;
+    db::Statement q(c, QStringLiteral("select type,name,tbl_name,sql from main.sqlite_master"), db::Statement::Dialect::Native);
+    while (q.next()) {
+        OwnObject o{q.asString(0), foldAscii(q.asString(2)), joined(sqlTokens(q.asString(3)))};
+        const QString name = foldAscii(q.asString(1));
+        QString table;
+        QList<Tokens> defs;
+        if (o.type == QLatin1String("table") && !name.startsWith(QLatin1String("sqlite_"))
+            && splitTable(sqlTokens(q.asString(3)), &table, &defs))
+            for (const Tokens& d : defs)
+                s.columnForms[name] << joined(d);
+        s.objects.insert(name, o);
+    }
+    return s;
+}
+
+OwnSchema buildOwnSchema(DatabaseKind kind)
+{
+    db::Connection c;
+    QString err;
+    if (!c.create(QStringLiteral(":memory:"), &err))
+        throw db::DbError(err);
+    if (kind == DatabaseKind::Working) {
+        fillOrderDatabase(c, QString());
+        createEntryTables(c);
+    } else {
+        fillBackupDatabase(c);
+    }
+    // SQLite's own statistics tables, as ANALYZE makes them.
+    c.execNative(QStringLiteral("ANALYZE"));
+    OwnSchema s = readOwnSchema(c);
+    // The forms in which the upgrades add columns to a file of an older version.
+    for (const Col& col : kShou)
+        takeColumnForm(s, QStringLiteral("shou"), columnSql(col.type == T::Key ? Col{col.name, T::Id} : col));
+    if (kind == DatabaseKind::History) {
+        takeColumnForm(s, QStringLiteral("shou"), QStringLiteral("rowkey INTEGER"));
+    } else {
+        for (const Col& col : kReport)
+            takeColumnForm(s, QStringLiteral("report"), columnSql(col));
+        takeAddedColumn(s, c, QStringLiteral("alter table report add column typtext3 varchar(64)"));
+        takeAddedColumn(s, c, QStringLiteral("alter table report add column did varchar(32)"));
+    }
+    return s;
+}
+
+const OwnSchema& ownSchema(DatabaseKind kind)
+{
+    static const OwnSchema working = buildOwnSchema(DatabaseKind::Working);
+    static const OwnSchema history = buildOwnSchema(DatabaseKind::History);
+    return kind == DatabaseKind::Working ? working : history;
+}
+
+QString kindText(const QString& type)
+{
+    return type == QLatin1String("trigger") ? QStringLiteral("触发器")
+        : type == QLatin1String("view")     ? QStringLiteral("视图")
+        : type == QLatin1String("index")    ? QStringLiteral("索引")
+        : type == QLatin1String("table")    ? QStringLiteral("表")
+                                            : type;
+}
+
+// Why the file's object is not one the program makes; empty when it is.
+QString unlikeOwn(const OwnSchema& own, const QString& type, const QString& name, const QString& table, const QString& sql)
+{
+    const QString named = kindText(type) + QStringLiteral("“%1”").arg(name);
+    const auto it = own.objects.constFind(foldAscii(name));
+    if (it == own.objects.constEnd() || it->type != type)
+        return named;
+    if (foldAscii(table) != it->table)
+        return named + QStringLiteral("（属于表“%1”）").arg(table);
+    const Tokens tokens = sqlTokens(sql);
+    const auto forms = own.columnForms.constFind(foldAscii(name));
+    if (type != QLatin1String("table") || forms == own.columnForms.constEnd()) {
+        if (joined(tokens) != it->sql)
+            return named + QStringLiteral("（与本程序建立的不同）");
+        return {};
+    }
+    QString tableName;
+    QList<Tokens> defs;
+    if (!splitTable(tokens, &tableName, &defs) || foldAscii(tableName) != foldAscii(name))
+        return named + QStringLiteral("（与本程序建立的不同）");
+    QSet<QString> seen;
+    for (const Tokens& d : defs) {
+        const QString column = tokenText(d[0]);
+        if (!forms->contains(joined(d)) || seen.contains(column))
+            return named + QStringLiteral("的字段“%1”（与本程序建立的不同）").arg(column);
+        seen << column;
+    }
+    return {};
 }
 
 } // namespace
 
 QStringList foreignObjects(db::Connection& c, DatabaseKind of)
 {
+    const OwnSchema& own = ownSchema(of);
     QStringList foreign;
-    db::Statement q(c, QStringLiteral("select type,name from main.sqlite_master order by rowid"), db::Statement::Dialect::Native);
+    db::Statement q(c, QStringLiteral("select type,name,tbl_name,sql from main.sqlite_master order by rowid"),
+                    db::Statement::Dialect::Native);
     while (q.next()) {
-        const QString type = q.asString(0), name = q.asString(1);
-        if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-            continue;
-        const bool ours = type == QLatin1String("table")
-            ? (of == DatabaseKind::Working ? listed(name, kWorkingTables) : listed(name, kHistoryTables))
-            : type == QLatin1String("index") && listed(name, kKnownIndexes);
-        if (ours)
-            continue;
-        const QString kind = type == QLatin1String("trigger") ? QStringLiteral("触发器")
-            : type == QLatin1String("view")                   ? QStringLiteral("视图")
-            : type == QLatin1String("index")                  ? QStringLiteral("索引")
-            : type == QLatin1String("table")                  ? QStringLiteral("表")
-                                                              : type;
-        foreign << kind + QStringLiteral("“%1”").arg(name);
+        const QString why = unlikeOwn(own, q.asString(0), q.asString(1), q.asString(2), q.asString(3));
+        if (!why.isEmpty())
+            foreign << why;
     }
     return foreign;
 }
@@ -408,18 +621,31 @@ QString foreignObjectsText(const QString& fileName, const QStringList& foreign)
     return QStringLiteral("%1中有本程序不建立的对象：%2").arg(fileName, shown.join(QStringLiteral("、")));
 }
 
+namespace {
+
+// What the upgrade cannot add of the missing tables and columns: shou's and report's columns and
+// the tables it creates come with it.
+QStringList missingAfterUpgrade(const QStringList& missing, DatabaseKind kind)
+{
+    QStringList left;
+    for (const QString& m : missing) {
+        const bool added = m.startsWith(QLatin1String("shou."))
+            || (kind == DatabaseKind::Working
+                    ? m.startsWith(QLatin1String("report.")) || m == QLatin1String("code") || m == QLatin1String("cngra")
+                    : m == QLatin1String("sheng"));
+        if (!added)
+            left << m;
+    }
+    return left;
+}
+
+} // namespace
+
 QString checkDatabaseFile(const QString& path, DatabaseKind kind, const std::atomic<bool>* stop)
 {
     const QString name = QFileInfo(path).fileName();
-    db::Connection c;
-    c.setMarkUse(false);
     QString err;
     const auto unsound = [&] { return QStringLiteral("数据库%1已损坏或无法打开！\n详细信息：%2").arg(name, err); };
-    if (!c.open(path, &err))
-        return unsound();
-    const db::InterruptOnStop interruptible(c, stop);
-    if (!c.integrityOk(&err))
-        return unsound();
     const auto notOurs = [&](const QStringList& missing) {
         const QString what = kind == DatabaseKind::Working ? QStringLiteral("订单数据库") : QStringLiteral("历史数据库");
         QStringList shown = missing.mid(0, 12);
@@ -428,15 +654,34 @@ QString checkDatabaseFile(const QString& path, DatabaseKind kind, const std::ato
         return QStringLiteral("%1不是本程序的%2，缺少：%3").arg(name, what, shown.join(QStringLiteral("、")));
     };
     try {
-        // Checked before anything writes to the file: a trigger of another would run with it.
-        // A file without the program's tables is told as another program's file.
-        const QStringList foreign = foreignObjects(c, kind);
+        // Read only, the catalogue alone, before anything writes to the file: a trigger or a
+        // constraint of another would act on the upgrade's statements. A file without the
+        // program's tables is told as another program's file.
+        db::Connection r;
+        if (!r.openReadOnly(path, &err))
+            return unsound();
+        const db::InterruptOnStop interruptible(r, stop);
+        if (!r.integrityOk(&err))
+            return unsound();
+        const QStringList foreign = foreignObjects(r, kind);
+        const QStringList missing = missingSchema(r, kind);
         if (!foreign.isEmpty()) {
-            const QStringList missing = missingSchema(c, kind);
             if (!missing.filter(QRegularExpression(QStringLiteral("^[^.]+$"))).isEmpty())
                 return notOurs(missing);
             return foreignObjectsText(name, foreign);
         }
+        if (!missingAfterUpgrade(missing, kind).isEmpty())
+            return notOurs(missingAfterUpgrade(missing, kind));
+    } catch (const db::DbError& e) {
+        return QStringLiteral("数据库%1的表结构不符合本程序的要求！\n详细信息：%2").arg(name, e.message());
+    }
+    // Only the program's own objects: the upgrade to the current columns runs as the start's does.
+    db::Connection c;
+    c.setMarkUse(false);
+    if (!c.open(path, &err))
+        return unsound();
+    const db::InterruptOnStop interruptible(c, stop);
+    try {
         if (kind == DatabaseKind::Working)
             upgradeOrderDatabase(c);
         else

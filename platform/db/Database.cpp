@@ -514,6 +514,53 @@ bool Connection::backupTo(const QString& path, QString* error)
     return true;
 }
 
+bool Connection::settleJournal(const QString& path, QString* error)
+{
+    const QFileInfo log(path + QStringLiteral("-wal")), journal(path + QStringLiteral("-journal"));
+    QFile f(path);
+    const QByteArray header = f.open(QIODevice::ReadOnly) ? f.read(20) : QByteArray();
+    f.close();
+    const bool walHeader = header.size() == 20 && (header[18] == 2 || header[19] == 2);
+    if (!walHeader && !log.exists() && !journal.exists())
+        return true;
+    sqlite3* db = nullptr;
+    QString why;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open %1").arg(path);
+    } else {
+        // The first read takes in the log or rolls back a hot journal; the mode change copies the
+        // log into the file and removes it.
+        sqlite3_stmt* st = nullptr;
+        QString mode;
+        for (const char* sql : {"select count(*) from sqlite_master", "PRAGMA journal_mode=DELETE"}) {
+            int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW)
+                mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            else
+                why = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(st);
+            if (!why.isEmpty())
+                break;
+        }
+        if (why.isEmpty() && mode != QLatin1String("delete"))
+            why = QStringLiteral("journal mode stays %1").arg(mode);
+    }
+    if (sqlite3_close(db) != SQLITE_OK && why.isEmpty())
+        why = QStringLiteral("cannot close %1").arg(path);
+    if (why.isEmpty() && (QFileInfo::exists(log.filePath()) || QFileInfo::exists(journal.filePath())))
+        why = QStringLiteral("log or journal left beside %1").arg(path);
+    if (why.isEmpty() && ::access(QFile::encodeName(path).constData(), F_OK) == 0) {
+        QFile synced(path);
+        if (synced.open(QIODevice::ReadWrite))
+            ::fsync(synced.handle());
+    }
+    if (!why.isEmpty() && error)
+        *error = why;
+    return why.isEmpty();
+}
+
 bool Connection::integrityOk(QString* error)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -638,6 +685,18 @@ bool Connection::open(const QString& path, QString* error)
         return false;
     }
     return true;
+}
+
+bool Connection::openReadOnly(const QString& path, QString* error)
+{
+    close();
+    QString why;
+    if (!checkDatabaseFile(path, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    return openWith(path, SQLITE_OPEN_READONLY, true, error);
 }
 
 bool Connection::create(const QString& path, QString* error)

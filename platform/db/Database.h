@@ -52,6 +52,9 @@ public:
     // Opens an existing database file. Fails (returns false, error text in *error) when the file
     // is missing, empty, truncated or not a database; never creates or changes the file then.
     bool open(const QString& path, QString* error = nullptr);
+    // Opens an existing database file for reading only, as open() checks it; no statement of this
+    // connection can change the file, and the file is not marked as in use.
+    bool openReadOnly(const QString& path, QString* error = nullptr);
     // Creates (or opens) the file, for building new databases.
     bool create(const QString& path, QString* error = nullptr);
     void close();
@@ -126,6 +129,11 @@ public:
     // in one step under a read lock, so writers of other connections wait and the copy is one
     // state of the file). The copy is synced to disk. false with *error on failure.
     bool backupTo(const QString& path, QString* error = nullptr);
+    // Brings what a database file's log ("-wal") or hot journal ("-journal") beside it holds into
+    // the file itself and leaves it in the rollback journal mode the program uses, the log and
+    // journal gone; a file already so is not touched. Reads the catalogue only: no statement
+    // that can run a trigger. false with *error when SQLite cannot.
+    static bool settleJournal(const QString& path, QString* error = nullptr);
     // PRAGMA integrity_check: true when the file reports "ok"; otherwise *error holds its text.
     bool integrityOk(QString* error = nullptr);
 

@@ -4,6 +4,7 @@
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "ProgramFolder.h"
+#include "HostileSchema.h"
 #include "platform/text/Clock.h"
 #include "tests/support/BuildPaths.h"
 
@@ -353,6 +354,11 @@ TEST_F(StartupTest, ADatabaseWithObjectsOfAnotherProgramIsNotUsed)
         {"a trigger in the history", "backup.dba",
          "create trigger keep_one after insert on shou begin delete from shou where id<>new.id; end",
          "backup.dba中有本程序不建立的对象：触发器“keep_one”"},
+        // Named as SQLite's own, or the program's own objects with a constraint added.
+        {"a trigger named as SQLite's own", "backup.dba", nullptr, "backup.dba中有本程序不建立的对象：触发器“sqlite_zz”"},
+        {"a history column that drops rows", "backup.dba", "x TEXT UNIQUE ON CONFLICT IGNORE", "表“shou”的字段“x”"},
+        {"an order column that replaces rows", "order.dba", "x TEXT UNIQUE ON CONFLICT REPLACE", "表“shou”的字段“x”"},
+        {"the program's index made unique", "order.dba", nullptr, "order.dba中有本程序不建立的对象：索引“shou_gid”"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +374,15 @@ TEST_F(StartupTest, ADatabaseWithObjectsOfAnotherProgramIsNotUsed)
             h.exec("insert into shou (订单号,tid) values ('H1','H1')");
             Connection t;
             ASSERT_TRUE(t.open(folder.file(c.file)));
-            t.execNative(c.sql);
+            const QString sql = QString::fromUtf8(c.sql ? c.sql : "");
+            if (QString::fromUtf8(c.told).contains("sqlite_zz"))
+                vt::test::plantTrigger(t, "sqlite_zz", "AFTER INSERT", "DELETE FROM shou WHERE rowid<>new.rowid");
+            else if (QString::fromUtf8(c.told).contains("shou_gid"))
+                vt::test::makeIndexUnique(t, "shou_gid");
+            else if (sql.startsWith("x "))
+                vt::test::addColumnWithConstraint(t, "shou", sql);
+            else
+                t.execNative(sql);
         }
         vt::ui::Script s;
         vt::ui::resetTerminated();

@@ -4,7 +4,10 @@
 #include "store/HistoryKeys.h"
 #include "store/Schema.h"
 #include "ProgramFolder.h"
+#include "FileBytes.h"
+#include "HostileSchema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -253,6 +256,33 @@ TEST(Compaction, BadFilesAreNeverReplacedOrDeleted)
     }
 }
 
+// A compaction whose copy fails midway (a damaged page of the orders that the copy cannot read)
+// leaves the program folder as the seller had it: the order file as it was and no partial copy
+// of the orders ("item.de") beside it.
+TEST(Compaction, ACopyFailingMidwayLeavesTheFolderAsItWas)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    {
+        Connection c;
+        open(c, pf.file("order.dba"));
+        vt::db::Transaction t(c);
+        for (int i = 0; i < 2000; ++i)
+            c.exec("insert into shou (tid,品名) values (:t,:p)", {{":t", QString::number(i)}, {":p", QString(300, u'x')}});
+        t.commit();
+    }
+    QByteArray bytes = vt::test::readAll(pf.file("order.dba"));
+    const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+    const qsizetype page = bytes.size() / pageSize / 2;
+    bytes.replace(page * pageSize, pageSize, QByteArray(pageSize, '\x55'));
+    pf.writeFile("order.dba", bytes);
+    const QStringList before = QDir(pf.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Failed);
+    EXPECT_EQ(QDir(pf.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(vt::test::readAll(pf.file("order.dba")) == bytes);
+}
+
 TEST(Compaction, SkippedWhileAnotherUserHasTheFileOpen)
 {
     vt::test::TempProgramFolder pf;
@@ -264,4 +294,83 @@ TEST(Compaction, SkippedWhileAnotherUserHasTheFileOpen)
     other.reset();
     EXPECT_FALSE(vt::db::fileInUse(pf.file("order.dba")));
     EXPECT_EQ(vt::store::compactWorkingDatabase(pf.path()), vt::store::CompactResult::Compacted);
+}
+
+// ---- the check of a file before the program uses it ----
+
+// A file changed as a hostile archive changes it is refused naming what differs, whatever the
+// name, and the check changes nothing of the file: no statement of it runs a trigger (the
+// history's upgrade would key its rows with an UPDATE).
+TEST(SchemaCheck, RefusesWhatTheProgramDoesNotMakeAndWritesNothing)
+{
+    using vt::store::DatabaseKind;
+    const struct {
+        const char* name;
+        const char* file;
+        void (*change)(Connection&);
+        const char* told;
+    } cases[] = {
+        {"a trigger named as SQLite's own", "backup.dba",
+         [](Connection& c) { vt::test::plantTrigger(c, "sqlite_zz", "AFTER INSERT", "DELETE FROM shou WHERE rowid<>new.rowid"); },
+         "触发器“sqlite_zz”"},
+        {"an update trigger named as SQLite's own", "backup.dba",
+         [](Connection& c) { vt::test::plantTrigger(c, "sqlite_up", "AFTER UPDATE", "DELETE FROM shou"); }, "触发器“sqlite_up”"},
+        {"a history column that drops rows", "backup.dba",
+         [](Connection& c) { vt::test::addColumnWithConstraint(c, "shou", "x TEXT UNIQUE ON CONFLICT IGNORE"); },
+         "表“shou”的字段“x”"},
+        {"an order column that replaces rows", "order.dba",
+         [](Connection& c) { vt::test::addColumnWithConstraint(c, "shou", "\"x\" TEXT UNIQUE ON CONFLICT REPLACE"); },
+         "表“shou”的字段“x”"},
+        {"the program's index made unique", "order.dba", [](Connection& c) { vt::test::makeIndexUnique(c, "shou_gid"); },
+         "索引“shou_gid”"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        vt::test::TempProgramFolder pf;
+        pf.createDatabases();
+        {
+            Connection c;
+            open(c, pf.file(k.file));
+            c.exec("insert into shou (订单号,tid,gid) values ('A','A',1)");
+            c.exec("insert into shou (订单号,tid,gid) values ('B','B',0)");
+            k.change(c);
+        }
+        const QByteArray before = vt::test::readAll(pf.file(k.file));
+        const QString problem = vt::store::checkDatabaseFile(
+            pf.file(k.file), QString::fromUtf8(k.file) == "order.dba" ? DatabaseKind::Working : DatabaseKind::History);
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(k.told))) << problem.toStdString();
+        EXPECT_TRUE(vt::test::readAll(pf.file(k.file)) == before) << "the check changed the file";
+        EXPECT_FALSE(QFileInfo::exists(pf.file(k.file) + "-journal"));
+    }
+}
+
+// The files of an older version pass in the forms the program's upgrades write: columns missing
+// or added later (rowkey unquoted, as the history's keys add it; the templates' columns as the
+// template window adds them), an index and a table not made yet, SQLite's statistics. The check
+// brings them up to the current columns.
+TEST(SchemaCheck, AcceptsTheProgramsOwnFormsOfAnOlderFile)
+{
+    vt::test::TempProgramFolder pf;
+    pf.createDatabases();
+    {
+        Connection o;
+        open(o, pf.file("order.dba"));
+        o.execNative("ALTER TABLE shou DROP COLUMN saddr");
+        o.execNative("DROP INDEX shou_tid");
+        o.execNative("DROP TABLE numbering");
+        o.execNative("ALTER TABLE report DROP COLUMN did");
+        o.exec("alter table report add column did varchar(32)");
+        o.execNative("ANALYZE");
+        Connection h;
+        open(h, pf.file("backup.dba"));
+        h.execNative("DROP INDEX shou_rowkey");
+        h.execNative("ALTER TABLE shou DROP COLUMN rowkey");
+        h.execNative("ALTER TABLE shou ADD COLUMN rowkey INTEGER");
+        h.execNative("DROP TABLE sheng");
+    }
+    EXPECT_EQ(vt::store::checkDatabaseFile(pf.file("order.dba"), vt::store::DatabaseKind::Working), QString());
+    EXPECT_EQ(vt::store::checkDatabaseFile(pf.file("backup.dba"), vt::store::DatabaseKind::History), QString());
+    Connection o;
+    EXPECT_TRUE(open(o, pf.file("order.dba")).contains("saddr"));
+    EXPECT_TRUE(o.tableExists("numbering"));
 }
