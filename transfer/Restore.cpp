@@ -46,6 +46,17 @@ bool isRestoredName(const QString& name)
     return false;
 }
 
+// The log or journal a database file of the archive may have beside it ("order.dba-wal"): what
+// it holds is part of the database.
+bool isCompanionName(const QString& name)
+{
+    for (const char* db : {"order.dba", "backup.dba"})
+        for (const char* suffix : {"-wal", "-journal"})
+            if (name == QLatin1String(db) + QLatin1String(suffix))
+                return true;
+    return false;
+}
+
 RestoreResult failed(const QString& summary, const QString& detail = {})
 {
     RestoreResult r;
@@ -77,7 +88,7 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
     // Only the files a backup of ours holds, at the archive's top; anything else is passed over.
     QStringList wanted;
     for (const vt::os::ArchiveMember& m : members)
-        if (!m.folder && isRestoredName(m.path) && !wanted.contains(m.path))
+        if (!m.folder && (isRestoredName(m.path) || isCompanionName(m.path)) && !wanted.contains(m.path))
             wanted << m.path;
     QStringList missing;
     for (const char* name : {"order.dba", "backup.dba", kBackupMarker})
@@ -99,6 +110,28 @@ RestoreResult prepareRestore(const QString& archive, const QString& programFolde
     // What the database layer says names the file by its scratch path: the seller reads the
     // file's own name, after the Chinese lines.
     const auto detail = [&dir](QString text) { return text.replace(dir, QString()); };
+    // A database comes in the program's journal mode, with what its log or journal holds.
+    for (const QString& name : wanted) {
+        if (!isDatabaseName(name))
+            continue;
+        const QFileInfo fi(dir + name);
+        if (!fi.isFile() || fi.isSymLink())
+            return failed(notBackup, QStringLiteral("文件中没有%1。").arg(name));
+        for (const char* suffix : {"-wal", "-journal"}) {
+            const QFileInfo companion(dir + name + QLatin1String(suffix));
+            if (companion.exists() && (!companion.isFile() || companion.isSymLink()))
+                return failed(notBackup, QStringLiteral("文件%1不能使用。").arg(companion.fileName()));
+        }
+        if (!vt::db::Connection::settleJournal(fi.filePath(), &err))
+            return failed(QStringLiteral("备份文件中的数据库%1已损坏，数据未恢复！").arg(name),
+                          QStringLiteral("详细信息：") + detail(err));
+    }
+    for (const QString& name : QStringList(wanted)) {
+        if (isCompanionName(name)) {
+            wanted.removeAll(name);
+            QFile::remove(dir + name);
+        }
+    }
     for (const QString& name : wanted) {
         if (stopped())
             return stoppedResult();

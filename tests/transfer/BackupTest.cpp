@@ -1,6 +1,7 @@
 // Backup and restore of a program folder with the real 7-Zip, a failing archiver, a writer
 // working during the backup and hostile archives.
 #include "platform/db/Database.h"
+#include "platform/db/FileUse.h"
 #include "platform/os/Archive.h"
 #include "platform/os/Scratch.h"
 #include "platform/text/IniFile.h"
@@ -9,6 +10,7 @@
 #include "transfer/Backup.h"
 #include "transfer/Restore.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HostileSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -234,11 +236,13 @@ TEST_F(BackupTest, BackupWhileAnotherConnectionWritesIsOneCommittedState)
     std::atomic<bool> stop{false};
     std::atomic<int> batches{0};
     std::thread writer([&] {
+        const QString file = pf.file("order.dba");
         vt::db::Connection c;
-        if (!c.open(pf.file("order.dba")))
+        c.setMarkUse(false); // so the file is marked in use only while the backup has it open
+        if (!c.open(file))
             return;
         // Each transaction adds ten rows; a torn copy would hold a count that is not a multiple of ten.
-        while (!stop) {
+        const auto batch = [&] {
             try {
                 vt::db::Transaction t(c);
                 for (int i = 0; i < 10; ++i)
@@ -246,6 +250,19 @@ TEST_F(BackupTest, BackupWhileAnotherConnectionWritesIsOneCommittedState)
                 t.commit();
                 ++batches;
             } catch (const vt::db::DbError&) {
+            }
+        };
+        bool raced = false;
+        while (!stop) {
+            batch();
+            // Once the backup has the file open, one more transaction races its copy; then the
+            // writer holds off until the backup lets the file go: back-to-back commits would keep
+            // the copy from ever finding the file free, however long it waited.
+            if (!raced && vt::db::fileInUse(file)) {
+                raced = true;
+                batch();
+                while (!stop && vt::db::fileInUse(file))
+                    std::this_thread::yield();
             }
         }
     });
@@ -625,6 +642,107 @@ TEST_F(BackupTest, RestoreRefusesFilesThatWouldRunOrHangInTheProgram)
         EXPECT_EQ(readAll(pf.file(c.file)), before);
         EXPECT_EQ(readAll(pf.file("rm.dba")), "[a]\nb=1\n");
         EXPECT_FALSE(QFileInfo::exists(pf.file(".replaced")));
+    }
+}
+
+// The program's own tables and indexes with a constraint added, and objects named as SQLite's
+// own: each is refused naming the object, the check runs none of them (the history's trigger
+// would empty it at the check's upgrade), and nothing of the program folder changes.
+TEST_F(BackupTest, RestoreRefusesTheProgramsObjectsChangedOrNamedAsSqlites)
+{
+    const QByteArray goodOrder = readAll(pf.file("order.dba"));
+    const QByteArray goodHistory = readAll(pf.file("backup.dba"));
+    const auto changed = [&](const QByteArray& database, void (*change)(vt::db::Connection&)) {
+        const QString scratch = target.filePath("changed.dba");
+        QFile::remove(scratch);
+        QFile f(scratch);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(database) == database.size());
+        f.close();
+        vt::db::Connection c;
+        EXPECT_TRUE(c.open(scratch));
+        c.exec("insert into shou (订单号,tid,gid) values ('H','H',1)");
+        change(c);
+        c.close();
+        return readAll(scratch);
+    };
+    const struct {
+        const char* name;
+        const char* file;
+        QByteArray data;
+        QString told;
+    } cases[] = {
+        {"a trigger named sqlite_zz", "backup.dba",
+         changed(goodHistory,
+                 [](vt::db::Connection& c) {
+                     vt::test::plantTrigger(c, "sqlite_zz", "AFTER INSERT", "DELETE FROM shou WHERE rowid<>new.rowid");
+                 }),
+         "触发器“sqlite_zz”"},
+        {"an update trigger named as SQLite's own", "backup.dba",
+         changed(goodHistory, [](vt::db::Connection& c) { vt::test::plantTrigger(c, "sqlite_up", "AFTER UPDATE", "DELETE FROM shou"); }),
+         "触发器“sqlite_up”"},
+        {"a history column that drops rows", "backup.dba",
+         changed(goodHistory,
+                 [](vt::db::Connection& c) { vt::test::addColumnWithConstraint(c, "shou", "x TEXT UNIQUE ON CONFLICT IGNORE"); }),
+         "表“shou”的字段“x”"},
+        {"an order column that replaces rows", "order.dba",
+         changed(goodOrder,
+                 [](vt::db::Connection& c) { vt::test::addColumnWithConstraint(c, "shou", "x TEXT UNIQUE ON CONFLICT REPLACE"); }),
+         "表“shou”的字段“x”"},
+        {"the program's index made unique", "order.dba",
+         changed(goodOrder, [](vt::db::Connection& c) { vt::test::makeIndexUnique(c, "shou_gid"); }), "索引“shou_gid”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ZipMember> members{{"wetcn.dba", {}}, {"order.dba", goodOrder}, {"backup.dba", goodHistory}};
+        for (ZipMember& m : members)
+            if (m.name == QLatin1String(c.file))
+                m.data = c.data;
+        const QString zip = target.filePath("elsewhere.de");
+        writeZip(zip, members);
+        const QStringList before = QDir(pf.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(zip, pf.path());
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("备份文件中的%1不能使用").arg(c.file))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(c.told)) << r.message.toStdString();
+        EXPECT_TRUE(readAll(pf.file("order.dba")) == goodOrder);
+        EXPECT_TRUE(readAll(pf.file("backup.dba")) == goodHistory);
+        EXPECT_EQ(QDir(pf.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+}
+
+// A database whose rows live partly in its log (order.dba-wal, WAL mode): the backup holds them
+// and the restore takes them from an archive holding the log beside the file; either way the
+// restored file is in the program's rollback journal mode, with no log beside it.
+TEST_F(BackupTest, RowsOfTheLogAreBackedUpAndRestoredInTheProgramsJournalMode)
+{
+    // Rows in the log only: the writer's connection stays open and never copies the log over.
+    vt::db::Connection w;
+    ASSERT_TRUE(w.open(pf.file("order.dba")));
+    w.execNative("PRAGMA journal_mode=WAL");
+    w.execNative("PRAGMA wal_autocheckpoint=0");
+    w.exec("insert into shou (订单号,tid) values ('L-1','L-1')");
+    w.exec("insert into shou (订单号,tid) values ('L-2','L-2')");
+    ASSERT_GT(QFileInfo(pf.file("order.dba-wal")).size(), 0);
+    const QByteArray mainFile = readAll(pf.file("order.dba"));
+    const QByteArray log = readAll(pf.file("order.dba-wal"));
+    ASSERT_TRUE(vt::transfer::backupProgramFolder(pf.path(), archive()).ok);
+    const QByteArray history = readAll(pf.file("backup.dba"));
+    w.close();
+
+    const QString copied = target.filePath("copied.de");
+    writeZip(copied, {{"wetcn.dba", {}}, {"order.dba", mainFile}, {"order.dba-wal", log}, {"backup.dba", history}});
+    for (const QString& zip : {archive(), copied}) {
+        SCOPED_TRACE(zip.toStdString());
+        vt::test::TempProgramFolder other;
+        other.createDatabases();
+        const vt::transfer::RestoreResult r = vt::transfer::restoreProgramFolder(zip, other.path());
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(other.file("order.dba-wal")));
+        EXPECT_EQ(readAll(other.file("order.dba")).mid(18, 2), QByteArray("\x01\x01", 2)) << "not in rollback journal mode";
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(other.file("order.dba")));
+        EXPECT_EQ(c.scalar("pragma journal_mode").toString(), "delete");
+        EXPECT_EQ(c.scalar("select count(*) from shou where tid in ('A-1','L-1','L-2')").toInt(), 3);
     }
 }
 
