@@ -1,5 +1,6 @@
 #include "transfer/Spreadsheet.h"
 
+#include "platform/text/ByteOrderMark.h"
 #include "platform/text/Gbk.h"
 #include "transfer/FixedFormat.h"
 #include "transfer/ImportText.h"
@@ -7,6 +8,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -50,7 +52,7 @@ public:
     }
     bool found() const { return file_ != nullptr; }
     bool isSequential() const override { return true; }
-    enum class Stop { None, Failed, Text, Bytes };
+    enum class Stop { None, Failed, Text, Tag, Bytes };
     Stop stop() const { return stop_; }
 
 protected:
@@ -74,7 +76,7 @@ protected:
                 inTag_ = c == '<';
                 run_ = 0;
             } else if (++run_ > (inTag_ ? kMaxTagBytes : kMaxTextBytes)) {
-                stop_ = Stop::Text;
+                stop_ = inTag_ ? Stop::Tag : Stop::Text;
                 return -1;
             }
         }
@@ -83,8 +85,10 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    static constexpr qint64 kMaxTextBytes = qint64(kMaxFieldChars) * 10;
-    static constexpr qint64 kMaxTagBytes = 1024 * 1024;
+    // Far past a field, so a text no cell shows (a long shared string) is read and passed over;
+    // the cells' own rule refuses one that a cell shows.
+    static constexpr qint64 kMaxTextBytes = kMaxSheetTextRunBytes;
+    static constexpr qint64 kMaxTagBytes = kMaxSheetTagBytes;
     zip_file_t* file_ = nullptr;
     qint64 read_ = 0;
     qint64 run_ = 0;
@@ -321,6 +325,12 @@ QString sheetLimitMessage()
         .arg(kMaxSheetCells);
 }
 
+QString sheetTagLimitMessage()
+{
+    return QStringLiteral("表格文件中有一个标记超过%1KB，表格软件不会写出这样的文件，文件可能已损坏，没有订单被导入！")
+        .arg(kMaxSheetTagBytes / 1024);
+}
+
 QString sheetXmlLimitMessage()
 {
     return QStringLiteral("表格文件中的一个部分解压后超过%1MB，超出了可导入的范围，无法导入！").arg(kMaxSheetXmlBytes / (1024 * 1024));
@@ -418,6 +428,7 @@ bool readXlsx(const QString& path, SheetRows* rows, QString* error)
         case ZipEntry::Stop::None: return QString();
         case ZipEntry::Stop::Failed: return broken;
         case ZipEntry::Stop::Text: return sheetTextLimitMessage();
+        case ZipEntry::Stop::Tag: return sheetTagLimitMessage();
         case ZipEntry::Stop::Bytes: return sheetXmlLimitMessage();
         }
         return broken;
@@ -683,8 +694,15 @@ bool readSpreadsheet(const QString& path, SheetRows* rows, QString* error)
         break;
     }
     f.seek(0);
+    const QByteArray raw = f.readAll();
+    // A zero byte is no character of a text file: refused as the platform reports' reader does,
+    // told with the lines wholly before it.
+    if (const qsizetype zero = vt::text::byteOrderMark(raw).utf16() ? -1 : raw.indexOf('\0'); zero >= 0) {
+        *error = zeroByteMessage(QFileInfo(path).fileName(), int(raw.first(zero).count('\n')));
+        return false;
+    }
     QByteArray bytes;
-    if (!decodeImportBytes(f.readAll(), &bytes, error))
+    if (!decodeImportBytes(raw, &bytes, error))
         return false;
     QList<CsvRecord> records;
     if (!readCsv(bytes, &records, error))

@@ -22,6 +22,10 @@ constexpr qint64 kMaxSheetCells = 2000000;
 // A part of a workbook (a sheet's XML, its shared texts) is read as a stream of at most this
 // many bytes unpacked.
 constexpr qint64 kMaxSheetXmlBytes = 1024LL * 1024 * 1024;
+// A text between two tags of a workbook's XML is read up to this many bytes (a cell shows at most
+// a field of it), a tag up to this many.
+constexpr qint64 kMaxSheetTextRunBytes = 4LL * 1024 * 1024;
+constexpr qint64 kMaxSheetTagBytes = 1024 * 1024;
 // Import files larger than this are refused before they are read.
 constexpr qint64 kMaxImportFileBytes = 128LL * 1024 * 1024;
 
@@ -29,6 +33,8 @@ constexpr qint64 kMaxImportFileBytes = 128LL * 1024 * 1024;
 QString sheetLimitMessage();
 // A text in the file longer than any field could be, told before its cell is known.
 QString sheetTextLimitMessage();
+// A tag of a workbook's XML longer than kMaxSheetTagBytes.
+QString sheetTagLimitMessage();
 QString fileSizeLimitMessage();
 // A part of a workbook unpacks past kMaxSheetXmlBytes.
 QString sheetXmlLimitMessage();

@@ -1,5 +1,6 @@
 // Spreadsheet files read as the texts their cells show, whatever their name says.
 #include "transfer/Spreadsheet.h"
+#include "transfer/ImportText.h"
 
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
@@ -306,6 +307,14 @@ TEST(Spreadsheet, CellsLongerThanAFieldAreRefusedAsTheSheetIsRead)
          fieldLimitMessage(4)},
         {"far past any field", book("<si><t>" + QByteArray(48 * 1024 * 1024, 'x') + "</t></si>", plainRow),
          sheetTextLimitMessage()},
+        // 7,000 characters are 21,000 bytes: read whole, and refused only where a cell shows them.
+        {"seven thousand characters shown nowhere", book("<si><t>" + QString(7000, u'路').toUtf8() + "</t></si>", plainRow),
+         QString()},
+        {"seven thousand characters shown in row 5",
+         book("<si><t>" + QString(7000, u'路').toUtf8() + "</t></si>", plainRow + "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>1</v></c></row>"),
+         fieldLimitMessage(5)},
+        {"a tag of a megabyte", book({}, "<row r=\"2\" x=\"" + QByteArray(1024 * 1024 + 1, 'a') + "\"/>"),
+         sheetTagLimitMessage()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,6 +324,7 @@ TEST(Spreadsheet, CellsLongerThanAFieldAreRefusedAsTheSheetIsRead)
         EXPECT_EQ(error, c.message);
     }
     EXPECT_TRUE(sheetTextLimitMessage().contains(QString::number(kMaxFieldChars)));
+    EXPECT_TRUE(sheetTagLimitMessage().contains(QStringLiteral("标记超过1024KB"))) << sheetTagLimitMessage().toStdString();
 
     // A CSV sheet alike.
     pf.writeFile("long.csv", "a,b\n1,2\n3," + longText + "\n");
@@ -322,6 +332,20 @@ TEST(Spreadsheet, CellsLongerThanAFieldAreRefusedAsTheSheetIsRead)
     QString error;
     EXPECT_FALSE(readSpreadsheet(pf.file("long.csv"), &rows, &error));
     EXPECT_EQ(error, fieldLimitMessage(3));
+}
+
+// A zero byte in a CSV file is refused as the platform reports' reader refuses it, never kept
+// inside a field.
+TEST(Spreadsheet, AZeroByteInACsvFileRefusesIt)
+{
+    vt::test::TempProgramFolder pf;
+    static const char csv[] = "收件人,电话\n张三,1380\0\0\0013\n李四,1390\n";
+    pf.writeFile("zero.csv", QByteArray(csv, sizeof csv - 1));
+    SheetRows rows;
+    QString error;
+    EXPECT_FALSE(readSpreadsheet(pf.file("zero.csv"), &rows, &error));
+    EXPECT_EQ(error, vt::transfer::zeroByteMessage("zero.csv", 1));
+    EXPECT_TRUE(rows.isEmpty());
 }
 
 namespace {
