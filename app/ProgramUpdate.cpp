@@ -25,6 +25,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 
 namespace vt::app {
@@ -78,7 +79,22 @@ QString fetchNewestVersion(const vt::net::HttpClient& client, const QString& upd
         if (failure)
             *failure = QStringLiteral("升级服务器的版本号无法识别。");
     } catch (const vt::net::HttpError& e) {
-        if (failure && e.tooLarge())
+        // What the host did, once there was a host that answered; a host not reached is left to
+        // the caller's words for it.
+        if (!failure)
+            return {};
+        const int seconds = std::max(1, client.settings().timeoutMs / 1000);
+        if (e.tooLarge())
+            *failure = e.message();
+        else if (e.status() >= 300 && e.status() < 400)
+            *failure = QStringLiteral("升级服务器没有给出版本号，而是把请求转到了别处（HTTP %1）。").arg(e.status());
+        else if (e.status() != 0)
+            *failure = e.message();
+        else if (e.timedOut() && e.answerBegun())
+            *failure = QStringLiteral("升级服务器的回复%1秒内没有传完。").arg(seconds);
+        else if (e.timedOut() && e.connected())
+            *failure = QStringLiteral("升级服务器已连接，但%1秒内没有回复。").arg(seconds);
+        else if (e.connected())
             *failure = e.message();
     }
     return {};

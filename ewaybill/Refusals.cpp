@@ -14,12 +14,24 @@ namespace {
 constexpr qsizetype kMaxRefusalBytes = 64 * 1024; // a refusal is a short reply
 constexpr qsizetype kMaxRefusalChars = 100;
 
-// The reply's text: UTF-8 as the gateway and the e-order service send it, else GBK as the relay does.
+// The reply's text: UTF-8 as the gateway and the e-order service send it, else GBK as the relay
+// does. A UTF-8 reply with a few bytes that are no UTF-8 stays UTF-8, those bytes left out: a GBK
+// text read as UTF-8 reads hardly a character beyond ASCII.
 QString refusalReplyText(const QByteArray& body)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(body);
-    return utf8.hasError() ? vt::text::fromGbk(body) : text;
+    QString text = utf8(body);
+    if (!utf8.hasError())
+        return text;
+    qsizetype read = 0, unread = 0;
+    for (const QChar ch : std::as_const(text))
+        if (ch == QChar::ReplacementCharacter)
+            ++unread;
+        else if (ch.unicode() >= 0x80)
+            ++read;
+    if (read <= unread)
+        return vt::text::fromGbk(body);
+    return text.remove(QChar::ReplacementCharacter);
 }
 
 // The first non-empty text member named `name` in v or below it.

@@ -253,7 +253,12 @@ QByteArray HttpClient::perform(const QString& url, const QByteArray* postBody, b
         long osError = 0;
         curl_easy_getinfo(e.h, CURLINFO_OS_ERRNO, &osError);
         const QString detail = QString::fromUtf8(err[0] ? err : curl_easy_strerror(rc));
-        throw HttpError(failureText(failureOf(rc, osError), detail), 0, rc == CURLE_OPERATION_TIMEDOUT);
+        curl_off_t connectTime = 0;
+        long answered = 0;
+        curl_easy_getinfo(e.h, CURLINFO_CONNECT_TIME_T, &connectTime);
+        curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &answered);
+        throw HttpError(failureText(failureOf(rc, osError), detail), 0, rc == CURLE_OPERATION_TIMEDOUT)
+            .reached(connectTime > 0, answered != 0);
     }
     long status = 0;
     curl_easy_getinfo(e.h, CURLINFO_RESPONSE_CODE, &status);

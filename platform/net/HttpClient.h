@@ -29,12 +29,23 @@ public:
     bool timedOut() const { return timedOut_; }
     // The answer was longer than the request's byte limit; reading it stopped there.
     bool tooLarge() const { return tooLarge_; }
+    // How far the request came before it failed: a connection to the peer, the peer's answer begun.
+    bool connected() const { return connected_; }
+    bool answerBegun() const { return answerBegun_; }
+    HttpError& reached(bool connected, bool answerBegun)
+    {
+        connected_ = connected;
+        answerBegun_ = answerBegun;
+        return *this;
+    }
 private:
     QString msg_;
     int status_;
     bool timedOut_;
     bool tooLarge_;
     QByteArray body_;
+    bool connected_ = false;
+    bool answerBegun_ = false;
 };
 
 // "4KB", "128MB": a byte limit as a seller reads it.

@@ -404,6 +404,40 @@ qint64 longestStall(int ms)
 
 } // namespace
 
+// An update host that was reached but gave no number is told for what it did: headers that never
+// come (the client's own bound ends the wait), a redirect (to itself, a loop), a failing status;
+// only a host that was not reached is left to the caller's "cannot connect".
+TEST(UpdateRules, AHostThatAnswersWithoutANumberIsToldForWhatItDid)
+{
+    FakeHttpServer host;
+    ASSERT_TRUE(host.start());
+    vt::net::HttpSettings settings = vt::app::newestVersionHttpSettings();
+    settings.timeoutMs = 1000;
+    HttpReply loop = HttpReply::bytes("", "text/html", 302);
+    loop.headers << qMakePair(QByteArray("Location"), (host.baseUrl() + "/akfiles/version.txt").toUtf8());
+    const struct {
+        const char* name;
+        HttpReply reply;
+        QString told;
+    } cases[] = {
+        {"headers never come", HttpReply::hang(), QStringLiteral("升级服务器已连接，但1秒内没有回复。")},
+        {"a redirect loop", loop, QStringLiteral("升级服务器没有给出版本号，而是把请求转到了别处（HTTP 302）。")},
+        {"a failing status", HttpReply::bytes("", "text/html", 500), QStringLiteral("服务器未能处理请求，请稍后再试。（HTTP 500）")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.queue("/akfiles/version.txt", c.reply);
+        QString failure;
+        EXPECT_EQ(vt::app::fetchNewestVersion(vt::net::HttpClient(settings), host.baseUrl() + "/", &failure), QString());
+        EXPECT_EQ(failure, c.told);
+    }
+    const QString gone = host.baseUrl() + "/";
+    host.stop();
+    QString failure;
+    EXPECT_EQ(vt::app::fetchNewestVersion(vt::net::HttpClient(settings), gone, &failure), QString());
+    EXPECT_EQ(failure, QString());
+}
+
 // A host that never answers: the window keeps serving its events while help files or the
 // update package are awaited, the busy window's 停止 ends the wait, and nothing is applied.
 TEST_F(UpdateTest, AHangingHostNeitherFreezesTheWindowNorKeepsItWaiting)

@@ -1,5 +1,6 @@
 // Reading the services' replies, the messages for replies without a number, sorting codes and
 // the numbering of pre-printed forms.
+#include "ewaybill/Refusals.h"
 #include "ewaybill/Replies.h"
 #include "ewaybill/SortCodes.h"
 #include "platform/text/Gbk.h"
@@ -324,4 +325,15 @@ TEST(Replies, ParcelReplies)
     EXPECT_EQ(e.sortCode.value_or(""), "A-12-3宁波");
     EXPECT_FALSE(e.hub.has_value());
     EXPECT_FALSE(parseParcelEOrderReply("{\"Reason\":\"no\"}", QStringLiteral("ZTO")).numberFound());
+}
+
+// A 429's reason is shown as far as it can be read: a UTF-8 reply with a byte that is no UTF-8
+// shows its characters without that byte, not as GBK; a GBK reply reads as GBK.
+TEST(Replies, ARateRefusalsReasonIsShownAsFarAsItReads)
+{
+    using vt::ewaybill::rateRefusalReason;
+    EXPECT_EQ(rateRefusalReason(429, QByteArray(R"({"errorMsg":"调用频率)") + "\xff" + R"(超限"})"), QStringLiteral("调用频率超限"));
+    EXPECT_EQ(rateRefusalReason(429, R"({"errorMsg":")" + vt::text::toGbk(QStringLiteral("调用频率超限")) + R"("})"),
+              QStringLiteral("调用频率超限"));
+    EXPECT_EQ(rateRefusalReason(429, R"({"errorMsg":"调用频率超限"})"), QStringLiteral("调用频率超限"));
 }
