@@ -424,8 +424,8 @@ TEST_F(StartupTest, ExitEndsAndSaysSoWhenTheSettingsCannotBeWritten)
 TEST_F(StartupTest, ArchiveCopiesByColumnNameAndAFailedCopyMarksNothing)
 {
     const struct { const char* name; const char* historyChange; bool copies; } cases[] = {
-        // 姓名 moved to the end of the history's table, as an updater adding it late would leave it.
-        {"other column order", "ALTER TABLE shou DROP COLUMN 姓名; ALTER TABLE shou ADD COLUMN 姓名 TEXT", true},
+        // 姓名 moved to the end of the history's table, as the updater adding it late leaves it.
+        {"other column order", "ALTER TABLE shou DROP COLUMN 姓名; ALTER TABLE shou ADD COLUMN \"姓名\" TEXT COLLATE NOCASE", true},
         {"history lacks a column", "ALTER TABLE shou DROP COLUMN 保价金额", false},
     };
     for (const auto& k : cases) {

@@ -44,7 +44,7 @@ const StartFault startFaults[] = {
      [](vt::test::TempProgramFolder& pf, vt::ui::Script&) {
          vt::db::Connection c;
          ASSERT_TRUE(c.open(pf.file("order.dba")));
-         c.execNative("alter table cngra rename column gram to gram_gone");
+         c.execNative("alter table cngra drop column gram");
      },
      "gram"},
     {"SettingsFileIsAFolder",
