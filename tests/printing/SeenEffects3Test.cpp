@@ -40,7 +40,7 @@ TEST_P(TemplateWindowAtStart, IsToldOnce)
 }
 
 const StartFault startFaults[] = {
-    {"GramColumnRenamed",
+    {"GramColumnMissing",
      [](vt::test::TempProgramFolder& pf, vt::ui::Script&) {
          vt::db::Connection c;
          ASSERT_TRUE(c.open(pf.file("order.dba")));
