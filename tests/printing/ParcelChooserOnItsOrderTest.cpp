@@ -2,7 +2,8 @@
 // opens it for that order; it stays open beside the list while the seller prints another order,
 // or while a second connection standing for another machine renumbers the order. 确认 prints the
 // order the chooser was opened for, and nothing when that order no longer holds the numbers it
-// lists. Input goes through the windows as a hand gives it.
+// lists. Enter in its 快递单号 confirms the number shown there. Input goes through the windows as
+// a hand gives it.
 #include "tests/app/LandingShop.h"
 #include "tests/support/Hand.h"
 #include "tests/support/PrivatePdfQueue.h"
@@ -11,6 +12,8 @@
 #include "printing/TForm5.h"
 
 #include <QComboBox>
+#include <QTest>
+#include <QWindow>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -91,6 +94,37 @@ TEST_F(ParcelChooserOnItsOrder, ConfirmPrintsTheOrderItWasOpenedFor)
             EXPECT_TRUE(waitUntil([&] { return !pdfQueue.pdfs().isEmpty(); }));
     }
     EXPECT_EQ(pdfQueue.files(), 1);
+}
+
+// The chooser opened on T1 takes the keyboard in 快递单号: the down key shows the first parcel's
+// number and Enter opens the print dialog for that number, as 确认 does; with 全部 shown, for all.
+TEST_F(ParcelChooserOnItsOrder, EnterInTheNumberConfirmsTheNumberShown)
+{
+    const struct {
+        int downs;
+        const char* chosen;
+    } cases[] = {{1, "YD-A1"}, {2, "YD-A2"}, {0, "nall"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        ASSERT_NO_FATAL_FAILURE(pressPrint("T1"));
+        ASSERT_TRUE(Form28 && Form28->isVisible());
+        ASSERT_TRUE(Form28->ComboBox1->hasFocus()) << "the keyboard is not in 快递单号";
+        QString chosen;
+        bool opened = false;
+        script.onModal("TForm5", [&](QDialog*) {
+            opened = true;
+            chosen = Form5->ChosenWaybillNumber;
+            return int(QDialog::Rejected);
+        });
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(Form28->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(Form28->windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(opened) << "Enter did not confirm";
+        EXPECT_EQ(chosen.toStdString(), c.chosen);
+        EXPECT_FALSE(Form28->isVisible());
+        if (Form28->isVisible())
+            press(Form28->BitBtn3); // 取消
+    }
 }
 
 } // namespace
