@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowFit.h"
 
 #include <algorithm>
 #include <QAction>
@@ -376,6 +377,12 @@ static void openBatchPanel(EditingSlice& f, const QString& mode, BatchField fiel
         QObject::connect(f.Button6, &QPushButton::clicked, f.MainWindow, [&f] { f.Button6Click(); });
         QObject::connect(f.Button7, &QPushButton::clicked, f.MainWindow, [&f] { f.Button7Click(); });
         QObject::connect(f.SpeedButton72, &QToolButton::clicked, f.MainWindow, [&f] { f.SpeedButton72Click(); });
+        // Keys as in a dialog: Enter in the box confirms, Esc is 取消.
+        QObject::connect(f.Edit25, &QLineEdit::returnPressed, f.MainWindow, [&f] {
+            if (f.Panel63->isVisible())
+                f.Button6->click();
+        });
+        vt::ui::pressOnEscapeInPanel(f.Panel63, f.Button7);
         f.Panel63->resize(360, 110);
         f.Panel63->hide();
     }
@@ -384,6 +391,9 @@ static void openBatchPanel(EditingSlice& f, const QString& mode, BatchField fiel
     f.Panel63->move(std::max(0, (client->width() - f.Panel63->width()) / 2), f.Panel63->y());
     f.Panel63->show();
     f.Panel63->raise();
+    // What the seller types next is the value, not an edit of the grid's cell.
+    f.Edit25->setFocus(Qt::OtherFocusReason);
+    f.Edit25->selectAll();
 }
 
 void EditingSlice::N40Click()

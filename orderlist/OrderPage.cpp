@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -188,6 +189,31 @@ public:
             auto* me = static_cast<QMouseEvent*>(e);
             f_->DBGridEh1MouseUp(me->position().toPoint(), me->button() == Qt::RightButton);
         }
+        return QObject::eventFilter(o, e);
+    }
+private:
+    OrderListSlice* f_;
+};
+
+// Space on the grid ticks or unticks the current order, as a click on its tick does (a cell being
+// edited has the keyboard itself and keeps the key).
+class GridKeyFilter : public QObject {
+public:
+    GridKeyFilter(OrderListSlice* f, QObject* parent) : QObject(parent), f_(f) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::eventFilter(o, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        auto* view = qobject_cast<QAbstractItemView*>(o);
+        if (k->key() != Qt::Key_Space || (k->modifiers() & ~Qt::KeypadModifier) || !view || !view->currentIndex().isValid())
+            return QObject::eventFilter(o, e);
+        const QList<GridColumn>& columns = f_->MemTableEh1->columns();
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].field == QStringLiteral("gid")) {
+                f_->DBGridEh1CellClick(view->currentIndex().siblingAtColumn(c));
+                return true;
+            }
         return QObject::eventFilter(o, e);
     }
 private:
@@ -498,6 +524,10 @@ void OrderListSlice::BuildOrderPage()
     DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGridEh1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                | QAbstractItemView::AnyKeyPressed);
+    DBGridEh1->installEventFilter(new GridKeyFilter(this, DBGridEh1));
+    // Tab leaves the grid for the page's next control (下载 and the other buttons stay reachable
+    // by the keyboard); the arrow keys move between cells.
+    DBGridEh1->setTabKeyNavigation(false);
     DBGridEh1->setWordWrap(true);
     DBGridEh1->setAlternatingRowColors(true);
     DBGridEh1->verticalHeader()->show();

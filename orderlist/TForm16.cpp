@@ -115,8 +115,9 @@ void TForm16::BuildControls()
     DBGridEh2->verticalHeader()->setVisible(false);
     DBGridEh2->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh2->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                               | QAbstractItemView::AnyKeyPressed);
+    // A name is edited only on purpose (double click, F2): a key typed while the keyboard is on
+    // the grid, meant for another box, never renames an account.
+    DBGridEh2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     body->addWidget(DBGridEh2, 1);
 
     auto* side = new QVBoxLayout;
@@ -573,6 +574,8 @@ void TForm16::SpeedButton6Click()
     Edit3->clear();
     PasswordPanel->show();
     PasswordPanel->raise();
+    // The keyboard goes to the panel's first box, away from the account grid.
+    (master ? Edit1 : Edit2)->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm16::Button1Click()

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,6 +65,12 @@ TForm28::TForm28(QWidget* owner) : QDialog(owner)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    // Enter in 快递单号 confirms the number shown there, as 确认 does (the box keeps the key
+    // from the dialog).
+    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (isVisible())
+            BitBtn2->click();
+    });
     vt::ui::pressOnEscape(this, SpeedButton4);
 }
 

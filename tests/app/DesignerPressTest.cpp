@@ -2,7 +2,8 @@
 // seller does: values typed or picked in its property panel reach the template that 保存 writes,
 // sizes typed in its page setup show the paper they make, the grid step typed in its bar is the
 // step the arrow keys move by, the modified mark follows the undo stack, and the depth arrows of
-// the watermark step the depth.
+// the watermark step the depth. 颜色 with a colour chosen colours the text that 保存 writes, and the
+// delivery-note window's 恢复 brings back the template as it was before its first edit.
 #include "StartedProgram.h"
 #include "app/TForm1.h"
 #include "platform/report/DesignerCanvas.h"
@@ -10,7 +11,10 @@
 #include "platform/report/ReportTemplate.h"
 #include "tests/support/Hand.h"
 
+#include <QColorDialog>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QLabel>
@@ -39,7 +43,8 @@ QWidget* shownWindow(const char* cls)
 }
 
 // Runs `open`, which shows a modal window of the printing library (its windows do not pass the
-// test seam); `drive` acts in it inside the window's own event loop, then the window is closed.
+// test seam); `drive` acts in it inside the window's own event loop, then the window is closed
+// unless `drive` closed it itself (its answer stands).
 void whileShown(const char* cls, const std::function<void()>& open, const std::function<void(QWidget*)>& drive)
 {
     bool seen = false;
@@ -52,7 +57,7 @@ void whileShown(const char* cls, const std::function<void()>& open, const std::f
         seen = true;
         poll.stop();
         drive(w);
-        if (auto* d = qobject_cast<QDialog*>(w))
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
             d->done(QDialog::Rejected);
     });
     poll.start();
@@ -293,6 +298,76 @@ TEST_F(TemplateDesigner, DepthArrowsStepTheWatermarkDepth)
             EXPECT_EQ(depth->text().toInt(), before + c.step);
         }
     });
+}
+
+// The title selected, 颜色 pressed and a colour chosen in the colour box: 保存 writes the title in
+// that colour.
+TEST_F(TemplateDesigner, ColourChosenForTheTitleIsWhatSaveWrites)
+{
+    const QColor chosen(0xc0, 0x10, 0x20);
+    ASSERT_NE(savedTemplate().find(QStringLiteral("title"))->font.color, chosen);
+    design([&](QWidget* designer) {
+        auto* tree = designer->findChild<QTreeWidget*>(QStringLiteral("structure"));
+        QWidget* panel = designer->findChild<QWidget*>(QStringLiteral("DesignerProperties"));
+        ASSERT_TRUE(tree && panel);
+        QTreeWidgetItem* row = objectRow(tree, "title");
+        ASSERT_TRUE(row);
+        tree->scrollToItem(row);
+        press(tree->viewport(), tree->visualItemRect(row).center());
+        QWidget* colour = field(panel, "颜色");
+        ASSERT_TRUE(colour);
+        qobject_cast<QScrollArea*>(panel->parentWidget()->parentWidget())->ensureWidgetVisible(colour);
+        QApplication::processEvents();
+        // The colour box is the library's own modal window: chosen and confirmed with its OK.
+        whileShown("QColorDialog", [colour] { press(colour); }, [&](QWidget* w) {
+            auto* box = static_cast<QColorDialog*>(w);
+            box->setCurrentColor(chosen);
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(buttons);
+            press(buttons->button(QDialogButtonBox::Ok));
+        });
+        QToolButton* save = button(designer, "保存");
+        ASSERT_TRUE(save);
+        press(save);
+    });
+    EXPECT_EQ(savedTemplate().find(QStringLiteral("title"))->font.color.name().toStdString(), chosen.name().toStdString());
+}
+
+// A size typed for the title and saved; 恢复 in the delivery-note window, answered 是, puts back
+// the template file as it was before 编辑.
+TEST_F(TemplateDesigner, RestoreBringsBackTheTemplateAsBeforeItsFirstEdit)
+{
+    auto bytes = [this] {
+        QFile f(pf.file("rept/3.rmf"));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray original = bytes();
+    const double size = savedTemplate().find(QStringLiteral("title"))->font.size;
+    ASSERT_NE(size, 31.0);
+    design([&](QWidget* designer) {
+        auto* tree = designer->findChild<QTreeWidget*>(QStringLiteral("structure"));
+        QWidget* panel = designer->findChild<QWidget*>(QStringLiteral("DesignerProperties"));
+        ASSERT_TRUE(tree && panel);
+        QTreeWidgetItem* row = objectRow(tree, "title");
+        ASSERT_TRUE(row);
+        tree->scrollToItem(row);
+        press(tree->viewport(), tree->visualItemRect(row).center());
+        QWidget* box = field(panel, "字号");
+        ASSERT_TRUE(box);
+        typeInto(box, "31");
+        QToolButton* save = button(designer, "保存");
+        ASSERT_TRUE(save);
+        press(save);
+    });
+    ASSERT_EQ(savedTemplate().find(QStringLiteral("title"))->font.size, 31.0);
+    ASSERT_TRUE(Form4->isVisible());
+    script.clear();
+    script.answer(vt::ui::Yes);
+    press(Form4->SpeedButton2); // 恢复
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("模板-发货单将被恢复到初始状态，是否继续？")});
+    EXPECT_EQ(bytes(), original);
+    EXPECT_EQ(savedTemplate().find(QStringLiteral("title"))->font.size, size);
 }
 
 } // namespace

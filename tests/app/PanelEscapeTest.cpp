@@ -39,7 +39,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Form16->windowHandle()));
     }
 
-    // 添加 with a password given, the new account named `clerk` in the grid, then 密码修改 on it.
+    // 添加 with a password given, the new account named `clerk` in the grid (F2 on its name), then
+    // 密码修改 on it.
     void addClerkAndOpenPasswordPanel()
     {
         script.onModal("NewAccountPassword", [](QDialog* d) {
@@ -55,6 +56,7 @@ protected:
         ASSERT_TRUE(grid->item(row, 0) && grid->item(row, 0)->text().isEmpty());
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         vt::test::press(grid->viewport(), grid->visualRect(grid->model()->index(row, 0)).center());
+        QTest::keyClick(Form16->windowHandle(), Qt::Key_F2); // the name edited on purpose
         vt::test::typeText(Form16->windowHandle(), QStringLiteral("clerk"));
         QTest::keyClick(Form16->windowHandle(), Qt::Key_Return);
         ASSERT_EQ(grid->item(row, 0)->text(), QStringLiteral("clerk"));

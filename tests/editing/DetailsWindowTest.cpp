@@ -1,6 +1,6 @@
 // The order-details window as the order list drives it: filled for the row under the cursor and
 // refilled while it shows, the buyer's online state and chat page, the couriers that reach the
-// address, and dragging the borderless window.
+// address, dragging the borderless window, and the flag pressed lit in its colour.
 #include "app/TForm1.h"
 #include "editing/TForm7.h"
 #include "orderlist/OrderGridModel.h"
@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -202,6 +203,35 @@ TEST_F(DetailsWindowTest, TitleDragsTheWindow)
     QTest::mouseMove(window, at({90, 45}));
     QTest::mouseRelease(window, Qt::RightButton, {}, at({90, 45}));
     EXPECT_EQ(Form7->pos(), start + QPoint(30, 20));
+}
+
+// The window on order A, whose flag is the third: only that flag shows its colour. A press on the
+// first flag lights it and greys the third; a second press greys it again.
+TEST_F(DetailsWindowTest, ThePressedFlagIsLitInItsColour)
+{
+    press(Form1->SpeedButton17);
+    ASSERT_TRUE(Form7->isVisible());
+    // The flags drawn in their own colours, as "01000" (lit or grey, by flag).
+    auto lit = [] {
+        QString out;
+        for (QToolButton* flag : Form7->Flags) {
+            const QColor colour(flag->property("colour").toString());
+            const QImage image = flag->grab().toImage();
+            bool found = false;
+            for (int y = 0; y < image.height() && !found; ++y)
+                for (int x = 0; x < image.width() && !found; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    found = qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 60;
+                }
+            out += found ? '1' : '0';
+        }
+        return out.toStdString();
+    };
+    EXPECT_EQ(lit(), "00100");
+    press(Form7->Flags[0]);
+    EXPECT_EQ(lit(), "10000");
+    press(Form7->Flags[0]);
+    EXPECT_EQ(lit(), "00000");
 }
 
 } // namespace

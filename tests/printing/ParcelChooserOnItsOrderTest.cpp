@@ -2,8 +2,11 @@
 // opens it for that order; it stays open beside the list while the seller prints another order,
 // or while a second connection standing for another machine renumbers the order. 确认 prints the
 // order the chooser was opened for, and nothing when that order no longer holds the numbers it
-// lists. Input goes through the windows as a hand gives it.
+// lists. Enter in its 快递单号 confirms the number shown there, headless and under a window manager
+// (openbox on its own Xvfb screen, in a child process of this binary). Input goes through the
+// windows as a hand gives it.
 #include "tests/app/LandingShop.h"
+#include "tests/support/BareScreen.h"
 #include "tests/support/Hand.h"
 #include "tests/support/PrivatePdfQueue.h"
 
@@ -11,12 +14,17 @@
 #include "printing/TForm5.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QTest>
+#include <QWindow>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace {
 
 using vt::test::waitUntil;
+
+const char* const kParcelChooserChild = "VT_PARCEL_CHOOSER_MANAGED_CHILD";
 
 class ParcelChooserOnItsOrder : public vt::test::LandingShop {
 protected:
@@ -40,6 +48,46 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(clickOrder(QString::fromLatin1(tid)));
         press(form->SpeedButton5); // 快递单打印
+    }
+
+    // The chooser opened on T1 takes the keyboard in 快递单号: the down key shows the first parcel's
+    // number and Enter opens the print dialog for that number, as 确认 does; with 全部 shown, for all.
+    void enterConfirmsTheNumberShown()
+    {
+        const struct {
+            int downs;
+            const char* chosen;
+        } cases[] = {{1, "YD-A1"}, {2, "YD-A2"}, {0, "nall"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.chosen);
+            ASSERT_NO_FATAL_FAILURE(pressPrint("T1"));
+            ASSERT_TRUE(Form28 && Form28->isVisible());
+            // A window manager hands the keyboard over once it has put the window up.
+            ASSERT_TRUE(waitUntil([] { return Form28->ComboBox1->hasFocus(); })) << "the keyboard is not in 快递单号";
+            auto dialogs = [this] {
+                int n = 0;
+                for (const vt::ui::Shown& s : script.shown())
+                    n += s.kind == vt::ui::Shown::Modal && s.text == QStringLiteral("TForm5");
+                return n;
+            };
+            const int before = dialogs();
+            QString chosen;
+            bool opened = false;
+            script.onModal("TForm5", [&](QDialog*) {
+                opened = true;
+                chosen = Form5->ChosenWaybillNumber;
+                return int(QDialog::Rejected);
+            });
+            for (int i = 0; i < c.downs; ++i)
+                QTest::keyClick(Form28->windowHandle(), Qt::Key_Down);
+            QTest::keyClick(Form28->windowHandle(), Qt::Key_Return);
+            EXPECT_TRUE(opened) << "Enter did not confirm";
+            EXPECT_EQ(dialogs() - before, 1) << "one Enter, one print dialog";
+            EXPECT_EQ(chosen.toStdString(), c.chosen);
+            EXPECT_FALSE(Form28->isVisible());
+            if (Form28->isVisible())
+                press(Form28->BitBtn3); // 取消
+        }
     }
 };
 
@@ -91,6 +139,34 @@ TEST_F(ParcelChooserOnItsOrder, ConfirmPrintsTheOrderItWasOpenedFor)
             EXPECT_TRUE(waitUntil([&] { return !pdfQueue.pdfs().isEmpty(); }));
     }
     EXPECT_EQ(pdfQueue.files(), 1);
+}
+
+TEST_F(ParcelChooserOnItsOrder, EnterInTheNumberConfirmsTheNumberShown)
+{
+    enterConfirmsTheNumberShown();
+}
+
+// The same under openbox: the child process of ParcelChooserKeys.UnderOpenbox; skipped elsewhere.
+class ParcelChooserUnderOpenbox : public ParcelChooserOnItsOrder {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kParcelChooserChild))
+            GTEST_SKIP() << "runs as the child of its test under openbox";
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ParcelChooserOnItsOrder::SetUp();
+    }
+};
+
+TEST_F(ParcelChooserUnderOpenbox, EnterInTheNumberConfirmsTheNumberShown)
+{
+    enterConfirmsTheNumberShown();
+}
+
+TEST(ParcelChooserKeys, UnderOpenbox)
+{
+    vt::test::expectChildPassed(
+        vt::test::runUnderWindowManager(QStringLiteral("ParcelChooserUnderOpenbox.*"), kParcelChooserChild, 240000), 1);
 }
 
 } // namespace
