@@ -475,7 +475,7 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
             if (d.municipality(province))
                 at = skipSeparators(s, skipWord(s, at, {d.provinces[province].name, QStringLiteral("市辖区")}));
             if (district >= 0)
-                if (Match m = matchAt(d, s, at, District, province, -1); m && !m.bare && m.index == district)
+                if (Match m = matchAt(d, s, at, District, province, city); m && !m.bare && m.index == district)
                     at = skipSeparators(s, at + m.length);
         }
         return at;
