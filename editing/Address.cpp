@@ -1225,6 +1225,13 @@ Recognition recognizeText(const QString& pasted, int format, const RegionIndex& 
     int nameIndex = -1, bestScore = -1;
     for (int i = 0; i < int(segments.size()); ++i) {
         const QString& t = segments[i].text;
+        // The seller's labelled name: two to four Chinese characters without a region's suffix at
+        // the end are the name, whatever place or address word they also are (桃园, 枣庄, 吉林).
+        if (!labelled.isEmpty() && t == labelled && t.size() >= 2 && t.size() <= 4
+            && std::all_of(t.begin(), t.end(), isCjk) && !QStringLiteral("省市区县镇乡路街道巷弄号楼栋室村").contains(t.back())) {
+            nameIndex = i;
+            break;
+        }
         const bool plain = nameLike(t) && !endsInPlaceWord(t);
         if (!plain && !surnameWithAddressEnd(t, dictionary, i > 0 && endsInShopWord(segments[i - 1].text)))
             continue;
@@ -1259,7 +1266,7 @@ Recognition recognizeText(const QString& pasted, int format, const RegionIndex& 
                         others += segments[j].text + QLatin1Char(' ');
                 return addressStart(d, others) >= 0;
             };
-            if (!(m.bare && (cleanName(t) == labelled || apart())))
+            if (!(m.bare && apart()))
                 continue;
         }
         int score = 0;
