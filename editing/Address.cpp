@@ -3,6 +3,7 @@
 #include "editing/Surname.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Municipality.h"
+#include "platform/text/Simplified.h"
 
 #include <QFile>
 #include <QHash>
@@ -71,7 +72,8 @@ QString stemOf(const QString& name, const QStringList& suffixes)
     return s.size() >= 2 && s != name ? s : QString();
 }
 
-const QStringList kProvinceSuffixes = {QStringLiteral("特别行政区"), QStringLiteral("自治区"),
+// 特区 is how sellers shorten 特别行政区 (香港特区).
+const QStringList kProvinceSuffixes = {QStringLiteral("特别行政区"), QStringLiteral("自治区"), QStringLiteral("特区"),
                                        QStringLiteral("省"), QStringLiteral("市")};
 // Every suffix the region table's city-level and county-level names end in, longer ones first
 // where one ends another (林区 is a city's suffix only: 碑林区 is 碑林 and 区).
@@ -95,6 +97,16 @@ bool continuesStreet(QChar c)
     static const QString words = QStringLiteral("路街巷弄道桥大村里湾园苑府城中东南西北");
     // (a word of a place name of its own when a district follows; see matchAt)
     return words.contains(c);
+}
+
+// A road word (路, 街, 巷, 弄, 道) within n characters from pos.
+bool roadWordWithin(const QString& s, int pos, int n)
+{
+    static const QString roads = QStringLiteral("路街巷弄道");
+    for (int i = pos; i < s.size() && i < pos + n; ++i)
+        if (roads.contains(s[i]))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -155,6 +167,15 @@ RegionIndex::RegionIndex(const QList<RegionRow>& rows) : d_(std::make_unique<Dat
             // 内蒙 for 内蒙古, 黑龙 for 黑龙江: provinces are often written on two characters.
             if (k == Province && places[i].stem.size() == 3)
                 d.keys[places[i].stem[0]].push_back({places[i].stem.left(2), k, i, true});
+            // A name with its area in brackets (嘉模堂区（氹仔）): also with plain brackets, without
+            // them, and with the area written first or alone (氹仔嘉模堂区, 氹仔).
+            const QString& name = places[i].name;
+            if (const qsizetype open = name.indexOf(u'（'); open > 0 && name.endsWith(u'）')) {
+                const QString base = name.left(open), area = name.mid(open + 1, name.size() - open - 2);
+                for (const QString& alias : {base + u'(' + area + u')', base, area + base, area})
+                    if (alias.size() >= 2)
+                        d.keys[alias[0]].push_back({alias, k, i, false});
+            }
         }
     }
 }
@@ -213,10 +234,17 @@ bool inScope(const RegionIndex::Data& d, Kind k, int i, int province, int city)
     return province < 0 || d.cities[c].parent == province;
 }
 
-Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int province, int city);
+// How a stem written without its suffix is taken before a word that also continues street names.
+enum class StemRule {
+    Strict, // a part of the street name unless a district of its own follows
+    Loose,  // a place unless a road word (路, 街, 巷, 弄, 道) comes within three characters
+};
+
+Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int province, int city,
+              StemRule rule = StemRule::Strict);
 
 // The longest place of level k written at pos in s, within the scope.
-Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int province, int city)
+Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int province, int city, StemRule rule)
 {
     Match best;
     if (pos >= s.size())
@@ -252,7 +280,8 @@ Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int
                 // place's own districts follows (杭州西湖区) or it is a city of the province
                 // just written (湖南长沙中山路, 新疆和田北京路).
                 if (k != Province && pos + len < s.size() && continuesStreet(s[pos + len])
-                    && !(k == City && (province >= 0 || matchAt(d, s, pos + len, District, -1, key.index))))
+                    && !(k == City && (province >= 0 || matchAt(d, s, pos + len, District, -1, key.index)))
+                    && !(rule == StemRule::Loose && !roadWordWithin(s, pos + len, 3)))
                     continue;
             }
             len += extra;
@@ -371,6 +400,12 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
                                      QStringLiteral("直辖县级行政区划"), QStringLiteral("直辖县级行政单位"),
                                      QStringLiteral("直辖县级"), QStringLiteral("省直辖县"), QStringLiteral("省直辖")};
     pos = skipSeparators(s, skipWord(s, pos, directWords));
+    // The province written again, with or without the grouping words (海南省海南省白沙...).
+    for (int before = -1; province >= 0 && before != pos;) {
+        before = pos;
+        if (Match m = matchAt(d, s, pos, Province, province, -1); m && !m.bare)
+            pos = skipSeparators(s, skipWord(s, skipSeparators(s, pos + m.length), directWords));
+    }
 
     if (d.municipality(province)) {
         city = d.provinces[province].children.empty() ? -1 : d.provinces[province].children.front();
@@ -404,17 +439,36 @@ AddressParts completeAddress(const QString& text, const RegionIndex& regions)
         if (Match x = matchAt(d, s, pos, District, province, city)) {
             district = x.index;
             pos = skipSeparators(s, pos + x.length);
+        } else if (Match y = matchAt(d, s, pos, District, province, -1); y && !y.bare) {
+            // A district of another city of the province, written with its suffix: taken as
+            // written; the region checks correct the city and say so.
+            district = y.index;
+            pos = skipSeparators(s, pos + y.length);
         }
     }
+    // No place at all: a city written without its suffix before a word that also continues
+    // street names (湘潭城塘社区), unless a road word follows it closely (南京东路).
+    if (province < 0 && city < 0 && district < 0)
+        if (Match c = matchAt(d, s, pos, City, -1, -1, StemRule::Loose)) {
+            city = c.index;
+            province = d.cities[city].parent;
+            pos = skipSeparators(s, pos + c.length);
+            if (Match x = matchAt(d, s, pos, District, province, city)) {
+                district = x.index;
+                pos = skipSeparators(s, pos + x.length);
+            }
+        }
 
     // The region written once more (所在地区 and 详细地址 of a shop page both holding it): each
     // part found again, written with its suffix, is skipped.
     const auto skipRepeat = [&](int at) {
         for (int before = -1; before != at;) {
             before = at;
-            if (province >= 0)
+            if (province >= 0) {
                 if (Match m = matchAt(d, s, at, Province, province, -1); m && !m.bare)
                     at = skipSeparators(s, at + m.length);
+                at = skipSeparators(s, skipWord(s, at, directWords));
+            }
             if (city >= 0)
                 if (Match m = matchAt(d, s, at, City, province, -1); m && !m.bare && m.index == city)
                     at = skipSeparators(s, at + m.length);
@@ -596,13 +650,14 @@ void removeLabels(QString& s)
     replaceFolded(s, f, leading, keepFirst);
     // The words of a number right before it (张三电话13800138000).
     static const QRegularExpression number(QStringLiteral(
-        "(联系方式|联系电话|联系手机|联系号码|电话号码|手机号码|手机号|固定电话|座机号码|座机号|座机|虚拟号码|虚拟号|号码|"
-        "手机|电话|固话)(?=\\s*(\\+|\\(|（)?[0-9][0-9 -]{6})"));
+        "(联系方式|联系电话|联系手机|联系号码|电话号码|手机号码|手机号|固定电话|座机号码|座机号|座机|"
+        "(?:阿里|淘宝|天猫|拼多多|京东|抖音)?虚拟号码?|号码|手机|电话|固话)(?=\\s*(\\+|\\(|（)?[0-9][0-9 -]{6})"));
     replaceFolded(s, f, number, blank);
     // A note that a number is a privacy number, standing on its own or in brackets behind it
     // (18412345678-1234（虚拟号）, 此号码为虚拟号): no part of the address.
     static const QRegularExpression privacy(QStringLiteral(
-        "[(（]?\\s*(?:此号码为|此号码是|此号为|该号码为|为)?虚拟号码?\\s*[)）]?(?=\\s|[,;，；、。]|$)"));
+        "[(（]?\\s*(?:此号码为|此号码是|此号为|该号码为|为)?(?:阿里|淘宝|天猫|拼多多|京东|抖音)?虚拟号码?\\s*[)）]?"
+        "(?=\\s|[,;，；、。]|$)"));
     if (f.contains(QStringLiteral("虚拟号")))
         replaceFolded(s, f, privacy, blank);
     const bool one = f.isSharedWith(s);
@@ -688,7 +743,7 @@ void takeNumbers(QString& s, Recognition& out)
         "(?:(?:身份证号码|身份证号|身份证|证件号码|证件号)\\s*)?(?<![0-9A-Za-z*#-])([1-9][0-9]{5}(?:19|20)[0-9]{2}"
         "(?:0[1-9]|1[0-2])(?:0[1-9]|[12][0-9]|3[01])[0-9]{3}[0-9Xx])(?![0-9A-Za-z*#-])"));
     static const QRegularExpression postcode(QStringLiteral(
-        "(?:(?:邮政编码|邮编)\\s*)?(?<![0-9A-Za-z*#./-]|[路街巷弄道区栋楼幢元室村组层座单])([0-8][0-9]{5})"
+        "(?:(?:邮政编码|邮编)\\s*)?(?<![0-9A-Za-z*#./-]|[区栋楼幢元室村组层座单])([0-8][0-9]{5})"
         "(?![0-9A-Za-z*#./-]|\\s*[号室楼栋幢单层弄户座房米元块期排组村区])"));
     // Only a run of 6 or 18 characters can be one.
     bool candidate = false;
@@ -711,6 +766,11 @@ void takeNumbers(QString& s, Recognition& out)
     for (auto it = postcode.globalMatch(f); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const QString code = m.captured(1);
+        // Glued to a road (高新四路710061) only where the road's text ends with it; else a house number.
+        static const QString roads = QStringLiteral("路街巷弄道");
+        if (const qsizetype at = m.capturedStart(1), end = m.capturedEnd(1);
+            at > 0 && roads.contains(f[at - 1]) && end < f.size() && !isSeparator(f[end]) && f[end] != u'\n')
+            continue;
         if (code == QStringLiteral("000000") || out.postcode.isEmpty()) {
             if (code != QStringLiteral("000000"))
                 out.postcode = code;
@@ -739,8 +799,24 @@ int takePhones(QString& s, Recognition& out)
         bool mobile;
     };
     std::vector<Found> found;
+    // Numbers of Hong Kong, Macau (8 digits) and Taiwan (a mobile 9xx xxx xxx, a landline of an area
+    // and 7 or 8 digits) with their country code, written +852, 00852, (853) or 886- before them:
+    // kept as written, in the fixed-line field, whose text has no format rule.
+    static const QRegularExpression abroad(QStringLiteral(
+        "(?<![0-9])(?:(?:\\+|00)(?:852|853)[- ]?|\\((?:\\+|00)?(?:852|853)\\)[- ]?|(?:852|853)[- ])[2-9][0-9]{3}[- ]?[0-9]{4}"
+        "(?![0-9])|"
+        "(?<![0-9])(?:(?:\\+|00)886[- ]?|\\((?:\\+|00)?886\\)[- ]?|886[- ])(?:0?9[0-9]{2}(?:[- ]?[0-9]{3}){2}|"
+        "0?[2-8][- ]?[0-9]{3,4}[- ]?[0-9]{4})(?![0-9])"));
+    if (s.contains(QLatin1String("85")) || s.contains(QLatin1String("886")))
+        for (auto it = abroad.globalMatch(s); it.hasNext();) {
+            const auto m = it.next();
+            found.push_back({int(m.capturedStart()), int(m.capturedEnd()), m.captured().trimmed(), false});
+            spans.push_back({int(m.capturedStart()), int(m.capturedEnd())});
+        }
     for (auto it = mobile.globalMatch(s); it.hasNext();) {
         const auto m = it.next();
+        if (overlaps(spans, m.capturedStart(), m.capturedEnd()))
+            continue;
         QString t = m.captured(1).remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
         // An extension (a privacy number's 18612345678-1234) is kept as written, blanks left out.
         if (m.capturedLength(3))
@@ -875,6 +951,19 @@ int addressStart(const RegionIndex::Data& d, const QString& s)
             }
         }
     }
+    // The province written twice, the first time without its suffix (北京北京朝阳区): the address
+    // starts at the first.
+    if (province >= 0) {
+        const Place& p = d.provinces[provinceIndex];
+        int at = province;
+        while (at > 0 && isSeparator(s[at - 1]))
+            --at;
+        for (const QString& w : {p.name, p.stem, p.stem.size() == 3 ? p.stem.left(2) : QString()})
+            if (!w.isEmpty() && QStringView(s).left(at).endsWith(w)) {
+                province = at - int(w.size());
+                break;
+            }
+    }
     if (province < 0)
         return place;
     if (place < 0 || province <= place)
@@ -892,7 +981,7 @@ int addressStart(const RegionIndex::Data& d, const QString& s)
 // never a digit or a word that only an address has.
 bool dottedName(const QString& seg)
 {
-    static const QString dots = QStringLiteral("·•・‧∙");
+    static const QString dots = QStringLiteral("·•・‧∙.");
     static const QString placeMarks = QStringLiteral("省市区县镇乡路街巷弄号楼栋幢室层");
     if (seg.size() < 3 || seg.size() > 20)
         return false;
@@ -999,8 +1088,13 @@ bool surnameWithAddressEnd(const QString& t, const SurnameDictionary* dictionary
 
 QString cleanName(QString m)
 {
-    for (const char* w : {" ", ",", "，", "\n", "、", "；", ";", "/", "\\", "。", "."})
+    for (const char* w : {" ", ",", "，", "\n", "、", "；", ";", "/", "\\", "。"})
         m.remove(QString::fromUtf8(w));
+    // A dot between the parts of a name stays (热依拉.买买提); one at either end goes.
+    while (m.startsWith(u'.'))
+        m.remove(0, 1);
+    while (m.endsWith(u'.'))
+        m.chop(1);
     return m;
 }
 
@@ -1031,10 +1125,58 @@ Recognition recognizeRecipient(const QString& pasted, int format, const RegionIn
     return RecipientRecognizer(regions, dictionary).recognize(pasted, format);
 }
 
+namespace {
+
+// The name written behind a name label and a colon or a blank (收件人：许昌, 收货人 常德): the
+// seller's own word that this text is the name, whatever place it is also named like.
+QString labelledName(const QString& s)
+{
+    static const QRegularExpression label(QStringLiteral(
+        "(?:^|[\\n,;，；、 ])(?:收货人姓名|收件人姓名|收货人|收件人|联系人|姓名)\\s*(?::\\s*|\\s+)([^\\s,;，；、:0-9]{1,20})"));
+    if (!s.contains(u'人') && !s.contains(u'名') && !s.contains(u'貨'))
+        return QString();
+    const QRegularExpressionMatch m = label.match(foldLabels(s));
+    return m.hasMatch() ? s.mid(m.capturedStart(1), m.capturedLength(1)) : QString();
+}
+
+// Does the province's name, with or without its suffix, end t?
+bool endsWithPlace(const QString& t, const Place& p)
+{
+    return t.endsWith(p.name) || (!p.stem.isEmpty() && t.endsWith(p.stem))
+        || (p.stem.size() == 3 && t.endsWith(p.stem.left(2)));
+}
+
+// How many of province, city and district an address has.
+int placedLevels(const AddressParts& a)
+{
+    return int(!a.province.isEmpty()) + int(!a.city.isEmpty()) + int(!a.district.isEmpty());
+}
+
+Recognition recognizeText(const QString& pasted, int format, const RegionIndex& regions,
+                          const SurnameDictionary* dictionary);
+
+} // namespace
+
 Recognition RecipientRecognizer::recognize(const QString& pasted, int format) const
 {
-    const RegionIndex& regions = regions_;
-    const SurnameDictionary* dictionary = dictionary_;
+    Recognition out = recognizeText(pasted, format, regions_, dictionary_);
+    // An address in traditional characters (廣東省廣州市越秀區): recognised once more in simplified
+    // ones, taken when that places more of the region. Simplified text is left as pasted, so that a
+    // character that has both forms (乾县) stays as written.
+    if (placedLevels(out.address) < 3)
+        if (const QString simple = vt::text::simplifiedChinese(pasted); simple != pasted) {
+            Recognition again = recognizeText(simple, format, regions_, dictionary_);
+            if (placedLevels(again.address) > placedLevels(out.address))
+                out = std::move(again);
+        }
+    return out;
+}
+
+namespace {
+
+Recognition recognizeText(const QString& pasted, int format, const RegionIndex& regions,
+                          const SurnameDictionary* dictionary)
+{
     const RegionIndex::Data& d = regions.data();
     Recognition out;
     QString s = plainPastedText(pasted).trimmed();
@@ -1050,6 +1192,7 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
         }
     }
 
+    const QString labelled = labelledName(s);
     removeLabels(s);
     removeLabelsBeforeRegion(d, s);
     takeSender(s, out);
@@ -1082,6 +1225,13 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
     int nameIndex = -1, bestScore = -1;
     for (int i = 0; i < int(segments.size()); ++i) {
         const QString& t = segments[i].text;
+        // The seller's labelled name: two to four Chinese characters without a region's suffix at
+        // the end are the name, whatever place or address word they also are (桃园, 枣庄, 吉林).
+        if (!labelled.isEmpty() && t == labelled && t.size() >= 2 && t.size() <= 4
+            && std::all_of(t.begin(), t.end(), isCjk) && !QStringLiteral("省市区县镇乡路街道巷弄号楼栋室村").contains(t.back())) {
+            nameIndex = i;
+            break;
+        }
         const bool plain = nameLike(t) && !endsInPlaceWord(t);
         if (!plain && !surnameWithAddressEnd(t, dictionary, i > 0 && endsInShopWord(segments[i - 1].text)))
             continue;
@@ -1098,8 +1248,27 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
             }
         if (Match m = matchAt(d, t, 0, Province, -1, -1); m && m.length == t.size())
             continue;
-        if (Match m = matchAt(d, t, 0, City, -1, -1); m && m.length == t.size())
-            continue;
+        // A city written without its suffix is the name only where the seller labelled it, or
+        // where it stands apart from the address: not behind its province nor before one of its
+        // districts, and another place written elsewhere (许昌 138... 河南省郑州市...).
+        if (Match m = matchAt(d, t, 0, City, -1, -1); m && m.length == t.size()) {
+            const auto apart = [&] {
+                const Place& c = d.cities[m.index];
+                if (i > 0 && endsWithPlace(segments[i - 1].text, d.provinces[c.parent]))
+                    return false;
+                if (i + 1 < int(segments.size())
+                    && (matchAt(d, segments[i + 1].text, 0, District, -1, m.index)
+                        || segments[i + 1].text.startsWith(QStringLiteral("市"))))
+                    return false;
+                QString others;
+                for (int j = 0; j < int(segments.size()); ++j)
+                    if (j != i)
+                        others += segments[j].text + QLatin1Char(' ');
+                return addressStart(d, others) >= 0;
+            };
+            if (!(m.bare && apart()))
+                continue;
+        }
         int score = 0;
         if (dictionary && dictionary->startsSurname(t, 0))
             score += 4;
@@ -1216,6 +1385,8 @@ Recognition RecipientRecognizer::recognize(const QString& pasted, int format) co
         out.leftOut = QStringList{out.leftOut, left.join(QLatin1Char(' '))}.join(QLatin1Char(' ')).trimmed();
     return out;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@ PKGS=(build-essential cmake ninja-build pkg-config git
   qt6-base-dev libqt6opengl6-dev libgl-dev qt6-webengine-dev qt6-websockets-dev
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libjsoncpp-dev libzint-dev libcups2-dev libxlsxwriter-dev
   libsodium-dev libcpp-httplib-dev libssl-dev
-  libfreexl-dev libzip-dev
+  libfreexl-dev libzip-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld ccache
   fonts-wqy-microhei xvfb xauth libxcb1-dev qt6-translations-l10n openbox

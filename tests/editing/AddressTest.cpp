@@ -436,6 +436,81 @@ TEST(RecipientText, NoPastedTextIsLost)
     }
 }
 
+// Pastes of the held-out case sets, recognised and checked against the region table as 识别 does:
+// a district of another city of the province, a recipient named like a city, numbers of Hong
+// Kong, Macau and Taiwan with their country codes, long dotted names, Macau's island parishes,
+// a platform's privacy-number note, a postcode glued to the road, traditional characters, a city
+// without 市, a province repeated with its grouping words. Every field, the words left out and
+// the messages.
+TEST(RecipientText, HeldOutPastesAreRecognisedAndChecked)
+{
+    const struct {
+        const char* text;
+        const char* fields; // 收件人|手机|固话|省份|城市|区县|街道乡镇|具体地址|邮编
+        const char* leftOut;
+        const char* messages;
+    } cases[] = {
+        // a district of another city of the same province corrects the city
+        {"广东省广州市南山区科技园1号 张三 13800000000", "张三|13800000000||广东省|深圳市|南山区||科技园1号|", "",
+         "城市录入有误，将自动纠错，请核实！"},
+        {"李四 13900001111 浙江省杭州市海曙区中山西路1号", "李四|13900001111||浙江省|宁波市|海曙区||中山西路1号|", "",
+         "城市录入有误，将自动纠错，请核实！"},
+        // a name that is also a city's stem or ends in an address word: labelled, first, behind the
+        // address, apart from it
+        {"收件人：许昌\n手机：13800001111\n地址：河南省郑州市金水区花园路1号", "许昌|13800001111||河南省|郑州市|金水区||花园路1号|", "", ""},
+        {"许昌 13800001111 河南省郑州市金水区花园路1号", "许昌|13800001111||河南省|郑州市|金水区||花园路1号|", "", ""},
+        {"河南省郑州市金水区花园路1号 许昌 13800001111", "许昌|13800001111||河南省|郑州市|金水区||花园路1号|", "", ""},
+        {"安康 13800001111 陕西省西安市雁塔区科技路48号", "安康|13800001111||陕西省|西安市|雁塔区||科技路48号|", "", ""},
+        {"湖南省长沙市岳麓区麓山南路2号，常德，13800001111", "常德|13800001111||湖南省|长沙市|岳麓区||麓山南路2号|", "", ""},
+        {"收货人: 常德 湖南省常德市武陵区人民路1号 13800001111", "常德|13800001111||湖南省|常德市|武陵区||人民路1号|", "", ""},
+        {"收件人：许昌 魏都区七一路1号 13800001111", "许昌|13800001111||河南省|许昌市|魏都区||七一路1号|", "", ""},
+        {"收件人：桃园\n手机：13800001111\n地址：河南省郑州市金水区花园路1号", "桃园|13800001111||河南省|郑州市|金水区||花园路1号|", "", ""},
+        // ... and the same stem where it is the address's city
+        {"许昌 魏都区 七一路1号 王芳 13800001111", "王芳|13800001111||河南省|许昌市|魏都区||七一路1号|", "", ""},
+        {"河南 许昌 七一路1号 王芳 13800001111", "王芳|13800001111||河南省|许昌市|||七一路1号|", "", ""},
+        // numbers of Hong Kong, Macau and Taiwan with their country codes, as written
+        {"陈大文 +85291234567 香港特别行政区九龙油尖旺区弥敦道1号", "陈大文||+85291234567|香港特别行政区|九龙|油尖旺区||弥敦道1号|", "", ""},
+        {"陈大文 852-91234567 香港九龙油尖旺区弥敦道1号", "陈大文||852-91234567|香港特别行政区|九龙|油尖旺区||弥敦道1号|", "", ""},
+        {"陈大文 +852 91234567 香港九龙油尖旺区弥敦道1号", "陈大文||+852 91234567|香港特别行政区|九龙|油尖旺区||弥敦道1号|", "", ""},
+        {"香港九龙油尖旺区弥敦道1号 陈大文 00852 9123 4567", "陈大文||00852 9123 4567|香港特别行政区|九龙|油尖旺区||弥敦道1号|", "", ""},
+        {"林志玲 +886 912345678 台湾省台北市信义区信义路五段7号", "林志玲||+886 912345678|台湾省|台北市|信义区||信义路五段7号|", "", ""},
+        {"何鸿 (853) 66123456 澳门特别行政区澳门半岛大堂区新马路1号", "何鸿||(853) 66123456|澳门特别行政区|澳门半岛|大堂区||新马路1号|", "", ""},
+        // dotted names longer than six characters with . or ．
+        {"热依拉.买买提 13800138000 新疆乌鲁木齐市天山区解放南路1号", "热依拉.买买提|13800138000||新疆维吾尔自治区|乌鲁木齐市|天山区||解放南路1号|", "", ""},
+        {"新疆喀什地区喀什市人民东路1号 阿卜杜热合曼．阿卜杜拉 13800138000", "阿卜杜热合曼.阿卜杜拉|13800138000||新疆维吾尔自治区|喀什地区|喀什市||人民东路1号|", "", ""},
+        // Macau's island parishes, written as sellers do and as the region table spells them
+        {"张三 13800138000 澳门氹仔嘉模堂区孙逸仙大马路1号", "张三|13800138000||澳门特别行政区|澳门外岛|嘉模堂区（氹仔）||孙逸仙大马路1号|", "", ""},
+        {"张三 13800138000 澳门特别行政区澳门外岛嘉模堂区（氹仔）孙逸仙大马路1号", "张三|13800138000||澳门特别行政区|澳门外岛|嘉模堂区（氹仔）||孙逸仙大马路1号|", "", ""},
+        {"张三 13800138000 澳门路环圣方济各堂区石排湾1号", "张三|13800138000||澳门特别行政区|澳门外岛|圣方济各堂区（路环）||石排湾1号|", "", ""},
+        // a platform's privacy-number note, 特区, a municipality written twice without 市
+        {"阿里虚拟号 18412345678-1234 王芳 浙江省杭州市西湖区文三路100号", "王芳|18412345678-1234||浙江省|杭州市|西湖区||文三路100号|", "", ""},
+        {"张三 13800138000 香港特区九龙油尖旺区弥敦道1号", "张三|13800138000||香港特别行政区|九龙|油尖旺区||弥敦道1号|", "", ""},
+        {"北京北京朝阳区建国路88号 蔡军 13800009999", "蔡军|13800009999||北京市|北京市|朝阳区||建国路88号|", "", ""},
+        // a postcode glued to the road; a house number glued to it stays
+        {"王小明 13800001111 陕西省西安市雁塔区高新四路710061", "王小明|13800001111||陕西省|西安市|雁塔区||高新四路|710061", "", ""},
+        {"王小明 13800001111 陕西省西安市雁塔区高新四路710061号", "王小明|13800001111||陕西省|西安市|雁塔区||高新四路710061号|", "", ""},
+        {"王小明 13800001111 陕西省西安市雁塔区高新四路710061商铺", "王小明|13800001111||陕西省|西安市|雁塔区||高新四路710061商铺|", "", ""},
+        // traditional characters
+        {"陳小明 13800001111 廣東省廣州市越秀區中山五路219號", "陈小明|13800001111||广东省|广州市|越秀区||中山五路219号|", "", ""},
+        // a city written without 市 before a word that also goes in street names
+        {"张三 13800138000 湘潭城塘社区", "张三|13800138000||湖南省|湘潭市|||城塘社区|", "", ""},
+        // a province repeated, with its grouping words behind the county
+        {"张三 13800138000 海南省海南省白沙黎族自治县海南省省直辖县级行政区划牙叉镇1号", "张三|13800138000||海南省|白沙黎族自治县||牙叉镇|1号|", "", ""},
+    };
+    for (const auto& c : cases) {
+        const Recognition r = recognizeRecipient(QString::fromUtf8(c.text), RecipientOnly, regions(), &surnames());
+        AddressParts a = r.address;
+        const QStringList messages = checkRegions(a, regions());
+        const std::string fields =
+            QStringList({r.name, r.mobile, r.phone, a.province, a.city, a.district, a.town, a.detail, r.postcode})
+                .join('|')
+                .toStdString();
+        EXPECT_EQ(fields, c.fields) << c.text << "\n  got:  " << fields << "\n  want: " << c.fields;
+        EXPECT_EQ(r.leftOut.toStdString(), c.leftOut) << c.text << "\n  left out: " << r.leftOut.toStdString();
+        EXPECT_EQ(messages.join('/').toStdString(), c.messages) << c.text << "\n  shown: " << messages.join('/').toStdString();
+    }
+}
+
 TEST(RecipientText, OneNumberPastedManyTimesIsKeptOnce)
 {
     QString text = QStringLiteral("周文 浙江省杭州市西湖区文三路88号");

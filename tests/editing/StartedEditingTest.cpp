@@ -280,6 +280,53 @@ TEST_F(PastedRecipients, PastedStreetsAndExtensionsAreStoredWithTheOrder)
     }
 }
 
+// Held-out pastes: a district of another city corrects the city with a message, a recipient named
+// like a city, a Hong Kong number with its country code, Macau's island parish and an address in
+// traditional characters, recognised with 识别 and stored by 增单 as the boxes show them.
+TEST_F(PastedRecipients, HeldOutPastesAreStoredWithTheOrder)
+{
+    press(Form1->SpeedButton58); // 订单录入
+    ASSERT_TRUE(Form10 && Form10->isVisible());
+    press(Form10->RadioButton1);
+    script.clear(); // what the start showed
+    const struct {
+        const char* text;
+        const char* name;
+        const char* stored; // 手机|固话|省|城市|区|详细地址 of the stored order
+        const char* shown;
+    } cases[] = {
+        {"广东省广州市南山区科技园1号 张三 13800000000", "张三", "13800000000||广东省|深圳市|南山区|科技园1号",
+         "城市录入有误，将自动纠错，请核实！"},
+        {"收件人：许昌\n手机：13800001111\n地址：河南省郑州市金水区花园路1号", "许昌", "13800001111||河南省|郑州市|金水区|花园路1号", ""},
+        {"陈大文 +85291234567 香港特别行政区九龙油尖旺区弥敦道1号", "陈大文", "|+85291234567|香港特别行政区|九龙|油尖旺区|弥敦道1号", ""},
+        {"何鸿 (853) 66123456 澳门氹仔嘉模堂区孙逸仙大马路1号", "何鸿", "|(853) 66123456|澳门特别行政区|澳门外岛|嘉模堂区（氹仔）|孙逸仙大马路1号", ""},
+        {"陳小明 13800001111 廣東省廣州市越秀區中山五路219號", "陈小明", "13800001111||广东省|广州市|越秀区|中山五路219号", ""},
+    };
+    for (const auto& c : cases) {
+        press(Form10->SpeedButton7); // 清空
+        ASSERT_NO_FATAL_FAILURE(pasteAndRecognise(QString::fromUtf8(c.text)));
+        EXPECT_EQ(script.texts().join('|').toStdString(), c.shown) << c.text;
+        script.clear();
+        vt::test::enter(Form10->ComboBox5, QStringLiteral("保温杯"));
+        press(Form10->SpeedButton6); // 增单
+        EXPECT_TRUE(script.texts().isEmpty()) << c.text << script.texts().join('|').toStdString();
+        script.clear();
+        vt::db::Connection work;
+        ASSERT_TRUE(work.open(pf.file("order.dba")));
+        vt::db::Dataset q(&work);
+        q.setSql(QStringLiteral("select 手机,固话,省,城市,区,详细地址 from shou where 姓名=:n and orderno=1"));
+        q.setParam(QStringLiteral(":n"), QString::fromUtf8(c.name));
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1) << c.text;
+        EXPECT_EQ(QStringList({q.asString("手机"), q.asString("固话"), q.asString("省"), q.asString("城市"), q.asString("区"),
+                               q.asString("详细地址")})
+                      .join('|')
+                      .toStdString(),
+                  c.stored)
+            << c.text;
+    }
+}
+
 TEST_F(PastedRecipients, PostcodeAndIdNumberAreStoredWithTheOrder)
 {
     press(Form1->SpeedButton58); // 订单录入
