@@ -146,7 +146,6 @@ void NavigationSlice::BuildNavigation(QWidget* extensionPage, QWidget* helpPage)
         (*it.button)->setStyleSheet("QToolButton { background: transparent; border: none; }");
         (*it.button)->setCursor(Qt::PointingHandCursor);
         (*it.button)->setGeometry(0, 0, width, 35);
-        (*it.button)->setProperty("tag", 0);
         if (notice)
             bar->addStretch(1);
         bar->addWidget(holder);
@@ -282,16 +281,17 @@ void NavigationSlice::SelectPageItem(QToolButton* item, int page)
                                                        {SpeedButton3, Image3},  {SpeedButton44, Image4},
                                                        {SpeedButton21, Image5}, {SpeedButton26, Image6}};
     for (const auto& [button, image] : items) {
-        if (button == item || button->property("tag").toInt() != 1)
+        if (button == item || button != SelectedPageItem)
             continue;
         const QLabel* plain = button == SpeedButton1 ? Image2 : Image1;
         copyRect(image, plain, kHighlight, kHighlight.topLeft());
-        button->setProperty("tag", 0);
     }
+    if (SelectedPageItem != item)
+        SelectedPageItem = nullptr;
     for (const auto& [button, image] : items) {
         if (button != item)
             continue;
-        button->setProperty("tag", 1);
+        SelectedPageItem = button;
         QImage img = image->pixmap().toImage();
         QPainter p(&img);
         p.fillRect(kHighlight, Qt::white);

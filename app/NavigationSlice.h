@@ -21,8 +21,8 @@ namespace vt::browser { class BrowserView; }
 
 class NavigationSlice : public virtual DownloadSlice {
 public:
-    // Bar items: a picture (its text drawn in) with a flat button over it; the button's "tag"
-    // property is 1 while its item is selected.
+    // Bar items: a picture (its text drawn in) with a flat button over it; SelectedPageItem is the
+    // button of the selected item.
     QWidget* NavigationBar = nullptr;
     QLabel* Image1 = nullptr; // 订单处理
     QLabel* Image2 = nullptr; // 基础设置
@@ -32,6 +32,7 @@ public:
     QLabel* Image6 = nullptr; // 帮 助
     QLabel* Image7 = nullptr; // 公告, with its red dot
     QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SelectedPageItem = nullptr;
     QToolButton* SpeedButton2 = nullptr;
     QToolButton* SpeedButton3 = nullptr;
     QToolButton* SpeedButton44 = nullptr;

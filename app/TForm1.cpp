@@ -161,7 +161,7 @@ void TForm1::ReopenTemplateList()
 
 void TForm1::OrderPageCommand()
 {
-    if (SpeedButton1 && SpeedButton1->property("tag").toInt() != 1)
+    if (SpeedButton1 && SelectedPageItem != SpeedButton1)
         SpeedButton1->click();
 }
 

@@ -15,6 +15,15 @@ set(VT_FOLDER_ORDER
 # search Qt's own).
 set(VT_LOOKUP_FOLDER platform/ui)
 
+# Whether a library or module may be linked with no symbol left undefined: clang links its
+# sanitizers' run-time into programs only, so a module of sanitized objects always leaves their
+# symbols open; there the plain build's check stands.
+if(VT_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(VT_LINKS_COMPLETE FALSE)
+else()
+  set(VT_LINKS_COMPLETE TRUE)
+endif()
+
 # vt_folder_library(<target> <folder> [deps...]): a library of every .cpp/.h directly in <folder>
 # (main.cpp aside), compiled in batches.
 function(vt_folder_library target folder)
@@ -42,9 +51,7 @@ function(vt_layered_library target folder)
   add_library(${target}_links MODULE)
   set_target_properties(${target}_links PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layers)
   target_link_libraries(${target}_links PRIVATE ${target}_objects ${_a_LINK})
-  # clang links its sanitizers' run-time into programs only, so a module of sanitized objects
-  # always leaves their symbols open: there the plain build's check stands.
-  if(NOT (VT_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+  if(VT_LINKS_COMPLETE)
     target_link_options(${target}_links PRIVATE LINKER:--no-undefined LINKER:--strip-debug)
   endif()
   set_target_properties(${target}_links PROPERTIES CXX_LINKER_LAUNCHER
@@ -177,10 +184,17 @@ endfunction()
 # of a folder's sources runs through cmake/VtLayers.sh, which fails the compile (and so the folder's
 # own library) when the compiler read
 #  - a header of a folder above, or of a folder whose library the target does not link;
+#  - a header reached through a symbolic link to such a folder, or a file of the build folder that
+#    the target's own moc and uic did not make (a copy);
 #  - in a file of any folder but VT_LOOKUP_FOLDER, a lookup by name: SIGNAL( or SLOT(, objectName(),
 #    findChild/findChildren with a name or on another object than the one searching, ownControl(s)
 #    and ownChildren, topLevelWidgets(), allWidgets(), children() of another object, or
-#    invokeMethod with anything but a lambda or a member function.
+#    invokeMethod with anything but a lambda or a member function;
+#  - in an object of any folder but VT_LOOKUP_FOLDER, an undefined symbol of Qt's calls by name
+#    (a method invoked or a signal connected by its text, slots connected by their names, a
+#    property read by its name, a member looked up by its name, findChild/findChildren).
+# Every shared library, module and program of a folder links with no symbol left undefined,
+# through VtLayers.sh; a folder's static library is made by vt_layered_library, whose module does.
 function(vt_check_layers)
   get_property(_targets GLOBAL PROPERTY VT_FOLDER_TARGETS)
   get_property(_compiled GLOBAL PROPERTY VT_COMPILED_TARGETS)
@@ -210,6 +224,28 @@ function(vt_check_layers)
   if(_errors)
     message(FATAL_ERROR "Folder dependencies out of order (cmake/VtFolders.cmake):\n${_errors}")
   endif()
+  # Every library and module of a folder is linked with no symbol left undefined, so that a call of
+  # a function only a folder above defines fails its build, not its loading: a shared library or
+  # module itself, a static library through its module (vt_layered_library).
+  foreach(t ${_targets})
+    get_property(folder GLOBAL PROPERTY VT_FOLDER_OF_${t})
+    get_target_property(_type ${t} TYPE)
+    if(_type STREQUAL "STATIC_LIBRARY" AND NOT TARGET ${t}_links)
+      string(APPEND _errors "  ${t} (${folder}/): a static library made without vt_layered_library, so nothing "
+                            "links its objects alone\n")
+    elseif(_type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+      if(VT_LINKS_COMPLETE AND NOT _type STREQUAL "EXECUTABLE")
+        set_property(TARGET ${t} APPEND PROPERTY LINK_OPTIONS LINKER:--no-undefined)
+      endif()
+      get_target_property(_launcher ${t} CXX_LINKER_LAUNCHER)
+      if(NOT _launcher)
+        set_target_properties(${t} PROPERTIES CXX_LINKER_LAUNCHER "sh;${VT_CMAKE_DIR}/VtLayers.sh;link;${folder};${t}")
+      endif()
+    endif()
+  endforeach()
+  if(_errors)
+    message(FATAL_ERROR "Folder libraries not linked alone (cmake/VtFolders.cmake):\n${_errors}")
+  endif()
   # Each compiled target's settings for the check, in a file the launcher reads.
   string(REPLACE ";" "," _order "${VT_FOLDER_ORDER}")
   foreach(entry ${_compiled})
@@ -218,6 +254,18 @@ function(vt_check_layers)
     list(GET entry 1 t)
     get_property(folder GLOBAL PROPERTY VT_FOLDER_OF_${t})
     _vt_reached_folders(${t} _reached)
+    # What moc and uic make of the target's files, the one place in the build folder its
+    # compiles may read besides the file they compile.
+    get_target_property(_generated ${compiled} AUTOGEN_BUILD_DIR)
+    if(NOT _generated)
+      get_target_property(_generated ${compiled} BINARY_DIR)
+      set(_generated ${_generated}/${compiled}_autogen)
+    endif()
+    file(RELATIVE_PATH _generated ${CMAKE_BINARY_DIR} ${_generated})
+    set(_nm "${CMAKE_NM}")
+    if(NOT _nm)
+      set(_nm nm)
+    endif()
     set(_settings ${CMAKE_BINARY_DIR}/layers/${compiled}.cmake)
     file(CONFIGURE OUTPUT ${_settings} CONTENT
 "set(VT_TARGET \"${t}\")
@@ -227,6 +275,8 @@ set(VT_ORDER \"${VT_FOLDER_ORDER}\")
 set(VT_LOOKUP_FOLDER \"${VT_LOOKUP_FOLDER}\")
 set(VT_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
 set(VT_BINARY_DIR \"${CMAKE_BINARY_DIR}\")
+set(VT_GENERATED_DIR \"${_generated}\")
+set(VT_NM \"${_nm}\")
 ")
     get_target_property(_launcher ${compiled} CXX_COMPILER_LAUNCHER)
     if(NOT _launcher)

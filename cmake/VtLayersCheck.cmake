@@ -1,10 +1,12 @@
 # Checks one compile of a program folder, after the compiler ran (cmake/VtLayers.sh):
 #  - every file of the checkout the compiler read (its dependency file, -MF) against the folder
 #    order: a file of a folder above, or of a folder whose library the target does not link, is
-#    refused;
+#    refused (each path resolved, so a symbolic link counts as the file it links to), and so is
+#    every file of the build folder but the compiled file and what moc and uic made for the target;
 #  - the text of every file it read, of any folder but VT_LOOKUP_FOLDER, for lookups by name
 #    (vt_check_layers in cmake/VtFolders.cmake lists them). A file found clean is not read again
-#    until it changes (a stamp under layers/searched/).
+#    until it changes (a stamp under layers/searched/);
+#  - outside VT_LOOKUP_FOLDER, the symbols the object leaves undefined, for Qt's calls by name.
 # On a finding the object is removed, so the next build compiles and checks it again, and the
 # compile fails.
 #   cmake -DVT_SETTINGS=<layers/<target>.cmake> -P VtLayersCheck.cmake -- <compile command...>
@@ -115,17 +117,37 @@ list(FIND VT_ORDER "${VT_FOLDER}" _own_rank)
 set(_errors "")
 set(_lookups "")
 set(_seen "")
+# Every path as the file system resolves it: a header reached through a symbolic link is the file
+# it links to.
+file(REAL_PATH "${VT_SOURCE_DIR}" _source_dir)
+file(REAL_PATH "${VT_BINARY_DIR}" _binary_dir)
+set(_own_source "")
+if(_source)
+  file(REAL_PATH "${_source}" _own_source BASE_DIRECTORY "${VT_BINARY_DIR}")
+endif()
 foreach(dep IN LISTS _deps)
   if(NOT dep OR dep MATCHES ":$")
     continue()
   endif()
-  cmake_path(ABSOLUTE_PATH dep BASE_DIRECTORY "${VT_BINARY_DIR}" NORMALIZE)
-  string(FIND "${dep}" "${VT_BINARY_DIR}/" _in_build)
-  string(FIND "${dep}" "${VT_SOURCE_DIR}/" _in_source)
-  if(_in_build EQUAL 0 OR NOT _in_source EQUAL 0)
+  file(REAL_PATH "${dep}" dep BASE_DIRECTORY "${VT_BINARY_DIR}")
+  string(FIND "${dep}" "${_binary_dir}/" _in_build)
+  string(FIND "${dep}" "${_source_dir}/" _in_source)
+  # Of the build folder a compile reads only what was made for it: the file it compiles (a batch,
+  # moc's collection) and what moc and uic made of its target's own files. A copy of a header put
+  # there would hide the folder it comes from.
+  if(_in_build EQUAL 0)
+    string(FIND "${dep}" "${_binary_dir}/${VT_GENERATED_DIR}/" _generated)
+    if(NOT dep STREQUAL _own_source AND NOT _generated EQUAL 0)
+      file(RELATIVE_PATH rel "${_binary_dir}" "${dep}")
+      string(APPEND _errors "  ${rel}: a file in the build folder that ${VT_TARGET}'s own generators did "
+                            "not make (a copy hides the folder it comes from; include the file itself)\n")
+    endif()
     continue()
   endif()
-  file(RELATIVE_PATH rel "${VT_SOURCE_DIR}" "${dep}")
+  if(NOT _in_source EQUAL 0)
+    continue()
+  endif()
+  file(RELATIVE_PATH rel "${_source_dir}" "${dep}")
   if(rel IN_LIST _seen)
     continue()
   endif()
@@ -165,9 +187,42 @@ foreach(dep IN LISTS _deps)
   endif()
 endforeach()
 
-if(_errors OR _lookups)
+# The calls by name the object leaves to Qt, however the code spelled them (a macro, a member
+# pointer, a computed string, a header of a folder the text search does not read): the symbols it
+# leaves undefined. A call with a lambda or a member function leaves other symbols.
+set(_by_name "")
+if(_object)
+  cmake_path(ABSOLUTE_PATH _object BASE_DIRECTORY "${VT_BINARY_DIR}")
+endif()
+if(_object AND NOT VT_FOLDER STREQUAL VT_LOOKUP_FOLDER)
+  execute_process(COMMAND "${VT_NM}" -C -u "${_object}" RESULT_VARIABLE _rc OUTPUT_VARIABLE _undefined
+                  ERROR_VARIABLE _nm_error)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${VT_TARGET}: ${VT_NM} could not list the symbols of ${_object}, so its calls by "
+                        "name cannot be checked:\n${_nm_error}")
+  endif()
+  string(REPLACE ";" " " _undefined "${_undefined}")
+  foreach(_call IN ITEMS
+          "QMetaObject::invokeMethod\\(QObject\\*, char const\\*@invokes a method by its name"
+          "QObject::connect\\(QObject const\\*, char const\\*@connects a signal and slot by their text"
+          "QMetaObject::connectSlotsByName\\(@connects slots by their names"
+          "QObject::property\\(char const\\*\\)@reads a property by its name"
+          "QMetaObject::indexOf(Method|Slot|Signal|Property)\\(@looks up a member by its name"
+          "QMetaMethod::invoke(OnGadget)?\\(@invokes a method looked up by its name"
+          "qt_qFindChild(ren)?_helper\\(@searches an object's children (findChild, findChildren)")
+    string(REPLACE "@" ";" _call "${_call}")
+    list(GET _call 0 _symbol)
+    list(GET _call -1 _what)
+    string(REGEX MATCHALL " U ${_symbol}[^\n]*" _hits "${_undefined}")
+    foreach(_hit IN LISTS _hits)
+      string(REGEX REPLACE "^ U " "" _hit "${_hit}")
+      string(APPEND _by_name "  ${_hit}: ${_what}\n")
+    endforeach()
+  endforeach()
+endif()
+
+if(_errors OR _lookups OR _by_name)
   if(_object)
-    cmake_path(ABSOLUTE_PATH _object BASE_DIRECTORY "${VT_BINARY_DIR}")
     file(REMOVE "${_object}")
   endif()
   # A batch names the files it compiles.
@@ -186,6 +241,12 @@ if(_errors OR _lookups)
   if(_lookups)
     string(APPEND _text "Lookups by name outside ${VT_LOOKUP_FOLDER}/ (reach a window of another folder through "
                         "a pure virtual of the slice; README, Layout):\n${_lookups}")
+  endif()
+  if(_by_name)
+    file(RELATIVE_PATH _object_rel "${VT_BINARY_DIR}" "${_object}")
+    string(APPEND _text "Calls by name outside ${VT_LOOKUP_FOLDER}/, left undefined by ${_object_rel} (compiling "
+                        "${_compiled}); reach a window of another folder through a pure virtual of the slice, "
+                        "call a member function or a lambda (README, Layout):\n${_by_name}")
   endif()
   message(FATAL_ERROR "${_text}")
 endif()

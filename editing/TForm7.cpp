@@ -188,11 +188,9 @@ TForm7::TForm7(QWidget* owner)
                          QStringLiteral("修改收货地址"), QStringLiteral("修改属性"), QStringLiteral("赠品"), QStringLiteral("发票")});
     mg->addWidget(ComboBox1, 0, 0, 1, 7);
     mg->addWidget(new QLabel(QStringLiteral("订单旗帜")), 1, 0);
-    const char* colours[] = {"#e53935", "#fbc02d", "#43a047", "#1e88e5", "#8e24aa"};
     for (int k = 0; k < 5; ++k) {
         Flags[k] = new QToolButton;
         Flags[k]->setText(QStringLiteral("⚑"));
-        Flags[k]->setProperty("colour", QString::fromLatin1(colours[k]));
         mg->addWidget(Flags[k], 1, k + 1);
     }
     connect(Flags[0], &QToolButton::clicked, this, [this] { Image4Click(); });
@@ -330,9 +328,11 @@ void TForm7::FormCreate()
 
 void TForm7::ShowFlags()
 {
+    // The flags' colours, the first flag's first.
+    static const char* const colours[] = {"#e53935", "#fbc02d", "#43a047", "#1e88e5", "#8e24aa"};
     for (int k = 0; k < 5; ++k)
         Flags[k]->setStyleSheet(QStringLiteral("QToolButton { font-size: 16px; color: %1; }")
-                                    .arg(Flag == k + 1 ? Flags[k]->property("colour").toString() : QStringLiteral("#c8c8c8")));
+                                    .arg(QLatin1String(Flag == k + 1 ? colours[k] : "#c8c8c8")));
 }
 
 void TForm7::Image4Click() { FlagClick(1); }

@@ -85,6 +85,7 @@ public:
     // Filter bar.
     QWidget* Panel1 = nullptr;                 // the filter bar
     QList<QWidget*> FilterBarGroups;           // its groups of controls, in order; the download's last
+    QList<int> FilterRows;                     // how many groups each of its rows holds now
     QComboBox* ComboBox6 = nullptr;            // field of the field filter
     QComboBox* ComboBox7 = nullptr;            // value of the field filter (drop-down rebuilds it)
     QToolButton* SpeedButton22 = nullptr; // 查询
@@ -148,6 +149,11 @@ public:
     virtual void NumberCellButtonClick() = 0;
     int LastClickRow = 0;
     int GridRowHeight = 39;
+    int GridRowHeightKept = 0; // the row height before the pictures' column made the rows taller
+    // The sort markers drawn in the titles of the time and the 品名 column: 0 none, 1 ascending,
+    // 2 descending.
+    int TimeMarker = 0;
+    int NameMarker = 0;
     bool FittingRowHeights = false; // rows take their text's height (自适应行高); not the stored height
     bool OrderListJustOpened = false; // the default list is opened and not yet copied to the grid (which waits)
     bool FillingGrid = false;         // FillGridTable refills the grid: its cursor moves are no choice

@@ -26,20 +26,6 @@
 
 using namespace vt::orderlist;
 
-namespace {
-// The item index of a radio group: a combo box, or a widget with an ItemIndex property.
-std::optional<int> radioIndex(QObject* radio)
-{
-    if (!radio)
-        return std::nullopt;
-    if (auto* c = qobject_cast<QComboBox*>(radio))
-        return c->currentIndex();
-    if (radio->property("ItemIndex").isValid())
-        return radio->property("ItemIndex").toInt();
-    return std::nullopt;
-}
-} // namespace
-
 QString SettingsSlice::ServerName() const { return Edit21 ? Edit21->text() : QString(); }
 
 void SettingsSlice::ReadStartupSettings()
@@ -72,8 +58,8 @@ void SettingsSlice::ReadStartupSettings()
 void SettingsSlice::WriteExitSettings()
 {
     ExitSettings e;
-    if (const auto index = radioIndex(RadioGroup1))
-        e.radiog = *index + 1;
+    if (RadioGroup1)
+        e.radiog = RadioGroup1->itemIndex() + 1;
     auto items = [](const QComboBox* c) -> std::optional<QStringList> {
         if (!c)
             return std::nullopt;
@@ -121,7 +107,7 @@ void OrderListSlice::OpenDefaultOrderList()
 {
     const int timeOrder = List->condition().timeOrder();
     List->setSort(sortClause(timeOrder != 0 ? Sort::TimeAsc : Sort::TimeDesc));
-    DBGridEh1->setProperty("TimeMarker", timeOrder != 0 ? 1 : 2);
+    TimeMarker = timeOrder != 0 ? 1 : 2;
     DBGridEh1->horizontalHeader()->viewport()->update();
     {
         const QSignalBlocker block(ComboBox5);

@@ -575,9 +575,9 @@ void OrderListSlice::BuildOrderPage()
         gridView->titles()->markerOf = [this](int column) {
             const QString field = MemTableEh1->columns().value(column).field;
             if (column == 3)
-                return SortMarker(DBGridEh1->property("TimeMarker").toInt());
+                return SortMarker(TimeMarker);
             if (field == QStringLiteral("品名"))
-                return SortMarker(DBGridEh1->property("NameMarker").toInt());
+                return SortMarker(NameMarker);
             return SortMarker::None;
         };
         gridView->syncFrozen();
@@ -1105,10 +1105,9 @@ void OrderListSlice::SpeedButton24Click()
 
 namespace {
 enum Marker { None = 0, Ascending = 1, Descending = 2 };
-int marker(QWidget* grid, const char* name) { return grid->property(name).toInt(); }
-void setMarker(QWidget* grid, const char* name, int m)
+void setMarker(QWidget* grid, int& marker, int m)
 {
-    grid->setProperty(name, m);
+    marker = m;
     if (auto* view = qobject_cast<QTableView*>(grid))
         view->horizontalHeader()->viewport()->update();
 }
@@ -1119,21 +1118,21 @@ void OrderListSlice::DBGridEh1TitleClick(int column)
     const QString field = MemTableEh1->columns().value(column).field;
     Sort s;
     if (column == 3 && field == QStringLiteral("paytime")) {
-        if (marker(DBGridEh1, "TimeMarker") == Descending) {
-            setMarker(DBGridEh1, "TimeMarker", Ascending);
+        if (TimeMarker == Descending) {
+            setMarker(DBGridEh1, TimeMarker, Ascending);
             s = Sort::TimeAsc;
             List->setTimeOrder(1);
         } else {
-            setMarker(DBGridEh1, "TimeMarker", Descending);
+            setMarker(DBGridEh1, TimeMarker, Descending);
             s = Sort::TimeDesc;
             List->setTimeOrder(0);
         }
     } else if (field == QStringLiteral("品名")) {
-        if (marker(DBGridEh1, "NameMarker") == Ascending) {
-            setMarker(DBGridEh1, "NameMarker", Descending);
+        if (NameMarker == Ascending) {
+            setMarker(DBGridEh1, NameMarker, Descending);
             s = Sort::ContentsDesc;
         } else {
-            setMarker(DBGridEh1, "NameMarker", Ascending);
+            setMarker(DBGridEh1, NameMarker, Ascending);
             s = Sort::ContentsAsc;
         }
     } else {
@@ -1150,14 +1149,14 @@ void OrderListSlice::SpeedButton33Click()
 
 void OrderListSlice::MenuItem1Click()
 {
-    setMarker(DBGridEh1, "NameMarker", Ascending);
+    setMarker(DBGridEh1, NameMarker, Ascending);
     List->setSort(sortClause(Sort::ContentsAsc));
     RunOrderList(List->condition().statement(), true);
 }
 
 void OrderListSlice::SetTimeAscending()
 {
-    setMarker(DBGridEh1, "TimeMarker", Ascending);
+    setMarker(DBGridEh1, TimeMarker, Ascending);
     List->setSort(sortClause(Sort::TimeAsc));
     List->setTimeOrder(1);
 }
@@ -1169,8 +1168,8 @@ void OrderListSlice::RebuildListStatement()
 
 void OrderListSlice::MenuItem4Click()
 {
-    setMarker(DBGridEh1, "TimeMarker", Ascending);
-    setMarker(DBGridEh1, "NameMarker", None);
+    setMarker(DBGridEh1, TimeMarker, Ascending);
+    setMarker(DBGridEh1, NameMarker, None);
     List->setSort(sortClause(Sort::TimeAsc));
     List->setTimeOrder(1);
     RunOrderList(List->condition().statement(), true);
@@ -1178,7 +1177,7 @@ void OrderListSlice::MenuItem4Click()
 
 void OrderListSlice::MenuItem2Click()
 {
-    setMarker(DBGridEh1, "TimeMarker", Descending);
+    setMarker(DBGridEh1, TimeMarker, Descending);
     List->setSort(sortClause(Sort::TimeDesc));
     List->setTimeOrder(0);
     RunOrderList(List->condition().statement(), true);
@@ -1394,14 +1393,14 @@ void OrderListSlice::CheckBox4Click()
 {
     QHeaderView* rows = DBGridEh1->verticalHeader();
     if (CheckBox4->isChecked()) {
-        DBGridEh1->setProperty("Tag", rows->defaultSectionSize());
+        GridRowHeightKept = rows->defaultSectionSize();
         GridRowHeight = vt::ui::scaled(80);
         rows->setDefaultSectionSize(GridRowHeight);
         MemTableEh1->Pictures->clear();
         MemTableEh1->insertPictureColumn(vt::ui::scaled(80));
         DBGridEh1->setColumnWidth(MemTableEh1->columnOf(QStringLiteral("pic")), vt::ui::scaled(80));
     } else {
-        GridRowHeight = DBGridEh1->property("Tag").toInt() > 0 ? DBGridEh1->property("Tag").toInt() : GridRowHeight;
+        GridRowHeight = GridRowHeightKept > 0 ? GridRowHeightKept : GridRowHeight;
         rows->setDefaultSectionSize(GridRowHeight);
         MemTableEh1->removePictureColumn();
     }
@@ -1439,9 +1438,9 @@ void OrderListSlice::ArrangeFilterBar()
     QList<int> sizes;
     for (const auto& r : rows)
         sizes << int(r.size());
-    if (Panel1->property("FilterRows").value<QList<int>>() == sizes)
+    if (FilterRows == sizes)
         return;
-    Panel1->setProperty("FilterRows", QVariant::fromValue(sizes));
+    FilterRows = sizes;
     auto* layout = static_cast<QVBoxLayout*>(Panel1->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QLayout* row = item->layout())

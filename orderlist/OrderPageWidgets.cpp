@@ -50,30 +50,38 @@ void TimePartValidator::fixup(QString& input) const
 }
 
 namespace {
+// The data of the hidden tab that stands for no tab.
 const char* const kNoneTab = "noneTab";
+
+int noneTab(const QTabBar* bar)
+{
+    for (int i = bar->count() - 1; i >= 0; --i)
+        if (bar->tabData(i).toString() == QLatin1String(kNoneTab))
+            return i;
+    return -1;
 }
+} // namespace
 
 void addNoneTab(QTabBar* bar)
 {
-    if (bar->property(kNoneTab).isValid())
+    if (noneTab(bar) >= 0)
         return;
     const int i = bar->addTab(QString());
     bar->setTabVisible(i, false);
     bar->setTabEnabled(i, false);
-    bar->setProperty(kNoneTab, i);
+    bar->setTabData(i, QString::fromLatin1(kNoneTab));
 }
 
 void setTabNone(QTabBar* bar)
 {
     addNoneTab(bar);
-    bar->setCurrentIndex(bar->property(kNoneTab).toInt());
+    bar->setCurrentIndex(noneTab(bar));
 }
 
 int selectedTab(const QTabBar* bar)
 {
     const int i = bar->currentIndex();
-    const QVariant none = bar->property(kNoneTab);
-    if (none.isValid() && i == none.toInt())
+    if (i >= 0 && i == noneTab(bar))
         return -1;
     return i;
 }

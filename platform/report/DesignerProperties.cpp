@@ -219,7 +219,7 @@ DesignerProperties::DesignerProperties(DesignerWindow* window) : QWidget(window)
             [this](bool on) { change(QStringLiteral("italic"), [on](ReportObject& o) { o.font.italic = on; }); });
     // The panel sits in the designer's dialog: Enter in one of its boxes ends that entry and
     // presses none of these buttons (the first would open the colour chooser).
-    for (QPushButton* b : findChildren<QPushButton*>())
+    for (QPushButton* b : {colorButton, frameColorButton, fillColorButton, loadPictureButton, clearPictureButton})
         b->setAutoDefault(false);
     connect(colorButton, &QPushButton::clicked, this, [this] {
         const ReportObject* o = w_->object(w_->selection());

@@ -101,7 +101,7 @@ TEST_F(NavFixture, RightsTargetsAndUnsavedChanges)
         for (int i = 0; i < 5; ++i) {
             const int pages[] = {0, 2, 1, 3, 4};
             EXPECT_EQ(highlighted(images[i]), pages[i] == c.page) << "item " << i;
-            EXPECT_EQ(buttons[i]->property("tag").toInt() == 1, pages[i] == c.page) << "item " << i;
+            EXPECT_EQ(Form1->SelectedPageItem == buttons[i], pages[i] == c.page) << "item " << i;
         }
     }
     EXPECT_TRUE(logged);

@@ -58,7 +58,7 @@ TEST_F(EntryFromHistory, ConfirmStoresTheCopyAndShowsItOnTheOrderPage)
     press(Form10->SpeedButton8); // 确定
     ASSERT_FALSE(Form10->isVisible()) << messages().join('|').toStdString();
     EXPECT_EQ(Form1->PageControl1->currentIndex(), 0);
-    EXPECT_EQ(Form1->SpeedButton1->property("tag").toInt(), 1);
+    EXPECT_EQ(Form1->SelectedPageItem, Form1->SpeedButton1);
     QStringList listed;
     for (int r = 0; r < Form1->GridRowCount(); ++r)
         listed << Form1->GridValue(r + 1, "姓名").toString();

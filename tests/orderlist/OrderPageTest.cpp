@@ -847,7 +847,7 @@ TEST_F(OrderPage, SortArrowsPointUpForOldestFirst)
     QHeaderView* titles = form->DBGridEh1->horizontalHeader();
     const QRect section(titles->sectionViewportPosition(3), 0, titles->sectionSize(3), titles->height());
     auto render = [&](int marker) {
-        form->DBGridEh1->setProperty("TimeMarker", marker);
+        form->TimeMarker = marker;
         titles->viewport()->update();
         return titles->viewport()->grab(section).toImage();
     };
@@ -869,10 +869,10 @@ TEST_F(OrderPage, SortArrowsPointUpForOldestFirst)
         return above > below;
     };
     ASSERT_NO_FATAL_FAILURE(pickSortEntry(form->MenuItem4)); // 时间正序
-    EXPECT_EQ(form->DBGridEh1->property("TimeMarker").toInt(), 1);
+    EXPECT_EQ(form->TimeMarker, 1);
     EXPECT_TRUE(tipAtTop(render(1)));
     ASSERT_NO_FATAL_FAILURE(pickSortEntry(form->MenuItem2)); // 时间倒序
-    EXPECT_EQ(form->DBGridEh1->property("TimeMarker").toInt(), 2);
+    EXPECT_EQ(form->TimeMarker, 2);
     EXPECT_FALSE(tipAtTop(render(2)));
     form->hide();
 }

@@ -232,7 +232,7 @@ TEST_F(ImportDialogTest, PlainOrderFiles)
     // Oldest first, and the 时间 title's marker shows it (up).
     EXPECT_EQ(Form1->orders().condition().timeOrder(), 1);
     EXPECT_EQ(Form1->orders().condition().sortClause(), vt::orderlist::sortClause(vt::orderlist::Sort::TimeAsc));
-    EXPECT_EQ(Form1->DBGridEh1->property("TimeMarker").toInt(), 1);
+    EXPECT_EQ(Form1->TimeMarker, 1);
 }
 
 TEST_F(ImportDialogTest, SpreadsheetThroughTheColumnMapping)

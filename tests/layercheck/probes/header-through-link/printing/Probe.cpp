@@ -1,0 +1,3 @@
+#include "printing/Up.h"
+
+int probe() { return vt::waybill::shipped(); }

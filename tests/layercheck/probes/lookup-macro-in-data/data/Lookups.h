@@ -1,0 +1,2 @@
+#pragma once
+#define VT_FIND(o, n) (o)->findChild<QWidget*>(n)

@@ -1,0 +1,4 @@
+namespace vt::app {
+int started();
+int makerKey() { return started(); }
+}

@@ -1,0 +1,3 @@
+#include <QWidget>
+
+void probe(QWidget* mainWindow) { QMetaObject::invokeMethod(mainWindow, &"close"[0]); }

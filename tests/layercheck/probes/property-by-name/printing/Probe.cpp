@@ -1,0 +1,3 @@
+#include <QWidget>
+
+QString probe(QWidget* mainWindow) { return mainWindow->property("objectName").toString(); }

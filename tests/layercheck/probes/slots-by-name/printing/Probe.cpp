@@ -1,0 +1,3 @@
+#include <QWidget>
+
+void probe(QWidget* mainWindow) { QMetaObject::connectSlotsByName(mainWindow); }

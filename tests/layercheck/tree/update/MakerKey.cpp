@@ -1,0 +1,3 @@
+namespace vt::app {
+int makerKey() { return 1; }
+}
