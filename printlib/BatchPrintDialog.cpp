@@ -515,14 +515,14 @@ void BatchPrintDialog::QueueAnswered(int serial, const QString& printer, const Q
     // The tick goes on: until it ends no other tick, callback or button starts a print.
     printing_ = true;
     asking_ = false;
-    answerTick(serial, printer, jobs);
+    answerTick(printer, jobs);
     printing_ = false;
     // 暂停 given during the tick: the queue is watched from now on.
     if (run_ == RunState::Paused && watchPaused_ && !Timer1->isActive() && serial == askSerial_)
         Timer1->start();
 }
 
-void BatchPrintDialog::answerTick(int serial, const QString& printer, const QList<vt::os::QueueJob>& jobs)
+void BatchPrintDialog::answerTick(const QString& printer, const QList<vt::os::QueueJob>& jobs)
 {
     queuedPages = 0;
     int ourPages = 0;
@@ -557,15 +557,7 @@ void BatchPrintDialog::answerTick(int serial, const QString& printer, const QLis
         Timer1->start();
         return;
     }
-    if (run_ == RunState::Running && m_->marksPending()) {
-        // The marks so far land first (their disk sync runs on the marks' worker meanwhile); the
-        // run goes on as soon as they have.
-        m_->afterMarks([this, serial] {
-            if (serial == askSerial_ && !asking_ && !printing_ && !Timer1->isActive())
-                Timer1Timer();
-        });
-        return;
-    }
+    // The marks so far land while the next page is made; it is handed over once they have.
     if (m_->takeMarksFailure()) {
         m_->groupMarks(false); // a group that could not be saved stops the run (reported)
         return;

@@ -91,7 +91,7 @@ private:
     void FormShow();
     // The rest of a tick, with the queue's answer.
     void QueueAnswered(int serial, const QString& printer, const QList<vt::os::QueueJob>& jobs);
-    void answerTick(int serial, const QString& printer, const QList<vt::os::QueueJob>& jobs);
+    void answerTick(const QString& printer, const QList<vt::os::QueueJob>& jobs);
     void joinQueueAsk();
     // The printer and the offsets typed for this run: saved and used by its prints. False (the
     // seller told, nothing saved) when an offset is not a number.

@@ -10,7 +10,7 @@
 namespace vt::report {
 
 bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const RenderedDocument& doc,
-                 const PaintOptions& options, int* jobId, QString* error)
+                 const PaintOptions& options, int* jobId, QString* error, const std::function<bool()>& ready)
 {
     if (jobId) *jobId = 0;
     if (doc.pages.isEmpty()) {
@@ -35,7 +35,7 @@ bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const Rend
     const QString pdf = dir + QStringLiteral("/job-%1.pdf").arg(++serial);
     PaintOptions o = options;
     o.printing = true;
-    const bool made = exportPdf(doc, pdf, o, error);
+    const bool made = exportPdf(doc, pdf, o, error) && (!ready || ready());
     const int id = made ? queue.submit(printer, pdf, kJobTitle, int(doc.pages.size()), doc.pages.first().size, error) : 0;
     QFile::remove(pdf);
     if (jobId) *jobId = id;
