@@ -3,8 +3,10 @@
 // dialog run to its end, every document rendered to a PDF and handed to a printer queue that
 // discards it. Baseline in the same run: the same documents filled, rendered and written as PDF
 // files on their own. Last line:
-// documents_per_s=<figure> (median of the runs). The goal is at least 100 documents/s; the
-// bench exits with 1 below it.
+// documents_per_s=<figure> (median of the runs). The dialog runs on its own timer (its pause
+// between two ticks set to nothing: the queue stand-in takes each page at once). The goal is at
+// least 100 documents/s with no box shown and every order marked once per batch; the bench exits
+// with 1 otherwise.
 #include "BenchTiming.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/PrinterQueueFake.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +45,8 @@ int g_orders = 500;
 constexpr int kRuns = 3;
 // Documents the library handed to the printer queue.
 int g_documents = 0;
+// Boxes shown during the batches (none is expected).
+int g_boxes = 0;
 // The goal: documents per second at least.
 constexpr double kGoal = 100;
 
@@ -96,20 +101,20 @@ int runCommand(QToolButton* command)
         auto* b = static_cast<vt::printlib::BatchPrintDialog*>(d);
         b->finishDelayMs = 0;
         b->cancelDelayMs = 0;
+        // The dialog's own timer runs the batch: each tick asks the queue, prints and starts the next.
+        b->Timer1->setInterval(0);
         b->BitBtn2->click();
-        // A tick asks the printer queue off the window's thread and goes on with its answer.
-        while (!b->finished) {
-            if (!b->askingQueue())
-                b->Timer1Timer();
+        while (!b->finished)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        }
         b->BitBtn3->click();
         return int(QDialog::Accepted);
     });
     command->click();
     for (const QString& text : script.texts())
-        if (!text.contains(QStringLiteral("BatchPrintDialog")))
+        if (!text.contains(QStringLiteral("BatchPrintDialog"))) {
+            ++g_boxes;
             std::printf("shown: %s\n", text.toUtf8().constData());
+        }
     return g_documents - before;
 }
 
@@ -140,6 +145,15 @@ qint64 markedOrders(WaybillSlice* f, const QString& column)
     return f->ADOConnection2.scalar(QStringLiteral("select count(*) from shou where ") + column + QStringLiteral("=true")).toLongLong();
 }
 
+// Each setting of a print mark is logged by a trigger: the orders marked other than once since
+// the log was emptied (none marked twice, none left out).
+qint64 ordersNotMarkedOnce(WaybillSlice* f)
+{
+    return f->ADOConnection2
+        .scalar(QStringLiteral("select count(*) from shou where (select count(*) from marklog where marklog.id=shou.id)<>1"))
+        .toLongLong();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,6 +169,11 @@ int main(int argc, char** argv)
         vt::db::Connection c;
         c.open(folder.file("order.dba"));
         fillOrders(c);
+        c.execNative(QStringLiteral("create table marklog (id integer)"));
+        for (const char* column : {"快单打印", "货单打印"})
+            c.execNative(QStringLiteral("create trigger log_%1 after update of %1 on shou when new.%1 "
+                                        "begin insert into marklog values (new.id); end")
+                             .arg(QString::fromUtf8(column)));
         vt::text::IniFile ini(folder.file("vsxut.dba"));
         ini.writeInteger("sec", "count", 1);
         ini.writeString("sec", "item0", QStringLiteral("电子面单"));
@@ -197,9 +216,11 @@ int main(int argc, char** argv)
     f->TabControl1Change();
 
     std::vector<double> rates, baseRates, queueRates;
+    qint64 notMarkedOnce = 0;
     const QString pdf = folder.file(QStringLiteral("baseline.pdf"));
     for (int rep = 0; rep < kRuns; ++rep) {
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false,货单打印=false"));
+        f->ADOConnection2.execNative(QStringLiteral("delete from marklog"));
         f->OpenGridTable();
         shown();
         vt::bench::Stopwatch t;
@@ -208,6 +229,8 @@ int main(int argc, char** argv)
         double baseMs = baselineMs(waybills, pdf, false);
         double queueMs = baselineMs(waybills, pdf, true);
         const qint64 waybillsMarked = markedOrders(f, QStringLiteral("快单打印"));
+        notMarkedOnce += ordersNotMarkedOnce(f);
+        f->ADOConnection2.execNative(QStringLiteral("delete from marklog"));
         // The printed waybills left the 未打印 list; the notes print the same orders.
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false"));
         f->OpenGridTable();
@@ -219,6 +242,7 @@ int main(int argc, char** argv)
         queueMs += baselineMs(notes, pdf, true);
         const int docs = waybills + notes;
         const qint64 notesMarked = markedOrders(f, QStringLiteral("货单打印"));
+        notMarkedOnce += ordersNotMarkedOnce(f);
         const double rate = docs / seconds;
         rates.push_back(rate);
         if (waybillsMarked != g_orders || notesMarked != g_orders)
@@ -233,11 +257,13 @@ int main(int argc, char** argv)
     std::printf("baseline (fill, render, PDF alone): %.1f documents/s; with the queue hand-over: %.1f documents/s; "
                 "ours/baseline time ratio %.2f\n",
                 base, vt::bench::median(queueRates), base / ours);
+    if (g_boxes > 0 || notMarkedOnce > 0)
+        std::printf("failed: %d boxes shown, %lld batch orders not marked exactly once\n", g_boxes, notMarkedOnce);
     std::printf("documents_per_s=%.1f\n", ours);
     std::fflush(stdout);
     libraryTaskKeys(0, 0, "", "", 0, 0);
     vt::printlib::ReportModule::setPrinterQueue(nullptr);
     // _Exit skips the destructors, the temporary folder's among them
     QDir(folder.path()).removeRecursively();
-    std::_Exit(ours >= kGoal ? 0 : 1);
+    std::_Exit(ours >= kGoal && g_boxes == 0 && notMarkedOnce == 0 ? 0 : 1);
 }

@@ -145,8 +145,15 @@ void BatchPrintDialog::reject()
 
 void BatchPrintDialog::stepOffset(QLineEdit* edit, double delta)
 {
-    const int stored = offsetTextToStored(edit->text()) + int(delta * 10000 + (delta > 0 ? 0.5 : -0.5));
-    edit->setText(storedOffsetToText(stored));
+    bool ok = false;
+    const int now = offsetTextToStored(edit->text(), &ok);
+    if (!ok) {
+        // a field that is no number is named and stays as typed
+        vt::ui::messageBox(offsetRefusedMessage(edit->text()), QStringLiteral("提示信息"), vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
+        return;
+    }
+    edit->setText(storedOffsetToText(now + int(delta * 10000 + (delta > 0 ? 0.5 : -0.5))));
     offsetsChanged = true;
 }
 
@@ -202,7 +209,10 @@ void BatchPrintDialog::FormShow()
     SpeedButton2->setEnabled(true);
     finished = false;
     settingsApplied_ = false;
-    pausedCancelled_ = false;
+    printing_ = false;
+    watchPaused_ = false;
+    withdrawnAt_ = 0;
+    jobOrder_.clear();
     ourJobs_.clear();
     marksBefore_.clear();
     sentCount = 0;
@@ -244,13 +254,25 @@ void BatchPrintDialog::FormShow()
     filling_ = false;
 }
 
-void BatchPrintDialog::applySettings()
+bool BatchPrintDialog::applySettings()
 {
     const QString box = ComboBox1->currentText();
+    bool okTop = false, okLeft = false;
+    const int top = offsetTextToStored(Edit1->text(), &okTop);
+    const int left = offsetTextToStored(Edit2->text(), &okLeft);
+    if (!okTop || !okLeft) {
+        // nothing is saved and nothing printed with an offset the seller did not mean
+        vt::ui::messageBox(offsetRefusedMessage(!okTop ? Edit1->text() : Edit2->text()), QStringLiteral("提示信息"),
+                           vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+        return false;
+    }
     if (offsetsChanged || printerChanged) {
-        writePrinterAndOffsets(m_->templateSection, box, offsetTextToStored(Edit1->text()), offsetTextToStored(Edit2->text()));
+        writePrinterAndOffsets(m_->templateSection, box, top, left);
         offsetsChanged = false;
     }
+    // The run prints with the offsets shown, as the main print dialog does (stored / 1000 in mm).
+    m_->printOptions.offsetTop = top / 1000.0;
+    m_->printOptions.offsetLeft = left / 1000.0;
     if (printerChanged) {
         systemDefaultPrinter = vt::printlib::systemDefaultPrinter(box);
         if (box != systemDefaultPrinter && box != QString::fromUtf8(kDefaultPrinterName))
@@ -258,6 +280,7 @@ void BatchPrintDialog::applySettings()
     }
     if (m_->enginePrinter.isEmpty())
         m_->enginePrinter = m_->resolvePrinter(box);
+    return true;
 }
 
 bool BatchPrintDialog::printerChosen()
@@ -278,6 +301,7 @@ bool BatchPrintDialog::printAndMark(bool untick)
         return false;
     }
     ourJobs_.insert(m_->lastJobId);
+    jobOrder_.insert(m_->lastJobId, m_->taskKind == NotePrintTask ? noteCounter : m_->ADOQuery1.recNo());
     ReportModule::MarkBackup before;
     // a mark that cannot be saved stops the run (reported); the order stays unprinted
     if (!m_->markPrinted(untick, &before)) {
@@ -321,10 +345,15 @@ void BatchPrintDialog::closeLater(int ms)
 
 void BatchPrintDialog::BitBtn1Click()
 {
-    if (!settingsApplied_) { applySettings(); settingsApplied_ = true; }
-    else applySettings();
+    if (printing_)
+        return; // a print is under way
+    if (!applySettings())
+        return;
+    settingsApplied_ = true;
     if (!printerChosen())
         return;
+    printing_ = true;
+    struct Done { bool& b; ~Done() { b = false; } } done{printing_};
     vt::db::Dataset& q = m_->ADOQuery1;
     if (q.eof() || q.recordCount() == 0) {
         closeLater(0);
@@ -399,9 +428,14 @@ void BatchPrintDialog::BitBtn2Click()
         stop();
         if (run_ != RunState::Running)
             return;
+    } else if (printing_ && run_ != RunState::Running) {
+        return; // a single label prints: the run starts after it
     }
+    // A state change only: a tick under way (a question to the queue, a print) goes on with the
+    // state as it then is, and no second tick starts beside it.
     if (run_ == RunState::Ready) {
-        applySettings();
+        if (!applySettings())
+            return;
         if (!printerChosen())
             return;
         Panel3->setVisible(false);
@@ -410,38 +444,43 @@ void BatchPrintDialog::BitBtn2Click()
         queuedPages = 0;
         sentCount = 1;
         settingsApplied_ = true;
-        m_->groupMarks(true);
-        Timer1->start();
+        tickSoon();
     } else if (run_ == RunState::Running) {
         showRunState(RunState::Paused);
         BitBtn3->setEnabled(true);
         m_->groupMarks(false);
-        pausedCancelled_ = false;
-        Timer1->start(); // keeps watching the queue while paused
+        withdrawnAt_ = 0;
+        watchPaused_ = true;
+        tickSoon(); // keeps watching the queue while paused
     } else {
         showRunState(RunState::Running);
         BitBtn3->setEnabled(false);
-        if (m_->taskKind == NotePrintTask) {
-            if (pausedCancelled_ && noteCounter > 0)
-                --noteCounter; // the cancelled note is printed again
-        } else {
-            m_->ADOQuery1.moveTo(shownPosition);
+        watchPaused_ = false;
+        // The run goes on at the first order not handed to the queue, or at the one whose page
+        // 暂停 withdrew; never at an order whose page is still queued.
+        if (withdrawnAt_ > 0) {
+            if (m_->taskKind == NotePrintTask)
+                noteCounter = withdrawnAt_ - 1;
+            else
+                m_->ADOQuery1.moveTo(withdrawnAt_);
+            sentCount = withdrawnAt_;
+            withdrawnAt_ = 0;
         }
-        // the next order sent is the shown one: a withdrawn page is sent again, and a pause
-        // with nothing queued does not set the count back (a later pause would reprint an
-        // order that has already come out)
-        sentCount = shownPosition;
-        pausedCancelled_ = false;
-        m_->groupMarks(true);
-        Timer1->start();
+        tickSoon();
     }
+}
+
+void BatchPrintDialog::tickSoon()
+{
+    if (!asking_ && !printing_)
+        Timer1->start();
 }
 
 void BatchPrintDialog::Timer1Timer()
 {
     Timer1->stop();
-    if (asking_)
-        return; // the answer under way goes on with the run
+    if (asking_ || printing_)
+        return; // the tick under way goes on with the run
     // The queue is asked on a thread of its own (a round trip to the scheduler each tick) and the
     // tick goes on with its answer; the window takes input meanwhile.
     const QString chosen = ComboBox1->currentText();
@@ -472,8 +511,19 @@ void BatchPrintDialog::QueueAnswered(int serial, const QString& printer, const Q
 {
     if (serial != askSerial_)
         return; // an answer of an earlier run
-    asking_ = false;
     joinQueueAsk();
+    // The tick goes on: until it ends no other tick, callback or button starts a print.
+    printing_ = true;
+    asking_ = false;
+    answerTick(printer, jobs);
+    printing_ = false;
+    // 暂停 given during the tick: the queue is watched from now on.
+    if (run_ == RunState::Paused && watchPaused_ && !Timer1->isActive() && serial == askSerial_)
+        Timer1->start();
+}
+
+void BatchPrintDialog::answerTick(const QString& printer, const QList<vt::os::QueueJob>& jobs)
+{
     queuedPages = 0;
     int ourPages = 0;
     const vt::os::QueueJob* ourQueued = nullptr;
@@ -495,27 +545,19 @@ void BatchPrintDialog::QueueAnswered(int serial, const QString& printer, const Q
             const int job = ourQueued->id;
             bool cancelled = false;
             vt::ui::runAside([&] { cancelled = ReportModule::printerQueue().cancel(printer, job); });
-            if (cancelled)
+            if (cancelled) {
                 m_->restoreMarks(marksBefore_.take(job));
-            pausedCancelled_ = true;
-        } else {
-            Timer1->start();
+                withdrawnAt_ = jobOrder_.value(job);
+                watchPaused_ = false; // nothing of ours left to withdraw
+            }
         }
-        return;
+        return; // watched again once the tick has ended, unless a page was withdrawn
     }
     if (queuedPages > 1 || jobs.size() > queuedPages) {
         Timer1->start();
         return;
     }
-    if (run_ == RunState::Running && m_->marksPending()) {
-        // The marks so far land first (their disk sync runs on the marks' worker meanwhile); the
-        // run goes on as soon as they have.
-        m_->afterMarks([this, serial] {
-            if (serial == askSerial_ && !asking_ && !Timer1->isActive())
-                Timer1Timer();
-        });
-        return;
-    }
+    // The marks so far land while the next page is made; it is handed over once they have.
     if (m_->takeMarksFailure()) {
         m_->groupMarks(false); // a group that could not be saved stops the run (reported)
         return;

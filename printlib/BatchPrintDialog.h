@@ -91,8 +91,13 @@ private:
     void FormShow();
     // The rest of a tick, with the queue's answer.
     void QueueAnswered(int serial, const QString& printer, const QList<vt::os::QueueJob>& jobs);
+    void answerTick(const QString& printer, const QList<vt::os::QueueJob>& jobs);
     void joinQueueAsk();
-    void applySettings();
+    // The printer and the offsets typed for this run: saved and used by its prints. False (the
+    // seller told, nothing saved) when an offset is not a number.
+    bool applySettings();
+    // The next tick, unless a tick is under way: that one goes on with the run.
+    void tickSoon();
     void endRun();
     void closeLater(int ms);
     void stepOffset(QLineEdit* edit, double delta);
@@ -106,7 +111,12 @@ private:
     void showRunState(RunState state);
     bool stopShown_ = false; // 停止 stands in for it while a number is awaited outside a whole run
     bool settingsApplied_ = false;
-    bool pausedCancelled_ = false;
+    // A tick (its question to the queue, and then its print and mark) is under way: nothing
+    // else starts a tick or a print meanwhile.
+    bool printing_ = false;
+    bool watchPaused_ = false; // paused: the queue is watched until our page in progress is withdrawn
+    QHash<int, int> jobOrder_; // by job id: the position of the order (note) it printed
+    int withdrawnAt_ = 0;      // the position of the order whose page 暂停 withdrew; 0: none
     bool active_ = false;
     bool filling_ = false;
     QSet<int> ourJobs_;

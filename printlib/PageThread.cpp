@@ -18,6 +18,8 @@ PageThread::~PageThread()
 
 void PageThread::run(const std::function<void()>& work)
 {
+    // A second caller waits for the first's work to end, never replaces it.
+    std::lock_guard one(callers_);
     std::unique_lock lock(mutex_);
     work_ = &work;
     done_ = false;

@@ -19,13 +19,14 @@ public:
     PageThread(const PageThread&) = delete;
     PageThread& operator=(const PageThread&) = delete;
 
-    // Runs `work` on the thread and returns once it ran; what it throws is thrown here. One
-    // caller at a time.
+    // Runs `work` on the thread and returns once it ran; what it throws is thrown here. Callers
+    // take turns.
     void run(const std::function<void()>& work);
 
 private:
     void loop();
 
+    std::mutex callers_; // held by the caller whose work is handed over
     std::mutex mutex_;
     std::condition_variable wake_;
     const std::function<void()>* work_ = nullptr; // handed over, not yet done

@@ -2,6 +2,8 @@
 #include "platform/os/Os.h"
 #include "platform/text/IniFile.h"
 
+#include <QRegularExpression>
+
 namespace vt::printlib {
 
 QString rmDbaPath() { return vt::os::programFolder() + QStringLiteral("rm.dba"); }
@@ -14,25 +16,27 @@ QByteArray gatewayAppSecret()
         .toLatin1();
 }
 
-int offsetTextToStored(const QString& centimetres)
+int offsetTextToStored(const QString& centimetres, bool* ok)
 {
-    QString t = centimetres.trimmed();
-    bool negative = false;
-    if (t.startsWith(u'-')) { negative = true; t = t.mid(1); }
-    else if (t.startsWith(u'+')) t = t.mid(1);
-    const int dot = t.indexOf(u'.');
-    const QString whole = dot < 0 ? t : t.left(dot);
-    QString frac = dot < 0 ? QString() : t.mid(dot + 1);
-    if (whole.isEmpty() && frac.isEmpty())
+    // A comma (also the full-width one) is taken as the decimal mark, as sellers often type it.
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?)([0-9]*)(?:[.,，]([0-9]*))?\\s*$"));
+    const QRegularExpressionMatch m = number.match(centimetres);
+    const QString whole = m.captured(2);
+    const QString fraction = m.captured(3);
+    const bool read = m.hasMatch() && !(whole.isEmpty() && fraction.isEmpty()) && whole.size() <= 5;
+    if (ok)
+        *ok = read;
+    if (!read)
         return 0;
-    for (QChar c : whole + frac)
-        if (!c.isDigit() || c.unicode() > '9')
-            return 0;
-    frac = (frac + QStringLiteral("0000")).left(4); // further digits are dropped (truncation)
-    const qint64 v = (whole.isEmpty() ? 0 : whole.toLongLong()) * 10000 + frac.toLongLong();
-    if (v > 100000000)
-        return 0;
-    return int(negative ? -v : v);
+    // further digits are dropped (truncation toward zero)
+    const qint64 v = whole.toLongLong() * 10000 + fraction.left(4).leftJustified(4, u'0').toLongLong();
+    return int(m.captured(1) == QLatin1String("-") ? -v : v);
+}
+
+QString offsetRefusedMessage(const QString& text)
+{
+    return QStringLiteral("打印偏移“%1”不是有效的数字，请输入以厘米为单位的数字（最多五位整数），例如 0.15、-0.2 或 1,5。")
+        .arg(text);
 }
 
 QString storedOffsetToText(int stored) { return QString::number(stored / 10000.0, 'f', 2); }

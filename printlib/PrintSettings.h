@@ -16,8 +16,12 @@ QString rmDbaPath();
 QByteArray gatewayAppSecret();
 
 // Offsets: shown in centimetres with two decimals, stored as the whole part of cm x 10000.
-// The conversion works on the decimal text, so "0.57" gives 5700 exactly. Bad text gives 0.
-int offsetTextToStored(const QString& centimetres);
+// The conversion works on the decimal text, so "0.57" gives 5700 exactly; "." and "," both serve
+// as the decimal mark ("1,5" is 1.5). Text that is no number (at most five whole digits) gives 0
+// with ok false.
+int offsetTextToStored(const QString& centimetres, bool* ok = nullptr);
+// What the seller reads for an offset that is not a number.
+QString offsetRefusedMessage(const QString& text);
 QString storedOffsetToText(int stored);
 
 struct TemplateSettings {

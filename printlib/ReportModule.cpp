@@ -543,6 +543,7 @@ bool ReportModule::printOnce()
     QString error;
     int job = 0;
     bool ok = false;
+    bool marksLost = false;
     try {
         fillDocument();
         // Laying out the page, drawing it as a PDF and handing it to the queue run on the
@@ -553,14 +554,25 @@ bool ReportModule::printOnce()
         vt::ui::runAside([&] {
             pages_->run([&] {
                 const vt::report::RenderedDocument doc = vt::report::render(RMReport1, context);
+                // The marks of the pages handed over before land first (their commit runs while
+                // this page is written): a run killed after this page left prints at most this page
+                // again.
+                auto marksLanded = [&] {
+                    if (marks_)
+                        marks_->drain();
+                    marksLost = marksFailed_.exchange(false); // said by the marks' own message
+                    return !marksLost;
+                };
                 if (!printer.isEmpty())
-                    ok = vt::report::sendToQueue(printerQueue(), printer, doc, printOptions, &job, &error);
+                    ok = vt::report::sendToQueue(printerQueue(), printer, doc, printOptions, &job, &error, marksLanded);
             });
         });
     } catch (...) {
         reportTaskFailure();
         return false;
     }
+    if (marksLost)
+        return false;
     if (printer.isEmpty()) {
         // no printer named for the template and no system default printer
         vt::ui::messageBox(vt::os::noPrinterMessage(printerQueue().printers().isEmpty()), kCaption, vt::ui::Buttons::Ok,
@@ -780,12 +792,10 @@ bool ReportModule::commitMarks()
             } catch (const vt::db::DbError&) {
             }
             const QString text = QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message());
+            marksFailed_ = true;
             // The module outlives its worker: the call reaches it or is dropped with it.
             QMetaObject::invokeMethod(
-                this, [this, text] {
-                    marksFailed_ = true;
-                    vt::ui::messageBox(text, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
-                },
+                this, [text] { vt::ui::messageBox(text, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning); },
                 Qt::QueuedConnection);
         }
     });
@@ -802,12 +812,7 @@ bool ReportModule::flushMarks()
 
 bool ReportModule::marksPending() const { return marks_ && marks_->busy(); }
 
-bool ReportModule::takeMarksFailure()
-{
-    const bool failed = marksFailed_;
-    marksFailed_ = false;
-    return failed;
-}
+bool ReportModule::takeMarksFailure() { return marksFailed_.exchange(false); }
 
 void ReportModule::afterMarks(std::function<void()> then)
 {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -109,10 +110,10 @@ public:
     // Puts back the values a marking replaced (in one transaction); false when the write failed.
     bool restoreMarks(const MarkBackup& before);
     // The marks are written by a worker of the module's own, on its own connection: a mark's
-    // statements are waited for, the commit that syncs the disk is not. While a batch runs, its
-    // marks share one transaction (one disk sync for a group of orders, each order still all or
-    // nothing), committed at least every kMarkGroupMs and whenever the grouping ends. Off commits
-    // what the group holds.
+    // statements are waited for, the commit that syncs the disk is not: it runs while the next page
+    // is made, which is handed to the queue only once it has landed. Grouping on (no caller does)
+    // shares one transaction among marks, committed at least every kMarkGroupMs and whenever the
+    // grouping ends. Off commits what the group holds.
     bool groupMarks(bool on);
     // Commits the marks the group holds, on the worker; a failed commit is reported when it comes
     // (takeMarksFailure()). Gives true.
@@ -205,7 +206,8 @@ private:
     MarkWriter& marks();
     QHash<qint64, vt::store::OrderTarget> batchShapes_; // by row id, as the batch's query read them
     bool groupMarks_ = false;
-    bool marksFailed_ = false;
+    // A group's commit failed (set on the marks' worker): the next page is not handed over.
+    std::atomic<bool> marksFailed_{false};
     QElapsedTimer groupAge_;     // since the group's first mark; invalid while no group is open
     QTimer* groupTimer_ = nullptr; // commits a group the event loop would otherwise keep open
     std::unique_ptr<BatchPrintDialog> dialog_;

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +186,28 @@ ScratchDir::~ScratchDir()
     QDir(path_).removeRecursively();
     if (!programFolder_.isEmpty() && !QFileInfo::exists(path_))
         forgetScratch(programFolder_, path_);
+}
+
+QString processScratchDir(const QString& programFolder, const QString& prefix, QString* error)
+{
+    // Held until the process ends, whose static destruction removes each folder and its line (the
+    // list's lock is made first, so it outlives them).
+    listLock();
+    static QMutex lock;
+    static std::map<QString, std::unique_ptr<ScratchDir>> dirs;
+    QMutexLocker hold(&lock);
+    std::unique_ptr<ScratchDir>& dir = dirs[programFolder + u'\n' + prefix];
+    if (dir && dir->isValid() && QFileInfo(dir->path()).isDir())
+        return dir->path();
+    dir.reset(); // gone meanwhile: its line goes with it
+    auto made = std::make_unique<ScratchDir>(programFolder, prefix);
+    if (!made->isValid()) {
+        if (error)
+            *error = made->errorString();
+        return QString();
+    }
+    dir = std::move(made);
+    return dir->path();
 }
 
 } // namespace vt::os

@@ -52,4 +52,11 @@ private:
     bool autoRemove_ = true;
 };
 
+// A scratch folder for the whole process (named `prefix` and six random characters), made and
+// recorded in programFolder's list the first time it is asked for, and again should it be gone:
+// files made in it one after another cost no change of the list. The process's end removes it;
+// a start after a killed run removes it as it removes every listed path. Empty, with *error set,
+// when it cannot be made. Safe from any thread.
+QString processScratchDir(const QString& programFolder, const QString& prefix, QString* error = nullptr);
+
 } // namespace vt::os

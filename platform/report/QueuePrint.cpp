@@ -3,21 +3,27 @@
 #include "platform/os/PrinterQueue.h"
 #include "platform/os/Scratch.h"
 
+#include <QFile>
+
+#include <atomic>
+
 namespace vt::report {
 
 bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const RenderedDocument& doc,
-                 const PaintOptions& options, int* jobId, QString* error)
+                 const PaintOptions& options, int* jobId, QString* error, const std::function<bool()>& ready)
 {
     if (jobId) *jobId = 0;
     if (doc.pages.isEmpty()) {
         if (error) *error = QStringLiteral("没有可输出的页面");
         return false;
     }
-    // The page file is made in the program's own folder, listed as scratch until it is gone.
+    // The page file is made in the program's scratch folder for print files (listed once for the
+    // process, so a killed run leaves nothing behind) and removed once handed over.
     const QString folder = vt::os::programFolder();
-    vt::os::ScratchDir dir(folder, folder + QStringLiteral(".print-"));
-    if (!dir.isValid()) {
-        if (error) *error = QStringLiteral("临时文件无法创建：") + dir.errorString();
+    QString why;
+    const QString dir = vt::os::processScratchDir(folder, folder + QStringLiteral(".print-"), &why);
+    if (dir.isEmpty()) {
+        if (error) *error = QStringLiteral("临时文件无法创建：") + why;
         return false;
     }
     // A paused printer would hold the job and print nothing while the order is marked printed.
@@ -25,12 +31,13 @@ bool sendToQueue(vt::os::PrinterQueue& queue, const QString& printer, const Rend
         if (error) *error = vt::os::pausedPrinterMessage(printer);
         return false;
     }
-    const QString pdf = dir.path() + QStringLiteral("/job.pdf");
+    static std::atomic<quint64> serial{0};
+    const QString pdf = dir + QStringLiteral("/job-%1.pdf").arg(++serial);
     PaintOptions o = options;
     o.printing = true;
-    if (!exportPdf(doc, pdf, o, error))
-        return false;
-    const int id = queue.submit(printer, pdf, kJobTitle, int(doc.pages.size()), doc.pages.first().size, error);
+    const bool made = exportPdf(doc, pdf, o, error) && (!ready || ready());
+    const int id = made ? queue.submit(printer, pdf, kJobTitle, int(doc.pages.size()), doc.pages.first().size, error) : 0;
+    QFile::remove(pdf);
     if (jobId) *jobId = id;
     return id > 0;
 }

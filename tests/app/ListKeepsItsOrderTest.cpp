@@ -162,6 +162,13 @@ TEST_F(ListKeepsItsOrder, AnOrderThatLeftTheListLeavesNoCurrentOrder)
         vt::test::pickMenuEntry(form->PopupMenu2, vt::test::orderMenuAction(form, "N9")); // 删除订单
         EXPECT_EQ(script.texts(), QStringList{vt::orderlist::noCurrentOrderMessage()}) << c.what;
         EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou").toInt(), stored) << c.what;
+        // 快递单预览 and 发货单预览 preview no order and say why.
+        for (QToolButton* preview : {form->SpeedButton8, form->SpeedButton14}) {
+            script.clear();
+            press(preview);
+            EXPECT_EQ(script.texts(), QStringList{vt::orderlist::noCurrentOrderMessage()})
+                << c.what << " " << preview->objectName().toStdString();
+        }
     }
 }
 

@@ -705,9 +705,9 @@ TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
 }
 
 // The marks' commit waits for the disk (here: for another machine reading the file) on the marks'
-// worker: the run's last tick returns at once, the dialog answers input meanwhile and says 完成
-// only once the marks have landed; a dialog closed while they wait returns from the call only
-// after they have landed.
+// worker: the tick that printed the order returns at once, the dialog answers input meanwhile and
+// goes on (to 完成) only once the mark has landed; a dialog closed while it waits returns from the
+// call only after it has landed.
 TEST(Batch, TheMarksCommitWhileTheDialogAnswersInput)
 {
     for (const bool closeAtOnce : {false, true}) {
@@ -727,12 +727,11 @@ TEST(Batch, TheMarksCommitWhileTheDialogAnswersInput)
         f.runBatch([&](BatchPrintDialog* d) {
             press(d->BitBtn2); // 全部
             f.tick(d);         // order 1
-            f.tick(d);         // order 2
             f.settle();
             // Another machine reads the file: a commit now waits until it is done.
             other.execNative("BEGIN");
             other.scalar("select count(*) from shou");
-            f.tick(d); // the end of the run: its marks are committed
+            f.tick(d); // order 2: its mark is committed
             ASSERT_TRUE(f.module()->marksPending()) << "the commit ran before the tick returned";
             ASSERT_TRUE(waits.waitForAWaiter());
             // The dialog answers input; nothing reads the file meanwhile (a read would wait too).
@@ -755,6 +754,8 @@ TEST(Batch, TheMarksCommitWhileTheDialogAnswersInput)
                 return;
             }
             letGo();
+            for (int i = 0; i < 5 && !d->finished; ++i)
+                f.tick(d);
             ASSERT_TRUE(vt::test::waitUntil([&] { return d->finished; }));
             EXPECT_TRUE(f.marked(ids[0]));
             EXPECT_TRUE(f.marked(ids[1]));

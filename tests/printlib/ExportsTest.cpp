@@ -143,12 +143,16 @@ TEST(Module, KindsZeroAndTwenty)
 
 TEST(Offsets, DecimalTextConvertsExactly)
 {
-    const struct { const char* text; int stored; } cases[] = {
-        {"0.57", 5700}, {"0.35", 3500}, {"-0.25", -2500}, {"1.005", 10050}, {"0.00", 0},
-        {"2", 20000}, {"-0.07", -700}, {"0.12345", 1234}, {"abc", 0}, {"", 0}, {"1.2.3", 0},
+    const struct { const char* text; int stored; bool ok; } cases[] = {
+        {"0.57", 5700, true}, {"0.35", 3500, true}, {"-0.25", -2500, true}, {"1.005", 10050, true}, {"0.00", 0, true},
+        {"2", 20000, true}, {"-0.07", -700, true}, {"0.12345", 1234, true}, {"1,5", 15000, true}, {"0，5", 5000, true},
+        {"abc", 0, false}, {"", 0, false}, {"1.2.3", 0, false}, {"123456", 0, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(vt::printlib::offsetTextToStored(QString::fromUtf8(c.text)), c.stored) << c.text;
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(vt::printlib::offsetTextToStored(QString::fromUtf8(c.text), &ok), c.stored) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
     EXPECT_EQ(vt::printlib::storedOffsetToText(5700), "0.57");
     EXPECT_EQ(vt::printlib::storedOffsetToText(-2500), "-0.25");
 }
