@@ -59,7 +59,7 @@ TEST_F(GetNumber, PrintPathGetsNumberAndCodesIntoOrderAndGrid)
                HttpReply::bytes(printData(R"({"consolidation":{"code":"C1","name":"杭州集包"},"sortation":{"name":"310 A1"},"waybillCode":"7512345"})")));
     goTo("A1");
     vt::ui::Script script;
-    EXPECT_EQ(form->GetNumberFromCode(1), 0) << script.texts().join('|').toStdString();
+    EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 0) << script.texts().join('|').toStdString();
     ASSERT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
     const QByteArray body = peer.requests("/ordhub/waybgeta1.jsp").first().body;
     EXPECT_TRUE(body.startsWith("sess=S1&argu={\"cp_code\":\"ZTO\"")) << body.left(80).toStdString();
@@ -82,7 +82,7 @@ TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
     goTo("A1");
     {
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(1), 0) << script.texts().join('|').toStdString();
+        EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 0) << script.texts().join('|').toStdString();
     }
     EXPECT_EQ(shou("快递单号", "A1").toString(), "7500001");
     EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
@@ -97,7 +97,7 @@ TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
     peer.setFallback(HttpReply::bytes(printData(R"({"sortation":{"name":"320"},"waybillCode":"7500002"})")));
     goTo("A1");
     vt::ui::Script script;
-    EXPECT_EQ(form->GetNumberFromCode(1), 1);
+    EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1);
     EXPECT_TRUE(script.texts().join('|').contains("订单保存失败！")) << script.texts().join('|').toStdString();
     EXPECT_EQ(shou("快递单号", "A1").toString(), "7500001");
     EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
@@ -129,7 +129,7 @@ TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
         peer.clearRequests();
         goTo("A1");
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(1), 1) << c.what;
+        EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1) << c.what;
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
         // The account query asks the relay again.
         EXPECT_EQ(!peer.requests("/ordhub/waybserch1.jsp").isEmpty(), c.accountQueried)
@@ -160,7 +160,7 @@ TEST_F(GetNumber, ATooFrequentRequestNamesTheServicesReason)
         peer.clearRequests();
         goTo("A1");
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(2), 1);
+        EXPECT_EQ(form->GetNumberFromCode(2, form->orders().currentId()), 1);
         EXPECT_TRUE(script.wasShown(c.says)) << script.texts().join('|').toStdString();
         EXPECT_FALSE(script.texts().join('|').contains(QStringLiteral("请检查网络"))) << script.texts().join('|').toStdString();
         // Turned away: not asked again at once.
@@ -179,7 +179,7 @@ TEST_F(GetNumber, NoAccountSaysWhereToSetItUp)
     peer.clearRequests();
     goTo("A1");
     vt::ui::Script script;
-    EXPECT_EQ(form->GetNumberFromCode(1), 1);
+    EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1);
     EXPECT_TRUE(peer.requests("/ordhub/waybgeta1.jsp").isEmpty());
     ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
     const QString text = script.texts().first();
@@ -198,7 +198,7 @@ TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
     goTo("A1");
     {
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(2), 0);
+        EXPECT_EQ(form->GetNumberFromCode(2, form->orders().currentId()), 0);
         EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
         EXPECT_EQ(shou("快递单号", "A1").toString(), "99");
     }
@@ -209,7 +209,7 @@ TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
     form->orders().rows().open();
     n = 0;
     vt::ui::Script script;
-    EXPECT_EQ(form->GetNumberFromCode(2), 2);
+    EXPECT_EQ(form->GetNumberFromCode(2, form->orders().ids().first()), 2);
     EXPECT_EQ(n, 0);
     EXPECT_TRUE(script.texts().isEmpty());
 }
@@ -221,7 +221,7 @@ TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
     goTo("A1");
     {
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(1), 1);
+        EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1);
         EXPECT_EQ(peer.requestCount(), 0);
     }
     form->ADOConnection2.exec("update tuser set 快递='ZTO'");
