@@ -326,9 +326,8 @@ TEST_F(PrintCommands, AFurtherLineListedAwayFromItsHeadActsOnItsOwnOrderInEither
 
 // Another machine merges A1 into M1 while the list still shows A1 as an order of its own: the
 // print dialog opened on A1 and closed, or confirmed, leaves A1 a further line of M1 (no second
-// head); the confirmed print names the merge and prints nothing. A double click on a further
-// line's tick cell, then 快递单预览, stores nothing of the grid's copy either.
-TEST_F(PrintCommands, AnOrderMergedElsewhereKeepsItsOneHeadThroughPrintAndPreview)
+// head); the confirmed print names the merge and prints nothing.
+TEST_F(PrintCommands, AnOrderMergedElsewhereKeepsItsOneHeadThroughThePrint)
 {
     selectCourier("圆通快递");
     form->show();
@@ -361,14 +360,21 @@ TEST_F(PrintCommands, AnOrderMergedElsewhereKeepsItsOneHeadThroughPrintAndPrevie
             for (const vt::ui::Shown& x : script.shown())
                 if (x.kind != vt::ui::Shown::Modal)
                     told << x.text;
-            ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
-            EXPECT_TRUE(told[0].contains(QStringLiteral("订单A1")) && told[0].contains(QStringLiteral("M1")))
-                << told[0].toStdString();
+            EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
+            EXPECT_TRUE(!told.isEmpty() && told[0].contains(QStringLiteral("订单A1")) && told[0].contains(QStringLiteral("M1")))
+                << told.join('|').toStdString();
         }
     }
-    // The grid's copy shows 2 after a double click on the further line's tick cell.
-    form->OpenGridTable();
-    vt::test::settleOrderList();
+}
+
+// The grid's copy shows 2 after a double click on a further line's tick cell; 快递单预览 then
+// stores nothing of that copy: the line keeps gid 3.
+TEST_F(PrintCommands, APreviewAfterADoubleClickOnAFurtherLinesTickStoresNoGid)
+{
+    selectCourier("圆通快递");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
     goTo("M1", 2);
     QTableView* grid = form->DBGridEh1;
     const QRect cell = grid->visualRect(grid->model()->index(gridRow("M1", 2), 0));
@@ -376,9 +382,9 @@ TEST_F(PrintCommands, AnOrderMergedElsewhereKeepsItsOneHeadThroughPrintAndPrevie
     QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, grid->viewport()->mapTo(top, cell.center()));
     QApplication::processEvents();
     ASSERT_EQ(form->GridValue(gridRow("M1", 2) + 1, "gid").toInt(), 2);
-    g_calls.clear();
     pressButton(form->SpeedButton8); // 快递单预览
     ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text1, QString::number(rowId("M1")));
     EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
 }
 
