@@ -324,6 +324,45 @@ TEST_F(PrintCommands, AFurtherLineListedAwayFromItsHeadActsOnItsOwnOrderInEither
     }
 }
 
+// The same on a thermal template without a number: the print's number step asks for M1's
+// number (not the line's, not the order above it) and prints M1.
+TEST_F(PrintCommands, AFurtherLineListedAwayFromItsHeadGetsItsHeadsNumberWhenPrinted)
+{
+    form->ADOConnection2.exec("update tuser set 快递='ZTO'");
+    form->ADOConnection2.exec("update report set code='ZTO'");
+    form->ADOConnection2.exec("update shou set 快递单号=''");
+    form->ADOConnection2.exec("update shou set 内件信息='0' where tid='M1' and orderno=2");
+    form->ADOTable1.requery();
+    Form2->ReloadKeepingPosition();
+    selectCourier("电子面单");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    vt::test::FakeHttpServer peer;
+    servePeer(peer);
+    peer.setFallback(vt::test::HttpReply::bytes(printData(R"({"waybillCode":"ZT9"})")));
+    for (const char* way : {"ascending", "descending"}) {
+        SCOPED_TRACE(way);
+        form->ADOConnection2.exec("update shou set 快递单号='',快单打印=false,outb=0");
+        ASSERT_NO_FATAL_FAILURE(pressNameTitle());
+        ASSERT_NE(gridRow("M1", 2), gridRow("M1") + 1) << "the line stands right under its head";
+        goTo("M1", 2);
+        g_calls.clear();
+        peer.clearRequests();
+        vt::ui::Script script;
+        confirmOnOpen(script);
+        pressButton(form->SpeedButton5); // 快递单打印
+        EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
+        EXPECT_EQ(shou("快递单号", "M1").toString(), "ZT9") << script.texts().join('|').toStdString();
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号<>'' and not (tid='M1' and orderno=1)")
+                      .toInt(),
+                  0);
+        ASSERT_EQ(g_calls.size(), 1u) << script.texts().join('|').toStdString();
+        EXPECT_EQ(g_calls[0].text1, QString::number(rowId("M1")));
+        EXPECT_TRUE(shou("快单打印", "M1").toBool());
+    }
+}
+
 // Another machine merges A1 into M1 while the list still shows A1 as an order of its own: the
 // print dialog opened on A1 and closed, or confirmed, leaves A1 a further line of M1 (no second
 // head); the confirmed print names the merge and prints nothing.

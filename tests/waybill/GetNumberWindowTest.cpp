@@ -3,6 +3,7 @@
 #include "EWaybillFixture.h"
 #include "tests/support/ListSettle.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/OrderGrid.h"
 
 #include "platform/text/Gbk.h"
 #include "printing/TForm2.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QToolButton>
@@ -252,6 +254,55 @@ TEST_F(GetNumber, FurtherRowOfAMergedOrderIsServedByItsHead)
     EXPECT_EQ(shou("快递单号", "M1", 1).toString(), "6");
     EXPECT_EQ(shou("快递单号", "M1", 2).toString(), "");
     EXPECT_EQ(shou("快递单号", "A1").toString(), "");
+}
+
+// Sorted by 品名 either way, M1's further line stands away from its head (first, or under
+// another order): the window opened on it serves M1 by its head, as 修改订单 does.
+TEST_F(GetNumber, AFurtherLineListedAwayFromItsHeadIsServedByItsHeadInEitherSort)
+{
+    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"6"})")));
+    form->ADOConnection2.exec("update shou set 内件信息='0' where tid='M1' and orderno=2");
+    const int c = vt::test::gridColumn(*form, QStringLiteral("品名"));
+    ASSERT_GE(c, 0);
+    for (const char* way : {"ascending", "descending"}) {
+        SCOPED_TRACE(way);
+        form->ADOConnection2.exec("update shou set 快递单号=''");
+        form->DBGridEh1->scrollTo(form->DBGridEh1->model()->index(0, c));
+        QHeaderView* h = form->DBGridEh1->horizontalHeader();
+        vt::test::press(h->viewport(), QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+        vt::test::settleOrderList();
+        ASSERT_NE(gridRow("M1", 2), gridRow("M1") + 1) << "the line stands right under its head";
+        ASSERT_NO_FATAL_FAILURE(pressOrder("M1", 2));
+        vt::ui::Script script;
+        pressGetNumber();
+        EXPECT_EQ(Form12->OrderLabel->text(), QStringLiteral("订单：M1"));
+        EXPECT_EQ(shou("快递单号", "M1", 1).toString(), "6") << script.texts().join('|').toStdString();
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号<>'' and not (tid='M1' and orderno=1)")
+                      .toInt(),
+                  0);
+        Form12->hide();
+    }
+}
+
+// Another machine merged A1 into M1 after the list was read: the window opened on A1 as the
+// list shows it asks for no number and names the merge; nothing lands on the line.
+TEST_F(GetNumber, AnOrderTheListShowsButMergedElsewhereGetsNoNumber)
+{
+    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"6"})")));
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(folder.file("order.dba")));
+        other.exec("update shou set ordercount=3 where tid='M1'");
+        other.exec("update shou set tid='M1',gid=3,orderno=3,ordercount=3,姓名='已合并' where 订单号='A1'");
+    }
+    ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
+    vt::ui::Script script;
+    pressGetNumber();
+    EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 0);
+    EXPECT_EQ(form->ADOConnection2.scalar("select 快递单号 from shou where 订单号='A1'").toString(), "");
+    const QStringList told = script.texts();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("订单A1")) && told[0].contains(QStringLiteral("M1"))) << told[0].toStdString();
 }
 
 TEST_F(GetNumber, WindowDragsByItsTitleStrip)
