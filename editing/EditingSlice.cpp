@@ -255,7 +255,7 @@ void EditingSlice::MenuItem3Click()
     if (!odedit())
         return;
     // The order the seller picked, by its key: the head of the current order's merge.
-    const qint64 head = orderHeadId(orders(), orders().currentId());
+    const qint64 head = orders().headOf(orders().currentId());
     if (head == 0) {
         vt::ui::showMessage(QStringLiteral("请先录入订单！"));
         return;

@@ -50,36 +50,6 @@ QString placeholders(const QString& prefix, int n, vt::db::Params& p, const QLis
 
 } // namespace
 
-int headRow(const vt::db::Dataset& list, int recNo)
-{
-    if (at(list, recNo, "gid").toInt() < 2)
-        return recNo;
-    // A further row: its order's head is the listed row of its tid that is no further row, the
-    // one with orderno 1 first; the sort may list it anywhere.
-    const QString tid = at(list, recNo, "tid").toString();
-    int sameTid = 0;
-    for (int r = 1; r <= list.recordCount(); ++r) {
-        if (at(list, r, "gid").toInt() > 1 || at(list, r, "tid").toString() != tid)
-            continue;
-        if (at(list, r, "orderno").toInt() == 1)
-            return r;
-        if (sameTid == 0)
-            sameTid = r;
-    }
-    if (sameTid > 0)
-        return sameTid;
-    // The head is not listed: the nearest row above that is no further row.
-    while (recNo > 1 && at(list, recNo, "gid").toInt() > 1)
-        --recNo;
-    return recNo;
-}
-
-qint64 orderHeadId(const vt::orderlist::OrderList& list, qint64 id)
-{
-    const int r = list.rowOf(id);
-    return r > 0 ? at(list.rows(), headRow(list.rows(), r), "id").toLongLong() : 0;
-}
-
 QList<EntryItem> orderLines(vt::db::Connection& c, const vt::db::Dataset& list, int head)
 {
     QList<EntryItem> out;
@@ -346,7 +316,8 @@ QList<int> chosenOrders(const vt::db::Dataset& list, int current)
         if (at(list, r, "gid").toInt() == 1)
             rows << r;
     if (rows.isEmpty() && current >= 0 && current < list.recordCount())
-        rows << headRow(list, current + 1);
+        if (const int head = vt::orderlist::OrderList::headRow(list, current + 1); head > 0)
+            rows << head;
     return rows;
 }
 

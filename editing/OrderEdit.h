@@ -12,13 +12,6 @@ namespace vt::orderlist { class OrderList; }
 
 namespace vt::editing {
 
-// The list row (1-based) that heads the order of row recNo: the row itself when its gid is 0 or 1,
-// else the listed row of the same tid with gid 0 or 1 (orderno 1 preferred) wherever it stands.
-int headRow(const vt::db::Dataset& list, int recNo);
-// The id of the listed row that heads the order of the listed row `id` (as headRow finds it);
-// 0 when that row is not listed.
-qint64 orderHeadId(const vt::orderlist::OrderList& list, qint64 id);
-
 // The lines of the order headed by list row head: the rows under it in the list when they follow
 // it, otherwise every stored row of its tid (in line order).
 QList<EntryItem> orderLines(vt::db::Connection& c, const vt::db::Dataset& list, int head);

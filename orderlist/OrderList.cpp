@@ -198,16 +198,50 @@ QVariant OrderList::valueOf(qint64 id, const QString& field) const
     return f >= 0 ? rows_.valueAt(r, f) : QVariant();
 }
 
+int OrderList::headRow(const vt::db::Dataset& rows, int recNo)
+{
+    if (!rows.active() || recNo < 1 || recNo > rows.recordCount())
+        return 0;
+    const int gid = rows.fieldIndex(QStringLiteral("gid"));
+    const int tid = rows.fieldIndex(QStringLiteral("tid"));
+    const int no = rows.fieldIndex(QStringLiteral("orderno"));
+    if (gid < 0 || !isFurtherLine(rows.valueAt(recNo, gid)))
+        return recNo;
+    if (tid < 0)
+        return 0;
+    // The merge as stored: its rows share the head's tid; the head is the one that is no further
+    // line, wherever the sort listed it.
+    const QString order = rows.valueAt(recNo, tid).toString();
+    int head = 0;
+    for (int r = 1, n = rows.recordCount(); r <= n; ++r) {
+        if (isFurtherLine(rows.valueAt(r, gid)) || rows.valueAt(r, tid).toString() != order)
+            continue;
+        if (no >= 0 && rows.valueAt(r, no).toInt() == 1)
+            return r;
+        if (head == 0)
+            head = r;
+    }
+    return head;
+}
+
 qint64 OrderList::headOf(qint64 id) const
 {
-    int r = rowOf(id);
-    if (r < 1)
-        return 0;
-    const int gid = rows_.fieldIndex(QStringLiteral("gid"));
-    const int key = rows_.fieldIndex(QStringLiteral("id"));
-    while (gid >= 0 && r > 1 && rows_.valueAt(r, gid).toLongLong() > 1)
-        --r;
-    return rows_.valueAt(r, key).toLongLong();
+    const int r = headRow(rows_, rowOf(id));
+    return r > 0 ? rows_.valueAt(r, rows_.fieldIndex(QStringLiteral("id"))).toLongLong() : 0;
+}
+
+QList<qint64> OrderList::tickedIds() const
+{
+    QList<qint64> out;
+    if (!rows_.active())
+        return out;
+    const int gid = rows_.fieldIndex(QStringLiteral("gid")), key = rows_.fieldIndex(QStringLiteral("id"));
+    if (gid < 0 || key < 0)
+        return out;
+    for (int r = 1, n = rows_.recordCount(); r <= n; ++r)
+        if (rows_.valueAt(r, gid).toInt() == 1)
+            out.append(rows_.valueAt(r, key).toLongLong());
+    return out;
 }
 
 bool OrderList::writeValues(qint64 id, const QList<QPair<QString, QVariant>>& values)

@@ -111,9 +111,17 @@ public:
     QList<qint64> ids() const;
     // A listed order's field as the rows hold it; a null QVariant when the order is not listed.
     QVariant valueOf(qint64 id, const QString& field) const;
-    // The first row of the merge the listed order belongs to: the nearest row at or above it whose
-    // gid is at most 1 (the list's first row at the latest); 0 when the order is not listed.
+    // The order the listed row belongs to, by the merge as stored, whatever the list's sort: the
+    // row itself unless it is a further line of a merged order (gid 2 or 3); then the listed row of
+    // its tid that is no further line, the one with orderno 1 first. 0 when the row or that head
+    // is not listed.
     qint64 headOf(qint64 id) const;
+    // The same over rows of the list's shape, by 1-based row; 0 when the head is not among them.
+    static int headRow(const vt::db::Dataset& rows, int recNo);
+    // Whether a stored gid marks a further line of a merged order.
+    static bool isFurtherLine(const QVariant& gid) { return gid.toInt() >= 2; }
+    // The ticked orders (gid 1 as the rows hold it), by key, in list order.
+    QList<qint64> tickedIds() const;
     // Writes values to the listed order's row and, by its key, to the database (the rows' cursor
     // is left on it). False when the order is not listed; throws DbError, and then the row keeps
     // its former values.

@@ -6,6 +6,7 @@
 #include "orderlist/OrderListClauses.h"
 #include "orderlist/OrderPageGrid.h"
 #include "orderlist/OrderPageWidgets.h"
+#include "orderlist/OrderTargets.h"
 #include "orderlist/PictureCache.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
@@ -1323,12 +1324,36 @@ void OrderListSlice::DBGridEh1CellClick(const QModelIndex& index)
     const qint64 gid = MemTableEh1->value(row, QStringLiteral("gid")).toLongLong();
     if (MemTableEh1->columns().value(index.column()).field == QStringLiteral("gid") && gid < 2) {
         const int next = gid == 0 ? 1 : 0;
-        MemTableEh1->setValue(row, QStringLiteral("gid"), next);
+        const qint64 id = MemTableEh1->rowId(row);
+        const int listed = orders().rowOf(id);
+        if (listed < 1)
+            return;
+        // Only the tick is written, by key, and only while the order has the shape and the tick
+        // the list shows: another machine's merge meanwhile keeps its rows as they are.
         try {
-            writeRow(this, MemTableEh1->rowId(row), {{QStringLiteral("gid"), next}});
+            vt::db::Transaction t(ADOConnection2);
+            const vt::orderlist::OrderTargets shown = vt::orderlist::OrderTargets::ofListRows(
+                ADOConnection2, orders().rows(), {listed}, {QStringLiteral("gid")});
+            if (shown.isEmpty())
+                throw vt::orderlist::OrderRefused(vt::store::OrderShape::refusal(
+                    vt::orderlist::OrderTarget{id, orders().valueOf(id, QStringLiteral("tid")).toString(), {}, 0, 0, {}},
+                    vt::store::OrderShape::State::Gone));
+            shown.requireSame(ADOConnection2);
+            ADOConnection2.exec(QStringLiteral("update shou set gid=:g where id=:id"),
+                                {{QStringLiteral(":g"), next}, {QStringLiteral(":id"), id}});
+            t.commit();
+        } catch (const vt::orderlist::OrderRefused& e) {
+            vt::ui::showMessage(e.message());
+            return;
         } catch (const vt::db::DbError& e) {
             showDatabaseError(QStringLiteral("保存勾选失败。"), e);
+            return;
         }
+        try {
+            orders().rows().refreshColumn(QStringLiteral("gid"), next, {listed});
+        } catch (const vt::db::DbError&) {
+        }
+        MemTableEh1->setValue(row, QStringLiteral("gid"), next);
         return;
     }
     if (row + 1 == LastClickRow)

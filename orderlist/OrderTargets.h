@@ -28,6 +28,13 @@ public:
     using Finding = vt::store::OrderShape::Finding;
 
     OrderTargets() = default;
+    // One order as a caller read it.
+    static OrderTargets of(const OrderTarget& t)
+    {
+        OrderTargets out;
+        out.orders_.append(t);
+        return out;
+    }
     // The list's current order (by its key) read with the given columns from the database the
     // list's rows come from; empty when the list has no current order or the order is gone.
     static OrderTargets current(const OrderList& list, const QStringList& held = {});

@@ -326,7 +326,7 @@ void CloudPrintClient::sendNextTicked()
             return f->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"), {{":id", id}}).toString();
         };
         if (number().isEmpty() && thermalTemplate()) {
-            f->GetNumberFromCode(2);
+            f->GetNumberFromCode(2, id);
             // The wait may have let the list be read again.
             if (!onOrder(id)) {
                 passedOver_ << next.tid;

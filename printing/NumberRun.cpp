@@ -2,6 +2,8 @@
 #include "printing/PrintingSlice.h"
 #include "ewaybill/SortCodes.h"
 #include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderList.h"
+#include "orderlist/OrderTargets.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/PrintingSlice.h"
 #include "printing/TForm2.h"
@@ -35,25 +37,56 @@ void runNumbers(PrintingSlice* s, int direction)
     const QString courier = s->SelectedCourierCaption();
     const QString update = QStringLiteral("update shou set 快递单号=:n,快递=:k where id=:id");
     s->WaybillNumberTyped = 0;
+    // Each order is written only while it has the shape the list shows: one merged, split or gone
+    // meanwhile elsewhere is named and nothing of its part is written.
+    auto shown = [s](const QList<qint64>& ids) {
+        QList<int> rows;
+        for (qint64 id : ids)
+            rows << s->orders().rowOf(id);
+        return vt::orderlist::OrderTargets::ofListRows(s->ADOConnection2, s->orders().rows(), rows);
+    };
+    auto refuse = [s](const vt::orderlist::OrderTargets& read, const QList<qint64>& ids) {
+        for (qint64 id : ids)
+            if (!read.ids().contains(id)) {
+                vt::orderlist::OrderTarget gone;
+                gone.id = id;
+                gone.tid = s->orders().valueOf(id, QStringLiteral("tid")).toString();
+                vt::ui::showMessage(vt::orderlist::OrderTargets::refusal(gone, vt::orderlist::OrderTargets::State::Gone));
+                return true;
+            }
+        return false;
+    };
     // The base row is written first; the run itself is written whole or not at all.
     try {
+        const vt::orderlist::OrderTargets baseShown = shown({baseId});
+        if (refuse(baseShown, {baseId}))
+            return;
+        vt::db::Transaction t(s->ADOConnection2);
+        baseShown.requireSame(s->ADOConnection2);
         s->ADOConnection2.exec(update, {{":n", baseNumber}, {":k", courier}, {":id", baseId}});
+        t.commit();
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.message());
+        return;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
         return;
     }
     // The ticked orders listed below it, by their keys.
     QList<QPair<qint64, QString>> run;
+    QList<qint64> runIds;
     qint64 i = 1;
-    for (int r = base + 1; r <= s->GridRowCount(); ++r) {
-        if (s->GridValue(r, QStringLiteral("gid")).toLongLong() != 1)
+    const int baseRow = s->orders().rowOf(baseId);
+    for (qint64 id : s->orders().tickedIds()) {
+        if (s->orders().rowOf(id) <= baseRow)
             continue;
         const std::optional<QString> n = vt::ewaybill::stepNumber(baseNumber, direction * i);
         if (!n) {
             vt::ui::showError(QStringLiteral("'%1' is not a valid integer value").arg(baseNumber.right(8)));
             return;
         }
-        run.append({s->GridRowId(r), *n});
+        run.append({id, *n});
+        runIds.append(id);
         ++i;
     }
     if (run.isEmpty()) {
@@ -64,13 +97,21 @@ void runNumbers(PrintingSlice* s, int direction)
     vt::printing::TemplateCatalog& templates = s->Templates;
     const QString templateId = templates.currentId();
     try {
+        const vt::orderlist::OrderTargets runShown = shown(runIds);
+        if (refuse(runShown, runIds))
+            return;
         vt::db::Transaction t(s->ADOConnection2);
+        runShown.requireSame(s->ADOConnection2);
         for (const auto& row : run)
             s->ADOConnection2.exec(update, {{":n", row.second}, {":k", courier}, {":id", row.first}});
         if (!templateId.isEmpty())
             s->ADOConnection2.exec(QStringLiteral("update report set numbo=:n where name=:name"),
                                    {{":n", highest}, {":name", templates.value(templateId, QStringLiteral("name"))}});
         t.commit();
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.message());
+        s->ReloadListKeepingPosition();
+        return;
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
         return;

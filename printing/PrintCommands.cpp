@@ -21,6 +21,7 @@
 #include "printing/TemplateList.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -49,19 +50,6 @@ QString templateValue(const char* field)
 }
 
 bool isThermal() { return templateValue("group") == QStringLiteral("热敏"); }
-
-// The id of the list's first ticked order; 0 when none is ticked.
-qint64 firstTickedOrder(const vt::orderlist::OrderList& list)
-{
-    const vt::db::Dataset& rows = list.rows();
-    if (!rows.active())
-        return 0;
-    const int gid = rows.fieldIndex(QStringLiteral("gid")), key = rows.fieldIndex(QStringLiteral("id"));
-    for (int r = 1; r <= rows.recordCount(); ++r)
-        if (rows.valueAt(r, gid).toInt() == 1)
-            return rows.valueAt(r, key).toLongLong();
-    return 0;
-}
 
 } // namespace
 
@@ -104,18 +92,9 @@ qint64 PrintingSlice::CurrentOrderHead() const
 
 void PrintingSlice::SetPrinterA()
 {
+    // A number typed into the grid and still pending reaches the order (the grid's post writes it
+    // by key); the tick state is never written from the grid's copy.
     PostGridEdit();
-    const qint64 id = orders().currentId();
-    const int rec = GridRowOf(id);
-    if (rec < 1)
-        return;
-    // The grid's tick state (and any change pending on the row) reaches the database; the order
-    // query is left on the order.
-    try {
-        orders().writeValues(id, {{QStringLiteral("gid"), GridValue(rec, QStringLiteral("gid"))}});
-    } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
-    }
 }
 
 void PrintingSlice::ReloadListKeepingPosition(bool clearSelectAll)
@@ -154,10 +133,10 @@ bool PrintingSlice::AccountCheck()
     return true;
 }
 
-int PrintingSlice::GetNumberFromCode(int mode)
+int PrintingSlice::GetNumberFromCode(int mode, qint64 order)
 {
     WaybillCallMode = mode;
-    PressGetNumberButton();
+    PressGetNumberButton(order);
     WaybillCallMode = 0;
     return WaybillFailed;
 }
@@ -274,22 +253,23 @@ void PrintingSlice::SpeedButton8Click()
         TemplateListPreview = 0;
         return;
     }
-    // The order pressed, by its key.
-    const qint64 chosen = orders().currentId();
+    // The order pressed, by its key: a further line of a merged order stands for its head.
+    const qint64 head = orders().headOf(orders().currentId());
+    if (head == 0) {
+        TemplateListPreview = 0;
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
     if (isThermal() && AutoNumberOnPreview() == 1 && TemplateListPreview == 0
-        && orders().valueOf(chosen, QStringLiteral("快递单号")).toString().isEmpty()) {
+        && orders().valueOf(head, QStringLiteral("快递单号")).toString().isEmpty()) {
         // The question and the waits below may let a download or a merge reopen the list: the
-        // order pressed is found again by its key after each of them (the number request reads
-        // the order query's row).
-        const auto backOnChosen = [&] {
-            const int r = GridRowOf(chosen);
-            if (r < 1 || !orders().moveTo(chosen)) {
+        // order is found again by its key after each of them.
+        const auto stillListed = [&] {
+            if (orders().rowOf(head) < 1) {
                 TemplateListPreview = 0;
                 vt::ui::showMessage(QStringLiteral("要预览的订单在等待期间已不在列表中，请查询后重试。"));
                 return false;
             }
-            if (orders().currentId() != chosen)
-                MoveGridTo(r);
             return true;
         };
         bool fetch = true;
@@ -299,28 +279,16 @@ void PrintingSlice::SpeedButton8Click()
         if (fetch) {
             if (!AccountCheck())
                 return;
-            if (!backOnChosen())
+            if (!stillListed())
                 return;
-            if (GetNumberFromCode(1) == 1)
+            if (GetNumberFromCode(1, head) == 1)
                 return;
         }
-        if (!backOnChosen())
+        if (!stillListed())
             return;
     }
     TemplateListPreview = 0;
-    // The preview shows the order's merge from its first row.
-    const qint64 head = orders().headOf(chosen);
-    if (head == 0) {
-        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
-        return;
-    }
     if (!id.contains(QStringLiteral("cn"))) {
-        try {
-            orders().writeValues(head, {{QStringLiteral("gid"), orders().valueOf(head, QStringLiteral("gid"))}});
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
-            return;
-        }
         CallTaskKeys(22, ExpressTemplatePosition(), QString::number(head), QString(), ShopPosition(), DpiClass);
         return;
     }
@@ -373,9 +341,10 @@ void PrintingSlice::SpeedButton5Click()
     }
     d->TickedOrderCount = count;
     // The order printed: the current one, or the first ticked one when orders are ticked.
-    qint64 chosen = count != 0 ? firstTickedOrder(orders()) : 0;
+    const QList<qint64> ticked = orders().tickedIds();
+    qint64 chosen = count != 0 && !ticked.isEmpty() ? ticked.first() : 0;
     if (chosen == 0)
-        chosen = orders().currentId();
+        chosen = orders().headOf(orders().currentId());
     if (chosen == 0) {
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;
@@ -430,27 +399,12 @@ void PrintingSlice::print()
     if (!orders().rows().active() || orders().rows().recordCount() == 0)
         return;
     TForm5* d = printDialog(MainWindow);
-    const qint64 current = orders().currentId();
-    if (current != 0) {
-        try {
-            orders().writeValues(current, {{QStringLiteral("gid"), orders().valueOf(current, QStringLiteral("gid"))}});
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
-            return;
-        }
-    }
+    // The current order: a further line of a merged order stands for its head.
+    const qint64 current = orders().headOf(orders().currentId());
     // Ticked orders counted up to two; the first of them is the order printed, else the current.
-    const vt::db::Dataset& rows = orders().rows();
-    const int gid = rows.fieldIndex(QStringLiteral("gid")), key = rows.fieldIndex(QStringLiteral("id"));
-    int ticked = 0;
-    qint64 firstTicked = 0;
-    for (int r = 1; r <= rows.recordCount() && ticked < 2; ++r) {
-        if (rows.valueAt(r, gid).toInt() == 1) {
-            if (firstTicked == 0)
-                firstTicked = rows.valueAt(r, key).toLongLong();
-            ++ticked;
-        }
-    }
+    const QList<qint64> tickedIds = orders().tickedIds();
+    const int ticked = int(std::min<qsizetype>(tickedIds.size(), 2));
+    const qint64 firstTicked = tickedIds.isEmpty() ? 0 : tickedIds.first();
     if (ticked == 0 && current == 0) {
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;

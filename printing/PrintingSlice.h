@@ -109,7 +109,8 @@ public:
     std::shared_ptr<vt::os::PrinterQueue> Printers;
 
     // The electronic-waybill window's entry points, owned by the e-waybill slice, which answers them.
-    virtual void PressGetNumberButton() = 0; // the get-number button pressed from code
+    // The get-number button pressed from code (WaybillCallMode 1 or 2) for this listed order.
+    virtual void PressGetNumberButton(qint64 order) = 0;
     virtual int WaybillAccountQuery() = 0;   // waybserch: 0 on failure
     // The last account query could not reach its service (and said so).
     virtual bool WaybillAccountUnreachable() const = 0;
@@ -153,12 +154,13 @@ public:
     // Checks the shop's e-waybill account for a thermal template; false ends the command.
     bool AccountCheckNeeded() const;
     bool AccountCheck();
-    // Presses the e-waybill window's get-number button in the mode; returns WaybillFailed.
-    int GetNumberFromCode(int mode);
+    // Presses the e-waybill window's get-number button in the mode (1 or 2) for this listed order
+    // (the head of its merge); returns WaybillFailed.
+    int GetNumberFromCode(int mode, qint64 order);
     // Reloads the list keeping its current order; clearSelectAll unticks 选择/取消 after it.
     void ReloadListKeepingPosition(bool clearSelectAll = false);
-    // The id of the first row of the merge the current order belongs to; 0 when no order is
-    // current.
+    // The head of the current order's merge (OrderList::headOf); 0 when no order is current or
+    // its head is not listed.
     qint64 CurrentOrderHead() const;
     // The ship prompt after a print, or the list refresh when it is not due.
     void ShipPromptOrRefresh(int tag, bool orderTicked);

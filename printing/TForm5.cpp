@@ -415,6 +415,10 @@ void TForm5::RememberOpenedOrders(qint64 printed)
 bool TForm5::BackOnOpenedOrders()
 {
     PrintingSlice* f = printingSlice();
+    // A ticked thermal print prints its ticked order, whatever became of the row that was current.
+    const bool tickedThermal = f->PrintDocKind == 0 && thermalTemplate() && TickedOrderCount >= 1 && OpenedQueryOrderId != 0;
+    if (tickedThermal)
+        return f->orders().rowOf(OpenedQueryOrderId) > 0;
     if (OpenedGridOrderId) {
         const int r = f->GridRowOf(OpenedGridOrderId);
         if (r < 1)
@@ -483,36 +487,55 @@ void TForm5::PrintWaybill()
 {
     PrintingSlice* f = printingSlice();
     hide();
-    const qint64 chosen = f->orders().currentId();
-    const QString number = f->orders().valueOf(chosen, QStringLiteral("快递单号")).toString();
-    if (number.isEmpty() && thermalTemplate()) {
-        // The account query and the number request wait on their peers: the order pressed is
-        // found again by its key after each wait.
-        if (!AccountStep())
-            return;
-        if (!backOnOrder(chosen)) {
-            vt::ui::showMessage(kOrderLeft);
-            reject();
-            return;
-        }
-        if (f->GetNumberFromCode(1) > 0) {
-            reject();
-            return;
-        }
-        if (!backOnOrder(chosen)) {
-            vt::ui::showMessage(kOrderLeft);
-            reject();
-            return;
-        }
-    }
-    f->SetPrinterA();
+    // The order printed, by its key: a further line of a merged order stands for its head.
     const qint64 id = f->CurrentOrderHead();
     if (id == 0) {
         vt::ui::showMessage(kOrderLeft);
         reject();
         return;
     }
-    const vt::orderlist::OrderTargets printed = printedOrder(id);
+    const QString number = f->orders().valueOf(id, QStringLiteral("快递单号")).toString();
+    if (number.isEmpty() && thermalTemplate()) {
+        // The account query and the number request wait on their peers: the order is found again
+        // by its key after each wait.
+        if (!AccountStep())
+            return;
+        if (f->orders().rowOf(id) < 1) {
+            vt::ui::showMessage(kOrderLeft);
+            reject();
+            return;
+        }
+        if (f->GetNumberFromCode(1, id) > 0) {
+            reject();
+            return;
+        }
+        if (f->orders().rowOf(id) < 1) {
+            vt::ui::showMessage(kOrderLeft);
+            reject();
+            return;
+        }
+    }
+    f->SetPrinterA();
+    // The order as the list showed it: one merged or split meanwhile elsewhere is named and
+    // neither printed nor marked; the mark lands only on that shape.
+    const vt::orderlist::OrderTargets printed = shownOrder(id);
+    {
+        QString why;
+        try {
+            if (!printed.isEmpty())
+                why = printed.checkAll(f->ADOConnection2);
+            else if (!orderStored(f->ADOConnection2, id))
+                why = QStringLiteral("要修改的记录已不存在。");
+        } catch (const vt::db::DbError& e) {
+            why = e.message();
+        }
+        if (!why.isEmpty()) {
+            vt::ui::showMessage(why);
+            reject();
+            f->ReloadListKeepingPosition();
+            return;
+        }
+    }
     const int r = f->CallTaskKeys(23, f->ExpressTemplatePosition(), QString::number(id), ChosenWaybillNumber,
                                   f->ShopPosition(), f->DpiClass);
     // The order printed, by its key: the print may have let the list be reopened.
@@ -525,11 +548,31 @@ void TForm5::PrintWaybill()
         f->ReloadListKeepingPosition();
         return;
     }
-    const bool ticked = head >= 1 && f->GridValue(head, QStringLiteral("gid")).toInt() == 1;
+    const bool ticked = f->orders().valueOf(id, QStringLiteral("gid")).toInt() == 1;
     accept();
     // The ship prompt takes the printed order from the order query's row.
     f->orders().moveTo(id);
     f->ShipPromptOrRefresh(1, ticked);
+}
+
+vt::orderlist::OrderTargets TForm5::shownOrder(qint64 id)
+{
+    PrintingSlice* f = printingSlice();
+    const int row = f->orders().rowOf(id);
+    if (row < 1)
+        return printedOrder(id);
+    try {
+        vt::orderlist::OrderTargets shown =
+            vt::orderlist::OrderTargets::ofListRows(f->ADOConnection2, f->orders().rows(), {row});
+        vt::orderlist::OrderTarget stored;
+        if (shown.isEmpty() || !vt::store::OrderShape::read(f->ADOConnection2, id, {QStringLiteral("订单号")}, stored))
+            return {};
+        vt::orderlist::OrderTarget t = shown.first();
+        t.held = stored.held;
+        return vt::orderlist::OrderTargets::of(t);
+    } catch (const vt::db::DbError&) {
+        return {};
+    }
 }
 
 vt::orderlist::OrderTargets TForm5::printedOrder(qint64 id)
@@ -631,7 +674,7 @@ void TForm5::PrintCloud()
                 f->ElectronicNumberCommand();
                 return;
             }
-            f->GetNumberFromCode(2);
+            f->GetNumberFromCode(2, id);
             if (f->WaybillFailed == 1)
                 return;
             if (!f->orders().moveTo(id)) {
@@ -657,7 +700,7 @@ void TForm5::PrintCloud()
         return;
     }
     if (numberOf(id).isEmpty() && thermalTemplate()) {
-        if (f->GetNumberFromCode(1) >= 1) {
+        if (f->GetNumberFromCode(1, id) >= 1) {
             reject();
             return;
         }

@@ -28,6 +28,9 @@ public:
     qint64 OpenedGridOrderId = 0;
     qint64 OpenedQueryOrderId = 0;
     void RememberOpenedOrders(qint64 printed);
+    // The listed order with this id with its shape as the list shows it (as the database holds
+    // it when not listed): a print and its mark go only on that shape.
+    static vt::orderlist::OrderTargets shownOrder(qint64 id);
     // The order with this id as a print reads it, and its mark written only on that shape; an
     // order merged, split or gone meanwhile is named and gives false (nothing written).
     static vt::orderlist::OrderTargets printedOrder(qint64 id);

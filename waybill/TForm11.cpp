@@ -267,29 +267,12 @@ void TForm11::TakeOrders(qint64 orderId)
         }
         TickedMode = !heads.isEmpty();
         if (!TickedMode && orderId > 0) {
-            // The current order: a further row stands for its order's head row (the listed row
-            // whose 订单号 is its tid).
-            qint64 head = orderId;
-            QString tid;
-            vt::db::Statement row(c, QStringLiteral("select gid,tid from shou where id=:id"));
-            row.bind(QStringLiteral(":id"), orderId);
-            if (row.next()) {
-                tid = row.asString(1);
-                const bool further = row.asInteger(0) > 1;
-                row.reset();
-                if (further) {
-                    QList<qint64> named;
-                    vt::db::Statement byName(c, QStringLiteral("select id from shou where 订单号=:t"));
-                    byName.bind(QStringLiteral(":t"), tid);
-                    while (byName.next())
-                        named.append(byName.asInteger(0));
-                    if (const QList<qint64> listed = inListOrder(named); !listed.isEmpty())
-                        head = listed.first();
-                }
-                vt::db::Statement headTid(c, QStringLiteral("select tid from shou where id=:id"));
-                headTid.bind(QStringLiteral(":id"), head);
-                if (headTid.next())
-                    tid = headTid.asString(0);
+            // The current order: a further row stands for its order's head, by the list's rule.
+            const qint64 head = f->orders().headOf(orderId);
+            vt::db::Statement headTid(c, QStringLiteral("select tid from shou where id=:id"));
+            headTid.bind(QStringLiteral(":id"), head);
+            if (head > 0 && headTid.next()) {
+                const QString tid = headTid.asString(0);
                 headTid.reset();
                 heads = {head};
                 rows = {head};

@@ -335,12 +335,27 @@ vt::orderlist::OrderTargets TForm12::currentOrder()
     WaybillSlice* f = waybillSlice();
     if (!f || f->GridRowCount() == 0)
         return {};
-    // A merged order's rows below its head stand for the head.
-    const qint64 head = f->orders().headOf(f->orders().currentId());
-    if (head <= 0)
+    // A further line of a merged order stands for its order's head.
+    return shownOrder(f->orders().headOf(f->orders().currentId()));
+}
+
+vt::orderlist::OrderTargets TForm12::shownOrder(qint64 id)
+{
+    WaybillSlice* f = waybillSlice();
+    const int row = f ? f->orders().rowOf(id) : 0;
+    if (row <= 0)
         return {};
     try {
-        return vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {head}, {QStringLiteral("快递单号")});
+        // The order's shape as the seller saw it listed: a merge made meanwhile elsewhere is
+        // found at the press and at the write.
+        vt::orderlist::OrderTargets shown =
+            vt::orderlist::OrderTargets::ofListRows(f->ADOConnection2, f->orders().rows(), {row});
+        vt::orderlist::OrderTarget stored;
+        if (shown.isEmpty() || !vt::store::OrderShape::read(f->ADOConnection2, id, {QStringLiteral("快递单号")}, stored))
+            return {};
+        vt::orderlist::OrderTarget t = shown.first();
+        t.held = stored.held;
+        return vt::orderlist::OrderTargets::of(t);
     } catch (const vt::db::DbError&) {
         return {};
     }
@@ -377,6 +392,15 @@ void TForm12::pressFor(qint64 orderId)
         return;
     pinned_ = false;
     targets_ = opened;
+}
+
+void TForm12::pressFromCode(qint64 orderId)
+{
+    codeTarget_ = shownOrder(orderId);
+    QPointer<TForm12> self(this);
+    SpeedButton5->click();
+    if (self)
+        codeTarget_.clear();
 }
 
 std::optional<vt::store::ClaimResult> TForm12::claimOrder(qint64 orderId, const QString& expected, QString* failure)
@@ -763,9 +787,13 @@ bool TForm12::serveOrder(vt::db::Dataset& q, int mode, bool batch)
         // The number lands only on the order the request was built for: its shape is read now
         // and checked again with the write (in a batch, by the journal's writer).
         try {
-            const vt::orderlist::OrderTargets read = vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {r.orderId});
-            if (!read.isEmpty())
-                r.shape = read.first();
+            if (!batch && singleShape_.id == r.orderId && !singleShape_.lines.isEmpty()) {
+                r.shape = singleShape_; // the single order's shape as the press checked it
+            } else {
+                const vt::orderlist::OrderTargets read = vt::orderlist::OrderTargets::ofIds(f->ADOConnection2, {r.orderId});
+                if (!read.isEmpty())
+                    r.shape = read.first();
+            }
         } catch (const vt::db::DbError& e) {
             hideProgress();
             vt::ui::showError(QStringLiteral("订单读取失败！\n") + e.message());
@@ -879,26 +907,27 @@ void TForm12::SpeedButton5Click()
     // The working order is taken by its key onto a dataset of its own: messages and the wait for
     // the service may let a list refresh move the order query, never this row. A press in the
     // window serves the order the window was opened for, as long as it holds the number it held.
-    qint64 orderId = 0;
-    if (mode == 0) {
-        if (targets_.isEmpty()) {
-            moveShopTo(SavedShopPosition);
+    // A press from a print command serves the order the command handed over, by its key.
+    const vt::orderlist::OrderTargets& served = mode == 0 ? targets_ : codeTarget_;
+    if (served.isEmpty()) {
+        moveShopTo(SavedShopPosition);
+        if (mode == 0)
             vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
-            f->WaybillFailed = 1;
-            return;
-        }
-        const vt::orderlist::OrderTarget& t = targets_.first();
-        const auto state = vt::orderlist::OrderTargets::check(f->ADOConnection2, t);
-        if (state != vt::orderlist::OrderTargets::State::Same) {
-            vt::ui::showMessage(vt::orderlist::OrderTargets::refusal(t, state));
-            moveShopTo(SavedShopPosition);
-            f->WaybillFailed = 1;
-            return;
-        }
-        orderId = t.id;
-    } else if (!f->orders().rows().eof() && f->orders().rows().recordCount() > 0) {
-        orderId = f->orders().rows().asInteger(QStringLiteral("id"));
+        f->WaybillFailed = 1;
+        return;
     }
+    // The order still has the shape it had when the window opened (the list's, for a press from
+    // a print command), and the number it held.
+    const vt::orderlist::OrderTarget& t = served.first();
+    const auto state = vt::orderlist::OrderTargets::check(f->ADOConnection2, t);
+    if (state != vt::orderlist::OrderTargets::State::Same) {
+        vt::ui::showMessage(vt::orderlist::OrderTargets::refusal(t, state));
+        moveShopTo(SavedShopPosition);
+        f->WaybillFailed = 1;
+        return;
+    }
+    const qint64 orderId = t.id;
+    singleShape_ = t;
     if (orderId <= 0 || !readOrder(order_, orderId)) {
         moveShopTo(SavedShopPosition);
         f->WaybillFailed = 1;
@@ -927,6 +956,8 @@ void TForm12::SpeedButton5Click()
     }
     QPointer<TForm12> self(this);
     serveOrder(order_, mode, false);
+    if (self)
+        singleShape_ = {};
     if (self && claims_)
         claims_->release(orderId);
 }
@@ -1081,8 +1112,18 @@ void TForm12::finishNumbers()
     const QString file = vt::waybill::NumberJournal::unstoredPath(f->ProgramFolder);
     for (const vt::waybill::UnstoredNumber& u : r.unstored) {
         batchNotes_ << vt::waybill::NumberJournal::describe(u) + QStringLiteral("。");
-        // The list showed the number when it arrived; it shows what the order holds.
-        showOrder(u.entry.id, {{QStringLiteral("快递单号"), u.result.holding}});
+        // The list showed the number when it arrived; it shows what the order holds (for an
+        // order merged or refused meanwhile, its stored number, not the reason's text).
+        if (u.result.kind == vt::waybill::StoreResult::Taken) {
+            showOrder(u.entry.id, {{QStringLiteral("快递单号"), u.result.holding}});
+        } else if (u.result.kind != vt::waybill::StoreResult::Gone) {
+            try {
+                const QVariant held = f->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"),
+                                                               {{QStringLiteral(":id"), u.entry.id}});
+                showOrder(u.entry.id, {{QStringLiteral("快递单号"), held.isValid() ? held : QVariant(QString())}});
+            } catch (const vt::db::DbError&) {
+            }
+        }
     }
     if (!r.unstored.isEmpty())
         batchNotes_ << QStringLiteral("未保存的单号已记入“%1”。").arg(QDir::toNativeSeparators(file));

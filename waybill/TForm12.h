@@ -60,8 +60,11 @@ public:
 
     void FormCreate();
     void FormShow();
-    // The list's current order (the head row of a merged order), as the database holds it.
+    // The list's current order (the head of a merged order): its shape as the list shows it, its
+    // number as the database holds it.
     static vt::orderlist::OrderTargets currentOrder();
+    // The listed order with this id the same way; empty when it is not listed or gone.
+    static vt::orderlist::OrderTargets shownOrder(qint64 id);
     // Shows the window for the order a press of 获取单号 serves when fewer than two orders are
     // ticked: the given one, or the list's current one.
     void openFor(const vt::orderlist::OrderTargets& order);
@@ -69,6 +72,9 @@ public:
     // Presses 获取单号 for this order alone, whatever the list shows and whatever is ticked; the
     // order the window was opened for stays its order.
     void pressFor(qint64 orderId);
+    // Presses 获取单号 from a print command (WaybillCallMode 1 or 2) for this listed order, taken
+    // as the list shows it: a number lands only while the order keeps that shape.
+    void pressFromCode(qint64 orderId);
     // The order a press serves: empty when the list had no current order.
     const vt::orderlist::OrderTargets& targets() const { return targets_; }
     // What 获取单号 says when the shop has no e-waybill account.
@@ -114,6 +120,8 @@ private:
     // text in *failure when the mark cannot be written.
     std::optional<vt::store::ClaimResult> claimOrder(qint64 orderId, const QString& expected, QString* failure);
     bool pinned_ = false;  // the press serves targets_ alone (pressFor)
+    vt::orderlist::OrderTargets codeTarget_; // the order a press from a print command serves
+    vt::orderlist::OrderTarget singleShape_; // the single order's shape a press checked, for its write
     bool opening_ = false; // openFor shows the window with its order
     void showOrderLabel();
     enum class Outcome { Number, NoNumber, NotStored, NetworkDown, Exhausted, Skipped, Stopped };

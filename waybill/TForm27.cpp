@@ -444,19 +444,12 @@ void TForm27::TakeOrder()
     WaybillSlice* f = waybillSlice();
     Target.clear();
     OrderLabel->clear();
-    // The list's current order by its key, and the grid's row that shows it.
-    qint64 headId = f->orders().currentId();
-    const int rec = f->GridRowOf(headId);
-    if (rec < 1)
+    // The list's current order by its key; a further line stands for its order's head.
+    const qint64 headId = f->orders().headOf(f->orders().currentId());
+    if (headId <= 0)
         return;
     vt::db::Connection& c = f->ADOConnection2;
     try {
-        if (f->GridValue(rec, QStringLiteral("gid")).toInt() > 1) {
-            const QVariant id = c.scalar(QStringLiteral("select id from shou where 订单号=:t order by id"),
-                                         {{QStringLiteral(":t"), f->GridValue(rec, QStringLiteral("tid"))}});
-            if (id.isValid())
-                headId = id.toLongLong();
-        }
         Target = vt::orderlist::OrderTargets::ofIds(c, {headId}, {QStringLiteral("快递单号")});
         if (!Target.isEmpty())
             OrderLabel->setText(QStringLiteral("订单：%1").arg(Target.first().tid));

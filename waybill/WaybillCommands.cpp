@@ -62,9 +62,9 @@ TForm12* waybillWindow(QMainWindow* owner)
 
 } // namespace
 
-void WaybillSlice::PressGetNumberButton()
+void WaybillSlice::PressGetNumberButton(qint64 order)
 {
-    waybillWindow(MainWindow)->SpeedButton5->click();
+    waybillWindow(MainWindow)->pressFromCode(order);
 }
 
 bool WaybillSlice::WaybillApplyNoticeVisible()

@@ -81,7 +81,7 @@ public:
     virtual void ShowCourierSite(const QString& carrier, const QString& address, const QString& home) = 0;
 
     // The e-waybill window's entry points the print commands reach through their slice.
-    void PressGetNumberButton() override;
+    void PressGetNumberButton(qint64 order) override;
     bool WaybillApplyNoticeVisible() override;
     void ShowWaybillWindow() override;
     void SetSavedShopPosition(int recNo) override;

@@ -286,6 +286,31 @@ TEST_F(OrderPage, TickGoesToTheRowWithTheSameId)
     EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
 }
 
+// Another machine merges A1 into M1 after the list was read: a tick on A1 as listed writes
+// nothing (the order keeps one head), names the order, and the grid keeps its tick as it was.
+TEST_F(OrderPage, ATickOnAnOrderMergedElsewhereWritesNothingAndNamesIt)
+{
+    const int a1 = rowOf("A1");
+    ASSERT_GE(a1, 0);
+    // Before the merge the tick goes through.
+    clickTick(a1);
+    EXPECT_EQ(shou("gid", "A1").toInt(), 1);
+    clickTick(a1);
+    EXPECT_EQ(shou("gid", "A1").toInt(), 0);
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(folder.file("order.dba")));
+        other.exec("update shou set ordercount=3 where tid='M1'");
+        other.exec("update shou set tid='M1',gid=3,orderno=3,ordercount=3,姓名='已合并' where 订单号='A1'");
+    }
+    clickTick(a1);
+    EXPECT_EQ(shou("gid", "M1", 3).toInt(), 3);
+    EXPECT_EQ(form->GridValue(a1 + 1, "gid").toInt(), 0);
+    ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(script.texts()[0].contains(QStringLiteral("订单A1")) && script.texts()[0].contains(QStringLiteral("M1")))
+        << script.texts()[0].toStdString();
+}
+
 TEST_F(OrderPage, ReplacedRowsAndAnOrderMadeCurrentShowInTheGridByKey)
 {
     // The seller stands on A1.

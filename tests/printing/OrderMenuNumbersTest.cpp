@@ -217,4 +217,32 @@ TEST_F(OrderMenuNumbers, EditButtonOpensTheTabsTemplate)
     }
 }
 
+// R2 and R3 ticked, R1 current; another machine merges R3 into R2 before the run is picked (the
+// list still shows R3 as an order of its own). The run checks each order's shape at its write:
+// nothing of it is written and the seller is told which order changed.
+TEST_F(OrderMenuNumbers, ARunWritesNothingOnAnOrderMergedElsewhereAndNamesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(pressOrder("R2", true));
+    ASSERT_NO_FATAL_FAILURE(pressOrder("R3", true));
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(pf.file("order.dba")));
+        other.exec("update shou set ordercount=2 where tid='R2'");
+        other.exec("update shou set tid='R2',gid=3,orderno=2,ordercount=2,姓名='已合并' where 订单号='R3'");
+    }
+    ASSERT_NO_FATAL_FAILURE(pressOrder("R1", false));
+    script.clear();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("N19")));
+    const auto number = [](const char* orderNumber) {
+        return Form1->ADOConnection2.scalar("select 快递单号 from shou where 订单号=:n", {{":n", QString::fromLatin1(orderNumber)}})
+            .toString();
+    };
+    EXPECT_EQ(number("R1"), "YT00000010");
+    EXPECT_EQ(number("R2"), "");
+    EXPECT_EQ(number("R3"), "");
+    ASSERT_EQ(messages().size(), 1) << messages().join('|').toStdString();
+    // The first order of the run that no longer has its listed shape is named: R2, which R3 joined.
+    EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("订单R2"))) << messages()[0].toStdString();
+}
+
 } // namespace

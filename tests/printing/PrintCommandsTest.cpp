@@ -112,6 +112,31 @@ protected:
         return int(peer.requests("/ordhub/waybserch1.jsp").size());
     }
 
+    // A press on the 品名 title where the seller sees it, the grid scrolled to it first.
+    void pressNameTitle()
+    {
+        const int c = vt::test::gridColumn(*form, QStringLiteral("品名"));
+        ASSERT_GE(c, 0);
+        form->DBGridEh1->scrollTo(form->DBGridEh1->model()->index(0, c));
+        QHeaderView* h = form->DBGridEh1->horizontalHeader();
+        vt::test::press(h->viewport(), QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+        vt::test::settleOrderList();
+    }
+    // Another machine merges order `line` into `head`: its row becomes head's further line.
+    void mergeElsewhere(const QString& line, const QString& head)
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(folder.file("order.dba")));
+        const int count = other.scalar("select count(*) from shou where tid=:h", {{":h", head}}).toInt() + 1;
+        other.exec("update shou set ordercount=:n where tid=:h", {{":n", count}, {":h", head}});
+        other.exec("update shou set tid=:h,gid=3,orderno=:n,ordercount=:n,姓名='已合并' where 订单号=:l",
+                   {{":h", head}, {":n", count}, {":l", line}});
+    }
+    QVariant byNumber(const QString& column, const QString& number)
+    {
+        return form->ADOConnection2.scalar("select " + column + " from shou where 订单号=:n", {{":n", number}});
+    }
+
     std::shared_ptr<vt::os::FakePrinterQueue> queue;
 };
 
@@ -264,6 +289,168 @@ TEST_F(PrintCommands, PreviewsOfAMergeLineAfterTheListIsReadAgainHandItsHead)
     EXPECT_EQ(g_calls[0].text1, QString::number(rowId("M1")));
     EXPECT_EQ(g_calls[1].kind, 25);
     EXPECT_EQ(g_calls[1].text1, QString::number(rowId("M1")));
+}
+
+// Sorted by 品名 either way, M1's further line stands away from its head (first, or under
+// another order): the previews and the print hand M1's head to the library and mark M1 alone,
+// as 修改订单 takes the same row.
+TEST_F(PrintCommands, AFurtherLineListedAwayFromItsHeadActsOnItsOwnOrderInEitherSort)
+{
+    selectCourier("圆通快递");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    form->ADOConnection2.exec("update shou set 内件信息='0' where tid='M1' and orderno=2");
+    for (const char* way : {"ascending", "descending"}) {
+        SCOPED_TRACE(way);
+        form->ADOConnection2.exec("update shou set 快单打印=false,outb=0");
+        ASSERT_NO_FATAL_FAILURE(pressNameTitle());
+        const int line = gridRow("M1", 2);
+        ASSERT_GE(line, 0);
+        ASSERT_NE(line, gridRow("M1") + 1) << "the line stands right under its head";
+        goTo("M1", 2);
+        EXPECT_EQ(form->orders().headOf(form->orders().currentId()), rowId("M1"));
+        g_calls.clear();
+        vt::ui::Script script;
+        confirmOnOpen(script);
+        pressButton(form->SpeedButton8);  // 快递单预览
+        pressButton(form->SpeedButton14); // 发货单预览
+        pressButton(form->SpeedButton5);  // 快递单打印
+        ASSERT_EQ(g_calls.size(), 3u) << script.texts().join('|').toStdString();
+        for (const Call& c : g_calls)
+            EXPECT_EQ(c.text1, QString::number(rowId("M1"))) << c.kind;
+        EXPECT_TRUE(shou("快单打印", "M1").toBool());
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快单打印=true and tid<>'M1'").toInt(), 0);
+    }
+}
+
+// The same on a thermal template without a number: the print's number step asks for M1's
+// number (not the line's, not the order above it) and prints M1.
+TEST_F(PrintCommands, AFurtherLineListedAwayFromItsHeadGetsItsHeadsNumberWhenPrinted)
+{
+    form->ADOConnection2.exec("update tuser set 快递='ZTO'");
+    form->ADOConnection2.exec("update report set code='ZTO'");
+    form->ADOConnection2.exec("update shou set 快递单号=''");
+    form->ADOConnection2.exec("update shou set 内件信息='0' where tid='M1' and orderno=2");
+    form->ADOTable1.requery();
+    Form2->ReloadKeepingPosition();
+    selectCourier("电子面单");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    vt::test::FakeHttpServer peer;
+    servePeer(peer);
+    peer.setFallback(vt::test::HttpReply::bytes(printData(R"({"waybillCode":"ZT9"})")));
+    for (const char* way : {"ascending", "descending"}) {
+        SCOPED_TRACE(way);
+        form->ADOConnection2.exec("update shou set 快递单号='',快单打印=false,outb=0");
+        ASSERT_NO_FATAL_FAILURE(pressNameTitle());
+        ASSERT_NE(gridRow("M1", 2), gridRow("M1") + 1) << "the line stands right under its head";
+        goTo("M1", 2);
+        g_calls.clear();
+        peer.clearRequests();
+        vt::ui::Script script;
+        confirmOnOpen(script);
+        pressButton(form->SpeedButton5); // 快递单打印
+        EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
+        EXPECT_EQ(shou("快递单号", "M1").toString(), "ZT9") << script.texts().join('|').toStdString();
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号<>'' and not (tid='M1' and orderno=1)")
+                      .toInt(),
+                  0);
+        ASSERT_EQ(g_calls.size(), 1u) << script.texts().join('|').toStdString();
+        EXPECT_EQ(g_calls[0].text1, QString::number(rowId("M1")));
+        EXPECT_TRUE(shou("快单打印", "M1").toBool());
+    }
+}
+
+// Another machine merges A1 into M1 while the list still shows A1 as an order of its own: the
+// print dialog opened on A1 and closed, or confirmed, leaves A1 a further line of M1 (no second
+// head); the confirmed print names the merge and prints nothing.
+TEST_F(PrintCommands, AnOrderMergedElsewhereKeepsItsOneHeadThroughThePrint)
+{
+    selectCourier("圆通快递");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirmed" : "closed");
+        form->ADOConnection2.exec("update shou set tid=订单号,gid=0,orderno=1,ordercount=1,姓名='张三' where 订单号='A1'");
+        form->ADOConnection2.exec("update shou set ordercount=2 where tid='M1'");
+        form->OpenGridTable();
+        vt::test::settleOrderList();
+        goTo("A1");
+        ASSERT_NO_FATAL_FAILURE(mergeElsewhere("A1", "M1"));
+        g_calls.clear();
+        vt::ui::Script script;
+        script.onModal("TForm5", [&](QDialog* d) {
+            if (confirm)
+                vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+            else
+                vt::test::press(static_cast<TForm5*>(d)->BitBtn3); // 取消
+            return d->result();
+        });
+        pressButton(form->SpeedButton5); // 快递单打印
+        EXPECT_EQ(byNumber("gid", "A1").toInt(), 3);
+        EXPECT_EQ(byNumber("tid", "A1").toString(), "M1");
+        EXPECT_FALSE(byNumber("快单打印", "A1").toBool());
+        EXPECT_TRUE(g_calls.empty());
+        if (confirm) {
+            QStringList told;
+            for (const vt::ui::Shown& x : script.shown())
+                if (x.kind != vt::ui::Shown::Modal)
+                    told << x.text;
+            EXPECT_EQ(told.size(), 1) << told.join('|').toStdString();
+            EXPECT_TRUE(!told.isEmpty() && told[0].contains(QStringLiteral("订单A1")) && told[0].contains(QStringLiteral("M1")))
+                << told.join('|').toStdString();
+        }
+    }
+}
+
+// The grid's copy shows 2 after a double click on a further line's tick cell; 快递单预览 then
+// stores nothing of that copy: the line keeps gid 3.
+TEST_F(PrintCommands, APreviewAfterADoubleClickOnAFurtherLinesTickStoresNoGid)
+{
+    selectCourier("圆通快递");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    goTo("M1", 2);
+    QTableView* grid = form->DBGridEh1;
+    const QRect cell = grid->visualRect(grid->model()->index(gridRow("M1", 2), 0));
+    QWidget* top = grid->window();
+    QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, {}, grid->viewport()->mapTo(top, cell.center()));
+    QApplication::processEvents();
+    ASSERT_EQ(form->GridValue(gridRow("M1", 2) + 1, "gid").toInt(), 2);
+    pressButton(form->SpeedButton8); // 快递单预览
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].text1, QString::number(rowId("M1")));
+    EXPECT_EQ(shou("gid", "M1", 2).toInt(), 3);
+}
+
+// One ticked order on a thermal template: the row current when the dialog opened leaves the
+// list while it stands open; the ticked order, still listed, is printed.
+TEST_F(PrintCommands, OneTickedThermalOrderIsPrintedThoughTheCurrentRowLeftTheList)
+{
+    selectCourier("电子面单");
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    form->ADOConnection2.exec("update shou set 快递单号='ZT1' where tid='A1'");
+    tick({"A1"});
+    goTo("M1");
+    vt::ui::Script script;
+    script.onModal("TForm5", [&](QDialog* d) {
+        form->ADOConnection2.exec("delete from shou where tid='M1'");
+        form->OpenGridTable();
+        vt::test::settleOrderList();
+        vt::test::press(static_cast<TForm5*>(d)->BitBtn2); // 确定
+        return d->result();
+    });
+    pressButton(form->SpeedButton5); // 快递单打印
+    ASSERT_EQ(g_calls.size(), 1u) << script.texts().join('|').toStdString();
+    EXPECT_EQ(g_calls[0].kind, 23);
+    EXPECT_EQ(g_calls[0].text1, QString::number(rowId("A1")));
+    EXPECT_TRUE(shou("快单打印", "A1").toBool());
 }
 
 TEST_F(PrintCommands, MarksFollowTheOrderAndTheLibraryResult)
@@ -755,8 +942,9 @@ TEST_F(PrintCommands, AnOrderThatLeftTheListWhileTheDialogStoodOpenIsNotPrinted)
     }
 }
 
-// The tick state the print stores first, refused by the database, is told too.
-TEST_F(PrintCommands, ARefusedTickStateBeforeThePrintIsTold)
+// The print writes no tick state of its own: with every write refused by the database, only
+// the print mark's refusal is told, and the tick stays as stored.
+TEST_F(PrintCommands, ThePrintWritesNoTickStateOnlyItsMark)
 {
     selectCourier("圆通快递");
     form->ADOConnection2.execNative("create trigger refuse before update on shou begin select raise(abort,'磁盘写入被拒绝'); end");
@@ -774,8 +962,6 @@ TEST_F(PrintCommands, ARefusedTickStateBeforeThePrintIsTold)
     for (const vt::ui::Shown& x : script.shown())
         if (x.kind != vt::ui::Shown::Modal)
             told << x.text;
-    // The tick state, then the print mark.
-    ASSERT_EQ(told.size(), 2) << told.join('|').toStdString();
-    for (const QString& t : told)
-        EXPECT_TRUE(t.contains(QStringLiteral("磁盘写入被拒绝"))) << t.toStdString();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("磁盘写入被拒绝"))) << told[0].toStdString();
 }

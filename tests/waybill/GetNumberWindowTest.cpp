@@ -3,6 +3,7 @@
 #include "EWaybillFixture.h"
 #include "tests/support/ListSettle.h"
 #include "tests/support/OrderMenu.h"
+#include "tests/support/OrderGrid.h"
 
 #include "platform/text/Gbk.h"
 #include "printing/TForm2.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QToolButton>
@@ -59,7 +61,7 @@ TEST_F(GetNumber, PrintPathGetsNumberAndCodesIntoOrderAndGrid)
                HttpReply::bytes(printData(R"({"consolidation":{"code":"C1","name":"杭州集包"},"sortation":{"name":"310 A1"},"waybillCode":"7512345"})")));
     goTo("A1");
     vt::ui::Script script;
-    EXPECT_EQ(form->GetNumberFromCode(1), 0) << script.texts().join('|').toStdString();
+    EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 0) << script.texts().join('|').toStdString();
     ASSERT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 1);
     const QByteArray body = peer.requests("/ordhub/waybgeta1.jsp").first().body;
     EXPECT_TRUE(body.startsWith("sess=S1&argu={\"cp_code\":\"ZTO\"")) << body.left(80).toStdString();
@@ -82,7 +84,7 @@ TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
     goTo("A1");
     {
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(1), 0) << script.texts().join('|').toStdString();
+        EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 0) << script.texts().join('|').toStdString();
     }
     EXPECT_EQ(shou("快递单号", "A1").toString(), "7500001");
     EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
@@ -97,7 +99,7 @@ TEST_F(GetNumber, NumberWriteKeepsAbsentCodesAndARefusedWriteChangesNothing)
     peer.setFallback(HttpReply::bytes(printData(R"({"sortation":{"name":"320"},"waybillCode":"7500002"})")));
     goTo("A1");
     vt::ui::Script script;
-    EXPECT_EQ(form->GetNumberFromCode(1), 1);
+    EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1);
     EXPECT_TRUE(script.texts().join('|').contains("订单保存失败！")) << script.texts().join('|').toStdString();
     EXPECT_EQ(shou("快递单号", "A1").toString(), "7500001");
     EXPECT_EQ(shou("目的地", "A1").toString(), "旧");
@@ -129,7 +131,7 @@ TEST_F(GetNumber, FailureRepliesTellTheUserAndWriteNothing)
         peer.clearRequests();
         goTo("A1");
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(1), 1) << c.what;
+        EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1) << c.what;
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << c.what << " " << script.texts().join('|').toStdString();
         // The account query asks the relay again.
         EXPECT_EQ(!peer.requests("/ordhub/waybserch1.jsp").isEmpty(), c.accountQueried)
@@ -160,7 +162,7 @@ TEST_F(GetNumber, ATooFrequentRequestNamesTheServicesReason)
         peer.clearRequests();
         goTo("A1");
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(2), 1);
+        EXPECT_EQ(form->GetNumberFromCode(2, form->orders().currentId()), 1);
         EXPECT_TRUE(script.wasShown(c.says)) << script.texts().join('|').toStdString();
         EXPECT_FALSE(script.texts().join('|').contains(QStringLiteral("请检查网络"))) << script.texts().join('|').toStdString();
         // Turned away: not asked again at once.
@@ -179,7 +181,7 @@ TEST_F(GetNumber, NoAccountSaysWhereToSetItUp)
     peer.clearRequests();
     goTo("A1");
     vt::ui::Script script;
-    EXPECT_EQ(form->GetNumberFromCode(1), 1);
+    EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1);
     EXPECT_TRUE(peer.requests("/ordhub/waybgeta1.jsp").isEmpty());
     ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
     const QString text = script.texts().first();
@@ -198,7 +200,7 @@ TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
     goTo("A1");
     {
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(2), 0);
+        EXPECT_EQ(form->GetNumberFromCode(2, form->orders().currentId()), 0);
         EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
         EXPECT_EQ(shou("快递单号", "A1").toString(), "99");
     }
@@ -209,7 +211,7 @@ TEST_F(GetNumber, PrintLoopRetriesOnceAndSkipsRefundsSilently)
     form->orders().rows().open();
     n = 0;
     vt::ui::Script script;
-    EXPECT_EQ(form->GetNumberFromCode(2), 2);
+    EXPECT_EQ(form->GetNumberFromCode(2, form->orders().ids().first()), 2);
     EXPECT_EQ(n, 0);
     EXPECT_TRUE(script.texts().isEmpty());
 }
@@ -221,7 +223,7 @@ TEST_F(GetNumber, CarrierMismatchFailsAndOneTickedOrderIsServedAlone)
     goTo("A1");
     {
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(1), 1);
+        EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1);
         EXPECT_EQ(peer.requestCount(), 0);
     }
     form->ADOConnection2.exec("update tuser set 快递='ZTO'");
@@ -252,6 +254,55 @@ TEST_F(GetNumber, FurtherRowOfAMergedOrderIsServedByItsHead)
     EXPECT_EQ(shou("快递单号", "M1", 1).toString(), "6");
     EXPECT_EQ(shou("快递单号", "M1", 2).toString(), "");
     EXPECT_EQ(shou("快递单号", "A1").toString(), "");
+}
+
+// Sorted by 品名 either way, M1's further line stands away from its head (first, or under
+// another order): the window opened on it serves M1 by its head, as 修改订单 does.
+TEST_F(GetNumber, AFurtherLineListedAwayFromItsHeadIsServedByItsHeadInEitherSort)
+{
+    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"6"})")));
+    form->ADOConnection2.exec("update shou set 内件信息='0' where tid='M1' and orderno=2");
+    const int c = vt::test::gridColumn(*form, QStringLiteral("品名"));
+    ASSERT_GE(c, 0);
+    for (const char* way : {"ascending", "descending"}) {
+        SCOPED_TRACE(way);
+        form->ADOConnection2.exec("update shou set 快递单号=''");
+        form->DBGridEh1->scrollTo(form->DBGridEh1->model()->index(0, c));
+        QHeaderView* h = form->DBGridEh1->horizontalHeader();
+        vt::test::press(h->viewport(), QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+        vt::test::settleOrderList();
+        ASSERT_NE(gridRow("M1", 2), gridRow("M1") + 1) << "the line stands right under its head";
+        ASSERT_NO_FATAL_FAILURE(pressOrder("M1", 2));
+        vt::ui::Script script;
+        pressGetNumber();
+        EXPECT_EQ(Form12->OrderLabel->text(), QStringLiteral("订单：M1"));
+        EXPECT_EQ(shou("快递单号", "M1", 1).toString(), "6") << script.texts().join('|').toStdString();
+        EXPECT_EQ(form->ADOConnection2.scalar("select count(*) from shou where 快递单号<>'' and not (tid='M1' and orderno=1)")
+                      .toInt(),
+                  0);
+        Form12->hide();
+    }
+}
+
+// Another machine merged A1 into M1 after the list was read: the window opened on A1 as the
+// list shows it asks for no number and names the merge; nothing lands on the line.
+TEST_F(GetNumber, AnOrderTheListShowsButMergedElsewhereGetsNoNumber)
+{
+    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"6"})")));
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(folder.file("order.dba")));
+        other.exec("update shou set ordercount=3 where tid='M1'");
+        other.exec("update shou set tid='M1',gid=3,orderno=3,ordercount=3,姓名='已合并' where 订单号='A1'");
+    }
+    ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
+    vt::ui::Script script;
+    pressGetNumber();
+    EXPECT_EQ(peer.requests("/ordhub/waybgeta1.jsp").size(), 0);
+    EXPECT_EQ(form->ADOConnection2.scalar("select 快递单号 from shou where 订单号='A1'").toString(), "");
+    const QStringList told = script.texts();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("订单A1")) && told[0].contains(QStringLiteral("M1"))) << told[0].toStdString();
 }
 
 TEST_F(GetNumber, WindowDragsByItsTitleStrip)

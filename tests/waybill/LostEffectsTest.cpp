@@ -193,7 +193,7 @@ TEST_F(WindowFailures, MissingContentsAreToldBeforeTheNumber)
         peer.clearRequests();
         goTo("A1");
         vt::ui::Script script;
-        form->GetNumberFromCode(1);
+        form->GetNumberFromCode(1, form->orders().currentId());
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << said(script).toStdString();
         EXPECT_EQ(shou("内件信息", "A1").toString(), QString::fromUtf8(c.contents));
         EXPECT_EQ(!peer.requests("/ordhub/waybgeta1.jsp").isEmpty(), c.asked);
@@ -304,7 +304,7 @@ TEST_F(RouteFailures, NumberFailuresOnTheGatewayAndTheEOrderRoute)
         peer.clearRequests();
         goTo("A1");
         vt::ui::Script script;
-        EXPECT_EQ(form->GetNumberFromCode(1), 1);
+        EXPECT_EQ(form->GetNumberFromCode(1, form->orders().currentId()), 1);
         EXPECT_FALSE(peer.requests(c.path).isEmpty()) << said(script).toStdString();
         EXPECT_TRUE(script.wasShown(QString::fromUtf8(c.message))) << said(script).toStdString();
         EXPECT_EQ(shou("快递单号", "A1").toString(), "");

@@ -517,15 +517,13 @@ TEST_F(WaybillPeers, ASingleNumberCarriesTheTokenOfTheShopItsModeNames)
                 press(Form12->SpeedButton5); // 获取单号
                 break;
             case Preview:
-                // The preview presses the button with the order query on the order it previews.
-                form->orders().rows().moveTo(gridRow("T1") + 1);
-                form->GetNumberFromCode(1);
+                // The preview presses the button for the order it previews.
+                form->GetNumberFromCode(1, form->orders().currentId());
                 break;
             case PrintLoop:
                 // The print loop moves the shop table to the e-waybill shop before it presses.
                 ASSERT_TRUE(form->ADOTable1.locate("密码", "1"));
-                form->orders().rows().moveTo(gridRow("T1") + 1);
-                form->GetNumberFromCode(2);
+                form->GetNumberFromCode(2, form->orders().currentId());
                 form->ADOTable1.moveTo(shopRow);
                 break;
             case Batch: {
