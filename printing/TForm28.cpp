@@ -65,8 +65,7 @@ TForm28::TForm28(QWidget* owner) : QDialog(owner)
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
-    // Enter in 快递单号 confirms the number shown there, as 确认 does (the box keeps the key
-    // from the dialog).
+    // Enter in 快递单号 confirms the number shown there, as 确认 does.
     connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (isVisible())
             BitBtn2->click();
