@@ -1227,8 +1227,9 @@ Recognition recognizeText(const QString& pasted, int format, const RegionIndex& 
         const QString& t = segments[i].text;
         // The seller's labelled name: two to four Chinese characters without a region's suffix at
         // the end are the name, whatever place or address word they also are (桃园, 枣庄, 吉林).
+        static const QString regionEnds = QStringLiteral("省市区县镇乡路街道巷弄号楼栋室村");
         if (!labelled.isEmpty() && t == labelled && t.size() >= 2 && t.size() <= 4
-            && std::all_of(t.begin(), t.end(), isCjk) && !QStringLiteral("省市区县镇乡路街道巷弄号楼栋室村").contains(t.back())) {
+            && std::all_of(t.begin(), t.end(), isCjk) && !regionEnds.contains(t.back())) {
             nameIndex = i;
             break;
         }
@@ -1248,9 +1249,9 @@ Recognition recognizeText(const QString& pasted, int format, const RegionIndex& 
             }
         if (Match m = matchAt(d, t, 0, Province, -1, -1); m && m.length == t.size())
             continue;
-        // A city written without its suffix is the name only where the seller labelled it, or
-        // where it stands apart from the address: not behind its province nor before one of its
-        // districts, and another place written elsewhere (许昌 138... 河南省郑州市...).
+        // A city written without its suffix is the name only where it stands apart from the
+        // address: not behind its province nor before one of its districts, and another place
+        // written elsewhere (许昌 138... 河南省郑州市...).
         if (Match m = matchAt(d, t, 0, City, -1, -1); m && m.length == t.size()) {
             const auto apart = [&] {
                 const Place& c = d.cities[m.index];
