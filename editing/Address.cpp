@@ -99,6 +99,15 @@ bool continuesStreet(QChar c)
     return words.contains(c);
 }
 
+// A school or building that is often named after a city (南京大学, 中山中学, 武汉中心).
+bool namedAfterCity(QStringView rest)
+{
+    for (const char16_t* w : {u"大学", u"中学", u"中心", u"大厦"})
+        if (rest.startsWith(QStringView(w)))
+            return true;
+    return false;
+}
+
 // A road word (路, 街, 巷, 弄, 道) within n characters from pos.
 bool roadWordWithin(const QString& s, int pos, int n)
 {
@@ -237,7 +246,8 @@ bool inScope(const RegionIndex::Data& d, Kind k, int i, int province, int city)
 // How a stem written without its suffix is taken before a word that also continues street names.
 enum class StemRule {
     Strict, // a part of the street name unless a district of its own follows
-    Loose,  // a place unless a road word (路, 街, 巷, 弄, 道) comes within three characters
+    Loose,  // a place unless a road word (路, 街, 巷, 弄, 道) comes within three characters, or a
+            // school or building named after the city follows (南京大学, 中山中学)
 };
 
 Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int province, int city,
@@ -281,7 +291,8 @@ Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int
                 // just written (湖南长沙中山路, 新疆和田北京路).
                 if (k != Province && pos + len < s.size() && continuesStreet(s[pos + len])
                     && !(k == City && (province >= 0 || matchAt(d, s, pos + len, District, -1, key.index)))
-                    && !(rule == StemRule::Loose && !roadWordWithin(s, pos + len, 3)))
+                    && !(rule == StemRule::Loose && !roadWordWithin(s, pos + len, 3)
+                         && !namedAfterCity(QStringView(s).mid(pos + len))))
                     continue;
             }
             len += extra;
