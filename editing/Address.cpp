@@ -99,6 +99,15 @@ bool continuesStreet(QChar c)
     return words.contains(c);
 }
 
+// A school or building that is often named after a city (南京大学, 中山中学, 武汉中心).
+bool namedAfterCity(QStringView rest)
+{
+    for (const char16_t* w : {u"大学", u"中学", u"中心", u"大厦"})
+        if (rest.startsWith(QStringView(w)))
+            return true;
+    return false;
+}
+
 // A road word (路, 街, 巷, 弄, 道) within n characters from pos.
 bool roadWordWithin(const QString& s, int pos, int n)
 {
@@ -237,7 +246,8 @@ bool inScope(const RegionIndex::Data& d, Kind k, int i, int province, int city)
 // How a stem written without its suffix is taken before a word that also continues street names.
 enum class StemRule {
     Strict, // a part of the street name unless a district of its own follows
-    Loose,  // a place unless a road word (路, 街, 巷, 弄, 道) comes within three characters
+    Loose,  // a place unless a road word (路, 街, 巷, 弄, 道) comes within three characters, or a
+            // school or building named after the city follows (南京大学, 中山中学)
 };
 
 Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int province, int city,
@@ -281,7 +291,8 @@ Match matchAt(const RegionIndex::Data& d, const QString& s, int pos, Kind k, int
                 // just written (湖南长沙中山路, 新疆和田北京路).
                 if (k != Province && pos + len < s.size() && continuesStreet(s[pos + len])
                     && !(k == City && (province >= 0 || matchAt(d, s, pos + len, District, -1, key.index)))
-                    && !(rule == StemRule::Loose && !roadWordWithin(s, pos + len, 3)))
+                    && !(rule == StemRule::Loose && !roadWordWithin(s, pos + len, 3)
+                         && !namedAfterCity(QStringView(s).mid(pos + len))))
                     continue;
             }
             len += extra;
@@ -1227,8 +1238,9 @@ Recognition recognizeText(const QString& pasted, int format, const RegionIndex& 
         const QString& t = segments[i].text;
         // The seller's labelled name: two to four Chinese characters without a region's suffix at
         // the end are the name, whatever place or address word they also are (桃园, 枣庄, 吉林).
+        static const QString regionEnds = QStringLiteral("省市区县镇乡路街道巷弄号楼栋室村");
         if (!labelled.isEmpty() && t == labelled && t.size() >= 2 && t.size() <= 4
-            && std::all_of(t.begin(), t.end(), isCjk) && !QStringLiteral("省市区县镇乡路街道巷弄号楼栋室村").contains(t.back())) {
+            && std::all_of(t.begin(), t.end(), isCjk) && !regionEnds.contains(t.back())) {
             nameIndex = i;
             break;
         }
@@ -1248,9 +1260,9 @@ Recognition recognizeText(const QString& pasted, int format, const RegionIndex& 
             }
         if (Match m = matchAt(d, t, 0, Province, -1, -1); m && m.length == t.size())
             continue;
-        // A city written without its suffix is the name only where the seller labelled it, or
-        // where it stands apart from the address: not behind its province nor before one of its
-        // districts, and another place written elsewhere (许昌 138... 河南省郑州市...).
+        // A city written without its suffix is the name only where it stands apart from the
+        // address: not behind its province nor before one of its districts, and another place
+        // written elsewhere (许昌 138... 河南省郑州市...).
         if (Match m = matchAt(d, t, 0, City, -1, -1); m && m.length == t.size()) {
             const auto apart = [&] {
                 const Place& c = d.cities[m.index];

@@ -494,6 +494,9 @@ TEST(RecipientText, HeldOutPastesAreRecognisedAndChecked)
         {"陳小明 13800001111 廣東省廣州市越秀區中山五路219號", "陈小明|13800001111||广东省|广州市|越秀区||中山五路219号|", "", ""},
         // a city written without 市 before a word that also goes in street names
         {"张三 13800138000 湘潭城塘社区", "张三|13800138000||湖南省|湘潭市|||城塘社区|", "", ""},
+        // ... but not a road or a school named after a city
+        {"张三 13800138000 南京东路1号", "张三|13800138000||||||南京东路1号|", "", "地址录入有误，请核实是否有错别字！"},
+        {"张三 13800138000 中山大学", "张三|13800138000||||||中山大学|", "", "地址录入有误，请核实是否有错别字！"},
         // a province repeated, with its grouping words behind the county
         {"张三 13800138000 海南省海南省白沙黎族自治县海南省省直辖县级行政区划牙叉镇1号", "张三|13800138000||海南省|白沙黎族自治县||牙叉镇|1号|", "", ""},
     };
