@@ -105,6 +105,7 @@ probe(button-by-caption-qualified vt_printing "qt_qFindChildren_helper(")
 probe(lookup-macro-in-data vt_printing "qt_qFindChild_helper(")
 probe(header-through-link vt_printing "${above}")
 probe(header-copied-into-build vt_printing "copies/printing/Up.h: a file in the build folder that vt_printing's own")
+probe(upward-link-added print "print links vt_waybill: waybill/ is above printlib/")
 probe(makerkey-calls-app vt_makerkey "update/ uses what neither update/ nor the libraries vt_makerkey links define")
 probe(exports-call-above print "printlib/ uses what neither printlib/ nor the libraries print links define")
 

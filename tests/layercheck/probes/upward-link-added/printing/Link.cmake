@@ -1,0 +1,1 @@
+target_link_libraries(print PRIVATE vt_waybill)
