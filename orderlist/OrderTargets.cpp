@@ -60,6 +60,19 @@ OrderTargets OrderTargets::ofListRows(vt::db::Connection& db, const vt::db::Data
     return t;
 }
 
+OrderTargets OrderTargets::shown(vt::db::Connection& db, const OrderList& list, qint64 id, const QStringList& held)
+{
+    const int row = list.rowOf(id);
+    if (row < 1)
+        return {};
+    OrderTargets out = ofListRows(db, list.rows(), {row});
+    OrderTarget stored;
+    if (out.isEmpty() || !vt::store::OrderShape::read(db, id, held, stored))
+        return {};
+    out.orders_.first().held = stored.held;
+    return out;
+}
+
 QList<qint64> OrderTargets::ids() const
 {
     QList<qint64> r;

@@ -38,6 +38,11 @@ public:
     // The list's current order (by its key) read with the given columns from the database the
     // list's rows come from; empty when the list has no current order or the order is gone.
     static OrderTargets current(const OrderList& list, const QStringList& held = {});
+    // The listed order with this id with its shape as the list shows it (the tid, line count and
+    // place the seller saw) and the held columns as the database holds them now: a write checked
+    // against it finds a merge or split made elsewhere since the list was read. Empty when the
+    // order is not listed or gone. Throws DbError.
+    static OrderTargets shown(vt::db::Connection& db, const OrderList& list, qint64 id, const QStringList& held = {});
     // The orders with these ids as the database holds them now; gone ones are left out.
     static OrderTargets ofIds(vt::db::Connection& db, const QList<qint64>& ids, const QStringList& held = {});
     // The rows recNos (1-based) of the order list as it shows them: the held columns, the tid and

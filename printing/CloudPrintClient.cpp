@@ -288,12 +288,10 @@ void CloudPrintClient::takeBatch(qint64 first)
     batchLeft_.clear();
     passedOver_.clear();
     unmarked_.clear();
-    const vt::db::Dataset& q = printingSlice()->orders().rows();
-    const int gid = q.fieldIndex(QStringLiteral("gid")), id = q.fieldIndex(QStringLiteral("id")),
-              tid = q.fieldIndex(QStringLiteral("tid"));
-    for (int r = 1; r <= q.recordCount(); ++r)
-        if (q.valueAt(r, gid).toInt() == 1 && q.valueAt(r, id).toLongLong() != first)
-            batchLeft_.append({q.valueAt(r, id).toLongLong(), q.valueAt(r, tid).toString()});
+    const vt::orderlist::OrderList& list = printingSlice()->orders();
+    for (qint64 id : list.tickedIds())
+        if (id != first)
+            batchLeft_.append({id, list.valueOf(id, QStringLiteral("tid")).toString()});
 }
 
 bool CloudPrintClient::onOrder(qint64 id)

@@ -1,5 +1,8 @@
 #include "printing/PrintOffsets.h"
 #include "platform/db/Database.h"
+#include "platform/text/Clock.h"
+
+#include <QStringList>
 
 #include <QRegularExpression>
 
@@ -38,22 +41,20 @@ QString invalidNumberMessage(const QString& text)
 
 void writePrintMarks(vt::db::Connection& c, qint64 rowId, PrintedDocument doc)
 {
-    const QVariant tid = c.scalar(QStringLiteral("select tid from shou where id=:id"), {{":id", rowId}});
-    const int rows = c.scalar(QStringLiteral("select ordercount from shou where id=:id"), {{":id", rowId}}).toInt();
-    if (doc == PrintedDocument::DeliveryNote) {
-        if (rows < 2)
-            c.exec(QStringLiteral("update shou set 货单打印=true where id=:id"), {{":id", rowId}});
-        else
-            c.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{":tid", tid}});
-        return;
+    const vt::db::Params id{{QStringLiteral(":id"), rowId}};
+    const QVariant tid = c.scalar(QStringLiteral("select tid from shou where id=:id"), id);
+    const int rows = c.scalar(QStringLiteral("select ordercount from shou where id=:id"), id).toInt();
+    const int outb = c.scalar(QStringLiteral("select outb from shou where id=:id"), id).toInt();
+    if (rows >= 2)
+        c.exec(vt::store::orderMarkStatement(doc), {{QStringLiteral(":tid"), tid}});
+    const vt::db::Params values = vt::store::rowMarkValues(doc, outb, vt::db::toOleDate(vt::text::Clock::now()));
+    QStringList sets;
+    vt::db::Params params = id;
+    for (int i = 0; i < values.size(); ++i) {
+        sets << QStringLiteral("%1=:v%2").arg(values[i].first).arg(i);
+        params.append({QStringLiteral(":v%1").arg(i), values[i].second});
     }
-    if (rows < 2) {
-        const int outb = c.scalar(QStringLiteral("select outb from shou where id=:id"), {{":id", rowId}}).toInt();
-        c.exec(QStringLiteral("update shou set 快单打印=true,outb=:o,printime=Now() where id=:id"),
-               {{":o", outb == 0 ? 1 : outb}, {":id", rowId}});
-    } else {
-        c.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"), {{":tid", tid}});
-    }
+    c.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"), params);
 }
 
 void writePrintMarks(vt::db::Connection& c, const vt::store::OrderTarget& asRead, PrintedDocument doc)

@@ -1,6 +1,7 @@
 #pragma once
 // Print offsets and print marks shared by the print commands and the print dialog.
 #include "store/OrderShape.h"
+#include "store/PrintMarks.h"
 #include <QString>
 
 namespace vt::db { class Connection; }
@@ -18,10 +19,10 @@ QString storedOffsetText(int stored);
 // What the seller reads for an offset that is not a number.
 QString invalidNumberMessage(const QString& text);
 
-// The print marks of one printed order, written in one statement: an express waybill sets
-// 快单打印 and printime and, on a one-row order, outb 1 only when it was 0; every row of an
+// The print marks of one printed order, by the one rule of store/PrintMarks: an express waybill
+// sets 快单打印 and printime and, on a one-row order, outb 1 only when it was 0; every row of an
 // order of several rows gets outb 1. A delivery note sets 货单打印. Throws vt::db::DbError.
-enum class PrintedDocument { Waybill, DeliveryNote };
+using PrintedDocument = vt::store::PrintedDocument;
 void writePrintMarks(vt::db::Connection& c, qint64 rowId, PrintedDocument doc);
 // The same for an order as it was read before its print, in one transaction that first checks the
 // order still has that shape (its number, head or line of which order, its rows): an order merged,

@@ -558,18 +558,10 @@ void TForm5::PrintWaybill()
 vt::orderlist::OrderTargets TForm5::shownOrder(qint64 id)
 {
     PrintingSlice* f = printingSlice();
-    const int row = f->orders().rowOf(id);
-    if (row < 1)
+    if (f->orders().rowOf(id) < 1)
         return printedOrder(id);
     try {
-        vt::orderlist::OrderTargets shown =
-            vt::orderlist::OrderTargets::ofListRows(f->ADOConnection2, f->orders().rows(), {row});
-        vt::orderlist::OrderTarget stored;
-        if (shown.isEmpty() || !vt::store::OrderShape::read(f->ADOConnection2, id, {QStringLiteral("订单号")}, stored))
-            return {};
-        vt::orderlist::OrderTarget t = shown.first();
-        t.held = stored.held;
-        return vt::orderlist::OrderTargets::of(t);
+        return vt::orderlist::OrderTargets::shown(f->ADOConnection2, f->orders(), id, {QStringLiteral("订单号")});
     } catch (const vt::db::DbError&) {
         return {};
     }

@@ -1,4 +1,5 @@
 #include "printlib/ReportModule.h"
+#include "store/PrintMarks.h"
 #include "printlib/BatchPrintDialog.h"
 #include "printlib/MarkWriter.h"
 #include "printlib/Md5.h"
@@ -645,15 +646,9 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
     const qint64 id = ADOQuery1.asInteger(QStringLiteral("id"));
     const bool several = ADOQuery1.asInteger(QStringLiteral("ordercount")) > 1;
     const bool note = taskKind == NotePrintTask;
-    vt::db::Params values;
-    if (note) {
-        values.append({QStringLiteral("货单打印"), true});
-    } else {
-        values.append({QStringLiteral("快单打印"), true});
-        if (ADOQuery1.asInteger(QStringLiteral("outb")) == 0)
-            values.append({QStringLiteral("outb"), 1});
-        values.append({QStringLiteral("printime"), vt::db::toOleDate(vt::text::Clock::now())});
-    }
+    const vt::store::PrintedDocument doc = note ? vt::store::PrintedDocument::DeliveryNote : vt::store::PrintedDocument::Waybill;
+    vt::db::Params values = vt::store::rowMarkValues(doc, int(ADOQuery1.asInteger(QStringLiteral("outb"))),
+                                                     vt::db::toOleDate(vt::text::Clock::now()));
     if (untick)
         values.append({QStringLiteral("gid"), 0});
     MarkBackup backup;
@@ -708,13 +703,8 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
             try {
                 if (shape != batchShapes_.constEnd())
                     vt::store::OrderShape::requireSame(c, *shape);
-                if (several) {
-                    if (note)
-                        c.exec(QStringLiteral("update shou set 货单打印=true where tid=:tid"), {{QStringLiteral(":tid"), tid}});
-                    else
-                        c.exec(QStringLiteral("update shou set 快单打印=true,outb=1,printime=Now() where tid=:tid"),
-                               {{QStringLiteral(":tid"), tid}});
-                }
+                if (several)
+                    c.exec(vt::store::orderMarkStatement(doc), {{QStringLiteral(":tid"), tid}});
                 QStringList sets;
                 vt::db::Params params{{QStringLiteral(":id"), id}};
                 for (int i = 0; i < values.size(); ++i) {

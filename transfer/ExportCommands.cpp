@@ -61,14 +61,7 @@ void exportHtmlTable(TransferSlice& s, const QList<ExportColumn>& columns, const
 
 bool anyTicked(TransferSlice& s)
 {
-    vt::db::Dataset& q = s.orders().rows();
-    if (!q.active())
-        return false;
-    const int gid = q.fieldIndex(QStringLiteral("gid"));
-    for (int r = 1; r <= q.recordCount(); ++r)
-        if (q.valueAt(r, gid).toInt() == 1)
-            return true;
-    return false;
+    return !s.orders().tickedIds().isEmpty();
 }
 
 } // namespace

@@ -342,20 +342,12 @@ vt::orderlist::OrderTargets TForm12::currentOrder()
 vt::orderlist::OrderTargets TForm12::shownOrder(qint64 id)
 {
     WaybillSlice* f = waybillSlice();
-    const int row = f ? f->orders().rowOf(id) : 0;
-    if (row <= 0)
+    if (!f)
         return {};
     try {
         // The order's shape as the seller saw it listed: a merge made meanwhile elsewhere is
         // found at the press and at the write.
-        vt::orderlist::OrderTargets shown =
-            vt::orderlist::OrderTargets::ofListRows(f->ADOConnection2, f->orders().rows(), {row});
-        vt::orderlist::OrderTarget stored;
-        if (shown.isEmpty() || !vt::store::OrderShape::read(f->ADOConnection2, id, {QStringLiteral("快递单号")}, stored))
-            return {};
-        vt::orderlist::OrderTarget t = shown.first();
-        t.held = stored.held;
-        return vt::orderlist::OrderTargets::of(t);
+        return vt::orderlist::OrderTargets::shown(f->ADOConnection2, f->orders(), id, {QStringLiteral("快递单号")});
     } catch (const vt::db::DbError&) {
         return {};
     }
@@ -1114,9 +1106,9 @@ void TForm12::finishNumbers()
         batchNotes_ << vt::waybill::NumberJournal::describe(u) + QStringLiteral("。");
         // The list showed the number when it arrived; it shows what the order holds (for an
         // order merged or refused meanwhile, its stored number, not the reason's text).
-        if (u.result.kind == vt::waybill::StoreResult::Taken) {
+        if (u.result.kind == vt::waybill::StoreResult::Taken || u.result.kind == vt::waybill::StoreResult::Gone) {
             showOrder(u.entry.id, {{QStringLiteral("快递单号"), u.result.holding}});
-        } else if (u.result.kind != vt::waybill::StoreResult::Gone) {
+        } else {
             try {
                 const QVariant held = f->ADOConnection2.scalar(QStringLiteral("select 快递单号 from shou where id=:id"),
                                                                {{QStringLiteral(":id"), u.entry.id}});
@@ -1186,19 +1178,15 @@ void TForm12::startBatch()
     }
     batchOrders_.clear();
     batchPlanned_ = 0;
-    vt::db::Dataset& q = f->orders().rows();
-    const int idField = q.fieldIndex(QStringLiteral("id"));
-    const int gidField = q.fieldIndex(QStringLiteral("gid"));
-    const int tidField = q.fieldIndex(QStringLiteral("tid"));
-    const int numberField = q.fieldIndex(QStringLiteral("快递单号"));
-    for (int r = 1; r <= q.recordCount(); ++r) {
-        if (q.valueAt(r, gidField).toLongLong() != 1)
-            continue;
+    const vt::orderlist::OrderList& list = f->orders();
+    for (qint64 id : list.tickedIds()) {
         BatchOrder o;
-        o.id = q.valueAt(r, idField).toLongLong();
+        o.id = id;
         const auto row = now.constFind(o.id);
-        o.tid = row != now.cend() ? field(*row, QStringLiteral("tid")) : q.valueAt(r, tidField).toString();
-        o.number = (row != now.cend() ? field(*row, QStringLiteral("快递单号")) : q.valueAt(r, numberField).toString()).trimmed();
+        o.tid = row != now.cend() ? field(*row, QStringLiteral("tid")) : list.valueOf(id, QStringLiteral("tid")).toString();
+        o.number = (row != now.cend() ? field(*row, QStringLiteral("快递单号"))
+                                      : list.valueOf(id, QStringLiteral("快递单号")).toString())
+                       .trimmed();
         if (row != now.cend())
             o.content = contentOf(*row);
         batchOrders_.append(o);

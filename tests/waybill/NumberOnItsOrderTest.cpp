@@ -513,6 +513,9 @@ TEST_F(NumberOnItsOrder, ABatchOrderMergedDuringItsWaitGetsNoNumber)
     EXPECT_TRUE(closingText().contains(QStringLiteral("订单T2在等待期间已被合并到订单2001（可能是其他电脑或下载所改），本次获取的单号YD-T2未保存")))
         << closingText().toStdString();
     EXPECT_TRUE(unstoredText().contains("YD-T2")) << unstoredText().toStdString();
+    // The list shows the number T2 holds (none), not the order it was merged into, and the print
+    // commands read that value.
+    EXPECT_EQ(form->orders().valueOf(t2, "快递单号").toString(), "");
 }
 
 // Two machines share the order file in network mode and tick the same orders. The other machine

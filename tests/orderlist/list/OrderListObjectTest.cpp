@@ -336,3 +336,33 @@ TEST_F(OrderListObject, ItsTargetsAreTheCurrentOrderByKeyAndMoveOnlyToAListedOrd
     ASSERT_EQ(current.count(), 1);
     EXPECT_EQ(current.last().at(0).toLongLong(), 3);
 }
+
+// The head of a merged order's further line is found by its tid, wherever the sort lists the
+// line: above its head, under another order, or first; a line whose head is not listed has none.
+TEST_F(OrderListObject, AFurtherLinesHeadIsTheRowOfItsTidWhateverTheSort)
+{
+    // T1's second line (id 2) is a further line of T1; T3 also heads a merge with line 6.
+    db.exec("update shou set gid=3 where id=2");
+    db.exec("insert into shou (id,tid,订单号,orderno,省,pay_time,statu,gid) "
+            "values (6,'T3','T9',2,'上海市','2024-03-05 10:00:00','等待发货',3)");
+    struct Case { const char* sort; qint64 line; qint64 head; };
+    const Case cases[] = {
+        {" order by id", 2, 1},
+        {" order by id DESC", 2, 1},         // the line above its head, under T2
+        {" order by orderno DESC,id", 2, 1}, // further lines first
+        {" order by pay_time DESC,id", 6, 4}, // T3's line first, T4 between
+        {" order by id", 3, 3},              // an order of its own is its own head
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sort);
+        list.readHere("select * from shou" + QString::fromLatin1(c.sort), {});
+        EXPECT_EQ(list.headOf(c.line), c.head);
+    }
+    // T1's head not listed: its line has no head in the list.
+    list.readHere("select * from shou where id<>1 order by id", {});
+    EXPECT_EQ(list.headOf(2), 0);
+    EXPECT_EQ(list.tickedIds(), QList<qint64>{});
+    db.exec("update shou set gid=1 where id in (5,3)");
+    list.readHere("select * from shou order by id DESC", {});
+    EXPECT_EQ(list.tickedIds(), (QList<qint64>{5, 3}));
+}
