@@ -435,6 +435,7 @@ void TForm1::BindPrintLibrary()
         return;
     }
     TaskKeys = taskKeys;
+    TaskKeysById = reinterpret_cast<TaskKeysByIdFn>(PrintLibrary.resolve("TaskKeysById"));
     md5Basegw = reinterpret_cast<Md5BasegwFn>(PrintLibrary.resolve("md5Basegw"));
     const QByteArray server = vt::text::toGbk(ServerName());
     TaskKeys(20, 0, "0", server.constData(), 0, 0);

@@ -71,6 +71,11 @@ int libraryTaskKeys(int kind, int pos, const char* t1, const char* t2, int shop,
 {
     return vt::printlib::taskKeys(kind, pos, vt::text::fromGbk(t1), vt::text::fromGbk(t2), shop, dpi);
 }
+int libraryTaskKeysById(int kind, const char* id, const char* t1, const char* t2, int shop, int dpi)
+{
+    return vt::printlib::taskKeysById(kind, vt::text::fromGbk(id), vt::text::fromGbk(t1), vt::text::fromGbk(t2), shop,
+                                      dpi);
+}
 
 void fillOrders(vt::db::Connection& c)
 {
@@ -211,6 +216,7 @@ int main(int argc, char** argv)
     Form4 = new TForm4;
     f->Printers = queue;
     f->TaskKeys = libraryTaskKeys;
+    f->TaskKeysById = libraryTaskKeysById;
     libraryTaskKeys(20, 0, "0", "", 0, 0);
     f->TabControl1->setCurrentIndex(0);
     f->TabControl1Change();

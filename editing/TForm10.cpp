@@ -1,4 +1,5 @@
 #include "editing/TForm10.h"
+#include "store/TemplateGroup.h"
 
 #include "editing/OrderEdit.h"
 
@@ -828,7 +829,7 @@ void TForm10::AfterModification()
             t.setSql(QStringLiteral("select [group],numbo from report where name=:n"));
             t.setParam(QStringLiteral(":n"), courier);
             t.open();
-            if (!t.isEmpty() && t.asString(QStringLiteral("group")) == QStringLiteral("热敏")
+            if (!t.isEmpty() && vt::store::thermalGroup(t.asString(QStringLiteral("group")))
                 && t.asString(QStringLiteral("numbo")) != QStringLiteral("KT")) {
                 // The waybill service gets the corrected recipient for the number already issued,
                 // as the list holds it once read again.

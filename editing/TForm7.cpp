@@ -1,4 +1,5 @@
 #include "editing/TForm7.h"
+#include "store/TemplateGroup.h"
 
 #include "editing/EditingSlice.h"
 #include "editing/OrderEdit.h"
@@ -512,7 +513,7 @@ void TForm7::SpeedButton1Click()
                                   "where s.id=:id and s.快递单号<>''"));
         row.setParam(QStringLiteral(":id"), ShownRowId);
         row.open();
-        if (!row.isEmpty() && row.asString(QStringLiteral("g")) == QStringLiteral("热敏")) {
+        if (!row.isEmpty() && vt::store::thermalGroup(row.asString(QStringLiteral("g")))) {
             editingSlice()->WaybillUpdate(ShownRowId);
         }
     } catch (const vt::db::DbError&) {

@@ -64,7 +64,7 @@ CloudOrder orderOf(const vt::db::Dataset& r)
 
 bool thermalTemplate()
 {
-    return PrintingSlice::templates().currentValue(QStringLiteral("group")).toString() == QStringLiteral("热敏");
+    return printingSlice()->Templates.currentThermal();
 }
 
 TForm5* dialog() { return Form5; }
@@ -207,7 +207,7 @@ void CloudPrintClient::prewcn(const QString& printer, qint64 order)
     const CloudPrintSettings s = settings();
     job.cloudHost = s.cloudHost;
     job.customAreaId = s.customAreaId;
-    job.standardTemplateId = PrintingSlice::templates().currentValue(QStringLiteral("did")).toString();
+    job.standardTemplateId = printingSlice()->Templates.currentValue(QStringLiteral("did")).toString();
     CloudCommandText = printCommand(job);
 
     if (d->CloudPrintMode == 0 && PreviewInBrowser)

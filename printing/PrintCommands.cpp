@@ -44,13 +44,6 @@ TForm5* printDialog(QMainWindow* owner)
     return Form5;
 }
 
-QString templateValue(const char* field)
-{
-    return PrintingSlice::templates().currentValue(QString::fromUtf8(field)).toString();
-}
-
-bool isThermal() { return templateValue("group") == QStringLiteral("热敏"); }
-
 } // namespace
 
 bool PrintingSlice::PrintLibraryReady() const
@@ -70,16 +63,54 @@ int PrintingSlice::CallTaskKeys(int kind, int templatePos, const QString& text1,
     return TaskKeys(kind, templatePos, a.constData(), b.constData(), shopPos, dpi);
 }
 
-vt::printing::TemplateCatalog& PrintingSlice::templates()
+int PrintingSlice::CallTemplateTask(int kind, const QString& templateId, const QString& templateName, const QString& text1,
+                                    const QString& text2, int shopPos, int dpi)
 {
-    if (PrintingSlice* f = printingSlice())
-        return f->Templates;
-    static auto* none = new vt::printing::TemplateCatalog;
-    return *none;
+    if (!PrintLibraryReady())
+        return 0;
+    if (!TaskKeysById) {
+        vt::ui::messageBox(QStringLiteral("打印组件缺失，请重新安装程序！"), QString(), vt::ui::Buttons::Ok,
+                           vt::ui::Icon::Warning);
+        return 0;
+    }
+    const QByteArray id = vt::text::toGbk(templateId);
+    const QByteArray a = vt::text::toGbk(text1);
+    const QByteArray b = vt::text::toGbk(text2);
+    const int r = TaskKeysById(kind, id.constData(), a.constData(), b.constData(), shopPos, dpi);
+    if (TemplateRefused(r)) {
+        const QString what = kind == 21 || kind == 24 ? QStringLiteral("未打开设计")
+                             : kind == 22 || kind == 25 ? QStringLiteral("未预览")
+                                                        : QStringLiteral("未打印");
+        const QString name = templateName.isEmpty() ? templateId : templateName;
+        vt::ui::messageBox(r == TemplateGone
+                               ? QStringLiteral("模版“%1”已不存在，可能已在另一台电脑上删除，%2。").arg(name, what)
+                               : QStringLiteral("模版“%1”有两个编号相同的副本，可能已在另一台电脑上复制，无法确定用哪一个，%2。")
+                                     .arg(name, what),
+                           QStringLiteral("提示信息"), vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
+    }
+    return r;
 }
 
-int PrintingSlice::ExpressTemplatePosition() const { return Templates.currentPosition(); }
-int PrintingSlice::DeliveryNotePosition() const { return Form4 && Form4->ADOQuery1 ? Form4->ADOQuery1->recNo() : 0; }
+int PrintingSlice::CallExpressTask(int kind, const QString& text1, const QString& text2, int dpi)
+{
+    const QString id = Templates.currentId();
+    return CallTemplateTask(kind, id, Templates.value(id, QStringLiteral("name")).toString(), text1, text2, ShopPosition(),
+                            dpi);
+}
+
+int PrintingSlice::CallNoteTask(int kind, const QString& text1, const QString& text2)
+{
+    const QString name = Form4 && Form4->ADOQuery1 && Form4->ADOQuery1->recNo() > 0
+                             ? Form4->ADOQuery1->asString(QStringLiteral("name"))
+                             : QString();
+    return CallTemplateTask(kind, DeliveryNoteId(), name, text1, text2, ShopPosition(), 0);
+}
+
+QString PrintingSlice::DeliveryNoteId() const
+{
+    return Form4 && Form4->ADOQuery1 && Form4->ADOQuery1->recNo() > 0 ? Form4->ADOQuery1->asString(QStringLiteral("id"))
+                                                                        : QString();
+}
 int PrintingSlice::ShopPosition() const { return ADOTable1.active() ? ADOTable1.recNo() : 0; }
 
 QString PrintingSlice::ListConditionWithoutSort() const { return OrderListCondition(); }
@@ -115,9 +146,9 @@ bool PrintingSlice::AccountCheckNeeded() const
     static const QStringList kKtCarriers = {QStringLiteral("HHTT"), QStringLiteral("DBL"), QStringLiteral("ANE"),
                                             QStringLiteral("YCWL"), QStringLiteral("YD"), QStringLiteral("KYSY")};
     const QString carrier = ADOTable1.active() ? ADOTable1.asString(QStringLiteral("快递")) : QString();
-    if (templateValue("numbo") == QStringLiteral("KT") && kKtCarriers.contains(carrier))
+    if (Templates.currentValue(QStringLiteral("numbo")).toString() == QStringLiteral("KT") && kKtCarriers.contains(carrier))
         return false;
-    return carrier != templateValue("code");
+    return carrier != Templates.currentValue(QStringLiteral("code")).toString();
 }
 
 bool PrintingSlice::AccountCheck()
@@ -247,7 +278,7 @@ void PrintingSlice::SpeedButton8Click()
     SetPrinterA();
     if (TemplateListPreview != 1)
         TabControl1Change();
-    const QString id = templateValue("id");
+    const QString id = Templates.currentId();
     CurrentReportFile = id + QStringLiteral(".rmf");
     if (!ensureTemplateFile(this, id)) {
         TemplateListPreview = 0;
@@ -260,7 +291,7 @@ void PrintingSlice::SpeedButton8Click()
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;
     }
-    if (isThermal() && AutoNumberOnPreview() == 1 && TemplateListPreview == 0
+    if (Templates.currentThermal() && AutoNumberOnPreview() == 1 && TemplateListPreview == 0
         && orders().valueOf(head, QStringLiteral("快递单号")).toString().isEmpty()) {
         // The question and the waits below may let a download or a merge reopen the list: the
         // order is found again by its key after each of them.
@@ -289,7 +320,7 @@ void PrintingSlice::SpeedButton8Click()
     }
     TemplateListPreview = 0;
     if (!id.contains(QStringLiteral("cn"))) {
-        CallTaskKeys(22, ExpressTemplatePosition(), QString::number(head), QString(), ShopPosition(), DpiClass);
+        CallExpressTask(22, QString::number(head), QString(), DpiClass);
         return;
     }
     if (!initcn(0))
@@ -316,7 +347,7 @@ void PrintingSlice::SpeedButton5Click()
     PrintTimesPending = 1;
     SetPrinterA();
     TabControl1Change();
-    const QString id = templateValue("id");
+    const QString id = Templates.currentId();
     CurrentReportFile = id + QStringLiteral(".rmf");
     if (!ensureTemplateFile(this, id))
         return;
@@ -391,7 +422,7 @@ void PrintingSlice::SpeedButton14Click()
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;
     }
-    CallTaskKeys(25, DeliveryNotePosition(), QString::number(head), QString(), ShopPosition(), 0);
+    CallNoteTask(25, QString::number(head), QString());
 }
 
 void PrintingSlice::print()
@@ -427,18 +458,18 @@ void PrintingSlice::print()
         return;
     }
     if (PrintDocKind != 0) {
-        CallTaskKeys(26, DeliveryNotePosition(), QStringLiteral("0"), BatchCondition(), ShopPosition(), 0);
-        ReloadListKeepingPosition(true);
+        if (!TemplateRefused(CallNoteTask(26, QStringLiteral("0"), BatchCondition())))
+            ReloadListKeepingPosition(true);
         return;
     }
-    if (isThermal()) {
+    if (Templates.currentThermal()) {
         const bool numberMissing = orders().valueOf(chosen, QStringLiteral("快递单号")).toString().isEmpty();
         const bool authorised = !ADOTable1.asString(QStringLiteral("sess")).isEmpty()
                                 || !ADOTable1.asString(QStringLiteral("sesst")).isEmpty();
         if ((numberMissing || authorised) && !AccountCheck())
             return;
     }
-    const int r = CallTaskKeys(23, ExpressTemplatePosition(), QStringLiteral("0"), BatchCondition(), ShopPosition(), DpiClass);
+    const int r = CallExpressTask(23, QStringLiteral("0"), BatchCondition(), DpiClass);
     if (r == 1) {
         const bool ver1 = ADOTable1.active() && ADOTable1.asInteger(QStringLiteral("ver")) == 1;
         const bool due = (ver1 && TabControl2 && TabControl2->currentIndex() == 1 && !ShipPromptBoxTicked())

@@ -31,10 +31,15 @@ void PrintingSlice::PutGrantedCarrierFirst(const QString& carrier, bool componen
     if (!Form2 || !list.active())
         return;
     // The catalogue stands on the carrier's thermal template; without one it stays where it was.
-    list.setCurrentId(list.idWhere(QStringLiteral("gname"), carrier, QStringLiteral("group"), QStringLiteral("热敏")));
-    const QString thermal = list.currentId();
+    QString thermal;
+    for (const QString& id : list.ids())
+        if (list.thermal(id) && list.value(id, QStringLiteral("gname")).toString() == carrier) {
+            thermal = id;
+            break;
+        }
     if (thermal.isEmpty())
         return;
+    list.setCurrentId(thermal);
 
     const QString name = list.value(thermal, QStringLiteral("name")).toString();
     const QString variant = name + QStringLiteral("-菜鸟");
@@ -228,12 +233,11 @@ void PrintingSlice::TabControl1Change()
     const QString id = Templates.idWhere(QStringLiteral("name"), caption);
     if (!Templates.setCurrentId(id))
         return;
-    const QString group = Templates.value(id, QStringLiteral("group")).toString();
-    if (group == QStringLiteral("热敏")) {
+    if (Templates.thermal(id)) {
         ManualNumberEntry = 0;
         SetGridReadOnly(true);
         const QString shopType = ADOTable1.active() ? ADOTable1.asString(QStringLiteral("type")) : QString();
-        WaybillApiKind = vt::printing::waybillApiKind(group, Templates.value(id, QStringLiteral("numbo")).toString(), shopType,
+        WaybillApiKind = vt::printing::waybillApiKind(true, Templates.value(id, QStringLiteral("numbo")).toString(), shopType,
                                                              WaybillApiKind);
     }
     Form2->Edit1->setText(caption);
@@ -294,7 +298,7 @@ QString PrintingSlice::HeadOrderIdText() const
 
 void PrintingSlice::N5Click()
 {
-    if (Templates.currentValue(QStringLiteral("group")).toString() == QStringLiteral("热敏")) {
+    if (Templates.currentThermal()) {
         vt::ui::showMessage(QStringLiteral("电子面单单号不可修改！"));
         return;
     }

@@ -134,18 +134,14 @@ public:
     // The express-template catalogue, read when the template window is made and dropped with it:
     // the templates by key and the current template (the selected courier tab's).
     vt::printing::TemplateCatalog Templates;
-    // The main window's catalogue; without a main window an empty one (no templates, empty
-    // values, and a write does nothing).
-    static vt::printing::TemplateCatalog& templates();
     // A granted carrier's thermal template (and its 菜鸟 variant, unless the cloud-print
     // component prints the template itself) put first among the courier tabs and stored in that
     // order; without the template the list and the tabs stay as they were.
     void PutGrantedCarrierFirst(const QString& carrier, bool componentPrints);
 
-    // Library positions (1-based): the current express template, the default delivery note
-    // (the list's current row) and the current shop.
-    int ExpressTemplatePosition() const;
-    int DeliveryNotePosition() const;
+    // The default delivery note's key (the delivery-note list's current row); "" without one.
+    QString DeliveryNoteId() const;
+    // The current shop's position (1-based) in the library's shop query.
     int ShopPosition() const;
     // The list condition of the rows shown in full (time, status, field filter, tab, sort) and
     // without sort.
@@ -172,6 +168,20 @@ public:
     bool PrintLibraryReady() const;
     // TaskKeys with its texts as GBK bytes; 0 without a call when the library is missing.
     int CallTaskKeys(int kind, int templatePos, const QString& text1, const QString& text2, int shopPos, int dpi);
+    // The design, preview or print of a template (kinds 21 to 26) through TaskKeysById, the
+    // template handed over by its key. A template the library finds gone, or held by two rows
+    // under its key, is refused with nothing done: the seller is told so, by the template's name,
+    // and the library's result (TemplateGone or TemplateAmbiguous) is given back. 0 without a call
+    // when the library is missing.
+    static constexpr int TemplateGone = 3;
+    static constexpr int TemplateAmbiguous = 4;
+    int CallTemplateTask(int kind, const QString& templateId, const QString& templateName, const QString& text1,
+                         const QString& text2, int shopPos, int dpi);
+    static bool TemplateRefused(int result) { return result == TemplateGone || result == TemplateAmbiguous; }
+    // The current express template's task (its key and name from the catalogue).
+    int CallExpressTask(int kind, const QString& text1, const QString& text2, int dpi);
+    // The default delivery note's task.
+    int CallNoteTask(int kind, const QString& text1, const QString& text2);
     // Cloud-print client of the print dialog: prepares the component (0 preview, 1 print) and
     // previews an order; false without the dialog.
     bool initcn(int forPrint);

@@ -399,7 +399,7 @@ void TForm2::SyncGridToList()
 void TForm2::MoveQueryToList()
 {
     if (ADOQuery1.active())
-        ADOQuery1.moveTo(Templates->currentPosition());
+        ADOQuery1.locate(QStringLiteral("id"), Templates->currentId());
 }
 
 void TForm2::ReloadKeepingPosition()
@@ -580,7 +580,7 @@ void TForm2::SpeedButton6Click()
         makeRestoreCopy(folder, id);
         hideProgress();
     }
-    runTemplateTask(21, Templates->positionOf(id), printingSlice()->DpiClass);
+    runTemplateTask(21, id, Templates->value(id, QStringLiteral("name")).toString(), printingSlice()->DpiClass);
 }
 
 void TForm2::SpeedButton7Click()

@@ -135,7 +135,7 @@ void TForm4::SpeedButton6Click()
     if (ADOQuery1->recNo() < 1)
         return;
     makeRestoreCopy(printingSlice()->ProgramFolder, ADOQuery1->asString(QStringLiteral("id")));
-    runTemplateTask(24, ADOQuery1->recNo(), 0);
+    runTemplateTask(24, ADOQuery1->asString(QStringLiteral("id")), ADOQuery1->asString(QStringLiteral("name")), 0);
 }
 
 void TForm4::SpeedButton1Click()
@@ -146,7 +146,7 @@ void TForm4::SpeedButton1Click()
     }
     if (ADOQuery1->recNo() < 1)
         return;
-    runTemplateTask(25, ADOQuery1->recNo(), 0);
+    runTemplateTask(25, ADOQuery1->asString(QStringLiteral("id")), ADOQuery1->asString(QStringLiteral("name")), 0);
 }
 
 void TForm4::SpeedButton2Click()

@@ -36,10 +36,7 @@ namespace {
 
 bool cloudTemplate() { return printingSlice()->CurrentReportFile.contains(QStringLiteral("cn")); }
 
-bool thermalTemplate()
-{
-    return PrintingSlice::templates().currentValue(QStringLiteral("group")).toString() == QStringLiteral("热敏");
-}
+bool thermalTemplate() { return printingSlice()->Templates.currentThermal(); }
 
 // The printer the library prints to for the box's text: the name when the machine has it, else
 // the one vt::os::choosePrinter gives (empty when several printers and no system default).
@@ -466,9 +463,11 @@ void TForm5::PrintRun()
         const qint64 id = f->CurrentOrderHead();
         // The order as the print reads it: the mark lands only on that shape.
         const vt::orderlist::OrderTargets printed = printedOrder(id);
-        const int r = f->CallTaskKeys(26, f->DeliveryNotePosition(), QString::number(id), QString(), f->ShopPosition(), 0);
+        const int r = f->CallNoteTask(26, QString::number(id), QString());
         f->MoveGridTo(f->GridRowOf(id));
-        if (r == 1) {
+        if (PrintingSlice::TemplateRefused(r)) {
+            // Said by name; nothing printed or marked.
+        } else if (r == 1) {
             markPrinted(printed, vt::printing::PrintedDocument::DeliveryNote);
             f->ReloadListKeepingPosition();
         } else if (!orderStored(f->ADOConnection2, id)) {
@@ -536,11 +535,16 @@ void TForm5::PrintWaybill()
             return;
         }
     }
-    const int r = f->CallTaskKeys(23, f->ExpressTemplatePosition(), QString::number(id), ChosenWaybillNumber,
-                                  f->ShopPosition(), f->DpiClass);
+    const int r = f->CallExpressTask(23, QString::number(id), ChosenWaybillNumber, f->DpiClass);
     // The order printed, by its key: the print may have let the list be reopened.
     const int head = f->GridRowOf(id);
     f->MoveGridTo(head);
+    // A template gone or copied under its key meanwhile: said by name; nothing printed, marked or
+    // asked.
+    if (PrintingSlice::TemplateRefused(r)) {
+        accept();
+        return;
+    }
     // Only an order the library handed to the printer is marked, and only as it was printed: an
     // order merged meanwhile is named, and nothing follows (no ship question).
     if (r == 1 && !markPrinted(printed, vt::printing::PrintedDocument::Waybill)) {

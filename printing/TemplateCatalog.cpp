@@ -19,7 +19,11 @@ TemplateCatalog::TemplateCatalog(QObject* parent)
 TemplateCatalog::~TemplateCatalog() = default;
 
 void TemplateCatalog::open(vt::db::Connection* c, const QString& sql) { list_->open(c, sql); }
-void TemplateCatalog::close() { list_->close(); }
+void TemplateCatalog::close()
+{
+    list_->close();
+    current_.clear();
+}
 
 void TemplateCatalog::reload()
 {
@@ -78,7 +82,16 @@ void TemplateCatalog::setStoredValue(const QString& id, const QString& field, co
         list_->setStoredValueAt(r, field, v);
 }
 
-QString TemplateCatalog::currentId() const { return idAt(list_->recNo()); }
+bool TemplateCatalog::thermal(const QString& id) const
+{
+    return positionOf(id) > 0 && vt::store::thermalGroup(value(id, QStringLiteral("group")).toString());
+}
+
+void TemplateCatalog::afterScroll()
+{
+    current_ = idAt(list_->recNo());
+    emit currentChanged(current_);
+}
 
 bool TemplateCatalog::setCurrentId(const QString& id)
 {

@@ -3,6 +3,7 @@
 // by their key (the template's id), the current template by key, and the rows with their pending
 // edits that the template window's grid shows.
 #include "printing/TemplateList.h"
+#include "store/TemplateGroup.h"
 
 #include <QObject>
 #include <QString>
@@ -32,7 +33,7 @@ public:
 
     int count() const { return list_->recordCount(); }
     QStringList ids() const;
-    // 1-based position of the template in the catalogue (the library's template position), or 0.
+    // 1-based position of the template in the catalogue (its row in the template window's grid), or 0.
     int positionOf(const QString& id) const;
     // The first template whose field holds the value (and field2 value2 when given), or "".
     QString idWhere(const QString& field, const QVariant& value, const QString& field2 = QString(),
@@ -43,12 +44,16 @@ public:
     // Sets the template's field to a value report holds already (see TemplateList::setStoredValue).
     void setStoredValue(const QString& id, const QString& field, const QVariant& v);
 
-    // The current template's key; "" without templates.
-    QString currentId() const;
+    // An electronic-waybill template (group 热敏); false for a key the catalogue does not hold.
+    bool thermal(const QString& id) const;
+
+    // The current template's key; "" without templates. It is held by key: the template window's
+    // grid makes the row it moves to current, nothing else moves it.
+    QString currentId() const { return current_; }
     // Makes the template current; false (and the current one stays) when no template has the key.
     bool setCurrentId(const QString& id);
-    int currentPosition() const { return positionOf(currentId()); }
     QVariant currentValue(const QString& field) const { return value(currentId(), field); }
+    bool currentThermal() const { return thermal(currentId()); }
 
 signals:
     // The rows were read again (opened or reloaded).
@@ -59,11 +64,12 @@ signals:
     void rowPosted(const QString& id);
 
 private:
-    void afterScroll() override { emit currentChanged(currentId()); }
+    void afterScroll() override;
     void afterPost(int recNo) override { emit rowPosted(idAt(recNo)); }
     QString idAt(int recNo) const;
 
     TemplateList* list_;
+    QString current_;
 };
 
 } // namespace vt::printing

@@ -8,14 +8,14 @@
 
 namespace vt::printing {
 
-void runTemplateTask(int kind, int templatePos, int dpi)
+void runTemplateTask(int kind, const QString& templateId, const QString& templateName, int dpi)
 {
-    if (!printingSlice()->TaskKeys) {
+    PrintingSlice* f = printingSlice();
+    if (!f->TaskKeys || !f->TaskKeysById) {
         vt::ui::showMessage(QStringLiteral("文件缺失，请重新安装程序！"));
         return;
     }
-    const QByteArray order = printingSlice()->HeadOrderIdText().toLatin1();
-    printingSlice()->TaskKeys(kind, templatePos, order.constData(), "", printingSlice()->ADOTable1.recNo(), dpi);
+    f->CallTemplateTask(kind, templateId, templateName, f->HeadOrderIdText(), QString(), f->ADOTable1.recNo(), dpi);
 }
 
 void restoreCurrentTemplate(const TemplateList& list)

@@ -29,9 +29,9 @@ QStringList upgradeReportColumns(vt::db::Connection& c)
     return done;
 }
 
-int waybillApiKind(const QString& group, const QString& numbo, const QString& shopType, int current)
+int waybillApiKind(bool thermal, const QString& numbo, const QString& shopType, int current)
 {
-    if (group != QStringLiteral("热敏"))
+    if (!thermal)
         return current;
     if (numbo == QLatin1String("OT") || (numbo.isEmpty() && shopType == QLatin1String("OT")))
         return 2;

@@ -18,9 +18,9 @@ QString deliveryListSql();
 // column exists) is ignored. Returns the statements that succeeded.
 QStringList upgradeReportColumns(vt::db::Connection& c);
 
-// The electronic-waybill route a courier tab selects: for group 热敏, 2 when numbo is "OT"
-// or empty in a shop of type "OT", 3 when numbo is "KT", else 1; any other group keeps current.
-int waybillApiKind(const QString& group, const QString& numbo, const QString& shopType, int current);
+// The electronic-waybill route a courier tab selects: for a thermal template, 2 when numbo is "OT"
+// or empty in a shop of type "OT", 3 when numbo is "KT", else 1; any other template keeps current.
+int waybillApiKind(bool thermal, const QString& numbo, const QString& shopType, int current);
 
 // Position of name among the common templates' captions, or -1.
 int commonIndex(const QStringList& captions, const QString& name);

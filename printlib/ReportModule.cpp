@@ -250,12 +250,37 @@ void ReportModule::applyTemplateSection()
 
 void ReportModule::selectTemplatePrinter() { enginePrinter = resolvePrinter(readTemplateSettings(templateSection).printerName); }
 
+int ReportModule::moveToTemplate(vt::db::Dataset& list)
+{
+    list.close();
+    list.open();
+    if (!templateByKey)
+        return list.moveTo(templatePos) ? NothingReported : TemplateGone;
+    // By key: exactly one row may hold it; none (deleted meanwhile) or two (copied meanwhile with
+    // the same id) leave the template unknown.
+    const int id = list.fieldIndex(QStringLiteral("id"));
+    int found = 0, at = 0;
+    for (int r = 1; id >= 0 && r <= list.recordCount(); ++r)
+        if (list.valueAt(r, id).toString() == templateKey) {
+            ++found;
+            at = r;
+        }
+    if (found != 1)
+        return found == 0 ? TemplateGone : TemplateAmbiguous;
+    list.moveTo(at);
+    return NothingReported;
+}
+
 bool ReportModule::loadWaybillTemplate()
 {
-    ADOQuery2.close();
-    ADOQuery2.open();
-    if (!ADOQuery2.moveTo(templatePos)) {
-        vt::ui::messageBox(QStringLiteral("模板不存在！"), kCaption);
+    if (const int refused = moveToTemplate(ADOQuery2)) {
+        // never print with the layout of an earlier template
+        RMReport1 = vt::report::ReportTemplate();
+        templateLoaded = false;
+        if (templateByKey)
+            taskResult = refused;
+        else
+            vt::ui::messageBox(QStringLiteral("模板不存在！"), kCaption);
         return false;
     }
     templateId = ADOQuery2.asString(QStringLiteral("id"));
@@ -280,10 +305,13 @@ bool ReportModule::loadWaybillTemplate()
 
 bool ReportModule::loadNoteTemplate()
 {
-    ADOQuery4.close();
-    ADOQuery4.open();
-    if (!ADOQuery4.moveTo(templatePos)) {
-        vt::ui::messageBox(QStringLiteral("模板不存在！"), kCaption);
+    if (const int refused = moveToTemplate(ADOQuery4)) {
+        RMReport1 = vt::report::ReportTemplate();
+        templateLoaded = false;
+        if (templateByKey)
+            taskResult = refused;
+        else
+            vt::ui::messageBox(QStringLiteral("模板不存在！"), kCaption);
         return false;
     }
     templateId = ADOQuery4.asString(QStringLiteral("id"));
@@ -1109,7 +1137,7 @@ void ReportModule::fillWaybill()
             QString text = it.value();
             objects[it.key()]->text = currentNumber.isEmpty() ? text : text.replace(QStringLiteral("[快递单号]"), currentNumber);
         }
-    if (templateGroup != QStringLiteral("热敏"))
+    if (!thermalTemplate())
         return;
     const bool ztd = templateId == QLatin1String("ztd");
     const bool cod = order("type") == QLatin1String("cod");
@@ -1179,7 +1207,8 @@ void reportTaskFailure()
     }
 }
 
-static int dispatchTask(int kind, int tpos, const QString& t1, const QString& t2, int spos, int dpi)
+static int dispatchTask(int kind, int tpos, const QString* templateKey, const QString& t1, const QString& t2, int spos,
+                        int dpi)
 {
     if (kind == InitialiseTask) {
         // a later kind 20 replaces the module, connected as that call says
@@ -1195,13 +1224,25 @@ static int dispatchTask(int kind, int tpos, const QString& t1, const QString& t2
     }
     if (!g_module)
         return 0;
+    g_module->templateByKey = templateKey != nullptr;
+    g_module->templateKey = templateKey ? *templateKey : QString();
     return g_module->run(kind, tpos, t1, t2, spos, dpi);
 }
 
 int taskKeys(int kind, int tpos, const QString& t1, const QString& t2, int spos, int dpi)
 {
     try {
-        return dispatchTask(kind, tpos, t1, t2, spos, dpi);
+        return dispatchTask(kind, tpos, nullptr, t1, t2, spos, dpi);
+    } catch (...) {
+        reportTaskFailure();
+        return 0;
+    }
+}
+
+int taskKeysById(int kind, const QString& templateId, const QString& t1, const QString& t2, int spos, int dpi)
+{
+    try {
+        return dispatchTask(kind, 0, &templateId, t1, t2, spos, dpi);
     } catch (...) {
         reportTaskFailure();
         return 0;

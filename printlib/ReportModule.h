@@ -6,6 +6,7 @@
 #include "platform/report/Painter.h"
 #include "platform/report/Renderer.h"
 #include "store/OrderShape.h"
+#include "store/TemplateGroup.h"
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -46,8 +47,16 @@ enum PrintTaskKind {
 };
 
 // What a TaskKeys call reports: nothing; an order marked printed or a waybill number obtained;
-// a batch cancelled by the user after something was printed.
-enum PrintTaskResult { NothingReported = 0, PrintedOrNumbered = 1, CancelledAfterPrinting = 2 };
+// a batch cancelled by the user after something was printed. A call that names its template by
+// key (TaskKeysById) is refused, with nothing done or said, when no template row has the key or
+// more than one has it: the caller names the template.
+enum PrintTaskResult {
+    NothingReported = 0,
+    PrintedOrNumbered = 1,
+    CancelledAfterPrinting = 2,
+    TemplateGone = 3,
+    TemplateAmbiguous = 4,
+};
 
 // Raised by the filling when a template lacks a view that a step requires.
 struct FillError {
@@ -137,6 +146,9 @@ public:
     // Module state kept between calls.
     int taskKind = ReleaseTask;   // PrintTaskKind of the current call
     int templatePos = 0;
+    // Set by TaskKeysById: the template is the one row of its list with this key, not a position.
+    bool templateByKey = false;
+    QString templateKey;
     QString text1, text2;
     int shopPos = 0;
     int DpiClass = 0;
@@ -150,6 +162,8 @@ public:
 
     // Template list row of the loaded template.
     QString templateId, templateGroup, templateCode;
+    // The loaded template is an electronic-waybill one.
+    bool thermalTemplate() const { return vt::store::thermalGroup(templateGroup); }
     QString templatePath;
     bool templateLoaded = false;
     QString enginePrinter;       // printer the engine prints to (a queue name)
@@ -192,6 +206,9 @@ public:
 
 private:
     bool loadTemplateFile(const QString& path);
+    // Opens the template list and moves to the template the call names; gives TemplateGone or
+    // TemplateAmbiguous when it cannot, else NothingReported.
+    int moveToTemplate(vt::db::Dataset& list);
     bool loadWaybillTemplate();
     bool loadNoteTemplate();
     void applyTemplateSection();
@@ -222,6 +239,10 @@ ReportModule* currentModule();
 // The dispatcher behind the exported TaskKeys; nothing escapes it: an error of any kind ends the
 // call with a message and the result 0.
 int taskKeys(int kind, int templatePos, const QString& text1, const QString& text2, int shopPos, int dpiClass);
+// The same with the template named by its key (the `id` of its report row) in place of its
+// position: behind the exported TaskKeysById.
+int taskKeysById(int kind, const QString& templateId, const QString& text1, const QString& text2, int shopPos,
+                 int dpiClass);
 // Called inside a catch block: shows what failed (the filling's own message for a template
 // lacking a required view, else a short Chinese text with the error's own text as detail). Never throws.
 void reportTaskFailure();

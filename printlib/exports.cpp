@@ -1,4 +1,4 @@
-// The two exports of the print library. Texts cross the boundary as NUL-terminated GBK.
+// The exports of the print library. Texts cross the boundary as NUL-terminated GBK.
 #include "printlib/ReportModule.h"
 #include "platform/text/Gbk.h"
 #include <QByteArray>
@@ -15,6 +15,20 @@ VT_EXPORT int TaskKeys(int kind, int templatePos, const char* text1, const char*
     // nothing may escape across the C boundary; taskKeys reports its own errors
     try {
         return vt::printlib::taskKeys(kind, templatePos, argText(text1), argText(text2), shopPos, dpiType);
+    } catch (...) {
+        vt::printlib::reportTaskFailure();
+        return 0;
+    }
+}
+
+// TaskKeys with the template named by its key (its report row's id) instead of its position in
+// the template list: a template deleted or copied under the same key meanwhile gives
+// TemplateGone or TemplateAmbiguous, with nothing loaded, printed or marked.
+VT_EXPORT int TaskKeysById(int kind, const char* templateId, const char* text1, const char* text2, int shopPos,
+                           int dpiType)
+{
+    try {
+        return vt::printlib::taskKeysById(kind, argText(templateId), argText(text1), argText(text2), shopPos, dpiType);
     } catch (...) {
         vt::printlib::reportTaskFailure();
         return 0;

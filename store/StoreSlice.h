@@ -12,6 +12,9 @@ class QTabWidget;
 // Entry points of the printing library.
 using TaskKeysFn = int (*)(int kind, int templatePos, const char* text1, const char* text2, int shopPos, int dpiType);
 using Md5BasegwFn = const char* (*)(const char* a, const char* b, const char* c);
+// TaskKeys with the template named by its key (its report row's id) instead of its position.
+using TaskKeysByIdFn = int (*)(int kind, const char* templateId, const char* text1, const char* text2, int shopPos,
+                               int dpiType);
 
 class StoreSlice {
 public:
@@ -30,6 +33,8 @@ public:
     QString ProgramFolder;
     int DpiClass = 0;
     TaskKeysFn TaskKeys = nullptr;
+    // Bound beside TaskKeys; the design, preview and print of a template go through it.
+    TaskKeysByIdFn TaskKeysById = nullptr;
     Md5BasegwFn md5Basegw = nullptr;
     vt::os::Library PrintLibrary;
     // Set when a start-up step asked the application to end (missing or damaged database).

@@ -84,7 +84,7 @@ void WaybillSlice::N10Click()
         return;
     }
     const OrderTemplate t = orderTemplate(field(order, QStringLiteral("快递")));
-    if (t.group != QStringLiteral("热敏")) {
+    if (!t.thermal) {
         vt::ui::showMessage(QStringLiteral("普通面单无需取消！"));
         return;
     }
@@ -228,7 +228,7 @@ void WaybillSlice::UpdateWaybillOf(qint64 orderId)
         return;
     }
     const OrderTemplate t = orderTemplate(q.asString(QStringLiteral("快递")));
-    if (t.group != QStringLiteral("热敏")) {
+    if (!t.thermal) {
         vt::ui::showMessage(QStringLiteral("普通面单无需更新！"));
         return;
     }

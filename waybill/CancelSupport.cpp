@@ -13,10 +13,10 @@ namespace {
 OrderTemplate templateOf(const QString& id)
 {
     OrderTemplate t;
-    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    const vt::printing::TemplateCatalog& templates = waybillSlice()->Templates;
     auto v = [&](const char* f) { return templates.value(id, QString::fromLatin1(f)).toString(); };
     t.name = v("name");
-    t.group = v("group");
+    t.thermal = templates.thermal(id);
     t.numbo = v("numbo");
     t.code = v("code");
     t.gname = v("gname");
@@ -28,14 +28,14 @@ OrderTemplate templateOf(const QString& id)
 
 OrderTemplate orderTemplate(const QString& name)
 {
-    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    const vt::printing::TemplateCatalog& templates = waybillSlice()->Templates;
     const QString id = templates.idWhere(QStringLiteral("name"), name);
     return templateOf(id.isEmpty() ? templates.currentId() : id);
 }
 
 OrderTemplate currentTemplate()
 {
-    return templateOf(PrintingSlice::templates().currentId());
+    return templateOf(waybillSlice()->Templates.currentId());
 }
 
 bool writeOrder(vt::db::Dataset& q, const vt::db::Params& values)

@@ -14,7 +14,8 @@ namespace vt::waybill {
 // The template row named by an order's 快递 in the template list (exact match); the list's
 // current template when none matches. The list's cursor is left where it was.
 struct OrderTemplate {
-    QString name, group, numbo, code, gname, cid;
+    QString name, numbo, code, gname, cid;
+    bool thermal = false; // an electronic-waybill template
 };
 OrderTemplate orderTemplate(const QString& name);
 // The current template of the list (the selected courier tab's).

@@ -81,7 +81,7 @@ QList<QPair<QString, QVariant>> branchValues(const AccountBranch& b, const QStri
 
 QString templateValue(const char* f)
 {
-    return PrintingSlice::templates().currentValue(QString::fromUtf8(f)).toString();
+    return waybillSlice()->Templates.currentValue(QString::fromUtf8(f)).toString();
 }
 
 void authorise(WaybillSlice* f, const QString& message)

@@ -217,7 +217,7 @@ void TForm11::showEvent(QShowEvent* e)
 QString TForm11::CarrierCode(const QString& courier) const
 {
     // The template named as the order's carrier, else the current one; the cursor stays.
-    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    const vt::printing::TemplateCatalog& templates = waybillSlice()->Templates;
     const QString id = templates.idWhere(QStringLiteral("name"), courier);
     return templates.value(id.isEmpty() ? templates.currentId() : id, QStringLiteral("code")).toString();
 }

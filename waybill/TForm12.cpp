@@ -51,7 +51,7 @@ using vt::db::rowOf;
 Row templateRow()
 {
     Row r;
-    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    const vt::printing::TemplateCatalog& templates = waybillSlice()->Templates;
     if (!templates.active())
         return r;
     for (const char* f : {"name", "group", "code", "numbo", "typtext1", "typtext2", "typtext3", "gname"})
@@ -312,9 +312,11 @@ void TForm12::FormShow()
     if (q == QStringLiteral("未知"))
         Label6->clear();
     WaybillSlice* f = waybillSlice();
-    vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
+    if (hideBranch || !f)
+        return;
+    vt::printing::TemplateCatalog& templates = f->Templates;
     const QString templateId = templates.currentId();
-    if (hideBranch || !f || templateId.isEmpty() || !f->ADOTable1.active())
+    if (templateId.isEmpty() || !f->ADOTable1.active())
         return;
     // An "OT" shop with quota on a template without a route mark: the template is served by the
     // logistics gateway from now on.

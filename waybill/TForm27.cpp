@@ -124,8 +124,8 @@ bool TForm27::readShops(ParcelRequest& base)
 
 bool TForm27::takeThermalTemplate(ParcelRequest& base)
 {
-    const vt::printing::TemplateCatalog& templates = PrintingSlice::templates();
-    if (templates.currentValue(QStringLiteral("group")).toString() != QStringLiteral("热敏")) {
+    const vt::printing::TemplateCatalog& templates = waybillSlice()->Templates;
+    if (!templates.currentThermal()) {
         vt::ui::showMessage(QStringLiteral("请选用电子面单，普通面单可直接录入多个单号并用空格分隔！"));
         return false;
     }
@@ -138,7 +138,7 @@ bool TForm27::accountSwitched(const ParcelRequest& base)
 {
     WaybillSlice* f = waybillSlice();
     if (vt::ewaybill::field(base.waybillShop, QStringLiteral("快递"))
-            == PrintingSlice::templates().currentValue(QStringLiteral("code")).toString()
+            == f->Templates.currentValue(QStringLiteral("code")).toString()
         || f->waybserch() != 1)
         return false;
     if (!(Form6 && Form6->isVisible()) && Form12) {

@@ -40,7 +40,7 @@ void WaybillSlice::N3Click()
     // meanwhile re-reads the list.
     const vt::orderlist::OrderTargets order = TForm12::currentOrder();
     f->TabControl1Change();
-    if (PrintingSlice::templates().currentValue(QStringLiteral("group")).toString() != QStringLiteral("热敏")) {
+    if (!f->Templates.currentThermal()) {
         vt::ui::messageBox(QStringLiteral("您选择的是普通模板，普通模板无法获取电子面单号！"), QStringLiteral("提示"));
         return;
     }
@@ -118,7 +118,7 @@ std::optional<QString> WaybillSlice::getdtb(const QVariantMap& order)
             vt::ui::messageBox(QStringLiteral("数据获取失败！请检查网络是否已连接？"), QStringLiteral("提示信息"));
         return std::nullopt;
     }
-    const QString carrier = PrintingSlice::templates().currentValue(QStringLiteral("code")).toString();
+    const QString carrier = Templates.currentValue(QStringLiteral("code")).toString();
     // Only a mark read from the service's JSON is stored; any other reply leaves the sorting
     // code as it was and says why.
     const AreaMark m = areaServiceMark(r.body, carrier);

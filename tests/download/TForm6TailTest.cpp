@@ -175,7 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
              {QStringLiteral("圆通快递"), QStringLiteral("申通热敏")}, "申通热敏"},
         Case{"variant_tabs_already_there", "gateway", 1, false,
              {QStringLiteral("中通热敏-菜鸟"), QStringLiteral("圆通快递"), QStringLiteral("中通热敏")},
-             {QStringLiteral("中通热敏-菜鸟"), QStringLiteral("圆通快递"), QStringLiteral("中通热敏")}, "中通热敏"}),
+             {QStringLiteral("中通热敏-菜鸟"), QStringLiteral("圆通快递"), QStringLiteral("中通热敏")}, "中通热敏"},
+        // 圆通's only template is a pre-printed one: no thermal template, so the tabs stay and
+        // the template standing current is not put first in its place.
+        Case{"no_thermal_template", "gateway", 2, true, {QStringLiteral("申通热敏")}, {QStringLiteral("申通热敏")},
+             "圆通快递"}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -57,7 +57,7 @@ TEST_F(CourierTabs, ATabSelectsItsTemplateAndRoute)
         EXPECT_EQ(Form2->ADOQuery1.recNo(), Form2->MemTableEh1->recNo());
         EXPECT_EQ(Form2->ADOQuery1.asString("name"), QString::fromUtf8(c.tab));
     }
-    EXPECT_EQ(vt::printing::waybillApiKind("多打", "OT", "OT", 7), 7);
+    EXPECT_EQ(vt::printing::waybillApiKind(false, "OT", "OT", 7), 7);
 }
 
 TEST_F(CourierTabs, ATabWithoutATemplateChangesNothing)
@@ -197,7 +197,8 @@ TEST_F(CourierTabs, NoDefaultLeavesTheCurrentRowAndTheRightClickDesignsIt)
     form->ADOConnection2.exec("update report set 默认=false");
     static QList<int> kinds;
     kinds.clear();
-    form->TaskKeys = [](int kind, int, const char*, const char*, int, int) {
+    form->TaskKeys = [](int, int, const char*, const char*, int, int) { return 0; };
+    form->TaskKeysById = [](int kind, const char*, const char*, const char*, int, int) {
         kinds << kind;
         return 1;
     };

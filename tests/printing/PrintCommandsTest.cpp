@@ -33,8 +33,8 @@ namespace {
 using vt::test::TemplateFixture;
 
 struct Call {
-    int kind, templatePos;
-    QString text1, text2;
+    int kind;
+    QString templateId, text1, text2;
     int shopPos, dpi;
 };
 std::vector<Call> g_calls;
@@ -42,7 +42,12 @@ int g_result = 1;
 
 int recordingTaskKeys(int kind, int tpos, const char* t1, const char* t2, int spos, int dpi)
 {
-    g_calls.push_back({kind, tpos, vt::text::fromGbk(t1), vt::text::fromGbk(t2), spos, dpi});
+    g_calls.push_back({kind, QString::number(tpos), vt::text::fromGbk(t1), vt::text::fromGbk(t2), spos, dpi});
+    return g_result;
+}
+int recordingTaskKeysById(int kind, const char* id, const char* t1, const char* t2, int spos, int dpi)
+{
+    g_calls.push_back({kind, vt::text::fromGbk(id), vt::text::fromGbk(t1), vt::text::fromGbk(t2), spos, dpi});
     return g_result;
 }
 
@@ -56,6 +61,7 @@ protected:
         g_calls.clear();
         g_result = 1;
         form->TaskKeys = recordingTaskKeys;
+        form->TaskKeysById = recordingTaskKeysById;
         form->DpiClass = 2;
         queue = std::make_shared<vt::os::FakePrinterQueue>();
         form->Printers = queue;
@@ -186,10 +192,10 @@ TEST_F(PrintCommands, TickedCountAndTemplateChooseTheRoad)
                                   + form->orders().condition().sortClause());
         EXPECT_EQ(call.shopPos, 1);
         if (c.kind == 23) {
-            EXPECT_EQ(call.templatePos, Form2->MemTableEh1->recNo());
+            EXPECT_EQ(call.templateId, Form2->MemTableEh1->asString("id"));
             EXPECT_EQ(call.dpi, 2);
         } else {
-            EXPECT_EQ(call.templatePos, Form4->ADOQuery1->recNo());
+            EXPECT_EQ(call.templateId, Form4->ADOQuery1->asString("id"));
             EXPECT_EQ(call.dpi, 0);
         }
     }

@@ -1,6 +1,7 @@
 // The print dialog from the program as it starts, where its paths meet another machine's write or a
 // landing download: 发货单打印 of an order another machine deletes while the dialog stands open says
-// so as 快递单打印 does; a cloud print batch paused while an order is in flight and resumed after a
+// so as 快递单打印 does; a template another machine copies or deletes meanwhile is refused by its
+// name; a cloud print batch paused while an order is in flight and resumed after a
 // landing read the list again goes on with the ticked orders still to print, by key. Input goes
 // through the windows as a hand gives it.
 #include "FakeCloudComponent.h"
@@ -11,9 +12,12 @@
 #include "printing/CloudPrintClient.h"
 #include "printing/TForm5.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -75,6 +79,70 @@ TEST_F(PrintDialogOnItsOrder, AnOrderDeletedWhileTheDialogStandsOpenIsSaidGoneBy
         EXPECT_TRUE(said[0].startsWith(QStringLiteral("要修改的记录已不存在。"))) << shown();
         EXPECT_FALSE(Form5->isVisible());
         EXPECT_EQ(gridRow(tid), -1);
+        EXPECT_TRUE(static_cast<vt::os::FakePrinterQueue*>(form->Printers.get())->sent.isEmpty());
+    }
+}
+
+// The print dialog open on T1; another machine copies the template the print uses under the same
+// key and sort, or deletes it; 确定. The library is handed the template by its key: the print is
+// refused by the template's name, and nothing goes to a printer (no printer step says anything)
+// or is marked printed.
+TEST_F(PrintDialogOnItsOrder, ATemplateCopiedOrDeletedWhileTheDialogStandsOpenIsRefusedByName)
+{
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl1, form->CourierTabs().indexOf(QStringLiteral("圆通快递"))));
+    ASSERT_EQ(form->SelectedCourierCaption(), QStringLiteral("圆通快递"));
+    const QString copy = QStringLiteral(
+        "insert into report (name,[group],id,[index],sort,gname,code,numbo,visible,默认) "
+        "select name,[group],id,[index],sort,gname,code,numbo,visible,默认 from report where id='%1'");
+    const QString remove = QStringLiteral("delete from report where id='%1'");
+    const struct {
+        const char* print;
+        QToolButton* button;
+        const char* templateId;
+        const char* mark;
+        QString meanwhile;
+        QString said;
+    } cases[] = {
+        {"快递单打印", form->SpeedButton5, "1", "快单打印", copy,
+         QStringLiteral("模版“圆通快递”有两个编号相同的副本，可能已在另一台电脑上复制，无法确定用哪一个，未打印。")},
+        {"快递单打印", form->SpeedButton5, "1", "快单打印", remove,
+         QStringLiteral("模版“圆通快递”已不存在，可能已在另一台电脑上删除，未打印。")},
+        {"发货单打印", form->SpeedButton13, "3", "货单打印", copy,
+         QStringLiteral("模版“发货单”有两个编号相同的副本，可能已在另一台电脑上复制，无法确定用哪一个，未打印。")},
+        {"发货单打印", form->SpeedButton13, "3", "货单打印", remove,
+         QStringLiteral("模版“发货单”已不存在，可能已在另一台电脑上删除，未打印。")},
+    };
+    // The library's own message boxes (not the program's to script), each read and closed as it
+    // comes: a print that went on would stop at the library's printer step here.
+    QStringList libraryBoxes;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                libraryBoxes << box->text();
+                box->done(QMessageBox::Ok);
+            }
+    });
+    closer.start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.print) + " " + c.meanwhile.left(6).toStdString());
+        libraryBoxes.clear();
+        ASSERT_NO_FATAL_FAILURE(clickOrder(QStringLiteral("T1")));
+        bool opened = false;
+        script.clear();
+        script.onModal("TForm5", [&](QDialog* d) {
+            opened = true;
+            otherMachine(c.meanwhile.arg(QString::fromLatin1(c.templateId)));
+            press(Form5->BitBtn2); // 确定
+            return d->result();
+        });
+        press(c.button);
+        ASSERT_TRUE(opened) << shown();
+        EXPECT_EQ(told(), QStringList{c.said}) << shown();
+        EXPECT_EQ(libraryBoxes, QStringList());
+        EXPECT_FALSE(Form5->isVisible());
+        EXPECT_EQ(shou(c.mark, QStringLiteral("T1")), QStringLiteral("0")) << c.mark;
         EXPECT_TRUE(static_cast<vt::os::FakePrinterQueue*>(form->Printers.get())->sent.isEmpty());
     }
 }

@@ -26,13 +26,14 @@ vt::db::Connection* g_library = nullptr;
 bool g_printed = false;
 
 // The printing library: prints the batch and marks its orders through its own connection.
-int markingTaskKeys(int kind, int, const char*, const char*, int, int)
+int markingTaskKeys(int kind, const char*, const char*, const char*, int, int)
 {
     g_printed = true;
     if (kind == 26 && g_library)
         g_library->exec("update shou set 货单打印=true where gid=1");
     return 1;
 }
+int positionTaskKeysForMarks(int, int, const char*, const char*, int, int) { return 0; }
 
 class PrintMarksShown : public TemplateFixture {
 protected:
@@ -43,7 +44,8 @@ protected:
         TemplateFixture::SetUp();
         ASSERT_TRUE(library.open(folder.file("order.dba")));
         g_library = &library;
-        form->TaskKeys = markingTaskKeys;
+        form->TaskKeys = positionTaskKeysForMarks;
+        form->TaskKeysById = markingTaskKeys;
         form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
         QDir().mkpath(folder.path() + "rept");
         for (const char* id : {"1", "20", "21", "5"}) {

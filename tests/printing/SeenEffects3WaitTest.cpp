@@ -24,11 +24,12 @@ namespace {
 
 int g_printedCount = 0;
 
-int countingTaskKeys(int, int, const char*, const char*, int, int)
+int countingTaskKeys(int, const char*, const char*, const char*, int, int)
 {
     ++g_printedCount;
     return 1;
 }
+int positionTaskKeysForWaits(int, int, const char*, const char*, int, int) { return 0; }
 
 const QByteArray kZtoAccount = vt::test::relayAccountReply(QStringLiteral("ZTO"));
 
@@ -38,7 +39,8 @@ protected:
     {
         TemplateFixture::SetUp();
         g_printedCount = 0;
-        form->TaskKeys = countingTaskKeys;
+        form->TaskKeys = positionTaskKeysForWaits;
+        form->TaskKeysById = countingTaskKeys;
         form->Printers = std::make_shared<vt::os::FakePrinterQueue>();
         QDir().mkpath(folder.path() + "rept");
         for (const char* id : {"1", "20"}) {

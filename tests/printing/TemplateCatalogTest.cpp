@@ -56,7 +56,7 @@ TEST_F(TemplateCatalogTest, TemplatesAndTheCurrentOneByKey)
     QSignalSpy current(&catalog, &TemplateCatalog::currentChanged);
     EXPECT_EQ(catalog.currentId(), "1");
     EXPECT_TRUE(catalog.setCurrentId("31"));
-    EXPECT_EQ(catalog.currentPosition(), 3);
+    EXPECT_EQ(catalog.positionOf(catalog.currentId()), 3);
     EXPECT_EQ(catalog.currentValue("code").toString(), "YUNDA");
     EXPECT_FALSE(catalog.setCurrentId("99"));
     EXPECT_FALSE(catalog.setCurrentId(""));
@@ -101,7 +101,7 @@ TEST_F(TemplateCatalogTest, AReloadKeepsTheCurrentTemplateByKey)
     EXPECT_EQ(replaced.count(), 1);
     EXPECT_EQ(catalog.ids(), QStringList({"31", "1", "20", "42"}));
     EXPECT_EQ(catalog.currentId(), "31");
-    EXPECT_EQ(catalog.currentPosition(), 1);
+    EXPECT_EQ(catalog.positionOf(catalog.currentId()), 1);
     EXPECT_EQ(catalog.currentValue("name").toString(), "韵达热敏");
     EXPECT_FALSE(catalog.list()->hasPendingChanges());
 

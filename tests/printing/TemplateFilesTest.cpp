@@ -28,13 +28,14 @@ QByteArray readFile(const QString& path)
 }
 
 // Records the library calls of the template windows.
-struct LibraryCall { int kind, pos; QByteArray text1; int shop, dpi; };
+struct LibraryCall { int kind; QByteArray templateId, text1; int shop, dpi; };
 QList<LibraryCall> g_libraryCalls;
-int recordTaskKeys(int kind, int pos, const char* t1, const char*, int shop, int dpi)
+int recordTaskKeys(int kind, const char* id, const char* t1, const char*, int shop, int dpi)
 {
-    g_libraryCalls.append({kind, pos, QByteArray(t1), shop, dpi});
+    g_libraryCalls.append({kind, QByteArray(id), QByteArray(t1), shop, dpi});
     return 1;
 }
+int positionTaskKeysForFiles(int, int, const char*, const char*, int, int) { return 0; }
 
 class TemplateFiles : public vt::test::TemplateFixture {
 protected:
@@ -44,7 +45,8 @@ protected:
         ASSERT_TRUE(server.start());
         vt::text::IniFile(folder.file("vsxut.dba")).writeString("rept", "host", server.baseUrl() + "/");
         QDir().mkpath(folder.file("rept"));
-        form->TaskKeys = &recordTaskKeys;
+        form->TaskKeys = &positionTaskKeysForFiles;
+        form->TaskKeysById = &recordTaskKeys;
         g_libraryCalls.clear();
         // Short waits: the client's own timeouts bound every download.
         Form2->IdHTTP1.setTimeouts(2000, 4000);
@@ -121,7 +123,7 @@ TEST_F(TemplateFiles, DesignDownloadsOnceAndKeepsTheFirstRestoreCopy)
     EXPECT_EQ(readFile(rept("5.rmo")), v1);
     ASSERT_EQ(g_libraryCalls.size(), 1);
     EXPECT_EQ(g_libraryCalls[0].kind, 21);
-    EXPECT_EQ(g_libraryCalls[0].pos, Form2->MemTableEh1->recNo());
+    EXPECT_EQ(g_libraryCalls[0].templateId, Form2->MemTableEh1->asString("id").toUtf8());
     EXPECT_EQ(g_libraryCalls[0].text1, QByteArray::number(form->GridRowId(1)));
 
     // The user edits the file; designing again neither downloads nor overwrites the copy.
@@ -226,7 +228,7 @@ TEST_F(TemplateFiles, DeliveryNoteDesignAndPreview)
     ASSERT_EQ(g_libraryCalls.size(), 3);
     EXPECT_EQ(g_libraryCalls[0].kind, 24);
     EXPECT_EQ(g_libraryCalls[2].kind, 25);
-    EXPECT_EQ(g_libraryCalls[2].pos, 2);
+    EXPECT_EQ(g_libraryCalls[2].templateId, QByteArray("31"));
     EXPECT_EQ(g_libraryCalls[2].dpi, 0);
 
     // An empty order list: preview refuses and calls nothing.

@@ -268,17 +268,18 @@ TEST_F(TemplateWindow, ItsGridPicksTheMainWindowsTemplateAndClosingLeavesNone)
     ASSERT_NO_FATAL_FAILURE(vt::test::showWindowOf(Form2));
     const int row = form->Templates.positionOf("21") - 1;
     ASSERT_GE(row, 0);
-    ASSERT_NE(row + 1, form->Templates.currentPosition());
+    ASSERT_NE(form->Templates.currentId(), "21");
     ASSERT_NO_FATAL_FAILURE(vt::test::pressRow(Form2->DBGridEh1, row));
     EXPECT_EQ(form->Templates.currentId(), "21");
-    EXPECT_EQ(PrintingSlice::templates().currentValue("name").toString(), "中通热敏");
-    EXPECT_EQ(form->ExpressTemplatePosition(), row + 1);
+    EXPECT_EQ(form->Templates.currentValue("name").toString(), "中通热敏");
+    EXPECT_TRUE(form->Templates.currentThermal());
 
     delete Form2;
     Form2 = nullptr;
     EXPECT_EQ(form->Templates.count(), 0);
-    EXPECT_FALSE(PrintingSlice::templates().currentValue("name").isValid());
-    EXPECT_EQ(form->ExpressTemplatePosition(), 0);
+    EXPECT_EQ(form->Templates.currentId(), "");
+    EXPECT_FALSE(form->Templates.currentValue("name").isValid());
+    EXPECT_FALSE(form->Templates.currentThermal());
 }
 
 TEST_F(TemplateWindow, AWindowLeftOverItsMainWindowShowsNoTemplates)

@@ -162,10 +162,16 @@ TEST_F(PrintDialogPresses, ConfirmOnAnOrderWithoutNumberShowsTheGetNumberWindow)
 // The library's task calls of the press, the print dialog's among them.
 QList<int> g_taskKinds;
 TaskKeysFn g_library = nullptr;
+TaskKeysByIdFn g_libraryById = nullptr;
 int countedTaskKeys(int kind, int pos, const char* t1, const char* t2, int shop, int dpi)
 {
     g_taskKinds << kind;
     return g_library(kind, pos, t1, t2, shop, dpi);
+}
+int countedTaskKeysById(int kind, const char* id, const char* t1, const char* t2, int shop, int dpi)
+{
+    g_taskKinds << kind;
+    return g_libraryById(kind, id, t1, t2, shop, dpi);
 }
 
 // Esc with the print dialog's printer list open closes that list alone: the dialog stays with
@@ -175,7 +181,9 @@ TEST_F(PrintDialogPresses, EscInThePrinterListClosesOnlyTheList)
     ASSERT_NO_FATAL_FAILURE(pressTab(QStringLiteral("圆通快递")));
     tick("0");
     g_library = Form1->TaskKeys;
+    g_libraryById = Form1->TaskKeysById;
     Form1->TaskKeys = countedTaskKeys;
+    Form1->TaskKeysById = countedTaskKeysById;
     g_taskKinds.clear();
     bool listShown = false, dialogStayed = false, dialogClosed = false;
     QString printer;
@@ -192,6 +200,7 @@ TEST_F(PrintDialogPresses, EscInThePrinterListClosesOnlyTheList)
         dialogClosed = !Form5->isVisible();
     });
     Form1->TaskKeys = g_library;
+    Form1->TaskKeysById = g_libraryById;
     EXPECT_TRUE(listShown);
     EXPECT_TRUE(dialogStayed) << "Esc in the printer list closed the print dialog";
     EXPECT_TRUE(dialogClosed);

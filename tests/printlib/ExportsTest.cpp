@@ -1,4 +1,4 @@
-// The library as the main program sees it: loaded by file name, reached through its two exports.
+// The library as the main program sees it: loaded by file name, reached through its exports.
 #include "printlib/Md5.h"
 #include "printlib/PrintSettings.h"
 #include "printlib/ReportModule.h"
@@ -37,9 +37,11 @@ protected:
     Md5BasegwFn md5Basegw = nullptr;
 };
 
-TEST_F(LoadedLibrary, ExportsOnlyTheTwoEntryPoints)
+TEST_F(LoadedLibrary, ExportsOnlyItsEntryPoints)
 {
+    EXPECT_NE(dlsym(handle, "TaskKeysById"), nullptr);
     EXPECT_EQ(dlsym(handle, "_ZN2vt8printlib8taskKeysEiiRK7QStringS3_ii"), nullptr);
+    EXPECT_EQ(dlsym(handle, "_ZN2vt8printlib12taskKeysByIdEiRK7QStringS3_S3_ii"), nullptr);
 }
 
 TEST_F(LoadedLibrary, InitialiseReleaseAndReconnect)
