@@ -8,6 +8,7 @@
 #include "transfer/Backup.h"
 #include "platform/os/Archive.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/HostileSchema.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -241,6 +242,14 @@ TEST_F(StartedRestore, AnArchiveBringingATriggerOrAHangingCountIsRefusedByName)
     }
     const QString withCount = made.filePath("count/ordk.de");
     ASSERT_TRUE(vt::os::createArchive(withCount, {"order.dba", "backup.dba", "vsxut.dba", "wetcn.dba"}, made.path()).ok);
+    {
+        // A trigger under a name SQLite keeps for itself, written into the history's catalogue.
+        vt::db::Connection c;
+        ASSERT_TRUE(c.open(made.filePath("backup.dba")));
+        vt::test::plantTrigger(c, "sqlite_zz", "AFTER INSERT", "DELETE FROM shou WHERE rowid<>new.rowid");
+    }
+    const QString withSqliteName = made.filePath("sqlite/ordk.de");
+    ASSERT_TRUE(vt::os::createArchive(withSqliteName, {"order.dba", "backup.dba", "wetcn.dba"}, made.path()).ok);
     const QByteArray history = vt::test::readAll(pf.file("backup.dba"));
 
     ASSERT_NO_FATAL_FAILURE(restore(withTrigger));
@@ -252,6 +261,11 @@ TEST_F(StartedRestore, AnArchiveBringingATriggerOrAHangingCountIsRefusedByName)
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_EQ(messages().last(), QStringLiteral("备份文件中的vsxut.dba不能使用，数据未恢复！\n"
                                                 "设置文件vsxut.dba中的“[secm] count=2000000000”超过了列表10000项的上限。"));
+    script.clear();
+    ASSERT_NO_FATAL_FAILURE(restore(withSqliteName));
+    ASSERT_FALSE(messages().isEmpty());
+    EXPECT_EQ(messages().last(), QStringLiteral("备份文件中的backup.dba不能使用，数据未恢复！\n"
+                                                "backup.dba中有本程序不建立的对象：触发器“sqlite_zz”"));
     EXPECT_FALSE(vt::ui::terminated()) << "no restart after a refusal";
     EXPECT_EQ(vt::test::readAll(pf.file("backup.dba")), history);
     EXPECT_NE(vt::text::IniFile(pf.file("vsxut.dba")).readString("secm", "count"), QStringLiteral("2000000000"));
