@@ -5,8 +5,8 @@
 // files on their own. Last line:
 // documents_per_s=<figure> (median of the runs). The dialog runs on its own timer (its pause
 // between two ticks set to nothing: the queue stand-in takes each page at once). The goal is at
-// least 100 documents/s with no box shown and every order marked once per batch; the bench exits
-// with 1 otherwise.
+// least 100 documents/s with no box shown and every order printed and marked once per batch; the
+// bench exits with 1 otherwise.
 #include "BenchTiming.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/os/PrinterQueueFake.h"
@@ -223,6 +223,7 @@ int main(int argc, char** argv)
 
     std::vector<double> rates, baseRates, queueRates;
     qint64 notMarkedOnce = 0;
+    int wrongCounts = 0; // batches that printed other than one document per order
     const QString pdf = folder.file(QStringLiteral("baseline.pdf"));
     for (int rep = 0; rep < kRuns; ++rep) {
         f->ADOConnection2.exec(QStringLiteral("update shou set gid=1,快单打印=false,货单打印=false"));
@@ -253,6 +254,11 @@ int main(int argc, char** argv)
         rates.push_back(rate);
         if (waybillsMarked != g_orders || notesMarked != g_orders)
             std::printf("marked printed: %lld waybills, %lld notes of %d orders\n", waybillsMarked, notesMarked, g_orders);
+        // one document per order and batch: none printed twice, none left out
+        if (waybills != g_orders || notes != g_orders) {
+            std::printf("printed: %d waybills, %d notes of %d orders\n", waybills, notes, g_orders);
+            ++wrongCounts;
+        }
         baseRates.push_back(docs / (baseMs / 1e3));
         queueRates.push_back(docs / (queueMs / 1e3));
         std::printf("run %d: %d waybills + %d notes in %.2f s, %.1f documents/s; the same documents filled, rendered and "
@@ -263,13 +269,14 @@ int main(int argc, char** argv)
     std::printf("baseline (fill, render, PDF alone): %.1f documents/s; with the queue hand-over: %.1f documents/s; "
                 "ours/baseline time ratio %.2f\n",
                 base, vt::bench::median(queueRates), base / ours);
-    if (g_boxes > 0 || notMarkedOnce > 0)
-        std::printf("failed: %d boxes shown, %lld batch orders not marked exactly once\n", g_boxes, notMarkedOnce);
+    if (g_boxes > 0 || notMarkedOnce > 0 || wrongCounts > 0)
+        std::printf("failed: %d boxes shown, %lld batch orders not marked exactly once, %d runs not printing each order once\n",
+                    g_boxes, notMarkedOnce, wrongCounts);
     std::printf("documents_per_s=%.1f\n", ours);
     std::fflush(stdout);
     libraryTaskKeys(0, 0, "", "", 0, 0);
     vt::printlib::ReportModule::setPrinterQueue(nullptr);
     // _Exit skips the destructors, the temporary folder's among them
     QDir(folder.path()).removeRecursively();
-    std::_Exit(ours >= kGoal && g_boxes == 0 && notMarkedOnce == 0 ? 0 : 1);
+    std::_Exit(ours >= kGoal && g_boxes == 0 && notMarkedOnce == 0 && wrongCounts == 0 ? 0 : 1);
 }

@@ -587,10 +587,10 @@ void BatchPrintDialog::answerTick(const QString& printer, const QList<vt::os::Qu
     m_->fillPending = true;
     // a stop below leaves this order unsent: pause and resume start again from it
     if (m_->taskKind == NotePrintTask) {
-        if (!printAndMark(false)) {
+        if (!printInRun()) {
             --sentCount;
             --noteCounter;
-            return; // stopped: the failed note stays unmarked
+            return; // stopped (the failed note stays unmarked), or the note waits for the marks
         }
         Timer1->start();
         if (noteCounter >= noteTotal) {
@@ -617,12 +617,30 @@ void BatchPrintDialog::answerTick(const QString& printer, const QList<vt::os::Qu
             return;
         }
     }
-    if (!printAndMark(false)) {
+    if (!printInRun()) {
         --sentCount;
         return;
     }
     q.next();
     Timer1->start();
+}
+
+bool BatchPrintDialog::printInRun()
+{
+    // The page waits a moment at its hand-over for the marks before it; a commit that takes
+    // longer (the disk, another machine reading the file) is waited for with the window taking
+    // input, and the same order is tried again once the marks have landed.
+    m_->marksWaitMs = kMarksWaitMs;
+    const bool printed = printAndMark(false);
+    m_->marksWaitMs = -1;
+    if (!printed && m_->printDeferred) {
+        const int serial = askSerial_;
+        m_->afterMarks([this, serial] {
+            if (serial == askSerial_ && run_ == RunState::Running)
+                tickSoon();
+        });
+    }
+    return printed;
 }
 
 void BatchPrintDialog::BitBtn3Click()

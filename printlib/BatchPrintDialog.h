@@ -102,6 +102,9 @@ private:
     void closeLater(int ms);
     void stepOffset(QLineEdit* edit, double delta);
     bool printAndMark(bool untick);
+    // printAndMark of a run's tick, whose page waits at most kMarksWaitMs for the marks before it.
+    bool printInRun();
+    static constexpr int kMarksWaitMs = 100;
     // False (the seller told) when the run has no printer to print to.
     bool printerChosen();
 

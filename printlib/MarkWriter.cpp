@@ -105,6 +105,12 @@ void MarkWriter::run(const Job& job)
         std::rethrow_exception(outcome->error);
 }
 
+bool MarkWriter::idleWithin(int ms)
+{
+    std::unique_lock g(lock_);
+    return wake_.wait_for(g, std::chrono::milliseconds(ms), [this] { return !running_ && jobs_.empty(); });
+}
+
 void MarkWriter::drain()
 {
     waitFor([this] { return !busy(); });

@@ -37,6 +37,8 @@ public:
     bool busy() const;
     // Waits until every job given has ended, the window going on turning meanwhile.
     void drain();
+    // Off the window's thread: waits at most ms for every job given to end; true when they have.
+    bool idleWithin(int ms);
 
 private:
     void loop();

@@ -573,6 +573,9 @@ bool ReportModule::printOnce()
     int job = 0;
     bool ok = false;
     bool marksLost = false;
+    bool deferred = false;
+    printDeferred = false;
+    const int marksWait = marksWaitMs;
     try {
         fillDocument();
         // Laying out the page, drawing it as a PDF and handing it to the queue run on the
@@ -587,8 +590,10 @@ bool ReportModule::printOnce()
                 // this page is written): a run killed after this page left prints at most this page
                 // again.
                 auto marksLanded = [&] {
-                    if (marks_)
+                    if (marks_ && marksWait < 0)
                         marks_->drain();
+                    else if (marks_ && !marks_->idleWithin(marksWait))
+                        return !(deferred = true);
                     marksLost = marksFailed_.exchange(false); // said by the marks' own message
                     return !marksLost;
                 };
@@ -598,6 +603,10 @@ bool ReportModule::printOnce()
         });
     } catch (...) {
         reportTaskFailure();
+        return false;
+    }
+    if (deferred) {
+        printDeferred = true;
         return false;
     }
     if (marksLost)

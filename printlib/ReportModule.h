@@ -196,6 +196,10 @@ public:
     // Selects the printer of templateSection's PrinterName in rm.dba.
     void selectTemplatePrinter();
     int lastJobId = 0;
+    // How long a page waits at its hand-over for the marks of the pages before it; -1: as long as
+    // they take. Past it the page is not handed over and printDeferred is set (nothing is said).
+    int marksWaitMs = -1;
+    bool printDeferred = false;
 
     // Copies of the rows for the report data sets.
     void bindOrderRow();

@@ -1,7 +1,7 @@
 // The print dialog where the list fails around it: 快递单打印 of an order without a number on a
 // thermal template, whose account query and number request wait on the peer while the order
 // leaves the list (the list read again meanwhile), and 取消 when the list cannot be read again.
-// Nothing is printed, and the seller is told.
+// Nothing is printed, and the seller is told; a thermal preview that fetches the number is told too.
 #include "RelayReplies.h"
 #include "tests/support/ListSettle.h"
 #include "TemplateFixture.h"
@@ -122,6 +122,48 @@ TEST_F(PrintDialogWaits, AnOrderThatLeavesDuringAWaitIsNotPrintedAndTheSellerIsT
         // The order comes back for the next case.
         form->ADOConnection2.exec("update shou set statu='等待发货',快递单号='' where tid='A1'");
     }
+}
+
+// 快递单预览 of an order without a number on a thermal template that fetches one for a preview:
+// the order leaves the list while its number is asked for. Nothing is previewed, and the seller
+// is told why.
+TEST_F(PrintDialogWaits, APreviewWhoseOrderLeavesDuringTheNumberRequestIsTold)
+{
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    const auto gate = std::make_shared<vt::test::ReplyGate>();
+    gate->close();
+    const vt::test::GateOpenedAtEnd release(gate);
+    const vt::test::HttpReply number = vt::test::HttpReply::bytes(vt::test::relayNumberReply("ZT9"));
+    peer.on("", "/ordhub/waybgeta1.jsp", [gate, number](const vt::test::HttpRequest&) {
+        gate->pass();
+        return number;
+    });
+    form->ADOConnection2.exec("update tuser set 快递='ZTO'");
+    form->ADOTable1.requery();
+    Form2->ReloadKeepingPosition();
+    ASSERT_NO_FATAL_FAILURE(selectCourier("电子面单"));
+    form->SetAutoNumberOnPreview(1); // 电子面单预览时自动获取单号
+    form->OpenGridTable();
+    vt::test::settleOrderList();
+    ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (gate->waiting() == 0)
+            return;
+        watch.stop();
+        form->ADOConnection2.exec("update shou set statu='交易关闭' where tid='A1'");
+        form->OpenGridTable();
+        vt::test::settleOrderList();
+        gate->open();
+    });
+    watch.start(10);
+    vt::ui::Script script;
+    vt::test::press(form->SpeedButton8); // 快递单预览
+    EXPECT_FALSE(watch.isActive()) << "the number was not asked for";
+    EXPECT_EQ(script.texts(), QStringList{QStringLiteral("要预览的订单在等待期间已不在列表中，请查询后重试。")});
+    EXPECT_EQ(g_printedCount, 0);
 }
 
 TEST_F(PrintDialogWaits, AListThatCannotBeReadAfterCancelIsTold)

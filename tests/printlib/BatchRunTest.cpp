@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include "tests/support/Hand.h"
+#include "tests/support/HeldFileWaits.h"
 #include "tests/support/WaitUntil.h"
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -241,6 +243,52 @@ TEST(BatchRun, EveryEarlierOrderIsMarkedOnDiskWhenAPageLeaves)
         EXPECT_EQ(f.hq->markedAtSubmit, QList<int>({0, 1, 2, 3, 4}));
         EXPECT_EQ(f.db.scalar("select count(*) from shou where " + f.hq->markColumn + "=true").toInt(), 5);
     }
+}
+
+// Another machine reads the file while the run goes on: the first order's mark waits on the disk,
+// and the next page waits for it with the dialog taking input (no busy wait refusing it). Once the
+// reader is done, the run goes on and prints and marks each order once.
+TEST(BatchRun, APageWaitingForTheMarksLeavesTheDialogTakingInput)
+{
+    RunFixture f;
+    f.hq->autoFinish = true;
+    const auto ids = f.orders(3);
+    vt::test::HeldFileWaits waits;
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(f.db.path()));
+    other.execNative("BEGIN");
+    other.scalar("select count(*) from shou");
+    struct Keys : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                ++count;
+            return false;
+        }
+    } keys;
+    f.run([&](BatchPrintDialog* d) {
+        press(d->BitBtn2); // 全部
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.hq->sent.size() == 1 && f.module()->marksPending(); }));
+        ASSERT_TRUE(waits.waitForAWaiter()); // order 1's mark waits for the reader
+        // The next tick has come to its page's hand-over, and given it up for now.
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.hq->asks >= 2 && !d->askingQueue(); }));
+        d->BitBtn3->installEventFilter(&keys);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::postEvent(d->BitBtn3, new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+            ASSERT_TRUE(vt::test::waitUntil([&] { return keys.count == i + 1; }, 20000)) << "the dialog refused input";
+        }
+        EXPECT_EQ(f.hq->sent.size(), 1);
+        other.execNative("COMMIT");
+        ASSERT_TRUE(vt::test::waitUntil([&] { return d->finished; }, 60000));
+        press(d->BitBtn3);
+    });
+    if (other.inTransaction())
+        other.execNative("COMMIT");
+    EXPECT_EQ(f.numbers(), QStringList({"Y1", "Y2", "Y3"}));
+    for (qint64 id : ids)
+        EXPECT_TRUE(f.field(id, "快单打印").toBool()) << id;
+    EXPECT_TRUE(f.shown.isEmpty()) << f.shown.join('|').toStdString();
 }
 
 // The offsets shown when 全部 or 单张 is pressed are the run's: saved, and the print moved by them
