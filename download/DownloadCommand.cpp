@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,8 +138,13 @@ void DownloadSlice::N39Click()
 
 void DownloadSlice::OpenBrowserDownload()
 {
-    if (!Form19)
+    if (!Form19) {
+        // The first window loads the browser engine, which holds the window's thread a moment:
+        // the busy cursor shows from the press on.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         Form19 = new TForm19(MainWindow);
+        QApplication::restoreOverrideCursor();
+    }
     // The embedded engine stands where the installed browser's version was checked.
     if (vt::browser::engineMajorVersion() < 10) {
         vt::ui::messageBox(QStringLiteral("程序内置浏览器版本过低，不能使用本功能，建议在基础设置中使用接口获取授权!"),
@@ -151,7 +157,8 @@ void DownloadSlice::OpenBrowserDownload()
     // One pixel: the engine runs no script in a page without area, and the page is read by script.
     Form19->CppWebBrowser2->setFixedWidth(1);
     Form19->Panel1->hide();
-    Form19->SpeedButton1->hide();
+    // 停止下载 from the start: a list page that never comes can be stopped.
+    Form19->SpeedButton1->show();
     Form19->SpeedButton2->hide();
     const int index = ComboBox5 ? ComboBox5->currentIndex() : 0;
     if (index == 3) {

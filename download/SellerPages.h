@@ -76,6 +76,9 @@ QString pageFormatChangedText();
 // How long the download waits for a loaded seller page to be read. A page that does not answer
 // in that time (a busy machine) is no changed page format: the download stops and says so.
 inline int sellerPageReadMs = 30000;
+// How long a seller page may take to load; a page still loading then (a held answer, a script
+// looping as the page is parsed) ends, and the download stops and says so.
+inline int sellerPageLoadMs = 60000;
 // "网页读取超时（电脑繁忙或网络较慢），已停止读取订单，请点“开始下载”重新读取。"
 QString pageReadTimeoutText();
 // "无法连接网络，请检查网络是否已连接，然后点“开始下载”重新读取。"

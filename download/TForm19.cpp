@@ -131,14 +131,19 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     CppWebBrowser1->beforeNavigate = [this](const QUrl& url) { return CppWebBrowser1BeforeNavigate2(url.toString()); };
     watchNetwork(CppWebBrowser1);
     watchNetwork(CppWebBrowser2);
-    connect(CppWebBrowser1, &vt::browser::BrowserView::loadFinished, this, [this](const QString&, bool) {
-        if (!noNetwork_)
+    // A load that failed is no page to read: loadFailed tells what happened.
+    connect(CppWebBrowser1, &vt::browser::BrowserView::loadFinished, this, [this](const QString&, bool ok) {
+        listLoaded_ = ok;
+        if (ok && !noNetwork_)
             CppWebBrowser1DocumentComplete();
     });
-    connect(CppWebBrowser2, &vt::browser::BrowserView::loadFinished, this, [this](const QString& address, bool) {
-        if (!noNetwork_)
+    connect(CppWebBrowser2, &vt::browser::BrowserView::loadFinished, this, [this](const QString& address, bool ok) {
+        if (ok && !noNetwork_)
             CppWebBrowser2DocumentComplete(address);
     });
+    connect(CppWebBrowser1, &vt::browser::BrowserView::loadStarted, this, [this] { listLoaded_ = false; });
+    boundLoads(CppWebBrowser1);
+    boundLoads(CppWebBrowser2);
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
     connect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
@@ -196,13 +201,24 @@ bool TForm19::CppWebBrowser1BeforeNavigate2(const QString& address)
     return true;
 }
 
-bool TForm19::readListPage()
+void TForm19::boundLoads(vt::browser::BrowserView* browser)
 {
-    bool answered = false;
-    const QString html = CppWebBrowser1->PageText(vt::download::sellerPageReadMs, &answered);
-    if (!html.isEmpty())
-        ListPageText = html;
-    return answered;
+    // A page that never finishes loading (a held answer, a script looping as it is parsed) stops
+    // the run at the bound, as a page too slow to read does.
+    auto* bound = new QTimer(browser);
+    bound->setSingleShot(true);
+    loadBounds_.append(bound);
+    connect(browser, &vt::browser::BrowserView::loadStarted, bound, [bound] {
+        bound->start(vt::download::sellerPageLoadMs);
+    });
+    connect(browser, &vt::browser::BrowserView::loadFinished, bound, &QTimer::stop);
+    connect(bound, &QTimer::timeout, this, [this, browser] {
+        browser->endPage();
+        if (browser == CppWebBrowser1)
+            listLoaded_ = false;
+        if (StopRequested != 1)
+            stopForSlowPage();
+    });
 }
 
 void TForm19::watchNetwork(vt::browser::BrowserView* browser)
@@ -242,10 +258,29 @@ void TForm19::CppWebBrowser1DocumentComplete()
 {
     if (ListPageState < 0)
         return;
-    if (!readListPage()) {
-        stopForSlowPage();
+    // Read without waiting: the engine's events go on meanwhile, and a page that leaves before it
+    // answers was not read; the page it lands on is read when it has loaded.
+    CppWebBrowser1->readPage(vt::download::sellerPageReadMs, [this](vt::browser::BrowserView::Read how, const QString& html) {
+        listPageRead(how, html);
+    });
+}
+
+void TForm19::listPageRead(vt::browser::BrowserView::Read how, const QString& html)
+{
+    using Read = vt::browser::BrowserView::Read;
+    if (how == Read::Left || ListPageState < 0)
+        return;
+    if (how == Read::TimedOut) {
+        // A page that does not answer (a script looping in it) ends; 开始下载 loads it again.
+        CppWebBrowser1->endPage();
+        listLoaded_ = false;
+        if (StopRequested != 1)
+            stopForSlowPage();
         return;
     }
+    if (!html.isEmpty())
+        ListPageText = html;
+    // A list page counts once it was read whole.
     ++ListPageState;
     const QString head = vt::text::gbkLeft(ListPageText, 20000);
     const QString sold = QStringLiteral("已卖出");
@@ -315,20 +350,24 @@ void TForm19::CppWebBrowser2DocumentComplete(const QString& address)
     const QString orderNo = Snapshot.orderNumbers[CurrentOrderNo - 1];
     if (orderNo.isEmpty() || !address.contains(orderNo))
         return;
-    // The page read waits in an event loop: no second entry meanwhile.
-    if (reading_)
+    CppWebBrowser2->readPage(vt::download::sellerPageReadMs,
+                             [this, orderNo](vt::browser::BrowserView::Read how, const QString& html) {
+                                 detailPageRead(orderNo, how, html);
+                             });
+}
+
+void TForm19::detailPageRead(const QString& orderNo, vt::browser::BrowserView::Read how, const QString& html)
+{
+    using Read = vt::browser::BrowserView::Read;
+    // A page that left was not read: the one it lands on is, when it has loaded.
+    if (how == Read::Left || StopRequested == 1 || ListPageState != -1 || CurrentOrderNo < 1
+        || CurrentOrderNo > Snapshot.orderNumbers.size() || Snapshot.orderNumbers[CurrentOrderNo - 1] != orderNo)
         return;
-    reading_ = true;
-    bool answered = false;
-    DetailPageText = CppWebBrowser2->PageText(vt::download::sellerPageReadMs, &answered);
-    reading_ = false;
-    if (StopRequested == 1 || CurrentOrderNo > Snapshot.orderNumbers.size()
-        || Snapshot.orderNumbers[CurrentOrderNo - 1] != orderNo)
-        return;
-    if (!answered) {
+    if (how == Read::TimedOut) {
         stopForSlowPage();
         return;
     }
+    DetailPageText = html;
     storeCurrentOrder();
 }
 
@@ -396,26 +435,24 @@ void TForm19::SpeedButton1Click()
     SpeedButton2->show();
     SpeedButton1->hide();
     Label3->setText(QStringLiteral("已停止读取订单"));
+    // A list page still loading (or looping in a script) ends; 开始下载 loads it again.
+    if (!listLoaded_)
+        CppWebBrowser1->endPage();
 }
 
 void TForm19::SpeedButton2Click()
 {
-    if (noNetwork_) {
-        // The list never came: it is loaded again, not read from the failed page.
-        noNetwork_ = false;
-        StopRequested = 0;
-        ListPageState = 0;
-        SpeedButton1->show();
-        SpeedButton2->hide();
-        Label3->setText(QStringLiteral("正在读取订单..."));
-        NavigateList();
-        return;
-    }
     StopRequested = 0;
     ListPageState = 0;
     SpeedButton1->show();
     SpeedButton2->hide();
     Label3->setText(QStringLiteral("正在读取订单..."));
+    if (noNetwork_ || !listLoaded_) {
+        // The list never came: it is loaded again, not read from a failed or empty page.
+        noNetwork_ = false;
+        NavigateList();
+        return;
+    }
     CppWebBrowser1DocumentComplete();
 }
 
@@ -429,6 +466,12 @@ void TForm19::closeEvent(QCloseEvent* e)
 {
     StopRequested = 1;
     QWidget::closeEvent(e);
+    // The window's pages end with it: none goes on loading or running scripts unseen.
+    for (QTimer* bound : loadBounds_)
+        bound->stop();
+    CppWebBrowser1->endPage();
+    CppWebBrowser2->endPage();
+    listLoaded_ = false;
 }
 
 QString TForm19::engineText()

@@ -5,12 +5,14 @@
 // the end starts the merge worker. Driven by the browsers' events on the GUI thread.
 #include "download/BrowserSites.h"
 #include "download/SellerPages.h"
+#include "platform/browser/Browser.h"
+#include <QList>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
+class QTimer;
 class QToolButton;
-namespace vt::browser { class BrowserView; }
 
 class TForm19 : public QWidget {
     Q_OBJECT
@@ -57,9 +59,13 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    // Reads the page text of the list browser into ListPageText (kept when unreadable); false
-    // when the page did not answer in time.
-    bool readListPage();
+    // What a read of the list page or of the detail page of `orderNo` found.
+    void listPageRead(vt::browser::BrowserView::Read how, const QString& html);
+    void detailPageRead(const QString& orderNo, vt::browser::BrowserView::Read how, const QString& html);
+    // Bounds each load of `browser` by sellerPageLoadMs.
+    void boundLoads(vt::browser::BrowserView* browser);
+    bool listLoaded_ = false; // the list browser holds a page that finished loading
+    QList<QTimer*> loadBounds_;
     // A page did not answer the read in time: the run stops as 停止下载 stops it and says why;
     // 开始下载 reads the list again.
     void stopForSlowPage();
@@ -74,7 +80,6 @@ private:
     void endRun();
     int totalOrders() const;
     QString LastPayTime;
-    bool reading_ = false;
 };
 
 extern TForm19* Form19;

@@ -12,6 +12,7 @@
 #include "platform/ui/WindowFit.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,8 +146,15 @@ void TForm9::showEvent(QShowEvent* e)
 
 void TForm9::SpeedButton4Click()
 {
-    CppWebBrowser1->navigate(QStringLiteral("about:blank"));
     close();
+}
+
+void TForm9::closeEvent(QCloseEvent* e)
+{
+    QWidget::closeEvent(e);
+    // The window's pages end with it: a page looping in a script stops, and none runs unseen.
+    CppWebBrowser1->endPage();
+    CppWebBrowser2->endPage();
 }
 
 void TForm9::SpeedButton2Click()
@@ -223,8 +231,6 @@ void TForm9::DocumentComplete(bool firstBrowser, const QString& address)
     }
     case vt::download::CaptureStep::PlatformTokens:
         Form6->Edit2->setText(step.code);
-        CppWebBrowser1->navigate(QStringLiteral("about:blank"));
-        CppWebBrowser2->navigate(QStringLiteral("about:blank"));
         close();
         askNextStep();
         return;

@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QEventLoop>
 #include <QTimer>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -110,7 +112,7 @@ void shareOpenGLContexts()
     shared->setFormat(QSurfaceFormat::defaultFormat());
     if (!shared->create()) {
         delete shared;
-        return; // no OpenGL here: the engine draws its pages without it
+        return; // no OpenGL here: the engine draws its pages without it (platform/webengine)
     }
     qt_gl_set_global_share_context(shared);
 }
@@ -134,20 +136,32 @@ vt::webengine::Engine* loadEngine(QString* why)
             places << built;
         shareOpenGLContexts();
         QString errors;
+        // The first module found is the one: a refused module beside the program is not
+        // passed over for another.
         for (const QString& path : places) {
             if (!QFileInfo::exists(path))
                 continue;
             QLibrary module(path);
+            using Version = int (*)();
             using Entry = vt::webengine::Engine* (*)();
             if (!module.load()) {
                 errors += module.errorString() + u'\n';
-                continue;
-            }
-            if (auto entry = reinterpret_cast<Entry>(module.resolve(VT_WEBENGINE_ENTRY))) {
-                engine = entry();
                 break;
             }
-            errors += module.errorString() + u'\n';
+            // A module of another interface version is never called: its classes have another
+            // layout, and the first call would end the program.
+            const auto version = reinterpret_cast<Version>(module.resolve(VT_WEBENGINE_INTERFACE_ENTRY));
+            const int reported = version ? version() : 0;
+            if (reported != VT_WEBENGINE_INTERFACE) {
+                errors += QStringLiteral("%1：接口版本 %2，本程序需要版本 %3").arg(path).arg(reported).arg(VT_WEBENGINE_INTERFACE)
+                    + u'\n';
+                break;
+            }
+            if (auto entry = reinterpret_cast<Entry>(module.resolve(VT_WEBENGINE_ENTRY)))
+                engine = entry();
+            else
+                errors += module.errorString() + u'\n';
+            break;
         }
         if (engine)
             engine->setSaveAsker([](const QString& suggested) {
@@ -211,6 +225,7 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent)
     };
     hooks.loadStarted = [this] {
         ++loadsStarted_;
+        pageLeft();
         emit loadStarted();
     };
     hooks.loadFinished = [this](bool ok) { emit loadFinished(address(), ok); };
@@ -325,6 +340,73 @@ QString BrowserView::PageText(int timeoutMs, bool* answered)
     if (answered)
         *answered = state->done;
     return state->done ? state->html : QString();
+}
+
+struct BrowserView::PendingRead {
+    std::function<void(Read, const QString&)> done;
+};
+
+void BrowserView::readPage(int timeoutMs, std::function<void(Read, const QString&)> done)
+{
+    auto read = std::make_shared<PendingRead>();
+    read->done = std::move(done);
+    reads_.push_back(read);
+    if (!engine_) {
+        QTimer::singleShot(0, this, [this, read] { answerRead(read, Read::TimedOut, QString()); });
+        return;
+    }
+    std::weak_ptr<PendingRead> weak = read;
+    engine_->runScript(
+        QStringLiteral("(function(){var d=document;var e=(d.compatMode||'').toLowerCase()==='css1compat'"
+                       "?d.documentElement:d.body;return e?e.outerHTML:'';})()"),
+        false,
+        [self = QPointer<BrowserView>(this), weak](const QVariant& v) {
+            // No value: the page went before the script ran; its leaving answers the read.
+            if (!self || !v.isValid())
+                return;
+            if (auto r = weak.lock())
+                self->answerRead(r, Read::Whole, v.toString());
+        });
+    QTimer::singleShot(timeoutMs, this, [this, weak] {
+        if (auto r = weak.lock())
+            answerRead(r, Read::TimedOut, QString());
+    });
+}
+
+void BrowserView::answerRead(const std::shared_ptr<PendingRead>& read, Read how, const QString& text)
+{
+    const auto at = std::find(reads_.begin(), reads_.end(), read);
+    if (at == reads_.end())
+        return; // answered before
+    reads_.erase(at);
+    // Called last: the owner may close or end the view in it.
+    const auto done = std::move(read->done);
+    QPointer<BrowserView> self(this);
+    if (done)
+        done(how, text);
+    if (self)
+        emit readEnded();
+}
+
+void BrowserView::pageLeft()
+{
+    const auto pending = reads_;
+    for (const auto& read : pending)
+        answerRead(read, Read::Left, QString());
+}
+
+void BrowserView::stop()
+{
+    if (engine_)
+        engine_->stop();
+}
+
+void BrowserView::endPage()
+{
+    if (!engine_)
+        return;
+    pageLeft();
+    engine_->endPage();
 }
 
 namespace {

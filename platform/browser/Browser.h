@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -64,6 +65,20 @@ public:
     // is told from an empty one.
     QString PageText(int timeoutMs = 5000, bool* answered = nullptr);
 
+    // How a page read ended: the page text read whole; the page left (another load started or
+    // the page ended) before it answered, so it was not read; or no answer within the time.
+    enum class Read { Whole, Left, TimedOut };
+    // Reads the page text as PageText does, without waiting: `done` runs once, later, on the
+    // window's thread (never after the view is gone), with the text when read whole.
+    void readPage(int timeoutMs, std::function<void(Read how, const QString& text)> done);
+    // True while a read of readPage has not been answered.
+    bool readsPending() const { return !reads_.empty(); }
+    // Stops the page's load.
+    void stop();
+    // Ends the page: its scripts stop and its page process ends (unless another page uses it);
+    // the view stays, empty, for the next navigation.
+    void endPage();
+
     // False when the engine cannot start on this machine: the view then shows why instead.
     bool ready() const { return engine_ != nullptr; }
     // The engine's view, for tests that watch the page itself; null when not ready.
@@ -75,11 +90,19 @@ signals:
     void loadFinished(const QString& address, bool ok);
     // A load failed; `network` when for want of the network (no connection, no such host).
     void loadFailed(bool network);
+    // A read of readPage was answered, after its owner heard the answer.
+    void readEnded();
 
 private:
+    struct PendingRead;
+    void answerRead(const std::shared_ptr<PendingRead>& read, Read how, const QString& text);
+    // The reads of the page shown now are answered as Left.
+    void pageLeft();
+
     std::unique_ptr<vt::webengine::View> engine_;
     QString failurePage_;
     int loadsStarted_ = 0;
+    std::vector<std::shared_ptr<PendingRead>> reads_;
 };
 
 // Major version of the browser engine (Chromium) the program runs its pages in.

@@ -47,6 +47,11 @@ public:
     virtual void runScript(const QString& code, bool isolated, std::function<void(const QVariant&)> done) = 0;
     // The engine's view, for tests that watch the page itself.
     virtual QWebEngineView* engineView() = 0;
+    // Stops the page's load.
+    virtual void stop() = 0;
+    // Ends the page: a fresh, empty page takes its place in the view, with the same hooks and
+    // settings. The old page's scripts stop, and its page process ends unless another page uses it.
+    virtual void endPage() = 0;
 };
 
 class Engine {
@@ -64,6 +69,13 @@ public:
 
 } // namespace vt::webengine
 
-// The module's one entry point: the engine, made on the first call. The application object exists.
+// The version of the interface above, raised with every change to it: the program calls the
+// entry only of a module that reports its own version, since a module of another layout would
+// take the program down at its first call.
+#define VT_WEBENGINE_INTERFACE 2
+extern "C" int vt_webengine_interface();
+#define VT_WEBENGINE_INTERFACE_ENTRY "vt_webengine_interface"
+
+// The module's entry point: the engine, made on the first call. The application object exists.
 extern "C" vt::webengine::Engine* vt_webengine_engine();
 #define VT_WEBENGINE_ENTRY "vt_webengine_engine"

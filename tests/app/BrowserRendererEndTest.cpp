@@ -6,9 +6,12 @@
 #include "platform/text/IniFile.h"
 #include "tests/app/StartedProgram.h"
 #include "app/TForm1.h"
+#include "tests/support/FakeHttpServer.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <csignal>
@@ -54,6 +57,41 @@ TEST_F(BrowserRendererEnd, APageProcessKilledUnderTheDownloadWindowIsReported)
     Form19->hide();
 }
 
+// True while the process runs (neither gone nor a zombie left to be reaped).
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int end = text.lastIndexOf(')');
+    return end > 0 && text.size() > end + 2 && text[end + 2] != 'Z' && text[end + 2] != 'X';
+}
+
+// A page looping in a script in the 授权 window: closed with Esc, the window ends the page, and
+// its page process with it; no script goes on burning the processor after its window is gone.
+TEST_F(BrowserRendererEnd, ClosingTheGrantWindowEndsAPageLoopingInAScript)
+{
+    vt::test::FakeHttpServer web;
+    ASSERT_TRUE(web.start());
+    web.on("GET", "/looping", [](const vt::test::HttpRequest&) { return vt::test::HttpReply::bytes("looping"); });
+    web.setFallback(vt::test::HttpReply::bytes("<html><body>授权<script>var x=new XMLHttpRequest();"
+                                               "x.open('GET','/looping',false);x.send();for(;;){}</script></body></html>"));
+    TForm9* window = twoBrowserWindow();
+    window->OpenPage(web.baseUrl() + "/grant");
+    // The page's script told the server it is about to loop.
+    ASSERT_TRUE(vt::test::waitUntil([&] { return web.requests("/looping").size() == 1; }, 60000));
+    const qint64 pid = window->CppWebBrowser1->view()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(processRuns(pid));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    vt::test::key(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(vt::test::waitUntil([&] { return !processRuns(pid); }, 60000))
+        << "the window was closed, but its page goes on looping in process " << pid;
+}
+
 bool engineModuleLoaded()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -72,6 +110,36 @@ TEST_F(BrowserRendererEnd, TheEngineLoadsWithTheFirstBrowserWindow)
     ASSERT_TRUE(Form19 && Form19->isVisible());
     EXPECT_TRUE(Form19->CppWebBrowser1->ready());
     EXPECT_TRUE(engineModuleLoaded());
+    Form19->hide();
+}
+
+// The first 下载 loads the browser engine with its window, which holds the window's thread: the
+// busy cursor stands before the first browser view is made, and is gone once the window shows.
+TEST_F(BrowserRendererEnd, TheFirstDownloadShowsTheBusyCursorWhileTheEngineLoads)
+{
+    if (testing::UnitTest::GetInstance()->test_to_run_count() > 1 && engineModuleLoaded())
+        GTEST_SKIP() << "an earlier test of this process may have opened a browser window";
+    // What the cursor was at the first event the first browser view gets, as it is made.
+    struct FirstView : QObject {
+        bool seen = false;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (!seen && qobject_cast<vt::browser::BrowserView*>(o)) {
+                seen = true;
+                const QCursor* c = QGuiApplication::overrideCursor();
+                cursor = c ? c->shape() : Qt::ArrowCursor;
+            }
+            return QObject::eventFilter(o, e);
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    press(Form1->SpeedButton10); // 下载
+    qApp->removeEventFilter(&watch);
+    ASSERT_TRUE(Form19 && Form19->isVisible());
+    ASSERT_TRUE(watch.seen);
+    EXPECT_EQ(watch.cursor, Qt::WaitCursor) << "the engine loaded under the arrow cursor";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed after the window showed";
     Form19->hide();
 }
 

@@ -249,9 +249,9 @@ TEST_F(BrowserDownloadTest, StopKeepsStoredRowsAndRestartReadsTheListAgain)
     });
     watch.start(0);
     vt::test::press(Form19->SpeedButton2); // 开始下载
+    ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(again, 3));
     watch.stop();
     EXPECT_TRUE(captions.contains(QStringLiteral("正在读取订单..."))) << captions.join('|').toStdString();
-    ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(again, 3));
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_EQ(orders(), 3);
     EXPECT_EQ(db.scalar("select count(*) from shou where tid='7001'").toInt(), 1); // updated in place

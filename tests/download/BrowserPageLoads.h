@@ -21,25 +21,40 @@
 
 namespace vt::test {
 
-// The pages one browser view finished loading, each with what the test read then.
+// The pages one browser view finished loading, each with what the test read once the program
+// had done with it: at once, or, when the program began to read the page, once that read was
+// answered (the page read whole, gone, or out of time).
 class PageLoads {
 public:
-    PageLoads(vt::browser::BrowserView* view, std::function<QString()> read)
+    PageLoads(vt::browser::BrowserView* view, std::function<QString()> read) : view_(view), read_(std::move(read))
     {
         if (!view || !view->view())
             return;
         page_ = view->view()->page();
-        connection_ = QObject::connect(page_, &QWebEnginePage::loadFinished, page_, [this, read](bool) {
+        connection_ = QObject::connect(page_, &QWebEnginePage::loadFinished, page_, [this](bool) {
             addresses_ << page_->url().toString();
-            readings_ << read();
+            if (view_ && view_->readsPending())
+                ++awaiting_;
+            else
+                readings_ << read_();
+        });
+        readEnded_ = QObject::connect(view, &vt::browser::BrowserView::readEnded, view, [this] {
+            if (awaiting_ > 0 && view_ && !view_->readsPending()) {
+                --awaiting_;
+                readings_ << read_();
+            }
         });
     }
-    ~PageLoads() { QObject::disconnect(connection_); }
+    ~PageLoads()
+    {
+        QObject::disconnect(connection_);
+        QObject::disconnect(readEnded_);
+    }
     PageLoads(const PageLoads&) = delete;
     PageLoads& operator=(const PageLoads&) = delete;
 
-    // True once n pages finished loading. The bound only ends a test whose page never loads;
-    // a first page on a busy machine may take many seconds.
+    // True once n pages finished loading and were done with. The bound only ends a test whose
+    // page never loads; a first page on a busy machine may take many seconds.
     bool waitFor(int n) { return waitUntil([&] { return readings_.size() >= n; }, 120000); }
 
     // The n-th load (from 1): what the test read, and the address the page ended at; empty when
@@ -48,8 +63,12 @@ public:
     std::string address(int n) const { return addresses_.value(n - 1).toStdString(); }
 
 private:
+    QPointer<vt::browser::BrowserView> view_;
+    std::function<QString()> read_;
     QPointer<QWebEnginePage> page_;
     QMetaObject::Connection connection_;
+    QMetaObject::Connection readEnded_;
+    int awaiting_ = 0;
     QStringList addresses_;
     QStringList readings_;
 };

@@ -2,14 +2,19 @@
 #include "platform/browser/Browser.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/webengine/WebEngine.h"
+#include "tests/support/BareScreen.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/PreparedBrowser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <unistd.h>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -97,7 +102,8 @@ namespace {
 
 // Runs one test of this binary in a fresh process, as scripts/run.sh starts the program: no
 // sandbox variable and no engine switches in its environment. The child's output, or why not.
-bool runChild(const QString& test, const QStringList& extraEnv, QString* output, int* exitCode)
+bool runChild(const QString& test, const QStringList& extraEnv, QString* output, int* exitCode,
+              const QString& program = QCoreApplication::applicationFilePath())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -109,7 +115,7 @@ bool runChild(const QString& test, const QStringList& extraEnv, QString* output,
         env.insert(kv.section('=', 0, 0), kv.section('=', 1));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BrowserStart.") + test});
+    p.start(program, {QStringLiteral("--gtest_filter=BrowserStart.") + test});
     if (!p.waitForStarted(10000) || !p.waitForFinished(90000)) {
         p.kill();
         p.waitForFinished(5000);
@@ -159,6 +165,40 @@ TEST(BrowserStart, AMissingEngineIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(text.contains(QStringLiteral("重新安装")));
 }
 
+TEST(BrowserStart, AnEngineModuleOfAnotherVersionIsRefused)
+{
+    if (!inChild())
+        GTEST_SKIP() << "runs in the child of BrowserStartTest";
+    vt::ui::Script script;
+    BrowserView b;
+    b.show();
+    EXPECT_FALSE(b.ready());
+    EXPECT_EQ(b.view(), nullptr);
+    b.navigate("http://127.0.0.1:9/");
+    ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+    const QString text = script.texts().first();
+    EXPECT_TRUE(text.contains(QStringLiteral("浏览器模块 libvt_webengine.so 无法载入"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("接口版本 %1").arg(VT_WEBENGINE_INTERFACE + 1))) << text.toStdString();
+}
+
+TEST(BrowserStart, DrawsAPageWithoutOpenGL)
+{
+    if (!inChild())
+        GTEST_SKIP() << "runs in the child of BrowserStartTest";
+    FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.setFallback(HttpReply::bytes("<html><body style=\"background:#00ff00\">drawn</body></html>"));
+    BrowserView b;
+    b.resize(300, 200);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    b.navigate(server.baseUrl() + "/page");
+    ASSERT_EQ(waitLoaded(b), server.baseUrl() + "/page");
+    EXPECT_TRUE(b.PageText().contains("drawn"));
+    b.repaint();
+    EXPECT_FALSE(b.grab().isNull());
+}
+
 TEST(BrowserStart, EngineNotesStayOffTheTerminal)
 {
     if (!inChild())
@@ -202,6 +242,41 @@ TEST(BrowserStartTest, TheBrowserStartsAsRootWithoutTheSandboxVariable)
     ASSERT_TRUE(runChild("LoadsAPageInAFreshProcess", {}, &out, &code)) << out.toStdString();
     EXPECT_EQ(code, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+// A module of another interface version beside the program (an older or newer build's): the
+// first browser window says the module cannot be loaded and the program goes on, instead of
+// calling into it and ending.
+TEST(BrowserStartTest, AnEngineModuleOfAnotherVersionBesideTheProgramIsRefused)
+{
+    if (inChild())
+        GTEST_SKIP();
+    const QString folder = QStringLiteral(VT_OTHER_ENGINE_DIR);
+    ASSERT_TRUE(QFileInfo::exists(folder + "/libvt_webengine.so"));
+    // This program, beside that module.
+    const QString program = folder + "/platform_tests";
+    QFile::remove(program);
+    if (::link(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(), QFile::encodeName(program).constData()) != 0)
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    QString out;
+    int code = -1;
+    const bool ended = runChild("AnEngineModuleOfAnotherVersionIsRefused", {}, &out, &code, program);
+    QFile::remove(program);
+    ASSERT_TRUE(ended) << out.toStdString();
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+// On an X screen without OpenGL (as some remote desktops give) the first browser window shows
+// its page instead of taking the program down as it is drawn.
+TEST(BrowserStartTest, WithoutOpenGLTheFirstBrowserWindowShowsItsPage)
+{
+    if (inChild())
+        GTEST_SKIP();
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    const vt::test::BareScreenRun run = vt::test::runOnBareScreen("BrowserStart.DrawsAPageWithoutOpenGL", "VT_BROWSER_CHILD");
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    vt::test::expectChildPassed(run, 1);
 }
 
 TEST(BrowserStartTest, AnEngineThatCannotStartLeavesTheProgramRunning)
