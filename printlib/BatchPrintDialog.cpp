@@ -360,7 +360,7 @@ void BatchPrintDialog::BitBtn1Click()
         return;
     }
     Label6->setText(QStringLiteral("%1 / %2").arg(q.recNo()).arg(q.recordCount()));
-    if (m_->templateGroup == QStringLiteral("热敏") && q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
+    if (m_->thermalTemplate() && q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
         const int r = m_->FetchWaybillNumber();
         if (r == 0) return;
         if (r == 6 || r == kPassedOver) {
@@ -599,7 +599,7 @@ void BatchPrintDialog::answerTick(const QString& printer, const QList<vt::os::Qu
         }
         return;
     }
-    if (m_->templateGroup == QStringLiteral("热敏") && q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
+    if (m_->thermalTemplate() && q.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
         const int r = m_->FetchWaybillNumber();
         if (r == 0) {
             --sentCount;

@@ -456,7 +456,7 @@ void ReportModule::Button3Click()
                                vt::ui::Icon::Warning);
             return;
         }
-        if (taskKind == WaybillPrintTask && templateGroup == QStringLiteral("热敏")
+        if (taskKind == WaybillPrintTask && thermalTemplate()
             && ADOQuery1.asString(QStringLiteral("快递单号")).trimmed().isEmpty()) {
             const int r = FetchWaybillNumber();
             if (r == 0) return;
