@@ -24,19 +24,25 @@ protected:
 
 TEST_F(DownloadStatus, TheListShowsTheDownloadedStatusThoughItsQueryWasRefused)
 {
-    ASSERT_TRUE(listed("T1"));
-    ASSERT_FALSE(listed("S1"));
-    // A number field's value box holds text that is no number; the seller picks 已发货.
+    // The list shows the shipped orders.
+    vt::test::pickFromList(form->ComboBox5, QStringLiteral("已发货"));
+    press(form->SpeedButton22); // 查询
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->OrderListLoading() && listed("S1"); }));
+    ASSERT_FALSE(listed("T1"));
+    // A number field's value box holds text that is no number; the seller picks 等待发货 and
+    // downloads.
     vt::test::pickFromList(form->ComboBox6, QStringLiteral("商品总数"));
     vt::test::enter(form->ComboBox7, QStringLiteral("abc"));
-    vt::test::pickFromList(form->ComboBox5, QStringLiteral("已发货"));
+    vt::test::pickFromList(form->ComboBox5, QStringLiteral("等待发货"));
     ASSERT_NO_FATAL_FAILURE(pressDownload());
     EXPECT_EQ(script.texts(), QStringList{QStringLiteral("此项必须输入有效的数字！")}) << shown();
     letLand();
+    // The download and its merge have ended, and the list read after them is in.
     ASSERT_TRUE(vt::test::waitUntil([&] { return orderWorkDone() && !form->OrderListLoading(); })) << shown();
     QApplication::processEvents();
-    EXPECT_TRUE(listed("S1")) << "the download of 已发货 ended, but the list does not show the shipped order";
-    EXPECT_FALSE(listed("T1")) << "the download of 已发货 ended, but the list still shows the waiting orders";
+    EXPECT_TRUE(listed("T1") && listed(latestTrade()))
+        << "the download of 等待发货 ended, but the list does not show the waiting orders";
+    EXPECT_FALSE(listed("S1")) << "the download of 等待发货 ended, but the list still shows the shipped order";
     EXPECT_EQ(form->ComboBox7->currentText(), QStringLiteral("全部"));
 }
 

@@ -90,6 +90,15 @@ protected:
         return waitUntil([] { return !Form1->DownloadRunning() && !Form1->OrderListLoading(); });
     }
 
+    // The addresses asked for, in turn.
+    std::string asked() const
+    {
+        std::string out;
+        for (const vt::test::HttpRequest& r : web.requests())
+            out += r.target.toStdString() + " ";
+        return out;
+    }
+
     // What the window's caption said, turn by turn, while `done` did not hold yet.
     bool watchCaptions(const std::function<bool()>& done)
     {
@@ -146,7 +155,8 @@ TEST_F(MovingSellerPage, ALoginPageThatMovesOnByItsOwnScriptLeadsToTheList)
         web.queue(kMovingListPath, sellerHtml(listPage()));
         press(Form1->SpeedButton10); // 下载
         ASSERT_TRUE(Form19 && Form19->isVisible()) << script.texts().join('|').toStdString();
-        ASSERT_TRUE(watchCaptions([&] { return !Form19->isVisible() || orders() == 3; }));
+        ASSERT_TRUE(watchCaptions([&] { return !Form19->isVisible() || orders() == 3; }))
+            << captions.join('|').toStdString() << " | asked: " << asked();
         EXPECT_TRUE(waitUntil([&] { return !Form19->isVisible(); }))
             << "the orders were stored but the window did not end the run: " << Form19->Label3->text().toStdString();
         EXPECT_EQ(orders(), 3) << captions.join('|').toStdString();
@@ -199,7 +209,7 @@ TEST_F(MovingSellerPage, AListPageThatNeverComesIsStoppedOrBounded)
         vt::download::sellerPageLoadMs = loadLimit;
         press(Form19->SpeedButton2); // 开始下载
         ASSERT_TRUE(waitUntil([&] { return !Form19->isVisible() && orders() == 3; }))
-            << Form19->Label3->text().toStdString() << " | " << script.texts().join('|').toStdString();
+            << Form19->Label3->text().toStdString() << " | " << script.texts().join('|').toStdString() << " | asked: " << asked();
         EXPECT_EQ(web.requests(kMovingListPath).size(), 2);
         EXPECT_EQ(script.texts(), QStringList());
         web.clearRequests();
