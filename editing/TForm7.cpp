@@ -329,11 +329,9 @@ void TForm7::FormCreate()
 
 void TForm7::ShowFlags()
 {
-    // The flags' colours, the first flag's first.
-    static const char* const colours[] = {"#e53935", "#fbc02d", "#43a047", "#1e88e5", "#8e24aa"};
     for (int k = 0; k < 5; ++k)
         Flags[k]->setStyleSheet(QStringLiteral("QToolButton { font-size: 16px; color: %1; }")
-                                    .arg(QLatin1String(Flag == k + 1 ? colours[k] : "#c8c8c8")));
+                                    .arg(QLatin1String(Flag == k + 1 ? FlagColours[k] : "#c8c8c8")));
 }
 
 void TForm7::Image4Click() { FlagClick(1); }

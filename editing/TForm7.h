@@ -44,6 +44,8 @@ public:
     QLineEdit* Edit9 = nullptr;  // 详细地址
     QComboBox* ComboBox1 = nullptr; // 卖家备注
     QToolButton* Flags[5] = {};  // Image4 ... Image8
+    // The flags' colours when lit, the first flag's first.
+    static constexpr const char* FlagColours[5] = {"#e53935", "#fbc02d", "#43a047", "#1e88e5", "#8e24aa"};
     QToolButton* SpeedButton1 = nullptr; // 确认修改 (receiver)
     QToolButton* SpeedButton2 = nullptr; // 确认修改 (flag and memo)
     QToolButton* SpeedButton3 = nullptr; // close

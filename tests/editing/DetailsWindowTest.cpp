@@ -214,8 +214,9 @@ TEST_F(DetailsWindowTest, ThePressedFlagIsLitInItsColour)
     // The flags drawn in their own colours, as "01000" (lit or grey, by flag).
     auto lit = [] {
         QString out;
-        for (QToolButton* flag : Form7->Flags) {
-            const QColor colour(flag->property("colour").toString());
+        for (int k = 0; k < 5; ++k) {
+            QToolButton* flag = Form7->Flags[k];
+            const QColor colour(QString::fromLatin1(TForm7::FlagColours[k]));
             const QImage image = flag->grab().toImage();
             bool found = false;
             for (int y = 0; y < image.height() && !found; ++y)
