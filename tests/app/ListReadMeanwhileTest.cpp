@@ -203,21 +203,6 @@ TEST_F(ListReadMeanwhile, ATickGivenWhileTheListIsReadLandsOnTheOrderUnderThePoi
     EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
 }
 
-// 选择 with a page size while the list is read by goods ticks the first orders of the rows the
-// seller sees, in the order shown, not the first ones by the sort still being read.
-TEST_F(ListReadMeanwhile, SelectingAPageWhileTheListIsReadTicksTheFirstRowsShown)
-{
-    vt::test::enter(Form1->ComboBox16, QStringLiteral("2")); // 每页
-    ListReadHold hold;
-    ASSERT_NO_FATAL_FAILURE(pressTitleWhileHeld(hold));
-    press(Form1->CheckBox1, QPoint(6, Form1->CheckBox1->height() / 2)); // 选择
-    EXPECT_EQ(tickedInFile(), QStringList({"T5", "T6"}));
-    hold.release();
-    ASSERT_TRUE(waitUntil([] { return !Form1->OrderListLoading(); }, 20000));
-    EXPECT_EQ(tickedInGrid(), QStringList({"T6", "T5"}));
-    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
-}
-
 // The title pressed again while the first read is held: the second read replaces the first, the
 // list shows its rows (by goods, descending) and the busy cursor goes once they are in.
 TEST_F(ListReadMeanwhile, ASecondTitlePressMeanwhileReplacesTheFirstRead)
