@@ -165,7 +165,7 @@ int main(int argc, char** argv)
                       form.CheckBox1Click();
                   },
                   [&] {
-                      return translated(QStringLiteral("update shou set gid=0 where gid<2 and ") + form.OrderListCondition())
+                      return translated(QStringLiteral("update shou set gid=0 where gid<2 and ") + form.orders().shownCondition())
                           + ";" + translated(form.orders().rows().sql()) + ";";
                   }});
 
@@ -187,7 +187,7 @@ int main(int argc, char** argv)
     {
         QVector<double> statement, reload;
         for (int i = 0; i < kRuns; ++i) {
-            const QString sql = QStringLiteral("update shou set gid=%1 where gid<2 and ").arg(i % 2) + form.OrderListCondition();
+            const QString sql = QStringLiteral("update shou set gid=%1 where gid<2 and ").arg(i % 2) + form.orders().shownCondition();
             statement << timeIt([&] { form.ADOConnection2.exec(sql); });
             reload << timeIt([&] {
                 form.OpenGridTable();

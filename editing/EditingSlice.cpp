@@ -285,16 +285,6 @@ void EditingSlice::N22Click()
     MenuItem3Click();
 }
 
-namespace {
-
-// The 0-based list row of the current order, by its key; -1 when no listed order is current.
-int currentListIndex(EditingSlice& f)
-{
-    return f.orders().rowOf(f.orders().currentId()) - 1;
-}
-
-} // namespace
-
 QString EditingSlice::HistoryPath() const
 {
     return ADOConnection1.isOpen() ? ADOConnection1.path() : ProgramFolder + QStringLiteral("backup.dba");
@@ -309,14 +299,14 @@ void EditingSlice::N9Click()
     // The orders to delete are taken by their keys, with their shape, before the question: while
     // it is open a download or a merge may reopen the list or fold an order into another.
     PostGridEdit();
-    const QList<int> chosen = chosenOrders(orders().rows(), currentListIndex(*this));
+    const QList<qint64> chosen = chosenOrders(orders());
     if (chosen.isEmpty()) {
         vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
         return;
     }
     vt::orderlist::OrderTargets orders;
     try {
-        orders = vt::orderlist::OrderTargets::ofListRows(ADOConnection2, List->rows(), chosen);
+        orders = vt::orderlist::OrderTargets::listed(ADOConnection2, *List, chosen);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;
@@ -351,7 +341,7 @@ static void openBatchPanel(EditingSlice& f, const QString& mode, BatchField fiel
     f.BatchOrders = {};
     try {
         if (f.orders().rows().active())
-            f.BatchOrders = batchTargets(f.ADOConnection2, f.orders().rows(), currentListIndex(f), field);
+            f.BatchOrders = batchTargets(f.ADOConnection2, f.orders(), field);
     } catch (const vt::db::DbError& e) {
         vt::ui::showError(e.message());
         return;

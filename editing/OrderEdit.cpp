@@ -309,16 +309,13 @@ void unarchiveOrder(vt::db::Connection& work, const QString& historyPath, const 
     t.commit();
 }
 
-QList<int> chosenOrders(const vt::db::Dataset& list, int current)
+QList<qint64> chosenOrders(const vt::orderlist::OrderList& list)
 {
-    QList<int> rows;
-    for (int r = 1; r <= list.recordCount(); ++r)
-        if (at(list, r, "gid").toInt() == 1)
-            rows << r;
-    if (rows.isEmpty() && current >= 0 && current < list.recordCount())
-        if (const int head = vt::orderlist::OrderList::headRow(list, current + 1); head > 0)
-            rows << head;
-    return rows;
+    QList<qint64> ids = list.tickedIds();
+    if (ids.isEmpty())
+        if (const qint64 head = list.headOf(list.currentId()); head > 0)
+            ids << head;
+    return ids;
 }
 
 void deleteOrders(vt::db::Connection& work, const vt::orderlist::OrderTargets& orders)
@@ -342,19 +339,17 @@ QString batchColumn(BatchField field)
     return field == BatchField::Remark ? QStringLiteral("卖家备注") : QStringLiteral("总重");
 }
 
-BatchTargets batchTargets(vt::db::Connection& work, const vt::db::Dataset& list, int current, BatchField field)
+BatchTargets batchTargets(vt::db::Connection& work, const vt::orderlist::OrderList& list, BatchField field)
 {
-    const QList<int> rows = chosenOrders(list, current);
+    const bool ticked = !list.tickedIds().isEmpty();
+    const QList<qint64> ids = chosenOrders(list);
     QStringList historyTids;
-    bool ticked = false;
-    for (int r = 1; r <= list.recordCount() && !ticked; ++r)
-        ticked = at(list, r, "gid").toInt() == 1;
-    for (int r : rows) {
-        const QString tid = at(list, r, "tid").toString();
-        if ((!ticked || at(list, r, "outb").toInt() == 2) && !historyTids.contains(tid))
+    for (const QVariantList& v : list.valuesOf(ids, {QStringLiteral("tid"), QStringLiteral("outb")})) {
+        const QString tid = v.value(0).toString();
+        if (!v.isEmpty() && (!ticked || v.value(1).toInt() == 2) && !historyTids.contains(tid))
             historyTids << tid;
     }
-    return {vt::orderlist::OrderTargets::ofListRows(work, list, rows, {batchColumn(field)}), historyTids};
+    return {vt::orderlist::OrderTargets::listed(work, list, ids, {batchColumn(field)}), historyTids};
 }
 
 int batchSet(vt::db::Connection& work, const QString& historyPath, const BatchTargets& targets, BatchField field,

@@ -74,9 +74,9 @@ std::optional<QString> splitQuantity(vt::db::Connection& c, qint64 id, qint64 n,
 // together (the history file is attached to the working connection).
 void unarchiveOrder(vt::db::Connection& work, const QString& historyPath, const QString& tid);
 
-// The list rows (1-based) of the orders a batch command acts on: the ticked orders (gid 1), or
-// the head of the order of row `current` (0-based) when none is ticked.
-QList<int> chosenOrders(const vt::db::Dataset& list, int current);
+// The orders a batch command acts on, by key: the ticked orders (gid 1), or the head of the
+// current order when none is ticked.
+QList<qint64> chosenOrders(const vt::orderlist::OrderList& list);
 
 // 删除订单: every row of each order, as the orders stand at the write, in one transaction. An
 // order that no longer has the shape it was read with (merged with another, split, gone) throws
@@ -92,7 +92,7 @@ struct BatchTargets {
     vt::orderlist::OrderTargets orders;
     QStringList historyTids;
 };
-BatchTargets batchTargets(vt::db::Connection& work, const vt::db::Dataset& list, int current, BatchField field);
+BatchTargets batchTargets(vt::db::Connection& work, const vt::orderlist::OrderList& list, BatchField field);
 
 // Sets 卖家备注 (remark) or 总重 (weight) on the head row of each target order and on its history
 // rows, both databases in one transaction, while every order still holds what was read; else

@@ -1,5 +1,7 @@
 #include "orderlist/OrderList.h"
 
+#include <QHash>
+
 namespace vt::orderlist {
 
 void ListCondition::setFieldFilter(const FieldFilter& f)
@@ -92,6 +94,12 @@ void OrderList::setTime(const QString& clause) { change([&](ListCondition& c) { 
 void OrderList::setStatus(const QString& clause) { change([&](ListCondition& c) { c.setStatus(clause); }); }
 void OrderList::setTab(const QString& clause) { change([&](ListCondition& c) { c.setTab(clause); }); }
 void OrderList::setSort(const QString& clause) { change([&](ListCondition& c) { c.setSort(clause); }); }
+
+void OrderList::setShown(const QString& condition, const QString& sort)
+{
+    shownCondition_ = condition;
+    shownSort_ = sort;
+}
 void OrderList::setTimeOrder(int order) { change([&](ListCondition& c) { c.setTimeOrder(order); }); }
 void OrderList::setFieldFilter(const FieldFilter& f) { change([&](ListCondition& c) { c.setFieldFilter(f); }); }
 void OrderList::clearFieldFilter() { change([](ListCondition& c) { c.clearFieldFilter(); }); }
@@ -241,6 +249,33 @@ QList<qint64> OrderList::tickedIds() const
     for (int r = 1, n = rows_.recordCount(); r <= n; ++r)
         if (rows_.valueAt(r, gid).toInt() == 1)
             out.append(rows_.valueAt(r, key).toLongLong());
+    return out;
+}
+
+QList<QVariantList> OrderList::valuesOf(const QList<qint64>& ids, const QStringList& fields) const
+{
+    QList<QVariantList> out(ids.size());
+    const int key = rows_.active() ? rows_.fieldIndex(QStringLiteral("id")) : -1;
+    if (key < 0)
+        return out;
+    QHash<qint64, int> asked;
+    for (int i = 0; i < ids.size(); ++i)
+        asked.insert(ids[i], i);
+    QList<int> columns;
+    for (const QString& f : fields)
+        columns << rows_.fieldIndex(f);
+    for (int r = 1, n = rows_.recordCount(); r <= n; ++r) {
+        const auto it = asked.constFind(rows_.valueAt(r, key).toLongLong());
+        if (it == asked.cend() || !out[*it].isEmpty())
+            continue;
+        QVariantList& values = out[*it];
+        for (int c : columns)
+            values << (c >= 0 ? rows_.valueAt(r, c) : QVariant());
+    }
+    // An id asked twice gets its values each time.
+    for (int i = 0; i < ids.size(); ++i)
+        if (out[i].isEmpty() && !fields.isEmpty())
+            out[i] = out[asked.value(ids[i])];
     return out;
 }
 

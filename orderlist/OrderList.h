@@ -71,7 +71,15 @@ public:
     // Lets every read go and waits for them.
     ~OrderList() override;
 
+    // The newest list condition: the one the next read of the list runs, which the rows shown
+    // may not hold yet (a read under way, or one that failed).
     const ListCondition& condition() const { return condition_; }
+    // The list condition without the sort, and the sort, of the rows shown: what the read whose
+    // rows the list shows asked for. Commands on the orders the seller sees take these.
+    const QString& shownCondition() const { return shownCondition_; }
+    const QString& shownSort() const { return shownSort_; }
+    // The rows the list holds now are those of this condition and sort.
+    void setShown(const QString& condition, const QString& sort);
     // Each setter changes its part of the condition (see ListCondition) and signals a change.
     void setCondition(const ListCondition& c);
     void setTime(const QString& clause);
@@ -122,6 +130,10 @@ public:
     static bool isFurtherLine(const QVariant& gid) { return gid.toInt() >= 2; }
     // The ticked orders (gid 1 as the rows hold it), by key, in list order.
     QList<qint64> tickedIds() const;
+    // The fields of the listed orders with these ids as the rows hold them, one list per id in
+    // the order asked (a null QVariant for a field the rows lack); an id not listed gets an
+    // empty list. One pass over the rows.
+    QList<QVariantList> valuesOf(const QList<qint64>& ids, const QStringList& fields) const;
     // Writes values to the listed order's row and, by its key, to the database (the rows' cursor
     // is left on it). False when the order is not listed; throws DbError, and then the row keeps
     // its former values.
@@ -159,6 +171,7 @@ private:
     void rowsChanged(bool hadRows);
 
     ListCondition condition_;
+    QString shownCondition_, shownSort_;
     vt::db::Dataset rows_;
     vt::db::Params rowsParams_;
     qint64 currentId_ = 0;

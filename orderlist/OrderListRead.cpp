@@ -24,15 +24,6 @@ bool onGuiThread() { return qApp && QThread::currentThread() == qApp->thread(); 
 
 } // namespace
 
-QString OrderListSlice::OrderListCondition() const
-{
-    if (ListReading)
-        return ShownCondition;
-    return List->condition().condition();
-}
-
-QString OrderListSlice::OrderListSort() const { return ListReading ? ShownSort : List->condition().sortClause(); }
-
 void OrderListSlice::RunOrderList(const QString& statement, bool reportErrors, std::function<void()> then)
 {
     // A number typed and not yet left reaches its order before the rows are replaced.
@@ -71,7 +62,7 @@ void OrderListSlice::OpenGridTable(std::function<void()> then)
         ADOQuery1.post();
     OrderListJustOpened = false;
     // During another read its statement is the list's: that read gives way to this one.
-    ListRead read = ListReading ? AwaitedRead : ListRead{ADOQuery1.sql(), List->rowsParams(), ShownCondition, ShownSort};
+    ListRead read = ListReading ? AwaitedRead : ListRead{ADOQuery1.sql(), List->rowsParams(), List->shownCondition(), List->shownSort()};
     if (read.failure == ListFailure::Silent)
         read.failure = ListFailure::Plain;
     if (ListReadableAside()) {
@@ -220,8 +211,7 @@ void OrderListSlice::ShowListFailure(ListFailure failure, const vt::db::DbError&
 void OrderListSlice::ShowListRows(const ListRead& read)
 {
     // The grid showed the rows when they replaced the list's.
-    ShownCondition = read.condition;
-    ShownSort = read.sort;
+    List->setShown(read.condition, read.sort);
 }
 
 void OrderListSlice::ListReadEnded()

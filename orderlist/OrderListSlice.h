@@ -185,11 +185,6 @@ public:
     // ListHead in the row form on TimeClause + StatusClause, ListStatement = ListHead + TabClause.
     // The grid is not re-read.
     void ResetListState();
-    // TimeClause + StatusClause + FieldFilterClause + TabClause; while a read is under way, those
-    // of the rows shown (the commands act on the orders the seller sees).
-    QString OrderListCondition() const;
-    // SortClause; while a read is under way, that of the rows shown.
-    QString OrderListSort() const;
     // Runs the statement into ADOQuery1 and the grid. The rows are read off the GUI thread and the
     // call returns at once: the rows shown stay, and what the seller does meanwhile acts on them,
     // until the new rows replace them; a read that takes longer than a moment shows the busy
@@ -331,8 +326,6 @@ private:
     qint64 ListReadChanges = 0;         // the window's connection's changes when it started
     bool ListReadYielded = false;       // it gave way to a write and starts again
     std::vector<std::function<void()>> ListThen; // steps waiting for the newest rows
-    QString ShownCondition;             // the list condition and sort of the rows shown
-    QString ShownSort;
     QTimer* ListBusyTimer = nullptr;
     // The rows of the list whose tick 选择/取消 changes, and the change written (off the GUI
     // thread when the file is free); the ids of the changed rows.

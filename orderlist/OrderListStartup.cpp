@@ -165,6 +165,5 @@ void OrderListSlice::OpenDefaultOrderList()
             throw;
         }
     }
-    ShownCondition = List->condition().condition();
-    ShownSort = List->condition().sortClause();
+    List->setShown(List->condition().condition(), List->condition().sortClause());
 }

@@ -1210,7 +1210,8 @@ void OrderListSlice::CheckBox1Click()
     PostGridEdit();
     const int v = CheckBox1->isChecked() ? 1 : 0;
     const QString n = ComboBox16->currentText().trimmed();
-    QString rows = OrderListCondition();
+    // The rows the seller sees, and with a count the first of them in the order shown.
+    QString rows = List->shownCondition();
     if (n != kAll) {
         bool ok = false;
         const int count = n.toInt(&ok);
@@ -1218,8 +1219,8 @@ void OrderListSlice::CheckBox1Click()
             vt::ui::showError(QStringLiteral("“%1”不是有效的整数值。").arg(n));
             return;
         }
-        rows = QStringLiteral("id in (select top %1 id from shou where gid<2 and ").arg(count) + OrderListCondition()
-            + List->condition().sortClause() + ')';
+        rows = QStringLiteral("id in (select top %1 id from shou where gid<2 and ").arg(count) + List->shownCondition()
+            + List->shownSort() + ')';
     }
     QVector<qint64> changed;
     try {

@@ -2,6 +2,8 @@
 #include "orderlist/OrderList.h"
 #include "platform/db/Dataset.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace vt::orderlist {
@@ -58,6 +60,20 @@ OrderTargets OrderTargets::ofListRows(vt::db::Connection& db, const vt::db::Data
         t.orders_.append(o);
     }
     return t;
+}
+
+OrderTargets OrderTargets::listed(vt::db::Connection& db, const OrderList& list, const QList<qint64>& ids,
+                                  const QStringList& held)
+{
+    QHash<qint64, int> rowOfId;
+    const QList<qint64> listed = list.ids();
+    for (int i = 0; i < listed.size(); ++i)
+        rowOfId.insert(listed[i], i + 1);
+    QList<int> recNos;
+    for (qint64 id : ids)
+        if (const int r = rowOfId.value(id); r > 0)
+            recNos << r;
+    return ofListRows(db, list.rows(), recNos, held);
 }
 
 OrderTargets OrderTargets::shown(vt::db::Connection& db, const OrderList& list, qint64 id, const QStringList& held)

@@ -50,6 +50,10 @@ public:
     // gone from db are left out.
     static OrderTargets ofListRows(vt::db::Connection& db, const vt::db::Dataset& list, const QList<int>& recNos,
                                    const QStringList& held = {});
+    // The same for the listed orders with these ids, in the order asked; ids not listed are left
+    // out.
+    static OrderTargets listed(vt::db::Connection& db, const OrderList& list, const QList<qint64>& ids,
+                               const QStringList& held = {});
 
     bool isEmpty() const { return orders_.isEmpty(); }
     int size() const { return int(orders_.size()); }

@@ -40,10 +40,7 @@ void runNumbers(PrintingSlice* s, int direction)
     // Each order is written only while it has the shape the list shows: one merged, split or gone
     // meanwhile elsewhere is named and nothing of its part is written.
     auto shown = [s](const QList<qint64>& ids) {
-        QList<int> rows;
-        for (qint64 id : ids)
-            rows << s->orders().rowOf(id);
-        return vt::orderlist::OrderTargets::ofListRows(s->ADOConnection2, s->orders().rows(), rows);
+        return vt::orderlist::OrderTargets::listed(s->ADOConnection2, s->orders(), ids);
     };
     auto refuse = [s](const vt::orderlist::OrderTargets& read, const QList<qint64>& ids) {
         for (qint64 id : ids)

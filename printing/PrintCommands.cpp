@@ -113,8 +113,8 @@ QString PrintingSlice::DeliveryNoteId() const
 }
 int PrintingSlice::ShopPosition() const { return ADOTable1.active() ? ADOTable1.recNo() : 0; }
 
-QString PrintingSlice::ListConditionWithoutSort() const { return OrderListCondition(); }
-QString PrintingSlice::BatchCondition() const { return ListConditionWithoutSort() + OrderListSort(); }
+QString PrintingSlice::ListConditionWithoutSort() const { return orders().shownCondition(); }
+QString PrintingSlice::BatchCondition() const { return orders().shownCondition() + orders().shownSort(); }
 
 qint64 PrintingSlice::CurrentOrderHead() const
 {

@@ -69,28 +69,22 @@ bool anyTicked(TransferSlice& s)
 QList<QStringList> tickedOrderRows(TransferSlice& s, const QList<ExportColumn>& columns, bool otherChannelsOnly)
 {
     QList<QStringList> out;
-    vt::db::Dataset& q = s.orders().rows();
-    if (!q.active())
-        return out;
-    const int gid = q.fieldIndex(QStringLiteral("gid"));
-    const int channel = q.fieldIndex(QStringLiteral("channel"));
-    QList<int> fields;
+    // The ticked orders by key, each with the channel and then the columns' fields.
+    QStringList fields{QStringLiteral("channel")};
     for (const ExportColumn& c : columns)
-        fields << (c.field.startsWith(QStringLiteral("shop:")) ? -1 : q.fieldIndex(c.field));
+        fields << (c.field.startsWith(QStringLiteral("shop:")) ? QString() : c.field);
     // The sender columns come from the current shop.
     QStringList shop;
     for (const ExportColumn& c : columns)
         shop << (c.field.startsWith(QStringLiteral("shop:")) && s.ADOTable1.active() && !s.ADOTable1.isEmpty()
                      ? exportCellText(c.field, s.ADOTable1.value(c.field.mid(5)))
                      : QString());
-    for (int r = 1; r <= q.recordCount(); ++r) {
-        if (q.valueAt(r, gid).toInt() != 1)
-            continue;
-        if (otherChannelsOnly && isPlatformChannel(channel >= 0 ? q.valueAt(r, channel).toString() : QString()))
+    for (const QVariantList& v : s.orders().valuesOf(s.orders().tickedIds(), fields)) {
+        if (v.isEmpty() || (otherChannelsOnly && isPlatformChannel(v.value(0).toString())))
             continue;
         QStringList row;
         for (int c = 0; c < columns.size(); ++c)
-            row << (fields[c] < 0 ? shop[c] : exportCellText(columns[c].field, q.valueAt(r, fields[c])));
+            row << (fields[c + 1].isEmpty() ? shop[c] : exportCellText(columns[c].field, v.value(c + 1)));
         out << row;
     }
     return out;

@@ -131,16 +131,13 @@ void TransferSlice::SpeedButton45Click()
 
 void TransferSlice::N36Click()
 {
-    // The ticked rows, read without moving the list.
-    const vt::db::Dataset& list = orders().rows();
-    const auto field = [&list](int rec, const char* name) {
-        const int i = list.fieldIndex(QString::fromUtf8(name));
-        return i < 0 ? QString() : list.valueAt(rec, i).toString();
-    };
-    QList<int> ticked;
-    for (int rec = 1, count = list.active() ? list.recordCount() : 0; rec <= count; ++rec)
-        if (field(rec, "gid").toLongLong() == 1)
-            ticked << rec;
+    // The ticked orders by key, with their fields as the list's rows hold them.
+    const QStringList names{QStringLiteral("sendname"), QStringLiteral("sendphone"), QStringLiteral("订单号"),
+                            QStringLiteral("姓名"), QStringLiteral("电话"), QStringLiteral("地址"),
+                            QStringLiteral("内件信息"), QStringLiteral("快递"), QStringLiteral("快递单号"),
+                            QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"),
+                            QStringLiteral("集包地编码")};
+    const QList<QVariantList> ticked = orders().valuesOf(orders().tickedIds(), names);
     if (ticked.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("请勾选需要导出的订单！"));
         return;
@@ -153,7 +150,10 @@ void TransferSlice::N36Click()
         shopAddress = ADOTable1.asString(QStringLiteral("地址"));
     }
     QString text;
-    for (int rec : ticked) {
+    const auto field = [&names](const QVariantList& v, const char* name) {
+        return v.value(int(names.indexOf(QString::fromUtf8(name)))).toString();
+    };
+    for (const QVariantList& rec : ticked) {
         QString sender = field(rec, "sendname");
         QString senderPhone = field(rec, "sendphone");
         if (sender.isEmpty())

@@ -68,16 +68,17 @@ void WaybillSlice::N13Click()
     };
     QList<Asked> asked;
     QString entries;
-    // The ticked rows, read from the list's rows as they stand now.
-    const int idField = q.fieldIndex(QStringLiteral("id"));
-    const int gidField = q.fieldIndex(QStringLiteral("gid"));
-    for (int r = 1, n = q.recordCount(); r <= n; ++r)
-        if (q.valueAt(r, gidField).toLongLong() == 1) {
-            const qint64 id = q.valueAt(r, idField).toLongLong();
-            const Row row = rowAt(q, r);
-            asked.append({id, field(row, QStringLiteral("tid")), textsOf(row, address), id});
-            entries += entryOf(row);
-        }
+    // The ticked orders by key, with their address as the list's rows hold it now.
+    const QStringList read = QStringList{QStringLiteral("tid")} + address;
+    const QList<qint64> tickedIds = f->orders().tickedIds();
+    const QList<QVariantList> values = f->orders().valuesOf(tickedIds, read);
+    for (int i = 0; i < tickedIds.size(); ++i) {
+        Row row;
+        for (int c = 0; c < read.size(); ++c)
+            row.insert(read[c], values[i].value(c));
+        asked.append({tickedIds[i], field(row, QStringLiteral("tid")), textsOf(row, address), tickedIds[i]});
+        entries += entryOf(row);
+    }
     const bool ticked = !asked.isEmpty();
     const Row current = ticked ? Row() : listedRow(currentId);
     if (!ticked && current.isEmpty()) {
@@ -91,6 +92,7 @@ void WaybillSlice::N13Click()
         qint64 fromId = currentId;
         if (current.value(QStringLiteral("gid")).toLongLong() > 1) {
             const int numberField = q.fieldIndex(QStringLiteral("订单号"));
+            const int idField = q.fieldIndex(QStringLiteral("id"));
             const QString head = field(current, QStringLiteral("tid"));
             for (int r = 1, n = q.recordCount(); numberField >= 0 && r <= n; ++r)
                 if (const QVariant v = q.valueAt(r, numberField); !v.isNull() && v.toString() == head) {

@@ -877,7 +877,7 @@ void TForm12::SpeedButton5Click()
         try {
             ticked = f->ADOConnection2
                          .scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ")
-                                 + f->OrderListCondition())
+                                 + f->orders().shownCondition())
                          .toInt();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(QStringLiteral("订单查询失败！\n") + e.message());

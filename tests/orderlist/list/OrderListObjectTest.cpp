@@ -366,3 +366,16 @@ TEST_F(OrderListObject, AFurtherLinesHeadIsTheRowOfItsTidWhateverTheSort)
     list.readHere("select * from shou order by id DESC", {});
     EXPECT_EQ(list.tickedIds(), (QList<qint64>{5, 3}));
 }
+
+// Fields read by key come from the order asked for, whatever the rows' order; an id asked twice
+// gets them each time, an unlisted id none, a field the rows lack a null.
+TEST_F(OrderListObject, ValuesReadByKeyAreTheOrdersAskedFor)
+{
+    list.readHere("select * from shou order by id DESC", {});
+    const QList<QVariantList> v = list.valuesOf({3, 99, 5, 3}, {"tid", "nosuch", "快递"});
+    ASSERT_EQ(v.size(), 4);
+    EXPECT_EQ(v[0], (QVariantList{"T2", QVariant(), "100%快运"}));
+    EXPECT_TRUE(v[1].isEmpty());
+    EXPECT_EQ(v[2], (QVariantList{"T4", QVariant(), "a_b"}));
+    EXPECT_EQ(v[3], v[0]);
+}
