@@ -227,8 +227,7 @@ void OrderListSlice::ListReadEnded()
 {
     if (ListReading)
         return;
-    if (!TickRun)
-        SetListBusy(false);
+    SetListBusy(false);
     std::vector<std::function<void()>> steps;
     steps.swap(ListThen);
     for (const auto& step : steps) {
@@ -247,8 +246,8 @@ void OrderListSlice::ReadListHere(const QString& statement, const vt::db::Params
 
 void OrderListSlice::SetListBusy(bool busy)
 {
-    // Over every window, wherever the pointer is, until the rows or the ticks are shown.
-    if (busy == ListBusyShown || !qobject_cast<QApplication*>(qApp))
+    // Over every window, wherever the pointer is, until the rows and the ticks are shown.
+    if (busy == ListBusyShown || (!busy && TickRun) || !qobject_cast<QApplication*>(qApp))
         return;
     ListBusyShown = busy;
     if (busy)
@@ -263,8 +262,7 @@ void OrderListSlice::StopOrderListLoad()
     ListReading = false;
     ListReadYielded = false;
     ListThen.clear();
-    if (!TickRun)
-        SetListBusy(false);
+    SetListBusy(false);
 }
 
 void OrderListSlice::ListWaitEnded()
@@ -303,5 +301,6 @@ OrderListSlice::~OrderListSlice()
     List->stopReads();
     if (TickRun)
         TickRun->worker->wait();
+    TickRun.reset();
     SetListBusy(false);
 }
