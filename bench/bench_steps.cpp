@@ -3,8 +3,10 @@
 // started afresh. For each step the longest the seller waits: the longest time the window's
 // thread did not turn (tests/support/StallProbe.h) and the longest time a mouse move posted
 // through the platform's input queue every 20 ms waited before it was delivered
-// (tests/support/InputDelayProbe.h), whichever is longer; time the machine kept the thread
-// queued is left out of both. The start counts from the moment its process was started, before
+// (tests/support/InputDelayProbe.h), and the longest time a click given every 20 ms waited
+// before it was taken, a click refused counting until a later one is taken
+// (tests/support/ClickDelayProbe.h), whichever is longest; time the machine kept the thread
+// queued is left out of each. The start counts from the moment its process was started, before
 // the application object exists. One line per step and size; the last two lines give the worst
 // step of each size: worst_ms_5k=<n> and worst_ms_100k=<n> (-1 when a step failed). The goal is
 // at most 200 ms at 5,000 orders and at most 500 ms at 100,000; the bench exits with 1 when a
@@ -26,6 +28,7 @@
 #include "printing/TForm13.h"
 #include "printing/TForm5.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/ClickDelayProbe.h"
 #include "tests/support/FakeRelay.h"
 #include "tests/support/Hand.h"
 #include "tests/support/InputDelayProbe.h"
@@ -74,6 +77,7 @@
 #include <string>
 #include <vector>
 
+using vt::test::ClickDelayProbe;
 using vt::test::InputDelayProbe;
 using vt::test::StallProbe;
 using vt::test::waitUntil;
@@ -100,17 +104,19 @@ struct Outcome {
     qint64 inputMs = -1; // -1: not measured (no input probe on this platform, or not counted)
     QString note;        // empty when the step ran and did its work
     QString inputNote;   // why the input wait is not counted, when it is not
+    qint64 clickMs = -1; // the longest a click waited or was refused; -1 when not measured
 
     bool ended() const { return stallMs >= 0; }
-    // What the seller waited: the longer of the two.
-    qint64 waitMs() const { return std::max(stallMs, inputMs); }
+    // What the seller waited: the longest of the three.
+    qint64 waitMs() const { return std::max({stallMs, inputMs, clickMs}); }
 };
 
 // Both probes, watching from their making.
 struct Probes {
     StallProbe stall;
     InputDelayProbe input;
-    Outcome outcome() const { return Outcome{stall.worst(), input.worst(), {}, {}}; }
+    ClickDelayProbe click;
+    Outcome outcome() const { return Outcome{stall.worst(), input.worst(), {}, {}, click.worst()}; }
 };
 
 // ---- the parent: the folder, the peers and the printer queue; a fresh process per size ----
@@ -558,8 +564,8 @@ public:
             const QString input = o.inputMs >= 0 ? QString::number(o.inputMs)
                                                  : QStringLiteral("- (%1)").arg(o.inputNote.isEmpty() ? QStringLiteral("not measured")
                                                                                                      : o.inputNote);
-            std::printf("%s ms=%lld stall_ms=%lld input_ms=%s%s%s\n", head.constData(), o.waitMs(), o.stallMs,
-                        qPrintable(input), o.waitMs() > goalMs(n_) ? " (over the goal)" : "",
+            std::printf("%s ms=%lld stall_ms=%lld input_ms=%s click_ms=%s%s%s\n", head.constData(), o.waitMs(), o.stallMs,
+                        qPrintable(input), o.clickMs >= 0 ? qPrintable(QString::number(o.clickMs)) : "-", o.waitMs() > goalMs(n_) ? " (over the goal)" : "",
                         o.note.isEmpty() ? "" : qPrintable(QStringLiteral(" (wrong: ") + o.note + ")"));
         }
         std::fflush(stdout);
@@ -587,6 +593,7 @@ private:
         Outcome o;
         o.stallMs = worse(a.stallMs, b.stallMs);
         o.inputMs = std::max(a.inputMs, b.inputMs);
+        o.clickMs = std::max(a.clickMs, b.clickMs);
         return o;
     }
     // The figures when the step did its work, else the figures with what went wrong.

@@ -111,8 +111,7 @@ void OrderListSlice::StartListRead(const ListRead& read)
     ListReadPath = ADOConnection2.path();
     ListReadChanges = ADOConnection2.totalChanges();
     List->startRead(ListReadPath, read.statement, read.params);
-    if (ListBusyTimer && !ListBusyTimer->isActive() && !(DBGridEh1 && DBGridEh1->testAttribute(Qt::WA_SetCursor)))
-        ListBusyTimer->start();
+    SetListBusy(true);
 }
 
 void OrderListSlice::ListReadLanded(int run)
@@ -237,14 +236,14 @@ void OrderListSlice::ReadListHere(const QString& statement, const vt::db::Params
 
 void OrderListSlice::SetListBusy(bool busy)
 {
-    if (!busy && ListBusyTimer)
-        ListBusyTimer->stop();
-    if (!DBGridEh1)
+    // Over every window, wherever the pointer is, until the rows and the ticks are shown.
+    if (busy == ListBusyShown || (!busy && TickRun) || !qobject_cast<QApplication*>(qApp))
         return;
+    ListBusyShown = busy;
     if (busy)
-        DBGridEh1->setCursor(Qt::BusyCursor);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
     else
-        DBGridEh1->unsetCursor();
+        QApplication::restoreOverrideCursor();
 }
 
 void OrderListSlice::StopOrderListLoad()
@@ -280,13 +279,6 @@ void OrderListSlice::WaitAside(const std::function<void()>& work)
 void OrderListSlice::PrepareListReads()
 {
     ListNotifier = std::make_unique<QObject>();
-    ListBusyTimer = new QTimer(MainWindow);
-    ListBusyTimer->setSingleShot(true);
-    ListBusyTimer->setInterval(kListBusyAfterMs);
-    QObject::connect(ListBusyTimer, &QTimer::timeout, ListNotifier.get(), [this] {
-        if (ListReading)
-            SetListBusy(true);
-    });
     ADOConnection2.setChangeHook([this] { ListReadYield(); });
     QObject::connect(List.get(), &vt::orderlist::OrderList::readLanded, ListNotifier.get(),
                      [this](int run) { ListReadLanded(run); });
@@ -297,4 +289,8 @@ OrderListSlice::~OrderListSlice()
     // The widgets may be gone already: only the hook and the workers are ended here.
     ADOConnection2.setChangeHook({});
     List->stopReads();
+    if (TickRun)
+        TickRun->worker->wait();
+    TickRun.reset();
+    SetListBusy(false);
 }

@@ -5,11 +5,13 @@
 #include "orderlist/OrderList.h"
 #include "orderlist/OrderListLoad.h"
 #include <QList>
+#include <QThread>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -178,7 +180,7 @@ public:
     void DBGridEh1DblClick(const QModelIndex& index);
 
     void BuildOrderPage();
-    // The reads' receiver, busy cursor timer and the hook that makes a read give way to a write
+    // The reads' receiver and the hook that makes a read give way to a write
     // of the window's connection (BuildOrderPage).
     void PrepareListReads();
     // The list condition without a field filter: ComboBox7 全部, FieldFilterClause empty,
@@ -187,17 +189,15 @@ public:
     void ResetListState();
     // Runs the statement into ADOQuery1 and the grid. The rows are read off the GUI thread and the
     // call returns at once: the rows shown stay, and what the seller does meanwhile acts on them,
-    // until the new rows replace them; a read that takes longer than a moment shows the busy
-    // cursor over the grid. A later read asked meanwhile replaces this one, and `then` (the step
+    // until the new rows replace them; the busy cursor shows over every window of the program
+    // until they do. A later read asked meanwhile replaces this one, and `then` (the step
     // of a caller that needs the new rows) runs once the newest rows are shown. A read that the
     // program's end stopped changes nothing.
     void RunOrderList(const QString& statement, bool reportErrors, std::function<void()> then = {});
-    // A read of the list is under way, or its rows are not shown yet.
-    bool OrderListLoading() const { return ListReading; }
+    // A read of the list is under way, or its rows are not shown yet, or 选择/取消 writes its ticks.
+    bool OrderListLoading() const { return ListReading || TickRun.has_value(); }
     // Runs `then` once the rows of the read under way are shown; at once when none is.
     void WhenListShown(std::function<void()> then);
-    // How long a read runs before the busy cursor shows.
-    static constexpr int kListBusyAfterMs = 200;
     // Runs work on a thread of its own while the events keep turning, as a list run waits for its
     // rows (the seller's input waits; a close of the window is asked once the work has ended).
     // The work uses its own connection and touches no widget. Throws what the work threw.
@@ -326,10 +326,29 @@ private:
     qint64 ListReadChanges = 0;         // the window's connection's changes when it started
     bool ListReadYielded = false;       // it gave way to a write and starts again
     std::vector<std::function<void()>> ListThen; // steps waiting for the newest rows
-    QTimer* ListBusyTimer = nullptr;
-    // The rows of the list whose tick 选择/取消 changes, and the change written (off the GUI
-    // thread when the file is free); the ids of the changed rows.
-    QVector<qint64> WriteAllTicks(int value, const QString& rowsClause);
+    bool ListBusyShown = false;         // the busy cursor shows for the list (SetListBusy)
+    // 选择/取消: the ticks of the rows the clause picks set to value, written by one statement on
+    // c inside its transaction (or one of its own); the ids of the rows whose tick changed.
+    static QVector<qint64> WriteAllTicks(vt::db::Connection& c, int value, const QString& rowsClause);
+    // The same for the list shown: off the GUI thread on a connection of its own when the file is
+    // free (the window goes on taking input; ticks clicked meanwhile follow once it has landed),
+    // else here; the list shows the ticks written by key.
+    void TickAll(int value, const QString& rowsClause);
+    void TickAllLanded();
+    void ShowTicks(int value, const QVector<qint64>& changed);
+    // One order's tick set to value, by key, while the order has the shape and tick listed.
+    void TickOrder(qint64 id, int value);
+    // Runs step now, or once the ticks written by 选择/取消 are shown.
+    void AfterTicks(std::function<void()> step);
+    struct TickWrite {
+        int value = 0;
+        QString path;
+        std::unique_ptr<QThread> worker;
+        QVector<qint64> changed;           // written by the worker, read after its end
+        std::optional<vt::db::DbError> error;
+    };
+    std::optional<TickWrite> TickRun;               // the 选择/取消 write under way
+    std::vector<std::function<void()>> TicksThen;   // input that waits for its ticks to be shown
     // A wait of the list ended: a close that landed during the last one is asked now.
     void ListWaitEnded();
 

@@ -1222,13 +1222,118 @@ void OrderListSlice::CheckBox1Click()
         rows = QStringLiteral("id in (select top %1 id from shou where gid<2 and ").arg(count) + List->shownCondition()
             + List->shownSort() + ')';
     }
-    QVector<qint64> changed;
-    try {
-        changed = WriteAllTicks(v, rows);
-    } catch (const vt::db::DbError& e) {
-        showDatabaseError(QStringLiteral("勾选订单失败。"), e);
+    // A press while the ticks of the last are written follows it, on the rows the seller saw.
+    AfterTicks([this, v, rows] { TickAll(v, rows); });
+}
+
+QVector<qint64> OrderListSlice::WriteAllTicks(vt::db::Connection& c, int value, const QString& rowsClause)
+{
+    // Only the rows whose tick changes are written, by one statement that names them.
+    const QString write =
+        QStringLiteral("update shou set gid=%1 where gid=%2 and ").arg(value).arg(1 - value) + rowsClause + QStringLiteral(" returning id");
+    std::optional<vt::db::Transaction> t;
+    if (!c.inTransaction())
+        t.emplace(c);
+    QVector<qint64> ids;
+    {
+        vt::db::Dataset q(&c);
+        q.setSql(write);
+        q.open();
+        ids.reserve(q.recordCount());
+        for (int r = 1; r <= q.recordCount(); ++r)
+            ids.append(q.valueAt(r, 0).toLongLong());
+    }
+    if (t)
+        t->commit();
+    return ids;
+}
+
+void OrderListSlice::TickAll(int value, const QString& rowsClause)
+{
+    const bool gui = qApp && QThread::currentThread() == qApp->thread();
+    if (!gui || !WorkingFileFree() || !ListNotifier) {
+        QVector<qint64> changed;
+        try {
+            changed = WriteAllTicks(ADOConnection2, value, rowsClause);
+        } catch (const vt::db::DbError& e) {
+            showDatabaseError(QStringLiteral("勾选订单失败。"), e);
+            return;
+        }
+        ShowTicks(value, changed);
         return;
     }
+    // The write runs on a connection of its own; the window goes on taking input meanwhile.
+    TickRun.emplace();
+    TickWrite& run = *TickRun;
+    run.value = value;
+    run.path = ADOConnection2.path();
+    run.worker.reset(QThread::create([&run, rowsClause] {
+        try {
+            vt::db::Connection c;
+            QString why;
+            if (!c.open(run.path, &why))
+                throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
+            run.changed = WriteAllTicks(c, run.value, rowsClause);
+        } catch (const vt::db::DbError& e) {
+            run.error = e;
+        }
+    }));
+    QObject::connect(run.worker.get(), &QThread::finished, ListNotifier.get(), [this] { TickAllLanded(); });
+    SetListBusy(true);
+    run.worker->start();
+}
+
+void OrderListSlice::TickAllLanded()
+{
+    if (!TickRun || !TickRun->worker->isFinished())
+        return;
+    // Nothing shown changes under a handler that waits aside: the ticks show after it.
+    if (vt::ui::waitingAside()) {
+        vt::ui::whenWaitsEnd(ListNotifier.get(), [this] { TickAllLanded(); });
+        return;
+    }
+    TickRun->worker->wait();
+    const TickWrite run = [&] {
+        TickWrite r;
+        r.value = TickRun->value;
+        r.path = TickRun->path;
+        r.changed = TickRun->changed;
+        r.error = TickRun->error;
+        return r;
+    }();
+    TickRun.reset();
+    if (!ListReading)
+        SetListBusy(false);
+    if (run.error) {
+        showDatabaseError(QStringLiteral("勾选订单失败。"), *run.error);
+    } else if (run.path == ADOConnection2.path()) {
+        ShowTicks(run.value, run.changed);
+        // A read under way may have read before the write: it reads again.
+        if (ListReading && ListReadableAside())
+            StartListRead(AwaitedRead);
+    }
+    std::vector<std::function<void()>> steps;
+    steps.swap(TicksThen);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (TickRun) {
+            // A press that started another write: the rest follow that one.
+            TicksThen.insert(TicksThen.begin(), steps.begin() + static_cast<std::ptrdiff_t>(i), steps.end());
+            return;
+        }
+        steps[i]();
+    }
+}
+
+void OrderListSlice::AfterTicks(std::function<void()> step)
+{
+    if (TickRun)
+        TicksThen.push_back(std::move(step));
+    else
+        step();
+}
+
+void OrderListSlice::ShowTicks(int v, const QVector<qint64>& changed)
+{
     // The list shows the new ticks without being read again; the cursor stays where it is.
     QHash<qint64, int> queryRow;
     const int idField = ADOQuery1.active() ? ADOQuery1.fieldIndex(QStringLiteral("id")) : -1;
@@ -1241,7 +1346,7 @@ void OrderListSlice::CheckBox1Click()
     gridRows.reserve(changed.size());
     queryRows.reserve(changed.size());
     for (const qint64 id : changed) {
-        const int g = MemTableEh1->rowOfId(id);
+        const int g = MemTableEh1 ? MemTableEh1->rowOfId(id) : -1;
         if (g >= 0)
             gridRows.append(g);
         const int q = queryRow.value(id, 0);
@@ -1256,46 +1361,8 @@ void OrderListSlice::CheckBox1Click()
     } catch (const vt::db::DbError& e) {
         showDatabaseError(QStringLiteral("勾选订单失败。"), e);
     }
-    MemTableEh1->setValues(gridRows, QStringLiteral("gid"), v);
-}
-
-QVector<qint64> OrderListSlice::WriteAllTicks(int value, const QString& rowsClause)
-{
-    // Only the rows whose tick changes are written.
-    const QString where = QStringLiteral(" where gid=%1 and ").arg(1 - value) + rowsClause;
-    const QString pick = QStringLiteral("select id from shou") + where;
-    const QString write = QStringLiteral("update shou set gid=%1").arg(value) + where;
-    QVector<qint64> ids;
-    auto run = [&](vt::db::Connection& c) {
-        std::optional<vt::db::Transaction> t;
-        if (!c.inTransaction())
-            t.emplace(c);
-        {
-            vt::db::Dataset q(&c);
-            q.setSql(pick);
-            q.open();
-            ids.reserve(q.recordCount());
-            for (int r = 1; r <= q.recordCount(); ++r)
-                ids.append(q.valueAt(r, 0).toLongLong());
-        }
-        c.exec(write);
-        if (t)
-            t->commit();
-    };
-    const bool gui = qApp && QThread::currentThread() == qApp->thread();
-    if (gui && WorkingFileFree()) {
-        const QString path = ADOConnection2.path();
-        WaitAside([&] {
-            vt::db::Connection c;
-            QString why;
-            if (!c.open(path, &why))
-                throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
-            run(c);
-        });
-    } else {
-        run(ADOConnection2);
-    }
-    return ids;
+    if (MemTableEh1)
+        MemTableEh1->setValues(gridRows, QStringLiteral("gid"), v);
 }
 
 // Writes a grid value of one row to shou, by the row's id.
@@ -1326,41 +1393,49 @@ void OrderListSlice::DBGridEh1CellClick(const QModelIndex& index)
     if (MemTableEh1->columns().value(index.column()).field == QStringLiteral("gid") && gid < 2) {
         const int next = gid == 0 ? 1 : 0;
         const qint64 id = MemTableEh1->rowId(row);
-        const int listed = orders().rowOf(id);
-        if (listed < 1)
-            return;
-        // Only the tick is written, by key, and only while the order has the shape and the tick
-        // the list shows: another machine's merge meanwhile keeps its rows as they are.
-        try {
-            vt::db::Transaction t(ADOConnection2);
-            const vt::orderlist::OrderTargets shown = vt::orderlist::OrderTargets::ofListRows(
-                ADOConnection2, orders().rows(), {listed}, {QStringLiteral("gid")});
-            if (shown.isEmpty())
-                throw vt::orderlist::OrderRefused(vt::store::OrderShape::refusal(
-                    vt::orderlist::OrderTarget{id, orders().valueOf(id, QStringLiteral("tid")).toString(), {}, 0, 0, {}},
-                    vt::store::OrderShape::State::Gone));
-            shown.requireSame(ADOConnection2);
-            ADOConnection2.exec(QStringLiteral("update shou set gid=:g where id=:id"),
-                                {{QStringLiteral(":g"), next}, {QStringLiteral(":id"), id}});
-            t.commit();
-        } catch (const vt::orderlist::OrderRefused& e) {
-            vt::ui::showMessage(e.message());
-            return;
-        } catch (const vt::db::DbError& e) {
-            showDatabaseError(QStringLiteral("保存勾选失败。"), e);
-            return;
-        }
-        try {
-            orders().rows().refreshColumn(QStringLiteral("gid"), next, {listed});
-        } catch (const vt::db::DbError&) {
-        }
-        MemTableEh1->setValue(row, QStringLiteral("gid"), next);
+        // During a 选择/取消 write the click follows it, on the order clicked.
+        AfterTicks([this, id, next] { TickOrder(id, next); });
         return;
     }
     if (row + 1 == LastClickRow)
         return;
     LastClickRow = row + 1;
     OrderDetailsRefresh();
+}
+
+void OrderListSlice::TickOrder(qint64 id, int next)
+{
+    const int listed = orders().rowOf(id);
+    if (listed < 1 || orders().valueOf(id, QStringLiteral("gid")).toInt() == next)
+        return;
+    // Only the tick is written, by key, and only while the order has the shape and the tick
+    // the list shows: another machine's merge meanwhile keeps its rows as they are.
+    try {
+        vt::db::Transaction t(ADOConnection2);
+        const vt::orderlist::OrderTargets shown = vt::orderlist::OrderTargets::ofListRows(
+            ADOConnection2, orders().rows(), {listed}, {QStringLiteral("gid")});
+        if (shown.isEmpty())
+            throw vt::orderlist::OrderRefused(vt::store::OrderShape::refusal(
+                vt::orderlist::OrderTarget{id, orders().valueOf(id, QStringLiteral("tid")).toString(), {}, 0, 0, {}},
+                vt::store::OrderShape::State::Gone));
+        shown.requireSame(ADOConnection2);
+        ADOConnection2.exec(QStringLiteral("update shou set gid=:g where id=:id"),
+                            {{QStringLiteral(":g"), next}, {QStringLiteral(":id"), id}});
+        t.commit();
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.message());
+        return;
+    } catch (const vt::db::DbError& e) {
+        showDatabaseError(QStringLiteral("保存勾选失败。"), e);
+        return;
+    }
+    try {
+        orders().rows().refreshColumn(QStringLiteral("gid"), next, {listed});
+    } catch (const vt::db::DbError&) {
+    }
+    if (MemTableEh1)
+        if (const int row = MemTableEh1->rowOfId(id); row >= 0)
+            MemTableEh1->setValue(row, QStringLiteral("gid"), next);
 }
 
 // ---- typed waybill numbers ----

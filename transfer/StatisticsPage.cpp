@@ -10,6 +10,7 @@
 #include "transfer/StatisticsView.h"
 #include "platform/text/Clock.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -382,6 +383,10 @@ void startAnalysis(TransferSlice& s, int page, int column)
         if (s.StatisticsWorker.get() == w)
             s.FinishStatistics();
     });
+    if (!s.StatisticsBusy && qobject_cast<QApplication*>(qApp)) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        s.StatisticsBusy = true;
+    }
     w->start();
 }
 
@@ -414,6 +419,7 @@ void TransferSlice::FinishStatistics()
         return;
     StatisticsWorker->wait();
     const std::unique_ptr<QueryWorker> w = std::move(StatisticsWorker);
+    EndStatisticsBusy();
     if (w->stopped())
         return;
     if (!w->error().isEmpty()) {
@@ -430,6 +436,15 @@ void TransferSlice::StopStatistics()
         StatisticsWorker->wait();
         StatisticsWorker.reset();
     }
+    EndStatisticsBusy();
+}
+
+void TransferSlice::EndStatisticsBusy()
+{
+    if (!StatisticsBusy)
+        return;
+    StatisticsBusy = false;
+    QApplication::restoreOverrideCursor();
 }
 
 void TransferSlice::SpeedButton48Click()

@@ -190,11 +190,13 @@ public:
     // The running statistics statements; their figures show when they end. A second press
     // stops them and runs its own.
     std::unique_ptr<vt::transfer::QueryWorker> StatisticsWorker;
+    bool StatisticsBusy = false; // the busy cursor shows over every window while they run
     int StatisticsAnalysis = 0;  // the analysis page the running statements are for
     int StatisticsColumn = -1;   // the grid title pressed, -1 for the page's own statements
     // Waits for the running statistics statements and shows their figures (tests).
     void FinishStatistics();
     void StopStatistics();
+    void EndStatisticsBusy();
     void OpenStatistics();                // 数据统计: the page on today
     void StatisticsRange(int days);        // 今日 (1), 最近7天 (7), ...
     void SpeedButton48Click();

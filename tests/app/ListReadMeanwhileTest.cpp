@@ -14,6 +14,8 @@
 #include "platform/text/Clock.h"
 #include "platform/ui/RunAside.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -134,7 +136,7 @@ protected:
 
     static bool busyCursorShown()
     {
-        return Form1->DBGridEh1->testAttribute(Qt::WA_SetCursor) && Form1->DBGridEh1->cursor().shape() == Qt::BusyCursor;
+        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
     }
 
     // Presses the 品名 title while every read is held, and fails when the window's handling of the
@@ -181,7 +183,7 @@ TEST_F(ListReadMeanwhile, ATickGivenWhileTheListIsReadLandsOnTheOrderUnderThePoi
     QCoreApplication::postEvent(Form1->Edit22, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
     ASSERT_TRUE(waitUntil([&] { return keys.keys == 1; }, 20000));
     EXPECT_EQ(hold.waiting(), 1);
-    // After a moment the grid shows that it is busy.
+    // The busy cursor shows over the whole window.
     ASSERT_TRUE(waitUntil(busyCursorShown, 20000));
 
     // The tick box of row 2 is T5's on the rows shown: the write goes in at once (the read gives

@@ -20,7 +20,10 @@
 #include "tests/support/OrderMenu.h"
 #include "tests/support/ProgramFolder.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QCursor>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -392,6 +395,69 @@ TEST_F(OrderPage, SelectAllHonoursPageSize)
     form->ComboBox16->setCurrentText("2;");
     tick(form->CheckBox1);
     EXPECT_EQ(script.shown().last().kind, vt::ui::Shown::Error);
+}
+
+// 选择/取消 writes its ticks beside the window: while another program holds the file, a click on
+// a tick is taken at once (not refused) and acts, once the ticks are written, on the order
+// clicked; the busy cursor shows over the whole window meanwhile.
+TEST_F(OrderPage, ATickClickedWhileSelectAllWritesIsTakenAndActsOnTheOrderClicked)
+{
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
+    form->ComboBox16->setCurrentText("全部");
+    const int a1 = rowOf("A1");
+    ASSERT_GE(a1, 0);
+    ASSERT_NO_FATAL_FAILURE(clickTick(a1));
+    ASSERT_EQ(shou("gid", "A1").toInt(), 1);
+    // Inputs return at once: the test waits for the write itself.
+    vt::orderlist::ListReadHold noSettle;
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(folder.file("order.dba")));
+    other.execNative("begin immediate");
+    // Once the press has returned, or a wait refuses input (its cursor shows): A1's tick clicked,
+    // then the file let go.
+    bool pressReturned = false, clicked = false, busy = false;
+    QTimer hand;
+    hand.setInterval(5);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        const QCursor* c = QApplication::overrideCursor();
+        if (clicked || !(pressReturned || (c && c->shape() == Qt::WaitCursor)))
+            return;
+        clicked = true;
+        busy = c && c->shape() == Qt::BusyCursor;
+        QTableView* grid = form->DBGridEh1;
+        const QPoint at = grid->viewport()->mapTo(grid->window(), grid->visualRect(grid->model()->index(a1, 0)).center());
+        QTest::mouseClick(grid->window()->windowHandle(), Qt::LeftButton, {}, at);
+        other.execNative("rollback");
+    });
+    hand.start();
+    ASSERT_NO_FATAL_FAILURE(tick(form->CheckBox1)); // 选择/取消: every listed order ticked
+    pressReturned = true;
+    ASSERT_TRUE(vt::test::waitUntil([&] { return clicked && !form->OrderListLoading(); }));
+    hand.stop();
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(shou("gid", "A1").toInt(), 0);
+    EXPECT_EQ(form->GridValue(a1 + 1, "gid").toInt(), 0);
+    for (const char* t : {"B1", "M1", "A3"}) {
+        EXPECT_EQ(shou("gid", t).toInt(), 1) << t;
+        EXPECT_EQ(form->GridValue(rowOf(t) + 1, "gid").toInt(), 1) << t;
+    }
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+}
+
+// The list's read shows the busy cursor over the whole window from the press until its rows are
+// shown, wherever the pointer is.
+TEST_F(OrderPage, TheBusyCursorShowsOverTheWholeWindowWhileTheListIsRead)
+{
+    vt::orderlist::ListReadHold hold;
+    ASSERT_NO_FATAL_FAILURE(pressOnPage(form->SpeedButton22)); // 查询
+    ASSERT_TRUE(form->OrderListLoading());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    hold.release();
+    vt::test::settleOrderList();
+    EXPECT_FALSE(form->OrderListLoading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(OrderPage, DeliveryTabsAndStatusTabsExcludeEachOther)

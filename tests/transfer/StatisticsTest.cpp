@@ -12,7 +12,9 @@
 #include "platform/text/Clock.h"
 #include "tests/support/BuildPaths.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDateEdit>
 #include <QDir>
 #include <QHeaderView>
@@ -127,7 +129,8 @@ TEST_F(Statistics, PrintedOrdersCountBeforeAndAfterTheyAreArchived)
 }
 
 // The statements run beside the window: while another program holds the working file nothing is
-// told and the figures wait; a second 查询 meanwhile replaces the first, and its range is shown.
+// told and the figures wait, the busy cursor over every window; a second 查询 meanwhile replaces
+// the first, and its range is shown.
 TEST_F(Statistics, FiguresArriveOnceTheHeldFileIsFreeForTheLastPress)
 {
     ASSERT_NO_FATAL_FAILURE(vt::test::bringIntoView(Form1->SpeedButton48));
@@ -141,9 +144,12 @@ TEST_F(Statistics, FiguresArriveOnceTheHeldFileIsFreeForTheLastPress)
     Form1->DateTimePicker6->setDate(day);
     vt::test::pressShown(Form1->SpeedButton48);
     EXPECT_EQ(Form1->Label46->text(), "-");
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
     work.execNative("commit");
     ASSERT_TRUE(vt::test::waitUntil([] { return Form1->Label46->text() != "-"; }));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Form1->Label46->text(), "4");
     EXPECT_EQ(Form1->Label47->text(), "175");
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
