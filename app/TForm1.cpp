@@ -175,16 +175,7 @@ void TForm1::CloudBrowser(const QString& url, bool show)
             twoBrowserWindow()->CppWebBrowser1->navigate(url);
         return;
     }
-    TForm9* w = twoBrowserWindow();
-    if (!url.isEmpty()) {
-        w->OpenPage(url);
-        return;
-    }
-    w->FirstBrowserFills(true);
-    if (!w->isVisible())
-        w->setWindowModality(QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal);
-    w->show();
-    w->raise();
+    twoBrowserWindow()->OpenPage(url);
 }
 
 void TForm1::ShowCourierSite(const QString& carrier, const QString& address, const QString& home)

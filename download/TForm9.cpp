@@ -127,7 +127,10 @@ void TForm9::FirstBrowserFills(bool fills)
 
 void TForm9::OpenPage(const QString& address)
 {
-    CppWebBrowser1->navigate(address);
+    const QString target = address.isEmpty() && CppWebBrowser1->address().isEmpty() ? endedAddress_ : address;
+    endedAddress_.clear();
+    if (!target.isEmpty())
+        CppWebBrowser1->navigate(target);
     FirstBrowserFills(true);
     // Opened over a modal window (the authorisation window) it must take input itself.
     if (!isVisible())
@@ -153,6 +156,8 @@ void TForm9::closeEvent(QCloseEvent* e)
 {
     QWidget::closeEvent(e);
     // The window's pages end with it: a page looping in a script stops, and none runs unseen.
+    if (const QString shown = CppWebBrowser1->address(); !shown.isEmpty() && shown != QStringLiteral("about:blank"))
+        endedAddress_ = shown;
     CppWebBrowser1->endPage();
     CppWebBrowser2->endPage();
 }

@@ -32,7 +32,8 @@ public:
     QString CaptureAddress;
     vt::download::BrowserSites Sites;
 
-    // Loads an address in the first browser, makes it fill the window and shows the window.
+    // Loads an address in the first browser, makes it fill the window and shows the window. An
+    // empty address keeps the page shown, or loads again the page ended when the window closed.
     void OpenPage(const QString& address);
     // First browser fills the window (true) or is taken out of the layout (false).
     void FirstBrowserFills(bool fills);
@@ -51,6 +52,7 @@ protected:
 private:
     QStackedLayout* stack_ = nullptr;
     bool reading_ = false;
+    QString endedAddress_; // the first browser's page ended by the last close
 };
 
 extern TForm9* Form9;
