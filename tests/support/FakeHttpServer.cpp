@@ -154,6 +154,10 @@ bool FakeHttpServer::start()
         std::lock_guard lock(d->m);
         d->stopping = false;
     }
+    // A held request keeps its worker until the server stops, and a browser keeps up to six idle
+    // connections, each on a worker of its own: the default pool of eight would leave a later
+    // request unserved.
+    d->server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     d->port = d->server.bind_to_any_port("127.0.0.1");
     if (d->port <= 0)
         return false;
