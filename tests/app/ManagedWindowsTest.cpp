@@ -36,19 +36,22 @@ protected:
     }
 
     // The window's place on the screen, caption bar included, once the program and the X server
-    // agree on it (the manager has framed and placed it, and the program has heard).
+    // agree on it (the manager has framed and placed it, and the program has heard). Measured on
+    // the X server alone: Qt keeps the frame margins it read while the manager's frame was still
+    // being built, so its own frame size can be stale.
     static QRect shownFrame(QWidget* w)
     {
-        QRect onScreen;
+        QRect frame;
         vt::test::waitUntil(
             [&] {
                 if (!w->windowHandle() || !w->windowHandle()->isExposed())
                     return false;
-                onScreen = vt::test::x11::geometryOf(vt::test::x11::topLevelOf(w->winId()));
-                return onScreen == w->frameGeometry();
+                const QRect window = vt::test::x11::geometryOf(w->winId());
+                frame = vt::test::x11::geometryOf(vt::test::x11::topLevelOf(w->winId()));
+                return window == w->geometry() && frame.contains(window);
             },
             60000);
-        return onScreen;
+        return frame;
     }
 };
 
@@ -58,10 +61,8 @@ TEST_F(ManagedWindowsChild, GrantWindowHasOneCaptionBar)
     script.onModal("TForm6", [&](QDialog* d) {
         [&] {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(Form6->windowHandle()));
-            shownFrame(Form6);
             // The manager adds no caption bar of its own: the window's frame is the window.
-            EXPECT_EQ(Form6->windowHandle()->frameMargins().top(), 0);
-            EXPECT_EQ(Form6->frameGeometry(), Form6->geometry());
+            EXPECT_EQ(shownFrame(Form6), Form6->geometry());
             seen = true;
         }();
         return d->result();
@@ -87,7 +88,7 @@ TEST_F(ManagedWindowsChild, ProgressMessagesStayOnTheScreenOverTheMainWindow)
         const QRect frame = shownFrame(Form14);
         tops << frame.top();
         EXPECT_GE(frame.top(), screen.top()) << "the caption bar is off the screen";
-        EXPECT_GT(Form14->windowHandle()->frameMargins().top(), 0) << "the manager draws its caption bar";
+        EXPECT_LT(frame.top(), Form14->geometry().top()) << "the manager draws its caption bar";
         const QPoint centre = Form14->mapToGlobal(Form14->rect().center());
         EXPECT_EQ(vt::test::x11::topWindowAt(centre.x(), centre.y()), vt::test::x11::topLevelOf(Form14->winId()))
             << "the message is not on top";
