@@ -73,7 +73,8 @@ void DownloadSlice::BuildDownloadControls()
 bool DownloadSlice::DownloadRunning() const
 {
     // The merge worker a download started belongs to it: 下载 waits for both.
-    return (DownloadThread && DownloadThread->isRunning()) || (MergeWorker && MergeWorker->isRunning());
+    return (DownloadThread && DownloadThread->isRunning()) || (MergeWorker && MergeWorker->isRunning())
+        || vt::browser::engineStarting();
 }
 
 void DownloadSlice::SpeedButton10Click()
@@ -139,9 +140,17 @@ void DownloadSlice::N39Click()
 void DownloadSlice::OpenBrowserDownload()
 {
     if (!Form19) {
-        // The first window loads the browser engine, which holds the window's thread a moment:
-        // the busy cursor shows from the press on.
+        // The first window starts the browser engine in steps between which the window takes
+        // input; the busy cursor shows from the press until the window stands. A 下载 pressed
+        // meanwhile is ignored (DownloadRunning).
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!vt::browser::engineStarted()) {
+            vt::browser::startEngine(MainWindow, [this] {
+                QApplication::restoreOverrideCursor();
+                OpenBrowserDownload();
+            });
+            return;
+        }
         Form19 = new TForm19(MainWindow);
         QApplication::restoreOverrideCursor();
     }

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -121,19 +122,27 @@ void shareOpenGLContexts()
 #define VT_WEBENGINE_MODULE ""
 #endif
 
-// The engine module: beside the program, else where the build put it.
+// Where the engine module may be: beside the program, else where the build put it.
+QStringList enginePlaces()
+{
+    QStringList places{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libvt_webengine.so"))};
+    const QString built = QString::fromUtf8(VT_WEBENGINE_MODULE);
+    if (!built.isEmpty())
+        places << built;
+    return places;
+}
+
+bool engineTried = false;
+
+// The engine module: the first of enginePlaces() found.
 vt::webengine::Engine* loadEngine(QString* why)
 {
     static vt::webengine::Engine* engine = nullptr;
     static QString problem;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
+    if (!engineTried) {
+        engineTried = true;
         const QString name = QStringLiteral("libvt_webengine.so");
-        QStringList places{QDir(QCoreApplication::applicationDirPath()).filePath(name)};
-        const QString built = QString::fromUtf8(VT_WEBENGINE_MODULE);
-        if (!built.isEmpty())
-            places << built;
+        const QStringList places = enginePlaces();
         shareOpenGLContexts();
         QString errors;
         // The first module found is the one: a refused module beside the program is not
@@ -177,7 +186,78 @@ vt::webengine::Engine* loadEngine(QString* why)
     return engine;
 }
 
+// A start under way: the callers waiting for it.
+struct EngineStart {
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+EngineStart* g_start = nullptr;
+
+void finishStart()
+{
+    // The libraries are mapped now: loading the module only starts it; the profile starts the
+    // engine's own threads, which the first view would otherwise do.
+    profile();
+    const auto waiting = std::move(g_start->waiting);
+    delete g_start;
+    g_start = nullptr;
+    for (const auto& [context, ready] : waiting)
+        if (context)
+            ready();
+}
+
+// The second step: the module's libraries mapped on a worker (their loading runs none of the
+// engine's own code that needs this thread), while this thread takes input.
+void mapEngine()
+{
+    QString first;
+    for (const QString& path : enginePlaces())
+        if (QFileInfo::exists(path)) {
+            first = path;
+            break;
+        }
+    if (first.isEmpty() || engineTried) {
+        finishStart();
+        return;
+    }
+    QThread* mapper = QThread::create([first] { QLibrary(first).load(); });
+    QObject::connect(mapper, &QThread::finished, qApp, [mapper] {
+        mapper->deleteLater();
+        finishStart();
+    });
+    mapper->start();
+}
+
 } // namespace
+
+void startEngine(QObject* context, std::function<void()> ready)
+{
+    if (engineTried || !prepareEngine().isEmpty()) {
+        ready();
+        return;
+    }
+    if (g_start) {
+        g_start->waiting.emplace_back(context, std::move(ready));
+        return;
+    }
+    g_start = new EngineStart;
+    g_start->waiting.emplace_back(context, std::move(ready));
+    // The first step, in its own turn of the event loop so that the press that asked has returned
+    // and the busy cursor shows: the shared context, which the engine reads as it loads.
+    QTimer::singleShot(0, qApp, [] {
+        shareOpenGLContexts();
+        mapEngine();
+    });
+}
+
+bool engineStarting()
+{
+    return g_start != nullptr;
+}
+
+bool engineStarted()
+{
+    return engineTried || !prepareEngine().isEmpty();
+}
 
 void prepareApplication()
 {

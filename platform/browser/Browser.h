@@ -31,6 +31,17 @@ QString prepareEngine();
 // engine; null when it cannot start.
 QWebEngineProfile* profile();
 
+// Makes what the first browser view needs in steps between which this thread takes input: the
+// engine's libraries are mapped on a worker while this thread makes the shared OpenGL context,
+// then the module is started. `ready` runs on this thread when done (at once when nothing is left
+// to make), unless `context` is gone by then. A call while a start is under way adds its `ready`
+// to that start.
+void startEngine(QObject* context, std::function<void()> ready);
+// True from startEngine() until its `ready` calls have run.
+bool engineStarting();
+// True once the engine was started or found unable to start.
+bool engineStarted();
+
 class BrowserView : public QWidget {
     Q_OBJECT
 public:
