@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -140,6 +141,32 @@ TEST_F(BrowserRendererEnd, TheFirstDownloadShowsTheBusyCursorWhileTheEngineLoads
     ASSERT_TRUE(watch.seen);
     EXPECT_EQ(watch.cursor, Qt::WaitCursor) << "the engine loaded under the arrow cursor";
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed after the window showed";
+    Form19->hide();
+}
+
+// The first 下载 returns to the window at once: the engine starts in steps after the press, under
+// the busy cursor, and a second 下载 meanwhile starts nothing more; the window stands once the
+// engine has started.
+TEST_F(BrowserRendererEnd, TheFirstDownloadStartsTheEngineAfterThePressReturns)
+{
+    if (testing::UnitTest::GetInstance()->test_to_run_count() > 1 && engineModuleLoaded())
+        GTEST_SKIP() << "an earlier test of this process may have opened a browser window";
+    // The click as the platform delivers it, without a hand's wait for the window.
+    auto click = [] {
+        QWidget* top = Form1->SpeedButton10->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          Form1->SpeedButton10->mapTo(top, Form1->SpeedButton10->rect().center()));
+    };
+    click(); // 下载
+    EXPECT_EQ(Form19, nullptr) << "the press waited for the browser engine";
+    EXPECT_TRUE(vt::browser::engineStarting());
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    click(); // 下载 again while the engine starts
+    ASSERT_TRUE(vt::test::waitUntil([] { return Form19 && Form19->isVisible(); }, 60000));
+    EXPECT_FALSE(vt::browser::engineStarting());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor stayed after the window showed";
+    EXPECT_EQ(Form1->findChildren<TForm19*>().size(), 1);
     Form19->hide();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Input as a hand gives it: mouse clicks and keys sent through the window that holds the widget,
 // so the platform delivers them as it delivers the seller's own.
+#include "platform/browser/Browser.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAbstractItemView>
@@ -36,6 +37,10 @@ inline std::function<void()>& afterInput()
 
 inline void settleInput()
 {
+    // The first browser window's engine starts in steps after the press that asked for it; the
+    // seller, under the busy cursor, waits for its window as well.
+    if (vt::browser::engineStarting())
+        EXPECT_TRUE(waitUntil([] { return !vt::browser::engineStarting(); }, 60000)) << "the browser engine never started";
     if (afterInput())
         afterInput()();
 }
