@@ -295,4 +295,21 @@ bool OrderList::writeValues(qint64 id, const QList<QPair<QString, QVariant>>& va
     return true;
 }
 
+bool OrderList::showValues(qint64 id, const QList<QPair<QString, QVariant>>& values)
+{
+    const int r = rowOf(id);
+    if (r < 1)
+        return false;
+    const int keep = rows_.recNo();
+    rows_.moveTo(r);
+    try {
+        rows_.refreshRow(values);
+    } catch (const vt::db::DbError&) {
+        rows_.moveTo(keep);
+        throw;
+    }
+    rows_.moveTo(keep);
+    return true;
+}
+
 } // namespace vt::orderlist

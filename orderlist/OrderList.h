@@ -138,6 +138,10 @@ public:
     // is left on it). False when the order is not listed; throws DbError, and then the row keeps
     // its former values.
     bool writeValues(qint64 id, const QList<QPair<QString, QVariant>>& values);
+    // Takes values the caller wrote to the order by its key into the listed order's row, in memory
+    // only (the rows' cursor stays). False when the order is not listed; throws DbError for an
+    // unknown field, and then the row keeps its former values.
+    bool showValues(qint64 id, const QList<QPair<QString, QVariant>>& values);
 
     // Reads off the window's thread. startRead() reads the statement on a connection of its own
     // to the file at path and replaces a read under way, which is let go; once its rows are read

@@ -297,7 +297,7 @@ void CloudPrintClient::takeBatch(qint64 first)
 bool CloudPrintClient::onOrder(qint64 id)
 {
     PrintingSlice* f = printingSlice();
-    if (!f->orders().moveTo(id))
+    if (f->orders().rowOf(id) < 1)
         return false;
     try {
         return f->ADOConnection2.scalar(QStringLiteral("select count(*) from shou where id=:id"), {{":id", id}}).toInt() > 0;

@@ -77,7 +77,7 @@ private:
     bool reconnect();
     void startComponent(const QString& folder);
     void finish();
-    // Puts the list's query on the order; false when it has left the list or the database.
+    // Whether the order is still listed and stored; false when it has left the list or the database.
     bool onOrder(qint64 id);
     void markPrinted(qint64 rowId);
     void showPreview(const QByteArray& picture);

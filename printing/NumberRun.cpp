@@ -1,6 +1,7 @@
 // The number menu of the 快递单号 cell and the numbering of ticked orders from a base number.
 #include "printing/PrintingSlice.h"
 #include "ewaybill/SortCodes.h"
+#include "orderlist/GridOrder.h"
 #include "orderlist/OrderGridModel.h"
 #include "orderlist/OrderList.h"
 #include "orderlist/OrderTargets.h"
@@ -21,15 +22,22 @@ void runNumbers(PrintingSlice* s, int direction)
     if (!s->odedit())
         return;
     s->PostGridEdit();
-    const qint64 baseId = s->NumberMenuOrderId;
-    if (baseId == 0)
+    // The order the menu opened on, by its key; a further line of a merged order stands for its
+    // head, wherever the sort listed it. The base number is the one the list shows on that order.
+    const vt::orderlist::OrderList& list = s->orders();
+    const qint64 menuOrder = s->NumberMenuOrderId;
+    if (menuOrder == 0)
         return;
-    const int base = s->GridRowOf(baseId);
-    if (base < 1) {
+    if (list.rowOf(menuOrder) < 1) {
         vt::ui::showMessage(QStringLiteral("选中的订单已不在列表中，未录入单号，请查询后重试。"));
         return;
     }
-    const QString baseNumber = s->GridValue(base, QStringLiteral("快递单号")).toString().trimmed();
+    const qint64 baseId = list.headOf(menuOrder);
+    if (baseId == 0) {
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
+    const QString baseNumber = list.valueOf(baseId, QStringLiteral("快递单号")).toString().trimmed();
     if (baseNumber.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("请先输入一个基础单号！"));
         return;
@@ -37,10 +45,12 @@ void runNumbers(PrintingSlice* s, int direction)
     const QString courier = s->SelectedCourierCaption();
     const QString update = QStringLiteral("update shou set 快递单号=:n,快递=:k where id=:id");
     s->WaybillNumberTyped = 0;
-    // Each order is written only while it has the shape the list shows: one merged, split or gone
-    // meanwhile elsewhere is named and nothing of its part is written.
+    // Each order is written only while it has the shape and the number and courier the list
+    // shows: one merged, split, renumbered or gone meanwhile elsewhere is named and nothing of its
+    // part is written.
     auto shown = [s](const QList<qint64>& ids) {
-        return vt::orderlist::OrderTargets::listed(s->ADOConnection2, s->orders(), ids);
+        return vt::orderlist::OrderTargets::listed(s->ADOConnection2, s->orders(), ids,
+                                                   {QStringLiteral("快递单号"), QStringLiteral("快递")});
     };
     auto refuse = [s](const vt::orderlist::OrderTargets& read, const QList<qint64>& ids) {
         for (qint64 id : ids)
@@ -150,8 +160,8 @@ void PrintingSlice::BuildNumberMenu()
 
 void PrintingSlice::DBGridEh1Columns8EditButtons0Click()
 {
-    const int rec = GridRowOf(orders().currentId());
-    if (rec < 1 || GridValue(rec, QStringLiteral("gid")).toLongLong() > 1)
+    const qint64 id = orders().currentId();
+    if (orders().rowOf(id) < 1 || vt::orderlist::OrderList::isFurtherLine(orders().valueOf(id, QStringLiteral("gid"))))
         return;
     PopupMenu1->popup(DBGridEh1->viewport()->mapToGlobal(GridMousePos + QPoint(15, 0)));
 }

@@ -270,7 +270,7 @@ void PrintingSlice::SpeedButton8Click()
 {
     TForm5* d = printDialog(MainWindow);
     d->CloudPrintMode = 0;
-    if (GridRowCount() == 0) {
+    if (orders().ids().isEmpty()) {
         vt::ui::showMessage(kNoOrders);
         AddOrderCommand();
         return;
@@ -338,7 +338,7 @@ void PrintingSlice::SpeedButton5Click()
 {
     if (!vt::orderlist::checkRight(Right::odedit))
         return;
-    if (GridRowCount() == 0) {
+    if (orders().ids().isEmpty()) {
         vt::ui::showMessage(kNoOrders);
         AddOrderCommand();
         return;
@@ -396,7 +396,7 @@ void PrintingSlice::SpeedButton13Click()
 {
     if (!vt::orderlist::checkRight(Right::odedit))
         return;
-    if (GridRowCount() == 0 || !Form4)
+    if (orders().ids().isEmpty() || !Form4)
         return;
     if (!Form4->OpenAtDefault())
         return;
@@ -409,7 +409,7 @@ void PrintingSlice::SpeedButton13Click()
 
 void PrintingSlice::SpeedButton14Click()
 {
-    if (GridRowCount() == 0) {
+    if (orders().ids().isEmpty()) {
         vt::ui::showMessage(QStringLiteral("没有订单数据，无法继续！"));
         return;
     }
@@ -427,7 +427,7 @@ void PrintingSlice::SpeedButton14Click()
 
 void PrintingSlice::print()
 {
-    if (!orders().rows().active() || orders().rows().recordCount() == 0)
+    if (orders().ids().isEmpty())
         return;
     TForm5* d = printDialog(MainWindow);
     // The current order: a further line of a merged order stands for its head.
@@ -441,8 +441,6 @@ void PrintingSlice::print()
         return;
     }
     const qint64 chosen = firstTicked != 0 ? firstTicked : current;
-    // The ship prompt after a batch takes its order from the order query's row.
-    orders().moveTo(chosen);
     d->TickedOrderCount = ticked;
     d->RememberOpenedOrders(chosen);
     d->Label7->clear();

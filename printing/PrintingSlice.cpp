@@ -346,31 +346,61 @@ void PrintingSlice::N4Click()
         vt::ui::showMessage(QStringLiteral("该类型面单未曾打印，普通面单只能从历史单号中自动获取！"));
         return;
     }
-    const qint64 order = orders().currentId();
-    if (order == 0)
+    if (orders().currentId() == 0)
         return;
+    // The current order by its key: a further line of a merged order stands for its head.
+    const qint64 order = orders().headOf(orders().currentId());
+    if (order == 0) {
+        vt::ui::showMessage(vt::orderlist::noCurrentOrderMessage());
+        return;
+    }
     bool ok = false;
     const QString number = vt::printing::nextWaybillNumber(numbo, 1, &ok);
     if (!ok) {
         vt::ui::showError(QStringLiteral("\"%1\" is not a valid integer value").arg(numbo.right(8)));
         return;
     }
-    // The template's numbo moves on with the number handed out, in the list and in report,
-    // so the next order never gets the same number.
+    QList<QPair<QString, QVariant>> values{{QStringLiteral("快递单号"), number}};
+    // Without a selected courier tab the number is still stored and the carrier stays as it was.
+    if (const QString courier = SelectedCourierCaption(); !courier.isEmpty())
+        values.append({QStringLiteral("快递"), courier});
+    // The template's numbo moves on with the number handed out, in the list and in report, so the
+    // next order never gets the same number. Both are written in one transaction, and only while
+    // the order has the shape, number and courier the list shows.
     try {
+        const auto shown = vt::orderlist::OrderTargets::listed(ADOConnection2, orders(), {order},
+                                                               {QStringLiteral("快递单号"), QStringLiteral("快递")});
+        if (shown.isEmpty()) {
+            vt::orderlist::OrderTarget gone;
+            gone.tid = orders().valueOf(order, QStringLiteral("tid")).toString();
+            vt::ui::showMessage(vt::orderlist::OrderTargets::refusal(gone, vt::orderlist::OrderTargets::State::Gone));
+            return;
+        }
+        vt::db::Transaction t(ADOConnection2);
+        shown.requireSame(ADOConnection2);
         ADOConnection2.exec(QStringLiteral("update report set numbo=:n where name=:name and group='多打'"),
-                                   {{":n", number}, {":name", Templates.value(templateId, QStringLiteral("name"))}});
+                            {{":n", number}, {":name", Templates.value(templateId, QStringLiteral("name"))}});
+        QStringList sets;
+        vt::db::Params params{{QStringLiteral(":id"), order}};
+        for (int i = 0; i < values.size(); ++i) {
+            sets << values[i].first + QStringLiteral("=:v%1").arg(i);
+            params.append({QStringLiteral(":v%1").arg(i), values[i].second});
+        }
+        ADOConnection2.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"), params);
+        t.commit();
+    } catch (const vt::orderlist::OrderRefused& e) {
+        vt::ui::showMessage(e.message());
+        return;
     } catch (const vt::db::DbError& e) {
-        vt::ui::showError(e.message());
+        vt::ui::showError(QStringLiteral("保存快递单号失败。\n") + e.message());
         return;
     }
     Templates.setStoredValue(templateId, QStringLiteral("numbo"), number);
-    WaybillNumberTyped = 1;
-    const int rec = GridRowOf(order);
-    if (rec < 1)
-        return;
-    SetGridValues(rec, {{QStringLiteral("快递单号"), number}});
-    MemTableEh1AfterPost(rec - 1);
+    try {
+        orders().showValues(order, values);
+    } catch (const vt::db::DbError&) {
+    }
+    SetGridValues(GridRowOf(order), values);
 }
 
 PrintingSlice* printingSlice()

@@ -213,18 +213,12 @@ void stepOffset(QLineEdit* field, double step)
     field->setText(QString::number(v + step, 'f', 2));
 }
 
-// The grid and the order query back on the order whose id is given, after a wait that may have
-// let a download or a merge reopen the list (the number request and the ship prompt read the
-// order from the query's row); false when the order is no longer listed.
+// The list (and the grid with it) back on the order whose id is given, by its key, after a wait
+// that may have let a download or a merge reopen the list (the ship prompt takes the list's
+// current order); false when the order is no longer listed.
 bool backOnOrder(qint64 id)
 {
-    PrintingSlice* f = printingSlice();
-    const int r = f->GridRowOf(id);
-    if (r < 1)
-        return false;
-    f->MoveGridTo(r);
-    f->orders().moveTo(id);
-    return true;
+    return vt::orderlist::OrderTargets::moveListTo(printingSlice()->orders(), id);
 }
 
 const QString kOrderLeft = QStringLiteral("要打印的订单在等待期间已不在列表中，未打印，请查询后重试。");
@@ -416,14 +410,9 @@ bool TForm5::BackOnOpenedOrders()
     const bool tickedThermal = f->PrintDocKind == 0 && thermalTemplate() && TickedOrderCount >= 1 && OpenedQueryOrderId != 0;
     if (tickedThermal)
         return f->orders().rowOf(OpenedQueryOrderId) > 0;
-    if (OpenedGridOrderId) {
-        const int r = f->GridRowOf(OpenedGridOrderId);
-        if (r < 1)
-            return false;
-        if (f->orders().currentId() != OpenedGridOrderId)
-            f->MoveGridTo(r);
-    }
-    return OpenedQueryOrderId == 0 || !f->orders().rows().active() || f->orders().rowOf(OpenedQueryOrderId) > 0;
+    if (OpenedGridOrderId && !vt::orderlist::OrderTargets::moveListTo(f->orders(), OpenedGridOrderId))
+        return false;
+    return OpenedQueryOrderId == 0 || f->orders().rowOf(OpenedQueryOrderId) > 0;
 }
 
 void TForm5::PrintRun()
@@ -449,7 +438,7 @@ void TForm5::PrintRun()
     }
     // A ticked thermal print goes on from the first ticked order, shown as the grid's current one.
     if (f->PrintDocKind == 0 && thermalTemplate() && TickedOrderCount >= 1 && OpenedQueryOrderId != 0)
-        f->MoveGridTo(f->GridRowOf(OpenedQueryOrderId));
+        vt::orderlist::OrderTargets::moveListTo(f->orders(), OpenedQueryOrderId);
     if (cloudTemplate()) {
         PrintCloud();
         return;
@@ -464,7 +453,7 @@ void TForm5::PrintRun()
         // The order as the print reads it: the mark lands only on that shape.
         const vt::orderlist::OrderTargets printed = printedOrder(id);
         const int r = f->CallNoteTask(26, QString::number(id), QString());
-        f->MoveGridTo(f->GridRowOf(id));
+        vt::orderlist::OrderTargets::moveListTo(f->orders(), id);
         if (PrintingSlice::TemplateRefused(r)) {
             // Said by name; nothing printed or marked.
         } else if (r == 1) {
@@ -537,8 +526,7 @@ void TForm5::PrintWaybill()
     }
     const int r = f->CallExpressTask(23, QString::number(id), ChosenWaybillNumber, f->DpiClass);
     // The order printed, by its key: the print may have let the list be reopened.
-    const int head = f->GridRowOf(id);
-    f->MoveGridTo(head);
+    vt::orderlist::OrderTargets::moveListTo(f->orders(), id);
     // A template gone or copied under its key meanwhile: said by name; nothing printed, marked or
     // asked.
     if (PrintingSlice::TemplateRefused(r)) {
@@ -554,8 +542,7 @@ void TForm5::PrintWaybill()
     }
     const bool ticked = f->orders().valueOf(id, QStringLiteral("gid")).toInt() == 1;
     accept();
-    // The ship prompt takes the printed order from the order query's row.
-    f->orders().moveTo(id);
+    // The ship prompt takes the printed order as the list's current one (made so above).
     f->ShipPromptOrRefresh(1, ticked);
 }
 
@@ -640,7 +627,7 @@ void TForm5::PrintCloud()
         Cloud->takeBatch(chosen);
     if (!AccountStep())
         return;
-    if (TickedOrderCount > 1 ? !f->orders().moveTo(chosen) : !backOnOrder(chosen)) {
+    if (TickedOrderCount > 1 ? f->orders().rowOf(chosen) < 1 : !backOnOrder(chosen)) {
         vt::ui::showMessage(kOrderLeft);
         reject();
         return;
@@ -673,7 +660,7 @@ void TForm5::PrintCloud()
             f->GetNumberFromCode(2, id);
             if (f->WaybillFailed == 1)
                 return;
-            if (!f->orders().moveTo(id)) {
+            if (f->orders().rowOf(id) < 1) {
                 vt::ui::showMessage(kOrderLeft);
                 return;
             }

@@ -137,6 +137,9 @@ TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)
         ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N4")); // 获取单号
         EXPECT_EQ(shou("快递单号", tids[i]).toString(), want[i]);
         EXPECT_EQ(shou("快递", tids[i]).toString(), "申通O'Brien");
+        // The list shows the number, and the commands that read it from the list find it.
+        EXPECT_EQ(form->GridValue(gridRow(tids[i]) + 1, "快递单号").toString(), want[i]);
+        EXPECT_EQ(form->orders().valueOf(shou("id", tids[i]).toLongLong(), "快递单号").toString(), want[i]);
     }
     EXPECT_EQ(reportValue("numbo", "申通O'Brien").toString(), "ST00000014");
     EXPECT_EQ(Form2->MemTableEh1->asString("numbo"), "ST00000014");
@@ -157,6 +160,25 @@ TEST_F(CourierTabs, GetNumberMovesTheTemplateNumberOn)
         EXPECT_EQ(vt::printing::nextWaybillNumber(c.from, 1, &ok), QString::fromUtf8(c.next)) << c.from;
         EXPECT_EQ(ok, c.ok) << c.from;
     }
+}
+
+// Another machine writes a number onto A1 after the list was read: 获取单号 writes over no number
+// it did not show. A1 keeps that number, the template's number does not move on, and A1 is named.
+TEST_F(CourierTabs, GetNumberWritesOverNoNumberAnotherMachineWroteMeanwhile)
+{
+    selectCourier("申通O'Brien");
+    ASSERT_NO_FATAL_FAILURE(pressOrder("A1"));
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(folder.file("order.dba")));
+        other.exec("update shou set 快递单号='YD-X' where tid='A1'");
+    }
+    vt::ui::Script script;
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N4")); // 获取单号
+    EXPECT_EQ(shou("快递单号", "A1").toString().toStdString(), "YD-X");
+    EXPECT_EQ(reportValue("numbo", "申通O'Brien").toString().toStdString(), "ST00000012");
+    ASSERT_EQ(script.texts().size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(script.texts()[0].startsWith("订单A1")) << script.texts()[0].toStdString();
 }
 
 TEST_F(CourierTabs, ExactlyOneDefaultDeliveryNoteAfterAnySequence)

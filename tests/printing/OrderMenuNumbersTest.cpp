@@ -16,6 +16,7 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTableView>
@@ -243,6 +244,96 @@ TEST_F(OrderMenuNumbers, ARunWritesNothingOnAnOrderMergedElsewhereAndNamesIt)
     ASSERT_EQ(messages().size(), 1) << messages().join('|').toStdString();
     // The first order of the run that no longer has its listed shape is named: R2, which R3 joined.
     EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("订单R2"))) << messages()[0].toStdString();
+}
+
+// R2 merged (its further line R2-2 listed away from it once the list is sorted by 内件信息 with
+// the 品名 title, either way), R2 holding YT00000020, R1, R3 and R4 ticked. 单号向下递增 picked on
+// the further line numbers from R2, its order, the ticked orders listed below R2; the line itself
+// and the orders above R2 get nothing.
+TEST_F(OrderMenuNumbers, ARunPickedOnAFurtherLineNumbersFromItsOrderInEitherSort)
+{
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(pf.file("order.dba")));
+        other.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                   "详细地址,地址,品名,数量,快递单号) select tid,'R2-2',2,2,3,outb,statu,creatime,pay_time,'已合并',手机,省,"
+                   "城市,区,详细地址,地址,品名,数量,'' from shou where tid='R2'");
+        other.exec("insert into shou (tid,订单号,orderno,ordercount,gid,outb,statu,creatime,pay_time,姓名,手机,省,城市,区,"
+                   "详细地址,地址,品名,数量,快递单号) select 'R4','R4',1,1,0,outb,statu,creatime,pay_time,姓名,手机,省,"
+                   "城市,区,详细地址,地址,品名,数量,'' from shou where tid='R3'");
+        other.exec("update shou set ordercount=2,快递单号='YT00000020' where tid='R2' and orderno=1");
+        other.exec("update shou set 快递单号='' where tid='R1'");
+        other.exec("update shou set 内件信息=case 订单号 when 'R2-2' then 'a' when 'R1' then 'b' when 'R2' then 'c' "
+                   "when 'R3' then 'd' else 'e' end");
+    }
+    const struct {
+        const char* way;
+        QStringList order; // the list's order numbers, top to bottom
+        QStringList numbered;
+    } cases[] = {
+        {"ascending", {"R2-2", "R1", "R2", "R3", "R4"}, {"R3", "R4"}},
+        {"descending", {"R4", "R3", "R2", "R1", "R2-2"}, {"R1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        Form1->ADOConnection2.exec("update shou set 快递单号='' where 订单号<>'R2'");
+        Form1->ADOConnection2.exec("update shou set gid=1 where 订单号 in ('R1','R3','R4')");
+        const int title = vt::test::gridColumn(*Form1, QStringLiteral("品名"));
+        ASSERT_GE(title, 0);
+        QTableView* grid = Form1->DBGridEh1;
+        grid->scrollTo(grid->model()->index(0, title));
+        QHeaderView* h = grid->horizontalHeader();
+        press(h->viewport(), QPoint(h->sectionViewportPosition(title) + h->sectionSize(title) / 2, h->height() / 2));
+        vt::test::settleOrderList();
+        QStringList numbers;
+        for (int r = 0; r < Form1->GridRowCount(); ++r)
+            numbers << Form1->GridValue(r + 1, "订单号").toString();
+        ASSERT_EQ(numbers, c.order);
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("N19"), int(numbers.indexOf("R2-2"))));
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+        QStringList got;
+        for (const QString& n : c.order)
+            got << n + "=" + Form1->ADOConnection2.scalar("select 快递单号 from shou where 订单号=:n", {{":n", n}}).toString();
+        QStringList want;
+        int next = 21;
+        for (const QString& n : c.order)
+            want << n + "="
+                        + (n == "R2"                 ? QStringLiteral("YT00000020")
+                           : c.numbered.contains(n) ? QStringLiteral("YT%1").arg(next++, 8, 10, QChar('0'))
+                                                    : QString());
+        EXPECT_EQ(got.join(' ').toStdString(), want.join(' ').toStdString());
+    }
+}
+
+// R1 current with YT00000010, R2 and R3 ticked; another machine writes a waybill number onto R1,
+// or onto R3, after the list was read. The run writes over no number it did not show: nothing of
+// the run is written, the other machine's number stays, and the order is named.
+TEST_F(OrderMenuNumbers, ARunWritesOverNoNumberAnotherMachineWroteMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(pressOrder("R2", true));
+    ASSERT_NO_FATAL_FAILURE(pressOrder("R3", true));
+    for (const char* changed : {"R1", "R3"}) {
+        SCOPED_TRACE(changed);
+        Form1->ADOConnection2.exec("update shou set 快递单号=case tid when 'R1' then 'YT00000010' else '' end");
+        Form1->OpenGridTable();
+        vt::test::settleOrderList();
+        ASSERT_NO_FATAL_FAILURE(pressOrder("R1", false));
+        {
+            vt::db::Connection other;
+            ASSERT_TRUE(other.open(pf.file("order.dba")));
+            other.exec("update shou set 快递单号='YD-X' where tid=:t", {{":t", QString::fromLatin1(changed)}});
+        }
+        script.clear();
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, QStringLiteral("N19")));
+        EXPECT_EQ(stored(changed).toStdString(), "YD-X");
+        EXPECT_EQ(stored("R2"), "");
+        if (QLatin1String(changed) != QLatin1String("R3"))
+            EXPECT_EQ(stored("R3"), "");
+        ASSERT_EQ(messages().size(), 1) << messages().join('|').toStdString();
+        EXPECT_TRUE(messages()[0].startsWith(QStringLiteral("订单") + QString::fromLatin1(changed)))
+            << messages()[0].toStdString();
+    }
 }
 
 } // namespace
