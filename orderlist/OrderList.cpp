@@ -295,4 +295,24 @@ bool OrderList::writeValues(qint64 id, const QList<QPair<QString, QVariant>>& va
     return true;
 }
 
+bool OrderList::showValues(qint64 id, const QList<QPair<QString, QVariant>>& values)
+{
+    const int r = rowOf(id);
+    if (r < 1)
+        return false;
+    bool shown = !rows_.editing();
+    if (shown) {
+        const int keep = rows_.recNo();
+        rows_.moveTo(r);
+        try {
+            rows_.refreshRow(values);
+        } catch (const vt::db::DbError&) {
+            shown = false;
+        }
+        rows_.moveTo(keep);
+    }
+    emit valuesShown(id, values);
+    return shown;
+}
+
 } // namespace vt::orderlist
