@@ -74,7 +74,8 @@ void WaybillSlice::N10Click()
     // The list's current order, by its key: the question and the waits below let a download or a
     // merge reopen the list, which never redirects the cancel to another order.
     const qint64 id = f->orders().currentId();
-    const Row order = listedRow(id);
+    const Row order = listedRow(id, {QStringLiteral("tid"), QStringLiteral("快递"), QStringLiteral("快递单号"),
+                                     QStringLiteral("快单打印")});
     if (order.isEmpty())
         return;
     const QString numbersText = field(order, QStringLiteral("快递单号"));

@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <algorithm>
 
 TForm11* Form11 = nullptr;
 
@@ -42,8 +41,7 @@ namespace {
 // meanwhile); no order is current when it has left the list.
 void moveGridBack(qint64 orderId)
 {
-    if (const int r = vt::waybill::gridRowOf(orderId); r > 0)
-        waybillSlice()->MoveGridTo(r);
+    vt::orderlist::OrderTargets::moveListTo(waybillSlice()->orders(), orderId);
 }
 
 } // namespace
@@ -79,16 +77,11 @@ ShipRow readRow(const vt::db::Statement& q)
 // The listed ones of the ids, in list order.
 QList<qint64> inListOrder(const QList<qint64>& ids)
 {
-    QList<QPair<int, qint64>> listed;
-    for (qint64 id : ids)
-        if (const int r = vt::waybill::gridRowOf(id); r > 0)
-            listed.append({r, id});
-    std::sort(listed.begin(), listed.end());
+    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
     QList<qint64> out;
-    out.reserve(listed.size());
-    for (const auto& l : listed)
-        if (out.isEmpty() || out.last() != l.second)
-            out.append(l.second);
+    for (qint64 id : waybillSlice()->orders().ids())
+        if (wanted.contains(id))
+            out.append(id);
     return out;
 }
 
@@ -243,10 +236,12 @@ void TForm11::TakeOrders(qint64 orderId)
     TickedMode = false;
     GridOrderId = 0;
     OrderLabel->clear();
-    if (f->GridRowCount() == 0)
+    if (f->orders().ids().isEmpty())
         return;
     // The grid's tick of its current row reaches the database first.
     f->SetPrinterA();
+    const QList<qint64> listedIds = f->orders().ids();
+    const QSet<qint64> listed(listedIds.cbegin(), listedIds.cend());
     if (orderId <= 0)
         orderId = f->orders().currentId();
     GridOrderId = orderId;
@@ -259,7 +254,7 @@ void TForm11::TakeOrders(qint64 orderId)
             c, QStringLiteral("select id,gid from shou where gid=1 or (gid>=2 and tid in (select tid from shou where gid=1))"));
         while (ticked.next()) {
             const qint64 id = ticked.asInteger(0);
-            if (vt::waybill::gridRowOf(id) < 1)
+            if (!listed.contains(id))
                 continue;
             rows.append(id);
             if (ticked.asInteger(1) == 1)

@@ -72,7 +72,7 @@ using namespace vt::waybill;
 
 void WaybillSlice::N38Click()
 {
-    const Row order = listedRow(orders().currentId());
+    const Row order = listedRow(orders().currentId(), {QStringLiteral("快递"), QStringLiteral("快递单号")});
     if (order.isEmpty())
         return;
     const OrderTemplate t = orderTemplate(field(order, QStringLiteral("快递")));
