@@ -872,16 +872,9 @@ void TForm12::SpeedButton5Click()
     }
     int ticked = 1;
     if (mode == 0 && !pinned_) {
-        try {
-            ticked = f->ADOConnection2
-                         .scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ")
-                                 + f->orders().shownCondition())
-                         .toInt();
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(QStringLiteral("订单查询失败！\n") + e.message());
-            moveShopTo(SavedShopPosition);
-            return;
-        }
+        // The orders the list shows ticked, which the batch serves (a tick another machine made or
+        // took away since is not the seller's).
+        ticked = int(f->orders().tickedIds().size());
         Batch.TickedTotal = QString::number(ticked);
         if (ticked == 1)
             vt::ui::showMessage(QStringLiteral("单个订单不必勾选！"));
