@@ -300,16 +300,19 @@ bool OrderList::showValues(qint64 id, const QList<QPair<QString, QVariant>>& val
     const int r = rowOf(id);
     if (r < 1)
         return false;
-    const int keep = rows_.recNo();
-    rows_.moveTo(r);
-    try {
-        rows_.refreshRow(values);
-    } catch (const vt::db::DbError&) {
+    bool shown = !rows_.editing();
+    if (shown) {
+        const int keep = rows_.recNo();
+        rows_.moveTo(r);
+        try {
+            rows_.refreshRow(values);
+        } catch (const vt::db::DbError&) {
+            shown = false;
+        }
         rows_.moveTo(keep);
-        throw;
     }
-    rows_.moveTo(keep);
-    return true;
+    emit valuesShown(id, values);
+    return shown;
 }
 
 } // namespace vt::orderlist

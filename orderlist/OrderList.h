@@ -138,9 +138,10 @@ public:
     // is left on it). False when the order is not listed; throws DbError, and then the row keeps
     // its former values.
     bool writeValues(qint64 id, const QList<QPair<QString, QVariant>>& values);
-    // Takes values the caller wrote to the order by its key into the listed order's row, in memory
-    // only (the rows' cursor stays). False when the order is not listed; throws DbError for an
-    // unknown field, and then the row keeps its former values.
+    // Shows values the caller already wrote to the order by its key in the order's row, as if
+    // read back (the rows' cursor stays), and signals valuesShown for the grid's copy when the
+    // order is listed. False when it is not, or its row is being edited (the rows then keep their
+    // values); the database is not written.
     bool showValues(qint64 id, const QList<QPair<QString, QVariant>>& values);
 
     // Reads off the window's thread. startRead() reads the statement on a connection of its own
@@ -168,6 +169,8 @@ signals:
     void rowsReplaced();
     void currentChanged(qint64 id);
     void readLanded(int run);
+    // Values written to the order by its key are shown in its row (showValues).
+    void valuesShown(qint64 id, const QList<QPair<QString, QVariant>>& values);
 
 private:
     template <typename F> void change(F f);

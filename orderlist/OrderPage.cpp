@@ -671,6 +671,12 @@ void OrderListSlice::BuildOrderPage()
         if (!cur.isValid() || cur.row() != row)
             DBGridEh1->setCurrentIndex(MemTableEh1->index(row, cur.isValid() ? cur.column() : 1));
     });
+    // Values written to an order by its key show in the grid's copy of it too.
+    QObject::connect(List.get(), &vt::orderlist::OrderList::valuesShown, DBGridEh1,
+                     [this](qint64 id, const QList<QPair<QString, QVariant>>& values) {
+                         if (const int r = GridRowOf(id))
+                             SetGridValues(r, values);
+                     });
     QObject::connect(CheckBox2, &QCheckBox::clicked, MainWindow, [this] { CheckBox2Click(); });
     QObject::connect(CheckBox4, &QCheckBox::clicked, MainWindow, [this] { CheckBox4Click(); });
     QObject::connect(SpeedButton61, &QToolButton::clicked, MainWindow, [this] { SpeedButton61Click(); });

@@ -71,10 +71,12 @@ void WaybillSlice::N10Click()
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
-    // The list's current order, by its key: the question and the waits below let a download or a
-    // merge reopen the list, which never redirects the cancel to another order.
-    const qint64 id = f->orders().currentId();
-    const Row order = listedRow(id);
+    // The list's current order, by its key (a further line stands for its order's head): the
+    // question and the waits below let a download or a merge reopen the list, which never
+    // redirects the cancel to another order.
+    const qint64 id = f->orders().headOf(f->orders().currentId());
+    const Row order = listedRow(id, {QStringLiteral("tid"), QStringLiteral("快递"), QStringLiteral("快递单号"),
+                                     QStringLiteral("快单打印")});
     if (order.isEmpty())
         return;
     const QString numbersText = field(order, QStringLiteral("快递单号"));
@@ -195,10 +197,10 @@ void WaybillSlice::N10Click()
 
 void WaybillSlice::N12Click()
 {
-    // The list's current order, by its key; without one there is nothing to update.
-    const vt::orderlist::OrderTargets current = vt::orderlist::OrderTargets::current(orders());
-    if (!current.isEmpty())
-        UpdateWaybillOf(current.firstId());
+    // The list's current order, by its key (a further line stands for its order's head); without
+    // one there is nothing to update.
+    if (const qint64 head = orders().headOf(orders().currentId()); head > 0)
+        UpdateWaybillOf(head);
 }
 
 void WaybillSlice::UpdateWaybillOf(qint64 orderId)

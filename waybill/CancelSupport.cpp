@@ -1,7 +1,6 @@
 #include "waybill/CancelSupport.h"
 
 #include "waybill/WaybillSlice.h"
-#include "waybill/NumberStore.h"
 #include "orderlist/OrderGridModel.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/PrintingSlice.h"
@@ -69,21 +68,15 @@ vt::ewaybill::Row waybillShopRow()
     return row;
 }
 
-vt::ewaybill::Row rowAt(const vt::db::Dataset& q, int recNo)
+vt::ewaybill::Row listedRow(qint64 orderId, const QStringList& fields)
 {
+    const QVariantList values = waybillSlice()->orders().valuesOf({orderId}, fields).value(0);
     vt::ewaybill::Row row;
-    if (!q.active() || recNo < 1 || recNo > q.recordCount())
+    if (values.isEmpty())
         return row;
-    const QStringList names = q.fieldNames();
-    for (int i = 0; i < names.size(); ++i)
-        row.insert(names[i], q.valueAt(recNo, i));
+    for (int i = 0; i < fields.size(); ++i)
+        row.insert(fields[i], values.value(i));
     return row;
-}
-
-vt::ewaybill::Row listedRow(qint64 orderId)
-{
-    const vt::orderlist::OrderList& list = waybillSlice()->orders();
-    return rowAt(list.rows(), list.rowOf(orderId));
 }
 
 vt::db::Params textsOf(const vt::ewaybill::Row& row, const QStringList& columns)
@@ -92,17 +85,6 @@ vt::db::Params textsOf(const vt::ewaybill::Row& row, const QStringList& columns)
     for (const QString& c : columns)
         out.append({c, vt::ewaybill::field(row, c)});
     return out;
-}
-
-int gridRowOf(qint64 orderId)
-{
-    return waybillSlice()->GridRowOf(orderId);
-}
-
-void copyToGridOrder(qint64 orderId, const QList<QPair<QString, QVariant>>& values)
-{
-    if (const int r = gridRowOf(orderId))
-        waybillSlice()->SetGridValues(r, values);
 }
 
 KeyedWrite writeOrderByKey(qint64 orderId, const vt::db::Params& unchanged, const vt::db::Params& values)
@@ -133,8 +115,7 @@ KeyedWrite writeOrderByKey(qint64 orderId, const vt::db::Params& unchanged, cons
     }
     if (changed == 0)
         return KeyedWrite::Changed;
-    NumberStore::show(f->orders().rows(), orderId, values);
-    copyToGridOrder(orderId, values);
+    f->orders().showValues(orderId, values);
     return KeyedWrite::Written;
 }
 

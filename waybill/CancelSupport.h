@@ -32,24 +32,17 @@ bool writeOrder(vt::db::Dataset& q, const vt::db::Params& values);
 // the shop table returned to the row it stood on.
 vt::ewaybill::Row waybillShopRow();
 
-// Every column of a dataset's 1-based row; its cursor stays where it is.
-vt::ewaybill::Row rowAt(const vt::db::Dataset& q, int recNo);
-// The order list's row of the order whose id is given, every column as the list holds it now;
-// empty when the order is not listed. The order is found once, by its key.
-vt::ewaybill::Row listedRow(qint64 orderId);
+// The fields of the listed order whose id is given, as the list holds them now; empty when the
+// order is not listed.
+vt::ewaybill::Row listedRow(qint64 orderId, const QStringList& fields);
 // The values of the given columns of a row, as texts (for `unchanged`).
 vt::db::Params textsOf(const vt::ewaybill::Row& row, const QStringList& columns);
-
-// The 1-based grid row of the order row whose id is given; 0 when the grid does not hold it.
-int gridRowOf(qint64 orderId);
-// Writes values into the grid's copy of the order row whose id is given, when it holds it.
-void copyToGridOrder(qint64 orderId, const QList<QPair<QString, QVariant>>& values);
 
 // A write after a wait on a peer or a nested event loop, by the key of the order read before it.
 enum class KeyedWrite { Written, Changed, Failed };
 // Writes values to the shou row whose id is orderId in one statement, only while each text
 // column of `unchanged` still holds the value read before the wait (NULL read as empty), and
-// shows them in the order query's and the grid's copy of that row, wherever they stand now.
+// shows them where the list holds the order (OrderList::showValues).
 // Changed: the row is gone or differs, nothing written. Failed: the database refused
 // (订单保存失败！ shown), nothing written.
 KeyedWrite writeOrderByKey(qint64 orderId, const vt::db::Params& unchanged, const vt::db::Params& values);

@@ -3,13 +3,13 @@
 #include "orderlist/TForm14.h"
 #include "ewaybill/Maintenance.h"
 #include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderTargets.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Dialogs.h"
 #include "waybill/PeerWait.h"
 #include "waybill/CancelSupport.h"
 #include "waybill/WaybillSlice.h"
-#include "waybill/NumberStore.h"
 
 #include <QTableView>
 
@@ -50,8 +50,7 @@ QStringList column(vt::db::Connection& c, const QString& sql)
 void WaybillSlice::N13Click()
 {
     WaybillSlice* f = this;
-    const vt::db::Dataset& q = f->orders().rows();
-    if (f->GridRowCount() == 0 || !q.active())
+    if (f->orders().ids().isEmpty())
         return;
     if (Form14)
         Form14->ShowProgress(QStringLiteral("数据处理中..."));
@@ -68,7 +67,7 @@ void WaybillSlice::N13Click()
     };
     QList<Asked> asked;
     QString entries;
-    // The ticked orders by key, with their address as the list's rows hold it now.
+    // The ticked orders by key, with their address as the list holds it now.
     const QStringList read = QStringList{QStringLiteral("tid")} + address;
     const QList<qint64> tickedIds = f->orders().tickedIds();
     const QList<QVariantList> values = f->orders().valuesOf(tickedIds, read);
@@ -80,26 +79,19 @@ void WaybillSlice::N13Click()
         entries += entryOf(row);
     }
     const bool ticked = !asked.isEmpty();
-    const Row current = ticked ? Row() : listedRow(currentId);
+    const Row current = ticked ? Row() : listedRow(currentId, read);
     if (!ticked && current.isEmpty()) {
         hideReachProgress(); // no order ticked and none current: nothing to ask about
         return;
     }
     if (!ticked) {
-        // A merged order's further row is asked about with the address of the row whose 订单号
-        // is its tid; the mark goes to the row itself.
-        Row from = current;
-        qint64 fromId = currentId;
-        if (current.value(QStringLiteral("gid")).toLongLong() > 1) {
-            const int numberField = q.fieldIndex(QStringLiteral("订单号"));
-            const int idField = q.fieldIndex(QStringLiteral("id"));
-            const QString head = field(current, QStringLiteral("tid"));
-            for (int r = 1, n = q.recordCount(); numberField >= 0 && r <= n; ++r)
-                if (const QVariant v = q.valueAt(r, numberField); !v.isNull() && v.toString() == head) {
-                    from = rowAt(q, r);
-                    fromId = q.valueAt(r, idField).toLongLong();
-                    break;
-                }
+        // A merged order's further line is asked about with its order's address, the head the
+        // list's one rule gives whatever the sort; the mark goes to the line itself.
+        const qint64 fromId = f->orders().headOf(currentId);
+        const Row from = fromId == currentId ? current : listedRow(fromId, read);
+        if (from.isEmpty()) {
+            hideReachProgress(); // the line's order is not listed: no order to ask about
+            return;
         }
         asked.append({currentId, field(from, QStringLiteral("tid")), textsOf(from, address), fromId});
         entries = entryOf(from);
@@ -148,15 +140,10 @@ void WaybillSlice::N13Click()
     }
     if (ticked) {
         // Once the rows read again are shown, the order that was current is current again.
-        f->OpenGridTable([f, currentId] {
-            const int back = gridRowOf(currentId);
-            if (back >= 1)
-                f->MoveGridToCell(back, 1);
-        });
+        f->OpenGridTable([f, currentId] { vt::orderlist::OrderTargets::moveListTo(f->orders(), currentId); });
     } else if (changed == 0) {
         const QVariant mark = unreachable->contains(asked.value(0).tid) ? QString() : kReachable;
-        vt::waybill::NumberStore::show(f->orders().rows(), asked.value(0).id, {{QStringLiteral("到达"), mark}});
-        copyToGridOrder(asked.value(0).id, {{QStringLiteral("到达"), mark}});
+        f->orders().showValues(asked.value(0).id, {{QStringLiteral("到达"), mark}});
     }
     hideReachProgress();
     if (changed > 0)

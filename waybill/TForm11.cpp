@@ -4,6 +4,7 @@
 #include "orderlist/TForm14.h"
 #include "orderlist/Relay.h"
 #include "orderlist/OrderGridModel.h"
+#include "orderlist/OrderList.h"
 #include "platform/db/Statement.h"
 #include "platform/text/Trim.h"
 #include "platform/ui/Dialogs.h"
@@ -30,7 +31,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <algorithm>
 
 TForm11* Form11 = nullptr;
 
@@ -42,8 +42,7 @@ namespace {
 // meanwhile); no order is current when it has left the list.
 void moveGridBack(qint64 orderId)
 {
-    if (const int r = vt::waybill::gridRowOf(orderId); r > 0)
-        waybillSlice()->MoveGridTo(r);
+    vt::orderlist::OrderTargets::moveListTo(waybillSlice()->orders(), orderId);
 }
 
 } // namespace
@@ -79,16 +78,30 @@ ShipRow readRow(const vt::db::Statement& q)
 // The listed ones of the ids, in list order.
 QList<qint64> inListOrder(const QList<qint64>& ids)
 {
-    QList<QPair<int, qint64>> listed;
-    for (qint64 id : ids)
-        if (const int r = vt::waybill::gridRowOf(id); r > 0)
-            listed.append({r, id});
-    std::sort(listed.begin(), listed.end());
+    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
     QList<qint64> out;
-    out.reserve(listed.size());
-    for (const auto& l : listed)
-        if (out.isEmpty() || out.last() != l.second)
-            out.append(l.second);
+    for (qint64 id : waybillSlice()->orders().ids())
+        if (wanted.contains(id))
+            out.append(id);
+    return out;
+}
+
+// The listed orders with these ids, their shape as the list shows it (a merge or split made
+// elsewhere since is found at the write) and the held columns as the database holds them now;
+// gone ones are left out.
+vt::orderlist::OrderTargets shownOrders(vt::db::Connection& c, const vt::orderlist::OrderList& list, const QList<qint64>& ids)
+{
+    const vt::orderlist::OrderTargets shaped = vt::orderlist::OrderTargets::listed(c, list, ids);
+    const vt::orderlist::OrderTargets stored = vt::orderlist::OrderTargets::ofIds(c, shaped.ids(), kHeld);
+    vt::orderlist::OrderTargets out;
+    for (const vt::orderlist::OrderTarget& o : shaped.orders())
+        for (const vt::orderlist::OrderTarget& now : stored.orders())
+            if (now.id == o.id) {
+                vt::orderlist::OrderTarget t = o;
+                t.held = now.held;
+                out.append(vt::orderlist::OrderTargets::of(t));
+                break;
+            }
     return out;
 }
 
@@ -243,27 +256,29 @@ void TForm11::TakeOrders(qint64 orderId)
     TickedMode = false;
     GridOrderId = 0;
     OrderLabel->clear();
-    if (f->GridRowCount() == 0)
+    if (f->orders().ids().isEmpty())
         return;
     // The grid's tick of its current row reaches the database first.
     f->SetPrinterA();
+    const QList<qint64> listedIds = f->orders().ids();
     if (orderId <= 0)
         orderId = f->orders().currentId();
     GridOrderId = orderId;
     vt::db::Connection& c = f->ADOConnection2;
     try {
-        // The ticked orders of the list, with the further rows of their orders: read by the
-        // tick, not by copying the list.
-        QList<qint64> heads, rows;
-        vt::db::Statement ticked(
-            c, QStringLiteral("select id,gid from shou where gid=1 or (gid>=2 and tid in (select tid from shou where gid=1))"));
-        while (ticked.next()) {
-            const qint64 id = ticked.asInteger(0);
-            if (vt::waybill::gridRowOf(id) < 1)
-                continue;
-            rows.append(id);
-            if (ticked.asInteger(1) == 1)
-                heads.append(id);
+        // The orders the list shows ticked (a tick another machine made since is not the seller's),
+        // with the listed further rows of their orders.
+        QList<qint64> heads = f->orders().tickedIds(), rows;
+        if (!heads.isEmpty()) {
+            QSet<QString> tids;
+            for (const QVariantList& v : f->orders().valuesOf(heads, {QStringLiteral("tid")}))
+                tids.insert(v.value(0).toString());
+            const QSet<qint64> ticked(heads.cbegin(), heads.cend());
+            const QList<QVariantList> shape = f->orders().valuesOf(listedIds, {QStringLiteral("tid"), QStringLiteral("gid")});
+            for (int i = 0; i < listedIds.size(); ++i)
+                if (ticked.contains(listedIds[i])
+                    || (vt::orderlist::OrderList::isFurtherLine(shape[i].value(1)) && tids.contains(shape[i].value(0).toString())))
+                    rows.append(listedIds[i]);
         }
         TickedMode = !heads.isEmpty();
         if (!TickedMode && orderId > 0) {
@@ -282,7 +297,7 @@ void TForm11::TakeOrders(qint64 orderId)
                     rows.append(rest.asInteger(0));
             }
         }
-        Targets = vt::orderlist::OrderTargets::ofIds(c, heads, kHeld);
+        Targets = shownOrders(c, f->orders(), heads);
         rowIds_ = inListOrder(rows);
         if (!TickedMode && !rows.isEmpty() && !rowIds_.contains(rows.first()))
             rowIds_.prepend(rows.first());

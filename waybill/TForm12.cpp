@@ -95,7 +95,6 @@ QString contentsFromItems(const Row& o)
     return s.isEmpty() ? QStringLiteral("001") : s;
 }
 
-using vt::waybill::copyToGridOrder;
 using vt::waybill::writeOrder;
 
 // Opens the order row whose id is given on its own dataset, which no list refresh moves; false
@@ -116,11 +115,10 @@ bool readOrder(vt::db::Dataset& d, qint64 id)
     }
 }
 
-// The values shown where the order is listed: the order query and the grid, by the order's key.
+// The values shown where the order is listed, by the order's key.
 void showOrder(qint64 id, const vt::db::Params& values)
 {
-    vt::waybill::NumberStore::show(waybillSlice()->orders().rows(), id, values);
-    copyToGridOrder(id, values);
+    waybillSlice()->orders().showValues(id, values);
 }
 
 // Stores the contents text on an order read without one, only while it still has none: a text
@@ -335,7 +333,7 @@ void TForm12::FormShow()
 vt::orderlist::OrderTargets TForm12::currentOrder()
 {
     WaybillSlice* f = waybillSlice();
-    if (!f || f->GridRowCount() == 0)
+    if (!f || f->orders().ids().isEmpty())
         return {};
     // A further line of a merged order stands for its order's head.
     return shownOrder(f->orders().headOf(f->orders().currentId()));
@@ -874,16 +872,9 @@ void TForm12::SpeedButton5Click()
     }
     int ticked = 1;
     if (mode == 0 && !pinned_) {
-        try {
-            ticked = f->ADOConnection2
-                         .scalar(QStringLiteral("select count(gid) as gid from shou where gid=1 and ")
-                                 + f->orders().shownCondition())
-                         .toInt();
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(QStringLiteral("订单查询失败！\n") + e.message());
-            moveShopTo(SavedShopPosition);
-            return;
-        }
+        // The orders the list shows ticked, which the batch serves (a tick another machine made or
+        // took away since is not the seller's).
+        ticked = int(f->orders().tickedIds().size());
         Batch.TickedTotal = QString::number(ticked);
         if (ticked == 1)
             vt::ui::showMessage(QStringLiteral("单个订单不必勾选！"));
@@ -963,20 +954,17 @@ QString TForm12::downloadRunningText()
 
 namespace {
 
-void moveGridTo(int row)
+// The list shows the order when it is listed.
+void moveGridTo(qint64 id)
 {
-    WaybillSlice* f = waybillSlice();
-    f->MoveGridToCell(row, 1);
+    vt::orderlist::OrderTargets::moveListTo(waybillSlice()->orders(), id);
 }
 
-// The order's row in the reloaded grid; else the grid keeps its current order (none when it left).
+// The order current in the reloaded grid; else the grid keeps its current order (none when it left).
 void reloadGridAtOrder(qint64 id)
 {
-    WaybillSlice* f = waybillSlice();
-    f->FillGridTable();
-    const int r = vt::waybill::gridRowOf(id);
-    if (r > 0)
-        moveGridTo(r);
+    waybillSlice()->FillGridTable();
+    moveGridTo(id);
 }
 
 // The batch's closing text; the busy window lays out text of one line or more with OK below it.
@@ -1155,7 +1143,7 @@ void TForm12::startBatch()
     }
     Batch.SuccessCount = 0;
     Batch.FailureCount = 0;
-    Batch.ReturnRow = 1;
+    Batch.ReturnOrder = 0;
     SkippedNumbered = 0;
     BatchChanged = 0;
     BatchAskedCount = 0;
@@ -1234,13 +1222,11 @@ void TForm12::endBatch(bool stopped)
     WaybillSlice* f = waybillSlice();
     haltBatch();
     reloadGridAtOrder(batchFailedId_);
-    // The row the grid stands on now: the last failed order's, else the one of the order that was
-    // current (kept by its key).
-    const int shown = f->GridRowOf(f->orders().currentId());
-    if (Batch.FailureCount == 0)
-        Batch.ReturnRow = shown > 0 ? shown : 1;
-    else if (batchFailedId_ && shown > 0)
-        Batch.ReturnRow = shown;
+    // The order the grid stands on now: the last failed order, else the order that was current
+    // (kept by its key).
+    const qint64 shown = f->orders().currentId();
+    if (Batch.FailureCount == 0 || (batchFailedId_ && shown != 0))
+        Batch.ReturnOrder = shown;
     showClosingText(closingText(stopped));
     close();
     if (Batch.FailureCount >= 1)
@@ -1413,7 +1399,7 @@ void TForm12::batchStep()
     case Outcome::Exhausted:
         haltBatch();
         reloadGridAtOrder(id);
-        Batch.ReturnRow = f->GridRowOf(f->orders().currentId());
+        Batch.ReturnOrder = f->orders().currentId();
         showClosingText(closingText(false));
         vt::ui::showMessage(QStringLiteral("没有足够的可用单号数量！"));
         // Unticking the select-all box from code runs its handler, which unticks the listed orders.
@@ -1438,7 +1424,7 @@ void TForm12::batchStep()
         ++Batch.FailureCount;
         batchFailedId_ = id;
         if (kind != 3)
-            moveGridTo(vt::waybill::gridRowOf(id));
+            moveGridTo(id);
         break;
     }
     if (stopWanted_) {

@@ -49,7 +49,7 @@ public:
     struct WaybillBatch {
         int SuccessCount = 0;   // numbers obtained so far
         int FailureCount = 0;   // ticked orders whose reply held no number
-        int ReturnRow = 1;      // 1-based grid row shown when the batch ends
+        qint64 ReturnOrder = 0; // the order the list shows when the batch ends (0: none)
         QString TickedTotal;    // ticked orders of the list, as decimal text
         QString RequestHead;    // the opening of every request of the batch
         int PostcodeSkips = 0;  // region rows passed over by the last China Post postcode lookup

@@ -251,17 +251,13 @@ void TForm27::showInList(vt::db::Dataset& head)
     }
     if (head.isEmpty())
         return;
-    // The row is looked up now: the list may have been read again during the wait.
-    WaybillSlice* f = waybillSlice();
-    const int listRow = f->GridRowOf(id);
-    if (listRow < 1)
-        return;
+    // Shown by the order's key: the list may have been read again during the wait.
     QList<QPair<QString, QVariant>> values;
     for (const QString& col : {QStringLiteral("快递单号"), QStringLiteral("快递"), QStringLiteral("重量"), QStringLiteral("内件信息"),
                                QStringLiteral("目的地"), QStringLiteral("目的地编码"), QStringLiteral("集包地"), QStringLiteral("集包地编码"),
                                QStringLiteral("邮编"), QStringLiteral("详细地址"), QStringLiteral("地址")})
         values.append({col, head.value(col)});
-    f->SetGridValues(listRow, values);
+    waybillSlice()->orders().showValues(id, values);
 }
 
 void TForm27::parcelFailed(const ParcelResult& r, const vt::db::Dataset& head)

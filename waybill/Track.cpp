@@ -72,7 +72,9 @@ using namespace vt::waybill;
 
 void WaybillSlice::N38Click()
 {
-    const Row order = listedRow(orders().currentId());
+    // A further line of a merged order stands for its order's head, which holds the number.
+    const Row order =
+        listedRow(orders().headOf(orders().currentId()), {QStringLiteral("快递"), QStringLiteral("快递单号")});
     if (order.isEmpty())
         return;
     const OrderTemplate t = orderTemplate(field(order, QStringLiteral("快递")));

@@ -139,10 +139,12 @@ void WaybillSlice::N26Click()
     WaybillSlice* f = this;
     if (!f->odedit())
         return;
-    // The list's current order, by its key: the message and the wait below let a download or a
-    // merge reopen the list; the code is written only while the order keeps the address it is for.
-    const qint64 id = f->orders().currentId();
-    const Row order = vt::waybill::listedRow(id);
+    // The list's current order, by its key (a further line stands for its order's head): the
+    // message and the wait below let a download or a merge reopen the list; the code is written
+    // only while the order keeps the address it is for.
+    const qint64 id = f->orders().headOf(f->orders().currentId());
+    const Row order = vt::waybill::listedRow(
+        id, {QStringLiteral("tid"), QStringLiteral("省"), QStringLiteral("城市"), QStringLiteral("区")});
     if (order.isEmpty())
         return;
     const vt::db::Params address =

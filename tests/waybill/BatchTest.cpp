@@ -177,7 +177,7 @@ TEST_F(Batch, TwelveTickedOrdersWithTwoFailuresOverEachRoute)
         const int cur = form->DBGridEh1->currentIndex().row();
         const QString at = form->GridValue(cur + 1, "tid").toString();
         EXPECT_TRUE(at == "N05" || at == "N09") << at.toStdString();
-        EXPECT_EQ(form->GridValue(Form12->Batch.ReturnRow, "tid").toString(), at);
+        EXPECT_EQ(form->orders().valueOf(Form12->Batch.ReturnOrder, "tid").toString(), at);
         // rows outside the batch are untouched
         EXPECT_EQ(shou("快递单号", "M1").toString(), "YT100");
     }

@@ -151,6 +151,44 @@ TEST_F(Cancel, RefusalsChangeNothing)
     EXPECT_EQ(peer.requestCount(), 0);
 }
 
+// A further line of M1 stands for its order as 修改订单 takes it: cancel, update and the sorting
+// code from the line's order menu act on M1's head, which holds the number; the line is left
+// as it was.
+TEST_F(Cancel, CommandsOnAFurtherLineActOnItsOrdersHead)
+{
+    form->BuildWaybillParts(); // binds 获取大头笔 as the program's start does
+    vt::text::IniFile ini(folder.file("vsxut.dba"));
+    ini.writeString("area", "host", peer.baseUrl());
+    form->ADOConnection2.exec("delete from code");
+    form->ADOConnection2.exec("insert into code (省份,城市,地区,代码) values ('浙江省','杭州市','西湖区','330106')");
+    const struct {
+        const char* entry;
+        const char* path;
+        QByteArray reply;
+        const char* column; // of M1's head afterwards
+        const char* value;
+    } cases[] = {
+        {"N10", "/ordhub/cancel1.jsp", kCancelled, "快递单号", ""},
+        {"N12", "/ordhub/update1.jsp", printData(R"({"sortation":{"name":"311 B2"},"routeCode":"R7"})"), "目的地", "311 B2"},
+        {"N28", "/zto/api_utf8/baseArea", R"({"result":{"mark":"杭州 西湖","printMark":"杭州 西湖 310A"}})", "目的地",
+         "杭州 西湖 310A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        form->ADOConnection2.exec("update shou set 快递='',快递单号='',目的地='L' where tid='M1' and orderno=2");
+        numbered("M1", "电子面单", "N1");
+        peer.clearRequests();
+        peer.queue(c.path, HttpReply::bytes(c.reply));
+        vt::ui::Script script;
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, c.entry, gridRow("M1", 2)));
+        ASSERT_EQ(form->orders().currentId(), shou("id", "M1", 2).toLongLong());
+        EXPECT_EQ(peer.requests(c.path).size(), 1) << script.texts().join('|').toStdString();
+        EXPECT_EQ(shou(c.column, "M1").toString().toStdString(), c.value) << script.texts().join('|').toStdString();
+        EXPECT_EQ(shou("目的地", "M1", 2).toString().toStdString(), "L");
+        EXPECT_EQ(shou("快递单号", "M1", 2).toString(), "");
+    }
+}
+
 TEST_F(Cancel, ArchivedOrderGetsOneFreshHistoryCopy)
 {
     peer.setFallback(HttpReply::bytes(kCancelled));

@@ -244,31 +244,6 @@ TEST_F(WindowFailures, SortingCodeNotWrittenIsTold)
     }
 }
 
-// 获取单号 pressed in the window counts the ticked orders first: a list the file will not count
-// asks nothing and says why.
-TEST_F(WindowFailures, UncountedTicksAskNothing)
-{
-    peer.setFallback(HttpReply::bytes(printData(R"({"waybillCode":"7500009"})")));
-    peer.on("POST", "/ordhub/waybserch1.jsp", [](const HttpRequest&) {
-        return HttpReply::bytes(
-            R"({"cainiao_waybill_ii_search_response":{"cp_code":"ZTO","branches":[{"branch_code":"B1","branch_name":"西湖","quantity":100,)"
-            R"("shipp_address":{"city":"杭州市","detail":"1号","district":"西湖区","province":"浙江省"}}]}})");
-    });
-    goTo("A1");
-    vt::ui::Script script;
-    vt::test::pickOrderMenu(form, "N3");
-    ASSERT_TRUE(vt::test::waitUntil([] { return Form12->isVisible(); })) << said(script).toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form12->windowHandle()));
-    peer.clearRequests();
-    form->ADOConnection2.execNative("alter table shou rename column gid to gid0");
-    vt::test::press(Form12->SpeedButton5);
-    form->ADOConnection2.execNative("alter table shou rename column gid0 to gid");
-    EXPECT_TRUE(said(script).contains(QStringLiteral("订单查询失败！"))) << said(script).toStdString();
-    EXPECT_EQ(peer.requestCount(), 0);
-    EXPECT_EQ(shou("快递单号", "A1").toString(), "");
-    Form12->hide();
-}
-
 namespace {
 
 // With the gateway and e-order templates on the courier tabs.

@@ -255,6 +255,23 @@ TEST_F(NumberOnItsOrder, SingleOrderPressedWhileADownloadRunsLandsOnItsOrder)
     EXPECT_EQ(form->GridValue(gridRow("T1") + 1, "快递单号").toString(), "YD-T1");
 }
 
+// The seller ticked T1 and T2; another machine takes T2's tick away before 获取单号 is pressed:
+// the press serves the orders the list shows ticked, as a batch (not as one order), which finds
+// T2 unticked at its turn and names it.
+TEST_F(NumberOnItsOrder, APressServesTheOrdersTheListShowsTicked)
+{
+    ASSERT_NO_FATAL_FAILURE(tickOrders({"T1", "T2"}));
+    ASSERT_NO_FATAL_FAILURE(otherMachine("update shou set gid=0 where tid='T2'"));
+    pressGetNumber();
+    ASSERT_TRUE(waitUntil([&] { return !Form12->batchRunning() && !vt::waybill::currentPeerWait(); }));
+    EXPECT_FALSE(script.wasShown(QStringLiteral("单个订单不必勾选！"))) << script.texts().join('|').toStdString();
+    EXPECT_TRUE(Form14->Label1->text().contains(QStringLiteral("订单T2在获取单号期间已取消勾选，未获取单号。")))
+        << Form14->Label1->text().toStdString();
+    EXPECT_EQ(number("T1").toStdString(), "YD-T1");
+    EXPECT_EQ(number("T2").toStdString(), "");
+    EXPECT_EQ(number("T3").toStdString(), "");
+}
+
 // The account runs out at the second order of a batch over the orders the select-all box ticked:
 // the count, the message, the grid on the order without a number, and every listed order
 // unticked again, as the select-all box's own handler does when it is unticked.

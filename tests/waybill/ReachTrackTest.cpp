@@ -6,7 +6,9 @@
 #include "platform/browser/Browser.h"
 #include "tests/support/OrderMenu.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QElapsedTimer>
 
 using vt::test::HttpReply;
@@ -101,6 +103,49 @@ TEST_F(Reach, SingleOrderAskedWithItsHeadRowsAddress)
     goTo("A1");
     ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N13"));
     EXPECT_EQ(reach("A1"), "");
+}
+
+// M1 gets a third line; sorted by 品名 either way a further line stands away from its head (first,
+// or below M1's other line). Asked about from that line, the order is the one 修改订单 takes: the
+// head's address is sent and checked, the mark goes to the line.
+TEST_F(Reach, AFurtherLineListedAwayFromItsHeadIsAskedWithItsHeadsAddressInEitherSort)
+{
+    vt::db::Connection& c = form->ADOConnection2;
+    c.exec("insert into shou (tid,订单号,orderno,ordercount,gid,statu,pay_time,paytime,creatime,手机,姓名,name,省,地址,"
+           "快递单号,到达,总数量) select tid,订单号,3,3,3,statu,pay_time,paytime,creatime,手机,姓名,name,省,地址,'',到达,总数量 "
+           "from shou where tid='M1' and orderno=2");
+    c.exec("update shou set ordercount=3 where tid='M1'");
+    c.exec("update shou set 城市='广州市',区='天河区',内件信息='袜子',品名='袜子' where tid='M1' and orderno=1");
+    c.exec("update shou set 城市='深圳市',区='南山区',内件信息='0',品名='0' where tid='M1' and orderno=2");
+    c.exec("update shou set 城市='珠海市',区='香洲区',内件信息='鞋垫',品名='鞋垫' where tid='M1' and orderno=3");
+    const qint64 head = shou("id", "M1").toLongLong();
+    form->show();
+    form->resize(1024, 768);
+    QApplication::processEvents();
+    for (const char* way : {"ascending", "descending"}) {
+        SCOPED_TRACE(way);
+        c.exec("update shou set 到达='-'");
+        peer.clearRequests();
+        peer.queue("/ordhub/reach.jsp", HttpReply::bytes(""));
+        const int t = vt::test::gridColumn(*form, QStringLiteral("品名"));
+        ASSERT_GE(t, 0);
+        form->DBGridEh1->scrollTo(form->DBGridEh1->model()->index(0, t));
+        QHeaderView* h = form->DBGridEh1->horizontalHeader();
+        vt::test::press(h->viewport(), QPoint(h->sectionViewportPosition(t) + h->sectionSize(t) / 2, h->height() / 2));
+        vt::test::settleOrderList();
+        const int line = gridRow("M1", 2);
+        ASSERT_GE(line, 0);
+        ASSERT_NE(line, gridRow("M1") + 1) << "the line stands right under its head";
+        vt::ui::Script script;
+        ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(form, "N13", line));
+        ASSERT_EQ(form->orders().currentId(), shou("id", "M1", 2).toLongLong());
+        EXPECT_EQ(form->orders().headOf(form->orders().currentId()), head); // 修改订单's order
+        EXPECT_EQ(bodies("/ordhub/reach.jsp").value(0).toStdString(), "prid=12&sn=广州市天河区,M1,;")
+            << script.texts().join('|').toStdString();
+        EXPECT_EQ(reach("M1", 2), "√") << script.texts().join('|').toStdString();
+        EXPECT_EQ(c.scalar("select count(*) from shou where 到达<>'-'").toInt(), 1);
+        EXPECT_EQ(grid("到达", "M1", 2), "√");
+    }
 }
 
 TEST_F(Reach, CarriersReachingOneAddress)

@@ -262,6 +262,31 @@ TEST_F(ShipDialog, OrdersThatCannotBeSent)
     }
 }
 
+// The window ships the orders the seller saw ticked: another machine ticking a listed order
+// since, or taking a tick away, does not change which orders go.
+TEST_F(ShipDialog, ShipsTheOrdersTheListShowsTicked)
+{
+    add({"A1", "N1", 1});
+    add({"B1", "N2", 0});
+    add({"C1", "N3", 1});
+    refreshList();
+    {
+        vt::db::Connection other;
+        ASSERT_TRUE(other.open(folder.file("order.dba")));
+        other.exec("update shou set gid=1 where tid='B1'");
+        other.exec("update shou set gid=0 where tid='C1'");
+    }
+    relay->always("send.jsp", "");
+    vt::ui::Script script;
+    ship(0);
+    const QList<QStringList> sent = requests("send.jsp");
+    ASSERT_EQ(sent.size(), 1) << script.texts().join('|').toStdString();
+    EXPECT_EQ(sent[0].join('|').toStdString(), "YTO,N1,A1|YTO,N3,C1");
+    EXPECT_TRUE(state("A1").shipped);
+    EXPECT_FALSE(state("B1").shipped);
+    EXPECT_TRUE(state("C1").shipped);
+}
+
 TEST_F(ShipDialog, CurrentOrderWithoutTicks)
 {
     add({"A1", "", 0});
