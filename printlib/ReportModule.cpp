@@ -336,6 +336,10 @@ void ReportModule::openOrders(const QString& jetSql, const vt::db::Params& param
 void ReportModule::readBatchShapes()
 {
     batchShapes_.clear();
+    batchItems_.clear();
+    const bool notes = taskKind == NotePrintTask;
+    static const QStringList kItemFields{QStringLiteral("tid"), QStringLiteral("品名"), QStringLiteral("规格"),
+                                         QStringLiteral("商家编码"), QStringLiteral("数量"), QStringLiteral("单价")};
     const int id = ADOQuery1.fieldIndex(QStringLiteral("id")), tid = ADOQuery1.fieldIndex(QStringLiteral("tid")),
               count = ADOQuery1.fieldIndex(QStringLiteral("ordercount")), no = ADOQuery1.fieldIndex(QStringLiteral("orderno")),
               number = ADOQuery1.fieldIndex(QStringLiteral("订单号"));
@@ -362,12 +366,22 @@ void ReportModule::readBatchShapes()
         const int to = std::min<int>(int(tids.size()), from + kPerStatement);
         for (int i = from; i < to; ++i)
             names << QStringLiteral(":t%1").arg(i - from);
-        q.setSql(QStringLiteral("select id,tid from shou where tid in (%1)").arg(names.join(u',')));
+        // A note batch's items too: read here, a note's filling never waits on a commit of the marks.
+        q.setSql(QStringLiteral("select id,tid,品名,规格,商家编码,数量,单价 from shou where tid in (%1) order by orderno")
+                     .arg(names.join(u',')));
         for (int i = from; i < to; ++i)
             q.setParam(names[i - from], tids[i]);
         q.open();
-        for (int r = 1; r <= q.recordCount(); ++r)
-            rowsOf[q.valueAt(r, 1).toString()].append(q.valueAt(r, 0).toLongLong());
+        for (int r = 1; r <= q.recordCount(); ++r) {
+            const QString t = q.valueAt(r, 1).toString();
+            rowsOf[t].append(q.valueAt(r, 0).toLongLong());
+            if (!notes)
+                continue;
+            std::shared_ptr<vt::report::DataSet>& items = batchItems_[t];
+            if (!items)
+                items = std::make_shared<vt::report::DataSet>(kItemFields);
+            items->addRow({q.valueAt(r, 1), q.valueAt(r, 2), q.valueAt(r, 3), q.valueAt(r, 4), q.valueAt(r, 5), q.valueAt(r, 6)});
+        }
     }
     for (vt::store::OrderTarget& t : batchShapes_) {
         QList<qint64> lines = rowsOf.value(t.tid);
@@ -382,6 +396,12 @@ void ReportModule::bindOrderRow() { context.setDataSet(QStringLiteral("收方"),
 
 void ReportModule::bindItems()
 {
+    // A batch's note lists the order's items as the batch's query read them, with the order.
+    const auto read = batchItems_.constFind(ADOQuery1.asString(QStringLiteral("tid")));
+    if (read != batchItems_.constEnd()) {
+        context.setDataSet(QStringLiteral("发货明细"), std::make_shared<vt::report::DataSet>(**read));
+        return;
+    }
     ADOQuery5.close();
     ADOQuery5.setSql(QStringLiteral("select tid,品名,规格,商家编码,数量,单价 from shou where tid=:tid order by orderno"));
     ADOQuery5.clearParams();
@@ -499,6 +519,7 @@ void ReportModule::Button3Click()
     }
     dialog_->start(taskKind);
     batchShapes_.clear();
+    batchItems_.clear();
 }
 
 void ReportModule::Button4Click()

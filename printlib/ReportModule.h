@@ -217,7 +217,7 @@ private:
     bool loadNoteTemplate();
     void applyTemplateSection();
     void openOrders(const QString& jetSql, const vt::db::Params& params = {});
-    // The batch's orders as its query read them, with the rows of each order.
+    // The batch's orders as its query read them, with the rows of each order (and a note batch's items).
     void readBatchShapes();
     void setVariables();
     void fillWaybill();
@@ -226,6 +226,7 @@ private:
     QHash<int, QString> qrTexts_; // data of the loaded template's QR codes, by place in allObjects()
     MarkWriter& marks();
     QHash<qint64, vt::store::OrderTarget> batchShapes_; // by row id, as the batch's query read them
+    QHash<QString, std::shared_ptr<vt::report::DataSet>> batchItems_; // a note batch's items, by tid, as read with it
     bool groupMarks_ = false;
     // A group's commit failed (set on the marks' worker): the next page is not handed over.
     std::atomic<bool> marksFailed_{false};
