@@ -211,7 +211,7 @@ void BatchPrintDialog::FormShow()
     settingsApplied_ = false;
     printing_ = false;
     watchPaused_ = false;
-    withdrawnAt_ = 0;
+    withdrawnId_ = 0;
     jobOrder_.clear();
     ourJobs_.clear();
     marksBefore_.clear();
@@ -301,7 +301,7 @@ bool BatchPrintDialog::printAndMark(bool untick)
         return false;
     }
     ourJobs_.insert(m_->lastJobId);
-    jobOrder_.insert(m_->lastJobId, m_->taskKind == NotePrintTask ? noteCounter : m_->ADOQuery1.recNo());
+    jobOrder_.insert(m_->lastJobId, m_->ADOQuery1.asInteger(QStringLiteral("id")));
     ReportModule::MarkBackup before;
     // a mark that cannot be saved stops the run (reported); the order stays unprinted
     if (!m_->markPrinted(untick, &before)) {
@@ -449,7 +449,7 @@ void BatchPrintDialog::BitBtn2Click()
         showRunState(RunState::Paused);
         BitBtn3->setEnabled(true);
         m_->groupMarks(false);
-        withdrawnAt_ = 0;
+        withdrawnId_ = 0;
         watchPaused_ = true;
         tickSoon(); // keeps watching the queue while paused
     } else {
@@ -458,13 +458,12 @@ void BatchPrintDialog::BitBtn2Click()
         watchPaused_ = false;
         // The run goes on at the first order not handed to the queue, or at the one whose page
         // 暂停 withdrew; never at an order whose page is still queued.
-        if (withdrawnAt_ > 0) {
+        // The withdrawn order is found by its key; one the batch no longer holds is not printed.
+        if (withdrawnId_ > 0 && m_->ADOQuery1.locate(QStringLiteral("id"), std::exchange(withdrawnId_, 0))) {
+            const int at = m_->ADOQuery1.recNo();
             if (m_->taskKind == NotePrintTask)
-                noteCounter = withdrawnAt_ - 1;
-            else
-                m_->ADOQuery1.moveTo(withdrawnAt_);
-            sentCount = withdrawnAt_;
-            withdrawnAt_ = 0;
+                noteCounter = at - 1;
+            sentCount = at;
         }
         tickSoon();
     }
@@ -547,7 +546,7 @@ void BatchPrintDialog::answerTick(const QString& printer, const QList<vt::os::Qu
             vt::ui::runAside([&] { cancelled = ReportModule::printerQueue().cancel(printer, job); });
             if (cancelled) {
                 m_->restoreMarks(marksBefore_.take(job));
-                withdrawnAt_ = jobOrder_.value(job);
+                withdrawnId_ = jobOrder_.value(job);
                 watchPaused_ = false; // nothing of ours left to withdraw
             }
         }

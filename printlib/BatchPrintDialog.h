@@ -118,8 +118,8 @@ private:
     // else starts a tick or a print meanwhile.
     bool printing_ = false;
     bool watchPaused_ = false; // paused: the queue is watched until our page in progress is withdrawn
-    QHash<int, int> jobOrder_; // by job id: the position of the order (note) it printed
-    int withdrawnAt_ = 0;      // the position of the order whose page 暂停 withdrew; 0: none
+    QHash<int, qint64> jobOrder_; // by job id: the key (row id) of the order it printed
+    qint64 withdrawnId_ = 0;      // the key of the order whose page 暂停 withdrew; 0: none
     bool active_ = false;
     bool filling_ = false;
     QSet<int> ourJobs_;
