@@ -162,6 +162,7 @@ void BatchPrintDialog::start(int kind)
     Label6->clear();
     passedOver_.clear();
     unmarked_.clear();
+    m_->takeMarkRefusals();
     Panel3->setVisible(kind == WaybillPrintTask);
     if (kind == NotePrintTask) {
         noteCounter = 0;
@@ -194,6 +195,7 @@ void BatchPrintDialog::start(int kind)
 
 void BatchPrintDialog::nameUnmarked()
 {
+    unmarked_ << m_->takeMarkRefusals();
     if (unmarked_.isEmpty())
         return;
     const QStringList orders = std::exchange(unmarked_, {});
@@ -293,7 +295,7 @@ bool BatchPrintDialog::printerChosen()
     return false;
 }
 
-bool BatchPrintDialog::printAndMark(bool untick)
+bool BatchPrintDialog::printAndMark(bool untick, bool aside)
 {
     // print first: an order whose print failed is never left marked printed
     if (!m_->printOrder()) {
@@ -302,9 +304,9 @@ bool BatchPrintDialog::printAndMark(bool untick)
     }
     ourJobs_.insert(m_->lastJobId);
     jobOrder_.insert(m_->lastJobId, m_->ADOQuery1.asInteger(QStringLiteral("id")));
-    ReportModule::MarkBackup before;
+    auto before = std::make_shared<ReportModule::MarkBackup>();
     // a mark that cannot be saved stops the run (reported); the order stays unprinted
-    if (!m_->markPrinted(untick, &before)) {
+    if (!m_->markPrinted(untick, before, aside)) {
         m_->groupMarks(false);
         return false;
     }
@@ -319,7 +321,6 @@ void BatchPrintDialog::endRun()
 {
     Timer1->stop();
     m_->groupMarks(false);
-    nameUnmarked();
     panel86->setVisible(false);
     BitBtn3->setEnabled(false);
     auto done = [this] {
@@ -329,8 +330,10 @@ void BatchPrintDialog::endRun()
         BitBtn3->setFocus();
         finished = true;
     };
-    // The run is done once the marks of its last group have landed.
+    // The run is done once the marks of its last group have landed; the orders refused a mark
+    // are named then.
     m_->afterMarks([this, done] {
+        nameUnmarked();
         if (finishDelayMs <= 0) done();
         else QTimer::singleShot(finishDelayMs, this, done);
     });
@@ -630,7 +633,7 @@ bool BatchPrintDialog::printInRun()
     // longer (the disk, another machine reading the file) is waited for with the window taking
     // input, and the same order is tried again once the marks have landed.
     m_->marksWaitMs = kMarksWaitMs;
-    const bool printed = printAndMark(false);
+    const bool printed = printAndMark(false, true);
     m_->marksWaitMs = -1;
     if (!printed && m_->printDeferred) {
         const int serial = askSerial_;
