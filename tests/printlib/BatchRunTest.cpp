@@ -312,6 +312,40 @@ TEST(BatchRun, APageWithdrawnByAPauseDuringAQueueQuestionIsPrintedAgain)
     }
 }
 
+// The batch's query read again while paused, without an order printed before (so every later
+// order stands one place earlier): 继续 still prints the order whose page 暂停 withdrew, and
+// nothing else twice.
+TEST(BatchRun, AWithdrawnPageIsPrintedAgainByItsOrderWhenTheBatchIsReadAgain)
+{
+    RunFixture f;
+    const auto ids = f.orders(3);
+    f.run([&](BatchPrintDialog* d) {
+        press(d->BitBtn2); // 全部
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.hq->sent.size() == 2; }));
+        f.hq->finishOne(); // Y1 is out; Y2 waits in the queue
+        f.hq->holdAsks(true);
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.hq->asksHeld() == 1; }));
+        d->Timer1->setInterval(3000);
+        press(d->BitBtn2); // 暂停
+        f.hq->holdAsks(false);
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.hq->cancelled.size() == 1; }));
+        ASSERT_TRUE(vt::test::waitUntil([&] { return !d->askingQueue(); }));
+        vt::db::Dataset& q = f.module()->ADOQuery1;
+        q.close();
+        q.setSql(QStringLiteral("select * from shou where gid=1 and id<>%1 order by id").arg(ids[0]));
+        q.open();
+        d->Timer1->setInterval(110);
+        f.hq->autoFinish = true;
+        press(d->BitBtn2); // 继续
+        ASSERT_TRUE(vt::test::waitUntil([&] { return d->finished; }, 30000));
+        press(d->BitBtn3); // 完成
+    });
+    EXPECT_EQ(f.numbers(), QStringList({"Y1", "Y2", "Y2", "Y3"}));
+    for (qint64 id : ids)
+        EXPECT_TRUE(f.field(id, "快单打印").toBool()) << id;
+    EXPECT_TRUE(f.shown.isEmpty()) << f.shown.join('|').toStdString();
+}
+
 // A process killed right after a page left prints at most that page again: when a page is
 // handed to the queue, every order handed over before it reads as marked from another
 // connection.
