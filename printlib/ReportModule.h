@@ -126,9 +126,10 @@ public:
     // Puts back the values a marking replaced (in one transaction, after every mark given before);
     // false when the write failed.
     bool restoreMarks(std::shared_ptr<const MarkBackup> before);
-    // The marks are written by a worker of the module's own, on its own connection: a mark's
-    // statements are waited for, the commit that syncs the disk is not: it runs while the next page
-    // is made, which is handed to the queue only once it has landed. Grouping on (no caller does)
+    // The marks are written by a worker of the module's own, on its own connection: a single
+    // print's statements are waited for, the commit that syncs the disk (and a run's statements) are
+    // not: they run while the next page is made, which is handed to the queue only once they have
+    // landed. Grouping on (no caller does)
     // shares one transaction among marks, committed at least every kMarkGroupMs and whenever the
     // grouping ends. Off commits what the group holds.
     bool groupMarks(bool on);
