@@ -162,6 +162,7 @@ void BatchPrintDialog::start(int kind)
     Label6->clear();
     passedOver_.clear();
     unmarked_.clear();
+    m_->takeMarkRefusals();
     Panel3->setVisible(kind == WaybillPrintTask);
     if (kind == NotePrintTask) {
         noteCounter = 0;
@@ -194,6 +195,7 @@ void BatchPrintDialog::start(int kind)
 
 void BatchPrintDialog::nameUnmarked()
 {
+    unmarked_ << m_->takeMarkRefusals();
     if (unmarked_.isEmpty())
         return;
     const QStringList orders = std::exchange(unmarked_, {});
@@ -211,7 +213,7 @@ void BatchPrintDialog::FormShow()
     settingsApplied_ = false;
     printing_ = false;
     watchPaused_ = false;
-    withdrawnAt_ = 0;
+    withdrawnId_ = 0;
     jobOrder_.clear();
     ourJobs_.clear();
     marksBefore_.clear();
@@ -293,7 +295,7 @@ bool BatchPrintDialog::printerChosen()
     return false;
 }
 
-bool BatchPrintDialog::printAndMark(bool untick)
+bool BatchPrintDialog::printAndMark(bool untick, bool aside)
 {
     // print first: an order whose print failed is never left marked printed
     if (!m_->printOrder()) {
@@ -301,10 +303,10 @@ bool BatchPrintDialog::printAndMark(bool untick)
         return false;
     }
     ourJobs_.insert(m_->lastJobId);
-    jobOrder_.insert(m_->lastJobId, m_->taskKind == NotePrintTask ? noteCounter : m_->ADOQuery1.recNo());
-    ReportModule::MarkBackup before;
+    jobOrder_.insert(m_->lastJobId, m_->ADOQuery1.asInteger(QStringLiteral("id")));
+    auto before = std::make_shared<ReportModule::MarkBackup>();
     // a mark that cannot be saved stops the run (reported); the order stays unprinted
-    if (!m_->markPrinted(untick, &before)) {
+    if (!m_->markPrinted(untick, before, aside)) {
         m_->groupMarks(false);
         return false;
     }
@@ -319,7 +321,6 @@ void BatchPrintDialog::endRun()
 {
     Timer1->stop();
     m_->groupMarks(false);
-    nameUnmarked();
     panel86->setVisible(false);
     BitBtn3->setEnabled(false);
     auto done = [this] {
@@ -329,8 +330,10 @@ void BatchPrintDialog::endRun()
         BitBtn3->setFocus();
         finished = true;
     };
-    // The run is done once the marks of its last group have landed.
+    // The run is done once the marks of its last group have landed; the orders refused a mark
+    // are named then.
     m_->afterMarks([this, done] {
+        nameUnmarked();
         if (finishDelayMs <= 0) done();
         else QTimer::singleShot(finishDelayMs, this, done);
     });
@@ -449,7 +452,7 @@ void BatchPrintDialog::BitBtn2Click()
         showRunState(RunState::Paused);
         BitBtn3->setEnabled(true);
         m_->groupMarks(false);
-        withdrawnAt_ = 0;
+        withdrawnId_ = 0;
         watchPaused_ = true;
         tickSoon(); // keeps watching the queue while paused
     } else {
@@ -458,13 +461,12 @@ void BatchPrintDialog::BitBtn2Click()
         watchPaused_ = false;
         // The run goes on at the first order not handed to the queue, or at the one whose page
         // 暂停 withdrew; never at an order whose page is still queued.
-        if (withdrawnAt_ > 0) {
+        // The withdrawn order is found by its key; one the batch no longer holds is not printed.
+        if (withdrawnId_ > 0 && m_->ADOQuery1.locate(QStringLiteral("id"), std::exchange(withdrawnId_, 0))) {
+            const int at = m_->ADOQuery1.recNo();
             if (m_->taskKind == NotePrintTask)
-                noteCounter = withdrawnAt_ - 1;
-            else
-                m_->ADOQuery1.moveTo(withdrawnAt_);
-            sentCount = withdrawnAt_;
-            withdrawnAt_ = 0;
+                noteCounter = at - 1;
+            sentCount = at;
         }
         tickSoon();
     }
@@ -547,7 +549,7 @@ void BatchPrintDialog::answerTick(const QString& printer, const QList<vt::os::Qu
             vt::ui::runAside([&] { cancelled = ReportModule::printerQueue().cancel(printer, job); });
             if (cancelled) {
                 m_->restoreMarks(marksBefore_.take(job));
-                withdrawnAt_ = jobOrder_.value(job);
+                withdrawnId_ = jobOrder_.value(job);
                 watchPaused_ = false; // nothing of ours left to withdraw
             }
         }
@@ -631,7 +633,7 @@ bool BatchPrintDialog::printInRun()
     // longer (the disk, another machine reading the file) is waited for with the window taking
     // input, and the same order is tried again once the marks have landed.
     m_->marksWaitMs = kMarksWaitMs;
-    const bool printed = printAndMark(false);
+    const bool printed = printAndMark(false, true);
     m_->marksWaitMs = -1;
     if (!printed && m_->printDeferred) {
         const int serial = askSerial_;

@@ -101,7 +101,8 @@ private:
     void endRun();
     void closeLater(int ms);
     void stepOffset(QLineEdit* edit, double delta);
-    bool printAndMark(bool untick);
+    // Prints the current order and marks it; aside: the mark lands while the next page is made.
+    bool printAndMark(bool untick, bool aside = false);
     // printAndMark of a run's tick, whose page waits at most kMarksWaitMs for the marks before it.
     bool printInRun();
     static constexpr int kMarksWaitMs = 100;
@@ -118,12 +119,12 @@ private:
     // else starts a tick or a print meanwhile.
     bool printing_ = false;
     bool watchPaused_ = false; // paused: the queue is watched until our page in progress is withdrawn
-    QHash<int, int> jobOrder_; // by job id: the position of the order (note) it printed
-    int withdrawnAt_ = 0;      // the position of the order whose page 暂停 withdrew; 0: none
+    QHash<int, qint64> jobOrder_; // by job id: the key (row id) of the order it printed
+    qint64 withdrawnId_ = 0;      // the key of the order whose page 暂停 withdrew; 0: none
     bool active_ = false;
     bool filling_ = false;
     QSet<int> ourJobs_;
-    QHash<int, ReportModule::MarkBackup> marksBefore_;
+    QHash<int, std::shared_ptr<ReportModule::MarkBackup>> marksBefore_; // by job id, filled by the marks' worker
     std::function<void()> numberStop_;
     QStringList passedOver_; // another machine's orders this run passed over, named at its end
     QStringList unmarked_;   // printed orders whose mark was refused (merged or changed meanwhile)

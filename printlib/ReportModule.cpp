@@ -336,6 +336,10 @@ void ReportModule::openOrders(const QString& jetSql, const vt::db::Params& param
 void ReportModule::readBatchShapes()
 {
     batchShapes_.clear();
+    batchItems_.clear();
+    const bool notes = taskKind == NotePrintTask;
+    static const QStringList kItemFields{QStringLiteral("tid"), QStringLiteral("品名"), QStringLiteral("规格"),
+                                         QStringLiteral("商家编码"), QStringLiteral("数量"), QStringLiteral("单价")};
     const int id = ADOQuery1.fieldIndex(QStringLiteral("id")), tid = ADOQuery1.fieldIndex(QStringLiteral("tid")),
               count = ADOQuery1.fieldIndex(QStringLiteral("ordercount")), no = ADOQuery1.fieldIndex(QStringLiteral("orderno")),
               number = ADOQuery1.fieldIndex(QStringLiteral("订单号"));
@@ -362,12 +366,22 @@ void ReportModule::readBatchShapes()
         const int to = std::min<int>(int(tids.size()), from + kPerStatement);
         for (int i = from; i < to; ++i)
             names << QStringLiteral(":t%1").arg(i - from);
-        q.setSql(QStringLiteral("select id,tid from shou where tid in (%1)").arg(names.join(u',')));
+        // A note batch's items too: read here, a note's filling never waits on a commit of the marks.
+        q.setSql(QStringLiteral("select id,tid,品名,规格,商家编码,数量,单价 from shou where tid in (%1) order by orderno")
+                     .arg(names.join(u',')));
         for (int i = from; i < to; ++i)
             q.setParam(names[i - from], tids[i]);
         q.open();
-        for (int r = 1; r <= q.recordCount(); ++r)
-            rowsOf[q.valueAt(r, 1).toString()].append(q.valueAt(r, 0).toLongLong());
+        for (int r = 1; r <= q.recordCount(); ++r) {
+            const QString t = q.valueAt(r, 1).toString();
+            rowsOf[t].append(q.valueAt(r, 0).toLongLong());
+            if (!notes)
+                continue;
+            std::shared_ptr<vt::report::DataSet>& items = batchItems_[t];
+            if (!items)
+                items = std::make_shared<vt::report::DataSet>(kItemFields);
+            items->addRow({q.valueAt(r, 1), q.valueAt(r, 2), q.valueAt(r, 3), q.valueAt(r, 4), q.valueAt(r, 5), q.valueAt(r, 6)});
+        }
     }
     for (vt::store::OrderTarget& t : batchShapes_) {
         QList<qint64> lines = rowsOf.value(t.tid);
@@ -382,6 +396,12 @@ void ReportModule::bindOrderRow() { context.setDataSet(QStringLiteral("收方"),
 
 void ReportModule::bindItems()
 {
+    // A batch's note lists the order's items as the batch's query read them, with the order.
+    const auto read = batchItems_.constFind(ADOQuery1.asString(QStringLiteral("tid")));
+    if (read != batchItems_.constEnd()) {
+        context.setDataSet(QStringLiteral("发货明细"), std::make_shared<vt::report::DataSet>(**read));
+        return;
+    }
     ADOQuery5.close();
     ADOQuery5.setSql(QStringLiteral("select tid,品名,规格,商家编码,数量,单价 from shou where tid=:tid order by orderno"));
     ADOQuery5.clearParams();
@@ -499,6 +519,7 @@ void ReportModule::Button3Click()
     }
     dialog_->start(taskKind);
     batchShapes_.clear();
+    batchItems_.clear();
 }
 
 void ReportModule::Button4Click()
@@ -675,7 +696,7 @@ bool ReportModule::printOrder(const QString& numbers)
     return true;
 }
 
-bool ReportModule::markPrinted(bool untick, MarkBackup* before)
+bool ReportModule::markPrinted(bool untick, std::shared_ptr<MarkBackup> before, bool aside)
 {
     // What the marking needs of the order is read here; the rows are written by the marks'
     // worker, on its own connection, inside the batch's group (or a group of this order alone).
@@ -688,89 +709,120 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
                                                      vt::db::toOleDate(vt::text::Clock::now()));
     if (untick)
         values.append({QStringLiteral("gid"), 0});
-    MarkBackup backup;
+    auto backup = std::make_shared<MarkBackup>();
     if (before) {
-        backup.columns = note ? QStringList{QStringLiteral("货单打印")}
-                              : QStringList{QStringLiteral("快单打印"), QStringLiteral("outb"), QStringLiteral("printime")};
+        backup->columns = note ? QStringList{QStringLiteral("货单打印")}
+                               : QStringList{QStringLiteral("快单打印"), QStringLiteral("outb"), QStringLiteral("printime")};
         if (untick)
-            backup.columns << QStringLiteral("gid");
+            backup->columns << QStringLiteral("gid");
         bool rowHasAll = !several;
-        for (const QString& c : backup.columns)
+        for (const QString& c : backup->columns)
             rowHasAll = rowHasAll && ADOQuery1.hasField(c);
         if (rowHasAll) {
             // a single row: the order query holds its values already
             QVariantList old;
-            for (const QString& c : backup.columns)
+            for (const QString& c : backup->columns)
                 old << ADOQuery1.value(c);
-            backup.rows.append({id, old});
+            backup->rows.append({id, old});
         }
     }
     const bool grouped = groupMarks_;
-    bool groupBegun = false;
+    aside = aside && !grouped;
+    auto groupBegun = std::make_shared<bool>(false);
     markRefusal.clear();
-    const auto shape = batchShapes_.constFind(id);
-    try {
-        marks().run([&](vt::db::Connection& c) {
-            if (before && backup.rows.isEmpty()) {
-                vt::db::Dataset rows(&c);
-                rows.setSql(QStringLiteral("select id,") + backup.columns.join(u',')
-                            + (several ? QStringLiteral(" from shou where id=:id or tid=:tid") : QStringLiteral(" from shou where id=:id")));
-                rows.setParam(QStringLiteral(":id"), id);
-                if (several)
-                    rows.setParam(QStringLiteral(":tid"), tid);
-                try {
-                    rows.open();
-                    for (rows.first(); !rows.eof(); rows.next()) {
-                        QVariantList old;
-                        for (const QString& col : backup.columns)
-                            old << rows.value(col);
-                        backup.rows.append({rows.asInteger(QStringLiteral("id")), old});
-                    }
-                } catch (const vt::db::DbError&) {
-                    backup.rows.clear(); // nothing to put back: the marking itself still goes ahead
-                }
-            }
-            // The marks share one transaction until it is committed (off this wait); each order's
-            // rows are marked together or not at all.
-            if (!c.inTransaction()) {
-                c.begin();
-                groupBegun = true;
-            }
-            c.execNative(QStringLiteral("SAVEPOINT mark"));
+    std::optional<vt::store::OrderTarget> shape;
+    if (const auto it = batchShapes_.constFind(id); it != batchShapes_.constEnd())
+        shape = *it;
+    const bool wantBackup = bool(before);
+    auto job = [=](vt::db::Connection& c) {
+        if (wantBackup && backup->rows.isEmpty()) {
+            vt::db::Dataset rows(&c);
+            rows.setSql(QStringLiteral("select id,") + backup->columns.join(u',')
+                        + (several ? QStringLiteral(" from shou where id=:id or tid=:tid") : QStringLiteral(" from shou where id=:id")));
+            rows.setParam(QStringLiteral(":id"), id);
+            if (several)
+                rows.setParam(QStringLiteral(":tid"), tid);
             try {
-                if (shape != batchShapes_.constEnd())
-                    vt::store::OrderShape::requireSame(c, *shape);
-                if (several)
-                    c.exec(vt::store::orderMarkStatement(doc), {{QStringLiteral(":tid"), tid}});
-                QStringList sets;
-                vt::db::Params params{{QStringLiteral(":id"), id}};
-                for (int i = 0; i < values.size(); ++i) {
-                    sets << QStringLiteral("%1=:v%2").arg(values[i].first).arg(i);
-                    params.append({QStringLiteral(":v%1").arg(i), values[i].second});
+                rows.open();
+                for (rows.first(); !rows.eof(); rows.next()) {
+                    QVariantList old;
+                    for (const QString& col : backup->columns)
+                        old << rows.value(col);
+                    backup->rows.append({rows.asInteger(QStringLiteral("id")), old});
                 }
-                if (c.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"), params) == 0)
-                    throw vt::db::DbError(QStringLiteral("要修改的记录已不存在。"), QStringLiteral("The row to update no longer exists"));
-                c.execNative(QStringLiteral("RELEASE mark"));
             } catch (const vt::db::DbError&) {
-                // only this order's writes go back; the orders marked before it in the group stay
-                try {
-                    c.execNative(QStringLiteral("ROLLBACK TO mark"));
-                    c.execNative(QStringLiteral("RELEASE mark"));
-                    if (groupBegun)
-                        c.rollback();
-                } catch (const vt::db::DbError&) {
-                }
-                throw;
+                backup->rows.clear(); // nothing to put back: the marking itself still goes ahead
+            }
+        }
+        // The marks share one transaction until it is committed (off this wait); each order's
+        // rows are marked together or not at all.
+        if (!c.inTransaction()) {
+            c.begin();
+            *groupBegun = true;
+        }
+        c.execNative(QStringLiteral("SAVEPOINT mark"));
+        try {
+            if (shape)
+                vt::store::OrderShape::requireSame(c, *shape);
+            if (several)
+                c.exec(vt::store::orderMarkStatement(doc), {{QStringLiteral(":tid"), tid}});
+            QStringList sets;
+            vt::db::Params params{{QStringLiteral(":id"), id}};
+            for (int i = 0; i < values.size(); ++i) {
+                sets << QStringLiteral("%1=:v%2").arg(values[i].first).arg(i);
+                params.append({QStringLiteral(":v%1").arg(i), values[i].second});
+            }
+            if (c.exec(QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id"), params) == 0)
+                throw vt::db::DbError(QStringLiteral("要修改的记录已不存在。"), QStringLiteral("The row to update no longer exists"));
+            c.execNative(QStringLiteral("RELEASE mark"));
+        } catch (const vt::db::DbError&) {
+            // only this order's writes go back; the orders marked before it in the group stay
+            try {
+                c.execNative(QStringLiteral("ROLLBACK TO mark"));
+                c.execNative(QStringLiteral("RELEASE mark"));
+                if (*groupBegun)
+                    c.rollback();
+            } catch (const vt::db::DbError&) {
+            }
+            throw;
+        }
+    };
+    if (aside) {
+        // A run's order, its page queued: the statements and their commit run on the worker while
+        // the next page is written, which is handed over only once they have landed. A refusal is
+        // named at the run's end; a failure is reported when it comes and stops that hand-over.
+        const QString path = dbPath_;
+        marks().post([this, job, backup, before, path](vt::db::Connection& c) {
+            try {
+                if (!c.isOpen())
+                    throw vt::db::DbError(QStringLiteral("数据库无法打开：%1").arg(path));
+                job(c);
+                if (before)
+                    *before = *backup;
+            } catch (const vt::store::OrderRefused& e) {
+                std::lock_guard g(refusalsLock_);
+                refusals_ << e.message();
+            } catch (const vt::db::DbError& e) {
+                marksLost(e.message());
             }
         });
+        try {
+            ADOQuery1.refreshRow(values);
+        } catch (const vt::db::DbError&) {
+        }
+        taskResult = PrintedOrNumbered;
+        return commitMarks();
+    }
+    try {
+        marks().run(job);
     } catch (const vt::store::OrderRefused& e) {
         // Nothing was written for the order; the run goes on and names it at its end.
-        if (groupBegun && grouped)
+        if (*groupBegun && grouped)
             groupTimer_->stop();
         markRefusal = e.message();
         return true;
     } catch (const vt::db::DbError& e) {
-        if (groupBegun && grouped)
+        if (*groupBegun && grouped)
             groupTimer_->stop();
         vt::ui::messageBox(QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message()), kCaption,
                            vt::ui::Buttons::Ok, vt::ui::Icon::Warning);
@@ -782,11 +834,11 @@ bool ReportModule::markPrinted(bool untick, MarkBackup* before)
     } catch (const vt::db::DbError&) {
     }
     if (before)
-        *before = backup;
+        *before = *backup;
     taskResult = PrintedOrNumbered;
     if (!grouped)
         return commitMarks();
-    if (groupBegun) {
+    if (*groupBegun) {
         groupAge_.start();
         groupTimer_->start();
     }
@@ -818,15 +870,26 @@ bool ReportModule::commitMarks()
                 c.rollback();
             } catch (const vt::db::DbError&) {
             }
-            const QString text = QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(e.message());
-            marksFailed_ = true;
-            // The module outlives its worker: the call reaches it or is dropped with it.
-            QMetaObject::invokeMethod(
-                this, [text] { vt::ui::messageBox(text, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning); },
-                Qt::QueuedConnection);
+            marksLost(e.message());
         }
     });
     return true;
+}
+
+void ReportModule::marksLost(const QString& why)
+{
+    const QString text = QStringLiteral("打印标记无法保存，订单仍为未打印。\n%1").arg(why);
+    marksFailed_ = true;
+    // The module outlives its worker: the call reaches it or is dropped with it.
+    QMetaObject::invokeMethod(
+        this, [text] { vt::ui::messageBox(text, kCaption, vt::ui::Buttons::Ok, vt::ui::Icon::Warning); },
+        Qt::QueuedConnection);
+}
+
+QStringList ReportModule::takeMarkRefusals()
+{
+    std::lock_guard g(refusalsLock_);
+    return std::exchange(refusals_, {});
 }
 
 bool ReportModule::flushMarks()
@@ -859,18 +922,22 @@ MarkWriter& ReportModule::marks()
     return *marks_;
 }
 
-bool ReportModule::restoreMarks(const MarkBackup& before)
+bool ReportModule::restoreMarks(std::shared_ptr<const MarkBackup> saved)
 {
-    if (before.isEmpty())
+    if (!saved)
         return true;
     commitMarks();
-    QStringList sets;
-    for (int i = 0; i < before.columns.size(); ++i)
-        sets << QStringLiteral("%1=:v%2").arg(before.columns[i]).arg(i);
-    const QString sql = QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id");
-    // After the marks it puts back, on the marks' connection; the wait for it is short.
+    // After the marks it puts back, on the marks' connection (which filled the values); the wait
+    // for it is short.
     try {
         marks().run([&](vt::db::Connection& c) {
+            const MarkBackup& before = *saved;
+            if (before.isEmpty())
+                return;
+            QStringList sets;
+            for (int i = 0; i < before.columns.size(); ++i)
+                sets << QStringLiteral("%1=:v%2").arg(before.columns[i]).arg(i);
+            const QString sql = QStringLiteral("update shou set ") + sets.join(u',') + QStringLiteral(" where id=:id");
             vt::db::Transaction t(c);
             for (const auto& row : before.rows) {
                 vt::db::Params params;

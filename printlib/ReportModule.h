@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QTimer;
 
@@ -114,13 +115,21 @@ public:
     // batch's query read (its number, head or line of which order, its rows): an order merged,
     // split or gone meanwhile gets no mark at all, markRefusal names it, and the call gives true
     // (the run goes on).
-    bool markPrinted(bool untick, MarkBackup* before = nullptr);
+    // With aside (a run's order, its page queued) the call returns at once: the statements and
+    // their commit run on the worker while the next page is written, which is handed over only
+    // once they have landed; a refusal is kept for takeMarkRefusals(), a failure is reported when
+    // it comes (takeMarksFailure()), and *before is filled once the statements ran.
+    bool markPrinted(bool untick, std::shared_ptr<MarkBackup> before = {}, bool aside = false);
     QString markRefusal;
-    // Puts back the values a marking replaced (in one transaction); false when the write failed.
-    bool restoreMarks(const MarkBackup& before);
-    // The marks are written by a worker of the module's own, on its own connection: a mark's
-    // statements are waited for, the commit that syncs the disk is not: it runs while the next page
-    // is made, which is handed to the queue only once it has landed. Grouping on (no caller does)
+    // The refusals of marks made aside since the last call.
+    QStringList takeMarkRefusals();
+    // Puts back the values a marking replaced (in one transaction, after every mark given before);
+    // false when the write failed.
+    bool restoreMarks(std::shared_ptr<const MarkBackup> before);
+    // The marks are written by a worker of the module's own, on its own connection: a single
+    // print's statements are waited for, the commit that syncs the disk (and a run's statements) are
+    // not: they run while the next page is made, which is handed to the queue only once they have
+    // landed. Grouping on (no caller does)
     // shares one transaction among marks, committed at least every kMarkGroupMs and whenever the
     // grouping ends. Off commits what the group holds.
     bool groupMarks(bool on);
@@ -217,7 +226,7 @@ private:
     bool loadNoteTemplate();
     void applyTemplateSection();
     void openOrders(const QString& jetSql, const vt::db::Params& params = {});
-    // The batch's orders as its query read them, with the rows of each order.
+    // The batch's orders as its query read them, with the rows of each order (and a note batch's items).
     void readBatchShapes();
     void setVariables();
     void fillWaybill();
@@ -226,6 +235,11 @@ private:
     QHash<int, QString> qrTexts_; // data of the loaded template's QR codes, by place in allObjects()
     MarkWriter& marks();
     QHash<qint64, vt::store::OrderTarget> batchShapes_; // by row id, as the batch's query read them
+    // Reports a mark or commit the worker could not save; the next page is not handed over.
+    void marksLost(const QString& why);
+    std::mutex refusalsLock_;
+    QStringList refusals_; // orders whose mark made aside was refused
+    QHash<QString, std::shared_ptr<vt::report::DataSet>> batchItems_; // a note batch's items, by tid, as read with it
     bool groupMarks_ = false;
     // A group's commit failed (set on the marks' worker): the next page is not handed over.
     std::atomic<bool> marksFailed_{false};

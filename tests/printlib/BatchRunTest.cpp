@@ -1,7 +1,7 @@
 // The batch dialog run by its own timer against a queue that holds our jobs and whose answers
 // the test holds: 暂停 and 继续 given while the queue is asked, each order printed and marked
-// once, a withdrawn page printed again, the marks on disk before the next page leaves, and the
-// offsets typed for the run.
+// once, a withdrawn page printed again, the marks on disk before the next page leaves, a commit
+// of the marks that fails, and the offsets typed for the run.
 #include "Fixture.h"
 #include "printlib/PrintSettings.h"
 #include <QCoreApplication>
@@ -17,8 +17,11 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 using vt::printlib::BatchPrintDialog;
@@ -93,6 +96,92 @@ private:
     bool holdAsks_ = false, holdSubmits_ = false;
     int asksHeld_ = 0, submitsHeld_ = 0;
     std::atomic<int> inSubmit_{0};
+};
+
+// While one lives, connections opened meanwhile go through a file layer whose rollback journals
+// cannot be synced to the disk: a commit fails there as on a full or failing disk, while the
+// statements before it (which sync nothing) succeed.
+class FailingJournalSync {
+public:
+    FailingJournalSync() { sqlite3_vfs_register(&layer().vfs, 1); }
+    ~FailingJournalSync() { sqlite3_vfs_register(layer().plain, 1); }
+    FailingJournalSync(const FailingJournalSync&) = delete;
+    FailingJournalSync& operator=(const FailingJournalSync&) = delete;
+    // Syncs of a journal fail from now on; off: they go to the disk again.
+    void fail(bool on) { layer().failing = on; }
+    int failed() const { return layer().failed; }
+
+private:
+    struct File {
+        sqlite3_file base;
+        bool journal;
+        sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    struct Layer {
+        sqlite3_vfs vfs{};
+        sqlite3_vfs* plain = nullptr;
+        sqlite3_io_methods methods{};
+        std::atomic<bool> failing{false};
+        std::atomic<int> failed{0};
+    };
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real(); }
+    static Layer& layer()
+    {
+        // Lives as long as the process: connections opened through it may outlive the test.
+        static Layer* l = [] {
+            auto* n = new Layer;
+            n->plain = sqlite3_vfs_find(nullptr);
+            n->vfs = *n->plain;
+            n->vfs.pNext = nullptr;
+            n->vfs.zName = "vt-failing-journal-sync";
+            n->vfs.szOsFile = int(sizeof(File)) + n->plain->szOsFile;
+            n->vfs.xOpen = [](sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out) {
+                auto* file = reinterpret_cast<File*>(f);
+                std::memset(file, 0, sizeof(File));
+                file->journal = flags & SQLITE_OPEN_MAIN_JOURNAL;
+                const int rc = layer().plain->xOpen(layer().plain, name, file->real(), flags, out);
+                if (file->real()->pMethods) {
+                    // the methods of the files the plain layer opens, with the sync replaced
+                    layer().methods = *file->real()->pMethods;
+                    layer().methods.iVersion = std::min(layer().methods.iVersion, 2);
+                    fill(layer().methods);
+                    file->base.pMethods = &layer().methods;
+                }
+                return rc;
+            };
+            return n;
+        }();
+        return *l;
+    }
+    static void fill(sqlite3_io_methods& m)
+    {
+        m.xClose = [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); };
+        m.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); };
+        m.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+            return real(f)->pMethods->xWrite(real(f), b, n, o);
+        };
+        m.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); };
+        m.xSync = [](sqlite3_file* f, int flags) {
+            if (reinterpret_cast<File*>(f)->journal && layer().failing) {
+                ++layer().failed;
+                return SQLITE_IOERR_FSYNC;
+            }
+            return real(f)->pMethods->xSync(real(f), flags);
+        };
+        m.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return real(f)->pMethods->xFileSize(real(f), n); };
+        m.xLock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); };
+        m.xUnlock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); };
+        m.xCheckReservedLock = [](sqlite3_file* f, int* r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); };
+        m.xFileControl = [](sqlite3_file* f, int op, void* a) { return real(f)->pMethods->xFileControl(real(f), op, a); };
+        m.xSectorSize = [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); };
+        m.xDeviceCharacteristics = [](sqlite3_file* f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); };
+        m.xShmMap = [](sqlite3_file* f, int r, int s, int e, void volatile** p) {
+            return real(f)->pMethods->xShmMap(real(f), r, s, e, p);
+        };
+        m.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return real(f)->pMethods->xShmLock(real(f), o, n, fl); };
+        m.xShmBarrier = [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); };
+        m.xShmUnmap = [](sqlite3_file* f, int d) { return real(f)->pMethods->xShmUnmap(real(f), d); };
+    }
 };
 
 struct RunFixture : vt::test::PrintFixture {
@@ -223,6 +312,40 @@ TEST(BatchRun, APageWithdrawnByAPauseDuringAQueueQuestionIsPrintedAgain)
     }
 }
 
+// The batch's query read again while paused, without an order printed before (so every later
+// order stands one place earlier): 继续 still prints the order whose page 暂停 withdrew, and
+// nothing else twice.
+TEST(BatchRun, AWithdrawnPageIsPrintedAgainByItsOrderWhenTheBatchIsReadAgain)
+{
+    RunFixture f;
+    const auto ids = f.orders(3);
+    f.run([&](BatchPrintDialog* d) {
+        press(d->BitBtn2); // 全部
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.hq->sent.size() == 2; }));
+        f.hq->finishOne(); // Y1 is out; Y2 waits in the queue
+        f.hq->holdAsks(true);
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.hq->asksHeld() == 1; }));
+        d->Timer1->setInterval(3000);
+        press(d->BitBtn2); // 暂停
+        f.hq->holdAsks(false);
+        ASSERT_TRUE(vt::test::waitUntil([&] { return f.hq->cancelled.size() == 1; }));
+        ASSERT_TRUE(vt::test::waitUntil([&] { return !d->askingQueue(); }));
+        vt::db::Dataset& q = f.module()->ADOQuery1;
+        q.close();
+        q.setSql(QStringLiteral("select * from shou where gid=1 and id<>%1 order by id").arg(ids[0]));
+        q.open();
+        d->Timer1->setInterval(110);
+        f.hq->autoFinish = true;
+        press(d->BitBtn2); // 继续
+        ASSERT_TRUE(vt::test::waitUntil([&] { return d->finished; }, 30000));
+        press(d->BitBtn3); // 完成
+    });
+    EXPECT_EQ(f.numbers(), QStringList({"Y1", "Y2", "Y2", "Y3"}));
+    for (qint64 id : ids)
+        EXPECT_TRUE(f.field(id, "快单打印").toBool()) << id;
+    EXPECT_TRUE(f.shown.isEmpty()) << f.shown.join('|').toStdString();
+}
+
 // A process killed right after a page left prints at most that page again: when a page is
 // handed to the queue, every order handed over before it reads as marked from another
 // connection.
@@ -289,6 +412,40 @@ TEST(BatchRun, APageWaitingForTheMarksLeavesTheDialogTakingInput)
     for (qint64 id : ids)
         EXPECT_TRUE(f.field(id, "快单打印").toBool()) << id;
     EXPECT_TRUE(f.shown.isEmpty()) << f.shown.join('|').toStdString();
+}
+
+// The disk refuses the commit of the first order's mark (its statements went through): the seller
+// is told, no further page is handed to the queue, and no order reads as marked or is named done.
+TEST(BatchRun, ACommitOfTheMarksThatFailsIsToldAndStopsTheRun)
+{
+    for (const int kind : {23, 26}) {
+        SCOPED_TRACE(kind);
+        FailingJournalSync disk;
+        RunFixture f;
+        f.hq->autoFinish = true;
+        const auto ids = f.orders(3);
+        disk.fail(true);
+        f.run([&](BatchPrintDialog* d) {
+            press(d->BitBtn2); // 全部
+            auto told = [] { return vt::ui::Script::current()->texts().join('|').contains("打印标记无法保存"); };
+            ASSERT_TRUE(vt::test::waitUntil([&] { return told() || d->finished; }, 30000));
+            // The stopped run goes on doing nothing: a tick would have handed the next page over.
+            ASSERT_TRUE(vt::test::waitUntil([&] { return !d->Timer1->isActive() && !d->askingQueue(); }));
+            EXPECT_GT(disk.failed(), 0);
+            disk.fail(false);
+            EXPECT_FALSE(d->finished);
+            EXPECT_EQ(f.hq->sent.size(), 1);
+            press(d->BitBtn2); // 暂停
+            press(d->BitBtn3); // 取消
+        }, kind);
+        disk.fail(false);
+        ASSERT_EQ(f.shown.size(), 1) << f.shown.join('|').toStdString();
+        EXPECT_TRUE(f.shown[0].contains("打印标记无法保存")) << f.shown[0].toStdString();
+        EXPECT_EQ(f.hq->sent.size(), 1);
+        const char* mark = kind == 26 ? "货单打印" : "快单打印";
+        for (qint64 id : ids)
+            EXPECT_FALSE(f.field(id, mark).toBool()) << id;
+    }
 }
 
 // The offsets shown when 全部 or 单张 is pressed are the run's: saved, and the print moved by them

@@ -670,7 +670,8 @@ TEST(Batch, MarksOfARunAreSavedWhenItStopsOrWaits)
         f.runBatch([&](BatchPrintDialog* d) {
             press(d->BitBtn2);
             f.tick(d);
-            f.tick(d); // order 2 prints, its mark fails: the run stops
+            f.tick(d); // order 2 prints, its mark fails (landing while the next tick begins)
+            f.tick(d); // the failure stops the run before order 3's page is handed over
             EXPECT_FALSE(d->Timer1->isActive());
             f.settle();
             EXPECT_TRUE(f.marked(ids[0]));
