@@ -1280,6 +1280,10 @@ void OrderListSlice::TickAll(int value, const QString& rowsClause)
     }));
     QObject::connect(run.worker.get(), &QThread::finished, ListNotifier.get(), [this] { TickAllLanded(); });
     SetListBusy(true);
+    // A read of the list under way holds the file: it gives way to the write, as to a write of the
+    // window's connection, and starts again once the ticks landed.
+    if (ListReading)
+        List->dropRead();
     run.worker->start();
 }
 
@@ -1308,9 +1312,13 @@ void OrderListSlice::TickAllLanded()
         showDatabaseError(QStringLiteral("勾选订单失败。"), *run.error);
     } else if (run.path == ADOConnection2.path()) {
         ShowTicks(run.value, run.changed);
-        // A read under way may have read before the write: it reads again.
-        if (ListReading && ListReadableAside())
+    }
+    // The read that gave way to the write, or was asked meanwhile, starts now.
+    if (ListReading) {
+        if (ListReadableAside())
             StartListRead(AwaitedRead);
+        else
+            ReadWithoutWorker(AwaitedRead);
     }
     std::vector<std::function<void()>> steps;
     steps.swap(TicksThen);
