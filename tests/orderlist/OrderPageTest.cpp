@@ -489,6 +489,59 @@ TEST_F(OrderPage, SelectAllPressedWhileTheListIsReadMakesTheReadGiveWay)
     }
 }
 
+// While 选择/取消 waits to write, the list shows the ticks as pressed (what is pressed meanwhile
+// acts on them, as the file will hold them); once the write lands an order another machine merged
+// meanwhile shows its stored state, and a write that fails brings the ticks shown back.
+TEST_F(OrderPage, SelectAllShowsItsTicksAtThePressAndTheStoredOnesOnceItLands)
+{
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
+    form->ComboBox16->setCurrentText("全部");
+    vt::orderlist::ListReadHold noSettle; // inputs return at once; the test waits for the write
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(folder.file("order.dba")));
+    const QStringList orders{"B1", "M1", "A3", "A1"};
+    auto shown = [&](const QString& t) { return form->GridValue(rowOf(t) + 1, "gid").toInt(); };
+    auto listTicked = [&] {
+        QStringList out;
+        for (const QVariantList& v : form->orders().valuesOf(form->orders().tickedIds(), {"tid"}))
+            out << v.value(0).toString();
+        return out;
+    };
+
+    other.execNative("begin immediate");
+    ASSERT_NO_FATAL_FAILURE(tick(form->CheckBox1)); // 选择
+    for (const QString& t : orders)
+        EXPECT_EQ(shown(t), 1) << t.toStdString();
+    EXPECT_EQ(listTicked(), orders);
+    // Meanwhile another machine makes A3 a further line of a merge.
+    other.execNative("update shou set gid=2 where tid='A3'");
+    other.execNative("commit");
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->OrderListLoading(); }));
+    for (const char* t : {"B1", "M1", "A1"}) {
+        EXPECT_EQ(shou("gid", t).toInt(), 1) << t;
+        EXPECT_EQ(shown(t), 1) << t;
+    }
+    EXPECT_EQ(shown("A3"), 2);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+
+    // 取消 whose write the file refuses: the ticks shown come back, the failure is told.
+    other.execNative("begin immediate");
+    other.execNative("create trigger refuse before update of gid on shou begin select raise(abort, 'refused'); end");
+    ASSERT_NO_FATAL_FAILURE(tick(form->CheckBox1));
+    for (const char* t : {"B1", "M1", "A1"})
+        EXPECT_EQ(shown(t), 0) << t;
+    other.execNative("commit");
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->OrderListLoading(); }));
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].startsWith("勾选订单失败。") && script.texts()[0].contains("refused"))
+        << script.texts()[0].toStdString();
+    for (const char* t : {"B1", "M1", "A1"}) {
+        EXPECT_EQ(shou("gid", t).toInt(), 1) << t;
+        EXPECT_EQ(shown(t), 1) << t;
+    }
+    other.execNative("drop trigger refuse");
+}
+
 // 查询 pressed while 选择 waits to write its ticks: the read starts once they landed, so it
 // neither holds the write back nor misses it.
 TEST_F(OrderPage, AListReadAskedWhileSelectAllWritesStartsAfterItsTicks)
