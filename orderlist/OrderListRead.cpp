@@ -108,14 +108,15 @@ void OrderListSlice::StartListRead(const ListRead& read)
     AwaitedRead.failure = failure;
     ListReading = true;
     ListReadYielded = false;
-    SetListBusy(true);
     // While 选择/取消 writes its ticks the read waits for them to land (TickAllLanded starts it):
     // it would hold the write back and miss it.
-    if (TickRun)
-        return;
-    ListReadPath = ADOConnection2.path();
-    ListReadChanges = ADOConnection2.totalChanges();
-    List->startRead(ListReadPath, read.statement, read.params);
+    if (!TickRun) {
+        ListReadPath = ADOConnection2.path();
+        ListReadChanges = ADOConnection2.totalChanges();
+        List->startRead(ListReadPath, read.statement, read.params);
+    }
+    // Last, once this read's state is whole: a read asked while the cursor changes replaces it.
+    SetListBusy(true);
 }
 
 void OrderListSlice::ListReadLanded(int run)

@@ -1333,7 +1333,6 @@ void OrderListSlice::TickAll(int value, const QString& rowsClause, int count)
         }
     }));
     QObject::connect(run.worker.get(), &QThread::finished, ListNotifier.get(), [this] { TickAllLanded(); });
-    SetListBusy(true);
     // The list shows the ticks as pressed at once, so what is pressed meanwhile acts on what the
     // seller sees; the write lands after.
     run.pressed = TicksAsPressed(value, count);
@@ -1343,6 +1342,7 @@ void OrderListSlice::TickAll(int value, const QString& rowsClause, int count)
     if (ListReading)
         List->dropRead();
     run.worker->start();
+    SetListBusy(true);
 }
 
 void OrderListSlice::TickAllLanded()
