@@ -331,9 +331,10 @@ private:
     // c inside its transaction (or one of its own); the ids of the rows whose tick changed.
     static QVector<qint64> WriteAllTicks(vt::db::Connection& c, int value, const QString& rowsClause);
     // The same for the list shown: off the GUI thread on a connection of its own when the file is
-    // free (the window goes on taking input; ticks clicked meanwhile follow once it has landed),
-    // else here; the list shows the ticks written by key.
-    // count: the first count orders listed, -1 all of them.
+    // free (the window goes on taking input and shows the ticks as pressed; ticks clicked
+    // meanwhile follow once it has landed; a list read under way gives way and reads after it),
+    // else here; the list shows the ticks written by key. count: the first count orders listed,
+    // -1 all of them.
     void TickAll(int value, const QString& rowsClause, int count);
     void TickAllLanded();
     void ShowTicks(int value, const QVector<qint64>& changed);
