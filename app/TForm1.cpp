@@ -398,7 +398,7 @@ void TForm1::OpenDatabases()
 
     OpenDefaultOrderList();
 
-    if (!orders().rows().hasField("sendname") || !orders().rows().hasField("name"))
+    if (!orders().hasField("sendname") || !orders().hasField("name"))
         vt::os::startProgram(ProgramFolder + "update", {"0326"}, ProgramFolder, true);
 
     OpenGridTable();

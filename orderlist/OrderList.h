@@ -117,6 +117,8 @@ public:
     bool moveTo(qint64 id);
     // The ids of the rows, in list order.
     QList<qint64> ids() const;
+    // Whether the rows the list holds have this column (an older file lacks some).
+    bool hasField(const QString& field) const { return rows_.hasField(field); }
     // A listed order's field as the rows hold it; a null QVariant when the order is not listed.
     QVariant valueOf(qint64 id, const QString& field) const;
     // The order the listed row belongs to, by the merge as stored, whatever the list's sort: the

@@ -108,9 +108,14 @@ void OrderListSlice::StartListRead(const ListRead& read)
     AwaitedRead.failure = failure;
     ListReading = true;
     ListReadYielded = false;
-    ListReadPath = ADOConnection2.path();
-    ListReadChanges = ADOConnection2.totalChanges();
-    List->startRead(ListReadPath, read.statement, read.params);
+    // While 选择/取消 writes its ticks the read waits for them to land (TickAllLanded starts it):
+    // it would hold the write back and miss it.
+    if (!TickRun) {
+        ListReadPath = ADOConnection2.path();
+        ListReadChanges = ADOConnection2.totalChanges();
+        List->startRead(ListReadPath, read.statement, read.params);
+    }
+    // Last, once this read's state is whole: a read asked while the cursor changes replaces it.
     SetListBusy(true);
 }
 

@@ -331,11 +331,18 @@ private:
     // c inside its transaction (or one of its own); the ids of the rows whose tick changed.
     static QVector<qint64> WriteAllTicks(vt::db::Connection& c, int value, const QString& rowsClause);
     // The same for the list shown: off the GUI thread on a connection of its own when the file is
-    // free (the window goes on taking input; ticks clicked meanwhile follow once it has landed),
-    // else here; the list shows the ticks written by key.
-    void TickAll(int value, const QString& rowsClause);
+    // free (the window goes on taking input and shows the ticks as pressed; ticks clicked
+    // meanwhile follow once it has landed; a list read under way gives way and reads after it),
+    // else here; the list shows the ticks written by key. count: the first count orders listed,
+    // -1 all of them.
+    void TickAll(int value, const QString& rowsClause, int count);
     void TickAllLanded();
     void ShowTicks(int value, const QVector<qint64>& changed);
+    // The listed orders whose tick a write of value over the first count listed orders (-1: all)
+    // changes, as the list holds their ticks.
+    QVector<qint64> TicksAsPressed(int value, int count) const;
+    // After the write: the orders shown as pressed that it did not change show their stored tick.
+    void ShowStoredTicks(int value, const QVector<qint64>& pressed, const QVector<qint64>& changed);
     // One order's tick set to value, by key, while the order has the shape and tick listed.
     void TickOrder(qint64 id, int value);
     // Runs step now, or once the ticks written by 选择/取消 are shown.
@@ -345,6 +352,7 @@ private:
         QString path;
         std::unique_ptr<QThread> worker;
         QVector<qint64> changed;           // written by the worker, read after its end
+        QVector<qint64> pressed;           // shown ticked as pressed before the write landed
         std::optional<vt::db::DbError> error;
     };
     std::optional<TickWrite> TickRun;               // the 选择/取消 write under way

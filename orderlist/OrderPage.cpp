@@ -1218,9 +1218,10 @@ void OrderListSlice::CheckBox1Click()
     const QString n = ComboBox16->currentText().trimmed();
     // The rows the seller sees, and with a count the first of them in the order shown.
     QString rows = List->shownCondition();
+    int count = -1;
     if (n != kAll) {
         bool ok = false;
-        const int count = n.toInt(&ok);
+        count = n.toInt(&ok);
         if (!ok || count < 0) {
             vt::ui::showError(QStringLiteral("“%1”不是有效的整数值。").arg(n));
             return;
@@ -1229,7 +1230,60 @@ void OrderListSlice::CheckBox1Click()
             + List->shownSort() + ')';
     }
     // A press while the ticks of the last are written follows it, on the rows the seller saw.
-    AfterTicks([this, v, rows] { TickAll(v, rows); });
+    AfterTicks([this, v, rows, count] { TickAll(v, rows, count); });
+}
+
+QVector<qint64> OrderListSlice::TicksAsPressed(int value, int count) const
+{
+    // The write's rows as the list holds them: the first count orders that are no further line,
+    // in list order; of them those whose tick changes.
+    QVector<qint64> ids;
+    const vt::db::Dataset& rows = List->rows();
+    const int idField = rows.active() ? rows.fieldIndex(QStringLiteral("id")) : -1;
+    const int gidField = rows.active() ? rows.fieldIndex(QStringLiteral("gid")) : -1;
+    if (idField < 0 || gidField < 0)
+        return ids;
+    int orders = 0;
+    for (int r = 1; r <= rows.recordCount() && (count < 0 || orders < count); ++r) {
+        const int gid = rows.valueAt(r, gidField).toInt();
+        if (vt::orderlist::OrderList::isFurtherLine(gid))
+            continue;
+        ++orders;
+        if (gid == 1 - value)
+            ids.append(rows.valueAt(r, idField).toLongLong());
+    }
+    return ids;
+}
+
+void OrderListSlice::ShowStoredTicks(int value, const QVector<qint64>& pressed, const QVector<qint64>& changed)
+{
+    // The orders shown as pressed that the write did not change show their tick as stored (a
+    // merge or tick of another machine meanwhile); those gone show it as before the press.
+    const QSet<qint64> written(changed.begin(), changed.end());
+    QSet<qint64> missed;
+    for (const qint64 id : pressed)
+        if (!written.contains(id))
+            missed.insert(id);
+    if (missed.isEmpty())
+        return;
+    QStringList keys;
+    for (const qint64 id : missed)
+        keys << QString::number(id);
+    QHash<int, QVector<qint64>> stored;
+    try {
+        vt::db::Dataset q(&ADOConnection2);
+        q.setSql(QStringLiteral("select id,gid from shou where id in (") + keys.join(',') + ')');
+        q.open();
+        for (int r = 1; r <= q.recordCount(); ++r) {
+            const qint64 id = q.valueAt(r, 0).toLongLong();
+            stored[q.valueAt(r, 1).toInt()].append(id);
+            missed.remove(id);
+        }
+    } catch (const vt::db::DbError&) {
+    }
+    stored[1 - value].append(QVector<qint64>(missed.begin(), missed.end()));
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        ShowTicks(it.key(), it.value());
 }
 
 QVector<qint64> OrderListSlice::WriteAllTicks(vt::db::Connection& c, int value, const QString& rowsClause)
@@ -1254,7 +1308,7 @@ QVector<qint64> OrderListSlice::WriteAllTicks(vt::db::Connection& c, int value, 
     return ids;
 }
 
-void OrderListSlice::TickAll(int value, const QString& rowsClause)
+void OrderListSlice::TickAll(int value, const QString& rowsClause, int count)
 {
     const bool gui = qApp && QThread::currentThread() == qApp->thread();
     if (!gui || !WorkingFileFree() || !ListNotifier) {
@@ -1285,8 +1339,16 @@ void OrderListSlice::TickAll(int value, const QString& rowsClause)
         }
     }));
     QObject::connect(run.worker.get(), &QThread::finished, ListNotifier.get(), [this] { TickAllLanded(); });
-    SetListBusy(true);
+    // The list shows the ticks as pressed at once, so what is pressed meanwhile acts on what the
+    // seller sees; the write lands after.
+    run.pressed = TicksAsPressed(value, count);
+    ShowTicks(value, run.pressed);
+    // A read of the list under way holds the file: it gives way to the write, as to a write of the
+    // window's connection, and starts again once the ticks landed.
+    if (ListReading)
+        List->dropRead();
     run.worker->start();
+    SetListBusy(true);
 }
 
 void OrderListSlice::TickAllLanded()
@@ -1304,6 +1366,7 @@ void OrderListSlice::TickAllLanded()
         r.value = TickRun->value;
         r.path = TickRun->path;
         r.changed = TickRun->changed;
+        r.pressed = TickRun->pressed;
         r.error = TickRun->error;
         return r;
     }();
@@ -1311,12 +1374,18 @@ void OrderListSlice::TickAllLanded()
     if (!ListReading)
         SetListBusy(false);
     if (run.error) {
+        ShowTicks(1 - run.value, run.pressed); // nothing was written
         showDatabaseError(QStringLiteral("勾选订单失败。"), *run.error);
     } else if (run.path == ADOConnection2.path()) {
         ShowTicks(run.value, run.changed);
-        // A read under way may have read before the write: it reads again.
-        if (ListReading && ListReadableAside())
+        ShowStoredTicks(run.value, run.pressed, run.changed);
+    }
+    // The read that gave way to the write, or was asked meanwhile, starts now.
+    if (ListReading) {
+        if (ListReadableAside())
             StartListRead(AwaitedRead);
+        else
+            ReadWithoutWorker(AwaitedRead);
     }
     std::vector<std::function<void()>> steps;
     steps.swap(TicksThen);

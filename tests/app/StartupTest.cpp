@@ -187,7 +187,7 @@ TEST_F(StartupTest, MissingColumnStartsTheUpdaterAndTheProgramStillOpens)
     }
     start();
     EXPECT_FALSE(vt::ui::terminated());
-    EXPECT_FALSE(Form1->orders().rows().hasField("sendname"));
+    EXPECT_FALSE(Form1->orders().hasField("sendname"));
     // The updater runs on its own; wait for it to bring both files up to date (the bound only ends
     // a hung test).
     bool done = false;

@@ -88,6 +88,17 @@ protected:
         return form->ADOConnection2.scalar("select " + column + " from shou where tid=:t and orderno=:n",
                                            {{":t", tid}, {":n", orderno}});
     }
+    // Read on another connection: the ticked orders are n, or a message was shown.
+    bool ticksLandedOrTold(vt::db::Connection& other, qsizetype n)
+    {
+        if (!script.shown().isEmpty())
+            return true;
+        try {
+            return other.scalar("select count(*) from shou where gid=1").toInt() == n;
+        } catch (const vt::db::DbError&) {
+            return false; // a write holds the file
+        }
+    }
     // A press on the tick cell of a row.
     void clickTick(int row) { ASSERT_NO_FATAL_FAILURE(pressCell(row, 0)); }
 
@@ -443,6 +454,117 @@ TEST_F(OrderPage, ATickClickedWhileSelectAllWritesIsTakenAndActsOnTheOrderClicke
         EXPECT_EQ(form->GridValue(rowOf(t) + 1, "gid").toInt(), 1) << t;
     }
     EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+}
+
+// 选择/取消 pressed while a read of the list holds the file: the read gives way to the write, as it
+// does to a single tick, and is read again after it; the ticks land and show, nothing is said.
+TEST_F(OrderPage, SelectAllPressedWhileTheListIsReadMakesTheReadGiveWay)
+{
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
+    ASSERT_EQ(gridRows(), (QStringList{"B1/1", "M1/1", "M1/2", "A3/1", "A1/1"}));
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(folder.file("order.dba")));
+    const struct {
+        const char* pageSize;
+        QStringList ticked;
+    } cases[] = {{"2", {"B1", "M1"}}, {"全部", {}}}; // the second press unticks
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageSize);
+        form->ComboBox16->setCurrentText(c.pageSize);
+        vt::orderlist::ListReadHold hold;
+        ASSERT_NO_FATAL_FAILURE(pressOnPage(form->SpeedButton22)); // 查询: its read holds the file
+        ASSERT_TRUE(vt::test::waitUntil([&] { return hold.waiting() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(tick(form->CheckBox1));
+        // The read still held: the write lands, or it failed and said so.
+        ASSERT_TRUE(vt::test::waitUntil([&] { return ticksLandedOrTold(other, c.ticked.size()); }));
+        hold.release();
+        vt::test::settleOrderList();
+        EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+        for (const char* t : {"B1", "M1", "A3", "A1"}) {
+            const int v = c.ticked.contains(t) ? 1 : 0;
+            EXPECT_EQ(shou("gid", t).toInt(), v) << t;
+            EXPECT_EQ(form->GridValue(rowOf(t) + 1, "gid").toInt(), v) << t;
+        }
+        EXPECT_FALSE(form->OrderListLoading());
+    }
+}
+
+// While 选择/取消 waits to write, the list shows the ticks as pressed (what is pressed meanwhile
+// acts on them, as the file will hold them); once the write lands an order another machine merged
+// meanwhile shows its stored state, and a write that fails brings the ticks shown back.
+TEST_F(OrderPage, SelectAllShowsItsTicksAtThePressAndTheStoredOnesOnceItLands)
+{
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
+    form->ComboBox16->setCurrentText("全部");
+    vt::orderlist::ListReadHold noSettle; // inputs return at once; the test waits for the write
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(folder.file("order.dba")));
+    const QStringList orders{"B1", "M1", "A3", "A1"};
+    auto shown = [&](const QString& t) { return form->GridValue(rowOf(t) + 1, "gid").toInt(); };
+    auto listTicked = [&] {
+        QStringList out;
+        for (const QVariantList& v : form->orders().valuesOf(form->orders().tickedIds(), {"tid"}))
+            out << v.value(0).toString();
+        return out;
+    };
+
+    other.execNative("begin immediate");
+    ASSERT_NO_FATAL_FAILURE(tick(form->CheckBox1)); // 选择
+    for (const QString& t : orders)
+        EXPECT_EQ(shown(t), 1) << t.toStdString();
+    EXPECT_EQ(listTicked(), orders);
+    // Meanwhile another machine makes A3 a further line of a merge.
+    other.execNative("update shou set gid=2 where tid='A3'");
+    other.execNative("commit");
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->OrderListLoading(); }));
+    for (const char* t : {"B1", "M1", "A1"}) {
+        EXPECT_EQ(shou("gid", t).toInt(), 1) << t;
+        EXPECT_EQ(shown(t), 1) << t;
+    }
+    EXPECT_EQ(shown("A3"), 2);
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+
+    // 取消 whose write the file refuses: the ticks shown come back, the failure is told.
+    other.execNative("begin immediate");
+    other.execNative("create trigger refuse before update of gid on shou begin select raise(abort, 'refused'); end");
+    ASSERT_NO_FATAL_FAILURE(tick(form->CheckBox1));
+    for (const char* t : {"B1", "M1", "A1"})
+        EXPECT_EQ(shown(t), 0) << t;
+    other.execNative("commit");
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->OrderListLoading(); }));
+    ASSERT_EQ(script.texts().size(), 1);
+    EXPECT_TRUE(script.texts()[0].startsWith("勾选订单失败。") && script.texts()[0].contains("refused"))
+        << script.texts()[0].toStdString();
+    for (const char* t : {"B1", "M1", "A1"}) {
+        EXPECT_EQ(shou("gid", t).toInt(), 1) << t;
+        EXPECT_EQ(shown(t), 1) << t;
+    }
+    other.execNative("drop trigger refuse");
+}
+
+// 查询 pressed while 选择 waits to write its ticks: the read starts once they landed, so it
+// neither holds the write back nor misses it.
+TEST_F(OrderPage, AListReadAskedWhileSelectAllWritesStartsAfterItsTicks)
+{
+    ASSERT_NO_FATAL_FAILURE(pressTab(form->TabControl2, 0));
+    form->ComboBox16->setCurrentText("全部");
+    vt::orderlist::ListReadHold hold;
+    vt::db::Connection other;
+    ASSERT_TRUE(other.open(folder.file("order.dba")));
+    other.execNative("begin immediate"); // another program holds the file: 选择's write waits
+    ASSERT_NO_FATAL_FAILURE(tick(form->CheckBox1));
+    ASSERT_NO_FATAL_FAILURE(pressOnPage(form->SpeedButton22)); // 查询
+    // The read waits for the ticks, or (as it must not) holds the file at the hold.
+    ASSERT_TRUE(vt::test::waitUntil([&] { return !form->orders().readUnderWay() || hold.waiting() == 1; }));
+    other.execNative("rollback");
+    ASSERT_TRUE(vt::test::waitUntil([&] { return ticksLandedOrTold(other, 4); }));
+    hold.release();
+    vt::test::settleOrderList();
+    EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join('|').toStdString();
+    for (const char* t : {"B1", "M1", "A3", "A1"}) {
+        EXPECT_EQ(shou("gid", t).toInt(), 1) << t;
+        EXPECT_EQ(form->GridValue(rowOf(t) + 1, "gid").toInt(), 1) << t;
+    }
 }
 
 // The list's read shows the busy cursor over the whole window from the press until its rows are
