@@ -202,6 +202,8 @@ void TForm10::SpeedButton2Click()
 
 void TForm10::odel()
 {
+    if (editingSlice()->RefusedDuringMerge())
+        return;
     const int r = CurrentItemRow();
     if (r < 0)
         return;
@@ -242,6 +244,8 @@ void TForm10::odel()
 
 void TForm10::SpeedButton11Click()
 {
+    if (editingSlice()->RefusedDuringMerge())
+        return;
     if (editingSlice()->EditedRowId == 0 || EditedTid.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！"));
         return;

@@ -173,6 +173,9 @@ bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
 
 bool TForm10::SpeedButton6Click()
 {
+    // A merge under way holds the file: what the seller typed stays to be stored after it.
+    if (editingSlice()->RefusedDuringMerge())
+        return false;
     if (Check(Edit5->text().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
         || Check(ComboBox1->currentText().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1)
         || Check(Edit9->text().trimmed().isEmpty(), QStringLiteral("具体地址必须输入！"), Edit9))
