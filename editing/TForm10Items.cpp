@@ -330,14 +330,13 @@ void TForm10::SpeedButton11Click()
 
 void TForm10::RefreshListAfterSplit()
 {
-    if (editingSlice()->orders().rows().active()) {
-        try {
-            editingSlice()->orders().requery();
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
-        }
+    // The list read again beside the window; it goes to the order held, by key, once shown.
+    const qint64 held = editingSlice()->EditedRowId;
+    try {
+        editingSlice()->OpenGridTable([held] { editingSlice()->GoToOrder(held); });
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
     }
-    editingSlice()->GoToOrder(editingSlice()->EditedRowId);
     if (QTabBar* notes = editingSlice()->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
         vt::orderlist::setTabNone(notes);
 }

@@ -282,9 +282,10 @@ bool TForm10::SpeedButton6Click()
         Edit16->setText(QStringLiteral("0"));
         Edit18->setText(QStringLiteral("100"));
     }
-    if (ConfirmPass != 1 && editingSlice()->orders().rows().active()) {
+    if (ConfirmPass != 1) {
+        // The list read again beside the window, keeping its current order by key.
         try {
-            editingSlice()->orders().requery();
+            editingSlice()->OpenGridTable();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());
         }
