@@ -139,7 +139,7 @@ private:
     std::vector<std::function<void(bool)>> MergeThen;  // callers of the run under way
     std::vector<std::function<void(bool)>> MergeAgain; // callers of the run after it
     std::unique_ptr<QObject> MergeNotifier;            // receives the run's end on the GUI thread
-    bool MergeCursorShown = false;
+    bool MergeCursorShown = false;                     // the busy cursor shows for the run
     // The run's thread has ended: the failure shown, the list read again, the callers go on.
     void MergeRunLanded();
     void MergeRunEnded(const QString& failure);
