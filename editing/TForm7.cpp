@@ -475,7 +475,8 @@ void TForm7::showDetails()
 
 void TForm7::SpeedButton1Click()
 {
-    if (!editingSlice()->odedit())
+    // A merge under way holds the file: what the seller typed stays to be saved after it.
+    if (!editingSlice()->odedit() || editingSlice()->RefusedDuringMerge())
         return;
     if (ShownRowId == 0 || ShownOrder.id != ShownRowId) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));
@@ -524,7 +525,8 @@ void TForm7::SpeedButton1Click()
 
 void TForm7::SpeedButton2Click()
 {
-    if (!editingSlice()->odedit())
+    // A merge under way holds the file: what the seller typed stays to be saved after it.
+    if (!editingSlice()->odedit() || editingSlice()->RefusedDuringMerge())
         return;
     if (ShownRowId == 0 || ShownOrder.id != ShownRowId) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));

@@ -194,8 +194,8 @@ TEST_F(RunTest, AFailedRunIsReportedClosesItsWindowAndRestoresTheOption)
 
 // 自动合并订单 merges beside the window: while another program holds the file, a click on an
 // order is taken at once, a tick clicked meanwhile acts on the order clicked once the merge has
-// landed, and a second 自动合并订单 or 删除订单 is refused; the merged list shows the order clicked
-// as the current one.
+// landed, and a second 自动合并订单, 删除订单 or a save of the details window is refused; the merged
+// list shows the order clicked as the current one.
 TEST_F(RunTest, ClicksGivenWhileTheMergeRunsAreTakenAndActOnTheOrderClicked)
 {
     Form1->resize(1024, 768);
@@ -225,9 +225,12 @@ TEST_F(RunTest, ClicksGivenWhileTheMergeRunsAreTakenAndActOnTheOrderClicked)
             const QPoint at = grid->viewport()->mapTo(grid->window(), grid->visualRect(grid->model()->index(row, column)).center());
             QTest::mouseClick(grid->window()->windowHandle(), Qt::LeftButton, {}, at);
         }
-        // A second 自动合并订单, and 删除订单, meanwhile are refused, said so.
+        // A second 自动合并订单, 删除订单 and the details window's 确认修改 meanwhile are refused,
+        // said so.
         vt::test::pickOrderMenu(Form1, "N27", row);
         vt::test::pickOrderMenu(Form1, "N9", row);
+        press(Form1->SpeedButton17); // 详单
+        press(Form7->SpeedButton2);  // 确认修改 of the flag and memo
         holder.execNative("rollback");
         noSettle.release();
     });
@@ -240,7 +243,7 @@ TEST_F(RunTest, ClicksGivenWhileTheMergeRunsAreTakenAndActOnTheOrderClicked)
     EXPECT_EQ(Form1->orders().currentId(), t3);
     EXPECT_EQ(Form1->GridValue(Form1->GridRowOf(t3), "gid").toInt(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(script.texts(), QStringList(2, "正在合并订单，请等合并完成后再试！"));
+    EXPECT_EQ(script.texts(), QStringList(3, "正在合并订单，请等合并完成后再试！"));
     EXPECT_EQ(rowsOf("count(*)"), "3");
     EXPECT_TRUE(Form1->CheckBox47->isChecked());
 }
