@@ -12,10 +12,12 @@
 #include "platform/db/Database.h"
 #include "platform/text/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RunAside.h"
 #include "platform/ui/WindowFit.h"
 
 #include <algorithm>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -175,57 +177,148 @@ void EditingSlice::RefreshOrderList(bool worker)
         FillGridTable();
 }
 
-bool EditingSlice::jont()
+EditingSlice::~EditingSlice()
 {
-    // 订单自动合并 goes back to the user's choice after a single run, whatever happens.
-    struct RestoreOption {
-        EditingSlice* form;
-        ~RestoreOption()
-        {
-            if (form->MergeOnce == 0) {
-                if (form->CheckBox47)
-                    form->CheckBox47->setChecked(false);
-                form->MergeOnce = 1;
-            }
+    if (MergeRun && MergeRun->worker)
+        MergeRun->worker->wait();
+    if (MergeCursorShown && qobject_cast<QApplication*>(qApp))
+        QApplication::restoreOverrideCursor();
+}
+
+bool EditingSlice::RefusedDuringMerge()
+{
+    if (!MergeRunning())
+        return false;
+    vt::ui::showMessage(QStringLiteral("正在合并订单，请等合并完成后再试！"));
+    return true;
+}
+
+void EditingSlice::jont(std::function<void(bool)> then)
+{
+    if (MergeRun) {
+        // Nothing starts beside the run under way: this caller's run follows it.
+        MergeAgain.push_back(std::move(then));
+        return;
+    }
+    std::vector<std::function<void(bool)>> callers;
+    callers.push_back(std::move(then));
+    // 订单自动合并 goes back to the user's choice once the run has taken it, or was refused.
+    const auto restoreOption = [this] {
+        if (MergeOnce == 0) {
+            if (CheckBox47)
+                CheckBox47->setChecked(false);
+            MergeOnce = 1;
         }
-    } restore{this};
+    };
     std::unique_lock lock(RunLock(), std::try_to_lock);
     if (!lock.owns_lock()) {
+        // A download's or an import's run holds the orders.
+        restoreOption();
         vt::ui::showMessage(QStringLiteral("正在处理订单，请稍后再试！"));
-        return false;
+        for (const auto& c : callers)
+            if (c)
+                c(false);
+        return;
     }
-    bool ok = true;
     QString failed;
-    try {
-        const MergeSnapshot merge = TakeMergeSnapshot();
-        StatusTabReset();
-        const vt::orderlist::ContentsSnapshot contents = TakeContentsSnapshot();
-        if (WorkingFileFree()) {
-            // Off the window's thread, on a connection of its own; the rows are written by id.
-            const QString path = ADOConnection2.path();
-            WaitAside([&] {
-                failed = mergeGate(merge) ? QStringLiteral("合并订单失败！") : QStringLiteral("生成内件信息失败！");
+    const MergeSnapshot merge = TakeMergeSnapshot();
+    restoreOption();
+    StatusTabReset();
+    const vt::orderlist::ContentsSnapshot contents = TakeContentsSnapshot();
+    const bool gui = qobject_cast<QApplication*>(qApp) && QThread::currentThread() == qApp->thread();
+    if (gui && WorkingFileFree()) {
+        // Off the window's thread, on a connection of its own, in one transaction that reads
+        // the rows it writes; the window takes input meanwhile.
+        if (!MergeNotifier)
+            MergeNotifier = std::make_unique<QObject>();
+        MergeRun.emplace();
+        MergeWork& run = *MergeRun;
+        run.merge = merge;
+        run.contents = contents;
+        run.path = ADOConnection2.path();
+        MergeThen = std::move(callers);
+        // The worker takes the lock itself: one that a download's run took meanwhile goes first.
+        lock.unlock();
+        run.worker.reset(QThread::create([&run] {
+            std::lock_guard held(RunLock());
+            run.failed = mergeGate(run.merge) ? QStringLiteral("合并订单失败！") : QStringLiteral("生成内件信息失败！");
+            try {
                 vt::db::Connection c;
                 QString why;
-                if (!c.open(path, &why))
+                if (!c.open(run.path, &why))
                     throw vt::db::DbError(QStringLiteral("打开订单数据库失败。"), why);
-                MergeAndContentsRun(c, merge, contents, {}, {}, failed);
-            });
-        } else {
-            MergeAndContentsRun(ADOConnection2, merge, contents, {}, {}, failed);
-        }
+                MergeAndContentsRun(c, run.merge, run.contents, {}, {}, run.failed);
+            } catch (const vt::db::DbError& e) {
+                run.error = e;
+            }
+        }));
+        QObject::connect(run.worker.get(), &QThread::finished, MergeNotifier.get(), [this] { MergeRunLanded(); });
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        MergeCursorShown = true;
+        run.worker->start();
+        return;
+    }
+    // Here, on the window's connection: it holds a transaction of its own, or no window runs.
+    QString failure;
+    try {
+        MergeAndContentsRun(ADOConnection2, merge, contents, {}, {}, failed);
     } catch (const vt::db::DbError& e) {
-        ok = false;
-        vt::ui::showMessage(failed + QStringLiteral("\n") + e.message());
+        failure = failed + QStringLiteral("\n") + e.message();
     }
     lock.unlock();
+    MergeThen = std::move(callers);
+    MergeRunEnded(failure);
+}
+
+void EditingSlice::MergeRunLanded()
+{
+    if (!MergeRun || !MergeRun->worker->isFinished())
+        return;
+    // Nothing shown changes under a handler that waits aside: the run lands after it.
+    if (vt::ui::waitingAside()) {
+        vt::ui::whenWaitsEnd(MergeNotifier.get(), [this] { MergeRunLanded(); });
+        return;
+    }
+    MergeRun->worker->wait();
+    const QString failure = MergeRun->error ? MergeRun->failed + QStringLiteral("\n") + MergeRun->error->message() : QString();
+    MergeRun.reset();
+    if (MergeCursorShown) {
+        MergeCursorShown = false;
+        QApplication::restoreOverrideCursor();
+    }
+    MergeRunEnded(failure);
+}
+
+void EditingSlice::MergeRunEnded(const QString& failure)
+{
+    // Ticks clicked during the run act first, on the rows the seller saw when clicking: an order
+    // the merge changed is refused by name.
+    WriteAsideLanded();
+    if (!failure.isEmpty())
+        vt::ui::showMessage(failure);
+    std::vector<std::function<void(bool)>> callers;
+    callers.swap(MergeThen);
+    const bool ok = failure.isEmpty();
     RefreshOrderList(false);
-    return ok;
+    WhenListShown([this, ok, callers] {
+        for (const auto& c : callers)
+            if (c)
+                c(ok);
+        if (!MergeRun && !MergeAgain.empty()) {
+            std::vector<std::function<void(bool)>> next;
+            next.swap(MergeAgain);
+            jont([next](bool done) {
+                for (const auto& c : next)
+                    if (c)
+                        c(done);
+            });
+        }
+    });
 }
 
 void EditingSlice::N27Click()
 {
-    if (!odedit())
+    if (!odedit() || RefusedDuringMerge())
         return;
     MergeOnce = 1;
     if (CheckBox47 && !CheckBox47->isChecked()) {
@@ -235,14 +328,10 @@ void EditingSlice::N27Click()
     NewOrdersPending = 1;
     if (Form3)
         Form3->ShowBusy(QStringLiteral("正在处理，请稍等..."));
-    struct HideBusy {
-        ~HideBusy()
-        {
-            if (Form3)
-                Form3->hide();
-        }
-    } hideBusy;
-    jont();
+    jont([](bool) {
+        if (Form3)
+            Form3->hide();
+    });
 }
 
 void EditingSlice::GoToOrder(qint64 id)
@@ -252,7 +341,7 @@ void EditingSlice::GoToOrder(qint64 id)
 
 void EditingSlice::MenuItem3Click()
 {
-    if (!odedit())
+    if (!odedit() || RefusedDuringMerge())
         return;
     // The order the seller picked, by its key: the head of the current order's merge.
     const qint64 head = orders().headOf(orders().currentId());
@@ -276,6 +365,8 @@ void EditingSlice::MenuItem3Click()
 
 void EditingSlice::N22Click()
 {
+    if (RefusedDuringMerge())
+        return;
     if (!Form10) {
         Form10 = new TForm10(MainWindow);
         Form10->FormCreate();
@@ -292,7 +383,7 @@ QString EditingSlice::HistoryPath() const
 
 void EditingSlice::N9Click()
 {
-    if (!odedit())
+    if (!odedit() || RefusedDuringMerge())
         return;
     if (!orders().rows().active() || orders().rows().recordCount() == 0)
         return;
@@ -332,7 +423,7 @@ void EditingSlice::N9Click()
 
 static void openBatchPanel(EditingSlice& f, const QString& mode, BatchField field)
 {
-    if (!f.odedit())
+    if (!f.odedit() || f.RefusedDuringMerge())
         return;
     // The orders are taken now, with their shape and the column the panel sets: a download or
     // merge landing while the panel is open reads the list again (after which the current row is
@@ -408,7 +499,7 @@ void EditingSlice::SpeedButton72Click()
 
 void EditingSlice::Button6Click()
 {
-    if (!odedit())
+    if (!odedit() || RefusedDuringMerge())
         return;
     Panel63->hide();
     PostGridEdit();

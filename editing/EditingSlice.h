@@ -1,13 +1,19 @@
 #pragma once
 // The order-editing slice of the main window: the state and commands of merge and contents
-// text (the merge-and-contents run on the GUI thread, 自动合并订单).
+// text (the merge-and-contents run beside the window, 自动合并订单).
 #include "download/DownloadSlice.h"
 #include "orderlist/ContentsText.h"
 #include "editing/Merge.h"
 #include "editing/OrderEdit.h"
+#include "platform/db/Database.h"
+
+#include <QThread>
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QFrame;
@@ -43,10 +49,22 @@ public:
     // Connects the order menu's 添加自由订单 and 自动合并订单 (after the order page is built).
     void AttachMenu();
 
-    // The merge-and-contents run on the GUI thread on the main window's connection; returns
-    // false when it failed (the error was shown) or another run was active.
-    bool jont();
-    // 自动合并订单: merges once whatever 订单自动合并 says, then leaves the option as it was.
+    // The merge-and-contents run: its inputs taken now, the work off the window's thread on a
+    // connection of its own while the file is free (the window goes on taking input; ticks
+    // clicked meanwhile follow once it has landed), else here on the window's connection. Once
+    // it has landed the list is read again and `then` runs with the rows shown (true when the
+    // run succeeded; a failure was shown). A call while such a run is under way is followed by
+    // a run of its own once that one has landed; a call while a download's or an import's run
+    // holds the orders is refused, said so (`then` runs with false).
+    void jont(std::function<void(bool)> then = {});
+    // A merge run is under way: taken and not yet landed.
+    bool MergeRunning() const { return MergeRun.has_value(); }
+    bool WriteAsideUnderWay() const override { return MergeRunning(); }
+    // For a command that writes orders: while a merge run is under way it says so and returns
+    // true (the command does not start).
+    bool RefusedDuringMerge();
+    // 自动合并订单: merges once whatever 订单自动合并 says, then leaves the option as it was; the
+    // busy window shows until the merged list is shown. Refused while a run is under way.
     void N27Click();
 
     // GUI thread: the inputs of the two passes. Taking the merge snapshot also rebuilds the
@@ -105,6 +123,26 @@ public:
     // Held by a run while it works on the database: runs never overlap.
     static std::mutex& RunLock();
 
+    ~EditingSlice() override;
+
+private:
+    // A merge run beside the window: its inputs, and what its thread leaves.
+    struct MergeWork {
+        vt::editing::MergeSnapshot merge;
+        vt::orderlist::ContentsSnapshot contents;
+        QString path;
+        std::unique_ptr<QThread> worker;
+        QString failed;                      // the step that was running
+        std::optional<vt::db::DbError> error; // written by the worker, read after its end
+    };
+    std::optional<MergeWork> MergeRun;
+    std::vector<std::function<void(bool)>> MergeThen;  // callers of the run under way
+    std::vector<std::function<void(bool)>> MergeAgain; // callers of the run after it
+    std::unique_ptr<QObject> MergeNotifier;            // receives the run's end on the GUI thread
+    bool MergeCursorShown = false;                     // the busy cursor shows for the run
+    // The run's thread has ended: the failure shown, the list read again, the callers go on.
+    void MergeRunLanded();
+    void MergeRunEnded(const QString& failure);
 };
 
 // The main window's editing slice; nullptr while no main window exists.

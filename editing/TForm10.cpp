@@ -801,11 +801,14 @@ void TForm10::SpeedButton8Click()
     editingSlice()->NewOrdersPending = 1;
     if (Form3)
         Form3->ShowBusy(QStringLiteral("正在处理，请稍等..."));
-    editingSlice()->jont();
-    if (Form3)
-        Form3->hide();
-    if (modifying)
-        editingSlice()->GoToOrder(editingSlice()->EditedRowId);
+    // The window lets its order go now; the list goes to it once the merged rows are shown.
+    const qint64 edited = modifying ? editingSlice()->EditedRowId : 0;
+    editingSlice()->jont([edited](bool) {
+        if (Form3)
+            Form3->hide();
+        if (edited != 0)
+            editingSlice()->GoToOrder(edited);
+    });
     editingSlice()->EditedRowId = 0;
 }
 

@@ -202,6 +202,8 @@ void TForm10::SpeedButton2Click()
 
 void TForm10::odel()
 {
+    if (editingSlice()->RefusedDuringMerge())
+        return;
     const int r = CurrentItemRow();
     if (r < 0)
         return;
@@ -242,6 +244,8 @@ void TForm10::odel()
 
 void TForm10::SpeedButton11Click()
 {
+    if (editingSlice()->RefusedDuringMerge())
+        return;
     if (editingSlice()->EditedRowId == 0 || EditedTid.isEmpty()) {
         vt::ui::showMessage(QStringLiteral("分单仅用于已合并订单的修改，新录入订单请使用增单分别录入！"));
         return;
@@ -326,14 +330,13 @@ void TForm10::SpeedButton11Click()
 
 void TForm10::RefreshListAfterSplit()
 {
-    if (editingSlice()->orders().rows().active()) {
-        try {
-            editingSlice()->orders().requery();
-        } catch (const vt::db::DbError& e) {
-            vt::ui::showError(e.message());
-        }
+    // The list read again beside the window; it goes to the order held, by key, once shown.
+    const qint64 held = editingSlice()->EditedRowId;
+    try {
+        editingSlice()->OpenGridTable([held] { editingSlice()->GoToOrder(held); });
+    } catch (const vt::db::DbError& e) {
+        vt::ui::showError(e.message());
     }
-    editingSlice()->GoToOrder(editingSlice()->EditedRowId);
     if (QTabBar* notes = editingSlice()->TabControl5; notes && vt::orderlist::selectedTab(notes) == 1)
         vt::orderlist::setTabNone(notes);
 }

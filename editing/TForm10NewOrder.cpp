@@ -173,6 +173,9 @@ bool TForm10::Check(bool failed, const QString& message, QWidget* focus)
 
 bool TForm10::SpeedButton6Click()
 {
+    // A merge under way holds the file: what the seller typed stays to be stored after it.
+    if (editingSlice()->RefusedDuringMerge())
+        return false;
     if (Check(Edit5->text().isEmpty(), QStringLiteral("收件人必须输入！"), Edit5)
         || Check(ComboBox1->currentText().isEmpty(), QStringLiteral("省份必须输入！"), ComboBox1)
         || Check(Edit9->text().trimmed().isEmpty(), QStringLiteral("具体地址必须输入！"), Edit9))
@@ -279,9 +282,10 @@ bool TForm10::SpeedButton6Click()
         Edit16->setText(QStringLiteral("0"));
         Edit18->setText(QStringLiteral("100"));
     }
-    if (ConfirmPass != 1 && editingSlice()->orders().rows().active()) {
+    if (ConfirmPass != 1) {
+        // The list read again beside the window, keeping its current order by key.
         try {
-            editingSlice()->orders().requery();
+            editingSlice()->OpenGridTable();
         } catch (const vt::db::DbError& e) {
             vt::ui::showError(e.message());
         }

@@ -410,7 +410,8 @@ void TForm7::fill(const vt::orderlist::OrderDetails& d)
 
 qint64 TForm7::RowOfDetails(const QString& orderNumber) const
 {
-    const vt::db::Dataset& list = editingSlice()->orders().rows();
+    const vt::orderlist::OrderList& orders = editingSlice()->orders();
+    const vt::db::Dataset& list = orders.rows();
     const int no = list.fieldIndex(QStringLiteral("订单号"));
     const int id = list.fieldIndex(QStringLiteral("id"));
     if (!list.active() || orderNumber.isEmpty() || no < 0 || id < 0)
@@ -422,21 +423,24 @@ qint64 TForm7::RowOfDetails(const QString& orderNumber) const
                 return r;
         return 0;
     };
-    // The row the list read the details from: its current row, except that a further row of a
-    // merged order and the last row start from the first row whose 订单号 is their tid. Orders
-    // split from one another share their 订单号, so the number alone does not name the row.
-    EditingSlice* grid = editingSlice();
-    const qint64 current = grid->orders().currentId();
-    if (int rec = grid->orders().rowOf(current); rec >= 1) {
-        const int shown = grid->GridRowOf(current);
-        if (grid->GridValue(shown, QStringLiteral("gid")).toLongLong() > 1 || rec == count)
-            if (const int head = firstWithNumber(grid->GridValue(shown, QStringLiteral("tid")).toString()))
-                rec = head;
-        if (list.valueAt(rec, no).toString() == orderNumber)
-            return list.valueAt(rec, id).toLongLong();
+    auto number = [&](qint64 row) { return orders.valueOf(row, QStringLiteral("订单号")).toString(); };
+    // The row the list read the details from: the current order, except that a further line of a
+    // merged order starts from its head (by key, whatever the sort) and the last row from the
+    // first row whose 订单号 is its tid. Orders split from one another share their 订单号, so the
+    // number alone does not name the row.
+    const qint64 current = orders.currentId();
+    if (const int rec = orders.rowOf(current); rec >= 1) {
+        qint64 row = current;
+        if (vt::orderlist::OrderList::isFurtherLine(orders.valueOf(current, QStringLiteral("gid"))))
+            row = orders.headOf(current);
+        else if (rec == count)
+            if (const int first = firstWithNumber(orders.valueOf(current, QStringLiteral("tid")).toString()))
+                row = list.valueAt(first, id).toLongLong();
+        if (row != 0 && number(row) == orderNumber)
+            return row;
     }
     // A refill after the list's cursor moved on (a picture arriving): the order shown so far.
-    if (ShownRowId != 0 && grid->orders().valueOf(ShownRowId, QStringLiteral("订单号")).toString() == orderNumber)
+    if (ShownRowId != 0 && number(ShownRowId) == orderNumber)
         return ShownRowId;
     const int r = firstWithNumber(orderNumber);
     return r > 0 ? list.valueAt(r, id).toLongLong() : 0;
@@ -471,7 +475,8 @@ void TForm7::showDetails()
 
 void TForm7::SpeedButton1Click()
 {
-    if (!editingSlice()->odedit())
+    // A merge under way holds the file: what the seller typed stays to be saved after it.
+    if (!editingSlice()->odedit() || editingSlice()->RefusedDuringMerge())
         return;
     if (ShownRowId == 0 || ShownOrder.id != ShownRowId) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));
@@ -520,7 +525,8 @@ void TForm7::SpeedButton1Click()
 
 void TForm7::SpeedButton2Click()
 {
-    if (!editingSlice()->odedit())
+    // A merge under way holds the file: what the seller typed stays to be saved after it.
+    if (!editingSlice()->odedit() || editingSlice()->RefusedDuringMerge())
         return;
     if (ShownRowId == 0 || ShownOrder.id != ShownRowId) {
         vt::ui::showMessage(QStringLiteral("订单列表中没有这个订单，无法保存！"));

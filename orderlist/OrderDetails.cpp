@@ -1,4 +1,5 @@
 #include "orderlist/OrderDetails.h"
+#include "orderlist/OrderList.h"
 #include "orderlist/PictureCache.h"
 #include "platform/db/Dataset.h"
 #include "platform/text/Gbk.h"
@@ -52,7 +53,11 @@ OrderDetails readOrderDetails(vt::db::Dataset& q, int gridRecNo, qint64 gridGid,
     if (!q.active() || q.isEmpty())
         return d;
     q.moveTo(gridRecNo);
-    if (gridGid > 1 || q.recNo() == q.recordCount()) {
+    if (gridGid > 1) {
+        // A further line of a merged order: its head by the one rule, wherever the sort listed it.
+        if (const int head = OrderList::headRow(q, gridRecNo); head > 0)
+            q.moveTo(head);
+    } else if (q.recNo() == q.recordCount()) {
         const int field = q.fieldIndex(QStringLiteral("订单号"));
         for (int r = 1; field >= 0 && r <= q.recordCount(); ++r) {
             if (q.valueAt(r, field).toString() == gridTid) {
@@ -88,19 +93,33 @@ OrderDetails readOrderDetails(vt::db::Dataset& q, int gridRecNo, qint64 gridGid,
     const double other = q.asFloat(QStringLiteral("其它"));
     const QString tid = s("tid");
 
+    // The lines that follow while tid stays the same, then the further lines of the order the
+    // sort listed elsewhere.
+    QList<int> rows;
+    const int first = q.recNo();
     while (!q.eof() && s("tid") == tid) {
+        rows.append(q.recNo());
+        q.next();
+    }
+    const int gidField = q.fieldIndex(QStringLiteral("gid")), tidField = q.fieldIndex(QStringLiteral("tid"));
+    for (int r = 1; gidField >= 0 && tidField >= 0 && r <= q.recordCount(); ++r)
+        if ((r < first || r >= first + rows.size()) && OrderList::isFurtherLine(q.valueAt(r, gidField))
+            && q.valueAt(r, tidField).toString() == tid)
+            rows.append(r);
+    auto at = [&](int r, const char* f) { return q.valueAt(r, q.fieldIndex(QString::fromUtf8(f))); };
+    for (const int r : rows) {
         OrderDetailsLine line;
-        const double price = q.asFloat(QStringLiteral("单价"));
-        const double qty = q.asFloat(QStringLiteral("数量"));
-        const qint64 wholeQty = q.asInteger(QStringLiteral("数量"));
-        line.item = s("品名");
-        line.sku = s("规格");
+        const double price = at(r, "单价").toDouble();
+        const double qty = at(r, "数量").toDouble();
+        const qint64 wholeQty = at(r, "数量").toLongLong();
+        line.item = at(r, "品名").toString();
+        line.sku = at(r, "规格").toString();
         line.price = money(price);
         line.quantity = QString::number(wholeQty);
         line.amount = money(double(wholeQty) * price);
-        line.picture = s("pic");
+        line.picture = at(r, "pic").toString();
         line.pictureFile = pictureFile(line.picture, pictureFolder, fetch);
-        const QString refund = s("退款");
+        const QString refund = at(r, "退款").toString();
         if (refund.isEmpty()) {
             goods += price * qty;
         } else {
@@ -108,7 +127,6 @@ OrderDetails readOrderDetails(vt::db::Dataset& q, int gridRecNo, qint64 gridGid,
             line.refunded = true;
         }
         d.lines.append(line);
-        q.next();
     }
 
     d.summary[0] = QStringLiteral("应付：") + money(goods);

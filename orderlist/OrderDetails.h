@@ -48,9 +48,10 @@ struct OrderDetails {
 using PictureFetcher = std::function<QByteArray(const QString& url, bool* ok)>;
 
 // Reads the details of the order under the grid's row gridRecNo (1-based; the query lists the
-// same rows in the same order). A further row of a merged order (gridGid above 1) and the last
-// row of the list start from the first row whose 订单号 is gridTid. Lines follow while tid stays
-// the same; the query is left on the row after the last line. A missing picture file is fetched
+// same rows in the same order). A further row of a merged order (gridGid above 1) starts from its
+// head (OrderList::headRow, whatever the sort); the last row of the list from the first row whose
+// 订单号 is gridTid. Lines follow while tid stays the same, then the order's further lines listed
+// elsewhere; the query is left on the row after the last line that followed. A missing picture file is fetched
 // once into pictureFolder; one that cannot be fetched or read leaves that picture blank.
 OrderDetails readOrderDetails(vt::db::Dataset& query, int gridRecNo, qint64 gridGid, const QString& gridTid,
                               const QString& pictureFolder, const PictureFetcher& fetch);

@@ -194,8 +194,15 @@ public:
     // of a caller that needs the new rows) runs once the newest rows are shown. A read that the
     // program's end stopped changes nothing.
     void RunOrderList(const QString& statement, bool reportErrors, std::function<void()> then = {});
-    // A read of the list is under way, or its rows are not shown yet, or 选择/取消 writes its ticks.
-    bool OrderListLoading() const { return ListReading || TickRun.has_value(); }
+    // A read of the list is under way, or its rows are not shown yet, or 选择/取消 writes its
+    // ticks, or a write of a slice above runs beside the window.
+    bool OrderListLoading() const { return ListReading || TickRun.has_value() || WriteAsideUnderWay(); }
+    // A write of a slice above runs beside the window on a connection of its own (the editing
+    // slice's merge): ticks clicked meanwhile wait for it to land (WriteAsideLanded).
+    virtual bool WriteAsideUnderWay() const { return false; }
+    // That write has landed: the ticks clicked meanwhile act now, each by key on the shape the
+    // list showed when it was clicked.
+    void WriteAsideLanded();
     // Runs `then` once the rows of the read under way are shown; at once when none is.
     void WhenListShown(std::function<void()> then);
     // Runs work on a thread of its own while the events keep turning, as a list run waits for its

@@ -1387,10 +1387,15 @@ void OrderListSlice::TickAllLanded()
         else
             ReadWithoutWorker(AwaitedRead);
     }
+    WriteAsideLanded();
+}
+
+void OrderListSlice::WriteAsideLanded()
+{
     std::vector<std::function<void()>> steps;
     steps.swap(TicksThen);
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (TickRun) {
+        if (TickRun || WriteAsideUnderWay()) {
             // A press that started another write: the rest follow that one.
             TicksThen.insert(TicksThen.begin(), steps.begin() + static_cast<std::ptrdiff_t>(i), steps.end());
             return;
@@ -1401,7 +1406,7 @@ void OrderListSlice::TickAllLanded()
 
 void OrderListSlice::AfterTicks(std::function<void()> step)
 {
-    if (TickRun)
+    if (TickRun || WriteAsideUnderWay())
         TicksThen.push_back(std::move(step));
     else
         step();

@@ -8,6 +8,7 @@
 #include "orderlist/OrderPageWidgets.h"
 #include "orderlist/TForm16.h"
 #include "platform/db/Database.h"
+#include "orderlist/OrderListLoad.h"
 #include "platform/ui/Dialogs.h"
 #include "tests/editing/EditingFixture.h"
 #include "tests/support/ProgramFolder.h"
@@ -17,10 +18,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTabBar>
+#include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -132,6 +136,7 @@ TEST_F(RunTest, StatusTabsAfterARun)
         Form1->EditedRowId = c.editedRowId;
         Form1->ComboBox7->setEditText("红旗");
         Form1->jont();
+        vt::test::settleOrderList();
         const QString what = QStringLiteral("%1/%2/%3/%4").arg(c.editedRowId).arg(c.statusTab).arg(c.deliveryTab).arg(c.status);
         EXPECT_EQ(vt::orderlist::selectedTab(Form1->TabControl2), c.statusTabAfter) << what.toStdString();
         EXPECT_EQ(vt::orderlist::selectedTab(Form1->TabControl5), c.deliveryTabAfter) << what.toStdString();
@@ -185,4 +190,60 @@ TEST_F(RunTest, AFailedRunIsReportedClosesItsWindowAndRestoresTheOption)
     EXPECT_TRUE(script.texts().size() >= 1 && script.texts().first().startsWith("合并订单失败！"))
         << script.texts().join(',').toStdString();
     delete w;
+}
+
+// 自动合并订单 merges beside the window: while another program holds the file, a click on an
+// order is taken at once, a tick clicked meanwhile acts on the order clicked once the merge has
+// landed, and a second 自动合并订单, 删除订单 or a save of the details window is refused; the merged
+// list shows the order clicked as the current one.
+TEST_F(RunTest, ClicksGivenWhileTheMergeRunsAreTakenAndActOnTheOrderClicked)
+{
+    Form1->resize(1024, 768);
+    const qint64 t3 = db.scalar("select id from shou where tid='T3'").toLongLong();
+    const int row = Form1->GridRowOf(t3) - 1;
+    ASSERT_GE(row, 0);
+    QTableView* grid = Form1->DBGridEh1;
+    const int other = row == 0 ? 1 : 0;
+    ASSERT_NO_FATAL_FAILURE(press(grid->viewport(), grid->visualRect(grid->model()->index(other, 2)).center()));
+    ASSERT_NE(Form1->orders().currentId(), t3);
+    // Inputs return at once: the test waits for the merge itself.
+    vt::orderlist::ListReadHold noSettle;
+    vt::db::Connection holder;
+    ASSERT_TRUE(holder.open(pf.file("order.dba")));
+    holder.execNative("begin immediate");
+    // Once the pick has returned, or a wait refuses input (its cursor shows): T3's row and then its
+    // tick clicked, then the file and the reads let go.
+    bool pickReturned = false, clicked = false;
+    QTimer hand;
+    hand.setInterval(5);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        const QCursor* c = QApplication::overrideCursor();
+        if (clicked || !(pickReturned || (c && c->shape() == Qt::WaitCursor)))
+            return;
+        clicked = true;
+        for (int column : {2, 0}) {
+            const QPoint at = grid->viewport()->mapTo(grid->window(), grid->visualRect(grid->model()->index(row, column)).center());
+            QTest::mouseClick(grid->window()->windowHandle(), Qt::LeftButton, {}, at);
+        }
+        // A second 自动合并订单, 删除订单 and the details window's 确认修改 meanwhile are refused,
+        // said so.
+        vt::test::pickOrderMenu(Form1, "N27", row);
+        vt::test::pickOrderMenu(Form1, "N9", row);
+        press(Form1->SpeedButton17); // 详单
+        press(Form7->SpeedButton2);  // 确认修改 of the flag and memo
+        holder.execNative("rollback");
+        noSettle.release();
+    });
+    hand.start();
+    ASSERT_NO_FATAL_FAILURE(vt::test::pickOrderMenu(Form1, "N27", other));
+    pickReturned = true;
+    ASSERT_TRUE(vt::test::waitUntil([&] { return clicked && !Form1->OrderListLoading() && !Form3->isVisible(); }));
+    hand.stop();
+    EXPECT_EQ(rowsOf("tid,gid,ordercount"), "T1|0|2 / T1|3|2 / T3|1|1");
+    EXPECT_EQ(Form1->orders().currentId(), t3);
+    EXPECT_EQ(Form1->GridValue(Form1->GridRowOf(t3), "gid").toInt(), 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(script.texts(), QStringList(3, "正在合并订单，请等合并完成后再试！"));
+    EXPECT_EQ(rowsOf("count(*)"), "3");
+    EXPECT_TRUE(Form1->CheckBox47->isChecked());
 }

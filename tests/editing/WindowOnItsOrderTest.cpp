@@ -13,9 +13,11 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -195,6 +197,51 @@ TEST_F(WindowOnItsOrder, DetailsWindowUpdatesTheOrderItShows)
             EXPECT_EQ(shou("详细地址", QString::fromLatin1(other)), QStringLiteral("中山路2号")) << other;
             EXPECT_EQ(shou("目的地", QString::fromLatin1(other)), "310") << other;
         }
+        Form7->hide();
+    }
+}
+
+// 订单详情 on T1's further line with the list sorted by the 品名 title, one way and then the other,
+// the line listed away from its head (last, then first): the window shows T1 with both its lines,
+// and 确认修改 writes T1's head and sends T1's update; the line and the other orders stay.
+TEST_F(WindowOnItsOrder, DetailsOfAFurtherLineListedAwayFromItsHeadShowItsOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(otherMachine("update shou set 内件信息='杯子*9' where tid='T1' and orderno=2"));
+    ASSERT_NO_FATAL_FAILURE(otherMachine("update shou set 内件信息='杯子*5' where tid='T2'"));
+    QHeaderView* titles = form->DBGridEh1->horizontalHeader();
+    const int column = vt::test::gridColumn(*form, QStringLiteral("品名"));
+    ASSERT_GE(column, 0);
+    for (const char* way : {"ascending", "descending"}) {
+        SCOPED_TRACE(way);
+        relay->clear();
+        script.clear();
+        press(titles->viewport(), QPoint(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2,
+                                         titles->height() / 2));
+        ASSERT_TRUE(form->orders().condition().sortClause().contains(QStringLiteral("内件信息")));
+        int line = -1, head = -1;
+        for (int r = 0; r < form->GridRowCount(); ++r)
+            if (form->GridValue(r + 1, "tid").toString() == "T1")
+                (form->GridValue(r + 1, "orderno").toInt() == 2 ? line : head) = r;
+        ASSERT_GE(line, 0);
+        ASSERT_GT(std::abs(line - head), 1);
+        QTableView* g = form->DBGridEh1;
+        press(g->viewport(), g->visualRect(g->model()->index(line, 2)).center());
+        ASSERT_EQ(form->GridRecNo(), line + 1);
+        press(form->SpeedButton17); // 详单
+        ASSERT_TRUE(Form7->isVisible());
+        EXPECT_EQ(Form7->Edit5->text(), QStringLiteral("收件人1"));
+        EXPECT_EQ(Form7->Goods->rowCount(), 2);
+        const QString street = QStringLiteral("解放路%1号").arg(way[0] == 'a' ? 1 : 2);
+        vt::test::enter(Form7->Edit9, street);
+        press(Form7->SpeedButton1); // 确认修改
+        EXPECT_EQ(shou("详细地址", "T1"), street) << shown();
+        EXPECT_EQ(shou("详细地址", "T1", 2), QStringLiteral("中山路2号"));
+        EXPECT_EQ(shou("姓名", "T1", 2), QStringLiteral("已合并"));
+        for (const char* other : {"T2", "T3"})
+            EXPECT_EQ(shou("详细地址", QString::fromLatin1(other)), QStringLiteral("中山路2号")) << other;
+        const QStringList sent = updates();
+        ASSERT_EQ(sent.size(), 1) << shown();
+        EXPECT_TRUE(sent[0].contains(QStringLiteral("\"waybill_code\":\"YD-T1\""))) << sent[0].toStdString();
         Form7->hide();
     }
 }
