@@ -362,7 +362,8 @@ TEST_F(GetNumber, NumberRunsOverTickedOrdersBelowTheBase)
     vt::test::settleOrderList();
     // rows: M1, M1 (merged, gid 3), A1; base on M1 head
     goTo("M1");
-    form->SetGridValues(gridRow("M1") + 1, {{"快递单号", "YT00000012"}});
+    // The base number typed into the cell and posted, as the seller's edit is
+    ASSERT_TRUE(form->orders().writeValues(form->orders().currentId(), {{"快递单号", "YT00000012"}}));
     vt::ui::Script script;
     ASSERT_NO_FATAL_FAILURE(vt::test::pickNumberMenu(form, "N1"));
     EXPECT_EQ(shou("快递单号", "M1").toString(), "YT00000012");
