@@ -15,9 +15,11 @@ if [ -n "${VT_SANITIZE:-}" ]; then
   # Leaks are not looked for: the program keeps the print library's module to the end on purpose.
   # Exclusions name findings inside third-party libraries only: Qt WebEngine (Chromium) frees
   # objects with a sized delete of another size (new-delete-type-mismatch), which ASan cannot
-  # suppress by library. (The build lists each binary's tests by running it, so the options hold
-  # from here.)
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}
+  # suppress by library. The quarantine of freed blocks is kept small: tests that bound the
+  # program's memory while it streams (an endless download) would otherwise measure ASan's
+  # quarantine, 256 MB by default. (The build lists each binary's tests by running it, so the
+  # options hold from here.)
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0:quarantine_size_mb=64}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$here/tests/ubsan.supp}
   if [ -n "${VT_SANITIZE_TESTS:-}" ]; then
     # shellcheck disable=SC2086
