@@ -595,35 +595,44 @@ bool Connection::checkDatabaseFile(const QString& path, QString* error)
             *error = why + QStringLiteral(": ") + path;
         return false;
     };
-    QFileInfo fi(path);
-    if (!fi.exists() || !fi.isFile())
-        return bad(QStringLiteral("Database file not found"));
-    const qint64 size = fi.size();
-    if (size == 0)
-        return bad(QStringLiteral("Database file is empty"));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return bad(QStringLiteral("Database file cannot be read"));
-    const QByteArray h = f.read(100);
-    f.close();
-    if (h.size() < 100 || !h.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return bad(QStringLiteral("Not a database file"));
-    const uchar* p = reinterpret_cast<const uchar*>(h.constData());
-    qint64 pageSize = (p[16] << 8) | p[17];
-    if (pageSize == 1)
-        pageSize = 65536;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
-        return bad(QStringLiteral("Not a database file"));
-    const bool wal = p[18] == 2;
-    // A hot journal or a log may still complete the file; SQLite sorts that out on open.
-    const QFileInfo journal(path + QStringLiteral("-journal")), log(path + QStringLiteral("-wal"));
-    if (wal || (journal.exists() && journal.size() > 0) || (log.exists() && log.size() > 0))
+    // Another connection may commit while the file is looked at: the header and the size are
+    // taken as one only when the size is the same before and after the header was read. A file
+    // that keeps changing is in use and is left to SQLite's own locking on open.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QFileInfo fi(path);
+        if (!fi.exists() || !fi.isFile())
+            return bad(QStringLiteral("Database file not found"));
+        const qint64 size = fi.size();
+        if (size == 0)
+            return bad(QStringLiteral("Database file is empty"));
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return bad(QStringLiteral("Database file cannot be read"));
+        const QByteArray h = f.read(100);
+        const qint64 sizeAfter = f.size();
+        f.close();
+        if (h.size() < 100 || !h.startsWith(QByteArray("SQLite format 3\0", 16)))
+            return bad(QStringLiteral("Not a database file"));
+        const uchar* p = reinterpret_cast<const uchar*>(h.constData());
+        qint64 pageSize = (p[16] << 8) | p[17];
+        if (pageSize == 1)
+            pageSize = 65536;
+        if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+            return bad(QStringLiteral("Not a database file"));
+        const bool wal = p[18] == 2;
+        // A hot journal or a log may still complete the file; SQLite sorts that out on open.
+        const QFileInfo journal(path + QStringLiteral("-journal")), log(path + QStringLiteral("-wal"));
+        if (wal || (journal.exists() && journal.size() > 0) || (log.exists() && log.size() > 0))
+            return true;
+        if (sizeAfter != size)
+            continue;
+        if (size % pageSize != 0)
+            return bad(QStringLiteral("Database file is truncated"));
+        const quint32 pages = be32(p + 28);
+        if (pages > 0 && be32(p + 24) == be32(p + 92) && qint64(pages) * pageSize > size)
+            return bad(QStringLiteral("Database file is truncated"));
         return true;
-    if (size % pageSize != 0)
-        return bad(QStringLiteral("Database file is truncated"));
-    const quint32 pages = be32(p + 28);
-    if (pages > 0 && be32(p + 24) == be32(p + 92) && qint64(pages) * pageSize > size)
-        return bad(QStringLiteral("Database file is truncated"));
+    }
     return true;
 }
 
