@@ -21,6 +21,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
+#include <mutex>
 
 using vt::test::HttpReply;
 using vt::test::waitUntil;
@@ -178,19 +179,40 @@ TEST_F(MovingSellerPage, AListPageThatNeverComesIsStoppedOrBounded)
 {
     const struct Case {
         const char* name;
-        HttpReply list;   // the first list page asked for
+        HttpReply list;   // what the list address answers until 开始下载 is pressed
         bool stopByHand;  // else the load bound ends it
     } cases[] = {
         {"held, stopped", HttpReply::hang(), true},
         {"looping, stopped", sellerHtml("<html><body>已卖出<script>for(;;){}</script></body></html>"), true},
         {"held, bounded", HttpReply::hang(), false},
     };
+    // The answer goes by when the page asked, not by the order of arrival: a bound of 0 ends the
+    // first load before its request may have left, and the ended page's request may arrive after
+    // the new one.
+    struct ListAnswers {
+        std::mutex m;
+        HttpReply before;
+        bool pressed = false;
+        int afterPress = 0;
+    };
+    const auto answers = std::make_shared<ListAnswers>();
+    web.on("GET", kMovingListPath, [answers, list = listPage()](const vt::test::HttpRequest&) {
+        std::lock_guard lock(answers->m);
+        if (!answers->pressed)
+            return answers->before;
+        ++answers->afterPress;
+        return sellerHtml(list);
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db.exec("delete from shou");
+        {
+            std::lock_guard lock(answers->m);
+            answers->before = c.list;
+            answers->pressed = false;
+            answers->afterPress = 0;
+        }
         vt::download::sellerPageLoadMs = c.stopByHand ? loadLimit : 0;
-        web.queue(kMovingListPath, c.list);
-        web.queue(kMovingListPath, sellerHtml(listPage()));
         press(Form1->SpeedButton10); // 下载
         ASSERT_TRUE(Form19 && Form19->isVisible()) << script.texts().join('|').toStdString();
         EXPECT_EQ(Form19->Label3->text().toStdString(), "准备下载订单...");
@@ -207,10 +229,22 @@ TEST_F(MovingSellerPage, AListPageThatNeverComesIsStoppedOrBounded)
         EXPECT_FALSE(Form19->SpeedButton1->isVisible());
         // The list comes now: 开始下载 loads it again and reads every order.
         vt::download::sellerPageLoadMs = loadLimit;
+        {
+            std::lock_guard lock(answers->m);
+            answers->pressed = true;
+        }
         press(Form19->SpeedButton2); // 开始下载
         ASSERT_TRUE(waitUntil([&] { return !Form19->isVisible() && orders() == 3; }))
             << Form19->Label3->text().toStdString() << " | " << script.texts().join('|').toStdString() << " | asked: " << asked();
-        EXPECT_EQ(web.requests(kMovingListPath).size(), 2);
+        {
+            std::lock_guard lock(answers->m);
+            // The window that stopped by hand had its page's request; a bounded one's may still
+            // arrive after the press, and is answered then.
+            EXPECT_GE(answers->afterPress, 1);
+            EXPECT_LE(web.requests(kMovingListPath).size(), 2) << asked();
+            if (c.stopByHand)
+                EXPECT_EQ(web.requests(kMovingListPath).size(), 2) << asked();
+        }
         EXPECT_EQ(script.texts(), QStringList());
         web.clearRequests();
         ASSERT_TRUE(runEnded());
