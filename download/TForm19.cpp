@@ -133,6 +133,17 @@ TForm19::TForm19(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     watchNetwork(CppWebBrowser2);
     // A load that failed is no page to read: loadFailed tells what happened.
     connect(CppWebBrowser1, &vt::browser::BrowserView::loadFinished, this, [this](const QString&, bool ok) {
+        if (listAfterLoad_) {
+            // The refused navigation has ended (the page it left is not read). A load started
+            // before the engine ends a refused one may be stopped by it, unreported.
+            listAfterLoad_ = false;
+            listLoaded_ = false;
+            QTimer::singleShot(0, this, [this] {
+                if (StopRequested != 1 && ListPageState != -1)
+                    NavigateList();
+            });
+            return;
+        }
         listLoaded_ = ok;
         if (ok && !noNetwork_)
             CppWebBrowser1DocumentComplete();
@@ -172,6 +183,7 @@ void TForm19::FormShow()
     StopRequested = 0;
     ListPageState = 0;
     noNetwork_ = false;
+    listAfterLoad_ = false;
     if (QScreen* s = screen()) {
         const QRect r = s->geometry();
         setGeometry(r.x(), r.y(), r.width(), r.height() - vt::ui::scaled(39));
@@ -193,9 +205,9 @@ bool TForm19::CppWebBrowser1BeforeNavigate2(const QString& address)
         return true;
     }
     if (address.startsWith(Sites.SellerCentrePrefix)) {
-        // The seller centre (after the login) becomes the list for the chosen status; the new
-        // navigation is queued, never started inside the engine's navigation callback.
-        QTimer::singleShot(0, this, [this] { NavigateList(); });
+        // The seller centre (after the login) becomes the list for the chosen status, loaded when
+        // the engine reports the end of this refused navigation.
+        listAfterLoad_ = true;
         return false;
     }
     return true;
@@ -444,6 +456,7 @@ void TForm19::SpeedButton2Click()
 {
     StopRequested = 0;
     ListPageState = 0;
+    listAfterLoad_ = false;
     SpeedButton1->show();
     SpeedButton2->hide();
     Label3->setText(QStringLiteral("正在读取订单..."));

@@ -65,6 +65,8 @@ private:
     // Bounds each load of `browser` by sellerPageLoadMs.
     void boundLoads(vt::browser::BrowserView* browser);
     bool listLoaded_ = false; // the list browser holds a page that finished loading
+    // The seller centre was refused: the list loads once the engine has ended that navigation.
+    bool listAfterLoad_ = false;
     QList<QTimer*> loadBounds_;
     // A page did not answer the read in time: the run stops as 停止下载 stops it and says why;
     // 开始下载 reads the list again.

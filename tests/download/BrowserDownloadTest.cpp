@@ -174,10 +174,11 @@ TEST_F(BrowserDownloadTest, LoginPageShownThenTheSellerCentreBecomesTheList)
     ASSERT_TRUE(list.waitFor(1));
     EXPECT_EQ(list.reading(1), "page shown") << "the login page was not shown";
     // The seller logs in: the page's own script sends the browser on.
+    // The refused seller centre ends as a load of its own, and then the list loads.
     Form19->CppWebBrowser1->runScript("location.href='" + web.baseUrl() + "/seller/home.htm';", false, {});
-    ASSERT_TRUE(list.waitFor(2));
-    ASSERT_EQ(list.reading(2), "1 / 3")
-        << "after the login the browser went to " << list.address(2) << ", and no list was read there";
+    ASSERT_TRUE(list.waitFor(3));
+    ASSERT_EQ(list.reading(3), "1 / 3")
+        << "after the login the browser went to " << list.address(3) << ", and no list was read there";
     ASSERT_NO_FATAL_FAILURE(vt::test::expectEachPageStoresItsOrder(details, 3));
     ASSERT_TRUE(waitUntil([&] { return finished(); }));
     EXPECT_TRUE(web.requests("/seller/home.htm").isEmpty());
